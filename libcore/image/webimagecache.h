@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "libcore/image/codedimage.h"
+
+enum WebImageCacheTextId : quint32 {
+    WebImageEmptyTextId = 2574731935u, // [url]
+};
+
+// Images fetched from the web, kept by URL within a byte budget for the whole process; the
+// least recently used ones go first. Every call holds the cache's lock for its whole run,
+// downloads included, so the lock order is always cache, then network or image-data pool.
+class WebImageCache
+{
+public:
+    WebImageCache() = delete;
+
+    // The cached image for the URL (exact text), else the one downloaded from it. Throws
+    // what the download throws, or WebImageEmptyTextId when it brings no bytes.
+    static CodedImage image(const QString &url);
+    static void clear();
+
+    // Bytes of the encoded data held, and the budget for them (64 MiB at start).
+    static int currentSize();
+    static int maximumSize();
+    // A negative size counts as 0; entries over the new budget go at once.
+    static void setMaximumSize(int size);
+};
