@@ -109,7 +109,7 @@ void AudioFileModel::setDataTypes(const QList<ModelDataType> &dataTypes)
     beginResetModel();
     m_dataTypes = dataTypes;
     endResetModel();
-    emit modelChanged();
+    Q_EMIT modelChanged();
 }
 
 QList<AudioFile *> AudioFileModel::audioFiles() const
@@ -206,7 +206,7 @@ void AudioFileModel::setHighlightedCells(int kind, const QItemSelection &selecti
     }
     m_highlightedCells.insert(kind, now);
     for (const QItemSelectionRange &range : selectionFromCells(this, changed))
-        emit dataChanged(range.topLeft(), range.bottomRight(), {Qt::BackgroundRole, Qt::ForegroundRole});
+        Q_EMIT dataChanged(range.topLeft(), range.bottomRight(), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 QItemSelection AudioFileModel::rowSelection(const QList<AudioFile *> &files) const
@@ -239,10 +239,10 @@ void AudioFileModel::applyInsertOperation(ModelInsertOperation *operation, int m
         m_modelData->removeAudioFiles(operation->files);
     } else {
         m_modelData->addAudioFiles(operation->files);
-        emit selectionChanged(rowSelection(operation->files));
+        Q_EMIT selectionChanged(rowSelection(operation->files));
     }
-    emit modelChanged();
-    emit selectionUpdated();
+    Q_EMIT modelChanged();
+    Q_EMIT selectionUpdated();
 }
 
 void AudioFileModel::applyRemoveOperation(ModelRemoveOperation *operation, int mode)
@@ -250,12 +250,12 @@ void AudioFileModel::applyRemoveOperation(ModelRemoveOperation *operation, int m
     checkStore(operation->selection(), RemoveOperationOfAnotherStore);
     if (mode == ApplyMode::Undo) {
         m_modelData->addAudioFiles(operation->files);
-        emit selectionChanged(rowSelection(operation->files));
+        Q_EMIT selectionChanged(rowSelection(operation->files));
     } else {
         m_modelData->removeAudioFiles(operation->files);
     }
-    emit modelChanged();
-    emit selectionUpdated();
+    Q_EMIT modelChanged();
+    Q_EMIT selectionUpdated();
 }
 
 void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int mode)
@@ -284,11 +284,11 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
     }
     const QItemSelection selection = itemSelection(changed);
     for (const QItemSelectionRange &range : selection)
-        emit dataChanged(range.topLeft(), range.bottomRight());
+        Q_EMIT dataChanged(range.topLeft(), range.bottomRight());
     if (mode != ApplyMode::Apply || operation->selectsChangedCells)
-        emit selectionChanged(selection);
-    emit modelChanged();
-    emit selectionUpdated();
+        Q_EMIT selectionChanged(selection);
+    Q_EMIT modelChanged();
+    Q_EMIT selectionUpdated();
 }
 
 void AudioFileModel::onDisplayedFilesAboutToBeChanged()
@@ -299,5 +299,5 @@ void AudioFileModel::onDisplayedFilesAboutToBeChanged()
 void AudioFileModel::onDisplayedFilesChanged()
 {
     endResetModel();
-    emit modelChanged();
+    Q_EMIT modelChanged();
 }

@@ -48,12 +48,12 @@ public:
     QItemSelection itemSelection(const AudioFileSelection &selection) const override;
     void setHighlightedCells(int kind, const QItemSelection &selection) override;
 
-signals:
+Q_SIGNALS:
     void modelChanged() override;
     void selectionChanged(const QItemSelection &selection) override;
     void selectionUpdated() override;
 
-private slots:
+private Q_SLOTS:
     void onDisplayedFilesAboutToBeChanged();
     void onDisplayedFilesChanged();
 

@@ -118,12 +118,12 @@ void AudioFileModelData::addAudioFiles(const QList<AudioFile *> &files)
         file->setParent(this);
         if (!m_ownedFiles.contains(file)) {
             m_ownedFiles.insert(file);
-            emit audioFileLoaded(file);
+            Q_EMIT audioFileLoaded(file);
         }
         m_loadedFiles.insert(file);
     }
     updateBrowsingNodes();
-    emit dataChanged();
+    Q_EMIT dataChanged();
     const QStringList root{rootName()};
     if (m_browsePath == root)
         updateDisplayedFiles();
@@ -146,7 +146,7 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
         AudioFile *file = files.at(i);
         std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
         file->setTag(tags.at(i) ? tags.at(i)->clone() : nullptr, TagType::Combined);
-        emit combinedTagReplaced(file, previous.get());
+        Q_EMIT combinedTagReplaced(file, previous.get());
         if (previous && previous->parent())
             previous.release(); // kept by a listener
     }
@@ -165,7 +165,7 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
     });
     if (regroups)
         updateBrowsingNodes();
-    emit dataChanged();
+    Q_EMIT dataChanged();
     updatePathFromDisplayedFiles();
 }
 
@@ -188,7 +188,7 @@ void AudioFileModelData::removeAudioFiles(const QList<AudioFile *> &files)
         m_loadedFiles.remove(file);
     }
     updateBrowsingNodes();
-    emit dataChanged();
+    Q_EMIT dataChanged();
     updatePathFromDisplayedFiles();
 }
 
@@ -203,7 +203,7 @@ void AudioFileModelData::releaseUnusedAudioFiles(const QSet<AudioFile *> &refere
     candidates.subtract(referencedFiles);
     candidates.subtract(m_loadedFiles);
     for (AudioFile *file : std::as_const(candidates)) {
-        emit audioFileAboutToBeDeleted(file);
+        Q_EMIT audioFileAboutToBeDeleted(file);
         m_ownedFiles.remove(file);
         m_cellCache.remove(file);
         delete file;
@@ -230,15 +230,15 @@ bool AudioFileModelData::setPath(const QStringList &path)
         return false;
     m_browsePath = path;
     updateDisplayedFiles();
-    emit pathChanged(m_browsePath);
+    Q_EMIT pathChanged(m_browsePath);
     return true;
 }
 
 void AudioFileModelData::setDisplayedFiles(const QList<AudioFile *> &files)
 {
-    emit displayedFilesAboutToBeChanged();
+    Q_EMIT displayedFilesAboutToBeChanged();
     m_displayedFiles = files;
-    emit displayedFilesChanged();
+    Q_EMIT displayedFilesChanged();
 }
 
 void AudioFileModelData::updateDisplayedFiles()
@@ -267,7 +267,7 @@ void AudioFileModelData::updatePathFromDisplayedFiles()
     const QStringList path = node ? node->path() : QStringList();
     if (path != m_browsePath) {
         m_browsePath = path;
-        emit pathChanged(m_browsePath);
+        Q_EMIT pathChanged(m_browsePath);
     }
 }
 

@@ -78,7 +78,7 @@ public:
     // Rebuilds the browse tree from the loaded files' tags.
     void updateBrowsingNodes();
 
-signals:
+Q_SIGNALS:
     void dataChanged() override;
     void pathChanged(const QStringList &path) override;
     void displayedFilesAboutToBeChanged();

@@ -24,12 +24,12 @@ QVariant AudioFileProxyModel::headerData(int section, Qt::Orientation orientatio
 void AudioFileProxyModel::sort(int column, Qt::SortOrder order)
 {
     ExtSortFilterProxyModel::sort(column, order);
-    emit modelChanged();
+    Q_EMIT modelChanged();
 }
 
 void AudioFileProxyModel::onSelectionChanged(const QItemSelection &selection)
 {
-    emit selectionChanged(mergedFromSource(selection));
+    Q_EMIT selectionChanged(mergedFromSource(selection));
 }
 
 QItemSelection AudioFileProxyModel::mergedFromSource(const QItemSelection &selection) const

@@ -52,7 +52,7 @@ void ModifiedSelectionTracker::markSaved(const QList<AudioFile *> &files)
         markUnchanged(file);
         m_modifiedSelection.removeAudioFile(file);
     }
-    emit modifiedSelectionChanged();
+    Q_EMIT modifiedSelectionChanged();
 }
 
 void ModifiedSelectionTracker::onAudioFileLoaded(AudioFile *audioFile)
@@ -81,7 +81,7 @@ void ModifiedSelectionTracker::onOperationQueueChanged(Operation *operation)
 {
     if (operation)
         updateForOperation(operation);
-    emit modifiedSelectionChanged();
+    Q_EMIT modifiedSelectionChanged();
 }
 
 void ModifiedSelectionTracker::markUnchanged(AudioFile *file)

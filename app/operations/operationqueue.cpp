@@ -69,8 +69,8 @@ void OperationQueue::apply(Operation *operation)
     while (m_undoStack.size() > m_limit)
         delete m_undoStack.takeFirst();
     deleteFromBack(m_redoStack);
-    emit operationApplied(operation);
-    emit changed(operation);
+    Q_EMIT operationApplied(operation);
+    Q_EMIT changed(operation);
     showCollectedMessages(&logger);
 }
 
@@ -102,8 +102,8 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
         // Already logged; the operation moves on as if it had succeeded.
     }
     to.append(operation);
-    emit(this->*done)(operation);
-    emit changed(operation);
+    Q_EMIT(this->*done)(operation);
+    Q_EMIT changed(operation);
     showCollectedMessages(&logger);
 }
 
@@ -111,7 +111,7 @@ void OperationQueue::clear()
 {
     deleteFromBack(m_undoStack);
     deleteFromBack(m_redoStack);
-    emit changed(nullptr);
+    Q_EMIT changed(nullptr);
 }
 
 void OperationQueue::showCollectedMessages(BufferedLogger *logger)

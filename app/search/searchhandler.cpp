@@ -55,7 +55,7 @@ void SearchHandler::setQuery(SearchQuery *query)
     delete m_query;
     m_query = query;
     m_query->setParent(this);
-    emit queryChanged();
+    Q_EMIT queryChanged();
 }
 
 void SearchHandler::clearQuery()
@@ -64,7 +64,7 @@ void SearchHandler::clearQuery()
         return;
     delete m_query;
     m_query = nullptr;
-    emit queryChanged();
+    Q_EMIT queryChanged();
 }
 
 int SearchHandler::state() const
@@ -151,7 +151,7 @@ void SearchHandler::removeResults(QList<int> indexes)
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (int index : std::as_const(indexes))
         r->removeEntry(index);
-    emit queryChanged();
+    Q_EMIT queryChanged();
 }
 
 void SearchHandler::findPrevious()
@@ -169,7 +169,7 @@ int SearchHandler::findAll()
     if (!m_query)
         return 0;
     const int count = m_query->run();
-    emit queryChanged();
+    Q_EMIT queryChanged();
     return count;
 }
 
@@ -206,9 +206,9 @@ void SearchHandler::onModelChanged()
     if (!m_query)
         return;
     m_query->updateForModel();
-    emit queryChanged();
+    Q_EMIT queryChanged();
     if (const SearchResult *r = m_query->result())
-        emit resultIndexChanged(r->currentIndex());
+        Q_EMIT resultIndexChanged(r->currentIndex());
 }
 
 void SearchHandler::find(bool forward)
@@ -226,7 +226,7 @@ void SearchHandler::find(bool forward)
             r->stepForward(m_query->wrapAround());
         else
             r->stepBack(m_query->wrapAround());
-        emit resultIndexChanged(r->currentIndex());
+        Q_EMIT resultIndexChanged(r->currentIndex());
         selectResult(r->currentIndex());
         return;
     }

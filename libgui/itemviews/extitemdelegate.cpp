@@ -34,28 +34,28 @@ void ExtItemDelegate::acceptEditor()
     if (!m_editor)
         return;
     QWidget *editor = m_editor;
-    emit commitData(editor);
-    emit closeEditor(editor, NoHint);
+    Q_EMIT commitData(editor);
+    Q_EMIT closeEditor(editor, NoHint);
 }
 
 void ExtItemDelegate::acceptSendingEditor()
 {
     if (auto *editor = qobject_cast<QWidget *>(sender())) {
-        emit commitData(editor);
-        emit closeEditor(editor, NoHint);
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, NoHint);
     }
 }
 
 void ExtItemDelegate::cancelEditor()
 {
     if (m_editor)
-        emit closeEditor(m_editor, NoHint);
+        Q_EMIT closeEditor(m_editor, NoHint);
 }
 
 void ExtItemDelegate::cancelSendingEditor()
 {
     if (auto *editor = qobject_cast<QWidget *>(sender()))
-        emit closeEditor(editor, NoHint);
+        Q_EMIT closeEditor(editor, NoHint);
 }
 
 void ExtItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const

@@ -24,7 +24,7 @@ public:
     QStyleOptionViewItem::Position decorationPosition = QStyleOptionViewItem::Left;
     Qt::Alignment decorationAlignment = Qt::AlignCenter;
 
-public slots:
+public Q_SLOTS:
     void acceptEditor();
     void acceptSendingEditor();
     void cancelEditor();
@@ -33,7 +33,7 @@ public slots:
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
-private slots:
+private Q_SLOTS:
     void onEditorDestroyed(QObject *editor);
 
 private:

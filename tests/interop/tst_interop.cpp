@@ -769,7 +769,7 @@ private:
     QMap<QString, QString> m_saved;
     QMap<QString, QMap<QString, QStringList>> m_mutagen;
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -137,7 +137,7 @@ QList<CodeUse> codeUses()
 class TestCatalogue : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The real packages beside the executable, as the application mounts them.

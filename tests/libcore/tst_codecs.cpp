@@ -64,7 +64,7 @@ Q_DECLARE_METATYPE(TextCodec *)
 class TestCodecs : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void constants_data();
     void constants();

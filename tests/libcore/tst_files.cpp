@@ -149,7 +149,7 @@ class TestFiles : public QObject
         QDir().mkpath(root() + QLatin1String("/Zed"));
     }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dir = new QTemporaryDir;

@@ -33,7 +33,7 @@ void tick()
 class TestImageCache : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();

@@ -39,7 +39,7 @@ QString writeTemp(const QTemporaryDir &dir, const QString &name, const QByteArra
 class TestImages : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     // Two separately read copies of one file end up in one buffer; the pool lets go of it
     // only once nothing else holds it.
     void identicalBytesShareOneBuffer()

@@ -230,7 +230,7 @@ private:
         return path;
     }
 
-private slots:
+private Q_SLOTS:
     // Opening, naming and probing
 
     void openFailure()

@@ -30,7 +30,7 @@ Q_DECLARE_METATYPE(QLocale)
 class TestLocale : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The tables come from the core package beside the executable.

@@ -50,7 +50,7 @@ QString readAll(const QString &path)
 class TestLog : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The log line shows local time; pin it.

@@ -49,7 +49,7 @@ QStringList paths(const TestHttpServer &server)
 class TestNetwork : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

@@ -26,7 +26,7 @@ char *toString(const PartialDateTime &v)
 class TestPartialDateTime : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QString>("text");

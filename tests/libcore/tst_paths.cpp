@@ -11,7 +11,7 @@
 class TestPaths : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void trailingSlash_data()
     {
         QTest::addColumn<QString>("path");

@@ -64,7 +64,7 @@ QString readAll(const QString &path)
 class TestPlatform : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void configBaseDirectory_data()
     {
         QTest::addColumn<bool>("userScope");

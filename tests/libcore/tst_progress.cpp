@@ -79,7 +79,7 @@ const quint32 StillRunningAfterCancel = 3702513846u;
 class TestProgress : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void linearStepsAndFinishes()
     {
         LinearProgressObject p;

@@ -53,7 +53,7 @@ class TestSettings : public QObject
         }
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QCoreApplication::setOrganizationName("Org");

@@ -61,7 +61,7 @@ void runIn(QThread *thread, const std::function<void()> &work)
 class TestThreads : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void mutedOwnerGetsNoChildEvents()
     {
         Recorder owner;

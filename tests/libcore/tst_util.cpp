@@ -37,7 +37,7 @@ QStringList letters(const char *text)
 class TestUtil : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void crc_data()
     {
         QTest::addColumn<QByteArray>("bytes");

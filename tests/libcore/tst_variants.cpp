@@ -31,7 +31,7 @@ Q_DECLARE_METATYPE(Tagged)
 class TestVariants : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void commonValue_data()
     {
         QTest::addColumn<QVariantList>("values");

@@ -33,7 +33,7 @@ int referenceDistance(const QList<uint> &a, const QList<uint> &b)
 class TestWords : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/libcore.rcc",

@@ -52,7 +52,7 @@ const char *const fixture = "<r n=\"r\">"
 class TestXml : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void declarationAndLayout()
     {
         QDomDocument doc = createXmlDocument(QStringLiteral("settings"), QStringLiteral("1.0"),

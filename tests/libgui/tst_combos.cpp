@@ -13,7 +13,7 @@ class tst_Combos : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void popupSignals()

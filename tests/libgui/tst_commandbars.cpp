@@ -57,7 +57,7 @@ class tst_CommandBars : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void actionTreeBuilders()

@@ -66,7 +66,7 @@ class tst_CommonDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void lazyPageCountsOnlyOnceShown()

@@ -61,7 +61,7 @@ class tst_ContentAssist : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
     void cleanup() { ContentTipLabel::hideTip(); }
 

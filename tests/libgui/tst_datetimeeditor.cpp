@@ -28,7 +28,7 @@ class tst_DateTimeEditor : public QObject
         QTRY_VERIFY(other->hasFocus());
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void init()

@@ -30,7 +30,7 @@ QList<int> edges(const QIcon &icon)
 class TestIcons : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void findIconDirectory_data();

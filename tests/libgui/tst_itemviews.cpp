@@ -68,7 +68,7 @@ QImage filled(QColor color)
 class TestItemViews : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void geometry()
     {
         QStandardItemModel model(10, 10);

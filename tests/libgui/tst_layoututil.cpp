@@ -14,7 +14,7 @@ class tst_LayoutUtil : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void wrapText_data()
     {
         QTest::addColumn<QString>("text");

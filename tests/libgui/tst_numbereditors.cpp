@@ -32,7 +32,7 @@ class tst_NumberEditors : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void unitsByRange_data()

@@ -72,7 +72,7 @@ class tst_ProgressDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void shortWorkShowsNoDialog()

@@ -85,7 +85,7 @@ class tst_SettingEditors : public QObject
         return rows;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void enumRoundTrip_data()

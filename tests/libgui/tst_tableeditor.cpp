@@ -31,7 +31,7 @@ class tst_TableEditor : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void buttonsFollowCurrentRow_data()

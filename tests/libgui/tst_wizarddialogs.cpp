@@ -107,7 +107,7 @@ class tst_WizardDialogs : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
     void wizardButtons()

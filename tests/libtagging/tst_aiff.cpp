@@ -148,7 +148,7 @@ AudioTag *titleAndComments(QObject *parent)
 class TestAiff : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void parse_data()
     {
         QTest::addColumn<QByteArray>("bytes");

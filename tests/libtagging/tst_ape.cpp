@@ -65,7 +65,7 @@ QStringList texts(const AudioTag *tag, int type)
 class TestApe : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void detect_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -42,7 +42,7 @@ QByteArray contents(const QString &path)
 class TestArtwork : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void equality()
     {
         ArtworkTagItem front(bytes("abc"), 3, QStringLiteral("d"));

@@ -330,7 +330,7 @@ class TestAsf : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Language, country and script codes are looked up in the tables of the core package.

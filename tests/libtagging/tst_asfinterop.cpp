@@ -114,7 +114,7 @@ class TestAsfInterop : public QObject
 {
     Q_OBJECT
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         if (!run("ffmpeg", {"-version"})) {

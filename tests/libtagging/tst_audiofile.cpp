@@ -200,7 +200,7 @@ private:
 
     static bool isOpen(const AudioStream &stream) { return stream.stream()->device()->isOpen(); }
 
-private slots:
+private Q_SLOTS:
     void init()
     {
         m_dir = new QTemporaryDir;

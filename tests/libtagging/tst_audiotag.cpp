@@ -37,7 +37,7 @@ QStringList texts(const QList<TagItem *> &items)
 class TestAudioTag : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void tagInfoDefaults()
     {
         TagInfo info;

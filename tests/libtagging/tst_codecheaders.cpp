@@ -120,7 +120,7 @@ QByteArray musePackSv7(quint8 versionByte, quint32 frames, quint8 rateIndex, qui
 class TestCodecHeaders : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The language codes of the text tables come from the core package.

@@ -68,7 +68,7 @@ class TestContentCheck : public QObject
     }
 
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

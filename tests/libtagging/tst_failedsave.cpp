@@ -164,7 +164,7 @@ class TestFailedSave : public QObject
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

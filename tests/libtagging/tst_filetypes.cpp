@@ -56,7 +56,7 @@ AudioTag *tagOfType(int tagType, QObject *parent = nullptr)
 class TestFileTypes : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadTextFragment(QStringLiteral(MELO_SOURCE_DIR "/libtagging/resources/text/filetypes.xml"));

@@ -84,7 +84,7 @@ std::unique_ptr<AudioTag> readTag(const QByteArray &file)
 class TestFlac : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pictureBlock()
     {
         const QByteArray jpeg = jpegBytes(4, 3);

@@ -67,7 +67,7 @@ class TestId3Interop : public QObject
     QString m_audio; // a few KB of MPEG audio without tags
 
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

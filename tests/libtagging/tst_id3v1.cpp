@@ -57,7 +57,7 @@ QByteArray render(const AudioTag *tag, int textEncoding = 2)
 class TestId3v1 : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void genreTable()
     {
         const auto &genres = Id3v1TagIo::genres();

@@ -116,7 +116,7 @@ quint32 codeOf(const std::function<void()> &f)
 class TestId3v2 : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Language codes are looked up in the tables of the core package.

@@ -107,7 +107,7 @@ class TestItemClasses : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void ratingFromVariant_data()
     {
         QTest::addColumn<QVariant>("input");

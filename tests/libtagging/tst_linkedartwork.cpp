@@ -30,7 +30,7 @@ QByteArray contents(const QString &path)
 class TestLinkedArtwork : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pictureTypeFromName_data()
     {
         QTest::addColumn<QString>("name");

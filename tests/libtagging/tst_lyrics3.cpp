@@ -46,7 +46,7 @@ AudioTag *readBack(IoStream &in, QObject *parent)
 class TestLyrics3 : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void detect_data()
     {
         QTest::addColumn<QByteArray>("bytes");

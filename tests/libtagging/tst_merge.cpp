@@ -36,7 +36,7 @@ Q_DECLARE_METATYPE(SourceTag)
 class TestMerge : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void merge_data()
     {
         QTest::addColumn<QList<SourceTag>>("tags");

@@ -90,7 +90,7 @@ class TestMp3Interop : public QObject
     QString copyOfAudio(const QString &name) { return writableCopy(m_audio, m_dir.filePath(name)); }
 
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

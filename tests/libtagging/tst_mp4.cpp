@@ -318,7 +318,7 @@ public:
 class TestMp4 : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Languages are looked up in the tables of the core package.

@@ -71,7 +71,7 @@ class TestMp4Interop : public QObject
 {
     Q_OBJECT
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         if (!haveFfmpeg())

@@ -103,7 +103,7 @@ bool allChecksumsValid(const QByteArray &file)
 class TestOgg : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void pageRoundTrip()
     {
         const QByteArray bytes = page(7, 3, 1234, {QByteArray(300, 'a'), QByteArray(2, 'b')}, OggPage::EndOfStream);

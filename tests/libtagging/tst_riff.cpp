@@ -127,7 +127,7 @@ quint32 exceptionCode(const std::function<void()> &f)
 class TestRiff : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Language codes come from the core package beside the executable.

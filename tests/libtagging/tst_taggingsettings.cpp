@@ -95,7 +95,7 @@ class TestTaggingSettings : public QObject
         SettingsStore::reset();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});

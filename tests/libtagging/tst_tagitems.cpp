@@ -48,7 +48,7 @@ QString repeated(const QString &unit, int count)
 class TestTagItems : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void everyTypeIsRegistered()
     {
         static_assert(sizeof(expectedDataTypes) - 1 == TagItemType::Count);

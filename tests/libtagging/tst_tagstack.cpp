@@ -117,7 +117,7 @@ public:
 class TestTagStack : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void scan_data()
     {
         QTest::addColumn<QByteArray>("bytes");

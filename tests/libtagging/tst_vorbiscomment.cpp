@@ -76,7 +76,7 @@ QByteArray pngBytes(int width, int height)
 class TestVorbisComment : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // Languages are looked up in the tables of the core package.

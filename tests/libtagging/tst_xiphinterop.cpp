@@ -140,7 +140,7 @@ private:
     }
 
     QString m_missing; // why the tools the tests need are not there
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -105,7 +105,7 @@ class TestTagTool : public QObject
         return lines.size() == 1 ? QJsonDocument::fromJson(lines.first()).object() : QJsonObject();
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -11,7 +11,7 @@ class tst_FileNameSplitting : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

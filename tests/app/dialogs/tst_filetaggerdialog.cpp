@@ -85,7 +85,7 @@ class tst_FileTaggerDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpDialogTests();

@@ -66,7 +66,7 @@ class tst_FindReplaceDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpDialogTests();

@@ -63,7 +63,7 @@ class tst_TextProcessing : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpDialogTests();

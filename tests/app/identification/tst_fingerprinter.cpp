@@ -104,7 +104,7 @@ QByteArray melodyPcm()
 class TestFingerprinter : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

@@ -66,7 +66,7 @@ QStringList describe(const QList<IdAudioFileGroup *> &groups)
 class TestIdAlbumGrouping : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void trackNumberAlbums_data()

@@ -55,7 +55,7 @@ bool writeSilence(const QString &raw)
 class TestIdAudioFile : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

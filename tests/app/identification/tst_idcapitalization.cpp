@@ -54,7 +54,7 @@ void selectUpdateSet(const QString &pairs)
 class TestIdCapitalization : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
     void init() { SettingsStore::reset(); }
 

@@ -62,7 +62,7 @@ QStringList valuesOf(const QList<IdAudioFile *> &files, int field)
 class TestIdConsolidation : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void consolidate_data()

@@ -92,7 +92,7 @@ QString itemText(const AudioTag *tag, int itemType)
 class TestIdentification : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

@@ -73,7 +73,7 @@ void secondPass(IdAudioFile *file)
 class TestIdFieldMapping : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void values_data()

@@ -58,7 +58,7 @@ QStringList folderScores(const IdAudioFile *file)
 class TestIdFolderFields : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void folderLevels_data()

@@ -73,7 +73,7 @@ IdWordTable baseNameTable(const QList<IdAudioFile *> &files)
 class TestIdGrouping : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void numberSequences_data()

@@ -49,7 +49,7 @@ QStringList groupTexts(const IdAudioFile *file)
 class TestIdGroupSteps : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void segmentsSayingTheSameThingShareAGroup()

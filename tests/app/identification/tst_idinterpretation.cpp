@@ -77,7 +77,7 @@ Q_DECLARE_METATYPE(QList<FolderFile>)
 class TestIdInterpretation : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void golden_data()

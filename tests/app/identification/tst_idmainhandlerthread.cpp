@@ -53,7 +53,7 @@ CombinedProgressObject *analysisNode(CombinedProgressObject *root)
 class TestIdMainHandlerThread : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

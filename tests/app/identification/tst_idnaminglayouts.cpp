@@ -33,7 +33,7 @@ QString describe(const IdFileFindings &findings)
 class TestIdNamingLayouts : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

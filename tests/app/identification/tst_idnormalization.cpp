@@ -55,7 +55,7 @@ QStringList segmentTexts(const IdAudioFile *file, int kind)
 class TestIdNormalization : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void stringSteps_data()

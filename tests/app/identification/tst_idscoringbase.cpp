@@ -150,7 +150,7 @@ QList<int> assignmentOf(const IdMappingMatrix *matrix)
 class TestIdScoringBase : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void poolKeys_data()

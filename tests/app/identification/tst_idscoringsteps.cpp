@@ -126,7 +126,7 @@ QList<int> albumScores(const QList<IdSegment *> &segments)
 class TestIdScoringSteps : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
     void cleanup() { setCurrentDateForTesting(QDate(2026, 6, 1)); }
 

@@ -29,7 +29,7 @@ IdSegment *wholeSegment(IdString *string, QObject *owner)
 class TestIdSegments : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void fieldsOfItemTypes()

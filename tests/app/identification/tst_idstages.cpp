@@ -24,7 +24,7 @@ QList<QStringList> perFile(const QStringList &artistValues)
 class TestIdStages : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void artistSpellings_data()

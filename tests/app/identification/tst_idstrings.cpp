@@ -40,7 +40,7 @@ struct Words {
 class TestIdStrings : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void tokenizer_data()

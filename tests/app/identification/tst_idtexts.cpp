@@ -35,7 +35,7 @@ QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArra
 class TestIdTexts : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { setUpIdentificationTests(); }
 
     void listsLoadOnceUnderConcurrentFirstUse()

@@ -113,7 +113,7 @@ bool makeAudio(const QString &path)
 class TestOnlineLookup : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

@@ -38,7 +38,7 @@ QStringList storedNames()
 class TestUpdateSets : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         setUpIdentificationTests();

@@ -34,7 +34,7 @@ class tst_DataTypeModel : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

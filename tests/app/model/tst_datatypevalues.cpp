@@ -49,7 +49,7 @@ AudioProperties someProperties()
 class TestDataTypeValues : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

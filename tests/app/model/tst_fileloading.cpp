@@ -69,7 +69,7 @@ class TestFileLoading : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadModelTexts(); }
 
     void addAudioFiles_readsEachFileOnce_data();

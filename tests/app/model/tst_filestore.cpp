@@ -48,7 +48,7 @@ AudioFile *fakeFile(int n)
 class TestFileStore : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadModelTexts(); }
 
     void grouping_data()

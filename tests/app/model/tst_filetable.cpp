@@ -84,7 +84,7 @@ QRect cells(int left, int top, int right, int bottom)
 class TestFileTable : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();
@@ -328,7 +328,7 @@ private slots:
             }
         }
         QSignalSpy selected(&table.proxy, SIGNAL(selectionChanged(QItemSelection)));
-        emit table.model.selectionChanged(selection);
+        Q_EMIT table.model.selectionChanged(selection);
         QCOMPARE(selected.size(), 1);
         QCOMPARE(rectsOf(selected.last().first().value<QItemSelection>()), shown);
         // Qt's own mapping, merged, agrees; so does the proxy's view of the same cells.

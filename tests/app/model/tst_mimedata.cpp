@@ -61,7 +61,7 @@ MimeDataEntry *grid(const QList<QList<MimeDataEntry *>> &rows)
 class TestMimeData : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

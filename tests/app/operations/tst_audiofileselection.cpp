@@ -61,7 +61,7 @@ AudioFileSelection selectionOf(const QStringList &texts, IAudioFileModel *m = nu
 class TestAudioFileSelection : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void insert()
     {
         AudioFileSelection s(model(1));

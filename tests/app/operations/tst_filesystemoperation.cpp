@@ -126,7 +126,7 @@ using Codes = QList<quint32>;
 class TestFileSystemOperation : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadModelTexts(); }
 
     // Every kind applied, undone and redone; the disk after each step.

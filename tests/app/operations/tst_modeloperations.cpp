@@ -106,7 +106,7 @@ struct Table {
 class TestModelOperations : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

@@ -87,7 +87,7 @@ QString cell(const QString &name, int itemType)
 class TestModifiedCells : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();

@@ -95,7 +95,7 @@ class TestOperationQueue : public QObject
     // Keeps what the queue would show instead of opening a dialog.
     HeadlessMainWindow m_window;
 
-private slots:
+private Q_SLOTS:
     void init() { m_window.shownMessages.clear(); }
 
     // Apply, undo and redo move operations between the stacks and say so, each step once.

@@ -110,7 +110,7 @@ Q_DECLARE_METATYPE(Cell)
 class TestSearchHandler : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadModelTexts(); }
 
     // Find next and previous step through the scope from the table's current cell, select

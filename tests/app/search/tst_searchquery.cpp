@@ -82,7 +82,7 @@ class tst_SearchQuery : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadModelTexts(); }
 
     void wildcardTranslation_data()

@@ -9,7 +9,7 @@ class TestCapitalization : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void styles_data()
     {
         QTest::addColumn<QString>("text");

@@ -34,7 +34,7 @@ class TestNamingPatterns : public QObject
         SettingsStore::loadFile(path);
     }
 
-private slots:
+private Q_SLOTS:
     void init() { useDefaults(QByteArray()); }
 
     void cleanUp_data()

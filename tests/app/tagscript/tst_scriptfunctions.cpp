@@ -21,7 +21,7 @@ private:
             QCOMPARE(actual, expected);
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadEnglishTexts();

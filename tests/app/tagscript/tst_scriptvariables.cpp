@@ -81,7 +81,7 @@ class TestScriptVariables : public QObject
         return file;
     }
 
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         loadEnglishTexts();

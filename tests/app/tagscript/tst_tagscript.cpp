@@ -42,7 +42,7 @@ class TestTagScript : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { loadEnglishTexts(); }
 
     void tree_data()

@@ -96,7 +96,7 @@ QStringList texts(const AudioTag *tag)
 class TestAutoLookup : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase()
     {
         // The model's texts mount every package; the web service's types come on top.

@@ -42,7 +42,7 @@ Reply image(int width, int height, const char *format = "PNG")
 class TestDbAlbumImage : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

@@ -69,7 +69,7 @@ using Events = QMap<QString, PartialDateTime>;
 class TestDbRecords : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

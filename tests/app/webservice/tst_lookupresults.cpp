@@ -97,7 +97,7 @@ ArtworkTagItem *picture(int side, const QString &description)
 class TestLookupResults : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase() { initWebServiceTest(); }
 
     void init()

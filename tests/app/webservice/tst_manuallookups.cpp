@@ -44,7 +44,7 @@ QStringList names(const QList<DbArtist *> &artists)
 class TestManualLookups : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

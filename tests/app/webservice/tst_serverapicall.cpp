@@ -55,7 +55,7 @@ QStringList childNames(const QDomElement &element)
 class TestServerApiCall : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

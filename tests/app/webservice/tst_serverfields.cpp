@@ -42,7 +42,7 @@ DbAlbumImage image(const QString &comment, const QList<DbAlbumImageVariant> &var
 class TestServerFields : public QObject
 {
     Q_OBJECT
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void fieldTables();
