@@ -33,8 +33,8 @@ public:
                 ++i;
                 continue;
             }
-            const QRegularExpressionMatch match = i + 1 < arguments.size() ? form.match(arguments.at(i + 1))
-                                                                           : QRegularExpressionMatch();
+            const QRegularExpressionMatch match =
+                i + 1 < arguments.size() ? form.match(arguments.at(i + 1)) : QRegularExpressionMatch();
             if (!match.hasMatch())
                 return false;
             m_expected.insert(match.captured(1), {match.captured(3).toDouble(), match.captured(2) == u">="});
@@ -50,7 +50,8 @@ public:
             return;
         const bool met = it->atLeast ? value >= it->value : value == it->value;
         if (!met) {
-            std::fprintf(stderr, "expected %s %s %g, got %g\n", name, it->atLeast ? ">=" : "=", it->value, value);
+            std::fprintf(stderr, "expected %s %s %g, got %g\n", name, it->atLeast ? ">=" : "=", it->value,
+                         value);
             m_failed = true;
         }
         m_expected.erase(it);
@@ -64,8 +65,7 @@ public:
     }
 
 private:
-    struct Expected
-    {
+    struct Expected {
         double value = 0;
         bool atLeast = false;
     };

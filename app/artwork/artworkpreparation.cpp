@@ -20,7 +20,8 @@ QSize artworkPreferredSize()
 QStringList artworkDownloadProviders()
 {
     QStringList providers;
-    for (const QVariant &value : EnumSettingEditorWidget::settingValues(QStringLiteral("artwork/download/providers"), true))
+    for (const QVariant &value :
+         EnumSettingEditorWidget::settingValues(QStringLiteral("artwork/download/providers"), true))
         providers.append(value.toString());
     return providers;
 }
@@ -28,7 +29,8 @@ QStringList artworkDownloadProviders()
 QList<int> artworkDownloadTypes()
 {
     QList<int> types;
-    for (const QVariant &value : EnumSettingEditorWidget::settingValues(QStringLiteral("artwork/download/types"), true))
+    for (const QVariant &value :
+         EnumSettingEditorWidget::settingValues(QStringLiteral("artwork/download/types"), true))
         types.append(value.toInt()); // 0 for text
     return types;
 }

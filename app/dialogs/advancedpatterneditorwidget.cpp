@@ -36,7 +36,8 @@ bool AdvancedPatternEditorWidget::validate()
         return true;
     ContentAssistLineEdit *edit = m_lineEdits.last();
     edit->setFocus(Qt::OtherFocusReason);
-    QToolTip::showText(edit->mapToGlobal(QPoint(0, 0)), upperCaseFirst(textForId(PatternEnterScriptTextId)), edit);
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, 0)), upperCaseFirst(textForId(PatternEnterScriptTextId)),
+                       edit);
     return false;
 }
 

@@ -25,8 +25,10 @@ CombinedPatternEditorWidget::CombinedPatternEditorWidget(bool multiRow, QWidget 
     layout->addWidget(m_advancedEditor);
     connect(m_simpleRadioButton, &QRadioButton::clicked, this, &CombinedPatternEditorWidget::updateGui);
     connect(m_advancedRadioButton, &QRadioButton::clicked, this, &CombinedPatternEditorWidget::updateGui);
-    connect(m_simpleEditor, &PatternEditorWidget::patternChanged, this, &CombinedPatternEditorWidget::patternChanged);
-    connect(m_advancedEditor, &PatternEditorWidget::patternChanged, this, &CombinedPatternEditorWidget::patternChanged);
+    connect(m_simpleEditor, &PatternEditorWidget::patternChanged, this,
+            &CombinedPatternEditorWidget::patternChanged);
+    connect(m_advancedEditor, &PatternEditorWidget::patternChanged, this,
+            &CombinedPatternEditorWidget::patternChanged);
     updateGui();
 }
 

@@ -178,7 +178,8 @@ ValidationResult CopyMoveDialog::validate()
     if (root.isEmpty())
         result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(CopyMoveNoRootTextId))));
     else if (!isAbsolutePath(root))
-        result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(CopyMoveRelativeRootTextId))));
+        result.messages.append(
+            ValidationMessage(Error, upperCaseFirst(textForId(CopyMoveRelativeRootTextId))));
     else if (!QFileInfo::exists(withoutTrailingSlash(root)))
         result.messages.append(ValidationMessage(Info, upperCaseFirst(textForId(CopyMoveMissingRootTextId))));
     try {
@@ -190,9 +191,10 @@ ValidationResult CopyMoveDialog::validate()
     if (!m_highlightedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     result.messages.append(ValidationMessage(
-        Info, upperCaseFirst(textForId(EffectInformationTextId)
-                                 .arg(textForId(m_copy ? CopyingTextId : RenamingOrMovingTextId),
-                                      textForId(m_copy ? CopiesNotListedTextId : NewPathsShownTextId)))));
+        Info,
+        upperCaseFirst(textForId(EffectInformationTextId)
+                           .arg(textForId(m_copy ? CopyingTextId : RenamingOrMovingTextId),
+                                textForId(m_copy ? CopiesNotListedTextId : NewPathsShownTextId)))));
     for (const ValidationMessage &message : std::as_const(result.messages)) {
         if (message.level == Error)
             result.valid = false;
@@ -248,11 +250,12 @@ void CopyMoveDialog::accept()
         if (!m_copy && target == file->filePath())
             continue;
         const QString folder = parentPath(target);
-        for (qsizetype slash = folder.indexOf(QLatin1Char('/')); ; slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+        for (qsizetype slash = folder.indexOf(QLatin1Char('/'));;
+             slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
             const QString prefix = withTrailingSlash(slash < 0 ? folder : folder.left(slash));
             const QString key = pathKey(prefix);
-            if (!withoutTrailingSlash(prefix).isEmpty() && !isRootPath(prefix) && !createdFolders.contains(key)
-                && !QFileInfo::exists(withoutTrailingSlash(prefix))) {
+            if (!withoutTrailingSlash(prefix).isEmpty() && !isRootPath(prefix)
+                && !createdFolders.contains(key) && !QFileInfo::exists(withoutTrailingSlash(prefix))) {
                 fileSystem->addCreateFolder(prefix);
                 createdFolders.insert(key);
             }

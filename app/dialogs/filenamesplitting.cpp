@@ -87,7 +87,7 @@ FileNamePattern fileNamePattern(const QString &pattern)
             if (!name.isEmpty() && type.isTagItem()) {
                 result.itemTypes.append(type.id);
                 level += TagItem::dataTypeOf(type.id) == TagItemDataType::Integer ? QLatin1String("(\\d*)")
-                                                                                : QLatin1String("(.*)");
+                                                                                  : QLatin1String("(.*)");
             } else {
                 level += QLatin1String(".*");
             }

@@ -2,7 +2,8 @@
 
 #include "libgui/icons/icons.h"
 
-FilePatternEditorWidget::FilePatternEditorWidget(QWidget *parent) : CombinedPatternEditorWidget(false, parent)
+FilePatternEditorWidget::FilePatternEditorWidget(QWidget *parent)
+    : CombinedPatternEditorWidget(false, parent)
 {
     setIcon(loadIcon(QStringLiteral("audioFile")));
     addRow();

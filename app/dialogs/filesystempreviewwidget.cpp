@@ -34,7 +34,8 @@ QIcon fileIcon(const QString &name)
 
 } // namespace
 
-FileSystemPreviewWidget::FileSystemPreviewWidget(QWidget *parent) : ExtTreeWidget(parent)
+FileSystemPreviewWidget::FileSystemPreviewWidget(QWidget *parent)
+    : ExtTreeWidget(parent)
 {
     setColumnCount(1);
 }

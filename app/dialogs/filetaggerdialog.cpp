@@ -57,7 +57,8 @@ QRandomGenerator &brushRandom()
 class AddBrushesDialog : public CommonDialog
 {
 public:
-    AddBrushesDialog(const QList<ModelDataType> &types, QWidget *parent) : CommonDialog(parent)
+    AddBrushesDialog(const QList<ModelDataType> &types, QWidget *parent)
+        : CommonDialog(parent)
     {
         setWindowIcon(loadIcon(QStringLiteral("add")));
         setWindowTitle(label(AddBrushesTitleTextId));
@@ -81,9 +82,11 @@ void FileTaggerDialog::seedBrushColors(quint32 seed)
     brushRandom().seed(seed);
 }
 
-FileTaggerDialog::FileTaggerDialog(QWidget *parent, Qt::WindowFlags flags) : CommonDialog(parent, flags)
+FileTaggerDialog::FileTaggerDialog(QWidget *parent, Qt::WindowFlags flags)
+    : CommonDialog(parent, flags)
 {
-    m_brushCursor = QCursor(loadIcon(QStringLiteral("brush")).pixmap(32, 32, QIcon::Normal, QIcon::Off), 2, 31);
+    m_brushCursor =
+        QCursor(loadIcon(QStringLiteral("brush")).pixmap(32, 32, QIcon::Normal, QIcon::Off), 2, 31);
     loadFiles();
     computeAutomaticParts();
     setWindowTitle(label(FileTaggerTitleTextId));
@@ -186,7 +189,8 @@ FileTaggerDialog::FileTaggerDialog(QWidget *parent, Qt::WindowFlags flags) : Com
     previewTable->viewport()->setMouseTracking(true);
     previewTable->horizontalHeader()->viewport()->installEventFilter(this);
     previewTable->viewport()->installEventFilter(this);
-    connect(previewTable->horizontalHeader(), &QHeaderView::sectionClicked, this, &FileTaggerDialog::onSectionClicked);
+    connect(previewTable->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &FileTaggerDialog::onSectionClicked);
     previewBox->setLayout(wrapInLayout(previewTable));
     grid->addWidget(previewBox, 1, 0, 1, 2);
 
@@ -250,8 +254,8 @@ void FileTaggerDialog::computeParts()
     case FileNameSplitMethod::Separator:
     case FileNameSplitMethod::SplitExpression: {
         const QString expression = method() == FileNameSplitMethod::Separator
-                                       ? separatorExpression(separatorEdit->text())
-                                       : splitExpressionEdit->text();
+            ? separatorExpression(separatorEdit->text())
+            : splitExpressionEdit->text();
         for (const QStringList &levels : std::as_const(m_nameLevels))
             m_currentParts.append(splitNameLevels(levels, expression));
         break;
@@ -294,8 +298,9 @@ void FileTaggerDialog::updateGui()
         for (int k = 0; k < m_interpretations.size(); ++k) {
             FileNameInterpretation &row = m_interpretations[k];
             row.itemType = m_patternItemTypes.value(k, UnassignedItemType);
-            row.comboBox->setCurrentDataType(row.itemType == UnassignedItemType ? ModelDataType()
-                                                                                : ModelDataType(TagItemType::Id(row.itemType)));
+            row.comboBox->setCurrentDataType(row.itemType == UnassignedItemType
+                                                 ? ModelDataType()
+                                                 : ModelDataType(TagItemType::Id(row.itemType)));
         }
     }
     for (int i = 0; i < m_files.size(); ++i) {
@@ -370,7 +375,10 @@ void FileTaggerDialog::updateTableItems()
     const QTableWidgetItem fresh;
     for (int row = 0; row < m_files.size(); ++row) {
         if (!previewTable->item(row, 0))
-            previewTable->setItem(row, 0, new QTableWidgetItem(QFileInfo(withoutTrailingSlash(m_files.at(row)->filePath())).fileName()));
+            previewTable->setItem(
+                row, 0,
+                new QTableWidgetItem(
+                    QFileInfo(withoutTrailingSlash(m_files.at(row)->filePath())).fileName()));
         const QStringList &parts = m_currentParts.at(row);
         for (int c = 1; c <= m_partCount; ++c) {
             if (c > parts.size()) {
@@ -407,8 +415,8 @@ void FileTaggerDialog::addInterpretation(int itemType)
     row.label = new QLabel(label(PartHeaderTextId).arg(n + 1));
     row.comboBox = new ModelDataTypeComboBox(dataTypesOfCategories({ModelDataType::CategoryTagItem}), 1);
     row.comboBox->setFrame(false);
-    row.comboBox->setCurrentDataType(itemType == UnassignedItemType ? ModelDataType()
-                                                                    : ModelDataType(TagItemType::Id(itemType)));
+    row.comboBox->setCurrentDataType(
+        itemType == UnassignedItemType ? ModelDataType() : ModelDataType(TagItemType::Id(itemType)));
     connect(row.comboBox, &QComboBox::activated, this, &FileTaggerDialog::onInterpretationComboBoxChanged);
     m_interpretationGrid->addWidget(row.label, n, 0);
     m_interpretationGrid->addWidget(row.comboBox, n, 1);
@@ -603,14 +611,17 @@ ValidationResult FileTaggerDialog::validate()
     };
     switch (method()) {
     case FileNameSplitMethod::Pattern:
-        result.messages.append(ValidationMessage(LogLevel::Info, label(LevelSeparatorInfoTextId).arg(QDir::separator())));
+        result.messages.append(
+            ValidationMessage(LogLevel::Info, label(LevelSeparatorInfoTextId).arg(QDir::separator())));
         break;
     case FileNameSplitMethod::SplitExpression:
         invalidExpression(splitExpressionEdit->text());
         break;
     case FileNameSplitMethod::MatchExpression: {
-        const QString separator = QDir::separator() == u'\\' ? QStringLiteral("\\\\") : QString(QDir::separator());
-        result.messages.append(ValidationMessage(LogLevel::Info, label(LevelSeparatorInfoTextId).arg(separator)));
+        const QString separator =
+            QDir::separator() == u'\\' ? QStringLiteral("\\\\") : QString(QDir::separator());
+        result.messages.append(
+            ValidationMessage(LogLevel::Info, label(LevelSeparatorInfoTextId).arg(separator)));
         result.messages.append(ValidationMessage(LogLevel::Info, label(GroupsInfoTextId)));
         for (const QString &level : matchExpressionLevels(matchExpressionEdit->text()))
             invalidExpression(level);

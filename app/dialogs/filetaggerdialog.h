@@ -34,10 +34,10 @@ enum FileTaggerTextId : quint32 {
     AddBrushesTextId = 3635748560u,
     EraserTextId = 2970792809u,
     PreviewTitleTextId = 473477883u,
-    PartHeaderTextId = 3806672570u,      // %1 the part number
-    BrushColorTipTextId = 138077309u,    // %1 the item type's name
+    PartHeaderTextId = 3806672570u,   // %1 the part number
+    BrushColorTipTextId = 138077309u, // %1 the item type's name
     AddBrushesTitleTextId = 1689264641u,
-    LevelSeparatorInfoTextId = 3878992602u, // %1 the folder separator
+    LevelSeparatorInfoTextId = 3878992602u,     // %1 the folder separator
     InvalidSplitExpressionTextId = 1338419477u, // %1 what is wrong
     GroupsInfoTextId = 481637314u,
     PaintInfoTextId = 3133916631u,

@@ -36,7 +36,8 @@ QString label(quint32 textId)
     return upperCaseFirst(textForId(textId));
 }
 
-QGroupBox *addBoxLayout(QGridLayout *grid, quint32 titleId, int row, int column, int columnSpan, QVBoxLayout **layout)
+QGroupBox *addBoxLayout(QGridLayout *grid, quint32 titleId, int row, int column, int columnSpan,
+                        QVBoxLayout **layout)
 {
     auto *box = new QGroupBox(label(titleId));
     *layout = new QVBoxLayout(box);
@@ -57,7 +58,9 @@ const AudioFileSelection &currentSelection()
 
 FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *handler, QWidget *parent,
                                      Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), m_model(model), m_handler(handler)
+    : CommonDialog(parent, flags),
+      m_model(model),
+      m_handler(handler)
 {
     // A main window as the content, for its tool bar of the two modes.
     auto *content = new QMainWindow(nullptr, Qt::WindowFlags());
@@ -310,7 +313,8 @@ FindReplaceOptions FindReplaceDialog::options() const
 
 SearchQuery *FindReplaceDialog::buildQuery(QObject *parent) const
 {
-    return options().buildQuery(m_model, currentSelection(), m_handler ? m_handler->query() : nullptr, parent);
+    return options().buildQuery(m_model, currentSelection(), m_handler ? m_handler->query() : nullptr,
+                                parent);
 }
 
 void FindReplaceDialog::applyQuery()
@@ -364,8 +368,8 @@ void FindReplaceDialog::onFindAllClicked()
     try {
         applyQuery();
         m_handler->findAll();
-        Logger::logToAll(LogMessage(FoundCellsLogId, LogLevel::Info,
-                                    {m_handler->resultCount(), m_handler->findText()}));
+        Logger::logToAll(
+            LogMessage(FoundCellsLogId, LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
     } catch (const Exception &) {
     }
     reject();

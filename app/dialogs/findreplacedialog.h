@@ -42,8 +42,8 @@ enum FindReplaceTextId : quint32 {
     FindAllTextId = 2076310977u,
     ReplaceAllTextId = 399545328u,
     CloseTextId = 814684667u,
-    FoundCellsLogId = 3317845028u,        // [count, find text]
-    ReplacedCellsLogId = 231459789u,      // [count, find text, replacement]
+    FoundCellsLogId = 3317845028u,            // [count, find text]
+    ReplacedCellsLogId = 231459789u,          // [count, find text, replacement]
     ReplacedCellsMessageTextId = 1807943050u, // %1 count, %2 find text, %3 replacement
 };
 

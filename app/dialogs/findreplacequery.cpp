@@ -12,20 +12,23 @@ ValidationResult FindReplaceOptions::validate() const
 {
     ValidationResult result;
     if (wildcards)
-        result.messages.append(ValidationMessage(LogLevel::Info, upperCaseFirst(textForId(WildcardsInfoTextId))));
+        result.messages.append(
+            ValidationMessage(LogLevel::Info, upperCaseFirst(textForId(WildcardsInfoTextId))));
     if (regularExpression) {
         result.messages.append(
             ValidationMessage(LogLevel::Info, upperCaseFirst(textForId(RegularExpressionInfoTextId))));
         const QRegularExpression expression(findText, QRegularExpression::UseUnicodePropertiesOption);
         if (!expression.isValid()) {
             result.messages.append(ValidationMessage(
-                LogLevel::Error, upperCaseFirst(textForId(InvalidRegularExpressionTextId)).arg(expression.errorString())));
+                LogLevel::Error,
+                upperCaseFirst(textForId(InvalidRegularExpressionTextId)).arg(expression.errorString())));
             result.valid = false;
         }
     }
     if (findText.isEmpty()) {
         // Not an error: the dialog opens empty and waits for the text.
-        result.messages.append(ValidationMessage(LogLevel::Info, upperCaseFirst(textForId(EmptyFindTextTextId))));
+        result.messages.append(
+            ValidationMessage(LogLevel::Info, upperCaseFirst(textForId(EmptyFindTextTextId))));
         result.valid = false;
     }
     return result;
@@ -55,8 +58,8 @@ SearchQuery *FindReplaceOptions::buildQuery(IAudioFileModel *model, const AudioF
     }
 
     SearchQuery *query = nullptr;
-    if (comparisonOperator >= ComparisonOperator::LessThan && comparisonOperator <= ComparisonOperator::GreaterThanOrEqual
-        && isDecimalNumber(findText)) {
+    if (comparisonOperator >= ComparisonOperator::LessThan
+        && comparisonOperator <= ComparisonOperator::GreaterThanOrEqual && isDecimalNumber(findText)) {
         bool ok = false;
         const qint64 number = findText.trimmed().toLongLong(&ok, 10);
         if (ok)

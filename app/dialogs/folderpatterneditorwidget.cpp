@@ -24,7 +24,8 @@ QString cleanRoot(QString path)
 } // namespace
 
 FolderPatternEditorWidget::FolderPatternEditorWidget(bool editableRoot, QWidget *parent)
-    : CombinedPatternEditorWidget(true, parent), m_editableRoot(editableRoot)
+    : CombinedPatternEditorWidget(true, parent),
+      m_editableRoot(editableRoot)
 {
     setIndent(14);
     setIcon(loadIcon(QStringLiteral("folder")));
@@ -76,7 +77,8 @@ void FolderPatternEditorWidget::onLineEditTextEdited(const QString &text)
 
 void FolderPatternEditorWidget::onBrowseButtonClicked()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString(), m_rootPath, QFileDialog::ShowDirsOnly);
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QString(), m_rootPath, QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return;
     m_rootPath = cleanRoot(chosen);

@@ -6,7 +6,8 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 
-HowToRemoveGroupBox::HowToRemoveGroupBox(QWidget *parent) : QGroupBox(parent)
+HowToRemoveGroupBox::HowToRemoveGroupBox(QWidget *parent)
+    : QGroupBox(parent)
 {
     setTitle(upperCaseFirst(textForId(HowToRemoveTitleTextId)));
     auto *layout = new QVBoxLayout(this);

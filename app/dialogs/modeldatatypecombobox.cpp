@@ -10,7 +10,8 @@
 
 ModelDataTypeComboBox::ModelDataTypeComboBox(const QList<ModelDataType> &types, const int &options,
                                              QWidget *parent)
-    : ExtComboBox(parent), m_model(new DataTypeModel(types, DataTypeModel::Options(options), this))
+    : ExtComboBox(parent),
+      m_model(new DataTypeModel(types, DataTypeModel::Options(options), this))
 {
     setModel(m_model);
     setMaxVisibleItems(20);

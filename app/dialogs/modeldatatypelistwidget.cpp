@@ -19,7 +19,8 @@ namespace {
 class AddDataTypesDialog : public CommonDialog
 {
 public:
-    AddDataTypesDialog(QWidget *parent, QWidget *content) : CommonDialog(parent)
+    AddDataTypesDialog(QWidget *parent, QWidget *content)
+        : CommonDialog(parent)
     {
         setWindowIcon(loadIcon(QStringLiteral("add")));
         setWindowTitle(upperCaseFirst(textForId(AddDataTypesTitleTextId)));

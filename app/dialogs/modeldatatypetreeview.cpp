@@ -44,7 +44,9 @@ void collectChecked(const QStandardItem *item, QList<ModelDataType> &result)
 } // namespace
 
 ModelDataTypeTreeView::ModelDataTypeTreeView(const int &viewOptions, const int &modelOptions, QWidget *parent)
-    : QTreeView(parent), m_viewOptions(viewOptions), m_modelOptions(modelOptions)
+    : QTreeView(parent),
+      m_viewOptions(viewOptions),
+      m_modelOptions(modelOptions)
 {
     setHeaderHidden(true);
     setUniformRowHeights(true);
@@ -177,7 +179,8 @@ void ModelDataTypeTreeView::addComboBoxes(QStandardItem *parent)
         holder->setLayout(wrapInLayout(box));
         holder->setFixedHeight(holder->sizeHint().height());
         setIndexWidget(m_model->indexFromItem(child).siblingAtColumn(1), holder);
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, &ModelDataTypeTreeView::selectionChanged);
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &ModelDataTypeTreeView::selectionChanged);
     }
 }
 

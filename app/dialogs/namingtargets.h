@@ -46,10 +46,10 @@ bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title, Bu
 // The dialogs' texts shared by both.
 enum TextId : quint32 {
     CollisionWarningTextId = 720077022u,
-    EffectInformationTextId = 960272412u,   // [what is done, what follows]
+    EffectInformationTextId = 960272412u, // [what is done, what follows]
     RenamingOrMovingTextId = 3121334915u,
     NewPathsShownTextId = 1825531769u,
-    SaveFirstQuestionTextId = 1885837078u,  // [number of files]
+    SaveFirstQuestionTextId = 1885837078u, // [number of files]
     PreviewTitleTextId = 473477883u,
 };
 

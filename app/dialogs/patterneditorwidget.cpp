@@ -14,7 +14,9 @@
 #include "libgui/layout/layoututil.h"
 
 PatternEditorWidget::PatternEditorWidget(bool multiRow, QWidget *parent)
-    : QWidget(parent), m_grid(new QGridLayout(this)), m_multiRow(multiRow)
+    : QWidget(parent),
+      m_grid(new QGridLayout(this)),
+      m_multiRow(multiRow)
 {
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setColumnStretch(0, 1);

@@ -66,8 +66,7 @@ const QList<Category> &categories()
           {"(?<name>Expr)", "(?<>)", RegExpNamedGroupTextId},
           {"\\i", "\\", RegExpBackReferenceTextId}}},
         {RegExpCodesTextId,
-         {{"\\x{hhhh}", "\\x{}", RegExpHexCodeTextId},
-          {"\\0nn", "\\0", RegExpOctalCodeTextId}}},
+         {{"\\x{hhhh}", "\\x{}", RegExpHexCodeTextId}, {"\\0nn", "\\0", RegExpOctalCodeTextId}}},
     };
     return list;
 }
@@ -82,7 +81,8 @@ int depthOf(const QTreeWidgetItem *item)
 
 } // namespace
 
-RegExpPopup::RegExpPopup(QWidget *parent) : QTreeWidget(parent)
+RegExpPopup::RegExpPopup(QWidget *parent)
+    : QTreeWidget(parent)
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -91,8 +91,8 @@ RegExpPopup::RegExpPopup(QWidget *parent) : QTreeWidget(parent)
         top->setFlags(Qt::ItemIsEnabled);
         for (const Entry &entry : category.entries) {
             const QString shown = QString::fromLatin1(entry.shown);
-            auto *item = new QTreeWidgetItem(top, {upperCaseFirst(shown + QStringLiteral(" - ")
-                                                                  + textForId(entry.description))});
+            auto *item = new QTreeWidgetItem(
+                top, {upperCaseFirst(shown + QStringLiteral(" - ") + textForId(entry.description))});
             item->setData(0, Qt::UserRole, QString::fromLatin1(entry.inserted));
         }
     }

@@ -37,7 +37,9 @@ const QString patternKey = QStringLiteral("renameDialog/pattern");
 } // namespace
 
 RenameDialog::RenameDialog(QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), m_patternEditor(new FilePatternEditorWidget), m_preview(new FileSystemPreviewWidget)
+    : CommonDialog(parent, flags),
+      m_patternEditor(new FilePatternEditorWidget),
+      m_preview(new FileSystemPreviewWidget)
 {
     m_previewTimer.setSingleShot(true);
     auto *layout = new QVBoxLayout;
@@ -91,8 +93,8 @@ QString RenameDialog::patternText() const
     return text;
 }
 
-QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
-                                 bool trim) const
+QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpression *expression,
+                                 bool withFolder, bool trim) const
 {
     QString name = evaluateToFileName(expression, file);
     if (trim)
@@ -187,13 +189,15 @@ ValidationResult RenameDialog::validate()
             result.messages.append(ValidationMessage(Error, e.message()));
         }
         if (!m_highlightedPaths.isEmpty())
-            result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
+            result.messages.append(
+                ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     } else {
         result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(RenameEmptyPatternTextId))));
     }
     result.messages.append(ValidationMessage(
-        Info, upperCaseFirst(textForId(EffectInformationTextId)
-                                 .arg(textForId(RenamingOrMovingTextId), textForId(NewPathsShownTextId)))));
+        Info,
+        upperCaseFirst(textForId(EffectInformationTextId)
+                           .arg(textForId(RenamingOrMovingTextId), textForId(NewPathsShownTextId)))));
     for (const ValidationMessage &message : std::as_const(result.messages)) {
         if (message.level == Error)
             result.valid = false;

@@ -38,11 +38,13 @@ SimplePatternEditorWidget::~SimplePatternEditorWidget()
 
 ModelDataTypeComboBox *SimplePatternEditorWidget::createComboBox()
 {
-    auto *box = new ModelDataTypeComboBox(allDataTypes(),
-                                          DataTypeModel::NoneEntry | DataTypeModel::CharacterEntries
-                                              | DataTypeModel::DataTypeSnippets | DataTypeModel::SpecialVariables,
-                                          nullptr);
-    connect(box, qOverload<int>(&QComboBox::activated), this, &SimplePatternEditorWidget::onComboBoxItemActivated);
+    auto *box =
+        new ModelDataTypeComboBox(allDataTypes(),
+                                  DataTypeModel::NoneEntry | DataTypeModel::CharacterEntries
+                                      | DataTypeModel::DataTypeSnippets | DataTypeModel::SpecialVariables,
+                                  nullptr);
+    connect(box, qOverload<int>(&QComboBox::activated), this,
+            &SimplePatternEditorWidget::onComboBoxItemActivated);
     connect(box, &ExtComboBox::popupHidden, this, &SimplePatternEditorWidget::onComboBoxPopupHidden);
     return box;
 }
@@ -147,7 +149,8 @@ void SimplePatternEditorWidget::onComboBoxPopupHidden()
     if (row < 0)
         return;
     QList<ModelDataTypeComboBox *> &boxes = *m_boxRows.at(row);
-    if (boxes.size() < 2 || !box->currentKey().isEmpty() || boxes.at(boxes.size() - 2)->currentKey() != separatorKey)
+    if (boxes.size() < 2 || !box->currentKey().isEmpty()
+        || boxes.at(boxes.size() - 2)->currentKey() != separatorKey)
         return;
     ModelDataTypeComboBox *separator = boxes.takeAt(boxes.size() - 2);
     dropBox(separator);
@@ -164,7 +167,8 @@ bool SimplePatternEditorWidget::validate()
     if (boxes.size() == 1) {
         ModelDataTypeComboBox *box = boxes.first();
         box->setFocus(Qt::OtherFocusReason);
-        QToolTip::showText(box->mapToGlobal(QPoint(0, 0)), upperCaseFirst(textForId(PatternChooseDataTypeTextId)), box);
+        QToolTip::showText(box->mapToGlobal(QPoint(0, 0)),
+                           upperCaseFirst(textForId(PatternChooseDataTypeTextId)), box);
     }
     return false;
 }

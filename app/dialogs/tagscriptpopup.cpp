@@ -18,8 +18,18 @@ bool isTokenChar(quint32 c)
     if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return true;
     switch (c) {
-    case '_': case ' ': case '!': case '&': case '|': case '<': case '>': case '=':
-    case '+': case '-': case '*': case '/':
+    case '_':
+    case ' ':
+    case '!':
+    case '&':
+    case '|':
+    case '<':
+    case '>':
+    case '=':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
         return true;
     default:
         return false;
@@ -29,7 +39,14 @@ bool isTokenChar(quint32 c)
 bool isSeparator(quint32 c)
 {
     switch (c) {
-    case ' ': case '-': case '_': case '(': case ')': case '[': case ']': case ',':
+    case ' ':
+    case '-':
+    case '_':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case ',':
         return true;
     default:
         return false;
@@ -43,7 +60,7 @@ bool matches(const QStandardItem *item, const QString &prefix, bool singleSymbol
     if (number)
         return false;
     return item->text().contains(prefix, Qt::CaseInsensitive)
-           || item->data(DataTypeModel::KeyRole).toString().contains(prefix, Qt::CaseInsensitive);
+        || item->data(DataTypeModel::KeyRole).toString().contains(prefix, Qt::CaseInsensitive);
 }
 
 // Marks the rows below and at the item; true when the item is visible.
@@ -54,7 +71,8 @@ bool mark(QStandardItem *item, const QString &prefix, bool singleSymbol, bool nu
         if (QStandardItem *child = item->child(row, 0))
             childVisible = mark(child, prefix, singleSymbol, number) || childVisible;
     }
-    const bool visible = childVisible || (item->isSelectable() && matches(item, prefix, singleSymbol, number));
+    const bool visible =
+        childVisible || (item->isSelectable() && matches(item, prefix, singleSymbol, number));
     item->setData(visible, TagScriptPopup::VisibleRole);
     return visible;
 }
@@ -62,7 +80,9 @@ bool mark(QStandardItem *item, const QString &prefix, bool singleSymbol, bool nu
 } // namespace
 
 TagScriptPopup::TagScriptPopup(int kind, QWidget *parent)
-    : QTreeView(parent), m_kind(kind), m_proxy(new ExtSortFilterProxyModel(this))
+    : QTreeView(parent),
+      m_kind(kind),
+      m_proxy(new ExtSortFilterProxyModel(this))
 {
     m_proxy->setFilterRole(VisibleRole);
     m_proxy->setFilterKeyColumn(0);
@@ -155,7 +175,7 @@ void TagScriptPopup::filter(const QString &prefix)
 {
     const QList<uint> codePoints = prefix.toUcs4();
     const bool singleSymbol = codePoints.size() == 1 && !QChar::isLetterOrNumber(char32_t(codePoints.first()))
-                              && codePoints.first() != '%' && codePoints.first() != '$';
+        && codePoints.first() != '%' && codePoints.first() != '$';
     const bool number = !singleSymbol && isDecimalNumber(prefix);
     QStandardItem *root = m_sourceModel->invisibleRootItem();
     for (int row = 0; row < root->rowCount(); ++row) {
@@ -175,6 +195,5 @@ void TagScriptPopup::filter(const QString &prefix)
     expandAll();
     fitViewColumnsToContents(this);
     const QScrollBar *bar = verticalScrollBar();
-    setMinimumWidth(header()->length()
-                    + (bar->minimum() != bar->maximum() ? bar->sizeHint().width() : 0));
+    setMinimumWidth(header()->length() + (bar->minimum() != bar->maximum() ? bar->sizeHint().width() : 0));
 }

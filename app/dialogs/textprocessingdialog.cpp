@@ -38,10 +38,14 @@ bool isBlank(const CodePoint &c)
 
 TextProcessingDialog::TextProcessingDialog(TextProcessingMode::Id mode, const AudioFileSelection &selection,
                                            OperationQueue *queue, QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), m_mode(mode), m_selection(selection), m_queue(queue)
+    : CommonDialog(parent, flags),
+      m_mode(mode),
+      m_selection(selection),
+      m_queue(queue)
 {
     static const char *const icons[] = {"addText", "overwriteText", "removeText"};
-    static const quint32 titles[] = {InsertTextActionTextId, OverwriteTextActionTextId, RemoveTextActionTextId};
+    static const quint32 titles[] = {InsertTextActionTextId, OverwriteTextActionTextId,
+                                     RemoveTextActionTextId};
     const int m = qBound(0, int(mode), 2);
     setWindowIcon(loadIcon(QLatin1String(icons[m])));
     setWindowTitle(upperCaseFirst(textForId(titles[m])));
@@ -106,7 +110,8 @@ ValidationResult TextProcessingDialog::validate()
     return result;
 }
 
-QString TextProcessingDialog::processText(const QString &text, AudioFile *file, int rowOffset, int columnOffset) const
+QString TextProcessingDialog::processText(const QString &text, AudioFile *file, int rowOffset,
+                                          int columnOffset) const
 {
     QString result = text;
     if (m_mode == TextProcessingMode::Insert) {
@@ -124,8 +129,8 @@ QString TextProcessingDialog::processText(const QString &text, AudioFile *file, 
         const int a = m_whatToRemove->rangeStart(text);
         const int b = m_whatToRemove->rangeEnd(text);
         if (m_mode == TextProcessingMode::Overwrite)
-            replaceCodePoints(result, a, b - a, m_whatToInsert->textToInsert(file, m_clipboardData, rowOffset,
-                                                                             columnOffset));
+            replaceCodePoints(result, a, b - a,
+                              m_whatToInsert->textToInsert(file, m_clipboardData, rowOffset, columnOffset));
         else if (m_howToRemove->removesRange())
             removeCodePoints(result, a, b - a);
         else

@@ -36,8 +36,8 @@ class TextProcessingDialog : public CommonDialog
 {
     Q_OBJECT
 public:
-    TextProcessingDialog(TextProcessingMode::Id mode, const AudioFileSelection &selection, OperationQueue *queue,
-                         QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    TextProcessingDialog(TextProcessingMode::Id mode, const AudioFileSelection &selection,
+                         OperationQueue *queue, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~TextProcessingDialog() override;
 
     ValidationResult validate() override;
@@ -55,7 +55,8 @@ public Q_SLOTS:
     void accept() override;
 
 private:
-    void processCell(const QModelIndex &index, int rowOffset, int columnOffset, ModelUpdateOperation *operation);
+    void processCell(const QModelIndex &index, int rowOffset, int columnOffset,
+                     ModelUpdateOperation *operation);
     // The table's selected cells as few rectangles.
     QItemSelection cellRanges() const;
 

@@ -51,7 +51,8 @@ ExtSpinBox *addCounterRow(QGridLayout *grid, int row, quint32 textId, int minimu
 
 } // namespace
 
-WhatToInsertGroupBox::WhatToInsertGroupBox(QWidget *parent) : QGroupBox(parent)
+WhatToInsertGroupBox::WhatToInsertGroupBox(QWidget *parent)
+    : QGroupBox(parent)
 {
     setTitle(upperCaseFirst(textForId(WhatToInsertTitleTextId)));
     auto *layout = new QVBoxLayout(this);
@@ -108,8 +109,8 @@ bool WhatToInsertGroupBox::insertsClipboardText() const
 QString WhatToInsertGroupBox::patternScript() const
 {
     const PatternEditorWidget *editor = simplePatternButton->isChecked()
-                                            ? static_cast<const PatternEditorWidget *>(simplePatternEditor)
-                                            : advancedPatternEditor;
+        ? static_cast<const PatternEditorWidget *>(simplePatternEditor)
+        : advancedPatternEditor;
     QString script;
     for (const QStringList &level : editor->pattern().levels)
         script += level.join(QString());
@@ -154,13 +155,15 @@ QString WhatToInsertGroupBox::textToInsert(AudioFile *file, const QMimeData *cli
     if (clipboardButton->isChecked())
         return clipboardTextAt(clipboard, rowOffset, columnOffset);
     if (counterButton->isChecked()) {
-        const qint64 value = qint64(counterStartSpinBox->value()) + qint64(rowOffset) * counterStepSpinBox->value();
+        const qint64 value =
+            qint64(counterStartSpinBox->value()) + qint64(rowOffset) * counterStepSpinBox->value();
         return counterText(value, counterDigitsSpinBox->value());
     }
     return textEdit->text();
 }
 
-QList<ValidationMessage> WhatToInsertGroupBox::validate(const QItemSelection &cells, const QMimeData *clipboard) const
+QList<ValidationMessage> WhatToInsertGroupBox::validate(const QItemSelection &cells,
+                                                        const QMimeData *clipboard) const
 {
     QList<ValidationMessage> messages;
     const auto error = [&messages](quint32 textId) {

@@ -16,7 +16,8 @@ int spinValue(const ExtSpinBox *spinBox)
 }
 } // namespace
 
-WhatToRemoveGroupBox::WhatToRemoveGroupBox(QWidget *parent) : QGroupBox(parent)
+WhatToRemoveGroupBox::WhatToRemoveGroupBox(QWidget *parent)
+    : QGroupBox(parent)
 {
     setTitle(upperCaseFirst(textForId(WhatToRemoveTitleTextId)));
     auto *layout = new QVBoxLayout(this);
@@ -27,7 +28,8 @@ WhatToRemoveGroupBox::WhatToRemoveGroupBox(QWidget *parent) : QGroupBox(parent)
     firstSpinBox = spinBoxes.value(0);
     lastButton = createOptionRow(layout, upperCaseFirst(textForId(RemoveLastTextId)), spinBoxes);
     lastSpinBox = spinBoxes.value(0);
-    fromStartButton = createOptionRow(layout, upperCaseFirst(textForId(RemoveFromStartRangeTextId)), spinBoxes);
+    fromStartButton =
+        createOptionRow(layout, upperCaseFirst(textForId(RemoveFromStartRangeTextId)), spinBoxes);
     fromStartSpinBox1 = spinBoxes.value(0);
     fromStartSpinBox2 = spinBoxes.value(1);
     fromEndButton = createOptionRow(layout, upperCaseFirst(textForId(RemoveFromEndRangeTextId)), spinBoxes);

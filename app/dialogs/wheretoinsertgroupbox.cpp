@@ -9,16 +9,19 @@
 #include "libcore/text/texttable.h"
 #include "libgui/numbers/extspinbox.h"
 
-WhereToInsertGroupBox::WhereToInsertGroupBox(QWidget *parent) : QGroupBox(parent)
+WhereToInsertGroupBox::WhereToInsertGroupBox(QWidget *parent)
+    : QGroupBox(parent)
 {
     setTitle(upperCaseFirst(textForId(WhereToInsertTitleTextId)));
     auto *layout = new QVBoxLayout(this);
     QList<ExtSpinBox *> spinBoxes;
     startButton = createOptionRow(layout, upperCaseFirst(textForId(InsertAtStartTextId)), spinBoxes);
     startButton->setChecked(true);
-    afterFromStartButton = createOptionRow(layout, upperCaseFirst(textForId(InsertAfterFromStartTextId)), spinBoxes);
+    afterFromStartButton =
+        createOptionRow(layout, upperCaseFirst(textForId(InsertAfterFromStartTextId)), spinBoxes);
     fromStartSpinBox = spinBoxes.value(0);
-    beforeFromEndButton = createOptionRow(layout, upperCaseFirst(textForId(InsertBeforeFromEndTextId)), spinBoxes);
+    beforeFromEndButton =
+        createOptionRow(layout, upperCaseFirst(textForId(InsertBeforeFromEndTextId)), spinBoxes);
     fromEndSpinBox = spinBoxes.value(0);
     endButton = createOptionRow(layout, upperCaseFirst(textForId(InsertAtEndTextId)), spinBoxes);
     updateGui();

@@ -13,8 +13,8 @@ namespace {
 
 QRegularExpression regex(const QString &pattern, bool caseInsensitive = false)
 {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption
-                                                 | QRegularExpression::DotMatchesEverythingOption;
+    QRegularExpression::PatternOptions options =
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::DotMatchesEverythingOption;
     if (caseInsensitive)
         options |= QRegularExpression::CaseInsensitiveOption;
     return QRegularExpression(pattern, options);
@@ -22,13 +22,15 @@ QRegularExpression regex(const QString &pattern, bool caseInsensitive = false)
 
 const QRegularExpression &articleAtEndPattern()
 {
-    static const QRegularExpression re = regex(QStringLiteral("^" SPACE "*(.+)" SPACE "*," SPACE "*(" WORD "+)" SPACE "*$"));
+    static const QRegularExpression re =
+        regex(QStringLiteral("^" SPACE "*(.+)" SPACE "*," SPACE "*(" WORD "+)" SPACE "*$"));
     return re;
 }
 
 const QRegularExpression &articleInFrontPattern()
 {
-    static const QRegularExpression re = regex(QStringLiteral("^" SPACE "*(" WORD "+)" SPACE "+(.+)" SPACE "*$"));
+    static const QRegularExpression re =
+        regex(QStringLiteral("^" SPACE "*(" WORD "+)" SPACE "+(.+)" SPACE "*$"));
     return re;
 }
 
@@ -84,7 +86,8 @@ QString IdArtistName::toString(bool articleAtEnd) const
 
 QString IdArtistName::formatted() const
 {
-    const int format = SettingsStore::value(QStringLiteral("identification/artistNameFormat")).toInt(nullptr, 10);
+    const int format =
+        SettingsStore::value(QStringLiteral("identification/artistNameFormat")).toInt(nullptr, 10);
     return toString(format == ArticleAtEndFormat || format == ArticleAtEndWithSortNameFormat);
 }
 
@@ -103,14 +106,17 @@ void IdArtistName::setArticle(const QString &text)
     }
     const QString escaped = QRegularExpression::escape(text);
     QRegularExpressionMatch match =
-        regex(QStringLiteral("^" SPACE "*(") + escaped + QStringLiteral(")" SPACE "+(.+)" SPACE "*$"), true).match(name);
+        regex(QStringLiteral("^" SPACE "*(") + escaped + QStringLiteral(")" SPACE "+(.+)" SPACE "*$"), true)
+            .match(name);
     if (match.hasMatch()) {
         articleWasAtEnd = false;
         article = match.captured(1);
         name = match.captured(2).trimmed();
         return;
     }
-    match = regex(QStringLiteral("^" SPACE "*(.+)" SPACE "*," SPACE "*(") + escaped + QStringLiteral(")" SPACE "*$"), true)
+    match = regex(QStringLiteral("^" SPACE "*(.+)" SPACE "*," SPACE "*(") + escaped
+                      + QStringLiteral(")" SPACE "*$"),
+                  true)
                 .match(name);
     if (match.hasMatch()) {
         articleWasAtEnd = true;
@@ -131,14 +137,17 @@ void IdArtistName::setName(const QString &text)
     }
     const QString escaped = QRegularExpression::escape(text);
     QRegularExpressionMatch match =
-        regex(QStringLiteral("^" SPACE "*(.+)" SPACE "+(") + escaped + QStringLiteral(")" SPACE "*$"), true).match(name);
+        regex(QStringLiteral("^" SPACE "*(.+)" SPACE "+(") + escaped + QStringLiteral(")" SPACE "*$"), true)
+            .match(name);
     if (match.hasMatch()) {
         articleWasAtEnd = false;
         article = match.captured(1).trimmed();
         name = match.captured(2);
         return;
     }
-    match = regex(QStringLiteral("^" SPACE "*(") + escaped + QStringLiteral(")" SPACE "*," SPACE "*(.+)" SPACE "*$"), true)
+    match = regex(QStringLiteral("^" SPACE "*(") + escaped
+                      + QStringLiteral(")" SPACE "*," SPACE "*(.+)" SPACE "*$"),
+                  true)
                 .match(name);
     if (match.hasMatch()) {
         articleWasAtEnd = true;
@@ -159,5 +168,6 @@ QVariant IdArtistName::toVariant() const
 
 IdArtistName IdArtistName::fromVariant(const QVariant &value)
 {
-    return value.metaType() == QMetaType::fromType<IdArtistName>() ? value.value<IdArtistName>() : IdArtistName();
+    return value.metaType() == QMetaType::fromType<IdArtistName>() ? value.value<IdArtistName>()
+                                                                   : IdArtistName();
 }

@@ -30,7 +30,7 @@ bool listsManySubfolders(const QString &folder)
         return listDirectory(folder, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                              QDir::Unsorted, false, false)
                    .size()
-               > MaxSubfolders;
+            > MaxSubfolders;
     } catch (const Exception &) {
         return false;
     }
@@ -49,7 +49,8 @@ bool hasManySubfolders(const QString &folder)
 }
 } // namespace
 
-IdAudioFile::FolderScope::FolderScope() : m_outer(currentFolderScope)
+IdAudioFile::FolderScope::FolderScope()
+    : m_outer(currentFolderScope)
 {
     const QString music = musicFolder();
     if (!music.isEmpty())
@@ -69,7 +70,9 @@ QString IdAudioFile::musicFolder()
     return folder.isEmpty() ? folder : QDir::cleanPath(folder);
 }
 
-IdAudioFile::IdAudioFile(AudioFile *file, QObject *parent) : QObject(parent), m_audioFile(file)
+IdAudioFile::IdAudioFile(AudioFile *file, QObject *parent)
+    : QObject(parent),
+      m_audioFile(file)
 {
     const QString path = withoutTrailingSlash(file->filePath());
     addStringList({QFileInfo(path).completeBaseName()}, 1);

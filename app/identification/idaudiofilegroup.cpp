@@ -14,9 +14,12 @@ QString identifiedAlbum(const IdAudioFile *file)
     return file->value(IdField::Album).toString();
 }
 
-IdAudioFileGroup::IdAudioFileGroup(const QList<IdAudioFile *> &files, const QSet<IdAudioFile *> &selectedFiles,
-                                   int type, QObject *parent)
-    : QObject(parent), files(files), selectedFiles(selectedFiles), type(type)
+IdAudioFileGroup::IdAudioFileGroup(const QList<IdAudioFile *> &files,
+                                   const QSet<IdAudioFile *> &selectedFiles, int type, QObject *parent)
+    : QObject(parent),
+      files(files),
+      selectedFiles(selectedFiles),
+      type(type)
 {
     if (type == OneArtistAlbum) {
         // Empty parts vote too: an album where most files name no article keeps none.

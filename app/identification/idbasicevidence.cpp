@@ -65,7 +65,8 @@ IdScoringGroupCache::TagCounts tagCountsOf(const IdScoringContext &context, cons
 {
     if (!context.groupCache)
         return countTags(group);
-    if (const IdScoringGroupCache::TagCounts *cached = context.groupCache->tagCounts(group, context.firstPass))
+    if (const IdScoringGroupCache::TagCounts *cached =
+            context.groupCache->tagCounts(group, context.firstPass))
         return *cached;
     const IdScoringGroupCache::TagCounts counts = countTags(group);
     context.groupCache->setTagCounts(group, context.firstPass, counts);
@@ -108,8 +109,8 @@ LeastShared leastSharedNameWords(const QList<IdSegment *> &segments, bool number
 {
     LeastShared pair;
     for (IdSegment *s : segments) {
-        if (s->sourceKind() != BaseName ||
-            (s->category != IdWordCategory::PlainWord && s->category != IdWordCategory::NotTitle))
+        if (s->sourceKind() != BaseName
+            || (s->category != IdWordCategory::PlainWord && s->category != IdWordCategory::NotTitle))
             continue;
         if (!numbersToo && isNumeric(s))
             continue;
@@ -157,7 +158,8 @@ void applyMostSharedArtistBonus(const QList<IdSegment *> &segments)
             second = s;
         }
     }
-    if (most && second && second->groupSize > 3 && 5 * qint64(most->groupSize) > 6 * qint64(second->groupSize))
+    if (most && second && second->groupSize > 3
+        && 5 * qint64(most->groupSize) > 6 * qint64(second->groupSize))
         most->score(IdField::Artist) += 5;
 }
 
@@ -212,8 +214,8 @@ void findTrackNumberSegment(IdScoringContext &context)
 {
     context.trackSegment = nullptr;
     for (IdSegment *s : context.file->segments()) {
-        if (s->groupType() == IdGroup::TrackNumber &&
-            (!context.trackSegment || s->groupSize > context.trackSegment->groupSize))
+        if (s->groupType() == IdGroup::TrackNumber
+            && (!context.trackSegment || s->groupSize > context.trackSegment->groupSize))
             context.trackSegment = s;
     }
 }
@@ -286,8 +288,8 @@ void applySourceEvidence(IdScoringContext &context)
             } else if (kind >= TrackNumberTag && kind <= YearTag) {
                 s->addToAll(-50);
                 const int field = kind == TrackNumberTag ? IdField::TrackNumber
-                                  : kind == DiscNumberTag ? IdField::DiscNumber
-                                                          : IdField::ReleaseDate;
+                    : kind == DiscNumberTag              ? IdField::DiscNumber
+                                                         : IdField::ReleaseDate;
                 s->score(field) += context.averageCoverage + 50;
             }
             if (s->groupSize > 2)
@@ -339,8 +341,8 @@ void applyTitleTagEvidence(IdScoringContext &context)
     QList<IdSegment *> rare;
     QList<IdSegment *> shared;
     for (IdSegment *s : context.file->segments()) {
-        if (s->sourceKind() != TitleTag || s->score(IdField::TrackNumber) >= 1 ||
-            s->score(IdField::DiscNumber) >= 1 || s->score(IdField::ReleaseDate) >= 1)
+        if (s->sourceKind() != TitleTag || s->score(IdField::TrackNumber) >= 1
+            || s->score(IdField::DiscNumber) >= 1 || s->score(IdField::ReleaseDate) >= 1)
             continue;
         (s->groupSize <= 2 ? rare : shared).append(s);
     }

@@ -14,7 +14,8 @@ QString stringText(const IdWord *word)
 }
 } // namespace
 
-IdDefaultGroupEntry::IdDefaultGroupEntry(const QList<IdWord *> &words, QObject *parent) : IdGroupEntry(parent)
+IdDefaultGroupEntry::IdDefaultGroupEntry(const QList<IdWord *> &words, QObject *parent)
+    : IdGroupEntry(parent)
 {
     for (IdWord *word : words)
         addWord(word);
@@ -34,7 +35,8 @@ IdString *IdDefaultGroupEntry::string() const
     return m_words.isEmpty() ? nullptr : m_words.first()->string();
 }
 
-IdDefaultGroup::IdDefaultGroup(QObject *parent) : IdGroup(parent)
+IdDefaultGroup::IdDefaultGroup(QObject *parent)
+    : IdGroup(parent)
 {
 }
 

@@ -97,7 +97,8 @@ void dropEchoedAlbum(Results &results)
 {
     const IdInterpretationResult *album = results.value(IdField::Album);
     IdSegmentGroup *albumGroup = album ? album->group() : nullptr;
-    if (!albumGroup || !albumGroup->allSegmentsFromKind(1, false) || albumGroup->classify(IdField::Album) == 3)
+    if (!albumGroup || !albumGroup->allSegmentsFromKind(1, false)
+        || albumGroup->classify(IdField::Album) == 3)
         return;
     const IdInterpretationResult *artist = results.value(IdField::Artist);
     const IdInterpretationResult *title = results.value(IdField::Title);

@@ -33,8 +33,8 @@ QString nativePath(const IdAudioFile *file)
 // The last line the calculator wrote to standard error, for the log.
 QString lastErrorLine(const QByteArray &errorOutput)
 {
-    const QStringList lines = QString::fromUtf8(errorOutput).split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                                                    Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(errorOutput)
+                                  .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         const QString line = it->trimmed();
         if (!line.isEmpty())
@@ -63,8 +63,8 @@ IdFingerprintResult parseFingerprintOutput(const QByteArray &output)
             const qlonglong seconds = value.toLongLong(&ok, 10);
             // A number that is no duration (negative, or too large for milliseconds) reads as none.
             result.durationMs = ok && seconds >= 0 && seconds <= std::numeric_limits<int>::max() / 1000
-                                    ? int(seconds * 1000)
-                                    : 0;
+                ? int(seconds * 1000)
+                : 0;
         } else if (key == u"FINGERPRINT") {
             result.fingerprint = value;
         }
@@ -86,11 +86,12 @@ QMap<IdAudioFile *, IdFingerprintResult> fingerprintFiles(const QList<IdAudioFil
     return fingerprinter.results();
 }
 
-IdFingerprinter::IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress, QObject *parent)
-    : QObject(parent)
-    , m_pendingFiles(files)
-    , m_progress(progress)
-    , m_calculatorPath(fingerprintCalculatorPath())
+IdFingerprinter::IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress,
+                                 QObject *parent)
+    : QObject(parent),
+      m_pendingFiles(files),
+      m_progress(progress),
+      m_calculatorPath(fingerprintCalculatorPath())
 {
     m_clock.start();
     if (m_progress)
@@ -109,7 +110,8 @@ IdFingerprinter::~IdFingerprinter()
 
 void IdFingerprinter::startProcesses()
 {
-    const qsizetype count = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), m_pendingFiles.size());
+    const qsizetype count =
+        std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), m_pendingFiles.size());
     for (qsizetype i = 0; i < count; ++i) {
         auto *process = new QProcess(this);
         connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError) {
@@ -122,7 +124,8 @@ void IdFingerprinter::startProcesses()
         // A calculator that floods its output is no calculator: stop it before it fills the memory.
         connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
             auto it = m_processes.find(process);
-            if (it != m_processes.end() && it->file && !it->outputTooLong && process->bytesAvailable() > MaxOutputBytes) {
+            if (it != m_processes.end() && it->file && !it->outputTooLong
+                && process->bytesAvailable() > MaxOutputBytes) {
                 it->outputTooLong = true;
                 process->kill();
             }
@@ -202,7 +205,8 @@ void IdFingerprinter::finishRun(QProcess *process, Run &run)
         if (message.isEmpty())
             Logger::error(FingerprintMissingTextId, {nativePath(run.file), process->exitCode()});
         else
-            Logger::error(FingerprintMissingMessageTextId, {nativePath(run.file), process->exitCode(), message});
+            Logger::error(FingerprintMissingMessageTextId,
+                          {nativePath(run.file), process->exitCode(), message});
         return;
     }
     m_results.insert(run.file, result);

@@ -42,7 +42,8 @@ class IdFingerprinter : public QObject
     Q_OBJECT
 public:
     // The progress object (may be null) gets the number of files as its maximum.
-    IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress, QObject *parent = nullptr);
+    IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress,
+                    QObject *parent = nullptr);
     ~IdFingerprinter() override;
 
     // The calculator to run; fingerprintCalculatorPath() unless set before the start.

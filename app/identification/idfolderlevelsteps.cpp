@@ -33,15 +33,15 @@ bool isFolderSegment(const IdSegment *s)
 
 bool hasNumberScore(const IdSegment *s, int limit)
 {
-    return s->fieldScore(IdField::TrackNumber) > limit || s->fieldScore(IdField::DiscNumber) > limit ||
-           s->fieldScore(IdField::ReleaseDate) > limit;
+    return s->fieldScore(IdField::TrackNumber) > limit || s->fieldScore(IdField::DiscNumber) > limit
+        || s->fieldScore(IdField::ReleaseDate) > limit;
 }
 
 // A segment of the file's own texts that a folder name may be compared with.
 bool mayMatchFolder(const IdSegment *s, bool filtered)
 {
-    return s->sourceKind() != 0 && s->category == IdWordCategory::PlainWord &&
-           s->fieldScore(IdField::Title) <= 29 && !hasNumberScore(s, 29) && (!filtered || s->groupSize > 4);
+    return s->sourceKind() != 0 && s->category == IdWordCategory::PlainWord
+        && s->fieldScore(IdField::Title) <= 29 && !hasNumberScore(s, 29) && (!filtered || s->groupSize > 4);
 }
 
 void gain(IdSegment *s, int field, int delta)
@@ -103,7 +103,8 @@ int rateFolderLevels(const QList<QList<IdSegment *>> &levels, const QList<QList<
     }
     if (matchCount > 1) {
         const auto any = [&atTop](int FolderRecord::*sum) {
-            return std::any_of(atTop.cbegin(), atTop.cend(), [sum](const FolderRecord &r) { return r.*sum >= 5; });
+            return std::any_of(atTop.cbegin(), atTop.cend(),
+                               [sum](const FolderRecord &r) { return r.*sum >= 5; });
         };
         const bool artistLike = any(&FolderRecord::artistSum);
         const bool albumLike = any(&FolderRecord::albumSum);
@@ -314,8 +315,8 @@ void alignWithPattern(const QList<int> &pattern, const QList<IdSegment *> &words
         if (fields.isEmpty() || run.isEmpty())
             continue;
         if (run.size() < fields.size()) {
-            while (fields.size() > run.size() &&
-                   (fields.removeOne(IdField::Album) || fields.removeOne(IdField::Artist))) {
+            while (fields.size() > run.size()
+                   && (fields.removeOne(IdField::Album) || fields.removeOne(IdField::Artist))) {
             }
         } else if (run.size() > fields.size()) {
             int copy = 0;

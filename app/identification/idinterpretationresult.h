@@ -12,7 +12,9 @@ class IdInterpretationResult : public QObject
 {
 public:
     IdInterpretationResult(IdSegmentGroup *group, const QVariant &value, QObject *parent = nullptr)
-        : QObject(parent), m_group(group), m_value(value)
+        : QObject(parent),
+          m_group(group),
+          m_value(value)
     {
     }
 

@@ -115,9 +115,12 @@ void recordFindings(const QList<IdAudioFile *> &selected, const QList<IdAudioFil
 } // namespace
 
 IdMainHandlerThread::IdMainHandlerThread(const AudioFileSelection &selection, QObject *parent)
-    : ProgressThread(parent), m_selection(selection), m_fileCount(int(selection.dataTypesByFile().size()))
+    : ProgressThread(parent),
+      m_selection(selection),
+      m_fileCount(int(selection.dataTypesByFile().size()))
 {
-    connect(progressObject(), &ProgressObject::progressUpdated, this, &IdMainHandlerThread::onProgressUpdated);
+    connect(progressObject(), &ProgressObject::progressUpdated, this,
+            &IdMainHandlerThread::onProgressUpdated);
     // The dialog shows a first estimate before the run starts.
     onProgressUpdated();
 }
@@ -169,7 +172,8 @@ ModelUpdateOperation *IdMainHandlerThread::identify(const AudioFileSelection &se
     return operation;
 }
 
-QString IdMainHandlerThread::statusText(double fraction, int fileCount, qint64 elapsedMsecs, bool artworkDownload)
+QString IdMainHandlerThread::statusText(double fraction, int fileCount, qint64 elapsedMsecs,
+                                        bool artworkDownload)
 {
     const double f = qBound(0.0, fraction, 1.0);
     const int n = qMax(fileCount, 0);
@@ -213,8 +217,9 @@ void IdMainHandlerThread::onProgressUpdated()
     m_updatingStatus = true;
     const qint64 startedAt = m_startedAtMsecs;
     const qint64 elapsed = startedAt >= 0 ? monotonicMsecs() - startedAt : -1;
-    progressObject()->setStatusText(statusText(progressObject()->progress(), m_fileCount, elapsed,
-                                               SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"))));
+    progressObject()->setStatusText(
+        statusText(progressObject()->progress(), m_fileCount, elapsed,
+                   SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"))));
     m_updatingStatus = false;
 }
 
@@ -224,8 +229,9 @@ QStringList identificationSiblingPaths(const QString &folder, const QSet<QString
     try {
         // In name order, as the folders of the platform this came from list them, so that a
         // run's context and with it its results do not depend on the file system.
-        const QStringList names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                QDir::Name, false, false);
+        const QStringList names =
+            listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDir::Name, false, false);
         if (names.size() - selectedPaths.size() > MaximumOtherEntries)
             return paths;
         const QString prefix = withTrailingSlash(folder);
@@ -240,8 +246,8 @@ QStringList identificationSiblingPaths(const QString &folder, const QSet<QString
     return paths;
 }
 
-void identifyFiles(const QList<AudioFile *> &files, CombinedProgressObject *progress, ModelUpdateOperation *operation,
-                   const IdRunOptions &options)
+void identifyFiles(const QList<AudioFile *> &files, CombinedProgressObject *progress,
+                   ModelUpdateOperation *operation, const IdRunOptions &options)
 {
     QMap<QString, QList<AudioFile *>> filesByFolder;
     QHash<QString, QSet<QString>> selectedPathsByFolder;
@@ -253,7 +259,8 @@ void identifyFiles(const QList<AudioFile *> &files, CombinedProgressObject *prog
     }
     QHash<QString, QStringList> otherPathsByFolder;
     for (auto it = filesByFolder.cbegin(); it != filesByFolder.cend(); ++it)
-        otherPathsByFolder.insert(it.key(), identificationSiblingPaths(it.key(), selectedPathsByFolder.value(it.key())));
+        otherPathsByFolder.insert(
+            it.key(), identificationSiblingPaths(it.key(), selectedPathsByFolder.value(it.key())));
 
     // The progress tree; its objects pass to the progress objects that adopt them, and those
     // that a finished or cancelled parent refuses go with the scope.
@@ -330,8 +337,8 @@ void runIdentificationStages(const QList<IdAudioFile *> &selected, const QList<I
     if (progress) {
         for (int stage = 0; stage < int(IdStage::Count); ++stage) {
             ProgressObject *child = IdStage(stage) == IdStage::FingerprintAndLookup
-                                        ? static_cast<ProgressObject *>(new CombinedProgressObject(&scope))
-                                        : new LinearProgressObject(&scope);
+                ? static_cast<ProgressObject *>(new CombinedProgressObject(&scope))
+                : new LinearProgressObject(&scope);
             progress->addChild(child, StageWeights[stage], true);
             stageProgress.append(child);
         }
@@ -372,9 +379,10 @@ void runIdentificationStages(const QList<IdAudioFile *> &selected, const QList<I
     if (!stageDone(IdStage::GroupAlbums))
         return;
     if (options.onlineLookup)
-        fingerprintAndLookup(albumGroups,
-                             static_cast<CombinedProgressObject *>(stageProgress.value(int(IdStage::FingerprintAndLookup))),
-                             operation);
+        fingerprintAndLookup(
+            albumGroups,
+            static_cast<CombinedProgressObject *>(stageProgress.value(int(IdStage::FingerprintAndLookup))),
+            operation);
     if (!stageDone(IdStage::FingerprintAndLookup))
         return;
     writeTagChanges(albumGroups, operation);

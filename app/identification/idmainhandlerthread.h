@@ -19,14 +19,14 @@ class IdAudioFile;
 class ModelUpdateOperation;
 
 enum IdMainHandlerThreadTextId : quint32 {
-    IdentificationFailedTextId = 0xECDFD7A0u,    // log: the run ended with an error
-    IdentifyDescriptionTextId = 0x5D2172C5u,     // [files caption]
-    IdentifyingFilesTextId = 0xC6F44FBAu,        // [file count]
-    FewSecondsLeftTextId = 0x6BB91474u,          //
-    TimeLeftTextId = 0xA0C251F0u,                // [duration]
-    TimeRangeLeftTextId = 0x4F917072u,           // [shorter duration, longer duration]
-    SecondsDurationTextId = 0x0446EA57u,         // [seconds]
-    MinutesDurationTextId = 0xA7063943u,         // [minutes]
+    IdentificationFailedTextId = 0xECDFD7A0u, // log: the run ended with an error
+    IdentifyDescriptionTextId = 0x5D2172C5u,  // [files caption]
+    IdentifyingFilesTextId = 0xC6F44FBAu,     // [file count]
+    FewSecondsLeftTextId = 0x6BB91474u,       //
+    TimeLeftTextId = 0xA0C251F0u,             // [duration]
+    TimeRangeLeftTextId = 0x4F917072u,        // [shorter duration, longer duration]
+    SecondsDurationTextId = 0x0446EA57u,      // [seconds]
+    MinutesDurationTextId = 0xA7063943u,      // [minutes]
 };
 
 // What a run found for one selected file, kept for tools and benchmarks that ask for it.
@@ -70,8 +70,9 @@ public:
 
     // The whole identification of a selection; the operation is returned also when the run
     // was cancelled half-way. May throw.
-    static ModelUpdateOperation *identify(const AudioFileSelection &selection, CombinedProgressObject *progress,
-                                          QObject *parent, const IdRunOptions &options = {});
+    static ModelUpdateOperation *identify(const AudioFileSelection &selection,
+                                          CombinedProgressObject *progress, QObject *parent,
+                                          const IdRunOptions &options = {});
 
     // The status line for a run over fileCount files that is `fraction` done after
     // elapsedMsecs (negative: not started). The rate measured so far gains weight over the
@@ -100,8 +101,8 @@ private:
 // other audio files of folders that hold at most 100 other entries as context. Only the
 // given files get working copies in the operation. A null progress object builds no
 // progress tree and cannot be cancelled.
-void identifyFiles(const QList<AudioFile *> &files, CombinedProgressObject *progress, ModelUpdateOperation *operation,
-                   const IdRunOptions &options = {});
+void identifyFiles(const QList<AudioFile *> &files, CombinedProgressObject *progress,
+                   ModelUpdateOperation *operation, const IdRunOptions &options = {});
 
 // The paths of the supported audio files of the folder besides the selected ones, in listing
 // order; none when the folder holds more than 100 entries besides the selected ones. A

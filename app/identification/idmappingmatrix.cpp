@@ -26,7 +26,9 @@ QByteArray coveredRows(const QList<int> &columns)
 } // namespace
 
 IdMappingMatrix::IdMappingMatrix(int rows, int columns, QObject *parent)
-    : QObject(parent), m_rowCount(qMax(rows, 0)), m_columnCount(qMax(columns, 0))
+    : QObject(parent),
+      m_rowCount(qMax(rows, 0)),
+      m_columnCount(qMax(columns, 0))
 {
     m_cells.fill(QList<bool>(m_columnCount, false), m_rowCount);
 }
@@ -57,7 +59,8 @@ int IdMappingMatrix::columnOfRow(int row) const
     return int(column);
 }
 
-IdMappingMatrix *IdMappingMatrix::fromWeights(const QList<QList<int>> &weights, bool minimise, QObject *parent)
+IdMappingMatrix *IdMappingMatrix::fromWeights(const QList<QList<int>> &weights, bool minimise,
+                                              QObject *parent)
 {
     const int n = int(weights.size());
     const int m = n > 0 ? int(weights.first().size()) : 0;

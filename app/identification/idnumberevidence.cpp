@@ -108,8 +108,8 @@ IdScoringGroupCache::ArtistVerdict verdictOf(const IdScoringContext &context, co
 bool isBracketed(const QString &text)
 {
     const QString t = text.trimmed();
-    return !t.isEmpty() && codePointAt(t, 0).category() == QChar::Punctuation_Open &&
-           lastCodePoint(t).category() == QChar::Punctuation_Close;
+    return !t.isEmpty() && codePointAt(t, 0).category() == QChar::Punctuation_Open
+        && lastCodePoint(t).category() == QChar::Punctuation_Close;
 }
 
 bool isDash(CodePoint c)
@@ -123,8 +123,8 @@ void liftAlbumNeighbour(const QList<IdSegment *> &segments, qsizetype i, bool di
 {
     const IdSegment *self = segments.at(i);
     const auto belongs = [self](const IdSegment *s) {
-        return s && s->category == IdWordCategory::PlainWord && s->sourceKind() == self->sourceKind() &&
-               s->string() == self->string();
+        return s && s->category == IdWordCategory::PlainWord && s->sourceKind() == self->sourceKind()
+            && s->string() == self->string();
     };
     IdSegment *previous = nullptr;
     for (qsizetype j = i - 1; j >= 0; --j) {
@@ -172,10 +172,9 @@ void scorePlainNumber(const IdScoringContext &context, const QList<IdSegment *> 
     const int n = text.toInt(&ok, 10);
 
     if (kind != DiscNumberTag) {
-        const bool leadsName =
-            kind == BaseName && (i == 0 || segments.at(i - 1)->sourceKind() != kind);
-        const bool disc = context.trackSegment && context.trackSegment->groupSize == s->groupSize && leadsName &&
-                          ok && n >= 1 && n <= 10;
+        const bool leadsName = kind == BaseName && (i == 0 || segments.at(i - 1)->sourceKind() != kind);
+        const bool disc = context.trackSegment && context.trackSegment->groupSize == s->groupSize && leadsName
+            && ok && n >= 1 && n <= 10;
         s->score(IdField::DiscNumber) += disc ? 10 : -50;
     }
 

@@ -1,6 +1,7 @@
 #include "app/identification/idscoringgroupcache.h"
 
-const IdScoringGroupCache::TagCounts *IdScoringGroupCache::tagCounts(const IdGroup *group, bool firstPass) const
+const IdScoringGroupCache::TagCounts *IdScoringGroupCache::tagCounts(const IdGroup *group,
+                                                                     bool firstPass) const
 {
     const auto it = m_tagCounts.constFind(Key(group, firstPass));
     return it != m_tagCounts.cend() ? &it.value() : nullptr;

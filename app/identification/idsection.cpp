@@ -8,7 +8,8 @@
 #include "libcore/text/codepointstring.h"
 #include "libcore/text/textmatching.h"
 
-IdSection::IdSection(const QList<IdWord *> &words, IdString *string) : m_string(string)
+IdSection::IdSection(const QList<IdWord *> &words, IdString *string)
+    : m_string(string)
 {
     m_words.reserve(words.size());
     for (IdWord *word : words) {
@@ -233,7 +234,8 @@ void markShortHyphenations(const QList<IdWord *> &words)
     const int n = int(words.size());
     int threshold = 4;
     for (int i = 0; i < n; ++i) {
-        if (words.at(i)->kind() == IdWordKind::Dash && (isSeparatorAt(words, i - 1) || isSeparatorAt(words, i + 1))) {
+        if (words.at(i)->kind() == IdWordKind::Dash
+            && (isSeparatorAt(words, i - 1) || isSeparatorAt(words, i + 1))) {
             threshold = 8;
             break;
         }
@@ -294,7 +296,7 @@ void markCommonWordHyphenations(const QList<IdWord *> &words)
         if (isCommonWordSide(words, i - 1, -1) || isCommonWordSide(words, i + 1, 1)) {
             const auto mark = [](IdWord *word) {
                 word->breakFlags = (word->breakFlags & IdSectionBreak::ShortHyphenation)
-                                   | IdSectionBreak::CommonWordHyphenation;
+                    | IdSectionBreak::CommonWordHyphenation;
             };
             if (i > 0)
                 mark(words.at(i - 1));

@@ -28,7 +28,9 @@ const QHash<int, int> &identificationFieldByItemType()
 }
 
 IdSegment::IdSegment(IdString *string, const QList<IdWord *> &words, QObject *parent)
-    : QObject(parent), m_string(string), m_words(words)
+    : QObject(parent),
+      m_string(string),
+      m_words(words)
 {
     for (const IdWord *word : words) {
         if (word->group) {

@@ -97,7 +97,7 @@ public:
 private:
     void invalidateGroup();
 
-    IdString *m_string; // not owned
+    IdString *m_string;      // not owned
     QList<IdWord *> m_words; // not owned
     IdVersionItem *m_versionItem = nullptr;
     QMap<int, int> m_scores;

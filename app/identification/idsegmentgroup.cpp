@@ -221,8 +221,9 @@ bool IdSegmentGroup::accepts(IdSegment *s, bool strict)
             return false;
     }
     const auto trackCategory = [](const IdSegment *x) {
-        return x->category == IdWordCategory::TrackGroupWord || x->category == IdWordCategory::TrackNumberValue ||
-               x->category == IdWordCategory::TrackCountValue;
+        return x->category == IdWordCategory::TrackGroupWord
+            || x->category == IdWordCategory::TrackNumberValue
+            || x->category == IdWordCategory::TrackCountValue;
     };
     bool anyTrack = trackCategory(s);
     bool anyFolder = fromFolder(s);
@@ -237,15 +238,15 @@ bool IdSegmentGroup::accepts(IdSegment *s, bool strict)
             return false;
         if (fromFolder(s) && fromFolder(g))
             return false;
-        if (fromTag(s) && fromTag(g) &&
-            (g->sourceKind() != s->sourceKind() || g->indexOfString() == s->indexOfString()))
+        if (fromTag(s) && fromTag(g)
+            && (g->sourceKind() != s->sourceKind() || g->indexOfString() == s->indexOfString()))
             return false;
     }
     const QString t = s->text();
     for (const IdSegment *g : std::as_const(m_segments)) {
         const QString u = g->text();
-        if (!isSimilarArtistName(u, t) && !equalNumbers(u, t) && !matchesFuzzyPrefix(u, t) &&
-            !matchesFuzzyPrefix(t, u))
+        if (!isSimilarArtistName(u, t) && !equalNumbers(u, t) && !matchesFuzzyPrefix(u, t)
+            && !matchesFuzzyPrefix(t, u))
             return false;
     }
     return true;
@@ -293,8 +294,8 @@ bool IdSegmentGroup::tryMerge(IdSegmentGroup *other)
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
         bool found = false;
         for (qsizetype j = 0; j < other->m_segments.size() && !found; ++j) {
-            if (!matched.at(j) && other->m_segments.at(j)->string() == m_segments.at(i)->string() &&
-                otherSpans.at(j).first == mineSpans.at(i).last + 1) {
+            if (!matched.at(j) && other->m_segments.at(j)->string() == m_segments.at(i)->string()
+                && otherSpans.at(j).first == mineSpans.at(i).last + 1) {
                 matched[j] = true;
                 found = true;
             }

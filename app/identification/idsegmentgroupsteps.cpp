@@ -67,8 +67,8 @@ void groupSegmentsOfKind(IdAudioFile *file, int kind, bool inOrder)
             }
         }
         // A widely shared word or a folder name never joins the file's only title.
-        if (best && (s->groupSize > 4 || s->sourceKind() == 0) && isTitleLike(best) &&
-            std::count_if(earlier.cbegin(), earlier.cend(), isTitleLike) == 1)
+        if (best && (s->groupSize > 4 || s->sourceKind() == 0) && isTitleLike(best)
+            && std::count_if(earlier.cbegin(), earlier.cend(), isTitleLike) == 1)
             best = nullptr;
         if (best) {
             best->add(s);
@@ -125,7 +125,8 @@ void consultTaggingPool(IdScoringContext &context)
 {
     if (context.firstPass)
         return;
-    context.pool->apply(context.file->segmentGroups(), context.sharingTimesTen < 750, context.poolWeight < 900);
+    context.pool->apply(context.file->segmentGroups(), context.sharingTimesTen < 750,
+                        context.poolWeight < 900);
 }
 
 void mergeLinkedSegmentGroups(IdScoringContext &context)

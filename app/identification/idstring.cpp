@@ -4,7 +4,9 @@
 #include "app/identification/idstringlist.h"
 #include "app/identification/idword.h"
 
-IdString::IdString(const QString &text, IdStringList *list) : m_text(text), m_list(list)
+IdString::IdString(const QString &text, IdStringList *list)
+    : m_text(text),
+      m_list(list)
 {
     buildSections();
 }
@@ -54,7 +56,8 @@ QString IdString::textOfWordRange(int from, int to) const
     const auto carries = [](const IdWord *word, int index) {
         return word->kind() == IdWordKind::Word && word->stringIndex == index;
     };
-    const auto first = std::find_if(all.cbegin(), all.cend(), [&](const IdWord *w) { return carries(w, from); });
+    const auto first =
+        std::find_if(all.cbegin(), all.cend(), [&](const IdWord *w) { return carries(w, from); });
     if (first == all.cend())
         return {};
     if (to < from && std::any_of(all.cbegin(), all.cend(), [&](const IdWord *w) { return carries(w, to); }))

@@ -3,7 +3,8 @@
 #include "app/identification/idstring.h"
 
 IdStringList::IdStringList(const QStringList &texts, int kind, IdAudioFile *audioFile)
-    : m_kind(kind), m_audioFile(audioFile)
+    : m_kind(kind),
+      m_audioFile(audioFile)
 {
     m_strings.reserve(texts.size());
     for (const QString &text : texts)

@@ -49,7 +49,8 @@ IdTaggingPoolItemEntry *IdTaggingPool::entryFor(IdSegmentGroup *group, int field
     return entry;
 }
 
-IdTaggingPool::Best IdTaggingPool::bestGroup(const QList<IdSegmentGroup *> &groups, int field, bool skipFolderOnly)
+IdTaggingPool::Best IdTaggingPool::bestGroup(const QList<IdSegmentGroup *> &groups, int field,
+                                             bool skipFolderOnly)
 {
     Best best;
     for (IdSegmentGroup *group : groups) {

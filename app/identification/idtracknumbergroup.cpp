@@ -9,10 +9,12 @@
 namespace {
 // The category of a word that holds a disc number.
 constexpr int DiscNumberCategory = 7;
-}
+} // namespace
 
 IdTrackNumberGroupEntry::IdTrackNumberGroupEntry(IdWord *word, int number, QObject *parent)
-    : IdGroupEntry(parent), word(word), number(number)
+    : IdGroupEntry(parent),
+      word(word),
+      number(number)
 {
 }
 
@@ -21,7 +23,8 @@ IdString *IdTrackNumberGroupEntry::string() const
     return word ? word->string() : nullptr;
 }
 
-IdTrackNumberGroup::IdTrackNumberGroup(QObject *parent) : IdGroup(parent)
+IdTrackNumberGroup::IdTrackNumberGroup(QObject *parent)
+    : IdGroup(parent)
 {
 }
 

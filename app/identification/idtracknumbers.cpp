@@ -52,8 +52,8 @@ IdSectionTable sectionTableOf(const IdWordTable &table)
         if (row.isEmpty())
             continue;
         IdString *string = row.first()->string();
-        string->setSectionBreaks(IdSectionBreak::DashBreak | IdSectionBreak::LeadingNumberBreak |
-                                 IdSectionBreak::BracketedNumberBreak);
+        string->setSectionBreaks(IdSectionBreak::DashBreak | IdSectionBreak::LeadingNumberBreak
+                                 | IdSectionBreak::BracketedNumberBreak);
         sections.appendRow(string->sectionsWithWords());
     }
     return sections;
@@ -102,8 +102,8 @@ bool addStringToGroup(const IdString *string, IdDefaultGroup *group)
     qsizetype at = 0;
     for (int j = 0; j < group->wordCount(); ++j) {
         const QString text = group->wordText(j);
-        while (at < all.size() &&
-               (all.at(at)->group || !equalStrings(all.at(at)->text(), text, Qt::CaseInsensitive)))
+        while (at < all.size()
+               && (all.at(at)->group || !equalStrings(all.at(at)->text(), text, Qt::CaseInsensitive)))
             ++at;
         if (at == all.size())
             return false;
@@ -117,8 +117,8 @@ bool addStringToGroup(const IdString *string, IdDefaultGroup *group)
 
 bool extendByNumber(IdWord *word, int number, const ExtensionTarget &target)
 {
-    if (target.numbers.isEmpty() || target.numbers.contains(number) || number > target.highest + 1 ||
-        number < target.lowest - 1)
+    if (target.numbers.isEmpty() || target.numbers.contains(number) || number > target.highest + 1
+        || number < target.lowest - 1)
         return false;
     bool extended = false;
     const IdString *string = word->string();
@@ -255,8 +255,9 @@ QList<IdNumberCandidate> chooseNumberSequence(QList<IdNumberCandidate> candidate
         if (IdAudioFile *file = c.word->audioFile())
             file->pickedForSequence = false;
     }
-    ListUtil::sort(candidates, true,
-                   [](const IdNumberCandidate &a, const IdNumberCandidate &b) { return a.number < b.number; });
+    ListUtil::sort(candidates, true, [](const IdNumberCandidate &a, const IdNumberCandidate &b) {
+        return a.number < b.number;
+    });
 
     QList<IdNumberCandidate> confident;
     QList<IdNumberCandidate> uncertain;
@@ -456,8 +457,8 @@ void setGroupsAssigned(const QList<IdTrackNumberGroup *> &groups, bool assign)
     }
 }
 
-QList<IdTrackNumberGroup *> chooseTrackNumberGrouping(const IdWordTable &table, const QList<IdGroup *> &defaultGroups,
-                                                      QObject *parent)
+QList<IdTrackNumberGroup *> chooseTrackNumberGrouping(const IdWordTable &table,
+                                                      const QList<IdGroup *> &defaultGroups, QObject *parent)
 {
     QList<IdTrackNumberGroup *> a = findTrackNumberGroupsPerDefaultGroup(table, defaultGroups, parent);
     a.append(findAllTrackNumberGroups(table, parent));
@@ -511,7 +512,8 @@ bool extendGroupsByNumberCandidates(const IdWordTable &table, const QList<IdTrac
 }
 
 QList<IdTrackNumberGroup *> findTrackNumberGroupsIteratively(const IdWordTable &table,
-                                                             const QList<IdGroup *> &defaultGroups, QObject *parent)
+                                                             const QList<IdGroup *> &defaultGroups,
+                                                             QObject *parent)
 {
     QList<IdTrackNumberGroup *> result;
     do {
@@ -533,7 +535,8 @@ IdTable<IdString *> stringTableOfKind(const QList<IdAudioFile *> &files, int kin
 }
 
 QList<IdTrackNumberGroup *> findTrackNumberGroupsOfKind(const QList<IdAudioFile *> &files, int kind,
-                                                        const QList<IdGroup *> &defaultGroups, QObject *parent)
+                                                        const QList<IdGroup *> &defaultGroups,
+                                                        QObject *parent)
 {
     const IdTable<IdString *> strings = stringTableOfKind(files, kind);
     QList<IdTrackNumberGroup *> all;

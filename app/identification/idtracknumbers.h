@@ -52,12 +52,14 @@ QList<IdTrackNumberGroup *> findTrackNumberGroupsPerDefaultGroup(const IdWordTab
                                                                  const QList<IdGroup *> &defaultGroups,
                                                                  QObject *parent);
 QList<IdTrackNumberGroup *> findTrackNumberGroupsOfUngroupedFiles(const IdWordTable &table, QObject *parent);
-QList<IdTrackNumberGroup *> chooseTrackNumberGrouping(const IdWordTable &table, const QList<IdGroup *> &defaultGroups,
-                                                      QObject *parent);
+QList<IdTrackNumberGroup *> chooseTrackNumberGrouping(const IdWordTable &table,
+                                                      const QList<IdGroup *> &defaultGroups, QObject *parent);
 QList<IdTrackNumberGroup *> findTrackNumberGroupsIteratively(const IdWordTable &table,
-                                                             const QList<IdGroup *> &defaultGroups, QObject *parent);
+                                                             const QList<IdGroup *> &defaultGroups,
+                                                             QObject *parent);
 QList<IdTrackNumberGroup *> findTrackNumberGroupsOfKind(const QList<IdAudioFile *> &files, int kind,
-                                                        const QList<IdGroup *> &defaultGroups, QObject *parent);
+                                                        const QList<IdGroup *> &defaultGroups,
+                                                        QObject *parent);
 // A row per file that has strings of the kind, holding them.
 IdTable<IdString *> stringTableOfKind(const QList<IdAudioFile *> &files, int kind);
 // The rows with only the words of files not yet in a track-number group; empty rows dropped.

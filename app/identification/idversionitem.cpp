@@ -16,7 +16,7 @@ bool beginsWith(const IdWord *word, QChar::Category category)
 bool isBracket(const IdWord *word)
 {
     return word->kind() != IdWordKind::Word
-           && (beginsWith(word, QChar::Punctuation_Open) || beginsWith(word, QChar::Punctuation_Close));
+        && (beginsWith(word, QChar::Punctuation_Open) || beginsWith(word, QChar::Punctuation_Close));
 }
 
 // Whether each word stands inside brackets; the outermost brackets themselves do not.
@@ -46,7 +46,9 @@ IdVersionItem::IdVersionItem(const QList<IdWord *> &words)
     setUp(words);
 }
 
-IdVersionItem::IdVersionItem(const QList<IdWord *> &words, int field) : m_hasField(true), m_field(field)
+IdVersionItem::IdVersionItem(const QList<IdWord *> &words, int field)
+    : m_hasField(true),
+      m_field(field)
 {
     setUp(words);
 }
@@ -104,7 +106,7 @@ void IdVersionItem::analyse(const QSet<int> &allowedKinds)
     const auto stops = [&](int k, int i, bool dashesStop) {
         const IdWord *word = w.at(k);
         return inside.at(k) != inside.at(i) || state.at(k) != Free || isBracket(word)
-               || (dashesStop && word->kind() != IdWordKind::Word && isDashCodePoint(word->firstCodePoint()));
+            || (dashesStop && word->kind() != IdWordKind::Word && isDashCodePoint(word->firstCodePoint()));
     };
     for (int i = 0; i < n; ++i) {
         if (state.at(i) != Matched)
@@ -124,7 +126,7 @@ void IdVersionItem::analyse(const QSet<int> &allowedKinds)
                 taken.append(k);
                 const IdWord *word = w.at(k);
                 const bool leadingPunctuation = text.isEmpty() && word->kind() != IdWordKind::Word
-                                                && (word->text().startsWith(u'.') || word->text().startsWith(u':'));
+                    && (word->text().startsWith(u'.') || word->text().startsWith(u':'));
                 if (!leadingPunctuation)
                     text += word->text();
             }

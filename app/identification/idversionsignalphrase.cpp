@@ -10,9 +10,13 @@
 namespace {
 }
 
-IdVersionSignalPhrase::IdVersionSignalPhrase(int kind, const QString &phrase, int extension, bool bracketsOnly,
-                                             int field)
-    : kind(kind), words(splitIntoIdWords(phrase)), extension(extension), bracketsOnly(bracketsOnly), field(field)
+IdVersionSignalPhrase::IdVersionSignalPhrase(int kind, const QString &phrase, int extension,
+                                             bool bracketsOnly, int field)
+    : kind(kind),
+      words(splitIntoIdWords(phrase)),
+      extension(extension),
+      bracketsOnly(bracketsOnly),
+      field(field)
 {
 }
 
@@ -59,10 +63,9 @@ void readVersionPhrases(const QString &path, QList<IdVersionSignalPhrase *> &phr
         const QStringList columns = lines.at(i).split(QLatin1Char('\t'));
         if (columns.size() != 5)
             continue;
-        phrases.append(new IdVersionSignalPhrase(columns.at(0).toInt(nullptr, 10), columns.at(1),
-                                                 columns.at(2).toInt(nullptr, 10),
-                                                 columns.at(3).toLower() == QLatin1String("true"),
-                                                 columns.at(4).toInt(nullptr, 10)));
+        phrases.append(new IdVersionSignalPhrase(
+            columns.at(0).toInt(nullptr, 10), columns.at(1), columns.at(2).toInt(nullptr, 10),
+            columns.at(3).toLower() == QLatin1String("true"), columns.at(4).toInt(nullptr, 10)));
     }
 }
 

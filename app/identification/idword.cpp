@@ -6,7 +6,8 @@
 #include "libcore/text/codepointiterator.h"
 #include "libcore/text/codepointstring.h"
 
-IdWord::IdWord(const QString &text) : m_text(text)
+IdWord::IdWord(const QString &text)
+    : m_text(text)
 {
     updateKind();
 }

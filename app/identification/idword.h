@@ -42,13 +42,13 @@ public:
     IdStringList *stringList() const;
     IdAudioFile *audioFile() const;
 
-    IdGroup *group = nullptr;   // not owned
-    int sectionIndex = -1;      // among the Word-kind words of the section; -1 for others
-    int stringIndex = -1;       // among the Word-kind words of the string; -1 for others
-    quint32 breakFlags = 0;     // IdSectionBreak reasons to end a section after this word
-    quint32 boundary = 0;       // segment boundary marks
-    int category = 1;           // word category
-    int groupSize = 1;          // size of the grouped value the word belongs to
+    IdGroup *group = nullptr; // not owned
+    int sectionIndex = -1;    // among the Word-kind words of the section; -1 for others
+    int stringIndex = -1;     // among the Word-kind words of the string; -1 for others
+    quint32 breakFlags = 0;   // IdSectionBreak reasons to end a section after this word
+    quint32 boundary = 0;     // segment boundary marks
+    int category = 1;         // word category
+    int groupSize = 1;        // size of the grouped value the word belongs to
 
 private:
     friend class IdSection;

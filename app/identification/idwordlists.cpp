@@ -12,11 +12,11 @@
 namespace {
 // Function-local statics: the first caller loads the list, a second one arriving at the same
 // time waits for it (C++ guarantees the one-time initialisation).
-#define WORD_LIST(function, name)                                                                  \
-    const QSet<QString> &function()                                                                \
-    {                                                                                              \
-        static const QSet<QString> list = loadWordList(QStringLiteral(":/app/data/" name ".csv")); \
-        return list;                                                                               \
+#define WORD_LIST(function, name)                                                                            \
+    const QSet<QString> &function()                                                                          \
+    {                                                                                                        \
+        static const QSet<QString> list = loadWordList(QStringLiteral(":/app/data/" name ".csv"));           \
+        return list;                                                                                         \
     }
 
 WORD_LIST(articles, "articles")
@@ -87,7 +87,8 @@ void requireIdentificationTables()
         const QSet<QString> &list = entry.list();
         // A list read from an empty file holds only the empty entry.
         if (list.isEmpty() || (list.size() == 1 && list.contains(QString())))
-            throw Exception(DataTableMissingTextId, {QStringLiteral(":/app/data/%1.csv").arg(QLatin1String(entry.name))});
+            throw Exception(DataTableMissingTextId,
+                            {QStringLiteral(":/app/data/%1.csv").arg(QLatin1String(entry.name))});
     }
     if (loadVersionPhrases().isEmpty())
         throw Exception(DataTableMissingTextId, {QStringLiteral(":/app/data/versionPhrases.csv")});
@@ -155,8 +156,8 @@ InvalidTextClass classifyInvalidWords(const QList<IdWord *> &words)
         return InvalidTextClass::InvalidGeneral;
 
     enum { Artist, Album, Title, General, VariousArtists, Additional, ListCount };
-    const QSet<QString> *lists[ListCount] = {&invalidArtistWords(), &invalidAlbumWords(),
-                                             &invalidTitleWords(), &invalidGeneralWords(),
+    const QSet<QString> *lists[ListCount] = {&invalidArtistWords(),         &invalidAlbumWords(),
+                                             &invalidTitleWords(),          &invalidGeneralWords(),
                                              &invalidVariousArtistsWords(), &invalidAdditionalWordList()};
     int counters[ListCount] = {};
     int total = 0;
@@ -180,11 +181,13 @@ InvalidTextClass classifyInvalidWords(const QList<IdWord *> &words)
         const int value = counters[best];
         if (value < 1 || (counters[Additional] + value) * 10 < total * 7)
             return InvalidTextClass::NotInvalid;
-        static constexpr InvalidTextClass classes[] = {InvalidTextClass::InvalidArtist, InvalidTextClass::InvalidAlbum,
-                                                       InvalidTextClass::InvalidTitle, InvalidTextClass::InvalidGeneral};
+        static constexpr InvalidTextClass classes[] = {
+            InvalidTextClass::InvalidArtist, InvalidTextClass::InvalidAlbum, InvalidTextClass::InvalidTitle,
+            InvalidTextClass::InvalidGeneral};
         return classes[best];
     }
-    const int invalid = counters[Artist] + counters[Album] + counters[Title] + counters[General] + counters[VariousArtists];
+    const int invalid =
+        counters[Artist] + counters[Album] + counters[Title] + counters[General] + counters[VariousArtists];
     if (invalid * 10 < total * 7)
         return InvalidTextClass::NotInvalid;
     if (counters[VariousArtists] > 0 && counters[Artist] > 0)

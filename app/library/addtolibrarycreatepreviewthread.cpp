@@ -28,7 +28,8 @@ QList<AudioFile *> selectedFiles()
         return {};
     QList<AudioFile *> files = window->selection()->dataTypesByFile().keys();
     // The selection is a hash: sort so that the plan does not depend on its order.
-    std::sort(files.begin(), files.end(), [](AudioFile *a, AudioFile *b) { return a->filePath() < b->filePath(); });
+    std::sort(files.begin(), files.end(),
+              [](AudioFile *a, AudioFile *b) { return a->filePath() < b->filePath(); });
     return files;
 }
 
@@ -51,9 +52,11 @@ AddToLibraryCreatePreviewThread::AddToLibraryCreatePreviewThread(const MusicLibr
 {
 }
 
-AddToLibraryCreatePreviewThread::AddToLibraryCreatePreviewThread(const MusicLibrary *library, const QList<AudioFile *> &files,
+AddToLibraryCreatePreviewThread::AddToLibraryCreatePreviewThread(const MusicLibrary *library,
+                                                                 const QList<AudioFile *> &files,
                                                                  QObject *parent)
-    : ProgressThread(parent), m_files(files)
+    : ProgressThread(parent),
+      m_files(files)
 {
     if (library)
         this->library = library->clone(this);
@@ -120,8 +123,9 @@ void AddToLibraryCreatePreviewThread::run()
     for (const QString &folder : std::as_const(targetFolders)) {
         if (isDirectory(folder)) {
             try {
-                const QStringList listed = listFiles(folder, filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                     QDir::NoSort, false, true);
+                const QStringList listed = listFiles(
+                    folder, filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDir::NoSort, false, true);
                 for (const QString &path : listed) {
                     if (!data->isDiscardedDuplicate(path))
                         paths.append(path);
@@ -140,7 +144,8 @@ void AddToLibraryCreatePreviewThread::run()
     QStringList missing;
     QSet<QString> ancestors;
     for (const QString &path : std::as_const(added)) {
-        for (QString folder = parentPath(path); !folder.isEmpty() && !ancestors.contains(folder); folder = parentPath(folder)) {
+        for (QString folder = parentPath(path); !folder.isEmpty() && !ancestors.contains(folder);
+             folder = parentPath(folder)) {
             ancestors.insert(folder);
             if (!pathExists(folder))
                 missing.append(folder);

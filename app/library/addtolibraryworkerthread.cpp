@@ -14,15 +14,21 @@ int selectionFileCount()
 
 } // namespace
 
-AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library, MusicLibraryProcessingData *data,
+AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library,
+                                                   MusicLibraryProcessingData *data,
                                                    const LibraryAddOptions &options, QObject *parent)
     : AddToLibraryWorkerThread(library, data, options, selectionFileCount(), parent)
 {
 }
 
-AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library, MusicLibraryProcessingData *data,
-                                                   const LibraryAddOptions &options, int selectedFileCount, QObject *parent)
-    : ProgressThread(parent), m_data(data), m_options(options), m_selectedFileCount(selectedFileCount)
+AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library,
+                                                   MusicLibraryProcessingData *data,
+                                                   const LibraryAddOptions &options, int selectedFileCount,
+                                                   QObject *parent)
+    : ProgressThread(parent),
+      m_data(data),
+      m_options(options),
+      m_selectedFileCount(selectedFileCount)
 {
     if (library)
         m_library = library->clone(this);

@@ -9,10 +9,10 @@ class AudioFile;
 class MusicLibraryProcessingData;
 
 enum AddToLibraryTextId : quint32 {
-    AllFilesAddedTextId = 0x87d9dfb0u,      // [file count]
-    NoFileAddedTextId = 0xd15d2f87u,        // [file count]
-    SomeFilesAddedTextId = 0x192afb28u,     // [added count, file count]
-    AdditionCancelledTextId = 0xd51d3801u,  // [added count, file count]
+    AllFilesAddedTextId = 0x87d9dfb0u,     // [file count]
+    NoFileAddedTextId = 0xd15d2f87u,       // [file count]
+    SomeFilesAddedTextId = 0x192afb28u,    // [added count, file count]
+    AdditionCancelledTextId = 0xd51d3801u, // [added count, file count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the
@@ -26,7 +26,8 @@ public:
     AddToLibraryWorkerThread(const MusicLibrary *library, MusicLibraryProcessingData *data,
                              const LibraryAddOptions &options, QObject *parent = nullptr);
     AddToLibraryWorkerThread(const MusicLibrary *library, MusicLibraryProcessingData *data,
-                             const LibraryAddOptions &options, int selectedFileCount, QObject *parent = nullptr);
+                             const LibraryAddOptions &options, int selectedFileCount,
+                             QObject *parent = nullptr);
     ~AddToLibraryWorkerThread() override;
 
     // Read it only once the thread has stopped.

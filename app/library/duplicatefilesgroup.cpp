@@ -3,11 +3,13 @@
 #include "app/library/duplicateresolutioncondition.h"
 #include "libgui/icons/icons.h"
 
-DuplicateFilesGroup::DuplicateFilesGroup(QObject *parent) : DuplicateGroup(parent)
+DuplicateFilesGroup::DuplicateFilesGroup(QObject *parent)
+    : DuplicateGroup(parent)
 {
 }
 
-void DuplicateFilesGroup::resolve(const QList<DuplicateResolutionCondition *> &conditions, const QList<AudioFile *> &newFiles)
+void DuplicateFilesGroup::resolve(const QList<DuplicateResolutionCondition *> &conditions,
+                                  const QList<AudioFile *> &newFiles)
 {
     for (DuplicateSet *set : std::as_const(sets)) {
         AudioFile *choice = set->files.value(0, nullptr);

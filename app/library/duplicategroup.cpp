@@ -3,7 +3,8 @@
 #include "libcore/io/fileinfo.h"
 #include "libtagging/model/audiofile.h"
 
-DuplicateGroup::DuplicateGroup(QObject *parent) : QObject(parent)
+DuplicateGroup::DuplicateGroup(QObject *parent)
+    : QObject(parent)
 {
 }
 

@@ -25,7 +25,8 @@ public:
     ~DuplicateGroup() override;
 
     // Chooses the kept file of every set.
-    virtual void resolve(const QList<DuplicateResolutionCondition *> &conditions, const QList<AudioFile *> &newFiles) = 0;
+    virtual void resolve(const QList<DuplicateResolutionCondition *> &conditions,
+                         const QList<AudioFile *> &newFiles) = 0;
     virtual QIcon icon() const;
 
     // Whether the first set holding the file keeps another file.

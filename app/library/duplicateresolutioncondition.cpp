@@ -42,9 +42,22 @@ QString typeNameOfNumber(int number)
     case 38:  // float (Qt 6)
     case 135: // float (Qt 4)
         return DoubleTypeName;
-    case 2: case 3: case 4: case 5:             // int, uint, long long, unsigned long long
-    case 32: case 33: case 34: case 35: case 36: case 37:       // long .. uchar (Qt 6)
-    case 129: case 130: case 131: case 132: case 133: case 134: // long .. uchar (Qt 4)
+    case 2:
+    case 3:
+    case 4:
+    case 5: // int, uint, long long, unsigned long long
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+    case 37: // long .. uchar (Qt 6)
+    case 129:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 134: // long .. uchar (Qt 4)
         return IntTypeName;
     case 10:
         return StringTypeName;
@@ -103,7 +116,8 @@ DuplicateResolutionCondition DuplicateResolutionCondition::load(const QString &e
     const QString typeName = isNumber ? typeNameOfNumber(number) : storedType.toLower();
     const QString text = SettingsStore::value(key(entry, "preferredValue"));
     if (typeName == DateTypeName)
-        condition.preferredValue = QVariant::fromValue(PartialDateTime(text, PartialDateTime::storageFormat()));
+        condition.preferredValue =
+            QVariant::fromValue(PartialDateTime(text, PartialDateTime::storageFormat()));
     else if (typeName == DoubleTypeName)
         condition.preferredValue = text.toDouble();
     else if (typeName == IntTypeName)
@@ -188,8 +202,10 @@ int DuplicateResolutionCondition::compareValues(const QVariant &a, const QVarian
         return type == PreferClosest ? 0 : byOrder(difference);
     }
     if (typeId == qMetaTypeId<PartialDateTime>() || isDateTimeType(typeId)) {
-        const PartialDateTime da = typeId == qMetaTypeId<PartialDateTime>() ? a.value<PartialDateTime>() : toPartialDateTime(a);
-        const PartialDateTime db = typeId == qMetaTypeId<PartialDateTime>() ? b.value<PartialDateTime>() : toPartialDateTime(b);
+        const PartialDateTime da =
+            typeId == qMetaTypeId<PartialDateTime>() ? a.value<PartialDateTime>() : toPartialDateTime(a);
+        const PartialDateTime db =
+            typeId == qMetaTypeId<PartialDateTime>() ? b.value<PartialDateTime>() : toPartialDateTime(b);
         if (da == db)
             return 0;
         if (type == PreferClosest) {
@@ -244,8 +260,10 @@ int DuplicateResolutionCondition::compareValues(const QVariant &a, const QVarian
                 return 0;
             const qint64 target = preferredValue.toLongLong();
             // Unsigned distances: the difference of two 64-bit values may not fit a signed one.
-            const quint64 distanceA = va > target ? quint64(va) - quint64(target) : quint64(target) - quint64(va);
-            const quint64 distanceB = vb > target ? quint64(vb) - quint64(target) : quint64(target) - quint64(vb);
+            const quint64 distanceA =
+                va > target ? quint64(va) - quint64(target) : quint64(target) - quint64(va);
+            const quint64 distanceB =
+                vb > target ? quint64(vb) - quint64(target) : quint64(target) - quint64(vb);
             return distanceA < distanceB ? 1 : (distanceB < distanceA ? -1 : 0);
         }
         return byOrder(va < vb ? -1 : 1);

@@ -28,7 +28,9 @@ public:
 
     DuplicateResolutionCondition() = default;
     DuplicateResolutionCondition(const ModelDataType &dataType, int type, const QVariant &preferredValue)
-        : dataType(dataType), type(type), preferredValue(preferredValue)
+        : dataType(dataType),
+          type(type),
+          preferredValue(preferredValue)
     {
     }
 

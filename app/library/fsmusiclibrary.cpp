@@ -48,7 +48,8 @@ QStringList foldersDescending(const QStringList &paths)
 class Counters
 {
 public:
-    explicit Counters(ProgressObject *progress) : m_combined(qobject_cast<CombinedProgressObject *>(progress))
+    explicit Counters(ProgressObject *progress)
+        : m_combined(qobject_cast<CombinedProgressObject *>(progress))
     {
         if (!m_combined) {
             m_local = std::make_unique<CombinedProgressObject>();
@@ -78,7 +79,8 @@ private:
 
 } // namespace
 
-FsMusicLibrary::FsMusicLibrary(QObject *parent) : MusicLibrary(parent)
+FsMusicLibrary::FsMusicLibrary(QObject *parent)
+    : MusicLibrary(parent)
 {
     duplicateDetectionStrategy = 1;
     duplicateResolutionStrategy = 2;
@@ -98,13 +100,14 @@ MusicLibrary *FsMusicLibrary::clone(QObject *parent) const
     return copy;
 }
 
-QList<AudioFile *> FsMusicLibrary::addFilesWithDefaultOptions(MusicLibraryProcessingData *data, ProgressObject *progress)
+QList<AudioFile *> FsMusicLibrary::addFilesWithDefaultOptions(MusicLibraryProcessingData *data,
+                                                              ProgressObject *progress)
 {
     return addFiles(data, LibraryAddOptions{true, true, true}, progress);
 }
 
-QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data, const LibraryAddOptions &options,
-                                            ProgressObject *progress)
+QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
+                                            const LibraryAddOptions &options, ProgressObject *progress)
 {
     Counters counters(progress);
     LinearProgressObject *files = counters.add(20);
@@ -268,7 +271,8 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     retagFile(targetPath, file->combinedTag());
 }
 
-void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options)
+void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
+                                     const LibraryAddOptions &options)
 {
     const QString path = file->filePath();
     switch (duplicateResolutionStrategy) {
@@ -276,7 +280,8 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
         transferToDuplicateFolder(path, fileName(path), options.move);
         break;
     case 2: {
-        const QString used = transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move);
+        const QString used =
+            transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move);
         retagFile(used, file->combinedTag());
         break;
     }
@@ -294,8 +299,8 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
 QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move)
 {
     // The relative name comes from paths inside the root: no ".." may lead it out.
-    const QString first = withTrailingSlash(rootPath) + withTrailingSlash(withoutDotComponents(duplicateSubfolder)) +
-                          withoutDotComponents(relativeName);
+    const QString first = withTrailingSlash(rootPath)
+        + withTrailingSlash(withoutDotComponents(duplicateSubfolder)) + withoutDotComponents(relativeName);
     const QString destination = LibraryFileTransfer::freePath(first);
     const QString folder = parentPath(destination);
     if (!isDirectory(folder)) {
@@ -352,11 +357,13 @@ QList<AudioFile *> FsMusicLibrary::removeFiles(const QList<AudioFile *> &files, 
         related->setMaximum(int(folders.size()));
         for (const QString &folder : folders) {
             try {
-                const QStringList names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                                        QDir::NoSort, false, false);
-                const bool onlyRelated = std::all_of(names.cbegin(), names.cend(), [&suffixes](const QString &name) {
-                    return suffixes.contains(suffixOf(name), Qt::CaseInsensitive);
-                });
+                const QStringList names =
+                    listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::NoSort, false, false);
+                const bool onlyRelated =
+                    std::all_of(names.cbegin(), names.cend(), [&suffixes](const QString &name) {
+                        return suffixes.contains(suffixOf(name), Qt::CaseInsensitive);
+                    });
                 if (onlyRelated) {
                     for (const QString &name : names)
                         removePath(withTrailingSlash(folder) + name);

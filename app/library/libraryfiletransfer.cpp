@@ -47,7 +47,8 @@ int renameNoReplace(const QString &from, const QString &to)
 {
 #ifdef SYS_renameat2
     if (::syscall(SYS_renameat2, AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(),
-                  RENAME_NOREPLACE) == 0)
+                  RENAME_NOREPLACE)
+        == 0)
         return 0;
     const int error = errno;
     if (error != EINVAL && error != ENOSYS)
@@ -72,17 +73,21 @@ QString writeTemporaryCopy(const QString &source, const QString &target)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), input.errorString()}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), input.errorString()},
+                        true);
     QString temporary;
     for (int attempt = 0; temporary.isEmpty() && attempt < 100; ++attempt) {
-        const QString candidate = withTrailingSlash(parentPath(target)) + QStringLiteral(".") + fileName(target) +
-                                  QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString candidate = withTrailingSlash(parentPath(target)) + QStringLiteral(".")
+            + fileName(target)
+            + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!LibraryFileTransfer::entryExists(candidate))
             temporary = candidate;
     }
-    const int descriptor = ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int descriptor =
+        ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0)
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(errno)}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(errno)},
+                        true);
     QFile output;
     bool ok = output.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     QString reason = ok ? QString() : output.errorString();
@@ -123,7 +128,8 @@ void copyChecked(const QString &source, const QString &target)
         ::unlink(encoded(temporary).constData());
         if (error == EEXIST)
             throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
+                        true);
     }
 }
 
@@ -132,7 +138,8 @@ void checkTarget(const QString &source, const QString &target)
     if (LibraryFileTransfer::entryExists(target))
         throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
     if (!QFileInfo(source).isFile())
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), QFile::tr("No such file")}, true);
+        throw Exception(TransferFailedTextId,
+                        {nativePath(source), nativePath(target), QFile::tr("No such file")}, true);
 }
 
 } // namespace
@@ -152,17 +159,20 @@ void LibraryFileTransfer::moveFile(const QString &source, const QString &target)
     if (error == EEXIST)
         throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
     if (error != EXDEV)
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
+                        true);
     // Another file system: copy, check the copy, then delete the source. A source that could
     // not be deleted would leave the file twice: find that out before copying.
     if (!isRemovable(source))
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(EACCES)}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(EACCES)},
+                        true);
     copyChecked(source, target);
     if (::unlink(encoded(source).constData()) != 0) {
         const int unlinkError = errno;
         // Keep exactly one file: the source stays, the checked copy goes again.
         ::unlink(encoded(target).constData());
-        throw Exception(TransferSourceKeptTextId, {nativePath(source), nativePath(target), errorText(unlinkError)}, true);
+        throw Exception(TransferSourceKeptTextId,
+                        {nativePath(source), nativePath(target), errorText(unlinkError)}, true);
     }
 }
 
@@ -195,8 +205,8 @@ QString LibraryFileTransfer::freePath(const QString &path)
     const QString suffix = path.mid(base.size() + 1);
     for (qint64 counter = 2;; ++counter) {
         const QString candidate = suffix.isEmpty() || base.size() == path.size()
-                                      ? QStringLiteral("%1 (%2)").arg(path, QString::number(counter))
-                                      : QStringLiteral("%1 (%2).%3").arg(base, QString::number(counter), suffix);
+            ? QStringLiteral("%1 (%2)").arg(path, QString::number(counter))
+            : QStringLiteral("%1 (%2).%3").arg(base, QString::number(counter), suffix);
         if (!entryExists(candidate))
             return candidate;
     }

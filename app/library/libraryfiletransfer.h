@@ -3,10 +3,10 @@
 #include <QString>
 
 enum LibraryFileTransferTextId : quint32 {
-    TransferTargetExistsTextId = 0xf5e5f13bu,   // [native source, native target]
-    TransferFailedTextId = 0x45480eb6u,         // [native source, native target, reason]
-    TransferCopyDiffersTextId = 0x66e6d6cdu,    // [native source, native target]
-    TransferSourceKeptTextId = 0xb4a9faa9u,     // [native source, native target, reason]
+    TransferTargetExistsTextId = 0xf5e5f13bu, // [native source, native target]
+    TransferFailedTextId = 0x45480eb6u,       // [native source, native target, reason]
+    TransferCopyDiffersTextId = 0x66e6d6cdu,  // [native source, native target]
+    TransferSourceKeptTextId = 0xb4a9faa9u,   // [native source, native target, reason]
 };
 
 // Moving and copying one file into a library without ever losing it: the target is never

@@ -40,7 +40,8 @@ QString defaultMusicFolder()
 
 } // namespace
 
-MusicLibrary::MusicLibrary(QObject *parent) : QObject(parent)
+MusicLibrary::MusicLibrary(QObject *parent)
+    : QObject(parent)
 {
 }
 
@@ -88,7 +89,8 @@ void MusicLibrary::load(const QString &key)
     clearConditions();
     const int conditions = SettingsStore::count(key + QLatin1Char('/') + ConditionListKey);
     for (int i = 0; i < conditions; ++i)
-        duplicateResolutionConditions.append(new DuplicateResolutionCondition(DuplicateResolutionCondition::load(conditionKey(key, i))));
+        duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(DuplicateResolutionCondition::load(conditionKey(key, i))));
     duplicateResolutionStrategy = SettingsStore::value(child(key, "duplicate/resolution/strategy")).toInt();
     duplicateSubfolder = SettingsStore::value(child(key, "duplicate/subfolder"));
 }
@@ -102,11 +104,14 @@ void MusicLibrary::save(const QString &key) const
     saveLibraryNamingSettings(singleArtistAlbumsPattern, child(key, "pattern/singleArtistAlbums"));
     saveLibraryNamingSettings(variousArtistAlbumsPattern, child(key, "pattern/variousArtistAlbums"));
     saveLibraryNamingSettings(nonAlbumTracksPattern, child(key, "pattern/nonAlbumTracks"));
-    SettingsStore::setValue(child(key, "retagFiles"), retagFiles ? QStringLiteral("true") : QStringLiteral("false"));
-    SettingsStore::setValue(child(key, "duplicate/detection/strategy"), QString::number(duplicateDetectionStrategy));
+    SettingsStore::setValue(child(key, "retagFiles"),
+                            retagFiles ? QStringLiteral("true") : QStringLiteral("false"));
+    SettingsStore::setValue(child(key, "duplicate/detection/strategy"),
+                            QString::number(duplicateDetectionStrategy));
     for (int i = 0; i < duplicateResolutionConditions.size(); ++i)
         duplicateResolutionConditions.at(i)->save(conditionKey(key, i));
-    SettingsStore::setValue(child(key, "duplicate/resolution/strategy"), QString::number(duplicateResolutionStrategy));
+    SettingsStore::setValue(child(key, "duplicate/resolution/strategy"),
+                            QString::number(duplicateResolutionStrategy));
     SettingsStore::setValue(child(key, "duplicate/subfolder"), duplicateSubfolder);
 }
 

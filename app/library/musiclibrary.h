@@ -48,7 +48,8 @@ public:
     // Carries out a prepared plan; returns the planned files that were handled without error.
     virtual QList<AudioFile *> addFiles(MusicLibraryProcessingData *data, const LibraryAddOptions &options,
                                         ProgressObject *progress) = 0;
-    virtual QList<AudioFile *> addFilesWithDefaultOptions(MusicLibraryProcessingData *data, ProgressObject *progress) = 0;
+    virtual QList<AudioFile *> addFilesWithDefaultOptions(MusicLibraryProcessingData *data,
+                                                          ProgressObject *progress) = 0;
     // Deletes the files; returns those whose deletion succeeded.
     virtual QList<AudioFile *> removeFiles(const QList<AudioFile *> &files, RemoveOptions options,
                                            ProgressObject *progress) = 0;

@@ -57,7 +57,8 @@ QString caseKey(const QString &path)
 } // namespace
 
 MusicLibraryProcessingData::MusicLibraryProcessingData(const QList<AudioFile *> &files, QObject *parent)
-    : QObject(parent), files(files)
+    : QObject(parent),
+      files(files)
 {
 }
 
@@ -120,7 +121,8 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     targetPaths.clear();
     if (!isAbsolutePath(library->rootPath)) {
         // A relative root would place files wherever the program happens to run.
-        Logger::error(LibraryRootNotAbsoluteTextId, {library->name, QDir::toNativeSeparators(library->rootPath)});
+        Logger::error(LibraryRootNotAbsoluteTextId,
+                      {library->name, QDir::toNativeSeparators(library->rootPath)});
         if (counter)
             counter->finish();
         return;
@@ -163,8 +165,8 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
             }
             // The folder text comes from tags: no ".." may lead it out of the library.
             const QString folderPath = sanitizePath(root + withoutDotComponents(folder));
-            const QString target = withTrailingSlash(folderPath) + sanitizeFileName(name) + QLatin1Char('.') +
-                                   suffixOf(file->filePath()).toLower();
+            const QString target = withTrailingSlash(folderPath) + sanitizeFileName(name) + QLatin1Char('.')
+                + suffixOf(file->filePath()).toLower();
             targetPaths.insert(file, target);
             if (isCanceled(counter)) {
                 targetPaths.clear();
@@ -200,13 +202,15 @@ void MusicLibraryProcessingData::collectRelatedFiles(ProgressObject *progress)
         if (!it.value().isEmpty()) {
             QStringList names;
             try {
-                names = listDirectory(it.key(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort, false, false);
+                names =
+                    listDirectory(it.key(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::NoSort, false, false);
             } catch (const Exception &) {
             }
             for (const QString &name : std::as_const(names)) {
                 if (suffixes.contains(suffixOf(name), Qt::CaseInsensitive))
-                    relatedFiles.insert(withTrailingSlash(it.key()) + name, withTrailingSlash(it.value()) + name);
+                    relatedFiles.insert(withTrailingSlash(it.key()) + name,
+                                        withTrailingSlash(it.value()) + name);
             }
         }
         if (isCanceled(counter)) {

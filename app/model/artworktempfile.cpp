@@ -62,10 +62,9 @@ QString artworkTempFolder()
     const QString application = QCoreApplication::applicationName();
     // QTemporaryDir makes the folder with a random name and mode 0700, failing rather than
     // reusing anything that already exists.
-    folder = std::make_unique<QTemporaryDir>(withTrailingSlash(withoutTrailingSlash(QDir::tempPath()))
-                                             + (application.isEmpty() ? QStringLiteral("artwork")
-                                                                      : application)
-                                             + QStringLiteral("-XXXXXX"));
+    folder = std::make_unique<QTemporaryDir>(
+        withTrailingSlash(withoutTrailingSlash(QDir::tempPath()))
+        + (application.isEmpty() ? QStringLiteral("artwork") : application) + QStringLiteral("-XXXXXX"));
     if (!folder->isValid() || !isPrivateFolder(folder->path())) {
         folder.reset();
         return QString();

@@ -75,7 +75,11 @@ bool AudioFileGroup::groupsByItemType(int itemType)
 
 AudioFileGroup::AudioFileGroup(const QList<AudioFile *> &files, int kind, const QString &artist,
                                const QString &album, QObject *parent)
-    : QObject(parent), m_files(files), m_kind(kind), m_artist(artist), m_album(album)
+    : QObject(parent),
+      m_files(files),
+      m_kind(kind),
+      m_artist(artist),
+      m_album(album)
 {
 }
 
@@ -88,7 +92,8 @@ QList<AudioFileGroup *> AudioFileGroup::createGroups(const QList<AudioFile *> &f
     return createGroups(tags, parent);
 }
 
-QList<AudioFileGroup *> AudioFileGroup::createGroups(const QHash<AudioFile *, AudioTag *> &tags, QObject *parent)
+QList<AudioFileGroup *> AudioFileGroup::createGroups(const QHash<AudioFile *, AudioTag *> &tags,
+                                                     QObject *parent)
 {
     QList<QPair<AudioFile *, AudioTag *>> list;
     list.reserve(tags.size());

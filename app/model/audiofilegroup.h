@@ -39,7 +39,8 @@ public:
     static bool groupsByItemType(int itemType);
 
 private:
-    static QList<AudioFileGroup *> createGroups(const QList<QPair<AudioFile *, AudioTag *>> &tags, QObject *parent);
+    static QList<AudioFileGroup *> createGroups(const QList<QPair<AudioFile *, AudioTag *>> &tags,
+                                                QObject *parent);
 
     QList<AudioFile *> m_files;
     int m_kind = AlbumKind;

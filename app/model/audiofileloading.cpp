@@ -132,9 +132,11 @@ void showAutoTaggerHint(IAppMainWindow *window)
 {
     if (!SettingsStore::boolValue(AutoTaggerHintKey))
         return;
-    const bool showAgain = window->showHint(QStringLiteral("<p style='margin-bottom: 30px;'>%1</p><p align='center'><img src='%2'/> <b>%3</b></p>")
-                       .arg(text(AutoTaggerHintTextId), iconUrl(QStringLiteral("autoTag"), 32),
-                            textForId(AutoTagActionTextId)));
+    const bool showAgain = window->showHint(
+        QStringLiteral(
+            "<p style='margin-bottom: 30px;'>%1</p><p align='center'><img src='%2'/> <b>%3</b></p>")
+            .arg(text(AutoTaggerHintTextId), iconUrl(QStringLiteral("autoTag"), 32),
+                 textForId(AutoTagActionTextId)));
     if (showAgain)
         return;
     SettingsStore::setValue(AutoTaggerHintKey, QStringLiteral("false"));
@@ -149,7 +151,8 @@ void showAutoTaggerHint(IAppMainWindow *window)
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled.
-std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders, IAppMainWindow *window)
+std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders,
+                                         IAppMainWindow *window)
 {
     QObject scope;
     auto *searcher = new AudioFileSearcherThread(folders, includeSubfolders, &scope);
@@ -219,7 +222,8 @@ void addFolders(const QStringList &folders, bool includeSubfolders)
     }
     QString message = text(NoFilesFoundTextId);
     if (!includeSubfolders)
-        message += QStringLiteral("\n\n") + text(TryWithSubfoldersTextId, {textForId(AddSubfolderActionTextId)});
+        message +=
+            QStringLiteral("\n\n") + text(TryWithSubfoldersTextId, {textForId(AddSubfolderActionTextId)});
     window->showInformation(message);
 }
 
@@ -235,7 +239,8 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
         return;
     if (n > ManyFilesQuestionThreshold
         && window->askQuestion(text(ManyFilesQuestionTextId, {QString::number(n)}),
-                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
         return;
     OperationQueue *queue = window->operationQueue();
     if (n > ClearUndoQueueThreshold && queue)
@@ -249,7 +254,8 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
 
     BufferedLogger logger;
     QList<ProgressThread *> threads(readers.cbegin(), readers.cend());
-    if (!runProgressThreads(threads, text(ReadingFilesTextId, {QString::number(n)}), true, dialogParent(window)))
+    if (!runProgressThreads(threads, text(ReadingFilesTextId, {QString::number(n)}), true,
+                            dialogParent(window)))
         return;
 
     window->setBusyCursor(true);
@@ -270,7 +276,8 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
         const QString count = QString::number(files.size());
         if (!folder.isEmpty()) {
             operation->setDescription(text(AddFilesFromFolderTextId, {count, native(folder)}));
-            Logger::logToAll(LogMessage(FilesAddedFromFolderTextId, LogLevel::Info, {files.size(), native(folder)}));
+            Logger::logToAll(
+                LogMessage(FilesAddedFromFolderTextId, LogLevel::Info, {files.size(), native(folder)}));
         } else {
             operation->setDescription(text(AddFilesTextId, {count}));
             Logger::logToAll(LogMessage(FilesAddedTextId, LogLevel::Info, {files.size()}));

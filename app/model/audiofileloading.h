@@ -12,25 +12,25 @@ class AudioFile;
 // of the main window is reached through IAppMainWindow.
 
 enum AudioFileLoadingTextId : quint32 {
-    ManyFilesQuestionTextId = 0x1F83D30Du,     // [number of new files]
-    ReadingFilesTextId = 0x36F65A2Fu,          // [number of new files]
-    AddFilesFromFolderTextId = 0x301F55EEu,    // [files read, native folder]
-    AddFilesTextId = 0xE1D99461u,              // [files read]
-    FilesAddedFromFolderTextId = 0x54DB796Du,  // [files read, native folder]
-    FilesAddedTextId = 0x163D0D79u,            // [files read]
-    FilesNotReadTextId = 0xABA815F2u,          // [failed, tried]
+    ManyFilesQuestionTextId = 0x1F83D30Du,    // [number of new files]
+    ReadingFilesTextId = 0x36F65A2Fu,         // [number of new files]
+    AddFilesFromFolderTextId = 0x301F55EEu,   // [files read, native folder]
+    AddFilesTextId = 0xE1D99461u,             // [files read]
+    FilesAddedFromFolderTextId = 0x54DB796Du, // [files read, native folder]
+    FilesAddedTextId = 0x163D0D79u,           // [files read]
+    FilesNotReadTextId = 0xABA815F2u,         // [failed, tried]
     AutoTaggerHintTextId = 0xB4BCAEEAu,
     NoFilesFoundTextId = 0x9CCCF21Cu,
-    TryWithSubfoldersTextId = 0x7404BAC8u,     // [add-subfolder command]
+    TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]
     SavingFilesTextId = 0xE90F932Au,
-    SaveCanceledTextId = 0xBFC04BFFu,          // [files saved]
-    FilesNotSavedTextId = 0x1D681F1Fu,         // [failed, total]
-    SavedWithErrorsTextId = 0x26968E5Eu,       // [total]
-    FilesSavedTextId = 0xD136E266u,            // [files saved]
+    SaveCanceledTextId = 0xBFC04BFFu,    // [files saved]
+    FilesNotSavedTextId = 0x1D681F1Fu,   // [failed, total]
+    SavedWithErrorsTextId = 0x26968E5Eu, // [total]
+    FilesSavedTextId = 0xD136E266u,      // [files saved]
     // The commands' texts until the commands exist.
     AutoTagActionTextId = 0x5E1A7C21u,
     AddSubfolderActionTextId = 0x6B3D09F4u,
-    SameFileTwiceTextId = 0x4C7E2A93u,         // [native path, native path saved]
+    SameFileTwiceTextId = 0x4C7E2A93u, // [native path, native path saved]
 };
 
 // More new files than this are read only after a question.

@@ -19,11 +19,13 @@
 #include "libtagging/model/audiotag.h"
 
 AudioFileModel::AudioFileModel(AudioFileModelData *modelData, QObject *parent)
-    : QAbstractTableModel(parent), m_modelData(modelData)
+    : QAbstractTableModel(parent),
+      m_modelData(modelData)
 {
     connect(m_modelData, &AudioFileModelData::displayedFilesAboutToBeChanged, this,
             &AudioFileModel::onDisplayedFilesAboutToBeChanged);
-    connect(m_modelData, &AudioFileModelData::displayedFilesChanged, this, &AudioFileModel::onDisplayedFilesChanged);
+    connect(m_modelData, &AudioFileModelData::displayedFilesChanged, this,
+            &AudioFileModel::onDisplayedFilesChanged);
 }
 
 AudioFileModel::~AudioFileModel() = default;
@@ -40,7 +42,8 @@ int AudioFileModel::columnCount(const QModelIndex &parent) const
 
 QVariant AudioFileModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_dataTypes.size())
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= m_dataTypes.size())
         return QVariant();
     return upperCaseFirst(dataTypeDisplayName(m_dataTypes.at(section)));
 }
@@ -145,7 +148,8 @@ bool AudioFileModel::isEditable(const QModelIndex &index) const
     const AudioTag *tag = file ? file->combinedTag() : nullptr;
     if (tag && tag->itemCount(type.id) > 1)
         return false; // a cell that stands for several items is not edited in place
-    return TagEditorRegistry::hasEditor(type.id, TagItem::dataTypeOf(type.id), TagEditorRegistry::InTableMode);
+    return TagEditorRegistry::hasEditor(type.id, TagItem::dataTypeOf(type.id),
+                                        TagEditorRegistry::InTableMode);
 }
 
 AudioFileSelection AudioFileModel::cellSelection(const QItemSelection &selection)

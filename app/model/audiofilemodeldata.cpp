@@ -63,7 +63,8 @@ QString shortDisplayText(QString text)
 
 AudioFileModelData::AudioFileModelData(QObject *parent)
     : QObject(parent),
-      m_rootNode(newNode(rootName(), upperCaseFirst(textForId(AllFilesNodeTextId)), QStringLiteral("audioFile"), this)),
+      m_rootNode(newNode(rootName(), upperCaseFirst(textForId(AllFilesNodeTextId)),
+                         QStringLiteral("audioFile"), this)),
       m_browsePath{rootName()}
 {
 }
@@ -160,9 +161,10 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
     }
     // Rebuilding the tree walks every loaded file; a change of titles or track numbers
     // leaves it as it is.
-    const bool regroups = std::any_of(dataTypes.cbegin(), dataTypes.cend(), [](const ModelDataType &dataType) {
-        return dataType.isTagItem() && AudioFileGroup::groupsByItemType(dataType.id);
-    });
+    const bool regroups =
+        std::any_of(dataTypes.cbegin(), dataTypes.cend(), [](const ModelDataType &dataType) {
+            return dataType.isTagItem() && AudioFileGroup::groupsByItemType(dataType.id);
+        });
     if (regroups)
         updateBrowsingNodes();
     Q_EMIT dataChanged();
@@ -249,12 +251,14 @@ void AudioFileModelData::updateDisplayedFiles()
     setDisplayedFiles(node ? node->files().values() : QList<AudioFile *>());
 }
 
-AudioFileBrowsingNode *AudioFileModelData::findNodeOfFiles(AudioFileBrowsingNode *node, const QSet<AudioFile *> &files)
+AudioFileBrowsingNode *AudioFileModelData::findNodeOfFiles(AudioFileBrowsingNode *node,
+                                                           const QSet<AudioFile *> &files)
 {
     if (!node)
         return nullptr;
     for (BrowsingNode *child : node->children()) {
-        if (AudioFileBrowsingNode *found = findNodeOfFiles(static_cast<AudioFileBrowsingNode *>(child), files))
+        if (AudioFileBrowsingNode *found =
+                findNodeOfFiles(static_cast<AudioFileBrowsingNode *>(child), files))
             return found;
     }
     return node->files() == files ? node : nullptr;
@@ -285,8 +289,8 @@ void AudioFileModelData::updateBrowsingNodes()
     const QString disc = QStringLiteral("disc");
     const QString user = QStringLiteral("user");
     if (!byKind[AudioFileGroup::AlbumKind].isEmpty()) {
-        AudioFileBrowsingNode *single = newNode(QStringLiteral("single"), upperCaseFirst(textForId(SingleArtistNodeTextId)),
-                                                disc, &temporary);
+        AudioFileBrowsingNode *single = newNode(
+            QStringLiteral("single"), upperCaseFirst(textForId(SingleArtistNodeTextId)), disc, &temporary);
         m_rootNode->addChild(single);
         for (const AudioFileGroup *group : std::as_const(byKind[AudioFileGroup::AlbumKind])) {
             single->addFiles(group->files());
@@ -296,9 +300,9 @@ void AudioFileModelData::updateBrowsingNodes()
         }
     }
     if (!byKind[AudioFileGroup::CompilationKind].isEmpty()) {
-        AudioFileBrowsingNode *various = newNode(QStringLiteral("various"),
-                                                 upperCaseFirst(textForId(VariousArtistsNodeTextId)),
-                                                 QStringLiteral("multiUser"), &temporary);
+        AudioFileBrowsingNode *various =
+            newNode(QStringLiteral("various"), upperCaseFirst(textForId(VariousArtistsNodeTextId)),
+                    QStringLiteral("multiUser"), &temporary);
         m_rootNode->addChild(various);
         for (const AudioFileGroup *group : std::as_const(byKind[AudioFileGroup::CompilationKind])) {
             various->addFiles(group->files());
@@ -306,8 +310,9 @@ void AudioFileModelData::updateBrowsingNodes()
         }
     }
     if (!byKind[AudioFileGroup::TracksKind].isEmpty()) {
-        AudioFileBrowsingNode *tracks = newNode(QStringLiteral("tracks"), upperCaseFirst(textForId(TracksNodeTextId)),
-                                                QStringLiteral("music"), &temporary);
+        AudioFileBrowsingNode *tracks =
+            newNode(QStringLiteral("tracks"), upperCaseFirst(textForId(TracksNodeTextId)),
+                    QStringLiteral("music"), &temporary);
         m_rootNode->addChild(tracks);
         for (const AudioFileGroup *group : std::as_const(byKind[AudioFileGroup::TracksKind])) {
             tracks->addFiles(group->files());

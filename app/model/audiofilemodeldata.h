@@ -73,7 +73,8 @@ public:
     void setDisplayedFiles(const QList<AudioFile *> &files);
     void updateDisplayedFiles();
     // The deepest node whose files are exactly the given ones; children searched first.
-    static AudioFileBrowsingNode *findNodeOfFiles(AudioFileBrowsingNode *node, const QSet<AudioFile *> &files);
+    static AudioFileBrowsingNode *findNodeOfFiles(AudioFileBrowsingNode *node,
+                                                  const QSet<AudioFile *> &files);
     void updatePathFromDisplayedFiles();
     // Rebuilds the browse tree from the loaded files' tags.
     void updateBrowsingNodes();
@@ -94,9 +95,15 @@ private:
     struct CellKey {
         ModelDataType dataType;
         int role = 0;
-        bool operator==(const CellKey &other) const { return dataType == other.dataType && role == other.role; }
+        bool operator==(const CellKey &other) const
+        {
+            return dataType == other.dataType && role == other.role;
+        }
     };
-    friend size_t qHash(const CellKey &key, size_t seed) noexcept { return qHash(key.dataType, seed) ^ size_t(key.role); }
+    friend size_t qHash(const CellKey &key, size_t seed) noexcept
+    {
+        return qHash(key.dataType, seed) ^ size_t(key.role);
+    }
 
     AudioFileBrowsingNode *findNode(const QStringList &path) const;
 

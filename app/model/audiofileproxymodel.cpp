@@ -3,7 +3,8 @@
 #include "libgui/itemviews/selectiongeometry.h"
 
 AudioFileProxyModel::AudioFileProxyModel(IAudioFileModel *source, QObject *parent)
-    : ExtSortFilterProxyModel(parent), m_source(source)
+    : ExtSortFilterProxyModel(parent),
+      m_source(source)
 {
     setSourceModel(source->itemModel());
     setSortRole(SortValueRole);

@@ -18,7 +18,9 @@ constexpr qint64 ProgressInterval = 40;
 } // namespace
 
 AudioFileReaderThread::AudioFileReaderThread(const QStringList &paths, QObject *parent)
-    : ProgressThread(parent), paths(paths), progress(new LinearProgressObject)
+    : ProgressThread(parent),
+      paths(paths),
+      progress(new LinearProgressObject)
 {
     progressObject()->addChild(progress, 1.0, true);
     progress->setMaximum(int(paths.size()));

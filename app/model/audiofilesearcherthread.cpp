@@ -8,7 +8,9 @@
 
 AudioFileSearcherThread::AudioFileSearcherThread(const QStringList &folders, bool includeSubfolders,
                                                  QObject *parent)
-    : ProgressThread(parent), folders(folders), includeSubfolders(includeSubfolders)
+    : ProgressThread(parent),
+      folders(folders),
+      includeSubfolders(includeSubfolders)
 {
     // One progress per folder, made here so that they live in the thread object's thread.
     const QString status = upperCaseFirst(textForId(SearchingFolderTextId));
@@ -39,7 +41,8 @@ void AudioFileSearcherThread::run()
     const QStringList filters = FileType::fileDialogFilters();
     for (qsizetype i = 0; i < folders.size(); ++i) {
         try {
-            m_filePaths += listFiles(folders.at(i), filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            m_filePaths += listFiles(folders.at(i), filters,
+                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                      QDir::NoSort, includeSubfolders, true, progressObject()->child(int(i)));
         } catch (const Exception &) {
             // The walk has logged the folder it could not read.

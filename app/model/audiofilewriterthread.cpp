@@ -9,7 +9,9 @@
 #include "libtagging/model/taggingsettings.h"
 
 AudioFileWriterThread::AudioFileWriterThread(const QList<AudioFile *> &files, QObject *parent)
-    : ProgressThread(parent), audioFiles(files), progress(new LinearProgressObject)
+    : ProgressThread(parent),
+      audioFiles(files),
+      progress(new LinearProgressObject)
 {
     progressObject()->addChild(progress, 1.0, true);
     progress->setMaximum(int(files.size()));

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
-BrowsingNode::BrowsingNode(const QString &name, const QString &displayText, const QIcon &icon, QObject *parent)
-    : QObject(parent), m_name(name), m_displayText(displayText), m_icon(icon)
+BrowsingNode::BrowsingNode(const QString &name, const QString &displayText, const QIcon &icon,
+                           QObject *parent)
+    : QObject(parent),
+      m_name(name),
+      m_displayText(displayText),
+      m_icon(icon)
 {
 }
 

@@ -13,7 +13,8 @@ class BrowsingNode : public QObject
 {
     Q_OBJECT
 public:
-    BrowsingNode(const QString &name, const QString &displayText, const QIcon &icon, QObject *parent = nullptr);
+    BrowsingNode(const QString &name, const QString &displayText, const QIcon &icon,
+                 QObject *parent = nullptr);
 
     QString name() const { return m_name; }
     QString displayText() const { return m_displayText; }

@@ -9,6 +9,7 @@ namespace {
 
 // The script's function catalogue as offered for insertion; the script knows further
 // functions that are not offered here.
+// clang-format off
 const char *const functionSignatures[] = {
     "$+(num1,num2)", "$-(num1,num2)", "$*(num1,num2)", "$/(num1,num2)", "$!(expr)",
     "$==(expr1,expr2)", "$!=(expr1,expr2)", "$>=(expr1,expr2)", "$<=(expr1,expr2)",
@@ -28,6 +29,7 @@ const char *const functionSignatures[] = {
     "$substr(text,start)", "$substr(text,start,end)", "$timestamp(date)", "$trim(text)",
     "$truncate(text,length)", "$upper(text)", "$validate(text,replace)",
 };
+// clang-format on
 
 struct CharacterEntry {
     const char *shown;
@@ -35,16 +37,19 @@ struct CharacterEntry {
 };
 
 // Syntax characters are inserted in the script's single quotes.
+// clang-format off
 const CharacterEntry characterEntries[] = {
     {"-", " - "}, {nullptr, " "}, {"_", "_"},     {".", "."},     {",", "','"},
     {";", ";"},   {"(", "'('"},   {"[", "'['"},   {")", "')'"},   {"]", "']'"},
 };
+// clang-format on
 
 struct SpecialVariableEntry {
     quint32 textId;
     const char *inserted;
 };
 
+// clang-format off
 const SpecialVariableEntry specialVariableEntries[] = {
     {CoversTextId, "%_covers%"},
     {CoverHeightTextId, "%_cover_height%"},
@@ -59,6 +64,7 @@ const SpecialVariableEntry specialVariableEntries[] = {
     {TagNameTextId, "%_tag%"},
     {ModeTextId, "%_mode%"},
 };
+// clang-format on
 
 // The last tag item category; it has no name and no types.
 constexpr int LastItemCategory = 18;
@@ -101,7 +107,9 @@ QString dataTypeKey(const ModelDataType &type)
 }
 
 DataTypeModel::DataTypeModel(const QList<ModelDataType> &dataTypes, Options options, QObject *parent)
-    : QStandardItemModel(parent), m_dataTypes(dataTypes), m_options(options)
+    : QStandardItemModel(parent),
+      m_dataTypes(dataTypes),
+      m_options(options)
 {
     populate();
 }
@@ -198,9 +206,11 @@ void DataTypeModel::addTagItemGroup()
 {
     QStandardItem *group = addGroup(invisibleRootItem(), capitalized(TagItemsGroupTextId), namedIcon("tag"));
     for (int category = 0; category <= LastItemCategory; ++category) {
-        QStandardItem *subgroup = addGroup(group, upperCaseFirst(TagItem::categoryName(category)), namedIcon("tag"));
+        QStandardItem *subgroup =
+            addGroup(group, upperCaseFirst(TagItem::categoryName(category)), namedIcon("tag"));
         for (int itemType : TagItem::typesOfCategory(category))
-            addDataType(subgroup, ModelDataType(ModelDataType::CategoryTagItem, itemType), TagItem::typeName(itemType));
+            addDataType(subgroup, ModelDataType(ModelDataType::CategoryTagItem, itemType),
+                        TagItem::typeName(itemType));
     }
 }
 
@@ -209,18 +219,21 @@ void DataTypeModel::addFilePropertyGroup()
     QStandardItem *group =
         addGroup(invisibleRootItem(), capitalized(FilePropertiesGroupTextId), namedIcon("audioFile"));
     for (int id = 0; id < FileProperty::Count; ++id)
-        addDataType(group, ModelDataType(ModelDataType::CategoryFileProperty, id), filePropertyDisplayName(id));
+        addDataType(group, ModelDataType(ModelDataType::CategoryFileProperty, id),
+                    filePropertyDisplayName(id));
 }
 
 void DataTypeModel::addAudioPropertyGroup()
 {
-    QStandardItem *group = addGroup(invisibleRootItem(), capitalized(AudioPropertiesGroupTextId), namedIcon("music"));
+    QStandardItem *group =
+        addGroup(invisibleRootItem(), capitalized(AudioPropertiesGroupTextId), namedIcon("music"));
     for (int id = 0; id < AudioProperty::Count; ++id)
-        addDataType(group, ModelDataType(ModelDataType::CategoryAudioProperty, id), audioPropertyDisplayName(id));
+        addDataType(group, ModelDataType(ModelDataType::CategoryAudioProperty, id),
+                    audioPropertyDisplayName(id));
 }
 
-void DataTypeModel::addNumberedEntries(QStandardItem *parent, const QString &name, const QString &key, int first,
-                                       int last)
+void DataTypeModel::addNumberedEntries(QStandardItem *parent, const QString &name, const QString &key,
+                                       int first, int last)
 {
     for (int n = qMax(first, 1); n <= last; ++n) {
         if (n == 1)
@@ -249,8 +262,9 @@ void DataTypeModel::addDataTypeSnippets(QStandardItem *parent, const ModelDataTy
                || is(ModelDataType(T::MovementNumber)) || is(ModelDataType(T::MovementCount))) {
         addNumberedEntries(parent, name, key, 2, 2);
         if (is(ModelDataType(T::DiscNumber)))
-            snippet(DiscSnippetTextId, QStringLiteral("$ifgreater(%1,1,Disc %2,)")
-                                           .arg(dataTypeKey(ModelDataType(T::DiscCount)), key));
+            snippet(DiscSnippetTextId,
+                    QStringLiteral("$ifgreater(%1,1,Disc %2,)")
+                        .arg(dataTypeKey(ModelDataType(T::DiscCount)), key));
     } else if (is(ModelDataType(T::AlbumArtist))) {
         addEntry(parent,
                  upperCaseFirst(textForId(AlbumArtistSnippetTextId)
@@ -260,7 +274,8 @@ void DataTypeModel::addDataTypeSnippets(QStandardItem *parent, const ModelDataTy
                || is(ModelDataType(AudioProperty::playDuration))) {
         snippet(SecondsSnippetTextId, QStringLiteral("$/(%1,1000)").arg(key));
     } else if (is(ModelDataType(T::FileSize)) || is(ModelDataType(FileProperty::fileSize))
-               || is(ModelDataType(AudioProperty::audioSize)) || is(ModelDataType(AudioProperty::audioMetaDataSize))) {
+               || is(ModelDataType(AudioProperty::audioSize))
+               || is(ModelDataType(AudioProperty::audioMetaDataSize))) {
         snippet(SizeSnippetTextId, QStringLiteral("$fmtsize(%1)").arg(key));
     }
 }
@@ -277,7 +292,8 @@ void DataTypeModel::addSpecialVariableGroup()
 
 void DataTypeModel::addFunctionGroup()
 {
-    QStandardItem *group = addGroup(invisibleRootItem(), capitalized(FunctionsGroupTextId), namedIcon("function"));
+    QStandardItem *group =
+        addGroup(invisibleRootItem(), capitalized(FunctionsGroupTextId), namedIcon("function"));
     for (const char *signature : functionSignatures) {
         const QString inserted = QString::fromLatin1(signature);
         addEntry(group, inserted.mid(1, inserted.indexOf(u'(') - 1), inserted);

@@ -56,7 +56,8 @@ private:
     QStandardItem *addGroup(QStandardItem *parent, const QString &text, const QIcon &icon);
     QStandardItem *addEntry(QStandardItem *parent, const QString &text, const QString &key,
                             const ModelDataType &type = ModelDataType());
-    void addNumberedEntries(QStandardItem *parent, const QString &name, const QString &key, int first, int last);
+    void addNumberedEntries(QStandardItem *parent, const QString &name, const QString &key, int first,
+                            int last);
     void addDataTypeSnippets(QStandardItem *parent, const ModelDataType &type);
     void addDataType(QStandardItem *parent, const ModelDataType &type, const QString &displayName);
     bool isListed(const ModelDataType &type) const;
@@ -75,12 +76,12 @@ enum DataTypeModelTextId : quint32 {
     TagItemsGroupTextId = 3835013956u,
     FilePropertiesGroupTextId = 1202764073u,
     AudioPropertiesGroupTextId = 1818009533u,
-    NumberedEntryTextId = 152564177u,      // [name, digits]
-    YearSnippetTextId = 3164930689u,       // [data type]
-    DiscSnippetTextId = 2428318169u,       // [data type]
+    NumberedEntryTextId = 152564177u,       // [name, digits]
+    YearSnippetTextId = 3164930689u,        // [data type]
+    DiscSnippetTextId = 2428318169u,        // [data type]
     AlbumArtistSnippetTextId = 1463849617u, // [album artist, artist]
-    SecondsSnippetTextId = 1200546589u,    // [data type]
-    SizeSnippetTextId = 1446998385u,       // [data type]
+    SecondsSnippetTextId = 1200546589u,     // [data type]
+    SizeSnippetTextId = 1446998385u,        // [data type]
     CharactersGroupTextId = 3406332232u,
     SpaceTextId = 1014826298u,
     SpecialVariablesGroupTextId = 3245680813u,

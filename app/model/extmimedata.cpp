@@ -6,7 +6,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-ExtMimeData::ExtMimeData(MimeDataEntry *entry, QObject *parent) : QMimeData(), m_entry(entry)
+ExtMimeData::ExtMimeData(MimeDataEntry *entry, QObject *parent)
+    : QMimeData(),
+      m_entry(entry)
 {
     setParent(parent);
     if (m_entry)

@@ -7,7 +7,9 @@
 #include "libtagging/model/tagitem.h"
 
 MimeDataEntry::MimeDataEntry(int rows, int columns, QObject *parent)
-    : QObject(parent), m_rows(std::max(rows, 0)), m_columns(std::max(columns, 0))
+    : QObject(parent),
+      m_rows(std::max(rows, 0)),
+      m_columns(std::max(columns, 0))
 {
     m_entries.resize(qsizetype(m_rows) * m_columns);
 }
@@ -125,7 +127,8 @@ void MimeDataEntry::appendTagItems(QList<TagItem *> &items, int itemType, QObjec
         for (const QString &format : std::as_const(tried)) {
             if (!item || !item->fromVariant(data(format, 0)))
                 continue;
-            if (itemType == TagItemType::Artwork && SettingsStore::boolValue(QStringLiteral("artwork/reprocess/file"))) {
+            if (itemType == TagItemType::Artwork
+                && SettingsStore::boolValue(QStringLiteral("artwork/reprocess/file"))) {
                 auto *artwork = static_cast<ArtworkTagItem *>(item);
                 artwork->setImage(prepareArtworkImage(artwork->toVariant().value<CodedImage>()));
             }

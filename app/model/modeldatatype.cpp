@@ -16,15 +16,15 @@ bool equalModelDataTypes(const void *a, const void *b)
 }();
 
 constexpr quint32 FilePropertyTextIds[FileProperty::Count] = {
-    FilePathTextId,        FileNameTextId,         FileNameWithoutSuffixTextId, FileSuffixTextId,
-    FolderPathTextId,      FolderNameTextId,       ParentFolderPathTextId,      ParentFolderNameTextId,
-    FileSizeTextId,        FileDateCreatedTextId,  FileDateModifiedTextId,
+    FilePathTextId,   FileNameTextId,        FileNameWithoutSuffixTextId, FileSuffixTextId,
+    FolderPathTextId, FolderNameTextId,      ParentFolderPathTextId,      ParentFolderNameTextId,
+    FileSizeTextId,   FileDateCreatedTextId, FileDateModifiedTextId,
 };
 
 constexpr quint32 AudioPropertyTextIds[AudioProperty::Count] = {
-    AudioChannelsTextId,   AudioBitrateTextId,      AudioBitrateTypeTextId, AudioSampleRateTextId,
-    AudioSampleSizeTextId, PlayDurationTextId,      AudioSizeTextId,        AudioMetaDataSizeTextId,
-    AudioContainerTextId,  AudioCodecTextId,        AudioCodecFullNameTextId, AudioIsLossyTextId,
+    AudioChannelsTextId,   AudioBitrateTextId, AudioBitrateTypeTextId,   AudioSampleRateTextId,
+    AudioSampleSizeTextId, PlayDurationTextId, AudioSizeTextId,          AudioMetaDataSizeTextId,
+    AudioContainerTextId,  AudioCodecTextId,   AudioCodecFullNameTextId, AudioIsLossyTextId,
 };
 
 // textForId gives a null text for a missing id; callers here promise an empty one.

@@ -75,10 +75,26 @@ public:
     };
 
     constexpr ModelDataType() = default;
-    constexpr ModelDataType(int category, int id) : category(category), id(id) {}
-    constexpr explicit ModelDataType(TagItemType::Id itemType) : category(CategoryTagItem), id(itemType) {}
-    constexpr explicit ModelDataType(FileProperty::Id property) : category(CategoryFileProperty), id(property) {}
-    constexpr explicit ModelDataType(AudioProperty::Id property) : category(CategoryAudioProperty), id(property) {}
+    constexpr ModelDataType(int category, int id)
+        : category(category),
+          id(id)
+    {
+    }
+    constexpr explicit ModelDataType(TagItemType::Id itemType)
+        : category(CategoryTagItem),
+          id(itemType)
+    {
+    }
+    constexpr explicit ModelDataType(FileProperty::Id property)
+        : category(CategoryFileProperty),
+          id(property)
+    {
+    }
+    constexpr explicit ModelDataType(AudioProperty::Id property)
+        : category(CategoryAudioProperty),
+          id(property)
+    {
+    }
 
     constexpr bool isTagItem() const { return category == CategoryTagItem; }
 

@@ -8,7 +8,8 @@
 #include "libtagging/model/tagitem.h"
 
 TagItemMimeDataEntry::TagItemMimeDataEntry(const TagItem *item, QObject *parent)
-    : MimeDataEntry(0, 0, parent), m_item(item ? item->clone(this) : nullptr)
+    : MimeDataEntry(0, 0, parent),
+      m_item(item ? item->clone(this) : nullptr)
 {
 }
 

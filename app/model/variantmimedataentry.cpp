@@ -8,7 +8,9 @@
 #include "libcore/image/codedimage.h"
 
 VariantMimeDataEntry::VariantMimeDataEntry(const QVariant &value, int valueFormat, QObject *parent)
-    : MimeDataEntry(0, 0, parent), m_value(value), m_valueFormat(valueFormat)
+    : MimeDataEntry(0, 0, parent),
+      m_value(value),
+      m_valueFormat(valueFormat)
 {
 }
 
@@ -21,8 +23,8 @@ QImage VariantMimeDataEntry::displayImage() const
 {
     // An image pasted from another application is shown as itself, not as a text.
     const QVariant display = m_value.typeId() == QMetaType::QImage || m_value.typeId() == QMetaType::QPixmap
-                                 ? m_value
-                                 : displayValue();
+        ? m_value
+        : displayValue();
     if (display.typeId() == QMetaType::QImage || display.typeId() == QMetaType::QPixmap)
         return display.value<QImage>();
     return QImage();

@@ -48,7 +48,10 @@ void removeFromAll(QHash<Key, QSet<Value>> &map, const Value &value)
 
 } // namespace
 
-AudioFileSelection::AudioFileSelection(IAudioFileModel *model) : m_model(model) {}
+AudioFileSelection::AudioFileSelection(IAudioFileModel *model)
+    : m_model(model)
+{
+}
 
 bool AudioFileSelection::contains(AudioFile *file, const ModelDataType &dataType) const
 {
@@ -240,8 +243,8 @@ void AudioFileSelection::Iterator::stepFile(bool forward)
 void AudioFileSelection::Iterator::stepDataType(bool forward)
 {
     if (m_mode == FileMajor) {
-        m_currentDataType = forward ? m_innerDataTypes.at(m_innerDataTypePos++)
-                                    : m_innerDataTypes.at(--m_innerDataTypePos);
+        m_currentDataType =
+            forward ? m_innerDataTypes.at(m_innerDataTypePos++) : m_innerDataTypes.at(--m_innerDataTypePos);
         return;
     }
     ensureDataTypes();

@@ -22,7 +22,10 @@ void runAll(const Children &children, void (Operation::*step)(), quint32 failure
 
 } // namespace
 
-CompoundOperation::CompoundOperation(QObject *parent) : Operation(parent) {}
+CompoundOperation::CompoundOperation(QObject *parent)
+    : Operation(parent)
+{
+}
 
 void CompoundOperation::addOperation(Operation *operation)
 {

@@ -83,7 +83,10 @@ void removeFolder(const QString &path, const FolderTexts &texts)
 
 } // namespace
 
-FileSystemOperation::FileSystemOperation(QObject *parent) : Operation(parent) {}
+FileSystemOperation::FileSystemOperation(QObject *parent)
+    : Operation(parent)
+{
+}
 
 void FileSystemOperation::add(int kind, const QVariant &first, const QVariant &second)
 {
@@ -184,7 +187,8 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         if (!exists(path))
             fail(FsRemoveFileMissingTextId, {native(path)});
         // removePath would take a whole tree, which no undo of this action could bring back.
-        if (QFileInfo(withoutTrailingSlash(path)).isDir() && !QFileInfo(withoutTrailingSlash(path)).isSymLink())
+        if (QFileInfo(withoutTrailingSlash(path)).isDir()
+            && !QFileInfo(withoutTrailingSlash(path)).isSymLink())
             fail(FsRemoveFileIsFolderTextId, {native(path)});
         if (m_keepsContents)
             action.second = readFile(withoutTrailingSlash(path));
@@ -207,12 +211,14 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         break;
     }
     case FileSystemAction::CreateFolderAction:
-        makeFolder(path, {FsCreateFolderNoPathTextId, FsCreateFolderRootTextId, FsCreateFolderExistsTextId,
-                          FsCreateFolderNoParentTextId, FsFolderCreatedTextId});
+        makeFolder(path,
+                   {FsCreateFolderNoPathTextId, FsCreateFolderRootTextId, FsCreateFolderExistsTextId,
+                    FsCreateFolderNoParentTextId, FsFolderCreatedTextId});
         break;
     case FileSystemAction::RemoveFolderAction:
-        removeFolder(path, {FsRemoveFolderNoPathTextId, FsRemoveFolderRootTextId, FsRemoveFolderMissingTextId,
-                            FsRemoveFolderNotEmptyTextId, FsFolderRemovedTextId});
+        removeFolder(path,
+                     {FsRemoveFolderNoPathTextId, FsRemoveFolderRootTextId, FsRemoveFolderMissingTextId,
+                      FsRemoveFolderNotEmptyTextId, FsFolderRemovedTextId});
         break;
     default:
         break; // nothing to do for failed and inert actions
@@ -268,12 +274,14 @@ void FileSystemOperation::undoAction(FileSystemAction &action)
     }
     case FileSystemAction::CreateFolderAction:
         // A created folder is left in place once it holds something.
-        removeFolder(path, {FsUndoCreateFolderNoPathTextId, 0, FsUndoCreateFolderMissingTextId,
-                            FsUndoCreateFolderNotEmptyTextId, FsCreateFolderUndoneTextId});
+        removeFolder(path,
+                     {FsUndoCreateFolderNoPathTextId, 0, FsUndoCreateFolderMissingTextId,
+                      FsUndoCreateFolderNotEmptyTextId, FsCreateFolderUndoneTextId});
         break;
     case FileSystemAction::RemoveFolderAction:
-        makeFolder(path, {FsUndoRemoveFolderNoPathTextId, 0, FsUndoRemoveFolderExistsTextId,
-                          FsUndoRemoveFolderNoParentTextId, FsFolderRestoredTextId});
+        makeFolder(path,
+                   {FsUndoRemoveFolderNoPathTextId, 0, FsUndoRemoveFolderExistsTextId,
+                    FsUndoRemoveFolderNoParentTextId, FsFolderRestoredTextId});
         break;
     default:
         break;
@@ -286,11 +294,12 @@ bool FileSystemOperation::confirm(quint32 fallbackTextId, quint32 questionTextId
     IAppMainWindow *window = IAppMainWindow::instance();
     if (!window)
         return false;
-    const QString description = this->description().isEmpty() ? textForId(fallbackTextId) : this->description();
+    const QString description =
+        this->description().isEmpty() ? textForId(fallbackTextId) : this->description();
     QString question = textForId(questionTextId);
     argInPlace(question, description);
     return window->askQuestion(upperCaseFirst(question), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-           == QMessageBox::Yes;
+        == QMessageBox::Yes;
 }
 
 bool FileSystemOperation::confirmUndo()

@@ -1,6 +1,7 @@
 #include "app/operations/modeloperation.h"
 
 ModelOperation::ModelOperation(const AudioFileSelection &selection, QObject *parent)
-    : Operation(parent), m_selection(selection)
+    : Operation(parent),
+      m_selection(selection)
 {
 }

@@ -48,7 +48,8 @@ QList<TagItem *> clonedItems(const QList<TagItem *> &items, QObject *parent)
 } // namespace
 
 ModelUpdateOperation::ModelUpdateOperation(const AudioFileSelection &selection, QObject *parent)
-    : ModelOperation(selection, parent), m_changedCellsCache(selection.model())
+    : ModelOperation(selection, parent),
+      m_changedCellsCache(selection.model())
 {
     // Its children are the tag copies, two for every file; nothing handles child events here,
     // and one would be sent for every copy made and deleted.
@@ -116,7 +117,8 @@ AudioFileSelection ModelUpdateOperation::changedCells()
         m_changedCellsCache.clear();
         for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it) {
             for (int itemType : AudioTag::differingItemTypes(it->snapshot, it->working))
-                m_changedCellsCache.insertCell(it.key(), ModelDataType(ModelDataType::CategoryTagItem, itemType));
+                m_changedCellsCache.insertCell(it.key(),
+                                               ModelDataType(ModelDataType::CategoryTagItem, itemType));
         }
     }
     return m_changedCellsCache;
@@ -173,7 +175,8 @@ QList<TagItem *> ModelUpdateOperation::mergedItems(AudioFile *file, int itemType
                 appendArtwork(result, newItems);
                 break;
             case MergeMode::MergeLargerImage:
-                appendArtwork(result, largestImageArea(oldItems) > largestImageArea(newItems) ? oldItems : newItems);
+                appendArtwork(result,
+                              largestImageArea(oldItems) > largestImageArea(newItems) ? oldItems : newItems);
                 break;
             case MergeMode::MergeKeepExisting:
                 appendArtwork(result, oldItems);
@@ -201,7 +204,8 @@ QList<TagItem *> ModelUpdateOperation::mergedItems(AudioFile *file, int itemType
     }
 }
 
-bool ModelUpdateOperation::mergeChangesItems(AudioFile *file, const ModelDataType &dataType, int mergeMode) const
+bool ModelUpdateOperation::mergeChangesItems(AudioFile *file, const ModelDataType &dataType,
+                                             int mergeMode) const
 {
     if (!dataType.isTagItem())
         return false;
@@ -236,7 +240,8 @@ void ModelUpdateOperation::restrictToUpdateSet(const UpdateSet &set, const QList
         AudioTag *working = it->working;
         if (set.id == UpdateSet::DefaultSetId) {
             const int artwork = TagItemType::Artwork;
-            working->setItems(artwork, clonedItems(mergedItems(file, artwork, MergeMode::MergeLargerImage), working));
+            working->setItems(artwork,
+                              clonedItems(mergedItems(file, artwork, MergeMode::MergeLargerImage), working));
             continue;
         }
         AudioTag *result = it->snapshot ? it->snapshot->clone(&temporary) : new AudioTag(&temporary);

@@ -23,8 +23,10 @@ QList<TagItem *> itemsOf(const AudioTag *tag, int itemType)
 
 } // namespace
 
-ModifiedSelectionTracker::ModifiedSelectionTracker(IAudioFileModel *model, OperationQueue *queue, QObject *parent)
-    : QObject(parent), m_modifiedSelection(model)
+ModifiedSelectionTracker::ModifiedSelectionTracker(IAudioFileModel *model, OperationQueue *queue,
+                                                   QObject *parent)
+    : QObject(parent),
+      m_modifiedSelection(model)
 {
     // Its children are the saved tags, one for every file changed; nobody listens for them.
     muteChildEvents(this);
@@ -32,7 +34,8 @@ ModifiedSelectionTracker::ModifiedSelectionTracker(IAudioFileModel *model, Opera
     connect(store, &AudioFileModelData::audioFileLoaded, this, &ModifiedSelectionTracker::onAudioFileLoaded);
     connect(store, &AudioFileModelData::audioFileAboutToBeDeleted, this,
             &ModifiedSelectionTracker::onAudioFileAboutToBeDeleted);
-    connect(store, &AudioFileModelData::combinedTagReplaced, this, &ModifiedSelectionTracker::onCombinedTagReplaced);
+    connect(store, &AudioFileModelData::combinedTagReplaced, this,
+            &ModifiedSelectionTracker::onCombinedTagReplaced);
     connect(queue, &OperationQueue::changed, this, &ModifiedSelectionTracker::onOperationQueueChanged);
     // Highlights are kept by table position, so every change of the table announces again.
     connect(model->itemModel(), SIGNAL(modelChanged()), this, SIGNAL(modifiedSelectionChanged()));

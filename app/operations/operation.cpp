@@ -1,6 +1,9 @@
 #include "app/operations/operation.h"
 
-Operation::Operation(QObject *parent) : QObject(parent) {}
+Operation::Operation(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void Operation::clearDescription(bool clear)
 {

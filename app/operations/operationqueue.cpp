@@ -28,7 +28,10 @@ void deleteFromBack(QVector<Operation *> &stack)
 
 } // namespace
 
-OperationQueue::OperationQueue(QObject *parent) : QObject(parent) {}
+OperationQueue::OperationQueue(QObject *parent)
+    : QObject(parent)
+{
+}
 
 // The operations are children and go with QObject's destruction.
 OperationQueue::~OperationQueue() = default;
@@ -76,13 +79,15 @@ void OperationQueue::apply(Operation *operation)
 
 void OperationQueue::undo()
 {
-    step(m_undoStack, m_redoStack, &Operation::confirmUndo, &Operation::undo, &OperationQueue::operationUndone);
+    step(m_undoStack, m_redoStack, &Operation::confirmUndo, &Operation::undo,
+         &OperationQueue::operationUndone);
 }
 
 // Operations only move between the stacks, so the limit still holds after a redo.
 void OperationQueue::redo()
 {
-    step(m_redoStack, m_undoStack, &Operation::confirmRedo, &Operation::redo, &OperationQueue::operationRedone);
+    step(m_redoStack, m_undoStack, &Operation::confirmRedo, &Operation::redo,
+         &OperationQueue::operationRedone);
 }
 
 void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, bool (Operation::*confirm)(),

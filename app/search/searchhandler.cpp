@@ -29,7 +29,7 @@ ModelUpdateOperation *newReplaceOperation(IAudioFileModel *model)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     auto *operation = new ModelUpdateOperation(window && window->selection() ? *window->selection()
-                                                                              : AudioFileSelection(model));
+                                                                             : AudioFileSelection(model));
     operation->setDescription(textForId(ReplaceOperationTextId));
     operation->selectsChangedCells = true;
     return operation;
@@ -38,7 +38,9 @@ ModelUpdateOperation *newReplaceOperation(IAudioFileModel *model)
 } // namespace
 
 SearchHandler::SearchHandler(IAudioFileModel *model, OperationQueue *queue, QObject *parent)
-    : QObject(parent), m_model(model), m_queue(queue)
+    : QObject(parent),
+      m_model(model),
+      m_queue(queue)
 {
     if (m_model && m_model->itemModel())
         connect(m_model->itemModel(), SIGNAL(modelChanged()), this, SLOT(onModelChanged()));

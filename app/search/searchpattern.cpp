@@ -1,7 +1,9 @@
 #include "app/search/searchpattern.h"
 
 SearchPattern::SearchPattern(const QString &pattern, Syntax syntax, Qt::CaseSensitivity caseSensitivity)
-    : m_pattern(pattern), m_syntax(syntax), m_caseSensitivity(caseSensitivity)
+    : m_pattern(pattern),
+      m_syntax(syntax),
+      m_caseSensitivity(caseSensitivity)
 {
     if (syntax == FixedString)
         return;
@@ -17,8 +19,8 @@ SearchPattern::SearchPattern(const QString &pattern, Syntax syntax, Qt::CaseSens
 
 SearchPattern SearchPattern::wholeWord(const QString &text, Qt::CaseSensitivity caseSensitivity)
 {
-    return SearchPattern(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(text)),
-                         RegularExpression, caseSensitivity);
+    return SearchPattern(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(text)), RegularExpression,
+                         caseSensitivity);
 }
 
 QString SearchPattern::wildcardToRegularExpression(const QString &wildcard)
@@ -132,5 +134,5 @@ SearchMatch SearchPattern::lastIndexIn(const QString &text) const
 bool SearchPattern::operator==(const SearchPattern &other) const
 {
     return m_syntax == other.m_syntax && m_caseSensitivity == other.m_caseSensitivity
-           && m_pattern == other.m_pattern;
+        && m_pattern == other.m_pattern;
 }

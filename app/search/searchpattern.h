@@ -22,7 +22,7 @@ class SearchPattern
 public:
     enum Syntax : int {
         FixedString = 0,
-        Wildcard = 1,        // '*' any text, '?' one character, '[...]' one of a set
+        Wildcard = 1, // '*' any text, '?' one character, '[...]' one of a set
         RegularExpression = 2,
     };
 

@@ -10,16 +10,20 @@
 
 QString comparisonOperatorDisplayName(int comparisonOperator)
 {
-    static constexpr quint32 ids[] = {ContainsTextId,   EqualsTextId,      NotEqualsTextId,
-                                      StartsWithTextId, EndsWithTextId,    LessThanTextId,
+    static constexpr quint32 ids[] = {ContainsTextId,    EqualsTextId,          NotEqualsTextId,
+                                      StartsWithTextId,  EndsWithTextId,        LessThanTextId,
                                       GreaterThanTextId, LessThanOrEqualTextId, GreaterThanOrEqualTextId};
     if (comparisonOperator < 0 || comparisonOperator >= int(std::size(ids)))
         return QString();
     return textForId(ids[comparisonOperator]);
 }
 
-SearchQuery::SearchQuery(const QVariant &value, const SearchScope &scope, int comparisonOperator, QObject *parent)
-    : QObject(parent), m_value(value), m_scope(scope), m_comparisonOperator(comparisonOperator)
+SearchQuery::SearchQuery(const QVariant &value, const SearchScope &scope, int comparisonOperator,
+                         QObject *parent)
+    : QObject(parent),
+      m_value(value),
+      m_scope(scope),
+      m_comparisonOperator(comparisonOperator)
 {
     connectStore();
 }
@@ -114,9 +118,9 @@ QList<SearchMatch> SearchQuery::matchText(const SearchPattern &pattern, const QS
             return {};
         const int c = QString::localeAwareCompare(text, pattern.pattern());
         const bool matches = (m_comparisonOperator == ComparisonOperator::LessThan && c < 0)
-                             || (m_comparisonOperator == ComparisonOperator::GreaterThan && c > 0)
-                             || (m_comparisonOperator == ComparisonOperator::LessThanOrEqual && c <= 0)
-                             || (m_comparisonOperator == ComparisonOperator::GreaterThanOrEqual && c >= 0);
+            || (m_comparisonOperator == ComparisonOperator::GreaterThan && c > 0)
+            || (m_comparisonOperator == ComparisonOperator::LessThanOrEqual && c <= 0)
+            || (m_comparisonOperator == ComparisonOperator::GreaterThanOrEqual && c >= 0);
         return matches ? whole(QStringList{text}) : QList<SearchMatch>();
     }
     default:
@@ -133,11 +137,20 @@ QList<SearchMatch> SearchQuery::matchCell(const QString &text, bool hasNumber, q
     const qint64 q = m_value.toLongLong();
     bool matches = false;
     switch (m_comparisonOperator) {
-    case ComparisonOperator::LessThan: matches = number < q; break;
-    case ComparisonOperator::GreaterThan: matches = number > q; break;
-    case ComparisonOperator::LessThanOrEqual: matches = number <= q; break;
-    case ComparisonOperator::GreaterThanOrEqual: matches = number >= q; break;
-    default: break;
+    case ComparisonOperator::LessThan:
+        matches = number < q;
+        break;
+    case ComparisonOperator::GreaterThan:
+        matches = number > q;
+        break;
+    case ComparisonOperator::LessThanOrEqual:
+        matches = number <= q;
+        break;
+    case ComparisonOperator::GreaterThanOrEqual:
+        matches = number >= q;
+        break;
+    default:
+        break;
     }
     if (!matches)
         return {};
@@ -232,8 +245,8 @@ int SearchQuery::run()
 QString SearchQuery::insertedText(const SearchMatch &match) const
 {
     const bool expands = m_value.metaType() == QMetaType::fromType<SearchPattern>()
-                         && static_cast<const SearchPattern *>(m_value.constData())->syntax()
-                                == SearchPattern::RegularExpression;
+        && static_cast<const SearchPattern *>(m_value.constData())->syntax()
+            == SearchPattern::RegularExpression;
     if (!expands)
         return m_replacementText;
     QString inserted;
@@ -249,12 +262,24 @@ QString SearchQuery::insertedText(const SearchMatch &match) const
             break; // a trailing backslash is dropped
         const QChar e = r.at(i);
         switch (e.unicode()) {
-        case 'a': inserted += QChar(7); break;
-        case 'f': inserted += QChar(12); break;
-        case 'n': inserted += QChar(10); break;
-        case 'r': inserted += QChar(13); break;
-        case 't': inserted += QChar(9); break;
-        case 'v': inserted += QChar(11); break;
+        case 'a':
+            inserted += QChar(7);
+            break;
+        case 'f':
+            inserted += QChar(12);
+            break;
+        case 'n':
+            inserted += QChar(10);
+            break;
+        case 'r':
+            inserted += QChar(13);
+            break;
+        case 't':
+            inserted += QChar(9);
+            break;
+        case 'v':
+            inserted += QChar(11);
+            break;
         default:
             // One digit names a captured text: "\10" is group 1 followed by '0'.
             if (e >= u'0' && e <= u'9')

@@ -35,7 +35,7 @@ enum SearchTextId : quint32 {
     GreaterThanTextId = 1465746582u,
     LessThanOrEqualTextId = 2922402222u,
     GreaterThanOrEqualTextId = 2645870992u,
-    NothingFoundTextId = 4254258600u,     // [search text]
+    NothingFoundTextId = 4254258600u, // [search text]
     ReplaceOperationTextId = 317097605u,
 };
 
@@ -57,7 +57,8 @@ public:
     };
 
     // The value is a SearchPattern or an integer; anything else matches nothing.
-    SearchQuery(const QVariant &value, const SearchScope &scope, int comparisonOperator, QObject *parent = nullptr);
+    SearchQuery(const QVariant &value, const SearchScope &scope, int comparisonOperator,
+                QObject *parent = nullptr);
     SearchQuery(const SearchPattern &pattern, const SearchScope &scope, int comparisonOperator,
                 QObject *parent = nullptr);
     SearchQuery(qint64 number, const SearchScope &scope, int comparisonOperator, QObject *parent = nullptr);

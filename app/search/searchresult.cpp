@@ -6,11 +6,19 @@
 
 SearchResultEntry::SearchResultEntry(AudioFile *file, const ModelDataType &dataType, const QString &text,
                                      const QList<SearchMatch> &matches, QObject *parent)
-    : QObject(parent), m_file(file), m_dataType(dataType), m_text(text), m_matches(matches)
+    : QObject(parent),
+      m_file(file),
+      m_dataType(dataType),
+      m_text(text),
+      m_matches(matches)
 {
 }
 
-SearchResult::SearchResult(IAudioFileModel *model, QObject *parent) : QObject(parent), m_cellsCache(model) {}
+SearchResult::SearchResult(IAudioFileModel *model, QObject *parent)
+    : QObject(parent),
+      m_cellsCache(model)
+{
+}
 
 void SearchResult::addEntry(SearchResultEntry *entry)
 {

@@ -5,7 +5,10 @@
 #include "app/model/iaudiofilemodel.h"
 #include "app/search/searchresult.h"
 
-SearchScope::SearchScope(IAudioFileModel *model) : m_selection(model) {}
+SearchScope::SearchScope(IAudioFileModel *model)
+    : m_selection(model)
+{
+}
 
 void SearchScope::setAllFiles(const QList<ModelDataType> &dataTypes)
 {
@@ -23,7 +26,8 @@ void SearchScope::setDisplayedFiles(const QList<ModelDataType> &dataTypes)
     update();
 }
 
-void SearchScope::setSelectionColumns(const AudioFileSelection &selection, const QList<ModelDataType> &dataTypes)
+void SearchScope::setSelectionColumns(const AudioFileSelection &selection,
+                                      const QList<ModelDataType> &dataTypes)
 {
     m_mode = SelectedFilesMode;
     m_dataTypes = dataTypes;
@@ -101,11 +105,13 @@ void SearchScope::update()
         }
         break;
     case SelectedFilesMode:
-        for (auto it = m_selection.dataTypesByFile().cbegin(); it != m_selection.dataTypesByFile().cend(); ++it)
+        for (auto it = m_selection.dataTypesByFile().cbegin(); it != m_selection.dataTypesByFile().cend();
+             ++it)
             setRow(it.key(), typeColumns);
         break;
     case SelectedCellsMode:
-        for (auto it = m_selection.dataTypesByFile().cbegin(); it != m_selection.dataTypesByFile().cend(); ++it) {
+        for (auto it = m_selection.dataTypesByFile().cbegin(); it != m_selection.dataTypesByFile().cend();
+             ++it) {
             QList<int> columns;
             for (const ModelDataType &type : it.value()) {
                 const int column = m_columnIndexes.value(type, -1);
@@ -198,7 +204,8 @@ QString SearchScope::cellText(IAudioFileModel *model, AudioFile *file, const Mod
     return formatValue(raw, Qt::DisplayRole, valueFormat(dataType)).toString();
 }
 
-qint64 SearchScope::cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType, bool *ok)
+qint64 SearchScope::cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                               bool *ok)
 {
     bool converted = false;
     qint64 number = 0;
@@ -207,7 +214,9 @@ qint64 SearchScope::cellNumber(IAudioFileModel *model, AudioFile *file, const Mo
         if (raw.isValid())
             number = raw.toLongLong(&converted);
         if (!converted)
-            number = formatValue(raw, Qt::DisplayRole, valueFormat(dataType)).toString().toLongLong(&converted, 10);
+            number = formatValue(raw, Qt::DisplayRole, valueFormat(dataType))
+                         .toString()
+                         .toLongLong(&converted, 10);
     }
     if (ok)
         *ok = converted;

@@ -69,7 +69,8 @@ public:
 
     // The text and number of any cell, by the rules of currentText() and currentNumber().
     static QString cellText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType);
-    static qint64 cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType, bool *ok);
+    static qint64 cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                             bool *ok);
 
     // Forgets a file that is about to be deleted.
     void removeAudioFile(AudioFile *file);

@@ -50,7 +50,8 @@ bool hasArgument(const QStringList &arguments, const char *argument)
 }
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
 {
     setApplicationName(ApplicationName);
     setApplicationVersion(QStringLiteral("%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionPatch));
@@ -143,7 +144,8 @@ void Application::initSettings()
         if (kept.isEmpty())
             Logger::warning(SettingsUnreadableTextId, {QDir::toNativeSeparators(path)});
         else
-            Logger::warning(SettingsUnreadableKeptTextId, {QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)});
+            Logger::warning(SettingsUnreadableKeptTextId,
+                            {QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)});
         showLogMessageDialog(&logger, nullptr);
     }
 }
@@ -168,7 +170,8 @@ void Application::initCountries()
     table.append(CountryInfo(QStringLiteral("XG"), QString(), QStringLiteral("East Germany"), 0));
     table.append(CountryInfo(QStringLiteral("XE"), QString(), QStringLiteral("Europe"), 0));
     // Qt 6 has no country for these two any more: "any" (0).
-    table.append(CountryInfo(QStringLiteral("CS"), QStringLiteral("SCG"), QStringLiteral("Serbia and Montenegro"), 0));
+    table.append(
+        CountryInfo(QStringLiteral("CS"), QStringLiteral("SCG"), QStringLiteral("Serbia and Montenegro"), 0));
     table.append(CountryInfo(QStringLiteral("SU"), QStringLiteral("SUN"), QStringLiteral("Soviet Union"), 0));
     table.append(CountryInfo(QStringLiteral("XW"), QString(), QStringLiteral("Worldwide"), 0));
     table.append(CountryInfo(QStringLiteral("YU"), QStringLiteral("YUG"), QStringLiteral("Yugoslavia"), 0));
@@ -180,19 +183,23 @@ QString Application::styleSheet(const QPalette &palette, const QStyle *style)
     QStyleOption option;
     option.palette = palette;
     const QString gridColor = QColor(QRgb(style->styleHint(QStyle::SH_Table_GridLineColor, &option))).name();
-    const QString hGradient = QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2)")
-                                  .arg(baseColor, gridColor);
-    const QString vGradient = QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 1 %2)")
-                                  .arg(baseColor, gridColor);
-    QString sheet = QStringLiteral(
-        "QGroupBox {font-weight: bold;}"
-        "QTableView QTableCornerButton::section {background-color: $baseColor;border: none;"
-        "border-bottom: 1px solid $hGradient;border-right: 1px solid $vGradient;}"
-        "QHeaderView {background-color: $baseColor;}"
-        "QHeaderView::section {background-color: $baseColor;padding: 4px;border: none;}"
-        "QHeaderView::section:hover {background-color: #d9ebf9;}"
-        "QHeaderView::section:horizontal {border-bottom: 1px solid $gridColor;border-right: 1px solid $vGradient;}"
-        "QHeaderView::section:vertical {border-bottom: 1px solid $hGradient;border-right: 1px solid $gridColor;}");
+    const QString hGradient =
+        QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %1, stop: 1 %2)")
+            .arg(baseColor, gridColor);
+    const QString vGradient =
+        QStringLiteral("qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 %1, stop: 1 %2)")
+            .arg(baseColor, gridColor);
+    QString sheet =
+        QStringLiteral("QGroupBox {font-weight: bold;}"
+                       "QTableView QTableCornerButton::section {background-color: $baseColor;border: none;"
+                       "border-bottom: 1px solid $hGradient;border-right: 1px solid $vGradient;}"
+                       "QHeaderView {background-color: $baseColor;}"
+                       "QHeaderView::section {background-color: $baseColor;padding: 4px;border: none;}"
+                       "QHeaderView::section:hover {background-color: #d9ebf9;}"
+                       "QHeaderView::section:horizontal {border-bottom: 1px solid $gridColor;border-right: "
+                       "1px solid $vGradient;}"
+                       "QHeaderView::section:vertical {border-bottom: 1px solid $hGradient;border-right: 1px "
+                       "solid $gridColor;}");
     sheet.replace(QLatin1String("$baseColor"), baseColor);
     sheet.replace(QLatin1String("$gridColor"), gridColor);
     sheet.replace(QLatin1String("$hGradient"), hGradient);
@@ -271,7 +278,8 @@ void Application::onVersionCheckEnded()
         Logger::info(VersionUpToDateTextId, {applicationVersion()});
         return;
     }
-    const QString version = QStringLiteral("%1.%2.%3").arg(thread->major()).arg(thread->minor()).arg(thread->patch());
+    const QString version =
+        QStringLiteral("%1.%2.%3").arg(thread->major()).arg(thread->minor()).arg(thread->patch());
     const QString date = thread->releaseDate().toString(QStringLiteral("yyyy-MM-dd"));
     Logger::info(NewerVersionLoggedTextId, {version, date});
     QString text = textForId(NewerVersionMessageTextId);
@@ -317,7 +325,8 @@ QString settingsFilePath()
 QString logFilePath()
 {
     static const QString path = withTrailingSlash(applicationConfigDirectory(true)) + QStringLiteral("log/")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")) + QStringLiteral(".txt");
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"))
+        + QStringLiteral(".txt");
     return path;
 }
 
@@ -355,8 +364,8 @@ int earlyExitCode(int argc, char **argv)
         if (std::strcmp(argv[i], "-platform") == 0)
             platformGiven = true;
     }
-    if (platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (platformGiven || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return -1;
     // Qt would abort in its platform plug-in; a core application is enough to say why.
     QCoreApplication core(argc, argv);
@@ -364,7 +373,8 @@ int earlyExitCode(int argc, char **argv)
     QString text;
     try {
         registerResourceFile(QStringLiteral("libcore.rcc"), QStringLiteral(":/libcore"));
-        registerResourceFile(QStringLiteral("%1.rcc").arg(ApplicationName.toLower()), QStringLiteral(":/app"));
+        registerResourceFile(QStringLiteral("%1.rcc").arg(ApplicationName.toLower()),
+                             QStringLiteral(":/app"));
         text = textForId(NoDisplayTextId);
         argInPlace(text, ApplicationName);
     } catch (const Exception &e) {

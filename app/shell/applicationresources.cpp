@@ -8,8 +8,8 @@ void registerApplicationResources(const QStringList &extraPackages)
     // Mounting a package twice would load its text table twice, and its ids would clash.
     static bool mounted = false;
     if (!mounted) {
-        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc"),
-                               QStringLiteral("libgui.rcc")});
+        registerResourceFiles(
+            {QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc"), QStringLiteral("libgui.rcc")});
         registerResourceFile(QStringLiteral("melotaxonic.rcc"), QStringLiteral(":/app"));
         mounted = true;
     }

@@ -59,7 +59,8 @@ AppMainWindow *AppMainWindow::existingInstance()
     return g_window;
 }
 
-AppMainWindow::AppMainWindow() : QMainWindow(nullptr, {})
+AppMainWindow::AppMainWindow()
+    : QMainWindow(nullptr, {})
 {
     setWindowTitleAndIcon();
     IAppMainWindow::setInstance(this);
@@ -244,7 +245,8 @@ void AppMainWindow::setBusyCursor(bool busy)
     }
 }
 
-QMessageBox::StandardButton AppMainWindow::askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton AppMainWindow::askQuestion(const QString &text,
+                                                       QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton)
 {
     return QMessageBox::question(this, windowTitle(), text, buttons, defaultButton);
@@ -334,9 +336,9 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
     if (!unsaved.isEmpty()) {
         QString text = textForId(CloseQuestionTextId);
         argInPlace(text, QString::number(unsaved.size()));
-        const QMessageBox::StandardButton answer =
-            QMessageBox::question(this, windowTitle(), upperCaseFirst(text),
-                                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, windowTitle(), upperCaseFirst(text),
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
         if (answer == QMessageBox::Save) {
             if (!saveAudioFiles(unsaved, false)) {
                 event->ignore();

@@ -16,7 +16,9 @@ AudioFileSelection cellOf(IAudioFileModel *model, const QModelIndex &index)
 
 AudioFileTableDelegate::AudioFileTableDelegate(OperationQueue *operationQueue, IAudioFileModel *model,
                                                QObject *parent)
-    : ExtItemDelegate(parent), operationQueue(operationQueue), model(model)
+    : ExtItemDelegate(parent),
+      operationQueue(operationQueue),
+      model(model)
 {
 }
 

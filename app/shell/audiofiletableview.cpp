@@ -79,8 +79,11 @@ int defaultColumnChars(const ModelDataType &type)
 }
 } // namespace
 
-AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFileModel *model, QWidget *parent)
-    : QTableView(parent), model(model), operationQueue(operationQueue)
+AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFileModel *model,
+                                       QWidget *parent)
+    : QTableView(parent),
+      model(model),
+      operationQueue(operationQueue)
 {
     setModel(model->itemModel());
 
@@ -104,7 +107,8 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
     setTextElideMode(Qt::ElideNone);
     setSortingEnabled(true);
     setAlternatingRowColors(true);
-    setStyleSheet(QStringLiteral("QTableView { font-size: %1pt; }").arg(QApplication::font().pointSize() - 1));
+    setStyleSheet(
+        QStringLiteral("QTableView { font-size: %1pt; }").arg(QApplication::font().pointSize() - 1));
     setAcceptDrops(true);
 
     selectColumnAction = headerAction("selectAll", SelectColumnTextId, this);
@@ -119,7 +123,8 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
     QAbstractItemModel *itemModel = model->itemModel();
     connect(itemModel, SIGNAL(selectionChanged(QItemSelection)), this,
             SLOT(onSelectionChangedByModel(QItemSelection)));
-    connect(itemModel, &QAbstractItemModel::modelAboutToBeReset, this, &AudioFileTableView::onModelAboutToBeReset);
+    connect(itemModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            &AudioFileTableView::onModelAboutToBeReset);
     connect(itemModel, &QAbstractItemModel::modelReset, this, &AudioFileTableView::onModelReset);
     connect(header, &QWidget::customContextMenuRequested, this, &AudioFileTableView::onColumnContextMenu);
     connect(header, &QHeaderView::sectionResized, this, &AudioFileTableView::onSectionResized);
@@ -199,7 +204,8 @@ void AudioFileTableView::onSectionResized(int logicalIndex, int oldSize, int new
 {
     Q_UNUSED(oldSize)
     const QList<ModelDataType> types = model->dataTypes();
-    const ModelDataType type = logicalIndex >= 0 && logicalIndex < types.size() ? types.at(logicalIndex) : ModelDataType();
+    const ModelDataType type =
+        logicalIndex >= 0 && logicalIndex < types.size() ? types.at(logicalIndex) : ModelDataType();
     if (type.category == ModelDataType::CategoryNone)
         return;
     columnWidths[type] = newSize;
@@ -402,8 +408,8 @@ bool AudioFileTableView::edit(const QModelIndex &index, EditTrigger trigger, QEv
             if (result && forwardMouse) {
                 auto *mouse = static_cast<QMouseEvent *>(event);
                 const QPointF global = mouse->globalPosition();
-                QMouseEvent press(QEvent::MouseButtonPress, widget->mapFromGlobal(global), global, mouse->button(),
-                                  mouse->buttons(), mouse->modifiers());
+                QMouseEvent press(QEvent::MouseButtonPress, widget->mapFromGlobal(global), global,
+                                  mouse->button(), mouse->buttons(), mouse->modifiers());
                 QApplication::sendEvent(widget, &press);
             }
             return true;

@@ -18,7 +18,8 @@ QStringList itemPath(const QTreeWidgetItem *item)
 }
 } // namespace
 
-DisplayFilterDockWidget::DisplayFilterDockWidget(QWidget *parent) : ExtDockWidget(parent)
+DisplayFilterDockWidget::DisplayFilterDockWidget(QWidget *parent)
+    : ExtDockWidget(parent)
 {
     setWindowTitle(upperCaseFirst(textForId(DisplayFilterDockTitleTextId)));
     setMinimumSize(200, 50);

@@ -30,7 +30,8 @@ enum HandlerState { NoQuery = 0, FindQuery = 1, FindResult = 2, ReplaceQuery = 3
 
 QAction *sharedAction(const char *icon, quint32 text)
 {
-    return ActionTree::createAction(loadIcon(QLatin1String(icon)), upperCaseFirst(textForId(text)), QString());
+    return ActionTree::createAction(loadIcon(QLatin1String(icon)), upperCaseFirst(textForId(text)),
+                                    QString());
 }
 
 QString filled(quint32 id, const QStringList &arguments)
@@ -79,9 +80,11 @@ QAction *FindReplaceDockWidget::refreshAction()
 }
 
 FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidget *parent)
-    : ExtDockWidget(parent), searchHandler(searchHandler)
+    : ExtDockWidget(parent),
+      searchHandler(searchHandler)
 {
-    connect(searchHandler, &SearchHandler::resultIndexChanged, this, &FindReplaceDockWidget::onResultIndexChanged);
+    connect(searchHandler, &SearchHandler::resultIndexChanged, this,
+            &FindReplaceDockWidget::onResultIndexChanged);
     connect(searchHandler, &SearchHandler::queryChanged, this, &FindReplaceDockWidget::updateGui);
     setMinimumSize(100, 150);
     setFeatures(DockWidgetClosable | DockWidgetMovable);
@@ -112,17 +115,19 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     toolBar->setFloatable(false);
     toolBar->setMovable(false);
     toolBar->setMinimumWidth(300);
-    toolBar->addActions({selectAllAction(), replaceAllAction(), removeMatchesAction(), stopAction(), refreshAction()});
+    toolBar->addActions(
+        {selectAllAction(), replaceAllAction(), removeMatchesAction(), stopAction(), refreshAction()});
     resultWindow->addToolBar(toolBar);
 
     resultTable = new ExtTableWidget(0, 4, central);
-    resultTable->setHorizontalHeaderLabels(
-        {upperCaseFirst(filePropertyDisplayName(FileProperty::fileName)),
-         upperCaseFirst(textForId(ResultDataTypeColumnTextId)), upperCaseFirst(textForId(ResultTextColumnTextId)),
-         upperCaseFirst(textForId(ResultReplacementColumnTextId))});
+    resultTable->setHorizontalHeaderLabels({upperCaseFirst(filePropertyDisplayName(FileProperty::fileName)),
+                                            upperCaseFirst(textForId(ResultDataTypeColumnTextId)),
+                                            upperCaseFirst(textForId(ResultTextColumnTextId)),
+                                            upperCaseFirst(textForId(ResultReplacementColumnTextId))});
     resultTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     resultTable->setFrameStyle(QFrame::NoFrame);
-    connect(resultTable, &QTableWidget::itemSelectionChanged, this, &FindReplaceDockWidget::onSelectionChanged);
+    connect(resultTable, &QTableWidget::itemSelectionChanged, this,
+            &FindReplaceDockWidget::onSelectionChanged);
     connect(resultTable, &QTableWidget::cellActivated, this, &FindReplaceDockWidget::onCellActivated);
     central->setLayout(wrapInLayout(resultTable));
     pageStack->addWidget(resultWindow);
@@ -213,7 +218,8 @@ void FindReplaceDockWidget::updateActions()
 {
     const int state = searchHandler->state();
     const int count = searchHandler->resultCount();
-    const bool hasSelection = pageStack->currentIndex() == ResultPage && resultTable->selectionModel()->hasSelection();
+    const bool hasSelection =
+        pageStack->currentIndex() == ResultPage && resultTable->selectionModel()->hasSelection();
     findAllAction()->setEnabled(state == FindQuery || state == ReplaceQuery);
     selectAllAction()->setEnabled(state != NoQuery && count > 0);
     replaceAllAction()->setVisible(state == ReplaceResult);
@@ -286,8 +292,10 @@ void FindReplaceDockWidget::onCellActivated(int row, int column)
 void FindReplaceDockWidget::onResultIndexChanged(int resultIndex)
 {
     QAbstractItemModel *itemModel = resultTable->model();
-    resultTable->selectionModel()->setCurrentIndex(itemModel->index(resultIndex, 0), QItemSelectionModel::NoUpdate);
+    resultTable->selectionModel()->setCurrentIndex(itemModel->index(resultIndex, 0),
+                                                   QItemSelectionModel::NoUpdate);
     resultTable->selectionModel()->select(
-        QItemSelection(itemModel->index(resultIndex, 0), itemModel->index(resultIndex, itemModel->columnCount() - 1)),
+        QItemSelection(itemModel->index(resultIndex, 0),
+                       itemModel->index(resultIndex, itemModel->columnCount() - 1)),
         QItemSelectionModel::ClearAndSelect);
 }

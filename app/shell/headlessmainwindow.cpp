@@ -50,7 +50,8 @@ void HeadlessMainWindow::showLogMessages(BufferedLogger *logger)
     shownMessages.append(logger->messages());
 }
 
-QMessageBox::StandardButton HeadlessMainWindow::askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton HeadlessMainWindow::askQuestion(const QString &text,
+                                                            QMessageBox::StandardButtons buttons,
                                                             QMessageBox::StandardButton defaultButton)
 {
     questions.append(text);
@@ -75,5 +76,6 @@ void HeadlessMainWindow::onQueryChanged()
 {
     SearchResult *result = m_searchHandler->result();
     m_tableModel->setHighlightedCells(HighlightKind::SearchResultHighlight,
-                                      result ? m_tableModel->itemSelection(result->cells()) : QItemSelection());
+                                      result ? m_tableModel->itemSelection(result->cells())
+                                             : QItemSelection());
 }

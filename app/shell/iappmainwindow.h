@@ -50,8 +50,7 @@ public:
     virtual void showLogMessages(BufferedLogger *logger);
     // Puts a question to the user and returns the button chosen; a headless implementation
     // answers as it was told to.
-    virtual QMessageBox::StandardButton askQuestion(const QString &text,
-                                                    QMessageBox::StandardButtons buttons,
+    virtual QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) = 0;
     // Tells the user something (an information box with OK); a headless implementation keeps it.
     virtual void showInformation(const QString &text);

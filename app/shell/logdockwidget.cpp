@@ -33,7 +33,9 @@ QAction *makeAction(const QIcon &icon, quint32 text, QObject *parent)
 }
 } // namespace
 
-LogDockWidget::LogDockWidget(BufferedLogger *logger, QWidget *parent) : ExtDockWidget(parent), logger(logger)
+LogDockWidget::LogDockWidget(BufferedLogger *logger, QWidget *parent)
+    : ExtDockWidget(parent),
+      logger(logger)
 {
     setWindowTitle(upperCaseFirst(textForId(LogDockTitleTextId)));
     setFeatures(DockWidgetClosable | DockWidgetMovable);
@@ -130,8 +132,9 @@ QString LogDockWidget::messagesText() const
 
 void LogDockWidget::onSave()
 {
-    QString path = QFileDialog::getSaveFileName(this, upperCaseFirst(textForId(LogSaveCaptionTextId)), QString(),
-                                                upperCaseFirst(textForId(LogTextFilesTextId) + QStringLiteral(" (*.txt)")));
+    QString path = QFileDialog::getSaveFileName(
+        this, upperCaseFirst(textForId(LogSaveCaptionTextId)), QString(),
+        upperCaseFirst(textForId(LogTextFilesTextId) + QStringLiteral(" (*.txt)")));
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     path = withoutTrailingSlash(path);
     if (path.isEmpty())
@@ -151,9 +154,9 @@ void LogDockWidget::onCopy()
 
 void LogDockWidget::onClear()
 {
-    const QMessageBox::StandardButton answer =
-        QMessageBox::question(this, window()->windowTitle(), upperCaseFirst(textForId(LogClearQuestionTextId)),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, window()->windowTitle(), upperCaseFirst(textForId(LogClearQuestionTextId)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return;
     logger->clear();
@@ -164,8 +167,8 @@ void LogDockWidget::onSetRowCountLimit()
 {
     bool ok = false;
     const int value = QInputDialog::getInt(this, rowCountLimitAction->text(),
-                                           upperCaseFirst(textForId(LogRowLimitLabelTextId)),
-                                           rowCountLimit, 0, MaximumRowCountLimit, 1, &ok);
+                                           upperCaseFirst(textForId(LogRowLimitLabelTextId)), rowCountLimit,
+                                           0, MaximumRowCountLimit, 1, &ok);
     if (!ok)
         return;
     rowCountLimit = value;

@@ -16,7 +16,8 @@ constexpr int DetailsCategory = 1;
 } // namespace
 
 MultiTagEditorDockWidget::MultiTagEditorDockWidget(OperationQueue *operationQueue, QWidget *parent)
-    : ExtDockWidget(parent), operationQueue(operationQueue)
+    : ExtDockWidget(parent),
+      operationQueue(operationQueue)
 {
     setWindowTitle(upperCaseFirst(textForId(MultiTagEditorDockTitleTextId)));
     setMinimumSize(100, 38);
@@ -28,7 +29,8 @@ MultiTagEditorDockWidget::MultiTagEditorDockWidget(OperationQueue *operationQueu
     setWidget(editor);
     editor->addCategory(GeneralCategory);
     editor->addCategory(DetailsCategory);
-    connect(editor, &MultiTagEditorWidget::editingFinished, this, &MultiTagEditorDockWidget::onEditingFinished);
+    connect(editor, &MultiTagEditorWidget::editingFinished, this,
+            &MultiTagEditorDockWidget::onEditingFinished);
 }
 
 void MultiTagEditorDockWidget::setSelection(const AudioFileSelection &selection)

@@ -5,23 +5,23 @@
 // The texts of the program's start, its main window, the file table and the docks.
 enum ShellTextId : quint32 {
     // Start and exit.
-    ExitFailedTextId = 2146784109u,             // [application, version, exit code]
-    ExitedTextId = 803546728u,                  // [application, version]
-    SettingsUnreadableTextId = 552866103u,      // [native settings path]
-    SettingsUnreadableKeptTextId = 552322445u,  // [native settings path, native path of the copy]
-    QtTranslationMissingTextId = 3393130625u,   // [locale name]
-    MainWindowShownTextId = 2733124900u,        // [application, version]
+    ExitFailedTextId = 2146784109u,            // [application, version, exit code]
+    ExitedTextId = 803546728u,                 // [application, version]
+    SettingsUnreadableTextId = 552866103u,     // [native settings path]
+    SettingsUnreadableKeptTextId = 552322445u, // [native settings path, native path of the copy]
+    QtTranslationMissingTextId = 3393130625u,  // [locale name]
+    MainWindowShownTextId = 2733124900u,       // [application, version]
     VersionCheckSaveFailedTextId = 4070931112u,
     VersionCheckStartedTextId = 3111965544u,
-    VersionUpToDateTextId = 779133706u,         // [running version]
-    NewerVersionLoggedTextId = 1940062342u,     // [version, release date]
-    NewerVersionMessageTextId = 3273449764u,    // [application, version, release date, domain]
-    VersionCheckFailedTextId = 782352274u,      // [organisation domain]
-    NoDisplayTextId = 1699492830u,              // [application]
-    EventHandlerExceptionTextId = 2986025453u,  // [what the exception said]
+    VersionUpToDateTextId = 779133706u,        // [running version]
+    NewerVersionLoggedTextId = 1940062342u,    // [version, release date]
+    NewerVersionMessageTextId = 3273449764u,   // [application, version, release date, domain]
+    VersionCheckFailedTextId = 782352274u,     // [organisation domain]
+    NoDisplayTextId = 1699492830u,             // [application]
+    EventHandlerExceptionTextId = 2986025453u, // [what the exception said]
     // Main window.
-    StatusBarTextId = 139764926u,               // [selected files, files in the table]
-    CloseQuestionTextId = 1414574700u,          // [unsaved files]
+    StatusBarTextId = 139764926u,      // [selected files, files in the table]
+    CloseQuestionTextId = 1414574700u, // [unsaved files]
     CloseSaveSettingsFailedTextId = 281199878u,
     // File table.
     SelectColumnTextId = 2958506151u,
@@ -37,15 +37,15 @@ enum ShellTextId : quint32 {
     ResultDataTypeColumnTextId = 3965894304u,
     ResultTextColumnTextId = 1241876381u,
     ResultReplacementColumnTextId = 2635699439u,
-    NotReplaceableTextId = 2796580549u,         // [data type]
+    NotReplaceableTextId = 2796580549u, // [data type]
     FindReplaceIdleTitleTextId = 3996607110u,
     FindReplaceDockTitleTextId = 3320825979u,
-    FindQueryTitleTextId = 3756889367u,         // [find text]
-    ReplaceQueryTitleTextId = 2632826825u,      // [find text, replacement]
-    FindResultTitleTextId = 4181101717u,        // [find text, matches]
-    ReplaceResultTitleTextId = 2860215578u,     // [find text, replacement, matches]
+    FindQueryTitleTextId = 3756889367u,     // [find text]
+    ReplaceQueryTitleTextId = 2632826825u,  // [find text, replacement]
+    FindResultTitleTextId = 4181101717u,    // [find text, matches]
+    ReplaceResultTitleTextId = 2860215578u, // [find text, replacement, matches]
     // The find-and-replace dialog's text (app/resources/text/textdialogs.xml).
-    CellsReplacedTextId = 1807943050u,          // [cells, find text, replacement]
+    CellsReplacedTextId = 1807943050u, // [cells, find text, replacement]
     // Log dock.
     LogErrorsTextId = 153254790u,
     LogWarningsTextId = 2257973100u,

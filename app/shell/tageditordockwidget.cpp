@@ -21,7 +21,8 @@ void applyDockEdit(TagEditorWidget *editor, OperationQueue *queue)
 }
 
 TagEditorDockWidget::TagEditorDockWidget(int itemType, OperationQueue *operationQueue, QWidget *parent)
-    : ExtDockWidget(parent), operationQueue(operationQueue)
+    : ExtDockWidget(parent),
+      operationQueue(operationQueue)
 {
     setWindowTitle(upperCaseFirst(TagItem::typeName(itemType)));
     setMinimumSize(100, 38);
@@ -34,8 +35,9 @@ TagEditorDockWidget::TagEditorDockWidget(int itemType, OperationQueue *operation
     auto *stack = new QStackedWidget(this);
     stack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setWidget(stack);
-    const int mode = TagEditorWidget::hasEditor(itemType, TagEditorWidget::DockMode) ? TagEditorWidget::DockMode
-                                                                                      : TagEditorWidget::SingleValueMode;
+    const int mode = TagEditorWidget::hasEditor(itemType, TagEditorWidget::DockMode)
+        ? TagEditorWidget::DockMode
+        : TagEditorWidget::SingleValueMode;
     m_editor = TagEditorWidget::createEditor(itemType, mode, this);
     if (m_editor) {
         stack->addWidget(m_editor);

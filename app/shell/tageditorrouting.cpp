@@ -31,10 +31,10 @@ QWidget *createInPlaceEditor(int itemType, QWidget *parent, QObject *receiver)
 {
     TagEditorWidget *editor = TagEditorWidget::createEditor(itemType, TagEditorWidget::InlineMode, parent);
     if (editor && receiver) {
-        QObject::connect(editor, SIGNAL(editingFinished(TagEditorWidget*)), receiver, SLOT(acceptSendingEditor()),
-                         Qt::QueuedConnection);
-        QObject::connect(editor, SIGNAL(editingCanceled(TagEditorWidget*)), receiver, SLOT(cancelSendingEditor()),
-                         Qt::QueuedConnection);
+        QObject::connect(editor, SIGNAL(editingFinished(TagEditorWidget *)), receiver,
+                         SLOT(acceptSendingEditor()), Qt::QueuedConnection);
+        QObject::connect(editor, SIGNAL(editingCanceled(TagEditorWidget *)), receiver,
+                         SLOT(cancelSendingEditor()), Qt::QueuedConnection);
     }
     return editor;
 }

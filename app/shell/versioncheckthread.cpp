@@ -3,7 +3,8 @@
 #include "app/webservice/getappversionapicall.h"
 #include "libcore/log/exception.h"
 
-VersionCheckThread::VersionCheckThread(QObject *parent) : ProgressThread(parent)
+VersionCheckThread::VersionCheckThread(QObject *parent)
+    : ProgressThread(parent)
 {
 }
 

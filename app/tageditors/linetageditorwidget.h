@@ -11,11 +11,11 @@ class QLabel;
 class QToolButton;
 
 enum LineTagEditorWidgetTextId : quint32 {
-    EditRowTextId = 252363523u,        // [item type name]
-    UndoRowTextId = 1811314722u,       // [item type name]
-    AddRowTextId = 3076244148u,        // [item type name]
-    RemoveRowTextId = 3094591707u,     // [item type name]
-    RowDetailsTextId = 427474667u,     // [item type name]
+    EditRowTextId = 252363523u,           // [item type name]
+    UndoRowTextId = 1811314722u,          // [item type name]
+    AddRowTextId = 3076244148u,           // [item type name]
+    RemoveRowTextId = 3094591707u,        // [item type name]
+    RowDetailsTextId = 427474667u,        // [item type name]
     FillEmptyRowFirstTextId = 481137999u, // [item type name]
 };
 

@@ -16,7 +16,9 @@ constexpr int CategoryCount = 18;
 
 MultiTagEditorDialog::MultiTagEditorDialog(const AudioFileSelection &selection, OperationQueue *queue,
                                            QWidget *parent, Qt::WindowFlags flags)
-    : TreeViewDialog(parent, flags), selection(selection), operationQueue(queue)
+    : TreeViewDialog(parent, flags),
+      selection(selection),
+      operationQueue(queue)
 {
     setWindowIcon(loadIcon(QStringLiteral("editTag")));
     setWindowTitle(upperCaseFirst(textForId(EditTagsTitleTextId)));

@@ -18,8 +18,8 @@ class MultiTagEditorDialog : public TreeViewDialog
 {
     Q_OBJECT
 public:
-    MultiTagEditorDialog(const AudioFileSelection &selection, OperationQueue *queue, QWidget *parent = nullptr,
-                         Qt::WindowFlags flags = {});
+    MultiTagEditorDialog(const AudioFileSelection &selection, OperationQueue *queue,
+                         QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     QSize sizeHint() const override;
     const QList<MultiTagEditorWidget *> &tagEditors() const { return multiTagEditors; }

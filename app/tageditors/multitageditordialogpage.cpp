@@ -6,7 +6,9 @@
 
 MultiTagEditorDialogPage::MultiTagEditorDialogPage(const AudioFileSelection &selection, int category,
                                                    QWidget *parent)
-    : CommonDialogPage(parent), selection(selection), category(category)
+    : CommonDialogPage(parent),
+      selection(selection),
+      category(category)
 {
     multiTagEditor = new MultiTagEditorWidget;
     auto *layout = new QVBoxLayout(this);

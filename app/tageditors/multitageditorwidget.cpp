@@ -63,7 +63,8 @@ constexpr int GridTopSpacing = 20;
 
 } // namespace
 
-MultiTagEditorWidget::MultiTagEditorWidget(QWidget *parent) : QWidget(parent)
+MultiTagEditorWidget::MultiTagEditorWidget(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,7 +17,8 @@ constexpr int MinimumEditorChars = 50;
 
 SingleTagEditorDialog::SingleTagEditorDialog(int itemType, int mode, const AudioFileSelection &selection,
                                              OperationQueue *queue, QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), queue(queue)
+    : CommonDialog(parent, flags),
+      queue(queue)
 {
     TagEditorWidget *created = TagEditorWidget::createEditor(itemType, mode, this);
     if (!created)
@@ -28,7 +29,8 @@ SingleTagEditorDialog::SingleTagEditorDialog(int itemType, int mode, const Audio
 
 SingleTagEditorDialog::SingleTagEditorDialog(TagEditorWidget *editor, OperationQueue *queue, QWidget *parent,
                                              Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), queue(queue)
+    : CommonDialog(parent, flags),
+      queue(queue)
 {
     if (editor)
         setEditor(editor);
@@ -44,7 +46,8 @@ void SingleTagEditorDialog::setEditor(TagEditorWidget *tagEditor)
     setWindowIcon(type == TagItemType::Artwork ? imageIcon : editIcon);
     setWindowTitle(upperCaseFirst(textForId(EditRowTextId).arg(TagItem::typeName(type))));
     // Wide enough for a typical value; the fixed dialog would otherwise shrink to the inputs' hints.
-    editor->setMinimumWidth(qMax(editor->minimumSizeHint().width(), fontMetrics().averageCharWidth() * MinimumEditorChars));
+    editor->setMinimumWidth(
+        qMax(editor->minimumSizeHint().width(), fontMetrics().averageCharWidth() * MinimumEditorChars));
     setSizeFixed(true);
     setContentWidget(editor);
     setOuterMargins(type != TagItemType::Lyrics && type != TagItemType::Artwork

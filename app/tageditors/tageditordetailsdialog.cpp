@@ -16,8 +16,9 @@
 #include "libgui/layout/layoututil.h"
 #include "libtagging/model/tagitem.h"
 
-TagEditorDetailsDialog::TagEditorDetailsDialog(const QMap<int, QVariant> &details, int itemType, int filesWithValue,
-                                               int fileCount, QWidget *parent, Qt::WindowFlags flags)
+TagEditorDetailsDialog::TagEditorDetailsDialog(const QMap<int, QVariant> &details, int itemType,
+                                               int filesWithValue, int fileCount, QWidget *parent,
+                                               Qt::WindowFlags flags)
     : CommonDialog(parent, flags)
 {
     setSizeFixed(true);
@@ -119,7 +120,8 @@ void TagEditorDetailsDialog::setRowValue(int row, const QVariant &value, bool en
             edit->setText(value.toString());
         } else if (auto *combo = qobject_cast<LanguageComboBox *>(r->input)) {
             const QString code = languageByCode(value.toString()).iso639_2T;
-            combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code, Qt::UserRole, Qt::MatchExactly));
+            combo->setCurrentIndex(code.isEmpty() ? -1
+                                                  : combo->findData(code, Qt::UserRole, Qt::MatchExactly));
         }
     }
     setWidgetConcealed(this, false);

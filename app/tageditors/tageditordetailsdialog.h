@@ -33,8 +33,8 @@ class TagEditorDetailsDialog : public CommonDialog
 public:
     enum DetailKey : int { DescriptionDetail = 0, LanguageDetail = 1 };
 
-    TagEditorDetailsDialog(const QMap<int, QVariant> &details, int itemType, int filesWithValue, int fileCount,
-                           QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    TagEditorDetailsDialog(const QMap<int, QVariant> &details, int itemType, int filesWithValue,
+                           int fileCount, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~TagEditorDetailsDialog() override;
 
     // The details of the rows being edited; mixed rows are absent (each file keeps its own).

@@ -19,7 +19,8 @@ void registerTagEditors()
     static TagEditorWidget::DataTypeTagEditorFactory<IntegerTagEditorWidget> integerFactory;
     static TagEditorWidget::DataTypeTagEditorFactory<StringTagEditorWidget> stringFactory;
     TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::Boolean, &booleanFactory, true, false);
-    TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::DateTime, &dateTimeFactory, true, false);
+    TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::DateTime, &dateTimeFactory, true,
+                                              false);
     TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::Integer, &integerFactory, true, false);
     TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::String, &stringFactory, true, false);
 }

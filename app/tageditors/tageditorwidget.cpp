@@ -120,7 +120,8 @@ bool TagEditorWidget::isMultiValueItemType(int itemType)
 int TagEditorWidget::maxItemCount(int itemType, const AudioFileSelection &selection)
 {
     int result = 0;
-    for (auto it = selection.dataTypesByFile().constBegin(); it != selection.dataTypesByFile().constEnd(); ++it) {
+    for (auto it = selection.dataTypesByFile().constBegin(); it != selection.dataTypesByFile().constEnd();
+         ++it) {
         if (const AudioTag *tag = it.key()->combinedTag())
             result = qMax(result, tag->itemCount(itemType));
     }
@@ -136,10 +137,12 @@ void TagEditorWidget::setInputWidgetEnabled(QWidget *input, bool enabled)
     if (auto *label = qobject_cast<QLabel *>(input)) {
         label->setText(enabled ? QString() : placeholder);
     } else if (auto *lineEdit = qobject_cast<QLineEdit *>(input)) {
-        lineEdit->setText(!enabled && lineEdit->maximumWidth() > PlaceholderMinimumWidth ? placeholder : QString());
+        lineEdit->setText(!enabled && lineEdit->maximumWidth() > PlaceholderMinimumWidth ? placeholder
+                                                                                         : QString());
     } else if (auto *combo = qobject_cast<QComboBox *>(input)) {
         if (QLineEdit *edit = combo->lineEdit())
-            edit->setText(!enabled && combo->maximumWidth() > PlaceholderMinimumWidth ? placeholder : QString());
+            edit->setText(!enabled && combo->maximumWidth() > PlaceholderMinimumWidth ? placeholder
+                                                                                      : QString());
         else
             combo->setCurrentIndex(enabled ? 0 : -1);
     } else if (auto *spinBox = qobject_cast<QSpinBox *>(input)) {
@@ -180,7 +183,9 @@ QEvent::Type TagEditorWidget::editingFinishedEventType()
 }
 
 TagEditorWidget::TagEditorWidget(int itemType, int mode, QWidget *parent)
-    : QWidget(parent), m_itemType(itemType), m_mode(mode)
+    : QWidget(parent),
+      m_itemType(itemType),
+      m_mode(mode)
 {
     gridLayout = new QGridLayout(this);
     gridLayout->setContentsMargins(0, 0, 0, 0);

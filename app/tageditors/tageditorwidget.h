@@ -53,7 +53,7 @@ public:
         bool dockEditor = false;
     };
 
-    template <class Editor>
+    template<class Editor>
     class ItemTypeTagEditorFactory : public AbstractFactory
     {
     public:
@@ -63,7 +63,7 @@ public:
         }
     };
 
-    template <class Editor>
+    template<class Editor>
     class DataTypeTagEditorFactory : public AbstractFactory
     {
     public:
@@ -76,8 +76,8 @@ public:
     // Enters the factory (which must live for the whole process) under the key, by item type
     // or by item data type; a second registration of a key is ignored. Also tells the
     // toolkit's editor registry, which the file table asks.
-    static void registerTagEditorFactory(bool byItemType, int key, AbstractFactory *factory, bool inlineEditor,
-                                         bool dockEditor);
+    static void registerTagEditorFactory(bool byItemType, int key, AbstractFactory *factory,
+                                         bool inlineEditor, bool dockEditor);
 
     static AbstractFactory *findFactory(int itemType);
     static bool hasEditor(int itemType, int mode);

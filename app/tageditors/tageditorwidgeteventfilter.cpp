@@ -99,7 +99,8 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
     }
     if (currentEditor) {
         QCoreApplication::postEvent(currentEditor, new QEvent(TagEditorWidget::editingStartedEventType()));
-        connect(currentEditor, &QObject::destroyed, this, &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
+        connect(currentEditor, &QObject::destroyed, this,
+                &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
     }
     return false;
 }

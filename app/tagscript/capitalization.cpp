@@ -12,8 +12,18 @@ bool isWordCharacter(CodePoint c)
 bool isTitleSegmentSeparator(CodePoint c)
 {
     switch (c.value()) {
-    case '.': case ':': case '?': case '!': case '-': case '(': case ')':
-    case '[': case ']': case '{': case '}': case '"':
+    case '.':
+    case ':':
+    case '?':
+    case '!':
+    case '-':
+    case '(':
+    case ')':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+    case '"':
         return true;
     default:
         return false;
@@ -174,7 +184,7 @@ QString titleCase(const QString &text, CapitalizationFlags flags)
 
 const QSet<QString> &titleCaseSmallWords()
 {
-    static const QSet<QString> words {
+    static const QSet<QString> words{
         QStringLiteral("a"),   QStringLiteral("an"),  QStringLiteral("the"), QStringLiteral("and"),
         QStringLiteral("'n'"), QStringLiteral("n'"),  QStringLiteral("but"), QStringLiteral("or"),
         QStringLiteral("nor"), QStringLiteral("as"),  QStringLiteral("at"),  QStringLiteral("by"),

@@ -6,8 +6,8 @@ namespace {
 
 QString partKey(const QString &key, qsizetype level)
 {
-    return QStringLiteral("%1/%2[%3]/%4").arg(key, QStringLiteral("level"), QString::number(level),
-                                             QStringLiteral("part"));
+    return QStringLiteral("%1/%2[%3]/%4")
+        .arg(key, QStringLiteral("level"), QString::number(level), QStringLiteral("part"));
 }
 
 } // namespace

@@ -53,12 +53,30 @@ QVariant scriptCompare(const QString &, const QVariantList &a)
     return r.has_value() && Test(*r);
 }
 
-bool isEqual(int r) { return r == 0; }
-bool isNotEqual(int r) { return r != 0; }
-bool isGreater(int r) { return r > 0; }
-bool isGreaterOrEqual(int r) { return r >= 0; }
-bool isLess(int r) { return r < 0; }
-bool isLessOrEqual(int r) { return r <= 0; }
+bool isEqual(int r)
+{
+    return r == 0;
+}
+bool isNotEqual(int r)
+{
+    return r != 0;
+}
+bool isGreater(int r)
+{
+    return r > 0;
+}
+bool isGreaterOrEqual(int r)
+{
+    return r >= 0;
+}
+bool isLess(int r)
+{
+    return r < 0;
+}
+bool isLessOrEqual(int r)
+{
+    return r <= 0;
+}
 
 // Arithmetic: doubles when either value is a decimal, else 32-bit integers that wrap around.
 
@@ -81,10 +99,14 @@ QVariant scriptArithmetic(const QString &, const QVariantList &a)
         if (!okA || !okB)
             return QVariant();
         switch (op) {
-        case Op::Add: return x + y;
-        case Op::Sub: return x - y;
-        case Op::Mul: return x * y;
-        case Op::Div: return y == 0 ? 0.0 : x / y;
+        case Op::Add:
+            return x + y;
+        case Op::Sub:
+            return x - y;
+        case Op::Mul:
+            return x * y;
+        case Op::Div:
+            return y == 0 ? 0.0 : x / y;
         }
     }
     const auto integers = scriptIntegerPair(a.at(0), a.at(1));
@@ -93,11 +115,15 @@ QVariant scriptArithmetic(const QString &, const QVariantList &a)
     const qint64 x = integers->first;
     const qint64 y = integers->second;
     switch (op) {
-    case Op::Add: return wrapped(x + y);
-    case Op::Sub: return wrapped(x - y);
-    case Op::Mul: return wrapped(x * y);
+    case Op::Add:
+        return wrapped(x + y);
+    case Op::Sub:
+        return wrapped(x - y);
+    case Op::Mul:
+        return wrapped(x * y);
     // In 64 bits the smallest int divided by -1 is exact, and wraps back to itself.
-    case Op::Div: return y == 0 ? 0 : wrapped(x / y);
+    case Op::Div:
+        return y == 0 ? 0 : wrapped(x / y);
     }
     return QVariant();
 }

@@ -206,7 +206,8 @@ QVariant scriptReplace(const QString &, const QVariantList &a)
         const QString replacement = text(a, i + 1);
         // Each pair may multiply the length: check before the text is built.
         if (replacement.size() > find.size())
-            checkScriptTextLength(s.size() + s.count(find, Qt::CaseSensitive) * (replacement.size() - find.size()));
+            checkScriptTextLength(s.size()
+                                  + s.count(find, Qt::CaseSensitive) * (replacement.size() - find.size()));
         s.replace(find, replacement, Qt::CaseSensitive);
     }
     return s;

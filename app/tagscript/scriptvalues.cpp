@@ -47,8 +47,9 @@ int scriptInteger(const QVariant &value, bool *ok)
     if (isIntegerVariant(value)) {
         bool converted = false;
         const qlonglong n = value.toLongLong(&converted);
-        const bool inRange = converted && n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
-                             && !(value.metaType().id() == QMetaType::ULongLong && value.toULongLong() > quint64(n));
+        const bool inRange = converted && n >= std::numeric_limits<int>::min()
+            && n <= std::numeric_limits<int>::max()
+            && !(value.metaType().id() == QMetaType::ULongLong && value.toULongLong() > quint64(n));
         *ok = inRange;
         return inRange ? int(n) : 0;
     }
@@ -63,7 +64,7 @@ std::optional<std::pair<int, int>> scriptIntegerPair(const QVariant &a, const QV
     const int y = scriptInteger(b, &okB);
     if (!okA || !okB)
         return std::nullopt;
-    return std::pair {x, y};
+    return std::pair{x, y};
 }
 
 bool isScriptDecimal(const QVariant &value)

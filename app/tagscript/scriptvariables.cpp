@@ -28,6 +28,7 @@ struct Alias {
 };
 
 // Every data type's canonical script name.
+// clang-format off
 const DataTypeName dataTypeNameRows[] = {
     {0, 0, "acoustId"}, {0, 1, "album"}, {0, 2, "albumArtist"}, {0, 3, "albumArtistMbid"},
     {0, 4, "albumArtistSortName"}, {0, 5, "albumMbid"}, {0, 6, "albumSortName"}, {0, 7, "albumWebsiteUrl"},
@@ -65,8 +66,10 @@ const DataTypeName dataTypeNameRows[] = {
     {2, 7, "audioMetaDataSize"}, {2, 8, "audioContainer"}, {2, 9, "audioCodec"},
     {2, 10, "audioCodecFullName"}, {2, 11, "audioIsLossy"},
 };
+// clang-format on
 
 // Names older scripts use, each with the canonical name of its data type.
+// clang-format off
 const Alias aliasRows[] = {
     {"_bitrate", "audioBitrate"}, {"_codec", "audioCodecFullName"}, {"_directory", "folderName"},
     {"_extension", "fileSuffix"}, {"_file_size_bytes", "fileSize"}, {"_filename", "fileNameWithoutSuffix"},
@@ -102,15 +105,43 @@ const Alias aliasRows[] = {
     {"wwwcopyright", "copyright"}, {"wwwpayment", "paymentWebsiteUrl"},
     {"wwwpublisher", "recordLabelWebsiteUrl"}, {"wwwradiopage", "radioStationWebsiteUrl"},
 };
+// clang-format on
 
 // The special variables, in the order their names are compared.
 enum SpecialVariable : int {
-    Counter, CoverHeight, CoverMimeType, CoverSize, CoverType, CoverWidth, Covers, Date, DateTime,
-    FileCreateDate, FileCreateDateTime, FileCreateDateTimeRaw, FileModDate, FileModDateTime,
-    FileModDateTimeRaw, FileSize, FileSizeKb, FileSizeMb, Length, LengthSeconds, Mode, Rand, Tag,
-    TagSizeAppended, TagSizePrepended, Timestamp, TotalFiles, OrigYear, Year, SpecialVariableCount
+    Counter,
+    CoverHeight,
+    CoverMimeType,
+    CoverSize,
+    CoverType,
+    CoverWidth,
+    Covers,
+    Date,
+    DateTime,
+    FileCreateDate,
+    FileCreateDateTime,
+    FileCreateDateTimeRaw,
+    FileModDate,
+    FileModDateTime,
+    FileModDateTimeRaw,
+    FileSize,
+    FileSizeKb,
+    FileSizeMb,
+    Length,
+    LengthSeconds,
+    Mode,
+    Rand,
+    Tag,
+    TagSizeAppended,
+    TagSizePrepended,
+    Timestamp,
+    TotalFiles,
+    OrigYear,
+    Year,
+    SpecialVariableCount
 };
 
+// clang-format off
 const char *const specialVariableNames[SpecialVariableCount] = {
     "_counter", "_cover_height", "_cover_mimetype", "_cover_size", "_cover_type", "_cover_width", "_covers",
     "_date", "_datetime", "_file_create_date", "_file_create_datetime", "_file_create_datetime_raw",
@@ -118,6 +149,7 @@ const char *const specialVariableNames[SpecialVariableCount] = {
     "_file_size_mb", "_length", "_length_seconds", "_mode", "_rand", "_tag", "_tag_size_appended",
     "_tag_size_prepended", "_timestamp", "_total_files", "origyear", "year",
 };
+// clang-format on
 
 // The running numbers of "_counter". A file's address is reused once it is freed, so an
 // entry counts only while the file it was made for is alive: a new file at an old address
@@ -192,8 +224,8 @@ QVariant yearOf(AudioFile *file, TagItemType::Id itemType)
     if (!value.isValid())
         return QString();
     const PartialDateTime date = value.metaType() == QMetaType::fromType<PartialDateTime>()
-                                     ? value.value<PartialDateTime>()
-                                     : PartialDateTime();
+        ? value.value<PartialDateTime>()
+        : PartialDateTime();
     return date.toString(QStringLiteral("yyyy"));
 }
 
@@ -268,7 +300,8 @@ QVariant specialVariableValue(int index, AudioFile *context)
     }
     case CoverType: {
         const ArtworkTagItem *artwork = firstArtwork(context);
-        return artwork ? upperCaseFirst(ArtworkTagItem::pictureTypeName(artwork->pictureType), true) : QString();
+        return artwork ? upperCaseFirst(ArtworkTagItem::pictureTypeName(artwork->pictureType), true)
+                       : QString();
     }
     case CoverWidth: {
         const ArtworkTagItem *artwork = firstArtwork(context);

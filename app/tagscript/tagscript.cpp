@@ -25,8 +25,18 @@ bool isNameCharacter(CodePoint c)
     if ((v >= '0' && v <= '9') || (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z'))
         return true;
     switch (v) {
-    case '_': case ' ': case '!': case '&': case '|': case '<': case '>': case '=':
-    case '+': case '-': case '*': case '/':
+    case '_':
+    case ' ':
+    case '!':
+    case '&':
+    case '|':
+    case '<':
+    case '>':
+    case '=':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
         return true;
     default:
         return false;

@@ -9,19 +9,19 @@ class TsExpression;
 
 // Text ids of the tag script's errors.
 enum TagScriptTextId : quint32 {
-    ScriptSyntaxErrorTextId = 0xF54C9386u,       // %1 the message, %2 the position
+    ScriptSyntaxErrorTextId = 0xF54C9386u, // %1 the message, %2 the position
     QuoteAtEndTextId = 0xC236A75Fu,
     UnterminatedQuoteTextId = 0xD9C3C02Au,
     PercentAtEndTextId = 0xE841C6E5u,
     DollarAtEndTextId = 0x8D15A061u,
-    InvalidNameCharacterTextId = 0x65B7AA64u,    // %1 the character
+    InvalidNameCharacterTextId = 0x65B7AA64u, // %1 the character
     UnterminatedNameTextId = 0xAB14CF1Eu,
     MissingClosingParenthesisTextId = 0x8C99884Cu,
     MissingClosingBracketTextId = 0xCF6EF9F0u,
     UnmatchedClosingBracketTextId = 0xAB5C6450u,
-    NestingTooDeepTextId = 0x65EFD09Eu,          // %1 the deepest nesting allowed
-    ScriptResultTooLongTextId = 0x0DB341F6u,     // %1 the longest text allowed
-    DistanceTooLongTextId = 0x0F8D6CE6u,         // %1 the largest product of the lengths
+    NestingTooDeepTextId = 0x65EFD09Eu,      // %1 the deepest nesting allowed
+    ScriptResultTooLongTextId = 0x0DB341F6u, // %1 the longest text allowed
+    DistanceTooLongTextId = 0x0F8D6CE6u,     // %1 the largest product of the lengths
 };
 
 // A text that any single step of one evaluation may produce, in UTF-16 units. Functions that

@@ -2,7 +2,9 @@
 
 #include "app/tagscript/tagscript.h"
 
-TsConditional::TsConditional(TsExpression *inner, QObject *parent) : TsExpression(parent), inner(inner)
+TsConditional::TsConditional(TsExpression *inner, QObject *parent)
+    : TsExpression(parent),
+      inner(inner)
 {
     inner->setParent(this);
 }

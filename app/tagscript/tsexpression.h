@@ -16,7 +16,10 @@ enum EvaluationMode : int { TextMode = 0, FileNameMode = 1 };
 class TsExpression : public QObject
 {
 public:
-    explicit TsExpression(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TsExpression(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     virtual QVariant evaluate(AudioFile *context, int mode) const = 0;
     // The nodes this one evaluates, in order.

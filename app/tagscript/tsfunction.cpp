@@ -3,7 +3,10 @@
 #include "app/tagscript/tagscript.h"
 
 TsFunction::TsFunction(const QString &name, const QList<TsExpression *> &arguments, QObject *parent)
-    : TsExpression(parent), name(name), arguments(arguments), m_key(name.toLower()),
+    : TsExpression(parent),
+      name(name),
+      arguments(arguments),
+      m_key(name.toLower()),
       m_function(findScriptFunction(m_key, int(arguments.size())))
 {
     for (TsExpression *argument : arguments)

@@ -7,7 +7,8 @@ class TsLiteral : public TsExpression
 {
 public:
     explicit TsLiteral(const QVariant &value, QObject *parent = nullptr)
-        : TsExpression(parent), value(value)
+        : TsExpression(parent),
+          value(value)
     {
     }
 

@@ -3,7 +3,9 @@
 #include "app/tagscript/tagscript.h"
 
 TsOperation::TsOperation(int type, const QList<TsExpression *> &operands, QObject *parent)
-    : TsExpression(parent), type(type), operands(operands)
+    : TsExpression(parent),
+      type(type),
+      operands(operands)
 {
     for (TsExpression *operand : operands)
         operand->setParent(this);

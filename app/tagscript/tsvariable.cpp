@@ -4,7 +4,9 @@
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
 
-TsVariable::TsVariable(const QString &name, QObject *parent) : TsExpression(parent), name(name)
+TsVariable::TsVariable(const QString &name, QObject *parent)
+    : TsExpression(parent),
+      name(name)
 {
     const QString key = name.toLower();
     m_dataType = variableNames().value(key);

@@ -45,7 +45,8 @@ int lookupImageType(int pictureType)
 
 bool isBlank(const QVariantList &values)
 {
-    return std::all_of(values.cbegin(), values.cend(), [](const QVariant &v) { return v.toString().trimmed().isEmpty(); });
+    return std::all_of(values.cbegin(), values.cend(),
+                       [](const QVariant &v) { return v.toString().trimmed().isEmpty(); });
 }
 
 } // namespace
@@ -60,11 +61,40 @@ QString artworkImageKey(const ArtworkTagItem *artwork)
 const QList<int> &AutoLookupApiCall::fileItemTypes()
 {
     static const QList<int> types{
-        Artist, ArtistSortName, Album, AlbumSortName, Title, TrackNumber, TrackCount, DiscNumber, DiscCount,
-        ReleaseDate, Fingerprint, PlayDuration, RecordingMbid, AlbumArtist, AlbumArtistMbid, AlbumArtistSortName,
-        AlbumMbid, AlbumWebsiteUrl, AlbumWikipediaUrl, AmazonAsin, Artwork, Barcode, CatalogNumber, Genre, Grouping,
-        RecordLabel, RecordLabelWebsiteUrl, ReleaseCountry, ReleaseGroupMbid, ReleaseStatus, ReleaseType,
-        DiscIdMusicBrainz, DiscSubtitle, PartOfCompilation,
+        Artist,
+        ArtistSortName,
+        Album,
+        AlbumSortName,
+        Title,
+        TrackNumber,
+        TrackCount,
+        DiscNumber,
+        DiscCount,
+        ReleaseDate,
+        Fingerprint,
+        PlayDuration,
+        RecordingMbid,
+        AlbumArtist,
+        AlbumArtistMbid,
+        AlbumArtistSortName,
+        AlbumMbid,
+        AlbumWebsiteUrl,
+        AlbumWikipediaUrl,
+        AmazonAsin,
+        Artwork,
+        Barcode,
+        CatalogNumber,
+        Genre,
+        Grouping,
+        RecordLabel,
+        RecordLabelWebsiteUrl,
+        ReleaseCountry,
+        ReleaseGroupMbid,
+        ReleaseStatus,
+        ReleaseType,
+        DiscIdMusicBrainz,
+        DiscSubtitle,
+        PartOfCompilation,
     };
     return types;
 }
@@ -82,8 +112,11 @@ QList<int> AutoLookupApiCall::groupItemTypes(int groupType)
 }
 
 AutoLookupApiCall::AutoLookupApiCall(IdAudioFileGroup *group,
-                                     const QMap<IdAudioFile *, IdFingerprintResult> &fingerprints, QObject *parent)
-    : MetadataApiCall(QStringLiteral("677aff2d"), parent), m_group(group), m_fingerprints(fingerprints)
+                                     const QMap<IdAudioFile *, IdFingerprintResult> &fingerprints,
+                                     QObject *parent)
+    : MetadataApiCall(QStringLiteral("677aff2d"), parent),
+      m_group(group),
+      m_fingerprints(fingerprints)
 {
     for (const IdAudioFile *file : m_group->files) {
         if (const AudioTag *tag = combinedTag(file)) {
@@ -93,7 +126,8 @@ AutoLookupApiCall::AutoLookupApiCall(IdAudioFileGroup *group,
             }
         }
     }
-    addSetting(QStringLiteral("por"), SettingsStore::value(QStringLiteral("identification/preferOriginalReleases")));
+    addSetting(QStringLiteral("por"),
+               SettingsStore::value(QStringLiteral("identification/preferOriginalReleases")));
 
     QDomElement g = appendXmlElement(requestData(), QStringLiteral("g"));
     g.setAttribute(QStringLiteral("t"), QString::number(m_group->type));
@@ -105,8 +139,8 @@ AutoLookupApiCall::AutoLookupApiCall(IdAudioFileGroup *group,
     }
     for (IdAudioFile *file : m_group->files) {
         QDomElement f = appendXmlElement(g, QStringLiteral("f"));
-        f.setAttribute(QStringLiteral("m"), m_group->selectedFiles.contains(file) ? QStringLiteral("1")
-                                                                                    : QStringLiteral("0"));
+        f.setAttribute(QStringLiteral("m"),
+                       m_group->selectedFiles.contains(file) ? QStringLiteral("1") : QStringLiteral("0"));
         for (const int type : fileItemTypes()) {
             const QVariantList values = fileValues(file, type);
             if (values.isEmpty())

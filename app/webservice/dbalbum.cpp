@@ -49,7 +49,8 @@ QString DbAlbum::trackCountText() const
     QStringList counts;
     for (const DbMedium *medium : media)
         counts.append(QString::number(medium->tracks.size()));
-    return upperCaseFirst(fillPlaceholders(placeholderSequence(int(counts.size()), QStringLiteral(" + ")), counts));
+    return upperCaseFirst(
+        fillPlaceholders(placeholderSequence(int(counts.size()), QStringLiteral(" + ")), counts));
 }
 
 QString DbAlbum::formatText() const
@@ -63,7 +64,8 @@ QString DbAlbum::formatText() const
                                                                        : mediumFormatName(it.key()));
         entries.append(it.value() > 1 ? QString::number(it.value()) + QChar(0x00D7) + name : name);
     }
-    return upperCaseFirst(fillPlaceholders(placeholderSequence(int(entries.size()), QStringLiteral(" + ")), entries));
+    return upperCaseFirst(
+        fillPlaceholders(placeholderSequence(int(entries.size()), QStringLiteral(" + ")), entries));
 }
 
 QString DbAlbum::countryText() const
@@ -83,8 +85,7 @@ double DbAlbum::countryScore() const
     const QString own = countryByQLocaleCountry(preferredLocale().territory()).iso3166_1_A2;
     if (!own.isEmpty() && releaseEvents.contains(own))
         return 1.0;
-    static const struct
-    {
+    static const struct {
         const char *code;
         double score;
     } Fallbacks[] = {{"XW", 0.9}, {"US", 0.8}, {"XE", 0.7}, {"GB", 0.6}, {"DE", 0.5}};

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct ImageTypeRow
-{
+struct ImageTypeRow {
     int code;
     quint32 textId;
     int pictureType;
@@ -42,7 +41,9 @@ bool isTooSmall(const CodedImage &image)
 } // namespace
 
 DbAlbumImage::DbAlbumImage(int type, const QString &provider, const QString &comment)
-    : type(type), provider(provider), comment(comment)
+    : type(type),
+      provider(provider),
+      comment(comment)
 {
 }
 

@@ -13,11 +13,10 @@ enum DbAlbumImageTextId : quint32 {
 };
 
 // One downloadable form of an artwork candidate: the same picture at one size.
-struct DbAlbumImageVariant
-{
+struct DbAlbumImageVariant {
     QString url;
     QString detail;
-    QString key; // ties the variant to an artwork that a request sent
+    QString key;    // ties the variant to an artwork that a request sent
     int width = -1; // -1 when the reply gives no size
     int height = -1;
 

@@ -15,6 +15,6 @@ public:
 
     int id = 0;
     QString name;
-    QString comment; // tells artists of the same name apart
+    QString comment;  // tells artists of the same name apart
     int priority = 0; // the higher one wins between otherwise equal artists
 };

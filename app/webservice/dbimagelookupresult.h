@@ -5,8 +5,7 @@
 #include "app/webservice/dbalbumimage.h"
 
 // One candidate of an image search and, once fetched, its image.
-struct DbImageLookupEntry
-{
+struct DbImageLookupEntry {
     DbAlbumImage image;
     CodedImage downloaded; // empty until downloaded
 };

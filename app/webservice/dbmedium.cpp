@@ -13,7 +13,9 @@ void DbMedium::setTracks(const QList<DbTrack *> &list)
 
 QString DbMedium::displayName() const
 {
-    const QString name = upperCaseFirst(format == NoMediumFormat ? textForId(DiscTextId) : mediumFormatName(format));
+    const QString name =
+        upperCaseFirst(format == NoMediumFormat ? textForId(DiscTextId) : mediumFormatName(format));
     const QString suffix = title.isEmpty() ? QString() : QStringLiteral(": ") + title;
-    return upperCaseFirst(fillPlaceholders(QStringLiteral("%1 %2%3"), {name, QString::number(position), suffix}));
+    return upperCaseFirst(
+        fillPlaceholders(QStringLiteral("%1 %2%3"), {name, QString::number(position), suffix}));
 }

@@ -11,8 +11,7 @@ class GetAppVersionApiCall : public ServerApiCall
 public:
     static constexpr int TimeoutMs = 3000;
 
-    struct Version
-    {
+    struct Version {
         int major = 0;
         int minor = 0;
         int patch = 0;

@@ -141,10 +141,11 @@ void applyResultToTag(const MetadataApiCall *call, const QDomElement &element, c
             const QList<TagItem *> existing = tag->items(type);
             for (qsizetype i = items.size() - 1; i >= 0; --i) {
                 const auto *date = dynamic_cast<const DateTimeTagItem *>(items.at(i));
-                const bool coarser = date && std::any_of(existing.cbegin(), existing.cend(), [date](const TagItem *present) {
-                    const auto *known = dynamic_cast<const DateTimeTagItem *>(present);
-                    return known && date->value.contains(known->value);
-                });
+                const bool coarser =
+                    date && std::any_of(existing.cbegin(), existing.cend(), [date](const TagItem *present) {
+                        const auto *known = dynamic_cast<const DateTimeTagItem *>(present);
+                        return known && date->value.contains(known->value);
+                    });
                 if (coarser)
                     items.removeAt(i);
             }

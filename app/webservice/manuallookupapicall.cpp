@@ -50,7 +50,8 @@ SplitProgress splitProgress(CombinedProgressObject *progress, QObject *owner)
 
 bool hasTooManyResults(const QDomElement &data)
 {
-    return !data.isNull() && xmlNodeText(xpathSelect(data, QStringLiteral("tmr/text()")).value(0)) == QLatin1String("1");
+    return !data.isNull()
+        && xmlNodeText(xpathSelect(data, QStringLiteral("tmr/text()")).value(0)) == QLatin1String("1");
 }
 
 ManualLookupApiCall::ManualLookupApiCall(const ManualLookupQuery &query, QObject *parent)
@@ -106,8 +107,8 @@ void ManualLookupApiCall::execute(CombinedProgressObject *progress)
         group->primaryType = primaryType.isEmpty() ? NoPrimaryType : primaryType.toInt();
         group->secondaryTypes = parseIntList(replyAttribute(element, QStringLiteral("ct")));
         group->status = replyNumber(element, QStringLiteral("s"));
-        group->firstReleaseDate = PartialDateTime(replyAttribute(element, QStringLiteral("y")),
-                                                  PartialDateTime::storageFormat());
+        group->firstReleaseDate =
+            PartialDateTime(replyAttribute(element, QStringLiteral("y")), PartialDateTime::storageFormat());
         group->artistCredit = replyAttribute(element, QStringLiteral("a"));
         group->artists = artistsByIds(replyAttribute(element, QStringLiteral("ai")), artistsById);
         groups.append(group);

@@ -38,8 +38,7 @@ bool hasTooManyResults(const QDomElement &data);
 
 // A caller's progress split into the exchange and the work that follows it, half each. The
 // parts belong to `owner` until the caller's progress adopts them; both are null without one.
-struct SplitProgress
-{
+struct SplitProgress {
     CombinedProgressObject *exchange = nullptr;
     LinearProgressObject *work = nullptr;
 };

@@ -5,8 +5,7 @@
 class QObject;
 
 // What the user typed into the search page of the database tagger; any text may be empty.
-struct ManualLookupQuery
-{
+struct ManualLookupQuery {
     QString artist;
     QString release;
     QString title;

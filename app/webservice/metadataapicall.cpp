@@ -20,7 +20,8 @@ MetadataApiCall::MetadataApiCall(const QString &callId, QObject *parent)
     addSetting(QStringLiteral("ord"), flag("identification/originalReleaseDate"));
     addSetting(QStringLiteral("lan"), flag("identification/localizeArtistNames"));
     addSetting(QStringLiteral("lsan"), flag("identification/localizeSpecialArtistNames"));
-    addSetting(QStringLiteral("anf"), SettingsStore::value(QStringLiteral("identification/artistNameFormat")));
+    addSetting(QStringLiteral("anf"),
+               SettingsStore::value(QStringLiteral("identification/artistNameFormat")));
     addSetting(QStringLiteral("sanf"),
                SettingsStore::value(QStringLiteral("identification/sortableArtistNameFormat")));
     addSetting(QStringLiteral("sanc"), flag("identification/standardizeArtistNameChanges"));

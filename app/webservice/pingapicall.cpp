@@ -1,6 +1,9 @@
 #include "app/webservice/pingapicall.h"
 
-PingApiCall::PingApiCall(QObject *parent) : ServerApiCall(QStringLiteral("5d81fc49"), parent) {}
+PingApiCall::PingApiCall(QObject *parent)
+    : ServerApiCall(QStringLiteral("5d81fc49"), parent)
+{
+}
 
 void PingApiCall::execute(CombinedProgressObject *progress)
 {

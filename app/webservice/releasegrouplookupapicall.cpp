@@ -25,7 +25,8 @@ QMap<QString, PartialDateTime> readReleaseEvents(const QDomNode &release, const 
     QMap<QString, PartialDateTime> events;
     bool anyValid = false;
     for (const QDomNode &element : xpathSelect(release, QStringLiteral("e"))) {
-        const PartialDateTime date(replyAttribute(element, QStringLiteral("d")), PartialDateTime::storageFormat());
+        const PartialDateTime date(replyAttribute(element, QStringLiteral("d")),
+                                   PartialDateTime::storageFormat());
         anyValid = anyValid || date.isValid();
         events.insert(replyAttribute(element, QStringLiteral("c")), date);
     }
@@ -43,7 +44,8 @@ Credits readArtistCredits(const QDomElement &data)
 {
     Credits credits;
     for (const QDomNode &element : xpathSelect(data, QStringLiteral("ac")))
-        credits.insert(replyNumber(element, QStringLiteral("i")), replyAttribute(element, QStringLiteral("n")));
+        credits.insert(replyNumber(element, QStringLiteral("i")),
+                       replyAttribute(element, QStringLiteral("n")));
     return credits;
 }
 
@@ -93,7 +95,8 @@ DbAlbum *readRelease(const QDomNode &element, DbAlbumGroup *group, const Credits
 } // namespace
 
 ReleaseGroupLookupApiCall::ReleaseGroupLookupApiCall(DbAlbumGroup *group, QObject *parent)
-    : ServerApiCall(QStringLiteral("b38ea9cf"), parent), group(group)
+    : ServerApiCall(QStringLiteral("b38ea9cf"), parent),
+      group(group)
 {
     appendXmlTextElement(requestData(), QStringLiteral("i"), QString::number(group ? group->id : 0));
 }

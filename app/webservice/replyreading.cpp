@@ -14,7 +14,8 @@ QDomElement firstXmlElement(const QDomNode &context, const QString &path)
 QList<QDomElement> childXmlElements(const QDomElement &parent, const QString &name)
 {
     QList<QDomElement> children;
-    for (QDomElement child = parent.firstChildElement(name); !child.isNull(); child = child.nextSiblingElement(name))
+    for (QDomElement child = parent.firstChildElement(name); !child.isNull();
+         child = child.nextSiblingElement(name))
         children.append(child);
     return children;
 }

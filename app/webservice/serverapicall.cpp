@@ -25,7 +25,6 @@ namespace {
 // Shared by the calls of every thread, so it must be read and written atomically.
 std::atomic<qint64> g_previousCallEnd{0};
 
-
 } // namespace
 
 ServerApiCall::ServerApiCall(const QString &callId, QObject *parent)

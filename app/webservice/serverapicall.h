@@ -71,5 +71,4 @@ constexpr int BusyPauseMs = 10000;
 // is busy (each busy reply is followed by a pause of busyPauseMs). A failure status (2) and a
 // missing or unusable service address are final at once. Rethrows the last error; returns
 // without one when the progress object is cancelled between attempts.
-void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress,
-                      int busyPauseMs = BusyPauseMs);
+void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs);

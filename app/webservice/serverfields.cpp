@@ -8,8 +8,7 @@ using namespace TagItemType;
 
 enum NameKind { NoName, FixedName, NameBeforeColon };
 
-struct FieldRow
-{
+struct FieldRow {
     int itemType;
     NameKind kind;
     const char *name;

@@ -19,8 +19,7 @@ int serverFieldOf(int itemType);
 
 // The name and value under which a reply value of a code is stored in a link, credit or
 // user-defined text item.
-struct LinkTypeName
-{
+struct LinkTypeName {
     QString name;
     QString value;
     bool operator==(const LinkTypeName &other) const = default;

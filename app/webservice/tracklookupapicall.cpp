@@ -6,7 +6,8 @@
 #include "libcore/xml/xmlutil.h"
 
 TrackLookupApiCall::TrackLookupApiCall(const QList<qint32> &trackIds, QObject *parent)
-    : MetadataApiCall(QStringLiteral("251c1a89"), parent), trackIds(trackIds)
+    : MetadataApiCall(QStringLiteral("251c1a89"), parent),
+      trackIds(trackIds)
 {
     QDomElement group = appendXmlElement(requestData(), QStringLiteral("g"));
     for (const qint32 id : trackIds)

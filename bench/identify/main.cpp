@@ -73,19 +73,22 @@ struct Truth {
 
 // ---- making a library ----------------------------------------------------------------------
 
-const char *const Adjectives[] = {"Quiet", "Paper", "Silver", "Northern", "Hollow", "Velvet", "Distant", "Golden",
-                                  "Broken", "Electric", "Wild", "Gentle", "Crimson", "Lonely", "Bright", "Frozen"};
-const char *const Nouns[] = {"Harbour", "Lanterns", "Rivers", "Engines", "Sparrows", "Mountains", "Gardens", "Signals",
-                             "Voices", "Machines", "Islands", "Shadows", "Meadows", "Bridges", "Horses", "Clouds"};
-const char *const Words[] = {"Morning", "Light", "Stone", "City", "Fire", "Wind", "Night", "River", "Blue", "Song",
-                             "Winter", "Road", "Glass", "Heart", "Ocean", "Summer", "Dust", "Echo", "Rain", "Home"};
+const char *const Adjectives[] = {"Quiet",   "Paper",  "Silver", "Northern", "Hollow", "Velvet",
+                                  "Distant", "Golden", "Broken", "Electric", "Wild",   "Gentle",
+                                  "Crimson", "Lonely", "Bright", "Frozen"};
+const char *const Nouns[] = {"Harbour", "Lanterns", "Rivers", "Engines",  "Sparrows", "Mountains",
+                             "Gardens", "Signals",  "Voices", "Machines", "Islands",  "Shadows",
+                             "Meadows", "Bridges",  "Horses", "Clouds"};
+const char *const Words[] = {"Morning", "Light",  "Stone", "City",   "Fire", "Wind",  "Night",
+                             "River",   "Blue",   "Song",  "Winter", "Road", "Glass", "Heart",
+                             "Ocean",   "Summer", "Dust",  "Echo",   "Rain", "Home"};
 
 // Names in other scripts, each list the same length.
 const char *const CyrillicWords[] = {"Тихий", "Северный", "Город", "Ветер", "Река", "Зима", "Свет", "Дорога"};
 const char *const JapaneseWords[] = {"静かな", "北の", "街", "風", "川", "冬", "光", "道"};
 const char *const VersionPhrases[] = {" (Radio Edit)", " (Acoustic Version)", " (Live)", " (Extended Mix)"};
 
-template <typename T, size_t N>
+template<typename T, size_t N>
 QString pick(QRandomGenerator &random, const T (&list)[N])
 {
     return QString::fromUtf8(list[random.bounded(int(N))]);
@@ -126,8 +129,8 @@ bool makeSource(const QString &folder, QString *mp3)
         QByteArray bytes;
         return bytes.append(char(v)).append(char(v >> 8));
     };
-    wav += le32(quint32(36 + samples.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-           le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
+    wav += le32(quint32(36 + samples.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
+        + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(samples.size())) + samples;
     const QString wavPath = folder + "/tone.wav";
     QFile file(wavPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
@@ -155,7 +158,11 @@ void writeTags(const QString &path, const QList<QPair<int, QString>> &values)
 class LibraryMaker
 {
 public:
-    LibraryMaker(const QString &root, const QString &source) : m_root(root), m_source(source) {}
+    LibraryMaker(const QString &root, const QString &source)
+        : m_root(root),
+          m_source(source)
+    {
+    }
 
     // Albums in turn of twelve layouts until n files are made; returns the truth per relative path.
     QMap<QString, Truth> makeLibrary(int n)
@@ -165,16 +172,20 @@ public:
         QRandomGenerator random(20240104);
         for (int album = 0; int(truth.size()) < n; ++album) {
             const int layout = album % Layouts;
-            QString artist = (album % 3 == 0 ? QStringLiteral("The ") : QString()) + pick(random, Adjectives) +
-                             u' ' + pick(random, Nouns);
-            QString albumName = pick(random, Adjectives) + u' ' + pick(random, Words) + u' ' + pick(random, Nouns);
+            QString artist = (album % 3 == 0 ? QStringLiteral("The ") : QString()) + pick(random, Adjectives)
+                + u' ' + pick(random, Nouns);
+            QString albumName =
+                pick(random, Adjectives) + u' ' + pick(random, Words) + u' ' + pick(random, Nouns);
             // Two albums of one name would share a folder in some layouts, and their tracks
             // a sequence: no collection holds that.
             while (albumNames.contains(albumName))
-                albumName = pick(random, Adjectives) + u' ' + pick(random, Words) + u' ' + pick(random, Nouns);
+                albumName =
+                    pick(random, Adjectives) + u' ' + pick(random, Words) + u' ' + pick(random, Nouns);
             if (layout == NonLatin) {
                 const bool cyrillic = album % 2 == 0;
-                const auto word = [&] { return cyrillic ? pick(random, CyrillicWords) : pick(random, JapaneseWords); };
+                const auto word = [&] {
+                    return cyrillic ? pick(random, CyrillicWords) : pick(random, JapaneseWords);
+                };
                 const QString space = cyrillic ? QStringLiteral(" ") : QString();
                 artist = word() + space + word();
                 albumName = word() + space + word() + space + word();
@@ -189,15 +200,18 @@ public:
                     QString path;
                     QList<QPair<int, QString>> tags;
                     const QString nn = twoDigits(track);
-                    const QString yearFolder = QStringLiteral("%1 - %2 (%3)").arg(artist, albumName).arg(year);
+                    const QString yearFolder =
+                        QStringLiteral("%1 - %2 (%3)").arg(artist, albumName).arg(year);
                     const QString plainFolder = artist + u'/' + albumName;
                     const auto scene = [](QString text) { return text.toLower().replace(u' ', u'_'); };
                     switch (layout) {
                     case 0: // full tags, but one file without any
                         path = yearFolder + u'/' + nn + " - " + t.title;
                         if (track != 3)
-                            tags = {{TagItemType::Artist, artist}, {TagItemType::Album, albumName},
-                                    {TagItemType::Title, t.title}, {TagItemType::TrackNumber, QString::number(track)},
+                            tags = {{TagItemType::Artist, artist},
+                                    {TagItemType::Album, albumName},
+                                    {TagItemType::Title, t.title},
+                                    {TagItemType::TrackNumber, QString::number(track)},
                                     {TagItemType::ReleaseDate, QString::number(year)}};
                         t.year = year;
                         break;
@@ -222,21 +236,24 @@ public:
                         tags = {{TagItemType::Artist, artist}, {TagItemType::Album, albumName}};
                         break;
                     case DiscFolders: // "Disc N" and "CD N" sub-folders of an artist's album folder
-                        path = plainFolder + (album % 2 ? QStringLiteral("/Disc %1/") : QStringLiteral("/CD %1/")).arg(disc) +
-                               nn + " - " + t.title;
+                        path = plainFolder
+                            + (album % 2 ? QStringLiteral("/Disc %1/") : QStringLiteral("/CD %1/")).arg(disc)
+                            + nn + " - " + t.title;
                         break;
                     case Compilation: // "NN. Artist - Title", a different artist on every track
                         t.artist = pick(random, Adjectives) + u' ' + pick(random, Nouns);
-                        path = "Various Artists - " + albumName + u'/' + nn + ". " + t.artist + " - " + t.title;
+                        path =
+                            "Various Artists - " + albumName + u'/' + nn + ". " + t.artist + " - " + t.title;
                         break;
                     case SceneRelease: // "artist-album-year-group" with "NN-artist-title" files
-                        path = QStringLiteral("%1-%2-%3-grp/").arg(scene(artist), scene(albumName)).arg(year) + nn + u'-' +
-                               scene(artist) + u'-' + scene(t.title);
+                        path = QStringLiteral("%1-%2-%3-grp/").arg(scene(artist), scene(albumName)).arg(year)
+                            + nn + u'-' + scene(artist) + u'-' + scene(t.title);
                         t.year = year;
                         break;
                     case VersionTitles: // every other title with a version phrase
                         if (track % 2 == 0)
-                            t.title += QString::fromUtf8(VersionPhrases[random.bounded(int(std::size(VersionPhrases)))]);
+                            t.title += QString::fromUtf8(
+                                VersionPhrases[random.bounded(int(std::size(VersionPhrases)))]);
                         path = yearFolder + u'/' + nn + " - " + t.title;
                         t.year = year;
                         break;
@@ -270,8 +287,8 @@ public:
             const int year = 1970 + random.bounded(55);
             for (int track = 1; track <= 6; ++track) {
                 Truth t{artist, albumName, titleOf(random), track, 0, year};
-                const QString path = QStringLiteral("%1 - %2 (%3)/").arg(artist, albumName).arg(year) + twoDigits(track) +
-                                     " - " + t.title + ".mp3";
+                const QString path = QStringLiteral("%1 - %2 (%3)/").arg(artist, albumName).arg(year)
+                    + twoDigits(track) + " - " + t.title + ".mp3";
                 if (!copy(QString::fromLatin1(MusicFolder) + u'/' + path, {}))
                     return {};
                 truth.insert(path, t);
@@ -286,7 +303,8 @@ public:
         QRandomGenerator random{quint32(n)};
         for (int i = 1; i <= n; ++i) {
             const int width = qMax(2, int(QString::number(n).size()));
-            const QString name = QStringLiteral("%1 - %2.mp3").arg(i, width, 10, QLatin1Char('0')).arg(titleOf(random));
+            const QString name =
+                QStringLiteral("%1 - %2.mp3").arg(i, width, 10, QLatin1Char('0')).arg(titleOf(random));
             if (!copy(relative + u'/' + name, {{TagItemType::Artist, QStringLiteral("The Long Players")}}))
                 return false;
         }
@@ -315,8 +333,8 @@ bool saveTruth(const QString &path, const QMap<QString, Truth> &truth)
         return false;
     QTextStream out(&file);
     for (auto it = truth.cbegin(); it != truth.cend(); ++it)
-        out << it.key() << '\t' << it->artist << '\t' << it->album << '\t' << it->title << '\t' << it->track << '\t'
-            << it->disc << '\t' << it->year << '\n';
+        out << it.key() << '\t' << it->artist << '\t' << it->album << '\t' << it->title << '\t' << it->track
+            << '\t' << it->disc << '\t' << it->year << '\n';
     return true;
 }
 
@@ -331,8 +349,9 @@ QMap<QString, Truth> loadTruth(const QString &path)
         const QStringList fields = in.readLine().split(u'\t');
         if (fields.size() != 7)
             continue;
-        truth.insert(fields.at(0), Truth{fields.at(1), fields.at(2), fields.at(3), fields.at(4).toInt(),
-                                         fields.at(5).toInt(), fields.at(6).toInt()});
+        truth.insert(fields.at(0),
+                     Truth{fields.at(1), fields.at(2), fields.at(3), fields.at(4).toInt(),
+                           fields.at(5).toInt(), fields.at(6).toInt()});
     }
     return truth;
 }
@@ -418,14 +437,15 @@ void printAccuracy(const QString &root, const QMap<QString, Truth> &truth, const
             if (!ok[i] && misses) {
                 const int field = i + (i >= 4 ? 2 : 1) + (i == 5 ? 1 : 0);
                 const QString got = field == IdField::Artist
-                                        ? IdArtistName::fromVariant(value(field)).toString(false)
-                                        : value(field).toString();
+                    ? IdArtistName::fromVariant(value(field)).toString(false)
+                    : value(field).toString();
                 std::printf("miss %s: %s: \"%s\"\n", names[i], qPrintable(it.key()), qPrintable(got));
             }
         }
     }
     const double n = double(qMax<qsizetype>(truth.size(), 1));
-    std::printf("identified the true value (letter case aside) of %lld files%s:\n", qlonglong(truth.size()), label);
+    std::printf("identified the true value (letter case aside) of %lld files%s:\n", qlonglong(truth.size()),
+                label);
     for (int i = 0; i < 6; ++i)
         std::printf("  %-6s %5.1f%% (%d)\n", names[i], 100.0 * right[i] / n, right[i]);
     for (int i = 0; i < 6; ++i)
@@ -484,9 +504,9 @@ int main(int argc, char *argv[])
         const QMap<QString, Truth> truth = maker.makeLibrary(make);
         const QString growth = QString::fromLatin1(GrowthFolder);
         const QMap<QString, Truth> music = maker.makeMusicFolder();
-        if (truth.size() != make || music.isEmpty() || !saveTruth(folder + u'/' + TruthFile, truth) ||
-            !saveTruth(folder + u'/' + MusicTruthFile, music) ||
-            !maker.makeFolder(growth + "/a", make) || !maker.makeFolder(growth + "/b", 2 * make))
+        if (truth.size() != make || music.isEmpty() || !saveTruth(folder + u'/' + TruthFile, truth)
+            || !saveTruth(folder + u'/' + MusicTruthFile, music) || !maker.makeFolder(growth + "/a", make)
+            || !maker.makeFolder(growth + "/b", 2 * make))
             return fail(NotMade, {folder, QStringLiteral("copy")});
     }
     folder = QDir(folder).absolutePath();
@@ -523,7 +543,8 @@ int main(int argc, char *argv[])
         if (!small.ok || !large.ok)
             return fail(RunFailed, {growth});
         std::printf("one folder of %d files: %.3f s; of %d files: %.3f s; time grows %.2fx\n", small.files,
-                    small.seconds, large.files, large.seconds, small.seconds > 0 ? large.seconds / small.seconds : 0.0);
+                    small.seconds, large.files, large.seconds,
+                    small.seconds > 0 ? large.seconds / small.seconds : 0.0);
     }
     return expected.exitCode();
 }

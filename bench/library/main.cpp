@@ -72,7 +72,8 @@ struct Run {
 };
 
 // A fresh copy of the source, its files loaded as the file list would hold them.
-bool prepareRun(Run &run, const QString &source, const QStringList &relative, const QString &folder, bool retag)
+bool prepareRun(Run &run, const QString &source, const QStringList &relative, const QString &folder,
+                bool retag)
 {
     const QString src = folder + QStringLiteral("/src");
     if (!copyTree(source, relative, src))
@@ -152,10 +153,12 @@ int main(int argc, char *argv[])
     if (plain.plan->targetPaths.size() != n)
         return countMismatch("plan", plain.plan->targetPaths.size(), n);
     timer.restart();
-    const QList<AudioFile *> added = plain.library->addFiles(plain.plan.get(), LibraryAddOptions{true, false, false}, nullptr);
+    const QList<AudioFile *> added =
+        plain.library->addFiles(plain.plan.get(), LibraryAddOptions{true, false, false}, nullptr);
     const double addTime = seconds(timer);
     printPhase("add (move, no retagging)", addTime, n);
-    const qsizetype arrived = listFiles(plain.library->rootPath, {}, QDir::Files, QDir::NoSort, true, false).size();
+    const qsizetype arrived =
+        listFiles(plain.library->rootPath, {}, QDir::Files, QDir::NoSort, true, false).size();
     if (added.size() != n || arrived != n)
         return countMismatch("add", arrived, n);
 
@@ -165,10 +168,11 @@ int main(int argc, char *argv[])
         return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
     QList<QPair<QByteArray, QByteArray>> renames;
     for (qsizetype i = 0; i < n; ++i) {
-        const QString target = renameFolder + QStringLiteral("/lib/") +
-                               relativePath(plain.library->rootPath, plain.plan->targetPaths.value(plain.files.at(i)));
+        const QString target = renameFolder + QStringLiteral("/lib/")
+            + relativePath(plain.library->rootPath, plain.plan->targetPaths.value(plain.files.at(i)));
         QDir().mkpath(parentPath(target));
-        renames.append({QFile::encodeName(renameFolder + QStringLiteral("/src/") + relative.at(i)), QFile::encodeName(target)});
+        renames.append({QFile::encodeName(renameFolder + QStringLiteral("/src/") + relative.at(i)),
+                        QFile::encodeName(target)});
     }
     timer.restart();
     for (const auto &pair : std::as_const(renames))
@@ -183,7 +187,8 @@ int main(int argc, char *argv[])
         return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
     retagged.plan->prepare(retagged.library.get(), nullptr);
     timer.restart();
-    const QList<AudioFile *> retaggedFiles = retagged.library->addFiles(retagged.plan.get(), LibraryAddOptions{true, false, false}, nullptr);
+    const QList<AudioFile *> retaggedFiles =
+        retagged.library->addFiles(retagged.plan.get(), LibraryAddOptions{true, false, false}, nullptr);
     const double retagTime = seconds(timer);
     printPhase("add (move, retagging)", retagTime, n);
     if (retaggedFiles.size() != n)

@@ -119,7 +119,8 @@ int main(int argc, char *argv[])
     HeadlessMainWindow window;
     window.answer = QMessageBox::Yes;
     const QList<ModelDataType> columns{ModelDataType(TagItemType::Title), ModelDataType(TagItemType::Artist),
-                                       ModelDataType(TagItemType::Album), ModelDataType(FileProperty::fileName)};
+                                       ModelDataType(TagItemType::Album),
+                                       ModelDataType(FileProperty::fileName)};
     window.model()->setDataTypes(columns);
 
     const qint64 before = residentKiB();
@@ -146,7 +147,8 @@ int main(int argc, char *argv[])
     timer.restart();
     auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
     for (qsizetype i = 0; i < n; ++i)
-        update->workingTag(loaded.at(i))->setItemValue(TagItemType::Album, QStringLiteral("Album %1").arg(i % 97));
+        update->workingTag(loaded.at(i))
+            ->setItemValue(TagItemType::Album, QStringLiteral("Album %1").arg(i % 97));
     window.operationQueue()->apply(update);
     const double setTime = seconds(timer);
     printPhase("set album", setTime, n);

@@ -33,7 +33,8 @@ const quint32 Usage = 3217650943u;
 AudioFile *makeFile(int i)
 {
     const int album = i / 12;
-    auto *file = new AudioFile(QStringLiteral("/nonexistent/music/Artist %1/Album %2/%3.mp3").arg(album % 97).arg(album).arg(i));
+    auto *file = new AudioFile(
+        QStringLiteral("/nonexistent/music/Artist %1/Album %2/%3.mp3").arg(album % 97).arg(album).arg(i));
     auto *tag = new AudioTag;
     using T = TagItemType::Id;
     tag->addItemValue(T::Title, QStringLiteral("Song %1 (Extended Mix)").arg(i));

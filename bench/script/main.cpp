@@ -49,7 +49,8 @@ std::unique_ptr<AudioFile> makeFile(int i)
     if (i % 5 == 0)
         tag->addItemValue(TagItemType::DiscNumber, 1 + i % 2);
     if (i % 7 != 0)
-        tag->addItemValue(TagItemType::ReleaseDate, QVariant::fromValue(PartialDateTime(1960 + album % 60, 3, 7)));
+        tag->addItemValue(TagItemType::ReleaseDate,
+                          QVariant::fromValue(PartialDateTime(1960 + album % 60, 3, 7)));
     tag->addItemValue(TagItemType::Genre, QStringLiteral("Rock"));
     file->setTag(tag, TagType::Combined);
     return file;

@@ -37,14 +37,26 @@ const QList<ModelDataType> &columns()
 {
     using T = TagItemType::Id;
     static const QList<ModelDataType> types{
-        ModelDataType(T::Title),          ModelDataType(T::Artist),      ModelDataType(T::Album),
-        ModelDataType(T::AlbumArtist),    ModelDataType(T::Genre),       ModelDataType(T::Composer),
-        ModelDataType(T::Conductor),      ModelDataType(T::Lyricist),    ModelDataType(T::RecordLabel),
-        ModelDataType(T::Copyright),      ModelDataType(T::TrackNumber), ModelDataType(T::TrackCount),
-        ModelDataType(T::DiscNumber),     ModelDataType(T::Subtitle),
-        ModelDataType(FileProperty::fileName),   ModelDataType(FileProperty::fileNameWithoutSuffix),
-        ModelDataType(FileProperty::fileSuffix), ModelDataType(FileProperty::folderPath),
-        ModelDataType(FileProperty::folderName), ModelDataType(FileProperty::parentFolderName),
+        ModelDataType(T::Title),
+        ModelDataType(T::Artist),
+        ModelDataType(T::Album),
+        ModelDataType(T::AlbumArtist),
+        ModelDataType(T::Genre),
+        ModelDataType(T::Composer),
+        ModelDataType(T::Conductor),
+        ModelDataType(T::Lyricist),
+        ModelDataType(T::RecordLabel),
+        ModelDataType(T::Copyright),
+        ModelDataType(T::TrackNumber),
+        ModelDataType(T::TrackCount),
+        ModelDataType(T::DiscNumber),
+        ModelDataType(T::Subtitle),
+        ModelDataType(FileProperty::fileName),
+        ModelDataType(FileProperty::fileNameWithoutSuffix),
+        ModelDataType(FileProperty::fileSuffix),
+        ModelDataType(FileProperty::folderPath),
+        ModelDataType(FileProperty::folderName),
+        ModelDataType(FileProperty::parentFolderName),
     };
     return types;
 }
@@ -52,7 +64,8 @@ const QList<ModelDataType> &columns()
 AudioFile *makeFile(int i)
 {
     const int album = i / 12;
-    auto *file = new AudioFile(QStringLiteral("/music/Artist %1/Album %2/%3.mp3").arg(album % 97).arg(album).arg(i));
+    auto *file =
+        new AudioFile(QStringLiteral("/music/Artist %1/Album %2/%3.mp3").arg(album % 97).arg(album).arg(i));
     auto *tag = new AudioTag;
     using T = TagItemType::Id;
     tag->addItemValue(T::Title, QStringLiteral("Song %1 (Extended Mix) \u00e9t\u00e9").arg(i));
@@ -125,21 +138,23 @@ int main(int argc, char *argv[])
         SearchScope scope(&proxy);
         scope.setAllFiles({});
 
-        SearchQuery wildcard(SearchPattern(QStringLiteral("*Mix*"), SearchPattern::Wildcard, Qt::CaseInsensitive),
-                             scope, ComparisonOperator::Contains);
+        SearchQuery wildcard(
+            SearchPattern(QStringLiteral("*Mix*"), SearchPattern::Wildcard, Qt::CaseInsensitive), scope,
+            ComparisonOperator::Contains);
         int found = 0;
         double seconds = timeFindAll(wildcard, passes, &found);
         std::printf("find all, wildcard '*Mix*': %d cells found, %.4f s, %.0f cells/s\n", found, seconds,
                     seconds > 0 ? double(cells) / seconds : 0.0);
         expected.check("wildcard-found", found);
 
-        SearchQuery expression(SearchPattern(QStringLiteral("\\b(Live|Label) (\\w+)"), SearchPattern::RegularExpression,
-                                             Qt::CaseSensitive),
+        SearchQuery expression(SearchPattern(QStringLiteral("\\b(Live|Label) (\\w+)"),
+                                             SearchPattern::RegularExpression, Qt::CaseSensitive),
                                scope, ComparisonOperator::Contains);
         expression.setReplacementText(QStringLiteral("\\2 \\1"));
         seconds = timeFindAll(expression, passes, &found);
-        std::printf("find all, regular expression '\\b(Live|Label) (\\w+)': %d cells found, %.4f s, %.0f cells/s\n",
-                    found, seconds, seconds > 0 ? double(cells) / seconds : 0.0);
+        std::printf(
+            "find all, regular expression '\\b(Live|Label) (\\w+)': %d cells found, %.4f s, %.0f cells/s\n",
+            found, seconds, seconds > 0 ? double(cells) / seconds : 0.0);
         expected.check("expression-found", found);
 
         QElapsedTimer timer;
@@ -169,16 +184,17 @@ int main(int argc, char *argv[])
             if (searchSeconds == 0 || seconds < searchSeconds)
                 searchSeconds = seconds;
         }
-        std::printf("dialog query, find all '%s': %d cells found, %.4f s\n", qPrintable(options.findText), found,
-                    searchSeconds);
+        std::printf("dialog query, find all '%s': %d cells found, %.4f s\n", qPrintable(options.findText),
+                    found, searchSeconds);
         options.replaces = true;
         handler.setQuery(options.buildQuery(&proxy, AudioFileSelection(&proxy), nullptr, nullptr));
         timer.start();
         const int dialogReplaced = handler.replaceAll();
         seconds = double(timer.nsecsElapsed()) / 1e9;
-        std::printf("dialog query, replace all with the update applied: %d cells replaced, %.4f s, %.2f x the "
-                    "find all\n",
-                    dialogReplaced, seconds, searchSeconds > 0 ? seconds / searchSeconds : 0.0);
+        std::printf(
+            "dialog query, replace all with the update applied: %d cells replaced, %.4f s, %.2f x the "
+            "find all\n",
+            dialogReplaced, seconds, searchSeconds > 0 ? seconds / searchSeconds : 0.0);
     } catch (const Exception &e) {
         return Bench::fail(e.message());
     }

@@ -80,8 +80,10 @@ int main(int argc, char *argv[])
     read.seconds = first.seconds + second.seconds;
     read.errors = first.errors + second.errors;
     printPass("read", files.size(), read);
-    std::printf("ratio (read time / baseline time): %.2f\n", baseline.seconds > 0 ? read.seconds / baseline.seconds : 0.0);
-    std::printf("peak memory: %lld KiB after the baseline, %lld KiB after half of the files read, %lld KiB after all\n",
+    std::printf("ratio (read time / baseline time): %.2f\n",
+                baseline.seconds > 0 ? read.seconds / baseline.seconds : 0.0);
+    std::printf("peak memory: %lld KiB after the baseline, %lld KiB after half of the files read, %lld KiB "
+                "after all\n",
                 baseline.peakKiB, first.peakKiB, second.peakKiB);
     return 0;
 }

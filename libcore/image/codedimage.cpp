@@ -13,8 +13,7 @@
 
 namespace {
 
-struct DataPool
-{
+struct DataPool {
     QRecursiveMutex mutex;
     QSet<QByteArray> arrays;
 };
@@ -50,8 +49,7 @@ QStringList formatNames(const QList<QByteArray> &formats)
     return names;
 }
 
-struct FormatNames
-{
+struct FormatNames {
     const char *format;
     const char *suffix;
     const char *mimeType;
@@ -59,12 +57,9 @@ struct FormatNames
 };
 
 const FormatNames formatTable[] = {
-    {"BMP", "bmp", "image/bmp", "BMP"},
-    {"GIF", "gif", "image/gif", "GIF"},
-    {"ICO", "ico", "image/x-icon", "ICO"},
-    {"JPG", "jpg", "image/jpeg", "JPG"},
-    {"JPEG", "jpg", "image/jpeg", "JPG"},
-    {"PNG", "png", "image/png", "PNG"},
+    {"BMP", "bmp", "image/bmp", "BMP"},    {"GIF", "gif", "image/gif", "GIF"},
+    {"ICO", "ico", "image/x-icon", "ICO"}, {"JPG", "jpg", "image/jpeg", "JPG"},
+    {"JPEG", "jpg", "image/jpeg", "JPG"},  {"PNG", "png", "image/png", "PNG"},
     {"TIFF", "tif", "image/tiff", "TIF"},
 };
 
@@ -89,13 +84,15 @@ CodedImage::CodedImage(const QString &path)
     dataChanged();
 }
 
-CodedImage::CodedImage(const QByteArray &bytes) : data(bytes)
+CodedImage::CodedImage(const QByteArray &bytes)
+    : data(bytes)
 {
     dataChanged();
 }
 
 CodedImage::CodedImage(const QImage &image, const QString &newFormat, int newQuality)
-    : format(newFormat), quality(newQuality)
+    : format(newFormat),
+      quality(newQuality)
 {
     encode(image);
 }

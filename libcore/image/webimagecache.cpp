@@ -10,14 +10,12 @@
 
 namespace {
 
-struct Entry
-{
+struct Entry {
     qint64 lastAccess = 0; // milliseconds since the epoch
     CodedImage image;
 };
 
-struct CacheState
-{
+struct CacheState {
     QRecursiveMutex mutex;
     QMap<QString, Entry> entries; // ascending URL order decides between equal times
     qint64 maximum = 64 * 1024 * 1024;

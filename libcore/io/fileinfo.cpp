@@ -37,7 +37,8 @@ Qt::CaseSensitivity probeCaseSensitivity()
         const QSet<QString> listed(names.cbegin(), names.cend());
         for (const QString &name : names) {
             for (int i = 0; i < name.size(); ++i) {
-                const QString variant = name.left(i).toUpper() + name.at(i).toLower() + name.mid(i + 1).toUpper();
+                const QString variant =
+                    name.left(i).toUpper() + name.at(i).toLower() + name.mid(i + 1).toUpper();
                 if (listed.contains(variant))
                     continue;
                 return pathExists(probeFolder + variant) ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -94,7 +95,8 @@ void setPermissions(const QString &path, QFileDevice::Permissions flags)
 {
     QFile file(withoutTrailingSlash(path));
     if (!file.setPermissions(flags))
-        throw Exception(FilePermissionsRefusedTextId, {nativePath(file.fileName()), file.errorString()}, true);
+        throw Exception(FilePermissionsRefusedTextId, {nativePath(file.fileName()), file.errorString()},
+                        true);
 }
 
 bool makeWritable(const QString &path)
@@ -103,7 +105,8 @@ bool makeWritable(const QString &path)
         return false;
     // The "user" flags describe the caller's access, not mode bits; passing them back would
     // set owner bits the file never had.
-    const QFileDevice::Permissions userFlags = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions userFlags =
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
     setPermissions(path, (permissions(path) & ~userFlags) | QFileDevice::WriteOwner);
     return true;
 }
@@ -141,9 +144,9 @@ bool isNetworkPath(const QString &path)
 {
     if (path.startsWith(QLatin1String("//"))) {
         const bool local = path.startsWith(QLatin1String("//?/"))
-                           || path.startsWith(QLatin1String("//localhost/"), isFileSystemCaseSensitive())
-                           || path.startsWith(QLatin1String("//127.0.0.1/"))
-                           || path.startsWith(QLatin1String("//--1.ipv6-literal.net/"));
+            || path.startsWith(QLatin1String("//localhost/"), isFileSystemCaseSensitive())
+            || path.startsWith(QLatin1String("//127.0.0.1/"))
+            || path.startsWith(QLatin1String("//--1.ipv6-literal.net/"));
         if (!local)
             return true;
     }
@@ -184,7 +187,7 @@ QString exactCasePath(const QString &path)
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
     return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};

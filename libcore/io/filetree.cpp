@@ -286,7 +286,8 @@ void renamePath(const QString &path, const QString &newName)
     const QString to = withTrailingSlash(parentPath(from)) + newName;
     QString errorText;
     if (!renameEntry(from, to, &errorText))
-        throw Exception(TreeRenameFailedWithReasonTextId, {nativePath(from), nativePath(to), errorText}, true);
+        throw Exception(TreeRenameFailedWithReasonTextId, {nativePath(from), nativePath(to), errorText},
+                        true);
 }
 
 void createLink(const QString &linkPath, const QString &target)
@@ -294,7 +295,8 @@ void createLink(const QString &linkPath, const QString &target)
     const QString link = withoutTrailingSlash(linkPath);
     QFile file(withoutTrailingSlash(target));
     if (!file.link(link))
-        throw Exception(TreeLinkFailedTextId, {nativePath(link), nativePath(target), file.errorString()}, true);
+        throw Exception(TreeLinkFailedTextId, {nativePath(link), nativePath(target), file.errorString()},
+                        true);
 }
 
 void truncateFile(const QString &path, qint64 size)
@@ -306,5 +308,6 @@ void truncateFile(const QString &path, qint64 size)
         throw Exception(TreeResizeNotAFileTextId, {nativePath(p)}, true);
     QFile file(p);
     if (!file.resize(size))
-        throw Exception(TreeResizeFailedTextId, {nativePath(p), QVariant::fromValue<qint64>(size), file.errorString()}, true);
+        throw Exception(TreeResizeFailedTextId,
+                        {nativePath(p), QVariant::fromValue<qint64>(size), file.errorString()}, true);
 }

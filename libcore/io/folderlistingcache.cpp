@@ -13,8 +13,7 @@ namespace {
 
 const std::size_t KeptFolders = 4;
 
-struct CachedListing
-{
+struct CachedListing {
     QString folder;
     int limit = 0;
     FolderListingCache::Listing listing;
@@ -35,7 +34,10 @@ bool listedByDefault(DIR *dir, const dirent *entry)
     if (type == DT_UNKNOWN) {
         if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
-        type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        type = S_ISLNK(info.st_mode) ? DT_LNK
+            : S_ISDIR(info.st_mode)  ? DT_DIR
+            : S_ISREG(info.st_mode)  ? DT_REG
+                                     : DT_UNKNOWN;
     }
     if (type == DT_LNK)
         return fstatat(dirfd(dir), name, &info, 0) == 0;

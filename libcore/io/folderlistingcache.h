@@ -13,8 +13,7 @@
 class FolderListingCache
 {
 public:
-    struct Listing
-    {
+    struct Listing {
         // Entries counted, up to the limit plus one.
         int count = 0;
         // Names of the entries; empty when the count passed the limit.

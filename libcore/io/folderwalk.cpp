@@ -57,13 +57,15 @@ bool listsDirectly(const Walk &walk)
     constexpr QDir::Filters allowed = required | QDir::Files | QDir::Dirs | QDir::CaseSensitive;
     const bool sortedByName = walk.sort == QDir::NoSort || walk.sort == (QDir::Name | QDir::IgnoreCase);
     const bool namesMatched = walk.nameFilters.isEmpty() || hasNameMatcher(walk);
-    return (walk.filter & required) == required && (walk.filter & ~allowed) == 0 && sortedByName && namesMatched;
+    return (walk.filter & required) == required && (walk.filter & ~allowed) == 0 && sortedByName
+        && namesMatched;
 }
 
 void sortByName(QStringList &names)
 {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
 }
 
 // The folder's names that the walk's filter takes and its subfolders (links to folders
@@ -175,8 +177,9 @@ QRegularExpression nameMatcher(const QStringList &nameFilters, QDir::Filters fil
             pattern, QRegularExpression::UnanchoredWildcardConversion)));
     }
     QRegularExpression matcher(QRegularExpression::anchoredPattern(alternatives.join(u'|')),
-                               filter.testFlag(QDir::CaseSensitive) ? QRegularExpression::NoPatternOption
-                                                                    : QRegularExpression::CaseInsensitiveOption);
+                               filter.testFlag(QDir::CaseSensitive)
+                                   ? QRegularExpression::NoPatternOption
+                                   : QRegularExpression::CaseInsensitiveOption);
     matcher.optimize();
     return matcher.isValid() ? matcher : QRegularExpression();
 }
@@ -209,8 +212,8 @@ QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDi
     return walk.result;
 }
 
-QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::SortFlags sort,
-                          bool recursive, bool fullPaths, ProgressObject *progress)
+QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::SortFlags sort, bool recursive,
+                          bool fullPaths, ProgressObject *progress)
 {
     return listFiles(folder, QStringList(), filter, sort, recursive, fullPaths, progress);
 }
@@ -270,8 +273,8 @@ QStringList expandWildcardPath(const QString &pattern)
     QStringList matches{absolute ? QStringLiteral("/") : QString()};
     const QStringList components = (absolute ? pattern.mid(1) : pattern).split(QLatin1Char('/'));
     const QRegularExpression::PatternOptions options = isFileSystemCaseSensitive() == Qt::CaseSensitive
-                                                           ? QRegularExpression::NoPatternOption
-                                                           : QRegularExpression::CaseInsensitiveOption;
+        ? QRegularExpression::NoPatternOption
+        : QRegularExpression::CaseInsensitiveOption;
     for (const QString &component : components) {
         QStringList continued;
         if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..")) {
@@ -280,7 +283,8 @@ QStringList expandWildcardPath(const QString &pattern)
                     continued.append(withTrailingSlash(m) + component);
             }
         } else {
-            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(component), options);
+            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(component),
+                                              options);
             for (const QString &m : std::as_const(matches)) {
                 QStringList candidates;
                 if (m.isEmpty() || isDirectory(m)) {

@@ -13,7 +13,8 @@ enum FolderWalkTextId : quint32 {
 };
 
 // Every entry of a folder, hidden and system ones included, without "." and "..".
-constexpr QDir::Filters AllEntriesFilter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+constexpr QDir::Filters AllEntriesFilter =
+    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 // The subfolders of a folder that a recursive walk enters.
 constexpr QDir::Filters SubfoldersFilter = QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
@@ -28,8 +29,8 @@ int entryCount(const QString &folder);
 QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDir::Filters filter,
                       QDir::SortFlags sort, bool recursive, bool fullPaths,
                       ProgressObject *progress = nullptr);
-QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::SortFlags sort,
-                          bool recursive, bool fullPaths, ProgressObject *progress = nullptr);
+QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::SortFlags sort, bool recursive,
+                          bool fullPaths, ProgressObject *progress = nullptr);
 
 bool isEmptyDirectory(const QString &path);
 

@@ -47,9 +47,9 @@ QString modeWords(QIODevice::OpenMode mode)
         QIODevice::OpenModeFlag flag;
         const char *word;
     } words[] = {
-        {QIODevice::ReadOnly, "read "},   {QIODevice::WriteOnly, "write "},
-        {QIODevice::Append, "append "},   {QIODevice::Truncate, "truncate "},
-        {QIODevice::Text, "text "},       {QIODevice::Unbuffered, "unbuffered "},
+        {QIODevice::ReadOnly, "read "}, {QIODevice::WriteOnly, "write "},
+        {QIODevice::Append, "append "}, {QIODevice::Truncate, "truncate "},
+        {QIODevice::Text, "text "},     {QIODevice::Unbuffered, "unbuffered "},
     };
     QString result;
     for (const auto &w : words) {
@@ -68,7 +68,8 @@ void reverseIf(bool reverse, uchar *bytes, int n)
 } // namespace
 
 IoStream::IoStream(QObject *parent)
-    : QObject(parent), m_device(new QBuffer(this))
+    : QObject(parent),
+      m_device(new QBuffer(this))
 {
 }
 
@@ -81,13 +82,16 @@ IoStream::IoStream(const QByteArray &bytes, QObject *parent)
 }
 
 IoStream::IoStream(const QString &path, QObject *parent)
-    : QObject(parent), m_device(new QFile(path, this)), m_isFile(true)
+    : QObject(parent),
+      m_device(new QFile(path, this)),
+      m_isFile(true)
 {
     connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing);
 }
 
 IoStream::IoStream(QIODevice *device, QObject *parent)
-    : QObject(parent), m_device(device)
+    : QObject(parent),
+      m_device(device)
 {
     if (m_device && qobject_cast<QFile *>(m_device) && !qobject_cast<QSaveFile *>(m_device)) {
         m_isFile = true;
@@ -958,8 +962,8 @@ QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int
     return convertLineEndings(text, m_readLineEnding);
 }
 
-void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix, int minBytes,
-                         int maxBytes, bool withBom, bool withTerminator)
+void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix, int minBytes, int maxBytes,
+                         bool withBom, bool withTerminator)
 {
     if (lengthPrefix < TextLengthPrefix::None || lengthPrefix > TextLengthPrefix::UInt64Be)
         throw Exception(IoStreamBadWritePrefixTextId, {lengthPrefix});
@@ -972,8 +976,8 @@ void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix
     const int prefixLimit = layout.width == 1 ? 0xFF : layout.width == 2 ? 0xFFFF : INT_MAX;
     const int limit = maxBytes < 0 ? prefixLimit : qMin(maxBytes, prefixLimit);
 
-    const QByteArray bytes = codec->encode(convertLineEndings(text, m_writeLineEnding), minBytes,
-                                           limit, withBom, withTerminator, CodecErrorMode::Skip);
+    const QByteArray bytes = codec->encode(convertLineEndings(text, m_writeLineEnding), minBytes, limit,
+                                           withBom, withTerminator, CodecErrorMode::Skip);
     if (layout.width > 0)
         writeUInt(quint64(bytes.size()), layout.bigEndian, layout.width, layout.width);
     writeBytes(bytes);
@@ -1129,7 +1133,8 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 
 void IoStream::beginTransaction()
 {
-    if (m_transaction || !m_device || !m_device->isOpen() || !m_device->isWritable() || m_device->isSequential())
+    if (m_transaction || !m_device || !m_device->isOpen() || !m_device->isWritable()
+        || m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
     dropCache();
@@ -1349,7 +1354,8 @@ void IoStream::rollBackTo(qint64 savepoint)
             // A failed write closed the file, so that nothing it held back reaches the disk later.
             dropCache();
             if (!m_device->open(m_transactionMode))
-                throw Exception(IoStreamOpenFailedTextId, {displayName(), modeWords(m_transactionMode), m_device->errorString()});
+                throw Exception(IoStreamOpenFailedTextId,
+                                {displayName(), modeWords(m_transactionMode), m_device->errorString()});
         }
         m_deviceSize = qMax(m_deviceSize, m_device->size());
         const bool recording = std::exchange(m_recording, false);

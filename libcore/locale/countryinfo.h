@@ -7,7 +7,9 @@ struct CountryInfo {
     CountryInfo() = default;
     CountryInfo(const QString &iso3166_1_A2, const QString &iso3166_1_A3, const QString &name,
                 int qlocaleCountry)
-        : iso3166_1_A2(iso3166_1_A2), iso3166_1_A3(iso3166_1_A3), name(name),
+        : iso3166_1_A2(iso3166_1_A2),
+          iso3166_1_A3(iso3166_1_A3),
+          name(name),
           qlocaleCountry(qlocaleCountry)
     {
     }

@@ -7,7 +7,10 @@ struct LanguageInfo {
     LanguageInfo() = default;
     LanguageInfo(const QString &iso639_1, const QString &iso639_2B, const QString &iso639_2T,
                  const QString &name, int qlocaleLanguage)
-        : iso639_1(iso639_1), iso639_2B(iso639_2B), iso639_2T(iso639_2T), name(name),
+        : iso639_1(iso639_1),
+          iso639_2B(iso639_2B),
+          iso639_2T(iso639_2T),
+          name(name),
           qlocaleLanguage(qlocaleLanguage)
     {
     }

@@ -16,8 +16,9 @@ constexpr ScriptLanguages scriptLanguages[] = {
     {QLocale::CyrillicScript, "ab bg mk ru sr tg tt uk"},
     {QLocale::GurmukhiScript, "pa"},
     {QLocale::SimplifiedHanScript, "zh za"},
-    {QLocale::LatinScript, "aa sq az hr cs da nl en et fo fi fr gd de hu is id ga it lv lt nb pl pt ro sk "
-                           "sl so es sw sv tr tk uz vi cy fil gsw nds"},
+    {QLocale::LatinScript,
+     "aa sq az hr cs da nl en et fo fi fr gd de hu is id ga it lv lt nb pl pt ro sk "
+     "sl so es sw sv tr tk uz vi cy fil gsw nds"},
     {QLocale::MongolianScript, "mn"},
 };
 
@@ -78,7 +79,8 @@ QLocale::Language defaultLanguageForScript(QLocale::Script script)
     const QLocale locale(QLocale::AnyLanguage, script, QLocale::AnyCountry);
     if (locale.script() == script)
         return locale.language();
-    const QList<QLocale> matching = QLocale::matchingLocales(QLocale::AnyLanguage, script, QLocale::AnyCountry);
+    const QList<QLocale> matching =
+        QLocale::matchingLocales(QLocale::AnyLanguage, script, QLocale::AnyCountry);
     for (const QLocale &candidate : matching) {
         if (candidate.script() == script)
             return candidate.language();
@@ -162,24 +164,25 @@ int localeMatchScore(const QLocale &a, const QLocale &b)
         else if (lb == defaultLanguageForScript(scriptForLanguage(la))
                  || la == defaultLanguageForScript(scriptForLanguage(lb)))
             languageScore = 15;
-        else if (scriptForLanguage(la) == scriptForLanguage(lb) && scriptForLanguage(la) != QLocale::AnyScript)
+        else if (scriptForLanguage(la) == scriptForLanguage(lb)
+                 && scriptForLanguage(la) != QLocale::AnyScript)
             languageScore = 10;
     }
     const int statedLanguages = int(statesLanguage(a)) + int(statesLanguage(b));
     const int languageWeight = statedLanguages == 2 ? 10
-                             : statedLanguages == 1 ? 5
-                             : (la > QLocale::C || lb > QLocale::C) ? 2
-                                                                    : 0;
+        : statedLanguages == 1                      ? 5
+        : (la > QLocale::C || lb > QLocale::C)      ? 2
+                                                    : 0;
 
     // Script.
     const QLocale::Script sa = effectiveScript(a);
     const QLocale::Script sb = effectiveScript(b);
     const int scriptScore = sa != QLocale::AnyScript && sa == sb ? 100 : 0;
     const int statedScripts = int(a.script() != QLocale::AnyScript) + int(b.script() != QLocale::AnyScript);
-    const int scriptWeight = statedScripts == 2 ? 4
-                           : statedScripts == 1 ? 3
-                           : (sa != QLocale::AnyScript || sb != QLocale::AnyScript) ? 2
-                                                                                    : 0;
+    const int scriptWeight = statedScripts == 2                  ? 4
+        : statedScripts == 1                                     ? 3
+        : (sa != QLocale::AnyScript || sb != QLocale::AnyScript) ? 2
+                                                                 : 0;
 
     // Country.
     const QLocale::Country ca = effectiveCountry(a);
@@ -194,14 +197,14 @@ int localeMatchScore(const QLocale &a, const QLocale &b)
     }
     const int statedCountries =
         int(a.territory() != QLocale::AnyCountry) + int(b.territory() != QLocale::AnyCountry);
-    const int countryWeight = statedCountries == 2 ? 3
-                            : statedCountries == 1 ? 2
-                            : (ca != QLocale::AnyCountry || cb != QLocale::AnyCountry) ? 1
-                                                                                       : 0;
+    const int countryWeight = statedCountries == 2                 ? 3
+        : statedCountries == 1                                     ? 2
+        : (ca != QLocale::AnyCountry || cb != QLocale::AnyCountry) ? 1
+                                                                   : 0;
 
     const int weights = languageWeight + scriptWeight + countryWeight;
     if (weights == 0)
         return 100;
     return (languageScore * languageWeight + scriptScore * scriptWeight + countryScore * countryWeight)
-         / weights;
+        / weights;
 }

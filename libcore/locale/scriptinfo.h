@@ -6,7 +6,9 @@
 struct ScriptInfo {
     ScriptInfo() = default;
     ScriptInfo(const QString &iso15924, const QString &name, int qlocaleScript)
-        : iso15924(iso15924), name(name), qlocaleScript(qlocaleScript)
+        : iso15924(iso15924),
+          name(name),
+          qlocaleScript(qlocaleScript)
     {
     }
 

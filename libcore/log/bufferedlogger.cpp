@@ -1,6 +1,7 @@
 #include "libcore/log/bufferedlogger.h"
 
-BufferedLogger::BufferedLogger(QObject *parent) : Logger(parent)
+BufferedLogger::BufferedLogger(QObject *parent)
+    : Logger(parent)
 {
     setRegistered(true);
 }

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-ConsoleLogger::ConsoleLogger(QObject *parent) : StreamLogger(parent)
+ConsoleLogger::ConsoleLogger(QObject *parent)
+    : StreamLogger(parent)
 {
     auto *out = new QFile(this);
     // Without a usable stdout the device stays closed and writes fail silently.

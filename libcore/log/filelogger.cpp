@@ -4,12 +4,14 @@
 
 #include <memory>
 
-FileLogger::FileLogger(QObject *parent) : StreamLogger(parent)
+FileLogger::FileLogger(QObject *parent)
+    : StreamLogger(parent)
 {
     setRegistered(true);
 }
 
-FileLogger::FileLogger(const QString &fileName, QObject *parent) : StreamLogger(parent)
+FileLogger::FileLogger(const QString &fileName, QObject *parent)
+    : StreamLogger(parent)
 {
     setFileName(fileName);
     setRegistered(true);

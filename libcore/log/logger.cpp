@@ -16,7 +16,10 @@ Registry &registry()
 }
 } // namespace
 
-Logger::Logger(QObject *parent) : QObject(parent) {}
+Logger::Logger(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Logger::~Logger()
 {

@@ -6,10 +6,16 @@
 #include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 
-LogMessage::LogMessage() : time(QDateTime::currentMSecsSinceEpoch()) {}
+LogMessage::LogMessage()
+    : time(QDateTime::currentMSecsSinceEpoch())
+{
+}
 
 LogMessage::LogMessage(quint32 code, LogLevel level, const QVariantList &arguments)
-    : code(code), level(level), arguments(arguments), time(QDateTime::currentMSecsSinceEpoch())
+    : code(code),
+      level(level),
+      arguments(arguments),
+      time(QDateTime::currentMSecsSinceEpoch())
 {
     for (QVariant &a : this->arguments) {
         if (a.typeId() == QMetaType::QString) {
@@ -25,7 +31,9 @@ LogMessage::LogMessage(quint32 code, LogLevel level, const QVariantList &argumen
 }
 
 LogMessage::LogMessage(const QString &text, LogLevel level)
-    : m_text(text), level(level), time(QDateTime::currentMSecsSinceEpoch())
+    : m_text(text),
+      level(level),
+      time(QDateTime::currentMSecsSinceEpoch())
 {
 }
 
@@ -65,8 +73,10 @@ QString formatLogLine(const LogMessage &message, bool showTime, bool showCode, b
     QString line;
     if (showTime) {
         line += QLatin1Char('[')
-                + QDateTime::fromMSecsSinceEpoch(message.time).toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                + QLatin1String("] ");
+            + QDateTime::fromMSecsSinceEpoch(message.time)
+                  .toLocalTime()
+                  .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+            + QLatin1String("] ");
     }
     if (showCode)
         line += QStringLiteral("[%1] ").arg(message.code, 8, 16, QLatin1Char('0'));

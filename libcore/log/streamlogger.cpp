@@ -4,9 +4,13 @@
 
 #include "libcore/platform/platformidentity.h"
 
-StreamLogger::StreamLogger(QObject *parent) : Logger(parent) {}
+StreamLogger::StreamLogger(QObject *parent)
+    : Logger(parent)
+{
+}
 
-StreamLogger::StreamLogger(QIODevice *device, QObject *parent) : Logger(parent)
+StreamLogger::StreamLogger(QIODevice *device, QObject *parent)
+    : Logger(parent)
 {
     setDevice(device);
 }

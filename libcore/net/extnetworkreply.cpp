@@ -13,7 +13,10 @@
 
 ExtNetworkReply::ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *sink,
                                  CombinedProgressObject *progress, QObject *parent)
-    : QObject(parent), m_reply(reply), m_sink(sink), m_progress(progress)
+    : QObject(parent),
+      m_reply(reply),
+      m_sink(sink),
+      m_progress(progress)
 {
     if (!m_reply)
         return;
@@ -196,10 +199,10 @@ void ExtNetworkReply::onSslErrors(const QList<QSslError> &errors)
     }
     const QSslCipher cipher = m_reply->sslConfiguration().sessionCipher();
     if (!cipher.isNull()) {
-        m_errorStrings.append(fillPlaceholders(
-            QStringLiteral("Cipher details: %1,%2,%3,%4,%5"),
-            {cipher.authenticationMethod(), cipher.encryptionMethod(),
-             cipher.keyExchangeMethod(), cipher.name(), cipher.protocolString()}));
+        m_errorStrings.append(
+            fillPlaceholders(QStringLiteral("Cipher details: %1,%2,%3,%4,%5"),
+                             {cipher.authenticationMethod(), cipher.encryptionMethod(),
+                              cipher.keyExchangeMethod(), cipher.name(), cipher.protocolString()}));
     }
 }
 

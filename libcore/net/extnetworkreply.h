@@ -32,8 +32,8 @@ public:
     // Takes `reply` as a child (it may be null: the reply then has failed). With a progress
     // object, adds two children to it (elapsed time, then received bytes), so the object
     // handed in must have none of its own.
-    ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *sink,
-                    CombinedProgressObject *progress, QObject *parent = nullptr);
+    ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *sink, CombinedProgressObject *progress,
+                    QObject *parent = nullptr);
     ~ExtNetworkReply() override;
 
     int status() const;

@@ -29,7 +29,7 @@ public:
     IoStream *sink = nullptr;
     QByteArray body;
     bool synchronous = true;
-    int timeoutMs = 10000; // inactivity time-out; -1 for none
+    int timeoutMs = 10000;   // inactivity time-out; -1 for none
     qint64 maximumSize = -1; // a longer body fails the request; -1 for no limit
     CombinedProgressObject *progress = nullptr;
 };

@@ -59,8 +59,7 @@ void waitForReply(ExtNetworkReply *reply, CombinedProgressObject *progress)
 
 } // namespace
 
-ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request,
-                                    QObject *parent)
+ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request, QObject *parent)
 {
     QMutexLocker lock(&networkMutex());
     QNetworkReply *wrapped = startOperation(operation, request);

@@ -17,12 +17,12 @@ enum NetworkOperation : int {
 };
 
 enum NetworkTextId : quint32 {
-    DownloadFailedWarningId = 3662285311u,   // [url, errors]
-    DownloadFailedTextId = 529499620u,       // [url, errors]
-    RedirectLoopWarningId = 3735948572u,     // [url, repeated url]
-    RedirectLoopTextId = 3221849545u,        // [url, repeated url]
-    TooManyRedirectsWarningId = 614978579u,  // [url, limit]
-    TooManyRedirectsTextId = 1221605359u,    // [url, limit]
+    DownloadFailedWarningId = 3662285311u,  // [url, errors]
+    DownloadFailedTextId = 529499620u,      // [url, errors]
+    RedirectLoopWarningId = 3735948572u,    // [url, repeated url]
+    RedirectLoopTextId = 3221849545u,       // [url, repeated url]
+    TooManyRedirectsWarningId = 614978579u, // [url, limit]
+    TooManyRedirectsTextId = 1221605359u,   // [url, limit]
 };
 
 // downloadData holds the network lock across a whole redirect chain; a longer chain fails.
@@ -36,8 +36,7 @@ QRecursiveMutex &networkMutex();
 // local event loop that ignores user input; when its progress object is cancelled, the
 // request is aborted and the reply fails with QNetworkReply::OperationCanceledError.
 // An operation outside NetworkOperation gives a reply without a wrapped reply (failed).
-ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request,
-                                    QObject *parent);
+ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request, QObject *parent);
 
 // The body of a Get of the URL after following redirects (relative ones against the URL
 // that was asked for); throws a coded Exception on failure, a redirect loop or too many

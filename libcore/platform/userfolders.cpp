@@ -66,15 +66,15 @@ namespace {
 bool showItemOverDBus(const QString &path)
 {
     // Percent-encoded, the address holds no ',' that dbus-send would take as a separator.
-    const QString uri = QLatin1String("file://")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(absolutePath(path), "/"));
+    const QString uri =
+        QLatin1String("file://") + QString::fromLatin1(QUrl::toPercentEncoding(absolutePath(path), "/"));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     startProcess(&process, QStringLiteral("dbus-send"),
                  {QStringLiteral("--session"), QStringLiteral("--print-reply"),
                   QStringLiteral("--reply-timeout=2000"),
-                  QStringLiteral("--dest=org.freedesktop.FileManager1"),
-                  QStringLiteral("--type=method_call"), QStringLiteral("/org/freedesktop/FileManager1"),
+                  QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
+                  QStringLiteral("/org/freedesktop/FileManager1"),
                   QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
                   QLatin1String("array:string:") + uri, QStringLiteral("string:")});
     if (!process.waitForStarted(3000))

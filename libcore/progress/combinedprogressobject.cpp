@@ -2,7 +2,10 @@
 
 #include "libcore/util/threads.h"
 
-CombinedProgressObject::CombinedProgressObject(QObject *parent) : ProgressObject(parent) {}
+CombinedProgressObject::CombinedProgressObject(QObject *parent)
+    : ProgressObject(parent)
+{
+}
 
 double CombinedProgressObject::progress() const
 {
@@ -38,8 +41,7 @@ void CombinedProgressObject::addChild(ProgressObject *child, double weight, bool
     m_children.append({child, qMax(weight, 0.0)});
     if (adopt)
         setParentAcrossThreads(child, this);
-    connect(child, &ProgressObject::progressUpdated, this,
-            &CombinedProgressObject::onChildProgressUpdated);
+    connect(child, &ProgressObject::progressUpdated, this, &CombinedProgressObject::onChildProgressUpdated);
     Q_EMIT progressUpdated();
 }
 

@@ -28,8 +28,7 @@ private Q_SLOTS:
     void onChildProgressUpdated();
 
 private:
-    struct Entry
-    {
+    struct Entry {
         ProgressObject *child;
         double weight;
     };

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <climits>
 
-LinearProgressObject::LinearProgressObject(QObject *parent) : ProgressObject(parent) {}
+LinearProgressObject::LinearProgressObject(QObject *parent)
+    : ProgressObject(parent)
+{
+}
 
 double LinearProgressObject::progress() const
 {

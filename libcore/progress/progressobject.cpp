@@ -17,7 +17,10 @@ bool hasPlaceholder(const QString &text)
 
 } // namespace
 
-ProgressObject::ProgressObject(QObject *parent) : QObject(parent) {}
+ProgressObject::ProgressObject(QObject *parent)
+    : QObject(parent)
+{
+}
 
 // The state changes under the lock; the hook and the signals run after this call releases
 // it. A combined object's hook finishes its children, and a child's update comes back up into
@@ -50,9 +53,13 @@ void ProgressObject::cancel()
     Q_EMIT progressCanceled();
 }
 
-void ProgressObject::onFinish() {}
+void ProgressObject::onFinish()
+{
+}
 
-void ProgressObject::onCancel() {}
+void ProgressObject::onCancel()
+{
+}
 
 ProgressState ProgressObject::state() const
 {

@@ -10,12 +10,13 @@ const quint32 StillRunningAfterCancel = 3702513846u;
 const int CancelGracePeriodMsecs = 2000;
 } // namespace
 
-ProgressThread::ProgressThread(QObject *parent) : QThread(parent)
+ProgressThread::ProgressThread(QObject *parent)
+    : QThread(parent)
 {
     connect(&m_progress, &ProgressObject::progressUpdated, this, &ProgressThread::progressUpdated);
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
-    connect(this, &QThread::started, this, [this] { m_outcomeEmitted = false; },
-            Qt::DirectConnection);
+    connect(
+        this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
 }
 
 ProgressThread::~ProgressThread()

@@ -2,7 +2,8 @@
 
 #include <QThread>
 
-TimeoutProgressObject::TimeoutProgressObject(QObject *parent) : ProgressObject(parent)
+TimeoutProgressObject::TimeoutProgressObject(QObject *parent)
+    : ProgressObject(parent)
 {
     m_tick.setInterval(100);
     connect(&m_tick, &QTimer::timeout, this, &TimeoutProgressObject::onProgressUpdated);
@@ -103,12 +104,15 @@ void TimeoutProgressObject::setTimerRunning(bool running)
             m_tick.stop();
         return;
     }
-    QMetaObject::invokeMethod(&m_tick, [this, running] {
-        QMutexLocker lock(&m_mutex);
-        // The state may have changed before the queued call arrived.
-        if (running && state() == Running)
-            m_tick.start();
-        else if (!running)
-            m_tick.stop();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &m_tick,
+        [this, running] {
+            QMutexLocker lock(&m_mutex);
+            // The state may have changed before the queued call arrived.
+            if (running && state() == Running)
+                m_tick.start();
+            else if (!running)
+                m_tick.stop();
+        },
+        Qt::QueuedConnection);
 }

@@ -180,9 +180,11 @@ template<>
 bool SettingsStore::option<bool>(const QString &group, const QString &name, bool fallback)
 {
     const QString v = value(group + u'/' + name).trimmed().toLower();
-    if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on") || v == QLatin1String("1"))
+    if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on")
+        || v == QLatin1String("1"))
         return true;
-    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("off") || v == QLatin1String("0"))
+    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("off")
+        || v == QLatin1String("0"))
         return false;
     return fallback;
 }
@@ -217,7 +219,8 @@ bool SettingsStore::isUnset(const QString &key)
 
 QString SettingsStore::defaultValue(const QString &key)
 {
-    const XmlNodeList texts = xpathSelect(state().defaults, keyToXPath(key, true) + QStringLiteral("/text()"));
+    const XmlNodeList texts =
+        xpathSelect(state().defaults, keyToXPath(key, true) + QStringLiteral("/text()"));
     return texts.isEmpty() ? QString() : xmlNodeText(texts.first());
 }
 

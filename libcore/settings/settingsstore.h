@@ -53,7 +53,11 @@ public:
     static QString keyToXPath(const QString &key, bool lastIndex);
 };
 
-template<> int SettingsStore::option<int>(const QString &group, const QString &name, int fallback);
-template<> bool SettingsStore::option<bool>(const QString &group, const QString &name, bool fallback);
-template<> bool SettingsStore::setOption<int>(const QString &group, const QString &name, int value);
-template<> bool SettingsStore::setOption<bool>(const QString &group, const QString &name, bool value);
+template<>
+int SettingsStore::option<int>(const QString &group, const QString &name, int fallback);
+template<>
+bool SettingsStore::option<bool>(const QString &group, const QString &name, bool fallback);
+template<>
+bool SettingsStore::setOption<int>(const QString &group, const QString &name, int value);
+template<>
+bool SettingsStore::setOption<bool>(const QString &group, const QString &name, bool value);

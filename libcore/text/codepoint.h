@@ -11,14 +11,35 @@ class CodePoint
 public:
     constexpr CodePoint() = default;
     // An 8-bit character is taken as Latin-1, never sign-extended.
-    constexpr CodePoint(char c) : m_value(static_cast<unsigned char>(c)) {}
-    constexpr CodePoint(QChar c) : m_value(c.unicode()) {}
-    constexpr CodePoint(char16_t unit) : m_value(unit) {}
-    constexpr CodePoint(quint16 unit) : m_value(unit) {}
-    constexpr CodePoint(quint32 value) : m_value(value <= MaxValue ? value : ReplacementValue) {}
-    constexpr CodePoint(char32_t value) : CodePoint(quint32(value)) {}
+    constexpr CodePoint(char c)
+        : m_value(static_cast<unsigned char>(c))
+    {
+    }
+    constexpr CodePoint(QChar c)
+        : m_value(c.unicode())
+    {
+    }
+    constexpr CodePoint(char16_t unit)
+        : m_value(unit)
+    {
+    }
+    constexpr CodePoint(quint16 unit)
+        : m_value(unit)
+    {
+    }
+    constexpr CodePoint(quint32 value)
+        : m_value(value <= MaxValue ? value : ReplacementValue)
+    {
+    }
+    constexpr CodePoint(char32_t value)
+        : CodePoint(quint32(value))
+    {
+    }
     // Negative values are no code points at all.
-    constexpr CodePoint(int value) : CodePoint(value < 0 ? quint32(ReplacementValue) : quint32(value)) {}
+    constexpr CodePoint(int value)
+        : CodePoint(value < 0 ? quint32(ReplacementValue) : quint32(value))
+    {
+    }
 
     static constexpr quint32 MaxValue = 0x10FFFF;
     static constexpr quint32 ReplacementValue = 0xFFFD;
@@ -42,7 +63,10 @@ public:
 
     constexpr bool requiresSurrogates() const { return m_value > 0xFFFF; }
     QString toString() const;
-    constexpr char16_t toUtf16Unit() const { return m_value < 0x10000 ? char16_t(m_value) : char16_t(ReplacementValue); }
+    constexpr char16_t toUtf16Unit() const
+    {
+        return m_value < 0x10000 ? char16_t(m_value) : char16_t(ReplacementValue);
+    }
 
     friend constexpr bool operator==(CodePoint a, CodePoint b) { return a.m_value == b.m_value; }
     friend constexpr bool operator!=(CodePoint a, CodePoint b) { return a.m_value != b.m_value; }

@@ -11,7 +11,10 @@ class CodePointIterator
 {
 public:
     CodePointIterator() = default;
-    explicit CodePointIterator(const QString &text) : text(text) {}
+    explicit CodePointIterator(const QString &text)
+        : text(text)
+    {
+    }
 
     CodePoint current() const;
     CodePoint next();

@@ -196,10 +196,13 @@ QString formatByteSize(qint64 bytes, bool binary)
     const double g = m / step;
     const auto pattern = QStringLiteral("%1 %2");
     if (g >= 1)
-        return fillPlaceholders(pattern, {localeNumber(g, 2), binary ? QStringLiteral("GiB") : QStringLiteral("GB")});
+        return fillPlaceholders(pattern,
+                                {localeNumber(g, 2), binary ? QStringLiteral("GiB") : QStringLiteral("GB")});
     if (m >= 1)
-        return fillPlaceholders(pattern, {localeNumber(m, 2), binary ? QStringLiteral("MiB") : QStringLiteral("MB")});
+        return fillPlaceholders(pattern,
+                                {localeNumber(m, 2), binary ? QStringLiteral("MiB") : QStringLiteral("MB")});
     if (k >= 1)
-        return fillPlaceholders(pattern, {localeNumber(k, 1), binary ? QStringLiteral("KiB") : QStringLiteral("kB")});
+        return fillPlaceholders(pattern,
+                                {localeNumber(k, 1), binary ? QStringLiteral("KiB") : QStringLiteral("kB")});
     return fillPlaceholders(pattern, {localeNumber(bytes), textForId(ByteUnitTextId)});
 }

@@ -16,7 +16,8 @@ QString upperCaseFirst(const QString &text, bool capitalize = true);
 
 // Placeholder fillers: each replaces the lowest-numbered placeholder of `pattern` (every
 // occurrence, as QString::arg does), stores the result back and returns it.
-QString &argInPlace(QString &pattern, const QString &value, int fieldWidth = 0, QChar fill = QLatin1Char(' '));
+QString &argInPlace(QString &pattern, const QString &value, int fieldWidth = 0,
+                    QChar fill = QLatin1Char(' '));
 QString &argInt(QString &pattern, int value, int fieldWidth = 0, int base = 10);
 QString &argLongLong(QString &pattern, qint64 value, int fieldWidth = 0, int base = 10);
 QString &argDouble(QString &pattern, double value, int fieldWidth = 0, int precision = -1);

@@ -26,7 +26,8 @@ QByteArray Latin1TextCodec::encodeText(const QString &text, int maxBytes, int er
         maxBytes = -1;
     QByteArray result;
     const qsizetype expected = 2 * qsizetype(text.size());
-    result.reserve(std::max<qsizetype>(0, maxBytes == -1 ? expected : std::min<qsizetype>(maxBytes, expected)));
+    result.reserve(
+        std::max<qsizetype>(0, maxBytes == -1 ? expected : std::min<qsizetype>(maxBytes, expected)));
     bool warned = false;
     CodePointIterator it(text);
     while (it.position < text.size() && (maxBytes == -1 || result.size() < maxBytes)) {

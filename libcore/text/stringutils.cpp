@@ -53,7 +53,8 @@ QString alphanumericKey(QStringView text)
             continue;
         }
         const bool pair = QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        const CodePoint c(pair ? quint32(QChar::surrogateToUcs4(unit, text[i + 1].unicode())) : quint32(unit));
+        const CodePoint c(pair ? quint32(QChar::surrogateToUcs4(unit, text[i + 1].unicode()))
+                               : quint32(unit));
         if (c.isLetter() || c.isNumber()) {
             out[length++] = QChar(unit);
             if (pair)
@@ -74,7 +75,8 @@ QString toCamelCase(QStringView text)
     CodePointIterator it(text.toString());
     while (it.hasNext()) {
         const quint32 v = it.next().value();
-        const bool kept = (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v == '_';
+        const bool kept =
+            (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || (v >= '0' && v <= '9') || v == '_';
         if (!kept) {
             upper = true;
             continue;

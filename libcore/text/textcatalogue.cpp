@@ -68,8 +68,8 @@ void TextCatalogue::load(const QString &path)
             auto it = resolved.constFind(code);
             if (it == resolved.constEnd())
                 it = resolved.insert(code, resolveCode(code));
-            translations.append({it->language, it->country,
-                                 xpathSelectTexts(tr, QStringLiteral("text()")).value(0)});
+            translations.append(
+                {it->language, it->country, xpathSelectTexts(tr, QStringLiteral("text()")).value(0)});
         }
         const QStringList ids = xpathSelectTexts(t, QStringLiteral("id/text()"));
         for (const QString &idText : ids) {
@@ -86,9 +86,10 @@ void TextCatalogue::applyLanguage(const QLocale &primary, const QLocale &fallbac
     QHash<quint32, QString> &table = TextTable::table();
     table.clear();
     // Built in, so that a package that cannot be mounted can be reported before any table.
-    table.insert(ResourceError, primary.language() == QLocale::German
-                                    ? QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1.")
-                                    : QStringLiteral("Failed to load application resource file %1."));
+    table.insert(ResourceError,
+                 primary.language() == QLocale::German
+                     ? QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1.")
+                     : QStringLiteral("Failed to load application resource file %1."));
     for (const TextEntry &entry : std::as_const(entryList())) {
         QString text = chooseText(entry, primary);
         if (text.isEmpty())

@@ -20,8 +20,7 @@ constexpr quint32 ReplacementRefused = 2310537021;
 // Set before worker threads start, read from any thread.
 std::atomic<quint32> replacement{0};
 
-struct ByteOrderMeasures
-{
+struct ByteOrderMeasures {
     qint64 variance = 0;
     double spread = 0.0;
     qint64 zeroDeviation = 0;
@@ -100,12 +99,11 @@ QByteArray TextCodec::encodeOrEmpty(const QString &text) const
     }
 }
 
-QString TextCodec::decode(const QByteArray &data, int maxLength, bool stopAtNul,
-                          int errorMode) const
+QString TextCodec::decode(const QByteArray &data, int maxLength, bool stopAtNul, int errorMode) const
 {
     QString text = maxLength >= 0 && maxLength < data.size()
-                           ? decodeText(data.left(maxLength), stopAtNul, errorMode)
-                           : decodeText(data, stopAtNul, errorMode);
+        ? decodeText(data.left(maxLength), stopAtNul, errorMode)
+        : decodeText(data, stopAtNul, errorMode);
     // A null result is reserved for failure (decodeOrNull), so empty text is never null.
     if (text.isNull())
         text = QStringLiteral("");

@@ -50,8 +50,8 @@ public:
 
     // Mark, text cut to maxSize less mark and terminator, terminator, zero bytes up to
     // fixedSize. -1 (any negative value) leaves fixedSize or maxSize out.
-    QByteArray encode(const QString &text, int fixedSize, int maxSize, bool withBom,
-                      bool withTerminator, int errorMode) const;
+    QByteArray encode(const QString &text, int fixedSize, int maxSize, bool withBom, bool withTerminator,
+                      int errorMode) const;
     // Unlimited, no mark or terminator, unencodable characters skipped; empty on an exception.
     QByteArray encodeOrEmpty(const QString &text) const;
     // Decodes the first maxLength bytes (all when maxLength is negative or not below the size).

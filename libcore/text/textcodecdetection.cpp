@@ -17,8 +17,7 @@ constexpr quint32 SmallCodePointLimit = 0x02AF;
 
 // Which bytes read as printable characters in ISO 8859-1 and in windows-1252, so that the
 // single-byte step counts without decoding.
-struct PrintableBytes
-{
+struct PrintableBytes {
     bool latin1[256];
     bool cp1252[256];
 };
@@ -71,7 +70,8 @@ TextCodec *detectCodec(const QByteArray &data, bool guessWide)
     // Bytes 0x03-0x7F only: no mark can begin there, UTF-32 can't decode them, every UTF-16
     // unit they make lies above the small code points, so the steps below always end at UTF-8.
     // Most tag texts are such, and skipping the trial decodings is most of the time spent.
-    if (std::all_of(data.cbegin(), data.cend(), [](char c) { return quint8(c) >= 0x03 && quint8(c) <= 0x7F; }))
+    if (std::all_of(data.cbegin(), data.cend(),
+                    [](char c) { return quint8(c) >= 0x03 && quint8(c) <= 0x7F; }))
         return Utf8TextCodec::instance();
 
     TextCodec *const utf32Be = Utf32BeTextCodec::instance();
@@ -110,8 +110,11 @@ TextCodec *detectCodec(const QByteArray &data, bool guessWide)
     }
 
     if (guessWide) {
-        const struct { TextCodec *codec; int width; bool bigEndian; } wide[] = {
-            {utf32Be, 4, true}, {utf32Le, 4, false}, {utf16Be, 2, true}, {utf16Le, 2, false}};
+        const struct {
+            TextCodec *codec;
+            int width;
+            bool bigEndian;
+        } wide[] = {{utf32Be, 4, true}, {utf32Le, 4, false}, {utf16Be, 2, true}, {utf16Le, 2, false}};
         for (const auto &w : wide) {
             if (isCandidate(w.codec) && allCodePointsSmall(data, w.width, w.bigEndian))
                 return w.codec;
@@ -135,7 +138,8 @@ TextCodec *detectCodec(const QByteArray &data, bool guessWide)
     }
     TextCodec *best = nullptr;
     qint64 bestPrintable = -1;
-    for (const auto &[codec, p] : {std::pair{latin1, latin1Printable}, std::pair{fallback, fallbackPrintable}}) {
+    for (const auto &[codec, p] :
+         {std::pair{latin1, latin1Printable}, std::pair{fallback, fallbackPrintable}}) {
         if (isCandidate(codec) && 100 * p >= 95 * qint64(data.size()) && p > bestPrintable) {
             best = codec;
             bestPrintable = p;

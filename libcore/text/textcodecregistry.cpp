@@ -19,34 +19,31 @@ namespace {
 // In the order they are asked.
 std::array<TextCodec *, 10> ownCodecs()
 {
-    return {AsciiTextCodec::instance(),  Cp1252TextCodec::instance(),  Latin1TextCodec::instance(),
-            Utf8TextCodec::instance(),   Utf16TextCodec::instance(),   Utf16BeTextCodec::instance(),
+    return {AsciiTextCodec::instance(),   Cp1252TextCodec::instance(), Latin1TextCodec::instance(),
+            Utf8TextCodec::instance(),    Utf16TextCodec::instance(),  Utf16BeTextCodec::instance(),
             Utf16LeTextCodec::instance(), Utf32TextCodec::instance(),  Utf32BeTextCodec::instance(),
             Utf32LeTextCodec::instance()};
 }
 
 // Further names by which the codecs are known, besides their own.
-struct Alias
-{
+struct Alias {
     int mib;
     const char *name;
 };
 constexpr Alias Aliases[] = {
-    {3, "ASCII"},         {3, "ANSI_X3.4-1968"}, {3, "ISO646-US"},  {3, "csASCII"},
-    {4, "ISO-8859-1"},    {4, "latin1"},         {4, "l1"},         {4, "CP819"},
-    {4, "IBM819"},        {4, "iso-ir-100"},     {4, "csISOLatin1"}, {106, "utf8"},
-    {2252, "cp1252"},     {2252, "x-cp1252"},
+    {3, "ASCII"},      {3, "ANSI_X3.4-1968"}, {3, "ISO646-US"},   {3, "csASCII"},
+    {4, "ISO-8859-1"}, {4, "latin1"},         {4, "l1"},          {4, "CP819"},
+    {4, "IBM819"},     {4, "iso-ir-100"},     {4, "csISOLatin1"}, {106, "utf8"},
+    {2252, "cp1252"},  {2252, "x-cp1252"},
 };
 
-struct DisplayName
-{
+struct DisplayName {
     int mib;
     quint32 textId;
 };
 constexpr DisplayName DisplayNames[] = {
-    {3, 1624935533},    {4, 909938478},     {106, 4144604149},  {1013, 2896532143},
-    {1014, 179315782},  {1015, 1105279},    {1017, 555818117},  {1018, 4193464828},
-    {1019, 1277064870},
+    {3, 1624935533}, {4, 909938478},    {106, 4144604149},  {1013, 2896532143}, {1014, 179315782},
+    {1015, 1105279}, {1017, 555818117}, {1018, 4193464828}, {1019, 1277064870},
 };
 
 // Names match regardless of case and of punctuation: "UTF-8", "utf8" and "Utf_8" are one.

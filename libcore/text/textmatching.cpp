@@ -256,8 +256,8 @@ QStringList deletionVariants(const QString &text, int prefixLength, int maxDelet
     if (text.isEmpty())
         return {};
     const QString start = leftCodePoints(text, prefixLength + maxDeletions);
-    QSet<QString> collected {start};
-    QSet<QString> newest {start};
+    QSet<QString> collected{start};
+    QSet<QString> newest{start};
     for (int round = 0; round < maxDeletions; ++round) {
         QSet<QString> next;
         for (const QString &variant : std::as_const(newest)) {

@@ -171,8 +171,7 @@ quint32 Utf16TextCodec::readUnit(const QByteArray &data, int &position, bool big
     return bigEndian ? (a << 8) | b : (b << 8) | a;
 }
 
-bool Utf16TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian,
-                                     int maxBytes) const
+bool Utf16TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian, int maxBytes) const
 {
     const quint32 v = codePoint.value();
     if (v <= 0xFFFF) {

@@ -22,10 +22,8 @@ public:
     bool encodesBigEndian() const override;
     bool scanCodePoint(const QByteArray &data, int &position, bool bigEndian, CodePoint &codePoint,
                        Failure &failure) const override;
-    quint32 readUnit(const QByteArray &data, int &position, bool bigEndian,
-                     bool reportErrors) const override;
-    bool encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian,
-                         int maxBytes) const override;
+    quint32 readUnit(const QByteArray &data, int &position, bool bigEndian, bool reportErrors) const override;
+    bool encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian, int maxBytes) const override;
     void appendUnit(QByteArray &out, quint32 unit, bool bigEndian) const override;
 
 protected:

@@ -17,8 +17,7 @@ Utf32TextCodec *Utf32TextCodec::instance()
 
 QByteArray Utf32TextCodec::bom() const
 {
-    return encodesBigEndian() ? QByteArrayLiteral("\x00\x00\xFE\xFF")
-                              : QByteArrayLiteral("\xFF\xFE\x00\x00");
+    return encodesBigEndian() ? QByteArrayLiteral("\x00\x00\xFE\xFF") : QByteArrayLiteral("\xFF\xFE\x00\x00");
 }
 
 QByteArray Utf32TextCodec::terminator() const
@@ -80,8 +79,8 @@ bool Utf32TextCodec::scanCodePoint(const QByteArray &data, int &position, bool b
     }
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData()) + position;
     const quint32 value = bigEndian
-                                  ? (quint32(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]
-                                  : (quint32(bytes[3]) << 24) | (bytes[2] << 16) | (bytes[1] << 8) | bytes[0];
+        ? (quint32(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]
+        : (quint32(bytes[3]) << 24) | (bytes[2] << 16) | (bytes[1] << 8) | bytes[0];
     // Surrogate values pass as they are.
     if (value > 0x10FFFF) {
         failure = {TooLarge, position};
@@ -106,8 +105,7 @@ quint32 Utf32TextCodec::readUnit(const QByteArray &data, int &position, bool big
     return value;
 }
 
-bool Utf32TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian,
-                                     int maxBytes) const
+bool Utf32TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian, int maxBytes) const
 {
     if (!fits(out, 4, maxBytes))
         return false;

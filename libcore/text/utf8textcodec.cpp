@@ -150,16 +150,14 @@ bool Utf8TextCodec::scanCodePoint(const QByteArray &data, int &position, bool, C
     return true;
 }
 
-quint32 Utf8TextCodec::readUnit(const QByteArray &data, int &position, bool,
-                                bool reportErrors) const
+quint32 Utf8TextCodec::readUnit(const QByteArray &data, int &position, bool, bool reportErrors) const
 {
     if (position < 0 || position >= data.size())
         fail(Truncated, data, position, reportErrors);
     return quint8(data.at(position++));
 }
 
-bool Utf8TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian,
-                                    int maxBytes) const
+bool Utf8TextCodec::encodeCodePoint(QByteArray &out, CodePoint codePoint, bool bigEndian, int maxBytes) const
 {
     const quint32 v = codePoint.value();
     if (v < 0x80) {

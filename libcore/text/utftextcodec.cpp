@@ -18,7 +18,8 @@ QByteArray UtfTextCodec::encodeText(const QString &text, int maxBytes, int error
         maxBytes = -1;
     QByteArray result;
     const qsizetype expected = 2 * qsizetype(text.size());
-    result.reserve(std::max<qsizetype>(0, maxBytes == -1 ? expected : std::min<qsizetype>(maxBytes, expected)));
+    result.reserve(
+        std::max<qsizetype>(0, maxBytes == -1 ? expected : std::min<qsizetype>(maxBytes, expected)));
     const bool bigEndian = encodesBigEndian();
     CodePointIterator it(text);
     while (it.position < text.size()) {
@@ -106,8 +107,7 @@ bool UtfTextCodec::canEncodeCodePoint(CodePoint) const
     return true;
 }
 
-void UtfTextCodec::fail(quint32 code, const QByteArray &data, int position,
-                        bool reportErrors) const
+void UtfTextCodec::fail(quint32 code, const QByteArray &data, int position, bool reportErrors) const
 {
     if (reportErrors)
         throw Exception(code, {data, name(), mib(), position});

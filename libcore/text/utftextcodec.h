@@ -30,21 +30,19 @@ public:
     virtual void appendUnit(QByteArray &out, quint32 unit, bool bigEndian) const = 0;
 
     // Where and why one character failed to decode.
-    struct Failure
-    {
+    struct Failure {
         quint32 code = 0;
         int position = 0;
     };
     // decodeCodePoint without the Exception: false and the failure, position unchanged.
     // Trial decodings and detection ask this way, so a misfit costs no unwinding.
-    virtual bool scanCodePoint(const QByteArray &data, int &position, bool bigEndian,
-                               CodePoint &codePoint, Failure &failure) const = 0;
+    virtual bool scanCodePoint(const QByteArray &data, int &position, bool bigEndian, CodePoint &codePoint,
+                               Failure &failure) const = 0;
 
 protected:
     UtfTextCodec() = default;
 
     // The Exception of a failure at position: coded and logged, or silent.
-    [[noreturn]] void fail(quint32 code, const QByteArray &data, int position,
-                           bool reportErrors) const;
+    [[noreturn]] void fail(quint32 code, const QByteArray &data, int position, bool reportErrors) const;
     static bool fits(const QByteArray &out, int length, int maxBytes);
 };

@@ -22,8 +22,7 @@ namespace {
 
 QRegularExpression regex(const char *pattern)
 {
-    return QRegularExpression(QString::fromLatin1(pattern),
-                              QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(QString::fromLatin1(pattern), QRegularExpression::UseUnicodePropertiesOption);
 }
 
 const QString AccentTablePath = QStringLiteral(":/libcore/data/accents.csv");
@@ -139,12 +138,11 @@ QString normalizeApostrophes(const QString &text)
 
 QStringList splitAtPlaceholders(const QString &pattern)
 {
-    QStringList pieces {pattern};
+    QStringList pieces{pattern};
     for (int n = 1;; ++n) {
         const QString placeholder = QLatin1Char('%') + QString::number(n);
         // "%1" must not find the start of "%10".
-        const QRegularExpression exact(QRegularExpression::escape(placeholder)
-                                       + QStringLiteral("(?![0-9])"));
+        const QRegularExpression exact(QRegularExpression::escape(placeholder) + QStringLiteral("(?![0-9])"));
         qsizetype index = -1;
         QRegularExpressionMatch match;
         for (qsizetype i = 0; i < pieces.size() && index < 0; ++i) {

@@ -9,9 +9,9 @@ struct WordSplitFlag {
     enum : int {
         LowerCase = 1,
         RemoveAccents = 2,
-        JoinInitials = 4,       // J.R.R. -> JRR
-        DropContractions = 8,   // band's -> band, don't -> don
-        JoinApostrophes = 16,   // l'amour -> lamour
+        JoinInitials = 4,     // J.R.R. -> JRR
+        DropContractions = 8, // band's -> band, don't -> don
+        JoinApostrophes = 16, // l'amour -> lamour
     };
 };
 

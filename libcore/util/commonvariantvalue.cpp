@@ -2,7 +2,9 @@
 
 #include "libcore/util/variants.h"
 
-CommonVariantValue::CommonVariantValue() : normalized(unsetVariant()), representative(unsetVariant())
+CommonVariantValue::CommonVariantValue()
+    : normalized(unsetVariant()),
+      representative(unsetVariant())
 {
 }
 

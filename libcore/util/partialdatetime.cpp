@@ -14,9 +14,8 @@ constexpr int TokenCount = int(std::size(Tokens));
 [[maybe_unused]] const int registeredTypeId = qRegisterMetaType<PartialDateTime>("PartialDateTime");
 } // namespace
 
-PartialDateTime::PartialDateTime(int year, int month, int day, int hour, int minute, int second,
-                                 int msec)
-    : m_parts {year, month, day, hour, minute, second, msec}
+PartialDateTime::PartialDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+    : m_parts{year, month, day, hour, minute, second, msec}
 {
 }
 
@@ -49,8 +48,7 @@ PartialDateTime::PartialDateTime(const QString &text, const QString &format)
 {
     // Readers parse every date of a file with the same format: its token positions are
     // looked up once per thread and format.
-    struct Positions
-    {
+    struct Positions {
         QString format;
         std::array<qsizetype, TokenCount> at{};
         bool known = false;
@@ -82,9 +80,8 @@ bool PartialDateTime::isValid() const
         return value == -1 || (value >= low && value <= high);
     };
     return (m_parts[Year] == -1 || m_parts[Year] >= 0) && ok(m_parts[Month], 1, 12)
-        && ok(m_parts[Day], 1, daysInMonth(m_parts[Year], m_parts[Month]))
-        && ok(m_parts[Hour], 0, 23) && ok(m_parts[Minute], 0, 59) && ok(m_parts[Second], 0, 59)
-        && ok(m_parts[Msec], 0, 999);
+        && ok(m_parts[Day], 1, daysInMonth(m_parts[Year], m_parts[Month])) && ok(m_parts[Hour], 0, 23)
+        && ok(m_parts[Minute], 0, 59) && ok(m_parts[Second], 0, 59) && ok(m_parts[Msec], 0, 999);
 }
 
 QString PartialDateTime::toString(QString format) const
@@ -101,8 +98,7 @@ QString PartialDateTime::toString(QString format) const
         const QString number = QString::number(value);
         if (number.size() > token.size())
             continue;
-        format.replace(position, token.size(),
-                       number.rightJustified(token.size(), QLatin1Char('0')));
+        format.replace(position, token.size(), number.rightJustified(token.size(), QLatin1Char('0')));
     }
     // End after the last number written before the first part that was not.
     for (int i = 0; i < TokenCount; ++i) {
@@ -123,8 +119,8 @@ QDateTime PartialDateTime::toEarliestDateTime() const
         return QDateTime();
     const auto orElse = [](int value, int fallback) { return value == -1 ? fallback : value; };
     return QDateTime(QDate(m_parts[Year], orElse(m_parts[Month], 1), orElse(m_parts[Day], 1)),
-                     QTime(orElse(m_parts[Hour], 0), orElse(m_parts[Minute], 0),
-                           orElse(m_parts[Second], 0), orElse(m_parts[Msec], 0)),
+                     QTime(orElse(m_parts[Hour], 0), orElse(m_parts[Minute], 0), orElse(m_parts[Second], 0),
+                           orElse(m_parts[Msec], 0)),
                      Qt::LocalTime);
 }
 

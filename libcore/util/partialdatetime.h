@@ -13,8 +13,8 @@ class PartialDateTime
 {
 public:
     PartialDateTime() = default;
-    explicit PartialDateTime(int year, int month = -1, int day = -1, int hour = -1,
-                             int minute = -1, int second = -1, int msec = -1);
+    explicit PartialDateTime(int year, int month = -1, int day = -1, int hour = -1, int minute = -1,
+                             int second = -1, int msec = -1);
     explicit PartialDateTime(const QDateTime &dateTime);
     explicit PartialDateTime(const QDate &date);
     explicit PartialDateTime(const QTime &time);
@@ -67,7 +67,7 @@ public:
 
 private:
     enum Part { Year, Month, Day, Hour, Minute, Second, Msec, PartCount };
-    std::array<int, PartCount> m_parts {-1, -1, -1, -1, -1, -1, -1};
+    std::array<int, PartCount> m_parts{-1, -1, -1, -1, -1, -1, -1};
 };
 
 size_t qHash(const PartialDateTime &value, size_t seed = 0);

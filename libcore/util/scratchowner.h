@@ -9,7 +9,8 @@
 class ScratchOwner : public QObject
 {
 public:
-    explicit ScratchOwner(QObject *parent = nullptr) : QObject(parent)
+    explicit ScratchOwner(QObject *parent = nullptr)
+        : QObject(parent)
     {
         muteChildEvents(this);
     }

@@ -24,12 +24,8 @@ QRecursiveMutex &crossThreadMutex()
 
 // The per-object child-event switches live in QObjectData, which qobject.h declares;
 // the protected d_ptr is reached through a member pointer named via a subclass.
-struct ObjectData : QObject
-{
-    static QObjectData *of(QObject *object)
-    {
-        return (object->*(&ObjectData::d_ptr)).data();
-    }
+struct ObjectData : QObject {
+    static QObjectData *of(QObject *object) { return (object->*(&ObjectData::d_ptr)).data(); }
 };
 
 void postChildEvent(QObject *receiver, QEvent::Type type, QObject *child)
@@ -102,9 +98,9 @@ void setParentAcrossThreads(QObject *object, QObject *parent)
         object->moveToThread(parentThread);
         attach = true;
     } else {
-        Logger::error(CannotMoveToThread,
-                      {pointerToString(objectThread), pointerToString(parentThread),
-                       pointerToString(current)});
+        Logger::error(
+            CannotMoveToThread,
+            {pointerToString(objectThread), pointerToString(parentThread), pointerToString(current)});
     }
 
     if (attach) {
@@ -134,7 +130,8 @@ void deleteObjectSafely(QObject *object)
     // A queued call rather than deleteLater(): a deferred deletion posted from another thread
     // runs only inside an exec()'d event loop, and a thread that merely processes events (a
     // progress dialog's loop in a tool without exec()) would leave this thread waiting forever.
-    QMetaObject::invokeMethod(object, [object] { delete object; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        object, [object] { delete object; }, Qt::QueuedConnection);
     // Held while waiting, the lock would stop the owner thread at its next move of an object
     // across threads, before it gets to the deletion.
     lock.unlock();

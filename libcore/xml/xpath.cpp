@@ -15,8 +15,7 @@ qint64 decimalValue(const QString &text)
     const QString trimmed = text.trimmed();
     for (qsizetype i = 0; i < trimmed.size(); ++i) {
         char32_t c = trimmed.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < trimmed.size()
-            && trimmed.at(i + 1).isLowSurrogate()) {
+        if (QChar::isHighSurrogate(c) && i + 1 < trimmed.size() && trimmed.at(i + 1).isLowSurrogate()) {
             c = QChar::surrogateToUcs4(trimmed.at(i), trimmed.at(i + 1));
             ++i;
         }
@@ -274,10 +273,10 @@ bool compareXPathValues(const QStringList &left, const QStringList &right, int o
                 return false;
             const qint64 x = decimalValue(a);
             const qint64 y = decimalValue(b);
-            holds = op == XPathLess ? x < y
-                  : op == XPathLessOrEqual ? x <= y
-                  : op == XPathGreater ? x > y
-                                       : x >= y;
+            holds = op == XPathLess      ? x < y
+                : op == XPathLessOrEqual ? x <= y
+                : op == XPathGreater     ? x > y
+                                         : x >= y;
             break;
         }
         default:

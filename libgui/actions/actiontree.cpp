@@ -29,7 +29,9 @@ int popupModeOf(const QAction *action)
 
 } // namespace
 
-ActionTree::ActionTree(const QString &title, QObject *parent) : QObject(parent), title(title)
+ActionTree::ActionTree(const QString &title, QObject *parent)
+    : QObject(parent),
+      title(title)
 {
     init();
 }
@@ -62,9 +64,8 @@ QAction *ActionTree::createAction(const QIcon &icon, const QString &text, const 
     return action;
 }
 
-QAction *ActionTree::createCheckableAction(const QIcon &icon, const QString &text,
-                                           const QString &whatsThis, const QKeySequence &shortcut,
-                                           QObject *parent)
+QAction *ActionTree::createCheckableAction(const QIcon &icon, const QString &text, const QString &whatsThis,
+                                           const QKeySequence &shortcut, QObject *parent)
 {
     QAction *action = createAction(icon, text, whatsThis, shortcut, parent);
     action->setCheckable(true);
@@ -72,8 +73,7 @@ QAction *ActionTree::createCheckableAction(const QIcon &icon, const QString &tex
 }
 
 QAction *ActionTree::createRoleAction(QAction::MenuRole role, const QIcon &icon, const QString &text,
-                                      const QString &whatsThis, const QKeySequence &shortcut,
-                                      QObject *parent)
+                                      const QString &whatsThis, const QKeySequence &shortcut, QObject *parent)
 {
     QAction *action = createAction(icon, text, whatsThis, shortcut, parent);
     action->setMenuRole(role);

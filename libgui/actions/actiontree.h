@@ -29,13 +29,11 @@ public:
 
     static QAction *createAction(const QIcon &icon, const QString &text, const QString &whatsThis,
                                  const QKeySequence &shortcut = QKeySequence(), QObject *parent = nullptr);
-    static QAction *createCheckableAction(const QIcon &icon, const QString &text,
-                                          const QString &whatsThis,
+    static QAction *createCheckableAction(const QIcon &icon, const QString &text, const QString &whatsThis,
                                           const QKeySequence &shortcut = QKeySequence(),
                                           QObject *parent = nullptr);
     static QAction *createRoleAction(QAction::MenuRole role, const QIcon &icon, const QString &text,
-                                     const QString &whatsThis,
-                                     const QKeySequence &shortcut = QKeySequence(),
+                                     const QString &whatsThis, const QKeySequence &shortcut = QKeySequence(),
                                      QObject *parent = nullptr);
 
     // The caller owns every bar; the trees keep no reference to them.

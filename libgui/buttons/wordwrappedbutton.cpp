@@ -43,14 +43,16 @@ void WordWrappedButtonBase::updateText(QAbstractButton *button, QResizeEvent *ev
         unwrappedText = button->text();
     const int hint = button->sizeHint().width();
     const QFontMetrics metrics(button->font());
-    const int textWidth = button->style()
-                              ->itemTextRect(metrics, QRect(), Qt::TextShowMnemonic, false, button->text())
-                              .width();
+    const int textWidth =
+        button->style()->itemTextRect(metrics, QRect(), Qt::TextShowMnemonic, false, button->text()).width();
     const int available = event->size().width() - (hint - textWidth);
     button->setText(wrapText(unwrappedText, metrics, available));
 }
 
-ExtCheckBox::ExtCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
+ExtCheckBox::ExtCheckBox(const QString &text, QWidget *parent)
+    : QCheckBox(text, parent)
+{
+}
 
 QSize ExtCheckBox::minimumSizeHint() const
 {
@@ -62,7 +64,10 @@ void ExtCheckBox::resizeEvent(QResizeEvent *event)
     updateText(this, event);
 }
 
-ExtRadioButton::ExtRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent) {}
+ExtRadioButton::ExtRadioButton(const QString &text, QWidget *parent)
+    : QRadioButton(text, parent)
+{
+}
 
 QSize ExtRadioButton::minimumSizeHint() const
 {

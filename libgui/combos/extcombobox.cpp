@@ -12,7 +12,8 @@
 #include "libcore/util/listutil.h"
 #include "libgui/layout/layoututil.h"
 
-ExtComboBox::ExtComboBox(QWidget *parent) : QComboBox(parent)
+ExtComboBox::ExtComboBox(QWidget *parent)
+    : QComboBox(parent)
 {
     connect(this, qOverload<int>(&QComboBox::activated), this, &ExtComboBox::onActivated);
     setFocusPolicy(Qt::StrongFocus);
@@ -78,7 +79,8 @@ void ExtComboBox::showPopupInstantly()
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, animated);
 }
 
-ValidatedInputComboBox::ValidatedInputComboBox(QWidget *parent) : ExtComboBox(parent)
+ValidatedInputComboBox::ValidatedInputComboBox(QWidget *parent)
+    : ExtComboBox(parent)
 {
     setEditable(true);
     completer()->setCompletionMode(QCompleter::PopupCompletion);
@@ -135,25 +137,29 @@ void addSortedItems(QComboBox *combo, QList<Row> rows, QString Row::*name, QStri
 
 } // namespace
 
-ScriptComboBox::ScriptComboBox(QWidget *parent) : ValidatedInputComboBox(parent)
+ScriptComboBox::ScriptComboBox(QWidget *parent)
+    : ValidatedInputComboBox(parent)
 {
     setTableComboWidth(this);
     addSortedItems(this, scriptTable(), &ScriptInfo::name, &ScriptInfo::iso15924);
 }
 
-LanguageComboBox::LanguageComboBox(QWidget *parent) : ValidatedInputComboBox(parent)
+LanguageComboBox::LanguageComboBox(QWidget *parent)
+    : ValidatedInputComboBox(parent)
 {
     setTableComboWidth(this);
     addSortedItems(this, languageTable(), &LanguageInfo::name, &LanguageInfo::iso639_2T);
 }
 
-CountryComboBox::CountryComboBox(QWidget *parent) : ValidatedInputComboBox(parent)
+CountryComboBox::CountryComboBox(QWidget *parent)
+    : ValidatedInputComboBox(parent)
 {
     setTableComboWidth(this);
     addSortedItems(this, countryTable(), &CountryInfo::name, &CountryInfo::iso3166_1_A2);
 }
 
-LocaleComboBox::LocaleComboBox(QWidget *parent) : ValidatedInputComboBox(parent)
+LocaleComboBox::LocaleComboBox(QWidget *parent)
+    : ValidatedInputComboBox(parent)
 {
     setTableComboWidth(this);
     QMap<QString, QString> locales;

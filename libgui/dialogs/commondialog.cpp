@@ -14,8 +14,7 @@
 QString formatValidationMessage(const ValidationMessage &message)
 {
     const int size = defaultIconSize();
-    const QString text = Qt::mightBeRichText(message.text) ? message.text
-                                                           : message.text.toHtmlEscaped();
+    const QString text = Qt::mightBeRichText(message.text) ? message.text : message.text.toHtmlEscaped();
     return QStringLiteral("<p><img src='%1'/> %2</p>")
         .arg(iconDataUrl(standardMessageIcon(message.level), size), 0, QLatin1Char(' '))
         .arg(text, 0, QLatin1Char(' '));
@@ -312,7 +311,7 @@ void CommonDialog::keyPressEvent(QKeyEvent *event)
             && QMessageBox::question(this, windowTitle(),
                                      upperCaseFirst(textForId(CommonDialogEscapeQuestionTextId)),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
-                   != QMessageBox::Yes)
+                != QMessageBox::Yes)
             return;
     }
     QDialog::keyPressEvent(event);

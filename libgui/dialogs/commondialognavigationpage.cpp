@@ -8,7 +8,10 @@
 #include "libgui/layout/layoututil.h"
 #include "libgui/widgets/taskwidget.h"
 
-CommonDialogNavigationPage::CommonDialogNavigationPage(QWidget *parent) : CommonDialogPage(parent) {}
+CommonDialogNavigationPage::CommonDialogNavigationPage(QWidget *parent)
+    : CommonDialogPage(parent)
+{
+}
 
 bool CommonDialogNavigationPage::isInitialized()
 {

@@ -4,7 +4,10 @@
 
 #include "libgui/layout/layoututil.h"
 
-CommonDialogPage::CommonDialogPage(QWidget *parent) : QWidget(parent) {}
+CommonDialogPage::CommonDialogPage(QWidget *parent)
+    : QWidget(parent)
+{
+}
 
 ValidationResult CommonDialogPage::validate()
 {
@@ -16,9 +19,13 @@ bool CommonDialogPage::isInitialized()
     return true;
 }
 
-void CommonDialogPage::initialize() {}
+void CommonDialogPage::initialize()
+{
+}
 
-void CommonDialogPage::updatePage(CommonDialogPage::UpdateReason) {}
+void CommonDialogPage::updatePage(CommonDialogPage::UpdateReason)
+{
+}
 
 bool CommonDialogPage::usesOwnFrame()
 {
@@ -32,13 +39,13 @@ void CommonDialogPage::setTitle(const QString &newTitle)
 }
 
 CommonDialogLayoutPage::CommonDialogLayoutPage(QWidget *parent)
-    : CommonDialogPage(parent), pageLayout(new QVBoxLayout(this))
+    : CommonDialogPage(parent),
+      pageLayout(new QVBoxLayout(this))
 {
     pageLayout->setAlignment(Qt::AlignTop);
 }
 
-void CommonDialogLayoutPage::addSection(QWidget *widget, const QString &title,
-                                        const QString &description)
+void CommonDialogLayoutPage::addSection(QWidget *widget, const QString &title, const QString &description)
 {
     pageLayout->addSpacing(20);
     auto *section = new QVBoxLayout();

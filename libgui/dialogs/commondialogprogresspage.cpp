@@ -6,7 +6,8 @@
 #include "libcore/progress/progressthread.h"
 #include "libgui/progress/progressdialog.h"
 
-CommonDialogProgressPage::CommonDialogProgressPage(QWidget *parent) : CommonDialogPage(parent)
+CommonDialogProgressPage::CommonDialogProgressPage(QWidget *parent)
+    : CommonDialogPage(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();

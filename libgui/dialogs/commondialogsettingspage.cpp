@@ -4,7 +4,8 @@
 #include "libgui/settings/settingeditorwidget.h"
 
 CommonDialogSettingsPage::CommonDialogSettingsPage(const QString &settingsPrefix, QWidget *parent)
-    : CommonDialogLayoutPage(parent), settingsPrefix(settingsPrefix)
+    : CommonDialogLayoutPage(parent),
+      settingsPrefix(settingsPrefix)
 {
 }
 

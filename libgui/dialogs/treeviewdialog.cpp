@@ -8,7 +8,8 @@
 #include "libgui/progress/dialogsizehints.h"
 #include "libgui/widgets/exttreewidget.h"
 
-TreeViewDialog::TreeViewDialog(QWidget *parent, Qt::WindowFlags flags) : CommonDialog(parent, flags)
+TreeViewDialog::TreeViewDialog(QWidget *parent, Qt::WindowFlags flags)
+    : CommonDialog(parent, flags)
 {
     treeWidget = new ExtTreeWidget();
     setSideWidget(treeWidget);

@@ -9,7 +9,11 @@
 // text that may be rich text with links to pages.
 struct ValidationMessage {
     ValidationMessage() = default;
-    ValidationMessage(int level, const QString &text) : level(level), text(text) {}
+    ValidationMessage(int level, const QString &text)
+        : level(level),
+          text(text)
+    {
+    }
 
     int level = Info;
     QString text;

@@ -8,7 +8,8 @@
 #include "libgui/dialogs/commondialogprogresspage.h"
 #include "libgui/progress/dialogsizehints.h"
 
-WizardDialog::WizardDialog(QWidget *parent, Qt::WindowFlags flags) : CommonDialog(parent, flags)
+WizardDialog::WizardDialog(QWidget *parent, Qt::WindowFlags flags)
+    : CommonDialog(parent, flags)
 {
     logger = new BufferedLogger(this);
     progressPage = new CommonDialogProgressPage();

@@ -39,9 +39,8 @@ int countRows(const QAbstractItemModel *model, const QModelIndex &parent)
     return count;
 }
 
-QRect contentAssistPopupGeometry(const QPoint &anchor, const QRect &screen, int hintWidth,
-                                 int rowHeight, int rowCount, int scrollBarHeight,
-                                 int minimumHeight, int lineEditHeight)
+QRect contentAssistPopupGeometry(const QPoint &anchor, const QRect &screen, int hintWidth, int rowHeight,
+                                 int rowCount, int scrollBarHeight, int minimumHeight, int lineEditHeight)
 {
     const int w = qMin(hintWidth, screen.width());
     const int x = qMax(screen.left(), qMin(anchor.x(), screen.right() + 1 - w));
@@ -65,7 +64,8 @@ QRect contentAssistPopupGeometry(const QPoint &anchor, const QRect &screen, int 
     return QRect(x, y, w, h);
 }
 
-ContentAssistLineEdit::ContentAssistLineEdit(QWidget *parent) : ExtLineEdit(parent)
+ContentAssistLineEdit::ContentAssistLineEdit(QWidget *parent)
+    : ExtLineEdit(parent)
 {
     setUp();
 }
@@ -154,12 +154,11 @@ void ContentAssistLineEdit::showContentAssist()
     const QPoint anchor = mapToGlobal(QPoint((r.left() + r.right()) / 2, r.bottom()));
     QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen();
     const QRect area = scr ? scr->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int scrollBar = v->horizontalScrollBar()->isVisible()
-                              ? v->horizontalScrollBar()->sizeHint().height()
-                              : 0;
-    const QRect geometry = contentAssistPopupGeometry(anchor, area, v->sizeHint().width(),
-                                                      v->sizeHintForRow(0), countRows(model), scrollBar,
-                                                      v->minimumHeight(), height());
+    const int scrollBar =
+        v->horizontalScrollBar()->isVisible() ? v->horizontalScrollBar()->sizeHint().height() : 0;
+    const QRect geometry =
+        contentAssistPopupGeometry(anchor, area, v->sizeHint().width(), v->sizeHintForRow(0),
+                                   countRows(model), scrollBar, v->minimumHeight(), height());
     connect(v->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &ContentAssistLineEdit::showContentTip, Qt::UniqueConnection);
     v->setGeometry(geometry);
@@ -227,8 +226,7 @@ void ContentAssistLineEdit::navigate(int key, Qt::KeyboardModifiers modifiers)
             else if (key == Qt::Key_Down)
                 action = ItemViewAccess::Home;
             else
-                action = key == Qt::Key_PageUp ? ItemViewAccess::PageUp
-                                               : ItemViewAccess::PageDown;
+                action = key == Qt::Key_PageUp ? ItemViewAccess::PageUp : ItemViewAccess::PageDown;
         } else {
             switch (key) {
             case Qt::Key_Up:

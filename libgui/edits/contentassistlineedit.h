@@ -50,6 +50,5 @@ int countRows(const QAbstractItemModel *model, const QModelIndex &parent = QMode
 // The popup's geometry for the anchor point (global, under the text position) on a screen
 // area: as wide as its hint allows, up to 20 rows high (plus 6 pixels and a horizontal
 // scroll bar), below the anchor when it fits, else on the side with more room.
-QRect contentAssistPopupGeometry(const QPoint &anchor, const QRect &screen, int hintWidth,
-                                 int rowHeight, int rowCount, int scrollBarHeight,
-                                 int minimumHeight, int lineEditHeight);
+QRect contentAssistPopupGeometry(const QPoint &anchor, const QRect &screen, int hintWidth, int rowHeight,
+                                 int rowCount, int scrollBarHeight, int minimumHeight, int lineEditHeight);

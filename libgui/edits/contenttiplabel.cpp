@@ -30,7 +30,8 @@ QPoint contentTipPosition(const QPoint &p, const QSize &size, const QRect &scree
     return QPoint(x, y);
 }
 
-ContentTipLabel::ContentTipLabel() : QLabel(nullptr, Qt::ToolTip | Qt::BypassGraphicsProxyWidget)
+ContentTipLabel::ContentTipLabel()
+    : QLabel(nullptr, Qt::ToolTip | Qt::BypassGraphicsProxyWidget)
 {
     setForegroundRole(QPalette::ToolTipText);
     setBackgroundRole(QPalette::ToolTipBase);
@@ -54,7 +55,8 @@ ContentTipLabel *ContentTipLabel::instance()
     return label;
 }
 
-void ContentTipLabel::showTip(QWidget *owner, const QPoint &globalPos, const QString &text, bool interceptKeys)
+void ContentTipLabel::showTip(QWidget *owner, const QPoint &globalPos, const QString &text,
+                              bool interceptKeys)
 {
     ContentTipLabel *label = instance();
     if (text.isEmpty()) {

@@ -13,7 +13,8 @@ const QString &shortFormat()
 
 } // namespace
 
-DateTimeEditor::DateTimeEditor(QWidget *parent) : ExtLineEdit(parent)
+DateTimeEditor::DateTimeEditor(QWidget *parent)
+    : ExtLineEdit(parent)
 {
     validator = new DateTimeValidator(this);
     setValidator(validator);

@@ -30,7 +30,10 @@ const Field Fields[] = {{0, 4}, {5, 2}, {8, 2}, {11, 2}, {14, 2}, {17, 2}};
 
 } // namespace
 
-DateTimeValidator::DateTimeValidator(QObject *parent) : QValidator(parent) {}
+DateTimeValidator::DateTimeValidator(QObject *parent)
+    : QValidator(parent)
+{
+}
 
 int DateTimeValidator::yearOf(const QString &text)
 {
@@ -62,8 +65,8 @@ int DateTimeValidator::secondOf(const QString &text)
     return fieldValue(text, 17, 2, 0, 59);
 }
 
-void DateTimeValidator::validateField(QString &text, int &pos, State &state, int start, int min,
-                                      int max, int previous)
+void DateTimeValidator::validateField(QString &text, int &pos, State &state, int start, int min, int max,
+                                      int previous)
 {
     // A field the text does not reach (the short form) is absent, not wrong.
     if (start >= text.size())
@@ -159,8 +162,9 @@ void DateTimeValidator::fixupAt(QString &text, int pos)
 {
     const int year = yearOf(text);
     const int month = monthOf(text);
-    const int values[] = {year, month, dayOf(text, PartialDateTime::daysInMonth(year, month)),
-                          hourOf(text), minuteOf(text), secondOf(text)};
+    const int values[] = {
+        year,         month,          dayOf(text, PartialDateTime::daysInMonth(year, month)),
+        hourOf(text), minuteOf(text), secondOf(text)};
     bool blankRest = false;
     for (int i = 0; i < 6; ++i) {
         const Field &field = Fields[i];

@@ -7,7 +7,7 @@
 enum DateTimeValidatorTextId : quint32 {
     DateTimeYearHintTextId = 4191868766u,
     DateTimeMonthHintTextId = 2516614104u,
-    DateTimeDayHintTextId = 341362452u,  // [days in the month]
+    DateTimeDayHintTextId = 341362452u, // [days in the month]
     DateTimeHourHintTextId = 2362144069u,
     DateTimeMinuteHintTextId = 2545946797u,
     DateTimeSecondHintTextId = 338862350u,

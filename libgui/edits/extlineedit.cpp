@@ -3,12 +3,14 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-ExtLineEdit::ExtLineEdit(QWidget *parent) : QLineEdit(parent)
+ExtLineEdit::ExtLineEdit(QWidget *parent)
+    : QLineEdit(parent)
 {
     setUp();
 }
 
-ExtLineEdit::ExtLineEdit(const QString &text, QWidget *parent) : QLineEdit(text, parent)
+ExtLineEdit::ExtLineEdit(const QString &text, QWidget *parent)
+    : QLineEdit(text, parent)
 {
     setUp();
 }

@@ -67,9 +67,9 @@ QIcon loadIcon(const QString &name)
     const QString folder = findIconDirectory(name);
     if (!folder.isNull()) {
         try {
-            const QStringList files = listDirectory(
-                folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                QDir::Unsorted, false, false);
+            const QStringList files =
+                listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDir::Unsorted, false, false);
             for (const QString &file : files)
                 icon.addFile(withTrailingSlash(folder) + file, QSize(), QIcon::Normal, QIcon::Off);
         } catch (const Exception &) {

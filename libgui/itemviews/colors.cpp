@@ -26,14 +26,15 @@ QColor averageColor(const QList<QColor> &colors)
     if (alpha == 0)
         return QColor();
     const auto clamp = [](double value) { return value > 0 ? std::min(value, 1.0) : 0.0; };
-    return QColor::fromRgbF(float(clamp(red / alpha)), float(clamp(green / alpha)), float(clamp(blue / alpha)), 1.0f);
+    return QColor::fromRgbF(float(clamp(red / alpha)), float(clamp(green / alpha)),
+                            float(clamp(blue / alpha)), 1.0f);
 }
 
 const QList<QColor> &standardColors()
 {
     static const QList<QColor> colors{
-        Qt::red,     Qt::green,     Qt::blue,     Qt::cyan,        Qt::magenta,    Qt::yellow,
-        Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan,    Qt::darkMagenta, Qt::darkYellow,
+        Qt::red,     Qt::green,     Qt::blue,     Qt::cyan,     Qt::magenta,     Qt::yellow,
+        Qt::darkRed, Qt::darkGreen, Qt::darkBlue, Qt::darkCyan, Qt::darkMagenta, Qt::darkYellow,
     };
     return colors;
 }

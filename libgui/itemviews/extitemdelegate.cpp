@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QPixmap>
 
-ExtItemDelegate::ExtItemDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+ExtItemDelegate::ExtItemDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
+{
+}
 
 QWidget *ExtItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                        const QModelIndex &index) const
@@ -76,8 +79,8 @@ void ExtItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModel
     case QMetaType::QIcon: {
         const QIcon icon = value.value<QIcon>();
         const QIcon::Mode mode = !(option->state & QStyle::State_Enabled) ? QIcon::Disabled
-                                 : (option->state & QStyle::State_Selected) ? QIcon::Selected
-                                                                            : QIcon::Normal;
+            : (option->state & QStyle::State_Selected)                    ? QIcon::Selected
+                                                                          : QIcon::Normal;
         const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
         option->icon = icon;
         fitted = icon.actualSize(cell, mode, state);

@@ -32,7 +32,8 @@ bool textLessThan(const QString &left, const QString &right, bool localeAware, Q
 
 } // namespace
 
-ExtSortFilterProxyModel::ExtSortFilterProxyModel(QObject *parent) : QSortFilterProxyModel(parent)
+ExtSortFilterProxyModel::ExtSortFilterProxyModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(false);
 }

@@ -39,7 +39,8 @@ QRect selectionRangeBounds(const QItemSelectionRange &range)
     return QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
 }
 
-QItemSelection selectionFromRect(const QAbstractItemModel *model, const QRect &rect, const QModelIndex &parent)
+QItemSelection selectionFromRect(const QAbstractItemModel *model, const QRect &rect,
+                                 const QModelIndex &parent)
 {
     QItemSelection result;
     if (!model)
@@ -49,7 +50,8 @@ QItemSelection selectionFromRect(const QAbstractItemModel *model, const QRect &r
     return result;
 }
 
-QItemSelection offsetSelectionRanges(const QItemSelection &selection, int top, int left, int bottom, int right)
+QItemSelection offsetSelectionRanges(const QItemSelection &selection, int top, int left, int bottom,
+                                     int right)
 {
     QItemSelection result;
     for (const QItemSelectionRange &range : selection) {
@@ -57,8 +59,9 @@ QItemSelection offsetSelectionRanges(const QItemSelection &selection, int top, i
         if (!model)
             continue;
         const QModelIndex parent = range.topLeft().parent();
-        result.append(QItemSelectionRange(model->index(range.top() + top, range.left() + left, parent),
-                                          model->index(range.bottom() + bottom, range.right() + right, parent)));
+        result.append(
+            QItemSelectionRange(model->index(range.top() + top, range.left() + left, parent),
+                                model->index(range.bottom() + bottom, range.right() + right, parent)));
     }
     return result;
 }
@@ -84,7 +87,8 @@ class CellGrid
 {
 public:
     explicit CellGrid(const QRect &bounds)
-        : m_bounds(bounds), m_bits(size_t(bounds.width()) * size_t(bounds.height()), false)
+        : m_bounds(bounds),
+          m_bits(size_t(bounds.width()) * size_t(bounds.height()), false)
     {
     }
 
@@ -133,9 +137,9 @@ public:
                     }
                     tryRight = !tryRight;
                 }
-                result.append(
-                    QItemSelectionRange(model->index(m_bounds.top() + row, m_bounds.left() + column, parent),
-                                        model->index(m_bounds.top() + bottom, m_bounds.left() + right, parent)));
+                result.append(QItemSelectionRange(
+                    model->index(m_bounds.top() + row, m_bounds.left() + column, parent),
+                    model->index(m_bounds.top() + bottom, m_bounds.left() + right, parent)));
             }
         }
         return result;

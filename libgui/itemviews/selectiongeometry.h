@@ -18,7 +18,8 @@ QRect selectionRangeBounds(const QItemSelectionRange &range);
 QItemSelection selectionFromRect(const QAbstractItemModel *model, const QRect &rect,
                                  const QModelIndex &parent = QModelIndex());
 // Each range moved by the offsets of its four sides; ranges without a model are dropped.
-QItemSelection offsetSelectionRanges(const QItemSelection &selection, int top, int left, int bottom, int right);
+QItemSelection offsetSelectionRanges(const QItemSelection &selection, int top, int left, int bottom,
+                                     int right);
 QItemSelection offsetSelection(const QItemSelection &selection, const QPoint &offset);
 // One range over the bounding rectangle when there are several.
 QItemSelection boundingSelection(const QItemSelection &selection);

@@ -212,10 +212,9 @@ void setWidgetConcealed(QWidget *widget, bool conceal)
 QMargins layoutMargins()
 {
     QStyle *style = QApplication::style();
-    return QMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin),
-                    style->pixelMetric(QStyle::PM_LayoutTopMargin),
-                    style->pixelMetric(QStyle::PM_LayoutRightMargin),
-                    style->pixelMetric(QStyle::PM_LayoutBottomMargin));
+    return QMargins(
+        style->pixelMetric(QStyle::PM_LayoutLeftMargin), style->pixelMetric(QStyle::PM_LayoutTopMargin),
+        style->pixelMetric(QStyle::PM_LayoutRightMargin), style->pixelMetric(QStyle::PM_LayoutBottomMargin));
 }
 
 QMargins radioButtonIndent()
@@ -289,8 +288,8 @@ bool isInWidgetChain(const QWidget *target, const QWidget *widget)
 
 QString wrapText(const QString &text, const QFontMetrics &metrics, int width)
 {
-    return wrapText(text, [&metrics](const QString &s) { return metrics.horizontalAdvance(s); },
-                    width);
+    return wrapText(
+        text, [&metrics](const QString &s) { return metrics.horizontalAdvance(s); }, width);
 }
 
 QString wrapText(const QString &text, const std::function<int(const QString &)> &measure, int width)
@@ -350,12 +349,12 @@ void sendMouseMoveEvent(QWidget *widget)
     if (!widget)
         return;
     const QPointF origin(0, 0);
-    QMouseEvent first(QEvent::MouseMove, origin, widget->mapToGlobal(origin), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent first(QEvent::MouseMove, origin, widget->mapToGlobal(origin), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &first);
     const QPointF cursor = widget->mapFromGlobal(QPointF(QCursor::pos()));
-    QMouseEvent second(QEvent::MouseMove, cursor, QPointF(QCursor::pos()), Qt::NoButton,
-                       Qt::NoButton, Qt::NoModifier);
+    QMouseEvent second(QEvent::MouseMove, cursor, QPointF(QCursor::pos()), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &second);
 }
 

@@ -27,15 +27,16 @@ DetailsGeometry unfoldedDetailsGeometry(const QRect &available, const QSize &fra
 {
     DetailsGeometry g;
     g.minimum = contentHint.boundedTo(QSize(twoThirds(available.width()), twoThirds(available.height())));
-    g.maximum = QSize(available.width() - frameExtra.width() - 32,
-                      available.height() - frameExtra.height() - 32);
+    g.maximum =
+        QSize(available.width() - frameExtra.width() - 32, available.height() - frameExtra.height() - 32);
     const QSize size = currentSize.expandedTo(g.minimum).boundedTo(g.maximum);
     const QSize frame = size + frameExtra;
     g.frameTopLeft = available.center() - QPoint(frame.width() / 2, frame.height() / 2);
     return g;
 }
 
-LogMessageDialog::LogMessageDialog(BufferedLogger *logger, QWidget *parent) : CommonDialog(parent)
+LogMessageDialog::LogMessageDialog(BufferedLogger *logger, QWidget *parent)
+    : CommonDialog(parent)
 {
     setWindowTitle(parent ? parent->window()->windowTitle() : QCoreApplication::applicationName());
     messageWidget = new LogMessageWidget(logger, this);

@@ -9,7 +9,8 @@
 #include "libgui/layout/layoututil.h"
 
 LogMessageWidget::LogMessageWidget(BufferedLogger *logger, QWidget *parent)
-    : QWidget(parent), logger(logger)
+    : QWidget(parent),
+      logger(logger)
 {
     setMinimumWidth(500);
     auto *layout = new QVBoxLayout(this);

@@ -22,7 +22,8 @@ QBrush logLevelBackground(int level)
 }
 
 LogTableWidget::LogTableWidget(BufferedLogger *logger, QWidget *parent)
-    : ExtTableWidget(parent), logger(logger)
+    : ExtTableWidget(parent),
+      logger(logger)
 {
     if (logger)
         connect(logger, &BufferedLogger::changed, this, &LogTableWidget::onLoggerChanged);
@@ -32,10 +33,9 @@ LogTableWidget::LogTableWidget(BufferedLogger *logger, QWidget *parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
     setColumnCount(4);
-    setHorizontalHeaderLabels({upperCaseFirst(textForId(LogTableLevelTextId)),
-                               upperCaseFirst(textForId(LogTableCodeTextId)),
-                               upperCaseFirst(textForId(LogTableTimeTextId)),
-                               upperCaseFirst(textForId(LogTableMessageTextId))});
+    setHorizontalHeaderLabels(
+        {upperCaseFirst(textForId(LogTableLevelTextId)), upperCaseFirst(textForId(LogTableCodeTextId)),
+         upperCaseFirst(textForId(LogTableTimeTextId)), upperCaseFirst(textForId(LogTableMessageTextId))});
     refresh();
 }
 

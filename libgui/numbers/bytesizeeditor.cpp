@@ -22,7 +22,8 @@ constexpr ByteUnit byteUnits[] = {
 
 } // namespace
 
-ByteSizeEditor::ByteSizeEditor(QWidget *parent) : QWidget(parent)
+ByteSizeEditor::ByteSizeEditor(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,8 +50,8 @@ void ByteSizeEditor::setRange(int minimum, int maximum)
         for (const ByteUnit &unit : byteUnits) {
             if (unit.factor > 1 && maximum <= unit.factor - 1)
                 break;
-            const QString name = unit.name ? QString::fromLatin1(unit.name)
-                                           : upperCaseFirst(textForId(ByteSizeBytesTextId));
+            const QString name =
+                unit.name ? QString::fromLatin1(unit.name) : upperCaseFirst(textForId(ByteSizeBytesTextId));
             unitCombo->addItem(name, unit.factor);
         }
         unitCombo->setCurrentIndex(0);

@@ -2,7 +2,8 @@
 
 #include <QWheelEvent>
 
-ExtSpinBox::ExtSpinBox(QWidget *parent) : QSpinBox(parent)
+ExtSpinBox::ExtSpinBox(QWidget *parent)
+    : QSpinBox(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
 }

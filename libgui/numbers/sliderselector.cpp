@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <QSlider>
 
-SliderSelector::SliderSelector(QWidget *parent) : QWidget(parent)
+SliderSelector::SliderSelector(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

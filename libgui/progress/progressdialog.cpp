@@ -21,7 +21,8 @@ int progressBarValue(double progress)
 }
 
 ProgressDialog::ProgressDialog(ProgressObject *progress, QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags), progressObject(progress)
+    : CommonDialog(parent, flags),
+      progressObject(progress)
 {
     static const QIcon icon = loadIcon(QStringLiteral("clock"));
     setWindowIcon(icon);

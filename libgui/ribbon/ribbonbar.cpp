@@ -13,7 +13,8 @@
 #include "libgui/ribbon/ribbonbutton.h"
 #include "libgui/ribbon/ribbonpage.h"
 
-RibbonBar::RibbonBar(QWidget *parent) : QWidget(parent)
+RibbonBar::RibbonBar(QWidget *parent)
+    : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(tabBarHeight());
@@ -149,8 +150,8 @@ void RibbonBar::updateGui()
         const int h0 = current->sizeHint().height();
         for (int i = 0; i < tabWidget->count(); ++i) {
             QWidget *w = tabWidget->widget(i);
-            const bool counts = pageHeightTolerance == -1
-                                || qAbs(w->sizeHint().height() - h0) <= pageHeightTolerance;
+            const bool counts =
+                pageHeightTolerance == -1 || qAbs(w->sizeHint().height() - h0) <= pageHeightTolerance;
             w->setSizePolicy(QSizePolicy::Preferred, counts ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         }
     }

@@ -21,7 +21,10 @@ QString richCommandToolTip(const QAction *action)
     return QStringLiteral("<b>%1%2</b>%3").arg(action->text(), shortcut, help);
 }
 
-RibbonButtonStyle::RibbonButtonStyle() : QProxyStyle(nullptr) {}
+RibbonButtonStyle::RibbonButtonStyle()
+    : QProxyStyle(nullptr)
+{
+}
 
 int RibbonButtonStyle::pixelMetric(QStyle::PixelMetric metric, const QStyleOption *option,
                                    const QWidget *widget) const
@@ -55,7 +58,8 @@ bool hasLargeImage(const QIcon &icon)
 
 } // namespace
 
-RibbonButton::RibbonButton(QAction *action, int sizeMode, QWidget *parent) : QToolButton(parent)
+RibbonButton::RibbonButton(QAction *action, int sizeMode, QWidget *parent)
+    : QToolButton(parent)
 {
     setDefaultAction(action);
     // The button owns its style, which is deleted with it.
@@ -153,8 +157,7 @@ bool RibbonButton::event(QEvent *event)
     while (bar && !qobject_cast<RibbonBar *>(bar))
         bar = bar->parentWidget();
     const int x = mapToGlobal(rect().bottomLeft()).x();
-    const int y = bar ? bar->mapToGlobal(QPoint(0, bar->height())).y()
-                      : mapToGlobal(QPoint(0, height())).y();
+    const int y = bar ? bar->mapToGlobal(QPoint(0, bar->height())).y() : mapToGlobal(QPoint(0, height())).y();
     if (QAction *action = defaultAction())
         QToolTip::showText(QPoint(x - 2, y - 19), richCommandToolTip(action), nullptr);
     return true;

@@ -9,7 +9,9 @@
 #include "libgui/layout/layoututil.h"
 #include "libgui/ribbon/ribbonbutton.h"
 
-RibbonGroup::RibbonGroup(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+RibbonGroup::RibbonGroup(const QString &title, QWidget *parent)
+    : QWidget(parent),
+      m_title(title)
 {
     setStyleSheet(QStringLiteral(".RibbonGroup {border: 1px solid #bac9db;border-radius: 3px;}"));
     auto *column = new QVBoxLayout(this);
@@ -23,10 +25,10 @@ RibbonGroup::RibbonGroup(const QString &title, QWidget *parent) : QWidget(parent
     auto *label = new QLabel(QStringLiteral(" %1 ").arg(m_title), this);
     label->setAlignment(Qt::AlignCenter);
     label->setFixedHeight(label->fontMetrics().height() + 6);
-    QString sheet = QStringLiteral(
-        "QLabel {background-color: #c9e0f7;border: 1px solid #bac9db;border-top: none;"
-        "border-bottom-left-radius: 3px;border-bottom-right-radius: 3px;"
-        "font-size: $labelFontSize;}");
+    QString sheet =
+        QStringLiteral("QLabel {background-color: #c9e0f7;border: 1px solid #bac9db;border-top: none;"
+                       "border-bottom-left-radius: 3px;border-bottom-right-radius: 3px;"
+                       "font-size: $labelFontSize;}");
     sheet.replace(QStringLiteral("$labelFontSize"),
                   QStringLiteral("%1pt").arg(QApplication::font().pointSize() - 1));
     label->setStyleSheet(sheet);

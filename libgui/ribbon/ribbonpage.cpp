@@ -5,7 +5,9 @@
 
 #include "libgui/ribbon/ribbongroup.h"
 
-RibbonPage::RibbonPage(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+RibbonPage::RibbonPage(const QString &title, QWidget *parent)
+    : QWidget(parent),
+      m_title(title)
 {
     rowLayout = new QHBoxLayout(this);
     rowLayout->setContentsMargins(3, 3, 3, 3);

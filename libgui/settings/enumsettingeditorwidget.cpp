@@ -18,7 +18,8 @@ enum EnumSettingEditorTextId : quint32 {
 };
 
 EnumSettingEditorWidget::EnumSettingEditorWidget(const QString &key, Style style, QWidget *parent)
-    : SettingEditorWidget(key, parent), style(style)
+    : SettingEditorWidget(key, parent),
+      style(style)
 {
     if (style == OrderedCheckList) {
         static const QSize iconSize(defaultIconSize(), defaultIconSize());

@@ -1,6 +1,7 @@
 #include "libgui/settings/settingeditorwidget.h"
 
 SettingEditorWidget::SettingEditorWidget(const QString &key, QWidget *parent)
-    : QWidget(parent), m_key(key)
+    : QWidget(parent),
+      m_key(key)
 {
 }

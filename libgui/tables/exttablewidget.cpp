@@ -13,7 +13,8 @@ bool isEditKey(int key)
     return key == Qt::Key_F2;
 }
 
-ExtTableWidget::ExtTableWidget(QWidget *parent) : QTableWidget(parent)
+ExtTableWidget::ExtTableWidget(QWidget *parent)
+    : QTableWidget(parent)
 {
     setUp();
 }
@@ -72,7 +73,7 @@ bool ExtTableWidget::eventFilter(QObject *watched, QEvent *event)
         if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
             || type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove) {
             doubleClickPending = type == QEvent::MouseButtonDblClick
-                                 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+                && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         }
     }
     return QTableWidget::eventFilter(watched, event);

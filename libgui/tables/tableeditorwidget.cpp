@@ -11,7 +11,8 @@
 #include "libgui/itemviews/selectiongeometry.h"
 #include "libgui/layout/layoututil.h"
 
-TableEditorWidget::TableEditorWidget(QWidget *parent) : QWidget(parent)
+TableEditorWidget::TableEditorWidget(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     table = new ExtTableWidget();
@@ -37,7 +38,8 @@ TableEditorWidget::TableEditorWidget(QWidget *parent) : QWidget(parent)
     };
     addRowButton = makeButton("add", TableEditorAddTextId, &TableEditorWidget::onAddButtonClicked);
     editRowButton = makeButton("edit", TableEditorEditTextId, &TableEditorWidget::onEditButtonClicked);
-    removeRowButton = makeButton("remove", TableEditorRemoveTextId, &TableEditorWidget::onRemoveButtonClicked);
+    removeRowButton =
+        makeButton("remove", TableEditorRemoveTextId, &TableEditorWidget::onRemoveButtonClicked);
     moveUpButton = makeButton("up", TableEditorUpTextId, &TableEditorWidget::onUpButtonClicked);
     moveDownButton = makeButton("down", TableEditorDownTextId, &TableEditorWidget::onDownButtonClicked);
     buttons->addStretch();
@@ -183,7 +185,8 @@ void TableEditorWidget::onRowDataChanged()
 }
 
 TableEditorDelegate::TableEditorDelegate(QTableWidget *table)
-    : ExtItemDelegate(table), table(table)
+    : ExtItemDelegate(table),
+      table(table)
 {
 }
 
@@ -203,7 +206,8 @@ void TableEditorDelegate::initStyleOption(QStyleOptionViewItem *option, const QM
     if (table->item(index.row(), index.column()))
         return;
     const QPalette &palette = table->palette();
-    option->palette.setBrush(QPalette::All, QPalette::Text, palette.color(QPalette::Disabled, QPalette::Text));
+    option->palette.setBrush(QPalette::All, QPalette::Text,
+                             palette.color(QPalette::Disabled, QPalette::Text));
     option->backgroundBrush = palette.brush(QPalette::Disabled, QPalette::Base);
     option->features |= QStyleOptionViewItem::HasDisplay;
     option->text = upperCaseFirst(textForId(TableEditorEmptyCellTextId));

@@ -71,8 +71,7 @@ class TableEditorDelegate : public ExtItemDelegate
 public:
     explicit TableEditorDelegate(QTableWidget *table);
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

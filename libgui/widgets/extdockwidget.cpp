@@ -5,7 +5,10 @@
 
 #include "libcore/platform/platformidentity.h"
 
-ExtDockWidgetStyle::ExtDockWidgetStyle() : QProxyStyle(nullptr) {}
+ExtDockWidgetStyle::ExtDockWidgetStyle()
+    : QProxyStyle(nullptr)
+{
+}
 
 void ExtDockWidgetStyle::drawControl(QStyle::ControlElement element, const QStyleOption *option,
                                      QPainter *painter, const QWidget *widget) const
@@ -30,7 +33,8 @@ void ExtDockWidgetStyle::drawControl(QStyle::ControlElement element, const QStyl
     painter->setPen(option->palette.color(QPalette::WindowText));
     const QRect textRect = rightToLeft
         ? QRect(QPoint(rect.left(), rect.top()), QPoint(rect.right() - 2 * margin - iconWidth, rect.bottom()))
-        : QRect(QPoint(rect.left() + iconWidth + 2 * margin, rect.top()), QPoint(rect.right(), rect.bottom()));
+        : QRect(QPoint(rect.left() + iconWidth + 2 * margin, rect.top()),
+                QPoint(rect.right(), rect.bottom()));
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, dock->windowTitle());
 
     QStyleOptionFrame frame;
@@ -43,7 +47,8 @@ void ExtDockWidgetStyle::drawControl(QStyle::ControlElement element, const QStyl
     painter->restore();
 }
 
-ExtDockWidget::ExtDockWidget(QWidget *parent, Qt::WindowFlags flags) : QDockWidget(parent, flags)
+ExtDockWidget::ExtDockWidget(QWidget *parent, Qt::WindowFlags flags)
+    : QDockWidget(parent, flags)
 {
     auto *dockStyle = new ExtDockWidgetStyle();
     dockStyle->setParent(this);

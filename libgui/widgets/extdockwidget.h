@@ -11,8 +11,8 @@ class ExtDockWidgetStyle : public QProxyStyle
     Q_OBJECT
 public:
     ExtDockWidgetStyle();
-    void drawControl(QStyle::ControlElement element, const QStyleOption *option,
-                     QPainter *painter, const QWidget *widget = nullptr) const override;
+    void drawControl(QStyle::ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 };
 
 // The base of the main window's docks: a dock with an icon in its title bar.

@@ -2,7 +2,8 @@
 
 #include <QHeaderView>
 
-ExtTreeWidget::ExtTreeWidget(QWidget *parent) : QTreeWidget(parent)
+ExtTreeWidget::ExtTreeWidget(QWidget *parent)
+    : QTreeWidget(parent)
 {
     header()->hide();
     header()->setSectionsMovable(false);

@@ -36,7 +36,8 @@ bool isDisabledInChain(const QObject *object)
 
 } // namespace
 
-TaskWidget::TaskWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+TaskWidget::TaskWidget(QWidget *parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags)
 {
     auto *grid = new QGridLayout(this);
     grid->setSpacing(10);

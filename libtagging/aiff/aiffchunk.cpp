@@ -15,11 +15,8 @@ IffChunk *createAiffChunk(const QString &id, qint64 size, const QByteArray &data
 const IffChunk::Format &AiffChunk::format()
 {
     static const Format aiff{
-        {QStringLiteral("FORM")},
-        {QStringLiteral("SSND")},
-        ChunkTooLarge,
-        WrongWritePosition,
-        createAiffChunk,
+        {QStringLiteral("FORM")}, {QStringLiteral("SSND")}, ChunkTooLarge,
+        WrongWritePosition,       createAiffChunk,
     };
     return aiff;
 }

@@ -279,7 +279,8 @@ QList<AudioTag *> AiffStreamIo::readTags(IoStream *stream, const QList<int> &tag
                         aiffTag->addItem(textItem(textFieldForId(chunk->id)->itemType, text));
                 }
             } else if (wantId3 && chunk->id.startsWith(QLatin1String("id3"), Qt::CaseInsensitive)) {
-                if (AudioTag *tag = Id3Chunk::read(chunk->data, chunk->offset + 8, stream, settings, &local)) {
+                if (AudioTag *tag =
+                        Id3Chunk::read(chunk->data, chunk->offset + 8, stream, settings, &local)) {
                     tag->tagInfo()->values.insert(TagInfo::PrependedKey, soundOffset < 0);
                     id3Tags.append(tag);
                 }

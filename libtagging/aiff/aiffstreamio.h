@@ -27,12 +27,11 @@ public:
 
     static AiffStreamIo *instance();
 
-    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes,
-                               const TaggingSettings *settings, QObject *parent) override;
+    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
+                               QObject *parent) override;
     void writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                    const TaggingSettings *settings) override;
-    void removeTags(IoStream *stream, const QList<int> &tagTypes,
-                    const TaggingSettings *settings) override;
+    void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
     // The end of the outer chunk as its size field declares it, pad byte included.

@@ -47,9 +47,7 @@ const QDateTime &timeOrigin()
 
 // Thrown inside readAttribute when a value cannot be interpreted; the attribute becomes
 // an unknown item.
-struct Unreadable
-{
-};
+struct Unreadable { };
 
 LanguageInfo english()
 {
@@ -184,7 +182,7 @@ ArtworkTagItem *picture(IoStream *stream, const QByteArray &value, bool banner)
     data.setName(stream->name());
     const int pictureType = data.readByte();
     data.readUInt32(false); // the image's length: the rest of the value
-    AsfText::read(&data); // MIME type
+    AsfText::read(&data);   // MIME type
     const QString description = AsfText::read(&data);
     const CodedImage image(data.readAll());
     if (image.isEmpty()) {
@@ -213,8 +211,9 @@ SynchronizedLyricsTagItem *synchronizedLyrics(IoStream *stream, const QByteArray
         line.time = int(data.readUInt32(false));
         lines.append(line);
     }
-    ListUtil::sort(lines, true,
-                   [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) { return a.time < b.time; });
+    ListUtil::sort(lines, true, [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) {
+        return a.time < b.time;
+    });
     return new SynchronizedLyricsTagItem(description, contentType, lines);
 }
 
@@ -473,7 +472,8 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
             break;
         case FileSize:
             attribute.valueType = AsfAttributeType::QWord;
-            attribute.value = littleEndian(quint64(qint64(static_cast<const IntegerTagItem *>(item)->value)), 8);
+            attribute.value =
+                littleEndian(quint64(qint64(static_cast<const IntegerTagItem *>(item)->value)), 8);
             break;
         case PartOfCompilation:
             attribute.valueType = AsfAttributeType::Bool;
@@ -486,7 +486,8 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
             break;
         case Rating:
             attribute.valueType = AsfAttributeType::DWord;
-            attribute.value = littleEndian(ratingValue(static_cast<const FloatingPointTagItem *>(item)->value), 4);
+            attribute.value =
+                littleEndian(ratingValue(static_cast<const FloatingPointTagItem *>(item)->value), 4);
             break;
         case SynchronizedLyrics:
             attribute.valueType = AsfAttributeType::ByteArray;
@@ -496,8 +497,8 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
         case UserDefinedText: {
             const auto *text = static_cast<const StringTagItem *>(item);
             const QString description = item->type() == UserDefinedText
-                                            ? static_cast<const UserDefinedTextTagItem *>(item)->description
-                                            : static_cast<const UserDefinedLinkTagItem *>(item)->description;
+                ? static_cast<const UserDefinedTextTagItem *>(item)->description
+                : static_cast<const UserDefinedLinkTagItem *>(item)->description;
             attribute.valueType = AsfAttributeType::ByteArray;
             attribute.value = AsfText::encode(description) + AsfText::encode(text->value);
             break;

@@ -10,7 +10,6 @@ namespace AsfAttributeTable {
 
 using namespace TagItemType;
 
-
 namespace {
 
 AsfAttributeName text(const char *name, const char *format = "")
@@ -22,6 +21,7 @@ AsfAttributeName text(const char *name, const char *format = "")
 
 const QList<AsfAttributeRow> &rows()
 {
+    // clang-format off
     static const QList<AsfAttributeRow> table{
         {AcoustId, {text("Acoustid/Id")}, AsfWriteRule::Plain, {"acoustidid"}, {}, {}},
         {Album, {text("WM/AlbumTitle")}, AsfWriteRule::Plain, {"wmalbumtitle", "id3talb"}, {}, {}},
@@ -117,6 +117,7 @@ const QList<AsfAttributeRow> &rows()
         {WorkMbid, {text("MusicBrainz/Work Id")}, AsfWriteRule::Plain, {"musicbrainzworkid"}, {}, {}},
         {Writer, {text("WM/MusicWriter")}, AsfWriteRule::Plain, {"wmmusicwriter"}, {}, {}},
     };
+    // clang-format on
     return table;
 }
 

@@ -16,16 +16,14 @@ enum Id : int {
 }
 
 // One attribute name written for an item type, with the toString format of its value.
-struct AsfAttributeName
-{
+struct AsfAttributeName {
     QString name;
     QString format;
 };
 
 // One item type of the ASF attribute mapping: the names it is written under and the
 // attribute keys (alphanumericKey of the name) it is read from, per value branch.
-struct AsfAttributeRow
-{
+struct AsfAttributeRow {
     int itemType;
     QList<AsfAttributeName> written;
     int rule;

@@ -29,8 +29,7 @@ int spanMs(quint64 from, quint64 to)
     return to > from ? clampToInt(double(to - from)) : 0;
 }
 
-struct FormatRow
-{
+struct FormatRow {
     quint16 tag;
     const char *fullName;
     const char *name;
@@ -43,8 +42,10 @@ constexpr FormatRow formats[] = {
     {1, "Pulse Code Modulation", "PCM", AudioCodec::Pcm, CompressionType::Lossless, BitrateType::Constant},
     {0x50, "MPEG-1 Layer 3", "MP3", AudioCodec::Mpeg, CompressionType::Lossy, BitrateType::Variable},
     {0x55, "MPEG-1 Layer 3", "MP3", AudioCodec::Mpeg, CompressionType::Lossy, BitrateType::Variable},
-    {0x160, "Windows Media Audio version 1", "WMA", AudioCodec::Wma, CompressionType::Lossy, BitrateType::Variable},
-    {0x161, "Windows Media Audio version 2", "WMA", AudioCodec::Wma, CompressionType::Lossy, BitrateType::Variable},
+    {0x160, "Windows Media Audio version 1", "WMA", AudioCodec::Wma, CompressionType::Lossy,
+     BitrateType::Variable},
+    {0x161, "Windows Media Audio version 2", "WMA", AudioCodec::Wma, CompressionType::Lossy,
+     BitrateType::Variable},
     {0x162, "Windows Media Audio Professional", "WMA", AudioCodec::Wma, CompressionType::Lossy,
      BitrateType::Variable},
     {0x163, "Windows Media Audio Lossless", "WMA", AudioCodec::Wma, CompressionType::Lossless,
@@ -73,7 +74,8 @@ AudioProperties AsfStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
     const QList<AsfObject *> objects = parseFile(stream, &tree);
     checkHeader(stream, objects);
 
-    if (const AsfObject *file = first(objects, AsfObject::filePropertiesGuid()); file && file->data.size() >= 64) {
+    if (const AsfObject *file = first(objects, AsfObject::filePropertiesGuid());
+        file && file->data.size() >= 64) {
         const quint64 playDuration = fieldAt<quint64>(stream, file, 40);
         const quint64 preroll = fieldAt<quint64>(stream, file, 56);
         // A play duration below the preroll is damage, not a negative length.
@@ -104,7 +106,8 @@ AudioProperties AsfStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
     for (const AsfObject *data : AsfObject::findAll(objects, AsfObject::dataGuid()))
         p.audioSize += qMax<qint64>(0, data->dataSize);
 
-    if (const AsfObject *br = first(objects, AsfObject::streamBitratePropertiesGuid()); br && br->data.size() >= 2) {
+    if (const AsfObject *br = first(objects, AsfObject::streamBitratePropertiesGuid());
+        br && br->data.size() >= 2) {
         if (fieldAt<quint16>(stream, br, 0) != 0)
             p.bitrate = clampToInt(fieldAt<quint32>(stream, br, 4));
     }

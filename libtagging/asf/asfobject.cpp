@@ -5,11 +5,11 @@
 
 #include <QtEndian>
 
-#define MELO_ASF_GUID(name, text)                                                                  \
-    const QUuid &AsfObject::name()                                                                 \
-    {                                                                                              \
-        static const QUuid guid(QStringLiteral(text));                                             \
-        return guid;                                                                               \
+#define MELO_ASF_GUID(name, text)                                                                            \
+    const QUuid &AsfObject::name()                                                                           \
+    {                                                                                                        \
+        static const QUuid guid(QStringLiteral(text));                                                       \
+        return guid;                                                                                         \
     }
 
 MELO_ASF_GUID(headerGuid, "75B22630-668E-11CF-A6D9-00AA0062CE6C")
@@ -29,14 +29,22 @@ MELO_ASF_GUID(extendedStreamPropertiesGuid, "14E6A5CB-C672-4332-8399-A96952065B5
 
 #undef MELO_ASF_GUID
 
-AsfObject::AsfObject(const QUuid &guid, qint64 offset, qint64 size, const QByteArray &data,
-                     QObject *parent)
-    : QObject(parent), guid(guid), offset(offset), size(size), dataSize(data.size()), data(data)
+AsfObject::AsfObject(const QUuid &guid, qint64 offset, qint64 size, const QByteArray &data, QObject *parent)
+    : QObject(parent),
+      guid(guid),
+      offset(offset),
+      size(size),
+      dataSize(data.size()),
+      data(data)
 {
 }
 
 AsfObject::AsfObject(const QUuid &guid, qint64 offset, qint64 size, QObject *parent)
-    : QObject(parent), guid(guid), offset(offset), size(size), dataSize(size - headerSize)
+    : QObject(parent),
+      guid(guid),
+      offset(offset),
+      size(size),
+      dataSize(size - headerSize)
 {
 }
 

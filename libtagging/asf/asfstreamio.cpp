@@ -86,14 +86,10 @@ qint64 AsfStreamIo::containerEnd(IoStream *stream)
     // The objects a file's top level holds; the bytes of a tag behind the file read as
     // anything else.
     static const QList<QUuid> topLevel{
-        AsfObject::headerGuid(),
-        AsfObject::dataGuid(),
+        AsfObject::headerGuid(), AsfObject::dataGuid(),
         // Misplaced but still the file's own.
-        AsfObject::contentDescriptionGuid(),
-        AsfObject::extendedContentDescriptionGuid(),
-        AsfObject::metadataGuid(),
-        AsfObject::metadataLibraryGuid(),
-        AsfObject::contentBrandingGuid(),
+        AsfObject::contentDescriptionGuid(), AsfObject::extendedContentDescriptionGuid(),
+        AsfObject::metadataGuid(), AsfObject::metadataLibraryGuid(), AsfObject::contentBrandingGuid(),
         AsfObject::paddingGuid(),
         QUuid(QStringLiteral("33000890-E5B1-11CF-89F4-00A0C90349CB")), // Simple Index
         QUuid(QStringLiteral("D6E229D3-35DA-11D1-9034-00A0C90349BE")), // Index
@@ -113,8 +109,9 @@ qint64 AsfStreamIo::containerEnd(IoStream *stream)
             break;
         // An object that runs past the file still claims everything up to its end.
         if (objectSize > quint64(size - position))
-            return objectSize > quint64(std::numeric_limits<qint64>::max() - position) ? std::numeric_limits<qint64>::max()
-                                                                                       : position + qint64(objectSize);
+            return objectSize > quint64(std::numeric_limits<qint64>::max() - position)
+                ? std::numeric_limits<qint64>::max()
+                : position + qint64(objectSize);
         position += qint64(objectSize);
         end = position;
     }
@@ -125,7 +122,7 @@ void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> 
                                QList<QByteArray> &libraryRecords, bool libraryRecord)
 {
     const bool library = libraryRecord || attribute.languageIndex != 0 || attribute.streamNumber != 0
-                         || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF;
+        || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF;
     QByteArray value = attribute.value;
     if (attribute.valueType == AsfAttributeType::Bool) {
         value = QByteArray(library ? 2 : 4, '\0');
@@ -141,7 +138,8 @@ void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> 
     const auto fits16 = [](qint64 v) { return v >= 0 && v <= 0xFFFF; };
     if (!fits16(name.size()) || !fits16(attribute.valueType) || !fits16(attribute.languageIndex)
         || !fits16(attribute.streamNumber) || value.size() > qint64(0xFFFFFFFF))
-        throw Exception(AttributeTooLarge, {attribute.name.left(64), qint64(name.size()), qint64(value.size())});
+        throw Exception(AttributeTooLarge,
+                        {attribute.name.left(64), qint64(name.size()), qint64(value.size())});
 
     QByteArray bytes;
     auto put16 = [&bytes](quint32 v) {

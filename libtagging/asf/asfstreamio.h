@@ -30,12 +30,11 @@ public:
 
     static AsfStreamIo *instance();
 
-    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes,
-                               const TaggingSettings *settings, QObject *parent) override;
+    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
+                               QObject *parent) override;
     void writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                    const TaggingSettings *settings) override;
-    void removeTags(IoStream *stream, const QList<int> &tagTypes,
-                    const TaggingSettings *settings) override;
+    void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
     // The end of the last top-level object (header, data, indexes) from the stream's position;
@@ -44,8 +43,7 @@ public:
 
     // The objects of the length bytes from the stream's position; maxCount -1 reads all.
     // Top-level objects become children of parent, nested ones of their container.
-    static QList<AsfObject *> parseObjects(IoStream *stream, qint64 length, int maxCount,
-                                           QObject *parent);
+    static QList<AsfObject *> parseObjects(IoStream *stream, qint64 length, int maxCount, QObject *parent);
     // The file's objects from the stream's position to the end of its own structure, so that
     // a loose tag behind it is not taken for an object.
     static QList<AsfObject *> parseFile(IoStream *stream, QObject *parent);

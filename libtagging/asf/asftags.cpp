@@ -32,8 +32,8 @@ void readRecords(IoStream *stream, const AsfObject *object, AudioTag *tag)
 // Descriptors of an Extended Content Description Object. A text descriptor named after a field
 // that the Content Description Object fills is an older copy of that value: other taggers
 // change the object alone.
-void readDescriptors(IoStream *stream, const AsfObject *object, const bool (&described)[AsfContentDescription::FieldCount],
-                     AudioTag *tag)
+void readDescriptors(IoStream *stream, const AsfObject *object,
+                     const bool (&described)[AsfContentDescription::FieldCount], AudioTag *tag)
 {
     IoStream data(object->data, QIODevice::ReadOnly);
     data.setName(stream->name());
@@ -66,9 +66,9 @@ void readContentDescription(IoStream *stream, const AsfObject *object, bool rewr
     addIfNotBlank(tag, new TitleTagItem(texts[Title]), texts[Title]);
     addIfNotBlank(tag, new ArtistTagItem(texts[Author]), texts[Author]);
     addIfNotBlank(tag, new CopyrightTagItem(texts[Copyright]), texts[Copyright]);
-    addIfNotBlank(tag,
-                  new CommentTagItem(texts[Description], QString(), languageByQLocaleLanguage(QLocale::English)),
-                  texts[Description]);
+    addIfNotBlank(
+        tag, new CommentTagItem(texts[Description], QString(), languageByQLocaleLanguage(QLocale::English)),
+        texts[Description]);
     // No item type stands for the rating text; kept as it was read, it is written back there.
     addIfNotBlank(tag, new UnknownAsfStringTagItem(fieldName(Rating), texts[Rating], 0, 0), texts[Rating]);
 }
@@ -129,7 +129,8 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
 
     const QList<AsfObject *> metadata = AsfObject::findAll(objects, AsfObject::metadataGuid());
     const QList<AsfObject *> library = AsfObject::findAll(objects, AsfObject::metadataLibraryGuid());
-    const QList<AsfObject *> extended = AsfObject::findAll(objects, AsfObject::extendedContentDescriptionGuid());
+    const QList<AsfObject *> extended =
+        AsfObject::findAll(objects, AsfObject::extendedContentDescriptionGuid());
     const QList<AsfObject *> content = AsfObject::findAll(objects, AsfObject::contentDescriptionGuid());
     const QList<AsfObject *> branding = AsfObject::findAll(objects, AsfObject::contentBrandingGuid());
 
@@ -137,7 +138,8 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     // they are the ones other taggers keep up to date.
     // One outside the header stays in the file as it is when the header is saved, beside the
     // values the save puts into the header: it shows its values but hides none.
-    const QList<AsfObject *> inHeader = AsfObject::findAll({objects.first()}, AsfObject::contentDescriptionGuid());
+    const QList<AsfObject *> inHeader =
+        AsfObject::findAll({objects.first()}, AsfObject::contentDescriptionGuid());
     bool described[AsfContentDescription::FieldCount] = {};
     for (const AsfObject *object : content)
         readContentDescription(stream, object, inHeader.contains(object), described, tag);
@@ -176,8 +178,8 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     return {tag};
 }
 
-void AsfStreamIo::addStringAttributes(const QStringList &texts, const QString &name, QList<QByteArray> &descriptors,
-                                      QList<QByteArray> &libraryRecords)
+void AsfStreamIo::addStringAttributes(const QStringList &texts, const QString &name,
+                                      QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
 {
     for (const QString &text : texts)
         addAttribute({name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0}, descriptors,
@@ -190,8 +192,8 @@ void AsfStreamIo::addUnknownAttributes(const QList<TagItem *> &items, QList<QByt
     for (const TagItem *item : items) {
         AsfAttribute attribute;
         if (const auto *text = dynamic_cast<const UnknownAsfStringTagItem *>(item)) {
-            attribute = {text->name, AsfText::encode(text->value), AsfAttributeType::UnicodeString, text->number1,
-                         text->number2};
+            attribute = {text->name, AsfText::encode(text->value), AsfAttributeType::UnicodeString,
+                         text->number1, text->number2};
         } else if (const auto *data = dynamic_cast<const UnknownAsfDataTagItem *>(item)) {
             attribute = {data->name, data->data, data->asfDataType, data->number1, data->number2};
         } else {
@@ -208,13 +210,41 @@ QList<int> AsfStreamIo::supportedItemTypes() const
     // Every item type but those that ASF attributes have no place for.
     static const QList<int> types = [] {
         using namespace TagItemType;
-        const QList<int> unsupported{
-            Description, EncapsulatedObject, EventTiming, FileIdentifier, FileOwner, FileType, GaplessPlayback,
-            InvolvedPeopleList, IsClassicalMusic, IsPodcast, Movement, MovementCount, MovementNumber,
-            PaymentWebsiteUrl, PhonographicCopyright, PlayCount, PodcastCategory, PodcastGuid, PodcastKeywords,
-            PodcastUrl, Private, RadioStationWebsiteUrl, RecordingDate, RecordingLocation, RecordLabelWebsiteUrl,
-            TaggingDate, UnknownApeData, UnknownId3v2Data, UnknownId3v2String, UnknownLyrics3String,
-            UnknownMatroskaData, UnknownMp4Data, UnknownMp4String, UnknownRiffData, UnknownRiffString};
+        const QList<int> unsupported{Description,
+                                     EncapsulatedObject,
+                                     EventTiming,
+                                     FileIdentifier,
+                                     FileOwner,
+                                     FileType,
+                                     GaplessPlayback,
+                                     InvolvedPeopleList,
+                                     IsClassicalMusic,
+                                     IsPodcast,
+                                     Movement,
+                                     MovementCount,
+                                     MovementNumber,
+                                     PaymentWebsiteUrl,
+                                     PhonographicCopyright,
+                                     PlayCount,
+                                     PodcastCategory,
+                                     PodcastGuid,
+                                     PodcastKeywords,
+                                     PodcastUrl,
+                                     Private,
+                                     RadioStationWebsiteUrl,
+                                     RecordingDate,
+                                     RecordingLocation,
+                                     RecordLabelWebsiteUrl,
+                                     TaggingDate,
+                                     UnknownApeData,
+                                     UnknownId3v2Data,
+                                     UnknownId3v2String,
+                                     UnknownLyrics3String,
+                                     UnknownMatroskaData,
+                                     UnknownMp4Data,
+                                     UnknownMp4String,
+                                     UnknownRiffData,
+                                     UnknownRiffString};
         QList<int> list;
         for (int type = 0; type < Count; ++type) {
             if (!unsupported.contains(type))

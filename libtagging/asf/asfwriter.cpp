@@ -53,8 +53,8 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
     case AsfWriteRule::NumberPair:
         if (!separateCounts) {
             const int countType = itemType == TrackNumber ? TrackCount : DiscCount;
-            AsfStreamIo::addStringAttributes(tag->numberPairTexts(itemType, countType), row->written.at(0).name,
-                                             descriptors, libraryRecords);
+            AsfStreamIo::addStringAttributes(tag->numberPairTexts(itemType, countType),
+                                             row->written.at(0).name, descriptors, libraryRecords);
             return;
         }
         break;
@@ -70,7 +70,8 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
 }
 
 // An object of the header built from a count and entries, or null for no entries.
-AsfObject *attributeObject(IoStream *stream, const QUuid &guid, const QList<QByteArray> &entries, QObject *parent)
+AsfObject *attributeObject(IoStream *stream, const QUuid &guid, const QList<QByteArray> &entries,
+                           QObject *parent)
 {
     if (entries.isEmpty())
         return nullptr;
@@ -134,7 +135,8 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         if (AsfObject *object =
                 attributeObject(stream, AsfObject::extendedContentDescriptionGuid(), descriptors, header))
             header->appendChild(object);
-        if (AsfObject *object = attributeObject(stream, AsfObject::metadataLibraryGuid(), libraryRecords, extension))
+        if (AsfObject *object =
+                attributeObject(stream, AsfObject::metadataLibraryGuid(), libraryRecords, extension))
             extension->appendChild(object);
     }
 

@@ -7,6 +7,7 @@
 namespace {
 // Spelled as the ID3v1 list has them, oddities ("Psychadelic", "Negerpunk") included:
 // other programs compare the names as written.
+// clang-format off
 const char *const genreNames[Id3v1GenreTable::Count] = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz", "Metal",
     "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno", "Industrial",
@@ -28,6 +29,7 @@ const char *const genreNames[Id3v1GenreTable::Count] = {
     "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover", "Contemporary Christian",
     "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime", "Jpop", "Synthpop",
 };
+// clang-format on
 } // namespace
 
 const QHash<int, QString> &Id3v1GenreTable::genres()

@@ -146,7 +146,8 @@ void Id3v1TagIo::readField(const QByteArray &fields, int at, AudioTag *tag, int 
         // The text ends at the first zero byte; its encoding is guessed from the bytes before.
         const char *const end = static_cast<const char *>(std::memchr(bytes, 0, size_t(width)));
         const QByteArray data = QByteArray::fromRawData(bytes, end ? end - bytes : width);
-        const QString text = withReadLineEndings(TextCodec::detectFixedField(data)->decodeOrNull(data), lineEnding);
+        const QString text =
+            withReadLineEndings(TextCodec::detectFixedField(data)->decodeOrNull(data), lineEnding);
         if (text.trimmed().isEmpty())
             return;
         TagItem *item = TagItem::create(itemType);
@@ -196,7 +197,8 @@ int trackNumberOf(const AudioTag *tag)
 }
 } // namespace
 
-void Id3v1TagIo::writeField(IoStream *out, const AudioTag *tag, int itemType, int width, const Id3v1Settings *settings)
+void Id3v1TagIo::writeField(IoStream *out, const AudioTag *tag, int itemType, int width,
+                            const Id3v1Settings *settings)
 {
     const TagItem *item = tag->item(itemType, 0);
     switch (itemType) {
@@ -223,9 +225,9 @@ void Id3v1TagIo::writeField(IoStream *out, const AudioTag *tag, int itemType, in
     default: {
         const QString text = item ? item->toString() : QString();
         TextCodec *codec = settings->textEncoding == 0 ? static_cast<TextCodec *>(Latin1TextCodec::instance())
-                           : settings->textEncoding == 1 || !Latin1TextCodec::instance()->canEncode(text)
-                               ? static_cast<TextCodec *>(Utf8TextCodec::instance())
-                               : Latin1TextCodec::instance();
+            : settings->textEncoding == 1 || !Latin1TextCodec::instance()->canEncode(text)
+            ? static_cast<TextCodec *>(Utf8TextCodec::instance())
+            : Latin1TextCodec::instance();
         // A track number takes the comment's last two bytes: the text must end before
         // them, or the cut could split a character.
         const int limit = itemType == CommentTagItem::Type && trackNumberOf(tag) ? trackInComment : width;
@@ -246,8 +248,8 @@ void Id3v1TagIo::writeField(IoStream *out, const AudioTag *tag, int itemType, in
 
 QList<int> Id3v1TagIo::supportedItemTypes() const
 {
-    static const QList<int> types{AlbumTagItem::Type,       ArtistTagItem::Type, CommentTagItem::Type,
-                                  GenreTagItem::Type,       ReleaseDateTagItem::Type, TitleTagItem::Type,
+    static const QList<int> types{AlbumTagItem::Type,      ArtistTagItem::Type,      CommentTagItem::Type,
+                                  GenreTagItem::Type,      ReleaseDateTagItem::Type, TitleTagItem::Type,
                                   TrackNumberTagItem::Type};
     return types;
 }
@@ -270,7 +272,8 @@ const QStringList &Id3v1TagIo::sortedGenreNames()
 Id3v1Settings Id3v1TagIo::loadSettings(const QString &group)
 {
     Id3v1Settings settings;
-    settings.textEncoding = SettingsStore::option<int>(group, QStringLiteral("textEncoding"), settings.textEncoding);
+    settings.textEncoding =
+        SettingsStore::option<int>(group, QStringLiteral("textEncoding"), settings.textEncoding);
     if (!settings.isValid())
         settings = Id3v1Settings();
     return settings;

@@ -27,7 +27,8 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
-    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings, QObject *parent) override;
+    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
+                   QObject *parent) override;
     // Throws InvalidTextEncoding for a text encoding outside 0 to 2 before writing anything.
     void render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings) override;
     // render with the format's own options.
@@ -48,5 +49,6 @@ private:
     // One field at byte `at` of the 125 bytes after the marker.
     static void readField(const QByteArray &fields, int at, AudioTag *tag, int itemType, int width,
                           LineEnding lineEnding);
-    static void writeField(IoStream *out, const AudioTag *tag, int itemType, int width, const Id3v1Settings *settings);
+    static void writeField(IoStream *out, const AudioTag *tag, int itemType, int width,
+                           const Id3v1Settings *settings);
 };

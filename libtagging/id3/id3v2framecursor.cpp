@@ -50,7 +50,9 @@ template<class Read>
 } // namespace
 
 Id3v2FrameCursor::Id3v2FrameCursor(const QByteArray &data, const IoStream *nameSource, qsizetype position)
-    : m_data(data), m_nameSource(nameSource), m_pos(position)
+    : m_data(data),
+      m_nameSource(nameSource),
+      m_pos(position)
 {
 }
 

@@ -77,7 +77,8 @@ qsizetype Id3v2FrameFlags::readExtraBytes(int version, const QByteArray &data)
             // Writers disagree on the order; a method byte has bit 7 set, a synchsafe byte
             // never has.
             const bool methodFirst = extra < data.size() && (uchar(data.at(extra)) & 0x80);
-            const bool ok = methodFirst ? byte(&encryptionMethod) && length() : length() && byte(&encryptionMethod);
+            const bool ok =
+                methodFirst ? byte(&encryptionMethod) && length() : length() && byte(&encryptionMethod);
             if (!ok)
                 return -1;
         } else if (encryption) {

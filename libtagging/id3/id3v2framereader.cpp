@@ -99,17 +99,18 @@ double fullScale(int bits)
 // The slash-separated values some writers put into one frame of version 2.3.
 bool splitsAtSlashes(const QString &frameId)
 {
-    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "XDOR", "TDTG",
-                                   "TGID", "TIME", "TLAN", "TLEN", "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
+    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC",
+                                   "TDRL", "XDOR", "TDTG", "TGID", "TIME", "TLAN", "TLEN",
+                                   "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
     return ids.contains(frameId);
 }
 
 bool userTextSplitsAtSlashes(const QString &key)
 {
-    static const QStringList keys{"artists", "asin", "barcode", "catalognumber", "mood",
+    static const QStringList keys{"artists",      "asin",   "barcode",    "catalognumber", "mood",
                                   "originalyear", "script", "totaldiscs", "totaltracks"};
     return key.startsWith(QLatin1String("acoustid")) || key.startsWith(QLatin1String("musicbrainz"))
-           || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
+        || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
 }
 
 // A user link's address is ISO 8859-1; only UTF-8, which writing uses for an address beyond
@@ -117,8 +118,9 @@ bool userTextSplitsAtSlashes(const QString &key)
 QString linkText(const QByteArray &bytes)
 {
     const bool utf8 = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; })
-                      && Utf8TextCodec::instance()->canDecode(bytes);
-    const TextCodec *codec = utf8 ? static_cast<TextCodec *>(Utf8TextCodec::instance()) : Latin1TextCodec::instance();
+        && Utf8TextCodec::instance()->canDecode(bytes);
+    const TextCodec *codec =
+        utf8 ? static_cast<TextCodec *>(Utf8TextCodec::instance()) : Latin1TextCodec::instance();
     return convertLineEndings(codec->decodeOrNull(bytes), LineEnding::Lf);
 }
 
@@ -218,7 +220,8 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
     readFrameContent(state, frameId, cursor);
 }
 
-void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &cursor)
+void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &frameId,
+                                        Id3v2FrameCursor &cursor)
 {
     Id3v2FrameCursor *frame = &cursor;
     AudioTag *tag = state.tag;
@@ -507,7 +510,8 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
 void Id3v2FrameReader::readUrlFrame(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)
 {
     TextCodec *codec = frameId == QLatin1String("WFED") ? encodingOf(frame) : nullptr;
-    const Id3v2FrameTable::FrameRow *row = Id3v2FrameTable::frameToRead(Id3v2FrameTable::urlFrames(), frameId, false);
+    const Id3v2FrameTable::FrameRow *row =
+        Id3v2FrameTable::frameToRead(Id3v2FrameTable::urlFrames(), frameId, false);
     for (QString url : stringList(frame, codec)) {
         url = url.trimmed();
         if (url.isEmpty())
@@ -540,7 +544,8 @@ void Id3v2FrameReader::readUserLink(Id3v2ReadState &state, Id3v2FrameCursor *fra
 void Id3v2FrameReader::readPicture(Id3v2ReadState &state, Id3v2FrameCursor *frame)
 {
     TextCodec *codec = encodingOf(frame);
-    const QString format = state.version == 2 ? readFixed(frame, 3) : nextString(frame, AsciiTextCodec::instance());
+    const QString format =
+        state.version == 2 ? readFixed(frame, 3) : nextString(frame, AsciiTextCodec::instance());
     const int pictureType = uchar(frame->readByte());
     const QString description = nextString(frame, codec);
     if (bytesLeft(frame) <= 0)
@@ -562,14 +567,16 @@ void Id3v2FrameReader::readPicture(Id3v2ReadState &state, Id3v2FrameCursor *fram
 void Id3v2FrameReader::readPeople(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)
 {
     TextCodec *codec = encodingOf(frame);
-    const qint8 kind = frameId == QLatin1String("TMCL") ? InvolvedPerson::Musician : InvolvedPerson::Involvement;
+    const qint8 kind =
+        frameId == QLatin1String("TMCL") ? InvolvedPerson::Musician : InvolvedPerson::Involvement;
     auto *list = new InvolvedPeopleListTagItem(state.parent);
     while (bytesLeft(frame) > 0) {
         const QString role = nextString(frame, codec);
         const QString name = nextString(frame, codec);
         if (name.trimmed().isEmpty())
             continue;
-        const Id3v2FrameTable::KeyRow *row = Id3v2FrameTable::keyToRead(Id3v2FrameTable::roles(), alphanumericKey(role));
+        const Id3v2FrameTable::KeyRow *row =
+            Id3v2FrameTable::keyToRead(Id3v2FrameTable::roles(), alphanumericKey(role));
         if (row) {
             TagItem *item = TagItem::create(row->itemType, state.parent);
             item->fromVariant(name);
@@ -648,7 +655,8 @@ void Id3v2FrameReader::readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameC
             break;
         item->lines.append({text, int(readBigEndian(frame, 4))});
     }
-    std::stable_sort(item->lines.begin(), item->lines.end(),
-                     [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) { return a.time < b.time; });
+    std::stable_sort(
+        item->lines.begin(), item->lines.end(),
+        [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) { return a.time < b.time; });
     state.tag->addItem(item);
 }

@@ -42,6 +42,7 @@ private:
     static void readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     // Adds the item a table row makes of one value; throws when the value does not fit.
-    static void addValue(Id3v2ReadState &state, int itemType, int valueKind, int countType, const QString &value);
+    static void addValue(Id3v2ReadState &state, int itemType, int valueKind, int countType,
+                         const QString &value);
     static QStringList splitValues(const Id3v2ReadState &state, const QStringList &values);
 };

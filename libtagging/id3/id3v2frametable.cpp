@@ -95,7 +95,8 @@ const T::KeyRow userTextRows[] = {
     {"composersort", true, ComposerSortName, T::Text, T::Read, nullptr, T::Always},
     {"license", false, License, T::Text, T::Read, nullptr, T::Always},
     {"mood", false, Mood, T::Text, T::Read, nullptr, T::Always},
-    {"musicbrainzalbumartistid", false, AlbumArtistMbid, T::Text, T::Both, "MusicBrainz Album Artist Id", T::Always},
+    {"musicbrainzalbumartistid", false, AlbumArtistMbid, T::Text, T::Both, "MusicBrainz Album Artist Id",
+     T::Always},
     {"musicbrainzalbumid", false, AlbumMbid, T::Text, T::Both, "MusicBrainz Album Id", T::Always},
     {"musicbrainzalbumreleasecountry", false, ReleaseCountry, T::Country, T::Both,
      "MusicBrainz Album Release Country", T::Always},
@@ -104,13 +105,14 @@ const T::KeyRow userTextRows[] = {
     {"musicbrainzalbumtype", false, ReleaseType, T::Text, T::Both, "MusicBrainz Album Type", T::Always},
     {"musicbrainzartistid", false, ArtistMbid, T::Text, T::Both, "MusicBrainz Artist Id", T::Always},
     {"musicbrainzdiscid", false, DiscIdMusicBrainz, T::Text, T::Both, "MusicBrainz Disc Id", T::Always},
-    {"musicbrainzoriginalalbumid", false, OriginalAlbumMbid, T::Text, T::Both, "MusicBrainz Original Album Id",
-     T::Always},
-    {"musicbrainzoriginalartistid", false, OriginalArtistMbid, T::Text, T::Both, "MusicBrainz Original Artist Id",
-     T::Always},
+    {"musicbrainzoriginalalbumid", false, OriginalAlbumMbid, T::Text, T::Both,
+     "MusicBrainz Original Album Id", T::Always},
+    {"musicbrainzoriginalartistid", false, OriginalArtistMbid, T::Text, T::Both,
+     "MusicBrainz Original Artist Id", T::Always},
     {"musicbrainzreleasegroupid", false, ReleaseGroupMbid, T::Text, T::Both, "MusicBrainz Release Group Id",
      T::Always},
-    {"musicbrainzreleasetrackid", false, TrackMbid, T::Text, T::Both, "MusicBrainz Release Track Id", T::Always},
+    {"musicbrainzreleasetrackid", false, TrackMbid, T::Text, T::Both, "MusicBrainz Release Track Id",
+     T::Always},
     {"musicbrainzworkid", false, WorkMbid, T::Text, T::Both, "MusicBrainz Work Id", T::Always},
     {"script", false, Script, T::Text, T::Both, "SCRIPT", T::Always},
     {"setsubtitle", false, DiscSubtitle, T::Text, T::Read, nullptr, T::Always},
@@ -220,8 +222,8 @@ FrameIndex indexOf(const QList<Id3v2FrameTable::FrameRow> &rows)
 }
 } // namespace
 
-const Id3v2FrameTable::FrameRow *Id3v2FrameTable::frameToRead(const QList<FrameRow> &rows, const QString &frameId,
-                                                              bool iTunesTags)
+const Id3v2FrameTable::FrameRow *Id3v2FrameTable::frameToRead(const QList<FrameRow> &rows,
+                                                              const QString &frameId, bool iTunesTags)
 {
     static const FrameIndex indexes[] = {indexOf(textFrames()), indexOf(urlFrames())};
     for (const FrameIndex &index : indexes) {
@@ -232,7 +234,8 @@ const Id3v2FrameTable::FrameRow *Id3v2FrameTable::frameToRead(const QList<FrameR
         }
     }
     for (const FrameRow &row : rows) {
-        if ((row.direction & Read) && applies(row.iTunes, iTunesTags) && frameId == QLatin1String(row.frameId))
+        if ((row.direction & Read) && applies(row.iTunes, iTunesTags)
+            && frameId == QLatin1String(row.frameId))
             return &row;
     }
     return nullptr;
@@ -250,8 +253,8 @@ const Id3v2FrameTable::KeyRow *Id3v2FrameTable::keyToRead(const QList<KeyRow> &r
     return nullptr;
 }
 
-QList<const Id3v2FrameTable::FrameRow *> Id3v2FrameTable::framesToWrite(const QList<FrameRow> &rows, int itemType,
-                                                                         bool iTunesTags)
+QList<const Id3v2FrameTable::FrameRow *> Id3v2FrameTable::framesToWrite(const QList<FrameRow> &rows,
+                                                                        int itemType, bool iTunesTags)
 {
     QList<const FrameRow *> result;
     for (const FrameRow &row : rows) {
@@ -262,7 +265,7 @@ QList<const Id3v2FrameTable::FrameRow *> Id3v2FrameTable::framesToWrite(const QL
 }
 
 QList<const Id3v2FrameTable::KeyRow *> Id3v2FrameTable::keysToWrite(const QList<KeyRow> &rows, int itemType,
-                                                                     bool iTunesTags)
+                                                                    bool iTunesTags)
 {
     QList<const KeyRow *> result;
     for (const KeyRow &row : rows) {

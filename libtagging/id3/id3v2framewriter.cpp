@@ -106,7 +106,8 @@ void renderUrlFrame(IoStream *out, const QString &frameId, const QStringList &ur
     const bool hasEncodingByte = frameId == QLatin1String("WFED");
     if (!hasEncodingByte && codec == Latin1TextCodec::instance()
         && !std::all_of(urls.cbegin(), urls.cend(), [codec](const QString &url) {
-               return TextCodec::guessReadsBack(codec->encode(url, -1, -1, false, false, CodecErrorMode::Skip), url);
+               return TextCodec::guessReadsBack(
+                   codec->encode(url, -1, -1, false, false, CodecErrorMode::Skip), url);
            })) {
         codec = Utf8TextCodec::instance();
     }
@@ -161,7 +162,10 @@ void appendInvolvedPeople(QList<InvolvedPerson> &out, char kind, const QString &
 
 Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
                                    bool multiArtistsInExtraField)
-    : m_out(out), m_tag(tag), m_s(settings), m_multiArtistsInExtraField(multiArtistsInExtraField),
+    : m_out(out),
+      m_tag(tag),
+      m_s(settings),
+      m_multiArtistsInExtraField(multiArtistsInExtraField),
       m_frames(new IoStream(QIODevice::ReadWrite))
 {
     m_frames->setName(out->name());
@@ -200,11 +204,13 @@ QByteArray Id3v2FrameWriter::renderFrames()
     return m_frames->data();
 }
 
-void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArray &data, const Id3v2FrameFlags &flags)
+void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArray &data,
+                                         const Id3v2FrameFlags &flags)
 {
     const int version = m_s->version;
     const auto tooLarge = [&] {
-        return Exception(Id3v2TagIo::UnknownFrameTooLarge, {m_out->displayName(), frameId, qint64(data.size())});
+        return Exception(Id3v2TagIo::UnknownFrameTooLarge,
+                         {m_out->displayName(), frameId, qint64(data.size())});
     };
     // A frame the version cannot name is left out by design; one its size field cannot
     // hold (24 bits in 2.2, 28 in 2.4) would vanish unnoticed.
@@ -213,7 +219,8 @@ void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArra
         throw tooLarge();
     // A data length no synchsafe number holds cannot be written. Of plain data, written
     // whole, it says nothing needed and is left out; a packed frame cannot go without it.
-    const bool badDataLength = flags.dataLengthIndicator && (flags.dataLength < 0 || flags.dataLength > 0x0FFFFFFF);
+    const bool badDataLength =
+        flags.dataLengthIndicator && (flags.dataLength < 0 || flags.dataLength > 0x0FFFFFFF);
     Id3v2FrameFlags written = flags;
     if (badDataLength && !flags.compression && !flags.encryption)
         written.dataLengthIndicator = false;
@@ -285,7 +292,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         for (const TagItem *item : items) {
             const auto *text = static_cast<const UserDefinedTextTagItem *>(item);
             if (text->description.startsWith(QLatin1String("iTun")))
-                writeTextWithLanguage(QStringLiteral("COMM"), QStringLiteral("eng"), text->description, text->value);
+                writeTextWithLanguage(QStringLiteral("COMM"), QStringLiteral("eng"), text->description,
+                                      text->value);
             else
                 m_userTexts.append({text->description, text->value});
         }
@@ -299,10 +307,14 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case VolumeAdjustment:
         for (const TagItem *item : items) {
             const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(item);
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_GAIN"), VolumeAdjustmentTagItem::gainText(volume->trackGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_PEAK"), VolumeAdjustmentTagItem::peakText(volume->trackPeak)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_GAIN"), VolumeAdjustmentTagItem::gainText(volume->albumGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_PEAK"), VolumeAdjustmentTagItem::peakText(volume->albumPeak)});
+            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
+                                VolumeAdjustmentTagItem::gainText(volume->trackGain)});
+            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
+                                VolumeAdjustmentTagItem::peakText(volume->trackPeak)});
+            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
+                                VolumeAdjustmentTagItem::gainText(volume->albumGain)});
+            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
+                                VolumeAdjustmentTagItem::peakText(volume->albumPeak)});
         }
         return;
     case UnknownId3v2Data:
@@ -406,7 +418,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         for (const TagItem *item : items) {
             const auto *object = static_cast<const EncapsulatedObjectTagItem *>(item);
             bool withBom = false;
-            TextCodec *codec = Id3v2TagIo::codecForTexts({object->fileName, object->description}, &withBom, m_s);
+            TextCodec *codec =
+                Id3v2TagIo::codecForTexts({object->fileName, object->description}, &withBom, m_s);
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(object->mimeType, AsciiTextCodec::instance(), 0, -1, -1, false, true);
@@ -436,8 +449,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case RecordingMbid:
         for (const TagItem *item : items) {
             IoStream *body = newBody();
-            body->writeText(QString::fromLatin1(Id3v2FrameReader::MusicBrainzOwner), Latin1TextCodec::instance(), 0,
-                            -1, -1, false, true);
+            body->writeText(QString::fromLatin1(Id3v2FrameReader::MusicBrainzOwner),
+                            Latin1TextCodec::instance(), 0, -1, -1, false, true);
             body->writeBytes(AsciiTextCodec::instance()->encodeOrEmpty(item->toString()));
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("UFID"), body->data(), m_s);
         }
@@ -464,7 +477,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         for (const TagItem *item : items) {
             const auto *data = static_cast<const PrivateTagItem *>(item);
             IoStream *body = newBody();
-            body->writeText(data->owner, Id3v2TagIo::latin1OrUtf8Codec({data->owner}), 0, -1, -1, false, true);
+            body->writeText(data->owner, Id3v2TagIo::latin1OrUtf8Codec({data->owner}), 0, -1, -1, false,
+                            true);
             body->writeBytes(data->data);
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PRIV"), body->data(), m_s);
         }
@@ -513,7 +527,7 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::roles(), itemType, iTunesTags))
         appendInvolvedPeople(m_people, InvolvedPerson::Involvement, QString::fromLatin1(row->description),
-                                         items);
+                             items);
 }
 
 void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
@@ -611,7 +625,7 @@ void Id3v2FrameWriter::writeDeferred()
         // readers take a UTF-16 text without one for the platform's order.
         guarded([&] {
             renderTextFrame(m_frames, QStringLiteral("TXXX"),
-                                        QStringList{entry.first} + entry.second.split(QChar(0)), m_s);
+                            QStringList{entry.first} + entry.second.split(QChar(0)), m_s);
         });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {
@@ -621,7 +635,8 @@ void Id3v2FrameWriter::writeDeferred()
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(entry.first, codec, 0, -1, -1, withBom, true);
-            body->writeText(entry.second, Id3v2TagIo::latin1OrUtf8Codec({entry.second}), 0, -1, -1, false, true);
+            body->writeText(entry.second, Id3v2TagIo::latin1OrUtf8Codec({entry.second}), 0, -1, -1, false,
+                            true);
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("WXXX"), body->data(), m_s);
         });
     }

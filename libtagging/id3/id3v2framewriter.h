@@ -15,7 +15,8 @@ class TagItem;
 class Id3v2FrameWriter
 {
 public:
-    Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings, bool multiArtistsInExtraField);
+    Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
+                     bool multiArtistsInExtraField);
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding. An item type whose frames fail is left out

@@ -19,7 +19,8 @@ struct Id3v2Settings {
     bool isValidTextEncoding() const { return textEncoding >= 0 && textEncoding <= 6; }
     bool isValid() const
     {
-        return isValidVersion() && isValidTextEncoding() && preferredPaddingSize >= 0 && maximumPaddingSize >= 0;
+        return isValidVersion() && isValidTextEncoding() && preferredPaddingSize >= 0
+            && maximumPaddingSize >= 0;
     }
     friend bool operator==(const Id3v2Settings &, const Id3v2Settings &) = default;
 };

@@ -108,8 +108,8 @@ bool Id3v2TagIo::applyUnsynchronisation(QByteArray &data)
     return changed;
 }
 
-QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data, const Id3v2Settings *settings,
-                                  const Id3v2FrameFlags *flags)
+QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data,
+                                  const Id3v2Settings *settings, const Id3v2FrameFlags *flags)
 {
     const int version = settings->version;
     if (version < 2 || version > 4)
@@ -244,7 +244,7 @@ QString Id3v2TagIo::fileTypeFromCode(const QString &code)
     static const struct {
         const char *code;
         const char *text;
-    } types[] = {{"MPG", "MPEG"},        {"MPG/1", "MP1"}, {"MPG/2", "MP2"},     {"MPG/3", "MP3"},
+    } types[] = {{"MPG", "MPEG"},         {"MPG/1", "MP1"}, {"MPG/2", "MP2"},  {"MPG/3", "MP3"},
                  {"MPG/2.5", "MPEG-2.5"}, {"AAC", "AAC"},   {"MPG/AAC", "AAC"}};
     for (const auto &type : types) {
         if (code == QLatin1String(type.code))
@@ -258,11 +258,20 @@ QString Id3v2TagIo::mediaTypeFromCode(const QString &code)
     static const struct {
         const char *code;
         const char *text;
-    } types[] = {{"DIG", "Digital media"}, {"ANA", "Analog media"}, {"CD", "CD"},
-                 {"LD", "Laserdisc"},      {"TT", "Vinyl"},          {"MD", "MiniDisc"},
-                 {"DAT", "Digital Audio Tape"}, {"DCC", "Digital Compact Cassette"},
-                 {"DVD", "DVD"},           {"TV", "Television"},     {"VID", "Video"},
-                 {"RAD", "Radio"},         {"TEL", "Telephone"},     {"MC", "Cassette"},
+    } types[] = {{"DIG", "Digital media"},
+                 {"ANA", "Analog media"},
+                 {"CD", "CD"},
+                 {"LD", "Laserdisc"},
+                 {"TT", "Vinyl"},
+                 {"MD", "MiniDisc"},
+                 {"DAT", "Digital Audio Tape"},
+                 {"DCC", "Digital Compact Cassette"},
+                 {"DVD", "DVD"},
+                 {"TV", "Television"},
+                 {"VID", "Video"},
+                 {"RAD", "Radio"},
+                 {"TEL", "Telephone"},
+                 {"MC", "Cassette"},
                  {"REE", "Reel"}};
     // The refinement after the slash (CD/A, TT/33) is dropped.
     for (const auto &type : types) {
@@ -293,10 +302,10 @@ QList<int> Id3v2TagIo::supportedItemTypes() const
 {
     static const QList<int> types = [] {
         using namespace TagItemType;
-        const QList<int> excluded{EncoderSettings,     ExplicitContent,   GaplessPlayback,   RecordingDate,
-                                  RecordingLocation,   UnknownApeData,    UnknownAsfData,    UnknownAsfString,
-                                  UnknownLyrics3String, UnknownMatroskaData, UnknownMp4Data, UnknownMp4String,
-                                  UnknownRiffData,     UnknownRiffString};
+        const QList<int> excluded{
+            EncoderSettings, ExplicitContent,  GaplessPlayback,  RecordingDate,        RecordingLocation,
+            UnknownApeData,  UnknownAsfData,   UnknownAsfString, UnknownLyrics3String, UnknownMatroskaData,
+            UnknownMp4Data,  UnknownMp4String, UnknownRiffData,  UnknownRiffString};
         QList<int> result;
         for (int type = 0; type < Count; ++type) {
             if (!excluded.contains(type))
@@ -317,8 +326,8 @@ Id3v2Settings Id3v2TagIo::loadSettings(const QString &group)
     s.textEncoding = SettingsStore::option<int>(group, QStringLiteral("textEncoding"), defaults.textEncoding);
     s.useUnsync = SettingsStore::option<bool>(group, QStringLiteral("useUnsync"));
     s.iTunesTags = SettingsStore::option<bool>(group, QStringLiteral("iTunesTags"));
-    s.preferredPaddingSize =
-        SettingsStore::option<int>(group, QStringLiteral("preferredPaddingSize"), defaults.preferredPaddingSize);
+    s.preferredPaddingSize = SettingsStore::option<int>(group, QStringLiteral("preferredPaddingSize"),
+                                                        defaults.preferredPaddingSize);
     s.maximumPaddingSize =
         SettingsStore::option<int>(group, QStringLiteral("maximumPaddingSize"), defaults.maximumPaddingSize);
     // A value that cannot be written would otherwise give tags without text frames.
@@ -452,8 +461,7 @@ bool Id3v2TagIo::hasSynchsafeFrameSizes(IoStream *frames)
 
 namespace {
 // A frame the loop gives up on: the frames read before it are kept.
-struct EndOfFrames {
-};
+struct EndOfFrames { };
 
 // The id in its version 2.3 spelling, or trimmed as read when it has none. Every frame asks:
 // the ids of the table are looked up by their bytes.
@@ -611,7 +619,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     if (state.originalReleaseDate.year() >= 0)
         tag->addItem(new OriginalReleaseDateTagItem(state.originalReleaseDate));
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
-    if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0 || volume->albumPeak != 0.0)
+    if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
+        || volume->albumPeak != 0.0)
         tag->addItem(state.volumeAdjustment);
     if (tag->contains(IsPodcastTagItem::Type) && tag->itemText(PodcastUrlTagItem::Type).trimmed().isEmpty())
         tag->removeItems(IsPodcastTagItem::Type);
@@ -700,7 +709,8 @@ void Id3v2TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetting
         renderTag(out, tag, Id3v2Settings());
 }
 
-void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settings &s, bool multiArtistsInExtraField)
+void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settings &s,
+                           bool multiArtistsInExtraField)
 {
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.

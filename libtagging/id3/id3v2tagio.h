@@ -72,7 +72,8 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
-    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings, QObject *parent) override;
+    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
+                   QObject *parent) override;
     // Refuses settings of an unknown version or text encoding before writing anything.
     void render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings) override;
     // read and render with the format's own options.
@@ -104,7 +105,10 @@ public:
 
     // Frame ids
     static const QList<Id3v2FrameIdRow> &frameIdTable() { return Id3v2FrameIdTable::rows(); }
-    static QString convertFrameId(const QString &id, int version) { return Id3v2FrameIdTable::convert(id, version); }
+    static QString convertFrameId(const QString &id, int version)
+    {
+        return Id3v2FrameIdTable::convert(id, version);
+    }
     static bool isValidFrameId(const QString &id, int version)
     {
         return Id3v2FrameIdTable::isValidFrameId(id, version);
@@ -113,8 +117,8 @@ public:
     // The frame header (with the extra bytes its flags call for) and the body, in the layout
     // of settings->version; empty when the version cannot name the frame or a version 2.2
     // body does not fit its 24-bit size. Throws InvalidVersion and SizeTooLarge.
-    static QByteArray frameBytes(const QString &frameId, const QByteArray &data, const Id3v2Settings *settings,
-                                 const Id3v2FrameFlags *flags = nullptr);
+    static QByteArray frameBytes(const QString &frameId, const QByteArray &data,
+                                 const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void renderFrame(IoStream *out, const QString &frameId, const QByteArray &data,
                             const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void addUnknownFrame(AudioTag *tag, const QString &frameId, const Id3v2FrameFlags &flags,

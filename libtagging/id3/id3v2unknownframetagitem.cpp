@@ -15,6 +15,6 @@ Id3v2FrameFlags Id3v2UnknownFrameTagItem::flagsOf(const TagItem *item)
 {
     // The flags live in the unknown ID3v2 data item itself, whoever made it.
     return item && item->type() == UnknownId3v2DataTagItem::Type
-               ? static_cast<const UnknownId3v2DataTagItem *>(item)->flags
-               : Id3v2FrameFlags();
+        ? static_cast<const UnknownId3v2DataTagItem *>(item)->flags
+        : Id3v2FrameFlags();
 }

@@ -19,9 +19,9 @@
 
 namespace {
 
-const quint32 LinkOutsideFolderWarning = 3073573137u; // [linked file, folder]
+const quint32 LinkOutsideFolderWarning = 3073573137u;  // [linked file, folder]
 const quint32 LinkedFileTooLargeWarning = 1336812454u; // [path, size limit]
-const quint32 SaveOutsideFolderError = 1638513283u; // [linked file, folder]
+const quint32 SaveOutsideFolderError = 1638513283u;    // [linked file, folder]
 
 CodedImage jpegOf(const QImage &image)
 {
@@ -69,20 +69,39 @@ bool staysInside(const QString &path, const QString &folder)
 
 } // namespace
 
-ArtworkTagItem::ArtworkTagItem(QObject *parent) : TagItem(parent) {}
+ArtworkTagItem::ArtworkTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-ArtworkTagItem::ArtworkTagItem(const QImage &image, QObject *parent) : TagItem(parent), m_image(jpegOf(image)) {}
+ArtworkTagItem::ArtworkTagItem(const QImage &image, QObject *parent)
+    : TagItem(parent),
+      m_image(jpegOf(image))
+{
+}
 
-ArtworkTagItem::ArtworkTagItem(const CodedImage &image, QObject *parent) : TagItem(parent), m_image(image) {}
+ArtworkTagItem::ArtworkTagItem(const CodedImage &image, QObject *parent)
+    : TagItem(parent),
+      m_image(image)
+{
+}
 
-ArtworkTagItem::ArtworkTagItem(const CodedImage &image, int pictureType, const QString &description, QObject *parent)
-    : TagItem(parent), pictureType(pictureType), description(description), m_image(image)
+ArtworkTagItem::ArtworkTagItem(const CodedImage &image, int pictureType, const QString &description,
+                               QObject *parent)
+    : TagItem(parent),
+      pictureType(pictureType),
+      description(description),
+      m_image(image)
 {
 }
 
 ArtworkTagItem::ArtworkTagItem(const QString &folder, const QString &linkedFile, int pictureType,
                                const QString &description, QObject *parent)
-    : TagItem(parent), pictureType(pictureType), description(description), folder(folder), m_linkedFile(linkedFile)
+    : TagItem(parent),
+      pictureType(pictureType),
+      description(description),
+      folder(folder),
+      m_linkedFile(linkedFile)
 {
     loadLinkedFile();
 }
@@ -231,10 +250,10 @@ QList<ArtworkTagItem *> ArtworkTagItem::sortByPictureType(const QList<ArtworkTag
 
 QString ArtworkTagItem::pictureTypeName(int pictureType)
 {
-    static const quint32 ids[] = {2906874188u, 3660360939u, 520762353u,  3819638470u, 1849526465u, 2892154523u,
-                                  763537700u,  1902507060u, 410886229u,  2711200343u, 149296564u,  481580977u,
-                                  3750009794u, 2443041301u, 1370181807u, 847730671u,  746073902u,  25020027u,
-                                  2292918041u, 3884348770u, 2268685750u};
+    static const quint32 ids[] = {
+        2906874188u, 3660360939u, 520762353u,  3819638470u, 1849526465u, 2892154523u, 763537700u,
+        1902507060u, 410886229u,  2711200343u, 149296564u,  481580977u,  3750009794u, 2443041301u,
+        1370181807u, 847730671u,  746073902u,  25020027u,   2292918041u, 3884348770u, 2268685750u};
     return pictureType >= 0 && pictureType <= 20 ? textForId(ids[pictureType]) : QString();
 }
 

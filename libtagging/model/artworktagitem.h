@@ -19,13 +19,14 @@ public:
     explicit ArtworkTagItem(QObject *parent = nullptr);
     explicit ArtworkTagItem(const QImage &image, QObject *parent = nullptr);
     explicit ArtworkTagItem(const CodedImage &image, QObject *parent = nullptr);
-    ArtworkTagItem(const CodedImage &image, int pictureType, const QString &description, QObject *parent = nullptr);
+    ArtworkTagItem(const CodedImage &image, int pictureType, const QString &description,
+                   QObject *parent = nullptr);
     // A picture linked to an image file, loaded from it. Only a regular file inside the
     // folder (or the folder of the file that folder names) is read; links that lead
     // elsewhere, such as paths taken from a damaged or hostile audio file, give an empty
     // picture.
-    ArtworkTagItem(const QString &folder, const QString &linkedFile, int pictureType, const QString &description,
-                   QObject *parent = nullptr);
+    ArtworkTagItem(const QString &folder, const QString &linkedFile, int pictureType,
+                   const QString &description, QObject *parent = nullptr);
 
     TagItem *clone(QObject *parent = nullptr) const override;
     // Bytes, picture type, description and linked file; not the folder, the flag or the

@@ -8,9 +8,12 @@
 namespace {
 const quint32 OneFileCaption = 1713776559u;
 const quint32 FileCountCaption = 42080409u;
-}
+} // namespace
 
-AudioFile::AudioFile(const QString &path, QObject *parent) : AudioStream(new IoStream(path), parent) {}
+AudioFile::AudioFile(const QString &path, QObject *parent)
+    : AudioStream(new IoStream(path), parent)
+{
+}
 
 bool AudioFile::isSupported(const QString &path)
 {

@@ -54,7 +54,7 @@ public:
     int bitsPerSample = 0; // 0 when the header gives none
     int duration = 0;      // milliseconds
     qint64 fileSize = 0;
-    qint64 audioSize = 0;  // without tags and container overhead
+    qint64 audioSize = 0; // without tags and container overhead
     int container = AudioContainer::Unknown;
     int codec = AudioCodec::Unknown;
     QString codecName;

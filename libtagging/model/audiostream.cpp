@@ -43,11 +43,11 @@ const int MaxArtworkFolderEntries = 100;
 class DeviceCloser
 {
 public:
-    explicit DeviceCloser(IoStream *stream) : m_stream(stream) {}
-    ~DeviceCloser()
+    explicit DeviceCloser(IoStream *stream)
+        : m_stream(stream)
     {
-        m_stream->close();
     }
+    ~DeviceCloser() { m_stream->close(); }
     DeviceCloser(const DeviceCloser &) = delete;
     DeviceCloser &operator=(const DeviceCloser &) = delete;
 
@@ -58,7 +58,9 @@ private:
 } // namespace
 
 AudioStream::AudioStream(IoStream *stream, QObject *parent)
-    : QObject(parent), m_stream(stream), m_looseTagIo(FreeStreamIo::instance())
+    : QObject(parent),
+      m_stream(stream),
+      m_looseTagIo(FreeStreamIo::instance())
 {
     // Tags come and go with every read; nothing listens for the child events they would send.
     muteChildEvents(this);
@@ -141,7 +143,8 @@ void AudioStream::readTags(int tagType, bool clean)
         for (IAudioStreamIo *reader : readers) {
             try {
                 m_stream->seek(start);
-                const QList<AudioTag *> found = reader->readTags(m_stream, requested, &taggingSettings, &temporary);
+                const QList<AudioTag *> found =
+                    reader->readTags(m_stream, requested, &taggingSettings, &temporary);
                 for (AudioTag *tag : found)
                     addTag(tag, clean);
                 succeeded = true;
@@ -248,8 +251,8 @@ void AudioStream::writeTags(int tagType)
     if (writers.isEmpty())
         throw Exception(NoTagWriter, {displayName});
 
-    if (!m_stream->canOpen(QIODevice::ReadWrite) && taggingSettings.updateWriteProtectedFiles && !path.isEmpty()
-        && !hasPermission(path, QFileDevice::WriteOwner)) {
+    if (!m_stream->canOpen(QIODevice::ReadWrite) && taggingSettings.updateWriteProtectedFiles
+        && !path.isEmpty() && !hasPermission(path, QFileDevice::WriteOwner)) {
         Logger::info(MakingWritable, {displayName});
         // The owner gets write access; nothing is opened to anybody else.
         makeWritable(path);
@@ -328,7 +331,8 @@ AudioProperties AudioStream::audioProperties()
         if (IAudioStreamIo *looseTagIo = separateLooseTagIo(); looseTagIo && !streamIos().isEmpty()) {
             try {
                 ScratchOwner temporary;
-                start = endOfFrontTags(looseTagIo->readTags(m_stream, QList<int>(), &taggingSettings, &temporary));
+                start = endOfFrontTags(
+                    looseTagIo->readTags(m_stream, QList<int>(), &taggingSettings, &temporary));
             } catch (const Exception &) {
                 start = 0;
             }

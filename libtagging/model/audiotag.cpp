@@ -119,7 +119,8 @@ void reorderArtistsIn(QList<TagItem *> &items)
 
 } // namespace
 
-AudioTag::AudioTag(QObject *parent) : QObject(parent)
+AudioTag::AudioTag(QObject *parent)
+    : QObject(parent)
 {
     // Nothing handles child events on a tag, and one would be sent synchronously for
     // every item created in it or added to it.
@@ -147,16 +148,18 @@ int AudioTag::tagType() const
 
 QString AudioTag::tagTypeName(int tagType)
 {
-    static const quint32 ids[] = {2316308070u, 25020027u,   861397450u,  3777721077u, 4133444507u, 60257789u,
-                                  643132406u,  575211953u,  4128099190u, 1610433498u, 2655632179u, 2068388943u};
+    static const quint32 ids[] = {2316308070u, 25020027u,   861397450u,  3777721077u,
+                                  4133444507u, 60257789u,   643132406u,  575211953u,
+                                  4128099190u, 1610433498u, 2655632179u, 2068388943u};
     constexpr int count = int(sizeof(ids) / sizeof(ids[0]));
     return tagType >= 0 && tagType < count ? textForId(ids[tagType]) : QString();
 }
 
 QString AudioTag::tagTypeKey(int tagType)
 {
-    static const char *const keys[] = {"Combined",      "Unknown", "Id3v1", "Id3v2",    "Lyrics3", "Ape",
-                                       "VorbisComment", "Asf",     "Mp4",   "RiffInfo", "Aiff",    "Matroska"};
+    static const char *const keys[] = {"Combined", "Unknown",  "Id3v1",         "Id3v2",
+                                       "Lyrics3",  "Ape",      "VorbisComment", "Asf",
+                                       "Mp4",      "RiffInfo", "Aiff",          "Matroska"};
     constexpr int count = int(sizeof(keys) / sizeof(keys[0]));
     return tagType >= 0 && tagType < count ? QString::fromLatin1(keys[tagType]) : QString();
 }
@@ -598,8 +601,7 @@ bool AudioTag::sortArtistItems(QList<TagItem *> &list)
         return false;
     for (qsizetype k = 0; k < list.size(); ++k) {
         const QString joint = list.at(k)->toString();
-        struct Found
-        {
+        struct Found {
             qsizetype position;
             qsizetype index;
         };
@@ -618,7 +620,7 @@ bool AudioTag::sortArtistItems(QList<TagItem *> &list)
             continue;
         std::stable_sort(found.begin(), found.end(),
                          [](const Found &a, const Found &b) { return a.position < b.position; });
-        QList<TagItem *> sorted {list.at(k)};
+        QList<TagItem *> sorted{list.at(k)};
         for (const Found &f : std::as_const(found))
             sorted.append(list.at(f.index));
         list = sorted;
@@ -636,8 +638,7 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
     info->values.insert(TagInfo::TagTypeKey, int(TagType::Combined));
     result->m_info = info;
 
-    struct Source
-    {
+    struct Source {
         AudioTag *tag;
         int tagType;
     };
@@ -649,7 +650,8 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
     // The source that wins where copies of a value are equal comes first: the first tag
     // of each of these types in this order, then the others in list order.
     QVarLengthArray<AudioTag *, 8> ordered;
-    for (int tagType : {TagType::VorbisComment, TagType::Id3v2, TagType::Ape, TagType::Lyrics3, TagType::Id3v1}) {
+    for (int tagType :
+         {TagType::VorbisComment, TagType::Id3v2, TagType::Ape, TagType::Lyrics3, TagType::Id3v1}) {
         const auto it = std::find_if(pending.begin(), pending.end(),
                                      [tagType](const Source &s) { return s.tagType == tagType; });
         if (it != pending.end()) {

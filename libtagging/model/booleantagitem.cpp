@@ -3,9 +3,16 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 
-BooleanTagItem::BooleanTagItem(QObject *parent) : TagItem(parent) {}
+BooleanTagItem::BooleanTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-BooleanTagItem::BooleanTagItem(bool value, QObject *parent) : TagItem(parent), value(value) {}
+BooleanTagItem::BooleanTagItem(bool value, QObject *parent)
+    : TagItem(parent),
+      value(value)
+{
+}
 
 bool BooleanTagItem::equals(const TagItem *other) const
 {

@@ -1,9 +1,15 @@
 #include "libtagging/model/commenttagitem.h"
 
-CommentTagItem::CommentTagItem(QObject *parent) : StringTagItem(parent) {}
+CommentTagItem::CommentTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-CommentTagItem::CommentTagItem(const QString &value, const QString &description, const LanguageInfo &language, QObject *parent)
-    : StringTagItem(value, parent), description(description), language(language)
+CommentTagItem::CommentTagItem(const QString &value, const QString &description, const LanguageInfo &language,
+                               QObject *parent)
+    : StringTagItem(value, parent),
+      description(description),
+      language(language)
 {
 }
 
@@ -19,7 +25,8 @@ TagItem *CommentTagItem::clone(QObject *parent) const
 
 bool CommentTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const CommentTagItem *>(other)->description == description;
+    return StringTagItem::equals(other)
+        && static_cast<const CommentTagItem *>(other)->description == description;
 }
 
 int CommentTagItem::type() const

@@ -10,8 +10,8 @@ public:
     static constexpr int Type = 21;
 
     explicit CommentTagItem(QObject *parent = nullptr);
-    CommentTagItem(const QString &value, const QString &description, const LanguageInfo &language = LanguageInfo(),
-          QObject *parent = nullptr);
+    CommentTagItem(const QString &value, const QString &description,
+                   const LanguageInfo &language = LanguageInfo(), QObject *parent = nullptr);
     // For formats that keep no language.
     CommentTagItem(const QString &value, const QString &description, QObject *parent);
 

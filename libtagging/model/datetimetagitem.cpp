@@ -18,9 +18,16 @@ bool isUnknown(const PartialDateTime &d)
 
 } // namespace
 
-DateTimeTagItem::DateTimeTagItem(QObject *parent) : TagItem(parent) {}
+DateTimeTagItem::DateTimeTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-DateTimeTagItem::DateTimeTagItem(const PartialDateTime &value, QObject *parent) : TagItem(parent), value(value) {}
+DateTimeTagItem::DateTimeTagItem(const PartialDateTime &value, QObject *parent)
+    : TagItem(parent),
+      value(value)
+{
+}
 
 bool DateTimeTagItem::equals(const TagItem *other) const
 {
@@ -34,7 +41,8 @@ bool DateTimeTagItem::isEmpty() const
 
 bool DateTimeTagItem::isSimilar(const TagItem *other) const
 {
-    return other && other->type() == type() && value.contains(static_cast<const DateTimeTagItem *>(other)->value);
+    return other && other->type() == type()
+        && value.contains(static_cast<const DateTimeTagItem *>(other)->value);
 }
 
 bool DateTimeTagItem::isTextual() const

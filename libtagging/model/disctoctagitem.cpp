@@ -36,7 +36,10 @@ QString hex(quint64 value)
 
 } // namespace
 
-DiscTocTagItem::DiscTocTagItem(QObject *parent) : TagItem(parent) {}
+DiscTocTagItem::DiscTocTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 DiscTocTagItem *DiscTocTagItem::parseBinary(const QByteArray &data, QObject *parent)
 {
@@ -64,11 +67,12 @@ DiscTocTagItem *DiscTocTagItem::parseBinary(const QByteArray &data, QObject *par
         track.copyPermitted = flags & 2;
         track.preEmphasis = flags & 1;
         track.number = byte(pos + 2);
-        if (track.number != LeadOutTrack && (track.number < item->firstTrack || track.number > item->lastTrack))
+        if (track.number != LeadOutTrack
+            && (track.number < item->firstTrack || track.number > item->lastTrack))
             reject();
         track.reserved2 = byte(pos + 3);
         track.address = (quint32(byte(pos + 4)) << 24) | (quint32(byte(pos + 5)) << 16)
-                        | (quint32(byte(pos + 6)) << 8) | quint32(byte(pos + 7));
+            | (quint32(byte(pos + 6)) << 8) | quint32(byte(pos + 7));
         item->tracks.append(track);
     }
     std::stable_sort(item->tracks.begin(), item->tracks.end(),
@@ -295,8 +299,8 @@ TagItem *DiscTocTagItem::clone(QObject *parent) const
 bool DiscTocTagItem::equals(const TagItem *other) const
 {
     return other && other->type() == Type
-           && static_cast<const DiscTocTagItem *>(other)->toText(DiscTocTextForm::HexTrackListWithDataTracks)
-                  == toText(DiscTocTextForm::HexTrackListWithDataTracks);
+        && static_cast<const DiscTocTagItem *>(other)->toText(DiscTocTextForm::HexTrackListWithDataTracks)
+        == toText(DiscTocTextForm::HexTrackListWithDataTracks);
 }
 
 bool DiscTocTagItem::isEmpty() const

@@ -3,8 +3,7 @@
 #include <QtGlobal>
 
 // One entry of a CD's table of contents.
-struct DiscTocTrack
-{
+struct DiscTocTrack {
     quint32 address = 0; // in CD frames, 75 per second
     int number = 1;      // 170: the lead-out
     int channels = 2;

@@ -1,11 +1,18 @@
 #include "libtagging/model/encapsulatedobjecttagitem.h"
 
-EncapsulatedObjectTagItem::EncapsulatedObjectTagItem(QObject *parent) : TagItem(parent) {}
+EncapsulatedObjectTagItem::EncapsulatedObjectTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 EncapsulatedObjectTagItem::EncapsulatedObjectTagItem(const QString &mimeType, const QString &fileName,
                                                      const QString &description, const QByteArray &data,
                                                      QObject *parent)
-    : TagItem(parent), mimeType(mimeType), fileName(fileName), description(description), data(data)
+    : TagItem(parent),
+      mimeType(mimeType),
+      fileName(fileName),
+      description(description),
+      data(data)
 {
 }
 
@@ -19,7 +26,8 @@ bool EncapsulatedObjectTagItem::equals(const TagItem *other) const
     if (!other || other->type() != Type)
         return false;
     const auto *o = static_cast<const EncapsulatedObjectTagItem *>(other);
-    return o->mimeType == mimeType && o->fileName == fileName && o->description == description && o->data == data;
+    return o->mimeType == mimeType && o->fileName == fileName && o->description == description
+        && o->data == data;
 }
 
 bool EncapsulatedObjectTagItem::isEmpty() const

@@ -1,9 +1,13 @@
 #include "libtagging/model/eventtimingtagitem.h"
 
-EventTimingTagItem::EventTimingTagItem(QObject *parent) : TagItem(parent) {}
+EventTimingTagItem::EventTimingTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 EventTimingTagItem::EventTimingTagItem(const QList<TimedEvent> &events, QObject *parent)
-    : TagItem(parent), events(events)
+    : TagItem(parent),
+      events(events)
 {
 }
 

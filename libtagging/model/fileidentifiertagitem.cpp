@@ -1,9 +1,15 @@
 #include "libtagging/model/fileidentifiertagitem.h"
 
-FileIdentifierTagItem::FileIdentifierTagItem(QObject *parent) : TagItem(parent) {}
+FileIdentifierTagItem::FileIdentifierTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-FileIdentifierTagItem::FileIdentifierTagItem(const QString &owner, const QByteArray &identifier, QObject *parent)
-    : TagItem(parent), owner(owner), identifier(identifier)
+FileIdentifierTagItem::FileIdentifierTagItem(const QString &owner, const QByteArray &identifier,
+                                             QObject *parent)
+    : TagItem(parent),
+      owner(owner),
+      identifier(identifier)
 {
 }
 

@@ -57,18 +57,15 @@ QList<FileType> buildRegistry()
         FileType(9, {"wv"}, {}, {plain}, apeWritten, WavPackCodecIo::instance()),
         FileType(10, {"ofr", "ofs"}, {}, {plain}, apeWritten, OptimFrogCodecIo::instance()),
         FileType(11, {"tak"}, {}, {plain}, {option(Ape, Write)}, TakCodecIo::instance()),
-        FileType(12, {"tta"}, {}, {plain},
-                 {option(Id3v1, Write), option(Id3v2, Write), option(Ape, Remove)},
+        FileType(12, {"tta"}, {}, {plain}, {option(Id3v1, Write), option(Id3v2, Write), option(Ape, Remove)},
                  TrueAudioCodecIo::instance()),
         FileType(13, {"wav", "wave", "rmi"}, {}, {RiffStreamIo::instance()},
                  {option(RiffInfo, Write), option(Id3v2, Write)}, nullptr),
         FileType(14, {"aiff", "aif", "aifc"}, {}, {AiffStreamIo::instance()},
                  {option(Aiff, Write), option(Id3v2, Write)}, nullptr),
-        FileType(16, {"aac", "aacp"}, {}, {plain}, {option(Id3v1, Write), option(Id3v2, Write)},
-                 nullptr),
-        FileType(0,
-                 {"raw", "pcm", "mid", "kar", "shn", "ra", "amr", "ac3", "dts", "au", "snd", "vqf"},
-                 {}, {plain}, {}, nullptr),
+        FileType(16, {"aac", "aacp"}, {}, {plain}, {option(Id3v1, Write), option(Id3v2, Write)}, nullptr),
+        FileType(0, {"raw", "pcm", "mid", "kar", "shn", "ra", "amr", "ac3", "dts", "au", "snd", "vqf"}, {},
+                 {plain}, {}, nullptr),
     };
 }
 
@@ -122,10 +119,14 @@ const FileType *detectBySignature(IoStream *stream)
 } // namespace
 
 FileType::FileType(int id, const QStringList &suffixes, const QByteArray &magic,
-                   const QList<IAudioStreamIo *> &streamIos,
-                   const QList<TagTypeOption> &tagTypeOptions, ICodecIo *codecIo)
-    : id(id), suffixes(suffixes), magic(magic), streamIos(streamIos),
-      tagTypeOptions(tagTypeOptions), codecIo(codecIo)
+                   const QList<IAudioStreamIo *> &streamIos, const QList<TagTypeOption> &tagTypeOptions,
+                   ICodecIo *codecIo)
+    : id(id),
+      suffixes(suffixes),
+      magic(magic),
+      streamIos(streamIos),
+      tagTypeOptions(tagTypeOptions),
+      codecIo(codecIo)
 {
 }
 

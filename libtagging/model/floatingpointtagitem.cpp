@@ -1,12 +1,20 @@
 #include "libtagging/model/floatingpointtagitem.h"
 
-FloatingPointTagItem::FloatingPointTagItem(QObject *parent) : TagItem(parent) {}
+FloatingPointTagItem::FloatingPointTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-FloatingPointTagItem::FloatingPointTagItem(double value, QObject *parent) : TagItem(parent), value(value) {}
+FloatingPointTagItem::FloatingPointTagItem(double value, QObject *parent)
+    : TagItem(parent),
+      value(value)
+{
+}
 
 bool FloatingPointTagItem::equals(const TagItem *other) const
 {
-    return other && other->type() == type() && static_cast<const FloatingPointTagItem *>(other)->value == value;
+    return other && other->type() == type()
+        && static_cast<const FloatingPointTagItem *>(other)->value == value;
 }
 
 bool FloatingPointTagItem::isTextual() const

@@ -2,9 +2,16 @@
 
 #include "libcore/util/partialdatetime.h"
 
-IntegerTagItem::IntegerTagItem(QObject *parent) : TagItem(parent) {}
+IntegerTagItem::IntegerTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-IntegerTagItem::IntegerTagItem(int value, QObject *parent) : TagItem(parent), value(value) {}
+IntegerTagItem::IntegerTagItem(int value, QObject *parent)
+    : TagItem(parent),
+      value(value)
+{
+}
 
 bool IntegerTagItem::equals(const TagItem *other) const
 {

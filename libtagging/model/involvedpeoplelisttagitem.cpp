@@ -1,9 +1,13 @@
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 
-InvolvedPeopleListTagItem::InvolvedPeopleListTagItem(QObject *parent) : TagItem(parent) {}
+InvolvedPeopleListTagItem::InvolvedPeopleListTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 InvolvedPeopleListTagItem::InvolvedPeopleListTagItem(const QList<InvolvedPerson> &people, QObject *parent)
-    : TagItem(parent), people(people)
+    : TagItem(parent),
+      people(people)
 {
 }
 
@@ -14,7 +18,8 @@ TagItem *InvolvedPeopleListTagItem::clone(QObject *parent) const
 
 bool InvolvedPeopleListTagItem::equals(const TagItem *other) const
 {
-    return other && other->type() == Type && static_cast<const InvolvedPeopleListTagItem *>(other)->people == people;
+    return other && other->type() == Type
+        && static_cast<const InvolvedPeopleListTagItem *>(other)->people == people;
 }
 
 bool InvolvedPeopleListTagItem::isEmpty() const

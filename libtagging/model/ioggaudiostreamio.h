@@ -22,10 +22,10 @@ public:
     // A null tag removes the tag.
     virtual void writeTags(IoStream *stream, QList<QByteArray> &headerPackets, const AudioTag *tag,
                            const QList<int> &tagTypes, const TaggingSettings *settings) = 0;
-    virtual void removeTags(IoStream *stream, QList<QByteArray> &headerPackets,
-                            const QList<int> &tagTypes, const TaggingSettings *settings) = 0;
-    virtual AudioProperties readAudioProperties(const QList<QByteArray> &headerPackets,
-                                                qint64 fileSize, qint64 audioSize) = 0;
+    virtual void removeTags(IoStream *stream, QList<QByteArray> &headerPackets, const QList<int> &tagTypes,
+                            const TaggingSettings *settings) = 0;
+    virtual AudioProperties readAudioProperties(const QList<QByteArray> &headerPackets, qint64 fileSize,
+                                                qint64 audioSize) = 0;
     virtual QList<int> supportedItemTypes() const = 0;
     // The bytes with which the codec's first header packet begins.
     virtual QByteArray magic() const = 0;

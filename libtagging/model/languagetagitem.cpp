@@ -2,9 +2,16 @@
 
 #include "libcore/locale/localetables.h"
 
-LanguageTagItem::LanguageTagItem(QObject *parent) : StringTagItem(parent) {}
+LanguageTagItem::LanguageTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-LanguageTagItem::LanguageTagItem(const LanguageInfo &language, QObject *parent) : StringTagItem(language.iso639_2T, parent), language(language) {}
+LanguageTagItem::LanguageTagItem(const LanguageInfo &language, QObject *parent)
+    : StringTagItem(language.iso639_2T, parent),
+      language(language)
+{
+}
 
 TagItem *LanguageTagItem::clone(QObject *parent) const
 {
@@ -13,7 +20,8 @@ TagItem *LanguageTagItem::clone(QObject *parent) const
 
 bool LanguageTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const LanguageTagItem *>(other)->language.iso639_2T == language.iso639_2T;
+    return StringTagItem::equals(other)
+        && static_cast<const LanguageTagItem *>(other)->language.iso639_2T == language.iso639_2T;
 }
 
 QString LanguageTagItem::toString(const QString &format) const

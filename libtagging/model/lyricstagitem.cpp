@@ -1,9 +1,15 @@
 #include "libtagging/model/lyricstagitem.h"
 
-LyricsTagItem::LyricsTagItem(QObject *parent) : StringTagItem(parent) {}
+LyricsTagItem::LyricsTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-LyricsTagItem::LyricsTagItem(const QString &value, const QString &description, const LanguageInfo &language, QObject *parent)
-    : StringTagItem(value, parent), description(description), language(language)
+LyricsTagItem::LyricsTagItem(const QString &value, const QString &description, const LanguageInfo &language,
+                             QObject *parent)
+    : StringTagItem(value, parent),
+      description(description),
+      language(language)
 {
 }
 
@@ -19,7 +25,8 @@ TagItem *LyricsTagItem::clone(QObject *parent) const
 
 bool LyricsTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const LyricsTagItem *>(other)->description == description;
+    return StringTagItem::equals(other)
+        && static_cast<const LyricsTagItem *>(other)->description == description;
 }
 
 int LyricsTagItem::type() const

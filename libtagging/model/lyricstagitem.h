@@ -10,8 +10,8 @@ public:
     static constexpr int Type = 58;
 
     explicit LyricsTagItem(QObject *parent = nullptr);
-    LyricsTagItem(const QString &value, const QString &description, const LanguageInfo &language = LanguageInfo(),
-          QObject *parent = nullptr);
+    LyricsTagItem(const QString &value, const QString &description,
+                  const LanguageInfo &language = LanguageInfo(), QObject *parent = nullptr);
     // For formats that keep no language.
     LyricsTagItem(const QString &value, const QString &description, QObject *parent);
 

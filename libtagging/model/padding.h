@@ -8,5 +8,6 @@
 template<typename Settings>
 qint64 paddingSize(qint64 leftover, const Settings &settings)
 {
-    return leftover >= 0 && leftover <= settings.maximumPaddingSize ? leftover : settings.preferredPaddingSize;
+    return leftover >= 0 && leftover <= settings.maximumPaddingSize ? leftover
+                                                                    : settings.preferredPaddingSize;
 }

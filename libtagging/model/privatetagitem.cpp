@@ -1,9 +1,14 @@
 #include "libtagging/model/privatetagitem.h"
 
-PrivateTagItem::PrivateTagItem(QObject *parent) : TagItem(parent) {}
+PrivateTagItem::PrivateTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 PrivateTagItem::PrivateTagItem(const QString &owner, const QByteArray &data, QObject *parent)
-    : TagItem(parent), owner(owner), data(data)
+    : TagItem(parent),
+      owner(owner),
+      data(data)
 {
 }
 

@@ -2,9 +2,16 @@
 
 #include "libcore/locale/localetables.h"
 
-ReleaseCountryTagItem::ReleaseCountryTagItem(QObject *parent) : StringTagItem(parent) {}
+ReleaseCountryTagItem::ReleaseCountryTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-ReleaseCountryTagItem::ReleaseCountryTagItem(const CountryInfo &country, QObject *parent) : StringTagItem(country.iso3166_1_A2, parent), country(country) {}
+ReleaseCountryTagItem::ReleaseCountryTagItem(const CountryInfo &country, QObject *parent)
+    : StringTagItem(country.iso3166_1_A2, parent),
+      country(country)
+{
+}
 
 TagItem *ReleaseCountryTagItem::clone(QObject *parent) const
 {
@@ -13,7 +20,8 @@ TagItem *ReleaseCountryTagItem::clone(QObject *parent) const
 
 bool ReleaseCountryTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const ReleaseCountryTagItem *>(other)->country.iso3166_1_A2 == country.iso3166_1_A2;
+    return StringTagItem::equals(other)
+        && static_cast<const ReleaseCountryTagItem *>(other)->country.iso3166_1_A2 == country.iso3166_1_A2;
 }
 
 QString ReleaseCountryTagItem::toString(const QString &format) const

@@ -2,9 +2,16 @@
 
 #include "libcore/locale/localetables.h"
 
-ScriptTagItem::ScriptTagItem(QObject *parent) : StringTagItem(parent) {}
+ScriptTagItem::ScriptTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-ScriptTagItem::ScriptTagItem(const ScriptInfo &script, QObject *parent) : StringTagItem(script.iso15924, parent), script(script) {}
+ScriptTagItem::ScriptTagItem(const ScriptInfo &script, QObject *parent)
+    : StringTagItem(script.iso15924, parent),
+      script(script)
+{
+}
 
 TagItem *ScriptTagItem::clone(QObject *parent) const
 {
@@ -13,7 +20,8 @@ TagItem *ScriptTagItem::clone(QObject *parent) const
 
 bool ScriptTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const ScriptTagItem *>(other)->script.iso15924 == script.iso15924;
+    return StringTagItem::equals(other)
+        && static_cast<const ScriptTagItem *>(other)->script.iso15924 == script.iso15924;
 }
 
 QString ScriptTagItem::toString(const QString &format) const

@@ -3,9 +3,16 @@
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
 
-StringTagItem::StringTagItem(QObject *parent) : TagItem(parent) {}
+StringTagItem::StringTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-StringTagItem::StringTagItem(const QString &value, QObject *parent) : TagItem(parent), value(value) {}
+StringTagItem::StringTagItem(const QString &value, QObject *parent)
+    : TagItem(parent),
+      value(value)
+{
+}
 
 bool StringTagItem::equals(const TagItem *other) const
 {

@@ -3,8 +3,7 @@
 #include <QString>
 
 // One line of synchronised lyrics; the time stamp's unit is the format's.
-struct SynchronizedLyricsLine
-{
+struct SynchronizedLyricsLine {
     QString text;
     int time = 0;
 

@@ -1,16 +1,25 @@
 #include "libtagging/model/synchronizedlyricstagitem.h"
 
-SynchronizedLyricsTagItem::SynchronizedLyricsTagItem(QObject *parent) : TagItem(parent) {}
+SynchronizedLyricsTagItem::SynchronizedLyricsTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 SynchronizedLyricsTagItem::SynchronizedLyricsTagItem(const LanguageInfo &language, const QString &description,
                                                      int contentType,
-                                                     const QList<SynchronizedLyricsLine> &lines, QObject *parent)
-    : TagItem(parent), language(language), description(description), contentType(contentType), lines(lines)
+                                                     const QList<SynchronizedLyricsLine> &lines,
+                                                     QObject *parent)
+    : TagItem(parent),
+      language(language),
+      description(description),
+      contentType(contentType),
+      lines(lines)
 {
 }
 
 SynchronizedLyricsTagItem::SynchronizedLyricsTagItem(const QString &description, int contentType,
-                                                     const QList<SynchronizedLyricsLine> &lines, QObject *parent)
+                                                     const QList<SynchronizedLyricsLine> &lines,
+                                                     QObject *parent)
     : SynchronizedLyricsTagItem(LanguageInfo(), description, contentType, lines, parent)
 {
 }

@@ -14,8 +14,8 @@ public:
     SynchronizedLyricsTagItem(const LanguageInfo &language, const QString &description, int contentType,
                               const QList<SynchronizedLyricsLine> &lines, QObject *parent = nullptr);
     // For formats that keep no language.
-    SynchronizedLyricsTagItem(const QString &description, int contentType, const QList<SynchronizedLyricsLine> &lines,
-                              QObject *parent = nullptr);
+    SynchronizedLyricsTagItem(const QString &description, int contentType,
+                              const QList<SynchronizedLyricsLine> &lines, QObject *parent = nullptr);
 
     TagItem *clone(QObject *parent = nullptr) const override;
     // Description, content type and every line with its time; the language takes no part.

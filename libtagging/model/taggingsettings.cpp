@@ -44,7 +44,7 @@ bool isValidMode(int mode)
     return mode == TagTypeMode::Write || mode == TagTypeMode::Keep || mode == TagTypeMode::Remove;
 }
 
-template <std::size_t N>
+template<std::size_t N>
 QString nameFromTable(const quint32 (&ids)[N], int value)
 {
     return value >= 0 && std::size_t(value) < N ? textForId(ids[value]) : QString();
@@ -52,7 +52,10 @@ QString nameFromTable(const quint32 (&ids)[N], int value)
 
 } // namespace
 
-TaggingSettings::TaggingSettings() : writtenTagTypes(defaultWrittenTagTypes()) {}
+TaggingSettings::TaggingSettings()
+    : writtenTagTypes(defaultWrittenTagTypes())
+{
+}
 
 const TaggingSettings &TaggingSettings::defaults()
 {
@@ -79,9 +82,11 @@ TaggingSettings TaggingSettings::load(const QString &group)
     const QString prefix = group + u'/';
     TaggingSettings s;
     s.writtenTagTypes = loadWrittenTagTypes(prefix + QStringLiteral("writtenTagTypes"));
-    s.multiArtistsInExtraField = SettingsStore::option<bool>(group, QStringLiteral("multiArtistsInExtraField"));
+    s.multiArtistsInExtraField =
+        SettingsStore::option<bool>(group, QStringLiteral("multiArtistsInExtraField"));
     s.updateTaggingDate = SettingsStore::option<bool>(group, QStringLiteral("updateTaggingDate"));
-    s.updateWriteProtectedFiles = SettingsStore::option<bool>(group, QStringLiteral("updateWriteProtectedFiles"));
+    s.updateWriteProtectedFiles =
+        SettingsStore::option<bool>(group, QStringLiteral("updateWriteProtectedFiles"));
     s.aiff = AiffStreamIo::loadSettings(prefix + QStringLiteral("aiff"));
     s.asf = AsfStreamIo::loadSettings(prefix + QStringLiteral("asf"));
     s.flac = FlacStreamIo::loadSettings(prefix + QStringLiteral("flac"));
@@ -178,7 +183,7 @@ QString TaggingSettings::id3v2VersionName(int value)
 
 QString TaggingSettings::id3v2TextEncodingName(int value)
 {
-    static const quint32 ids[] = {909938478u, 4144604149u, 179315782u, 2896532143u,
+    static const quint32 ids[] = {909938478u,  4144604149u, 179315782u, 2896532143u,
                                   2502242373u, 3783645855u, 922483559u};
     return nameFromTable(ids, value);
 }

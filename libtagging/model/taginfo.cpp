@@ -1,6 +1,9 @@
 #include "libtagging/model/taginfo.h"
 
-TagInfo::TagInfo(QObject *parent) : QObject(parent) {}
+TagInfo::TagInfo(QObject *parent)
+    : QObject(parent)
+{
+}
 
 TagInfo *TagInfo::clone(QObject *parent) const
 {

@@ -12,8 +12,7 @@ QHash<int, TagItem *> &prototypeTable()
     return table;
 }
 
-struct CategoryRow
-{
+struct CategoryRow {
     quint32 nameTextId;
     QList<int> types; // in the order editors and pickers show them
 };
@@ -22,23 +21,30 @@ const QList<CategoryRow> &categoryRows()
 {
     using namespace TagItemType;
     static const QList<CategoryRow> rows = {
-        {3121202739u, {Title, Artist, AlbumArtist, Album, TrackNumber, TrackCount, DiscNumber, DiscCount, ReleaseDate,
-                       PartOfCompilation, Genre, Rating}},
-        {86741735u, {RecordLabel, ReleaseCountry, ReleaseStatus, ReleaseType, ExplicitContent, DiscSubtitle, Subtitle, Mood,
-                     Grouping, Work, Comment}},
+        {3121202739u,
+         {Title, Artist, AlbumArtist, Album, TrackNumber, TrackCount, DiscNumber, DiscCount, ReleaseDate,
+          PartOfCompilation, Genre, Rating}},
+        {86741735u,
+         {RecordLabel, ReleaseCountry, ReleaseStatus, ReleaseType, ExplicitContent, DiscSubtitle, Subtitle,
+          Mood, Grouping, Work, Comment}},
         {1682884346u, {Artwork}},
         {3264657134u, {Lyrics, SynchronizedLyrics}},
         {1885225346u, {IsClassicalMusic, Composer, Conductor, Movement, MovementNumber, MovementCount}},
-        {2369426859u, {Writer, Lyricist, Producer, Remixer, Mixer, MixDj, Arranger, Engineer, InvolvedPeopleList}},
+        {2369426859u,
+         {Writer, Lyricist, Producer, Remixer, Mixer, MixDj, Arranger, Engineer, InvolvedPeopleList}},
         {1022031737u, {TitleSortName, ArtistSortName, AlbumSortName, AlbumArtistSortName, ComposerSortName}},
-        {4227953249u, {ArtistWebsiteUrl, ArtistWikipediaUrl, AlbumWebsiteUrl, AlbumWikipediaUrl, SongWebsiteUrl,
-                       RecordLabelWebsiteUrl, AudioSourceWebsiteUrl, PaymentWebsiteUrl, CommercialWebsiteUrl, UserDefinedLink}},
+        {4227953249u,
+         {ArtistWebsiteUrl, ArtistWikipediaUrl, AlbumWebsiteUrl, AlbumWikipediaUrl, SongWebsiteUrl,
+          RecordLabelWebsiteUrl, AudioSourceWebsiteUrl, PaymentWebsiteUrl, CommercialWebsiteUrl,
+          UserDefinedLink}},
         {3570020677u, {IsPodcast, Description, PodcastCategory, PodcastUrl, PodcastKeywords, PodcastGuid}},
-        {1745891936u, {Isrc, CatalogNumber, Barcode, FileIdentifier, RecordingMbid, TrackMbid, ArtistMbid, AlbumMbid,
-                       AlbumArtistMbid, ReleaseGroupMbid, WorkMbid, OriginalArtistMbid, OriginalAlbumMbid, DiscIdMusicBrainz,
-                       AmazonAsin, AcoustId, Fingerprint}},
+        {1745891936u,
+         {Isrc, CatalogNumber, Barcode, FileIdentifier, RecordingMbid, TrackMbid, ArtistMbid, AlbumMbid,
+          AlbumArtistMbid, ReleaseGroupMbid, WorkMbid, OriginalArtistMbid, OriginalAlbumMbid,
+          DiscIdMusicBrainz, AmazonAsin, AcoustId, Fingerprint}},
         {3610960560u, {GaplessPlayback, PlayCount, PlaybackDelay, PlayDuration, VolumeAdjustment}},
-        {2171585067u, {Bpm, InitialKey, Language, Script, RecordingDate, RecordingLocation, EventTiming, TaggingDate}},
+        {2171585067u,
+         {Bpm, InitialKey, Language, Script, RecordingDate, RecordingLocation, EventTiming, TaggingDate}},
         {3617106756u, {Encoder, EncoderSettings, EncodedBy, EncodingDate, DiscToc, MediaType}},
         {2209057736u, {OriginalArtist, OriginalAlbum, OriginalReleaseDate, OriginalLyricist}},
         {500589825u, {RadioStationName, RadioStationOwner, RadioStationWebsiteUrl}},
@@ -60,7 +66,10 @@ quint32 typeNameTextId(int type)
 
 } // namespace
 
-TagItem::TagItem(QObject *parent) : QObject(parent) {}
+TagItem::TagItem(QObject *parent)
+    : QObject(parent)
+{
+}
 
 bool TagItem::isEmpty() const
 {
@@ -124,7 +133,7 @@ const TagItem *TagItem::prototype(int type)
     // Every item made goes through here; the catalogue's ids are 0 to Count - 1, and an
     // array answers them without hashing.
     static const std::array<const TagItem *, TagItemType::Count> byId = [] {
-        std::array<const TagItem *, TagItemType::Count> table {};
+        std::array<const TagItem *, TagItemType::Count> table{};
         const QHash<int, TagItem *> &all = registry();
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
             if (it.key() >= 0 && it.key() < TagItemType::Count)

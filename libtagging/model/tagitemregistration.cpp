@@ -22,8 +22,8 @@
 
 void registerTagItemTypes()
 {
-#define MELO_REGISTER_CATALOGUE_ITEM(kind, id, Name, Base, nameTextId)                                  \
-    static_assert(Name##TagItem::Type == id, "the class's id differs from its catalogue row");          \
+#define MELO_REGISTER_CATALOGUE_ITEM(kind, id, Name, Base, nameTextId)                                       \
+    static_assert(Name##TagItem::Type == id, "the class's id differs from its catalogue row");               \
     TagItem::registerType<Name##TagItem>();
     MELO_TAG_ITEM_CATALOGUE(MELO_REGISTER_CATALOGUE_ITEM)
 #undef MELO_REGISTER_CATALOGUE_ITEM

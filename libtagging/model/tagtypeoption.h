@@ -10,8 +10,7 @@ enum Mode : int {
 }
 
 // One default tag type of a file type and what the writer does with it.
-struct TagTypeOption
-{
+struct TagTypeOption {
     int tagType = 0;
     int mode = TagTypeMode::Write;
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // One event of an event timing list; the time stamp's unit is the format's.
-struct TimedEvent
-{
+struct TimedEvent {
     int type = 0;
     int time = 0;
 

@@ -1,10 +1,15 @@
 #include "libtagging/model/unknownasfstringtagitem.h"
 
-UnknownAsfStringTagItem::UnknownAsfStringTagItem(QObject *parent) : UnknownStringTagItem(parent) {}
+UnknownAsfStringTagItem::UnknownAsfStringTagItem(QObject *parent)
+    : UnknownStringTagItem(parent)
+{
+}
 
-UnknownAsfStringTagItem::UnknownAsfStringTagItem(const QString &name, const QString &value, int number1, int number2,
-                                                 QObject *parent)
-    : UnknownStringTagItem(name, value, parent), number1(number1), number2(number2)
+UnknownAsfStringTagItem::UnknownAsfStringTagItem(const QString &name, const QString &value, int number1,
+                                                 int number2, QObject *parent)
+    : UnknownStringTagItem(name, value, parent),
+      number1(number1),
+      number2(number2)
 {
 }
 

@@ -1,9 +1,14 @@
 #include "libtagging/model/unknowndatatagitem.h"
 
-UnknownDataTagItem::UnknownDataTagItem(QObject *parent) : TagItem(parent) {}
+UnknownDataTagItem::UnknownDataTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
 UnknownDataTagItem::UnknownDataTagItem(const QString &name, const QByteArray &data, QObject *parent)
-    : TagItem(parent), name(name), data(data)
+    : TagItem(parent),
+      name(name),
+      data(data)
 {
 }
 

@@ -2,7 +2,8 @@
 
 UnknownId3v2DataTagItem::UnknownId3v2DataTagItem(const QString &frameId, const Id3v2FrameFlags &flags,
                                                  const QByteArray &data, QObject *parent)
-    : UnknownDataTagItem(frameId, data, parent), flags(flags)
+    : UnknownDataTagItem(frameId, data, parent),
+      flags(flags)
 {
 }
 

@@ -1,9 +1,13 @@
 #include "libtagging/model/unknownstringtagitem.h"
 
-UnknownStringTagItem::UnknownStringTagItem(QObject *parent) : StringTagItem(parent) {}
+UnknownStringTagItem::UnknownStringTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
 UnknownStringTagItem::UnknownStringTagItem(const QString &name, const QString &value, QObject *parent)
-    : StringTagItem(value, parent), name(name)
+    : StringTagItem(value, parent),
+      name(name)
 {
 }
 

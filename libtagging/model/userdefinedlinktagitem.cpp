@@ -1,9 +1,14 @@
 #include "libtagging/model/userdefinedlinktagitem.h"
 
-UserDefinedLinkTagItem::UserDefinedLinkTagItem(QObject *parent) : StringTagItem(parent) {}
+UserDefinedLinkTagItem::UserDefinedLinkTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-UserDefinedLinkTagItem::UserDefinedLinkTagItem(const QString &value, const QString &description, QObject *parent)
-    : StringTagItem(value, parent), description(description)
+UserDefinedLinkTagItem::UserDefinedLinkTagItem(const QString &value, const QString &description,
+                                               QObject *parent)
+    : StringTagItem(value, parent),
+      description(description)
 {
 }
 
@@ -14,7 +19,8 @@ TagItem *UserDefinedLinkTagItem::clone(QObject *parent) const
 
 bool UserDefinedLinkTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const UserDefinedLinkTagItem *>(other)->description == description;
+    return StringTagItem::equals(other)
+        && static_cast<const UserDefinedLinkTagItem *>(other)->description == description;
 }
 
 int UserDefinedLinkTagItem::type() const

@@ -1,9 +1,14 @@
 #include "libtagging/model/userdefinedtexttagitem.h"
 
-UserDefinedTextTagItem::UserDefinedTextTagItem(QObject *parent) : StringTagItem(parent) {}
+UserDefinedTextTagItem::UserDefinedTextTagItem(QObject *parent)
+    : StringTagItem(parent)
+{
+}
 
-UserDefinedTextTagItem::UserDefinedTextTagItem(const QString &value, const QString &description, QObject *parent)
-    : StringTagItem(value, parent), description(description)
+UserDefinedTextTagItem::UserDefinedTextTagItem(const QString &value, const QString &description,
+                                               QObject *parent)
+    : StringTagItem(value, parent),
+      description(description)
 {
 }
 
@@ -14,7 +19,8 @@ TagItem *UserDefinedTextTagItem::clone(QObject *parent) const
 
 bool UserDefinedTextTagItem::equals(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const UserDefinedTextTagItem *>(other)->description == description;
+    return StringTagItem::equals(other)
+        && static_cast<const UserDefinedTextTagItem *>(other)->description == description;
 }
 
 int UserDefinedTextTagItem::type() const

@@ -18,11 +18,18 @@ QString numberText(double value, int decimals)
 }
 } // namespace
 
-VolumeAdjustmentTagItem::VolumeAdjustmentTagItem(QObject *parent) : TagItem(parent) {}
+VolumeAdjustmentTagItem::VolumeAdjustmentTagItem(QObject *parent)
+    : TagItem(parent)
+{
+}
 
-VolumeAdjustmentTagItem::VolumeAdjustmentTagItem(double trackGain, double trackPeak, double albumGain, double albumPeak,
-                                                 QObject *parent)
-    : TagItem(parent), trackGain(trackGain), trackPeak(trackPeak), albumGain(albumGain), albumPeak(albumPeak)
+VolumeAdjustmentTagItem::VolumeAdjustmentTagItem(double trackGain, double trackPeak, double albumGain,
+                                                 double albumPeak, QObject *parent)
+    : TagItem(parent),
+      trackGain(trackGain),
+      trackPeak(trackPeak),
+      albumGain(albumGain),
+      albumPeak(albumPeak)
 {
 }
 

@@ -153,8 +153,8 @@ AudioProperties Mp4StreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
             esds.setName(stream->name());
             readEsds(esds, properties);
         }
-        properties.duration = int(qMin<qint64>(trackDuration(mdia, properties.sampleRate),
-                                               std::numeric_limits<int>::max()));
+        properties.duration =
+            int(qMin<qint64>(trackDuration(mdia, properties.sampleRate), std::numeric_limits<int>::max()));
         break;
     }
 
@@ -169,12 +169,52 @@ AudioProperties Mp4StreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 
 QStringList Mp4StreamIo::audioObjectTypeShortNames()
 {
-    static const QStringList names = {
-        QString(), "AAC", "AAC", "AAC", "AAC", "AAC", "AAC", "TwinVQ", "CELP", "HVXC", QString(), QString(),
-        "TTSI", "Main Synthesis", "Wavetable Synthesis", "General MIDI",
-        "Algorithmic Synthesis and Audio Effects", "AAC", "AAC", "AAC", "AAC", "TwinVQ", "BSAC", "AAC", "CELP",
-        "HVXC", "HILN", "Parametric", "SSC", "PS", "SAC", QString(), "MP1", "MP2", "MP3", "DST", "ALS", "SLS",
-        "SLS", "AAC", "SMR", "SMR", "USAC", "SAOC", QString(), "USAC"};
+    static const QStringList names = {QString(),
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "TwinVQ",
+                                      "CELP",
+                                      "HVXC",
+                                      QString(),
+                                      QString(),
+                                      "TTSI",
+                                      "Main Synthesis",
+                                      "Wavetable Synthesis",
+                                      "General MIDI",
+                                      "Algorithmic Synthesis and Audio Effects",
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "AAC",
+                                      "TwinVQ",
+                                      "BSAC",
+                                      "AAC",
+                                      "CELP",
+                                      "HVXC",
+                                      "HILN",
+                                      "Parametric",
+                                      "SSC",
+                                      "PS",
+                                      "SAC",
+                                      QString(),
+                                      "MP1",
+                                      "MP2",
+                                      "MP3",
+                                      "DST",
+                                      "ALS",
+                                      "SLS",
+                                      "SLS",
+                                      "AAC",
+                                      "SMR",
+                                      "SMR",
+                                      "USAC",
+                                      "SAOC",
+                                      QString(),
+                                      "USAC"};
     return names;
 }
 

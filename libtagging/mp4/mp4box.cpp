@@ -6,21 +6,21 @@
 #include <QtEndian>
 
 Mp4Box::Mp4Box(const QString &type, const QByteArray &data, QObject *parent)
-    : QObject(parent)
-    , type(type)
-    , data(data)
+    : QObject(parent),
+      type(type),
+      data(data)
 {
 }
 
 Mp4Box::Mp4Box(const QString &type, const QByteArray &data, bool loaded, qint64 offset, qint64 size,
                int headerSize, QObject *parent)
-    : QObject(parent)
-    , offset(offset)
-    , size(size)
-    , headerSize(headerSize)
-    , type(type)
-    , data(data)
-    , loaded(loaded)
+    : QObject(parent),
+      offset(offset),
+      size(size),
+      headerSize(headerSize),
+      type(type),
+      data(data),
+      loaded(loaded)
 {
 }
 

@@ -20,8 +20,8 @@ Mp4Box *Mp4StreamIo::makeDataBox(const QByteArray &value, quint32 typeIndicator,
 
 Mp4Box *Mp4StreamIo::makeTextBox(const QString &type, const QString &text, int maxBytes, QObject *parent)
 {
-    const QByteArray bytes =
-        Utf8TextCodec::instance()->encode(convertLineEndings(text, LineEnding::Lf), -1, maxBytes, false, false, 0);
+    const QByteArray bytes = Utf8TextCodec::instance()->encode(convertLineEndings(text, LineEnding::Lf), -1,
+                                                               maxBytes, false, false, 0);
     auto *box = new Mp4Box(type, QByteArray());
     box->appendChild(makeDataBox(bytes, 1, nullptr));
     box->setParent(parent);
@@ -46,8 +46,8 @@ Mp4Box *Mp4StreamIo::makeInt16Box(const QString &type, int value, QObject *paren
     return box;
 }
 
-Mp4Box *Mp4StreamIo::makeNumberPairBox(const QString &type, const IntegerTagItem *number, const IntegerTagItem *total,
-                                       int length, QObject *parent)
+Mp4Box *Mp4StreamIo::makeNumberPairBox(const QString &type, const IntegerTagItem *number,
+                                       const IntegerTagItem *total, int length, QObject *parent)
 {
     if (!number && !total)
         throw Exception(NumberPairEmpty, {type});

@@ -40,6 +40,7 @@ struct TextBoxRow {
     bool written;
 };
 
+// clang-format off
 const TextBoxRow textBoxRows[] = {
     {"\xA9" "alb", Album, true},
     {"\xA9" "ART", Artist, true},
@@ -70,6 +71,7 @@ const TextBoxRow textBoxRows[] = {
     {"soco", ComposerSortName, true},
     {"sonm", TitleSortName, true},
 };
+// clang-format on
 
 // Freeform names under the mean "com.apple.iTunes"; compared by their alphanumeric key
 // when reading. Rows that are not written are other spellings accepted when reading.
@@ -79,6 +81,7 @@ struct FreeformRow {
     bool written;
 };
 
+// clang-format off
 const FreeformRow freeformRows[] = {
     {"Acoustid Fingerprint", Fingerprint, true},
     {"Acoustid Id", AcoustId, true},
@@ -132,6 +135,7 @@ const FreeformRow freeformRows[] = {
     {"WORK", Work, false}, // written as text "©wrk"
     {"WRITER", Writer, true},
 };
+// clang-format on
 
 // Freeform entries whose value is a "number/count" pair of track numbers.
 bool isTrackNumberKey(const QString &key)
@@ -235,7 +239,8 @@ QString unknownDataKey(const Mp4Box *itemBox)
 // A label child of a freeform box: four zero bytes and the text.
 Mp4Box *labelBox(const QString &type, const QString &label)
 {
-    return new Mp4Box(type, QByteArray(4, '\0') + Utf8TextCodec::instance()->encode(label, -1, -1, false, false, 0));
+    return new Mp4Box(
+        type, QByteArray(4, '\0') + Utf8TextCodec::instance()->encode(label, -1, -1, false, false, 0));
 }
 
 void readTextValue(IoStream *stream, const Mp4Box *itemBox, IoStream &value, AudioTag *tag)
@@ -276,9 +281,11 @@ void readTextValue(IoStream *stream, const Mp4Box *itemBox, IoStream &value, Aud
             const int type = textItemType(box);
             // The format keeps no language: the texts are taken as English.
             if (type == Comment)
-                added.addItem(new CommentTagItem(text, QString(), languageByQLocaleLanguage(QLocale::English)));
+                added.addItem(
+                    new CommentTagItem(text, QString(), languageByQLocaleLanguage(QLocale::English)));
             else if (type == Lyrics)
-                added.addItem(new LyricsTagItem(text, QString(), languageByQLocaleLanguage(QLocale::English)));
+                added.addItem(
+                    new LyricsTagItem(text, QString(), languageByQLocaleLanguage(QLocale::English)));
             else if (type >= 0)
                 added.addItem(textItem(type, text));
             else
@@ -346,9 +353,11 @@ void readNumberValue(const Mp4Box *itemBox, IoStream &value, AudioTag *tag, cons
         const int count = u16();
         const bool track = box == QLatin1String("trkn");
         if (number != 0)
-            tag->addItem(track ? static_cast<TagItem *>(new TrackNumberTagItem(number)) : new DiscNumberTagItem(number));
+            tag->addItem(track ? static_cast<TagItem *>(new TrackNumberTagItem(number))
+                               : new DiscNumberTagItem(number));
         if (count != 0)
-            tag->addItem(track ? static_cast<TagItem *>(new TrackCountTagItem(count)) : new DiscCountTagItem(count));
+            tag->addItem(track ? static_cast<TagItem *>(new TrackCountTagItem(count))
+                               : new DiscCountTagItem(count));
     } else {
         tag->addItem(new UnknownMp4DataTagItem(unknownDataKey(itemBox), payload));
     }
@@ -391,7 +400,8 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
     case 13:
     case 14:
         if (itemBox->type == QLatin1String("covr") && value.pos() < value.size()) {
-            tag->addItem(new ArtworkTagItem(CodedImage(value.readAll()), ArtworkTagItem::FrontCover, QString()));
+            tag->addItem(
+                new ArtworkTagItem(CodedImage(value.readAll()), ArtworkTagItem::FrontCover, QString()));
             return;
         }
         break;
@@ -420,8 +430,8 @@ QString Mp4StreamIo::itemTextFormat(const TagItem *item)
 void Mp4StreamIo::appendTextBoxes(Mp4Box *parent, const QString &type, const QList<TagItem *> &items)
 {
     for (const TagItem *item : items)
-        parent->appendChild(makeTextBox(type, item->toString(itemTextFormat(item)), item->type() == Lyrics ? -1 : 255,
-                                        nullptr));
+        parent->appendChild(makeTextBox(type, item->toString(itemTextFormat(item)),
+                                        item->type() == Lyrics ? -1 : 255, nullptr));
 }
 
 void Mp4StreamIo::appendFreeformBoxes(Mp4Box *parent, const QString &name, const QList<TagItem *> &items)
@@ -430,7 +440,8 @@ void Mp4StreamIo::appendFreeformBoxes(Mp4Box *parent, const QString &name, const
         parent->appendChild(makeFreeformBox(name, item->toString(itemTextFormat(item)), nullptr));
 }
 
-Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &mean, const QString &name, const QString &text, QObject *parent)
+Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &mean, const QString &name, const QString &text,
+                                     QObject *parent)
 {
     Mp4Box *box = makeTextBox(QStringLiteral("----"), text, -1, nullptr);
     box->insertChild(0, labelBox(QStringLiteral("name"), name));
@@ -444,8 +455,8 @@ Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &name, const QString &text, Q
     return makeFreeformBox(iTunesMean, name, text, parent);
 }
 
-void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings, int itemType,
-                                 const QList<TagItem *> &items)
+void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
+                                 int itemType, const QList<TagItem *> &items)
 {
     for (const TextBoxRow &row : textBoxRows) {
         if (row.written && row.itemType == itemType && itemType != Artist) {
@@ -464,11 +475,16 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         return;
     }
 
-    const auto intValue = [](const TagItem *item) { return static_cast<const IntegerTagItem *>(item)->value; };
-    const auto boolValue = [](const TagItem *item) { return static_cast<const BooleanTagItem *>(item)->value; };
+    const auto intValue = [](const TagItem *item) {
+        return static_cast<const IntegerTagItem *>(item)->value;
+    };
+    const auto boolValue = [](const TagItem *item) {
+        return static_cast<const BooleanTagItem *>(item)->value;
+    };
     switch (itemType) {
     case Artist: {
-        const bool single = (settings ? *settings : TaggingSettings::defaults()).multiArtistsInExtraField && items.size() > 1;
+        const bool single =
+            (settings ? *settings : TaggingSettings::defaults()).multiArtistsInExtraField && items.size() > 1;
         appendTextBoxes(itemList, QStringLiteral("\u00A9ART"), single ? items.mid(0, 1) : items);
         appendFreeformBoxes(itemList, QStringLiteral("ARTISTS"), tag->additionalArtists());
         break;
@@ -480,8 +496,8 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
     case MovementCount:
     case MovementNumber: {
         const QString box = itemType == Bpm ? QStringLiteral("tmpo")
-                            : itemType == MovementCount ? QStringLiteral("\u00A9mvc")
-                                                        : QStringLiteral("\u00A9mvi");
+            : itemType == MovementCount     ? QStringLiteral("\u00A9mvc")
+                                            : QStringLiteral("\u00A9mvi");
         for (const TagItem *item : items)
             itemList->appendChild(makeInt16Box(box, intValue(item), nullptr));
         break;
@@ -494,10 +510,10 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
     case IsClassicalMusic:
     case IsPodcast:
     case PartOfCompilation: {
-        const QString box = itemType == GaplessPlayback    ? QStringLiteral("pgap")
-                            : itemType == IsClassicalMusic ? QStringLiteral("shwm")
-                            : itemType == IsPodcast        ? QStringLiteral("pcst")
-                                                           : QStringLiteral("cpil");
+        const QString box = itemType == GaplessPlayback ? QStringLiteral("pgap")
+            : itemType == IsClassicalMusic              ? QStringLiteral("shwm")
+            : itemType == IsPodcast                     ? QStringLiteral("pcst")
+                                                        : QStringLiteral("cpil");
         for (const TagItem *item : items)
             itemList->appendChild(makeInt8Box(box, boolValue(item) ? 1 : 0, nullptr));
         break;
@@ -507,7 +523,8 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
             // Truncation as stored by other programs, with room for the error of the
             // division on reading, so that a value read and written again stays the same.
             const double rating = qBound(0.0, static_cast<const FloatingPointTagItem *>(item)->value, 1.0);
-            itemList->appendChild(makeInt16Box(QStringLiteral("rate"), int(std::floor(99.0 * rating + 1.0 + 1e-6)), nullptr));
+            itemList->appendChild(
+                makeInt16Box(QStringLiteral("rate"), int(std::floor(99.0 * rating + 1.0 + 1e-6)), nullptr));
         }
         break;
     case DiscCount:
@@ -515,16 +532,17 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         // Counts beyond the numbers would be lost: each goes into a pair without a number.
         const bool track = itemType == TrackCount;
         for (int i = tag->itemCount(track ? TrackNumber : DiscNumber); i < items.size(); ++i)
-            itemList->appendChild(makeNumberPairBox(track ? QStringLiteral("trkn") : QStringLiteral("disk"), nullptr,
-                                                    static_cast<const IntegerTagItem *>(items.at(i)), track ? 8 : 6,
-                                                    nullptr));
+            itemList->appendChild(makeNumberPairBox(track ? QStringLiteral("trkn") : QStringLiteral("disk"),
+                                                    nullptr, static_cast<const IntegerTagItem *>(items.at(i)),
+                                                    track ? 8 : 6, nullptr));
         break;
     }
     case DiscNumber:
     case TrackNumber: {
         const bool track = itemType == TrackNumber;
         for (int i = 0; i < items.size(); ++i) {
-            const auto *count = static_cast<const IntegerTagItem *>(tag->item(track ? TrackCount : DiscCount, i));
+            const auto *count =
+                static_cast<const IntegerTagItem *>(tag->item(track ? TrackCount : DiscCount, i));
             itemList->appendChild(makeNumberPairBox(track ? QStringLiteral("trkn") : QStringLiteral("disk"),
                                                     static_cast<const IntegerTagItem *>(items.at(i)), count,
                                                     track ? 8 : 6, nullptr));
@@ -535,7 +553,8 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         for (const TagItem *item : items) {
             itemList->appendChild(makeFreeformBox(
                 QStringLiteral("iTunes_CDDB_1"),
-                static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::DiscIdTrackList), nullptr));
+                static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::DiscIdTrackList),
+                nullptr));
         }
         if (tag->contains(TrackNumber))
             itemList->appendChild(makeFreeformBox(QStringLiteral("iTunes_CDDB_TrackNumber"),
@@ -548,8 +567,10 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
             const bool freeform = unknown->name.startsWith(QLatin1String("----:"));
             auto *box = new Mp4Box(freeform ? QStringLiteral("----") : unknown->name, QByteArray());
             if (freeform) {
-                box->appendChild(labelBox(QStringLiteral("mean"), unknown->name.section(QLatin1Char(':'), 1, 1)));
-                box->appendChild(labelBox(QStringLiteral("name"), unknown->name.section(QLatin1Char(':'), 2)));
+                box->appendChild(
+                    labelBox(QStringLiteral("mean"), unknown->name.section(QLatin1Char(':'), 1, 1)));
+                box->appendChild(
+                    labelBox(QStringLiteral("name"), unknown->name.section(QLatin1Char(':'), 2)));
             }
             box->appendChild(new Mp4Box(QStringLiteral("data"), unknown->data));
             itemList->appendChild(box);
@@ -584,18 +605,95 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
 
 QList<int> Mp4StreamIo::supportedItemTypes() const
 {
-    static const QList<int> types = {
-        AcoustId, Album, AlbumArtist, AlbumArtistMbid, AlbumArtistSortName, AlbumMbid, AlbumSortName,
-        AlbumWebsiteUrl, AlbumWikipediaUrl, AmazonAsin, Arranger, Artist, ArtistMbid, ArtistSortName,
-        ArtistWebsiteUrl, ArtistWikipediaUrl, Artwork, Barcode, Bpm, CatalogNumber, Comment, Composer,
-        ComposerSortName, Conductor, Copyright, Description, DiscCount, DiscIdMusicBrainz, DiscNumber,
-        DiscSubtitle, DiscToc, EncodedBy, Encoder, Engineer, ExplicitContent, FileOwner, Fingerprint,
-        GaplessPlayback, Genre, Grouping, InitialKey, IsClassicalMusic, IsPodcast, Isrc, Language, License,
-        Lyricist, Lyrics, MediaType, MixDj, Mixer, Mood, Movement, MovementCount, MovementNumber, OriginalAlbum,
-        OriginalAlbumMbid, OriginalArtist, OriginalArtistMbid, OriginalLyricist, OriginalReleaseDate,
-        PartOfCompilation, PodcastCategory, PodcastGuid, PodcastKeywords, PodcastUrl, Producer, Rating,
-        RecordingMbid, RecordLabel, ReleaseCountry, ReleaseDate, ReleaseGroupMbid, ReleaseStatus, ReleaseType,
-        Remixer, Script, Subtitle, Title, TitleSortName, TrackCount, TrackMbid, TrackNumber, UnknownMp4Data,
-        UnknownMp4String, UserDefinedLink, UserDefinedText, Work, WorkMbid, Writer};
+    static const QList<int> types = {AcoustId,
+                                     Album,
+                                     AlbumArtist,
+                                     AlbumArtistMbid,
+                                     AlbumArtistSortName,
+                                     AlbumMbid,
+                                     AlbumSortName,
+                                     AlbumWebsiteUrl,
+                                     AlbumWikipediaUrl,
+                                     AmazonAsin,
+                                     Arranger,
+                                     Artist,
+                                     ArtistMbid,
+                                     ArtistSortName,
+                                     ArtistWebsiteUrl,
+                                     ArtistWikipediaUrl,
+                                     Artwork,
+                                     Barcode,
+                                     Bpm,
+                                     CatalogNumber,
+                                     Comment,
+                                     Composer,
+                                     ComposerSortName,
+                                     Conductor,
+                                     Copyright,
+                                     Description,
+                                     DiscCount,
+                                     DiscIdMusicBrainz,
+                                     DiscNumber,
+                                     DiscSubtitle,
+                                     DiscToc,
+                                     EncodedBy,
+                                     Encoder,
+                                     Engineer,
+                                     ExplicitContent,
+                                     FileOwner,
+                                     Fingerprint,
+                                     GaplessPlayback,
+                                     Genre,
+                                     Grouping,
+                                     InitialKey,
+                                     IsClassicalMusic,
+                                     IsPodcast,
+                                     Isrc,
+                                     Language,
+                                     License,
+                                     Lyricist,
+                                     Lyrics,
+                                     MediaType,
+                                     MixDj,
+                                     Mixer,
+                                     Mood,
+                                     Movement,
+                                     MovementCount,
+                                     MovementNumber,
+                                     OriginalAlbum,
+                                     OriginalAlbumMbid,
+                                     OriginalArtist,
+                                     OriginalArtistMbid,
+                                     OriginalLyricist,
+                                     OriginalReleaseDate,
+                                     PartOfCompilation,
+                                     PodcastCategory,
+                                     PodcastGuid,
+                                     PodcastKeywords,
+                                     PodcastUrl,
+                                     Producer,
+                                     Rating,
+                                     RecordingMbid,
+                                     RecordLabel,
+                                     ReleaseCountry,
+                                     ReleaseDate,
+                                     ReleaseGroupMbid,
+                                     ReleaseStatus,
+                                     ReleaseType,
+                                     Remixer,
+                                     Script,
+                                     Subtitle,
+                                     Title,
+                                     TitleSortName,
+                                     TrackCount,
+                                     TrackMbid,
+                                     TrackNumber,
+                                     UnknownMp4Data,
+                                     UnknownMp4String,
+                                     UserDefinedLink,
+                                     UserDefinedText,
+                                     Work,
+                                     WorkMbid,
+                                     Writer};
     return types;
 }

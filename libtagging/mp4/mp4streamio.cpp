@@ -201,10 +201,10 @@ Mp4Box *Mp4StreamIo::createBoxPath(IoStream *stream, Mp4Box *root, const QString
 
 void Mp4StreamIo::shiftChunkOffsets(IoStream *stream, Mp4Box *root, const QList<Mp4Box *> &mediaBoxes)
 {
-    shiftChunkOffsetTables(stream, findBoxes(root, QStringLiteral("moov.trak.mdia.minf.stbl.stco")), mediaBoxes,
-                           false);
-    shiftChunkOffsetTables(stream, findBoxes(root, QStringLiteral("moov.trak.mdia.minf.stbl.co64")), mediaBoxes,
-                           true);
+    shiftChunkOffsetTables(stream, findBoxes(root, QStringLiteral("moov.trak.mdia.minf.stbl.stco")),
+                           mediaBoxes, false);
+    shiftChunkOffsetTables(stream, findBoxes(root, QStringLiteral("moov.trak.mdia.minf.stbl.co64")),
+                           mediaBoxes, true);
 }
 
 void Mp4StreamIo::shiftChunkOffsetTables(IoStream *stream, const QList<Mp4Box *> &tables,
@@ -219,7 +219,8 @@ void Mp4StreamIo::shiftChunkOffsetTables(IoStream *stream, const QList<Mp4Box *>
         uchar *entries = reinterpret_cast<uchar *>(bytes.data()) + 8;
         for (quint32 i = 0; i < count; ++i) {
             uchar *p = entries + qint64(i) * width;
-            const qint64 entry = wide ? qint64(qFromBigEndian<quint64>(p)) : qint64(qFromBigEndian<quint32>(p));
+            const qint64 entry =
+                wide ? qint64(qFromBigEndian<quint64>(p)) : qint64(qFromBigEndian<quint32>(p));
             const Mp4Box *home = nullptr;
             // The box whose range as parsed holds the entry; its payload length never changes.
             for (const Mp4Box *box : mediaBoxes) {
@@ -352,8 +353,8 @@ void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
     Mp4Box *root = parseFile(stream, &local);
 
     QList<Mp4Box *> obsolete;
-    for (const char *path : {"free", "moov.free", "moov.udta.free", "moov.udta.meta.free", "moov.udta.meta.ilst",
-                             "moov.udta.meta.ID32", "moov.udta.meta.id32"})
+    for (const char *path : {"free", "moov.free", "moov.udta.free", "moov.udta.meta.free",
+                             "moov.udta.meta.ilst", "moov.udta.meta.ID32", "moov.udta.meta.id32"})
         obsolete += findBoxes(root, QString::fromLatin1(path));
 
     const QList<Mp4Box *> mediaBoxes = findBoxes(root, QStringLiteral("mdat"));
@@ -420,8 +421,8 @@ void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
 
 // Tags
 
-QList<AudioTag *> Mp4StreamIo::readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
-                                        QObject *parent)
+QList<AudioTag *> Mp4StreamIo::readTags(IoStream *stream, const QList<int> &tagTypes,
+                                        const TaggingSettings *settings, QObject *parent)
 {
     if (!tagTypes.isEmpty() && !tagTypes.contains(TagType::Mp4))
         return {};
@@ -433,8 +434,8 @@ QList<AudioTag *> Mp4StreamIo::readTags(IoStream *stream, const QList<int> &tagT
         result.append(tag);
 
     // ID3v2 tags in "ID32" boxes: version and flags, a packed language, then the whole tag.
-    const QList<Mp4Box *> id3Boxes =
-        findBoxes(root, QStringLiteral("moov.udta.meta.ID32")) + findBoxes(root, QStringLiteral("moov.udta.meta.id32"));
+    const QList<Mp4Box *> id3Boxes = findBoxes(root, QStringLiteral("moov.udta.meta.ID32"))
+        + findBoxes(root, QStringLiteral("moov.udta.meta.id32"));
     for (const Mp4Box *box : id3Boxes) {
         if (box->data.size() <= 6)
             continue;

@@ -6,8 +6,7 @@
 
 // One item type of the APE tag: the key it is written under and the normalised keys
 // (letters and digits, lower case) it is read from.
-struct ApeKeyRow
-{
+struct ApeKeyRow {
     int itemType;
     QString writtenKey; // empty: written by a rule of its own
     QStringList readKeys;

@@ -57,8 +57,7 @@ QByteArray headerBlock(quint32 tagSize, quint32 itemCount, quint32 flags)
 }
 
 // What one read of a tag collects besides the items it adds directly.
-struct ReadState
-{
+struct ReadState {
     IoStream *stream;
     AudioTag *tag;
     QObject *local;
@@ -109,7 +108,8 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
             state.tag->addItem(new LyricsTagItem(value, QString(), state.local));
             break;
         case PartOfCompilation:
-            state.tag->addItem(new PartOfCompilationTagItem(value.trimmed() == QLatin1String("1"), state.local));
+            state.tag->addItem(
+                new PartOfCompilationTagItem(value.trimmed() == QLatin1String("1"), state.local));
             break;
         case DiscNumber:
             state.tag->addNumberPair(value, DiscNumber, DiscCount);
@@ -197,13 +197,15 @@ void mapBinaryValue(ReadState &state, const QString &normalisedKey, const QStrin
             Logger::warning(ApeTagIo::EmptyCoverArt, {stream->displayName()});
             throw Exception::quiet();
         }
-        const int pictureType = normalisedKey == QLatin1String("coverartback") ? 4 : ArtworkTagItem::FrontCover;
+        const int pictureType =
+            normalisedKey == QLatin1String("coverartback") ? 4 : ArtworkTagItem::FrontCover;
         state.tag->addItem(new ArtworkTagItem(CodedImage(image), pictureType, QString(), state.local));
         return;
     }
     if (normalisedKey == QLatin1String("cdtoc")) {
         try {
-            state.tag->addItem(DiscTocTagItem::fromBinary(stream->readBytes(itemEnd - stream->pos()), state.local));
+            state.tag->addItem(
+                DiscTocTagItem::fromBinary(stream->readBytes(itemEnd - stream->pos()), state.local));
         } catch (const Exception &) {
             // The caller keeps the item as the bytes it was.
             Logger::warning(ApeTagIo::BadDiscToc, {stream->displayName()});
@@ -211,7 +213,8 @@ void mapBinaryValue(ReadState &state, const QString &normalisedKey, const QStrin
         }
         return;
     }
-    state.tag->addItem(new UnknownApeDataTagItem(key, stream->readBytes(itemEnd - stream->pos()), state.local));
+    state.tag->addItem(
+        new UnknownApeDataTagItem(key, stream->readBytes(itemEnd - stream->pos()), state.local));
 }
 
 QString textForm(const TagItem *item)
@@ -267,26 +270,28 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         return;
     }
     case DiscNumber:
-        ApeTagIo::renderTextItem(items, QStringLiteral("DISCNUMBER"), tag->numberPairTexts(DiscNumber, DiscCount),
-                                 false);
+        ApeTagIo::renderTextItem(items, QStringLiteral("DISCNUMBER"),
+                                 tag->numberPairTexts(DiscNumber, DiscCount), false);
         return;
     case TrackNumber:
-        ApeTagIo::renderTextItem(items, QStringLiteral("Track"), tag->numberPairTexts(TrackNumber, TrackCount), false);
+        ApeTagIo::renderTextItem(items, QStringLiteral("Track"),
+                                 tag->numberPairTexts(TrackNumber, TrackCount), false);
         return;
     case DiscCount:
     case TrackCount:
         return;
     case DiscToc:
         for (TagItem *item : typeItems)
-            ApeTagIo::renderItem(items, QStringLiteral("_cdtoc"), static_cast<DiscTocTagItem *>(item)->toBinary(),
-                                 ApeTagIo::Binary);
+            ApeTagIo::renderItem(items, QStringLiteral("_cdtoc"),
+                                 static_cast<DiscTocTagItem *>(item)->toBinary(), ApeTagIo::Binary);
         return;
     case InvolvedPeopleList:
         for (TagItem *item : typeItems) {
             for (const InvolvedPerson &person : static_cast<InvolvedPeopleListTagItem *>(item)->people) {
                 if (person.kind != InvolvedPerson::Involvement)
                     ApeTagIo::renderSingleText(items, QStringLiteral("Performer"),
-                                               QStringLiteral("%1 (%2)").arg(person.name, person.role), false);
+                                               QStringLiteral("%1 (%2)").arg(person.name, person.role),
+                                               false);
             }
         }
         return;
@@ -380,7 +385,8 @@ TagInfo *ApeTagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     } else if (noFooter) {
         if (p < s)
             return nullptr;
-        const qint64 v1 = stream->readBytesAt(p - s, 4).size() == 4 ? le32(stream->readBytesAt(p - s, 4), 0) : -1;
+        const qint64 v1 =
+            stream->readBytesAt(p - s, 4).size() == 4 ? le32(stream->readBytesAt(p - s, 4), 0) : -1;
         if (s >= v1) {
             if (s < HeaderSize)
                 return nullptr;
@@ -438,7 +444,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
     ReadState state{stream, tag, &local, {}, new VolumeAdjustmentTagItem(&local)};
 
     const qint64 end = info->values.value(TagInfo::DataOffsetKey).toLongLong()
-                       + info->values.value(TagInfo::DataSizeKey).toLongLong();
+        + info->values.value(TagInfo::DataSizeKey).toLongLong();
     while (stream->pos() < end) {
         const qint64 size = stream->readUInt32(false);
         const quint32 flags = stream->readUInt32(false);
@@ -446,8 +452,8 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
         const qint64 keyRoom = end - stream->pos();
         if (keyRoom <= 0)
             break;
-        const QString key = stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1,
-                                              int(keyRoom), true);
+        const QString key =
+            stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1, int(keyRoom), true);
         const QString normalisedKey = alphanumericKey(key);
         if (size == 0)
             continue;
@@ -525,7 +531,8 @@ QList<int> ApeTagIo::supportedItemTypes() const
     return types;
 }
 
-void ApeTagIo::renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value, int contentType)
+void ApeTagIo::renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value,
+                          int contentType)
 {
     if (contentType < Text || contentType > Link)
         throw Exception(BadContentType, {contentType});
@@ -538,7 +545,8 @@ void ApeTagIo::renderItem(QList<QByteArray> &items, const QString &key, const QB
     items.append(item);
 }
 
-void ApeTagIo::renderTextItem(QList<QByteArray> &items, const QString &key, const QStringList &texts, bool link)
+void ApeTagIo::renderTextItem(QList<QByteArray> &items, const QString &key, const QStringList &texts,
+                              bool link)
 {
     if (texts.isEmpty())
         return;

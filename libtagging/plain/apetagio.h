@@ -28,15 +28,20 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
-    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings, QObject *parent) override;
+    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
+                   QObject *parent) override;
     void render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings) override;
     QList<int> supportedItemTypes() const override;
 
     // Item encoders: each appends one complete item.
-    static void renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value, int contentType);
-    static void renderTextItem(QList<QByteArray> &items, const QString &key, const QStringList &texts, bool link);
-    static void renderSingleText(QList<QByteArray> &items, const QString &key, const QString &text, bool link);
-    static void renderItemList(QList<QByteArray> &items, const QString &key, const QList<TagItem *> &tagItems);
+    static void renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value,
+                           int contentType);
+    static void renderTextItem(QList<QByteArray> &items, const QString &key, const QStringList &texts,
+                               bool link);
+    static void renderSingleText(QList<QByteArray> &items, const QString &key, const QString &text,
+                                 bool link);
+    static void renderItemList(QList<QByteArray> &items, const QString &key,
+                               const QList<TagItem *> &tagItems);
 
 private:
     ApeTagIo() = default;

@@ -27,8 +27,7 @@ namespace {
 
 // Where the audio lies between the tags of a stack, from the last stack read on this thread;
 // measuring the audio right after reading the tags of the same opening spares a second scan.
-struct AudioRange
-{
+struct AudioRange {
     quint64 openingId = 0;
     qint64 start = 0;
     qint64 end = 0;

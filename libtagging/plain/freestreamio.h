@@ -23,12 +23,11 @@ public:
 
     static FreeStreamIo *instance();
 
-    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes,
-                               const TaggingSettings *settings, QObject *parent) override;
+    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
+                               QObject *parent) override;
     void writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                    const TaggingSettings *settings) override;
-    void removeTags(IoStream *stream, const QList<int> &tagTypes,
-                    const TaggingSettings *settings) override;
+    void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
 

@@ -38,7 +38,8 @@ TagInfo *probe(IoStream *stream, ITagIo *io, qint64 pos, bool atStart)
 
 int rankOf(int tagType, bool front)
 {
-    return int((front ? FreeStreamTagManager::frontTagOrder() : FreeStreamTagManager::backTagOrder()).indexOf(tagType));
+    return int((front ? FreeStreamTagManager::frontTagOrder() : FreeStreamTagManager::backTagOrder())
+                   .indexOf(tagType));
 }
 
 qint64 endOf(const QList<TagInfo *> &startTags)
@@ -79,9 +80,10 @@ bool beginsWithMark(const TagInfo *endTag)
 
 } // namespace
 
-FreeStreamTagManager::FreeStreamTagManager(IoStream *stream, QObject *parent, const ContainerEnd &containerEnd)
-    : QObject(parent)
-    , m_stream(stream)
+FreeStreamTagManager::FreeStreamTagManager(IoStream *stream, QObject *parent,
+                                           const ContainerEnd &containerEnd)
+    : QObject(parent),
+      m_stream(stream)
 {
     // The tag records found are adopted one by one; nothing listens for that.
     muteChildEvents(this);

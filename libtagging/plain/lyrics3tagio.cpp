@@ -98,7 +98,8 @@ TagInfo *Lyrics3TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
             return nullptr;
         if (stream->readBytesAt(offset, beginMarker.size()) != beginMarker)
             return nullptr;
-        return newInfo(parent, stream->readBytesAt(offset, size + 15), offset, int(size) - beginMarker.size(), 2);
+        return newInfo(parent, stream->readBytesAt(offset, size + 15), offset, int(size) - beginMarker.size(),
+                       2);
     } catch (const Exception &) {
         return nullptr;
     }
@@ -130,7 +131,8 @@ AudioTag *Lyrics3TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetti
             size = qMin(size, end - stream->pos());
             const QByteArray bytes = stream->readBytes(size);
             IoStream field(bytes, QIODevice::ReadOnly);
-            const QString text = size > 0 ? field.readText(nullptr, TextLengthPrefix::None, -1, int(size)) : QString();
+            const QString text =
+                size > 0 ? field.readText(nullptr, TextLengthPrefix::None, -1, int(size)) : QString();
             if (text.trimmed().isEmpty())
                 continue;
             if (lowerId == QLatin1String("eal")) {
@@ -153,8 +155,8 @@ AudioTag *Lyrics3TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetti
                     const QString path = fromNativeSeparators(parts.first());
                     const QString description = parts.size() >= 2 ? parts[1] : QString();
                     // The item reads the file only inside the audio file's folder.
-                    tag->addItem(new ArtworkTagItem(stream->name(), path, ArtworkTagItem::FrontCover, description,
-                                                    &local));
+                    tag->addItem(new ArtworkTagItem(stream->name(), path, ArtworkTagItem::FrontCover,
+                                                    description, &local));
                 }
             } else {
                 tag->addItem(new UnknownLyrics3StringTagItem(id, text, &local));
@@ -171,9 +173,8 @@ namespace {
 // it no stamp: "[00:-1]" is text, as no time before the start can be written.
 int stampNumber(QStringView two, bool *ok)
 {
-    const bool digitsOrSpaces = std::all_of(two.cbegin(), two.cend(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || c == u' ';
-    });
+    const bool digitsOrSpaces =
+        std::all_of(two.cbegin(), two.cend(), [](QChar c) { return (c >= u'0' && c <= u'9') || c == u' '; });
     if (!digitsOrSpaces) {
         *ok = false;
         return 0;
@@ -221,8 +222,9 @@ TagItem *Lyrics3TagIo::parseLyrics(const QString &text, QObject *parent)
     if (lines.isEmpty())
         return nullptr;
     // Lines of one time keep the order of the text, so that writing them back changes nothing.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) { return a.time < b.time; });
+    std::stable_sort(
+        lines.begin(), lines.end(),
+        [](const SynchronizedLyricsLine &a, const SynchronizedLyricsLine &b) { return a.time < b.time; });
     return new SynchronizedLyricsTagItem(QString(), 1, lines, parent);
 }
 
@@ -230,11 +232,12 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
 {
     QString lyrics;
     bool timed = false;
-    if (const auto *sync = static_cast<const SynchronizedLyricsTagItem *>(tag->item(TagItemType::SynchronizedLyrics))) {
+    if (const auto *sync =
+            static_cast<const SynchronizedLyricsTagItem *>(tag->item(TagItemType::SynchronizedLyrics))) {
         for (const SynchronizedLyricsLine &line : sync->lines) {
             const int time = qBound(0, line.time, 5999000);
-            lyrics += QLatin1Char('[') + twoDigits(time / 60000) + QLatin1Char(':') + twoDigits(time / 1000 % 60)
-                      + QLatin1Char(']') + line.text + QLatin1Char('\n');
+            lyrics += QLatin1Char('[') + twoDigits(time / 60000) + QLatin1Char(':')
+                + twoDigits(time / 1000 % 60) + QLatin1Char(']') + line.text + QLatin1Char('\n');
         }
         if (lyrics.trimmed().isEmpty())
             lyrics.clear();
@@ -250,7 +253,8 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
     IoStream fields(QIODevice::ReadWrite);
     fields.writeBytes(beginMarker);
     writeField(&fields, QStringLiteral("IND"),
-               lyrics.isEmpty() ? QStringLiteral("000") : (timed ? QStringLiteral("110") : QStringLiteral("100")));
+               lyrics.isEmpty() ? QStringLiteral("000")
+                                : (timed ? QStringLiteral("110") : QStringLiteral("100")));
     writeItemField(&fields, QStringLiteral("EAL"), tag, TagItemType::Album);
     writeItemField(&fields, QStringLiteral("EAR"), tag, TagItemType::Artist);
     writeItemField(&fields, QStringLiteral("INF"), tag, TagItemType::Comment);
@@ -269,7 +273,8 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
             } catch (const Exception &) {
             }
         }
-        images += artwork->linkedFile() + QStringLiteral("||") + artwork->description + QStringLiteral("||\n");
+        images +=
+            artwork->linkedFile() + QStringLiteral("||") + artwork->description + QStringLiteral("||\n");
     }
     writeField(&fields, QStringLiteral("IMG"), images.trimmed());
     for (TagItem *item : tag->items(TagItemType::UnknownLyrics3String)) {
@@ -319,10 +324,10 @@ void Lyrics3TagIo::writeItemField(IoStream *out, const QString &id, const AudioT
 
 QList<int> Lyrics3TagIo::supportedItemTypes() const
 {
-    static const QList<int> types{TagItemType::Album,      TagItemType::Artist,
-                                  TagItemType::Artwork,    TagItemType::Comment,
-                                  TagItemType::Lyricist,   TagItemType::SynchronizedLyrics,
-                                  TagItemType::Title,      TagItemType::UnknownLyrics3String,
+    static const QList<int> types{TagItemType::Album,    TagItemType::Artist,
+                                  TagItemType::Artwork,  TagItemType::Comment,
+                                  TagItemType::Lyricist, TagItemType::SynchronizedLyrics,
+                                  TagItemType::Title,    TagItemType::UnknownLyrics3String,
                                   TagItemType::Lyrics};
     return types;
 }

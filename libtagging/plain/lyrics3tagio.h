@@ -26,7 +26,8 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
-    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings, QObject *parent) override;
+    AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
+                   QObject *parent) override;
     void render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings) override;
     QList<int> supportedItemTypes() const override;
 

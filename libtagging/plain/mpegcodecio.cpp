@@ -30,23 +30,23 @@ constexpr int sampleRates[3][3] = {
     {44100, 48000, 32000}, // MPEG-1
 };
 
-struct FrameHeader
-{
+struct FrameHeader {
     explicit FrameHeader(quint32 bits)
-        : version(int(bits >> 19) & 3)
-        , layer(4 - (int(bits >> 17) & 3))
-        , bitrateIndex(int(bits >> 12) & 15)
-        , sampleRateIndex(int(bits >> 10) & 3)
-        , padding(int(bits >> 9) & 1)
-        , mono(((bits >> 6) & 3) == 3)
-        , sync((bits >> 21) == 0x7FF)
+        : version(int(bits >> 19) & 3),
+          layer(4 - (int(bits >> 17) & 3)),
+          bitrateIndex(int(bits >> 12) & 15),
+          sampleRateIndex(int(bits >> 10) & 3),
+          padding(int(bits >> 9) & 1),
+          mono(((bits >> 6) & 3) == 3),
+          sync((bits >> 21) == 0x7FF)
     {
     }
 
     // The fields a frame walk compares with the first frame.
     bool sameStream(const FrameHeader &first) const
     {
-        return sync && version == first.version && layer == first.layer && sampleRateIndex == first.sampleRateIndex;
+        return sync && version == first.version && layer == first.layer
+            && sampleRateIndex == first.sampleRateIndex;
     }
 
     int bitrateRow() const
@@ -56,7 +56,10 @@ struct FrameHeader
         return layer == 1 ? 3 : 4;
     }
     int bitrate() const { return bitrates[bitrateRow()][bitrateIndex] * 1000; }
-    int sampleRate() const { return sampleRates[version == Mpeg1 ? 2 : (version == Mpeg2 ? 1 : 0)][sampleRateIndex]; }
+    int sampleRate() const
+    {
+        return sampleRates[version == Mpeg1 ? 2 : (version == Mpeg2 ? 1 : 0)][sampleRateIndex];
+    }
     int samplesPerFrame() const
     {
         if (layer == 1)
@@ -69,7 +72,8 @@ struct FrameHeader
     // Bytes of the whole frame; 0 for the free format, whose length no header gives.
     qint64 frameLength() const
     {
-        const qint64 slotCount = qint64(samplesPerFrame()) * bitrate() / (qint64(slotSize()) * sampleRate() * 8);
+        const qint64 slotCount =
+            qint64(samplesPerFrame()) * bitrate() / (qint64(slotSize()) * sampleRate() * 8);
         return (slotCount + padding) * slotSize();
     }
     int xingOffset() const
@@ -91,7 +95,7 @@ struct FrameHeader
 bool plausibleHeader(const uchar *b)
 {
     return b[0] == 0xFF && b[1] >= 0xE0 && ((b[1] >> 3) & 3) != ReservedVersionBits && ((b[1] >> 1) & 3) != 0
-           && b[2] < 0xF0 && ((b[2] >> 2) & 3) != 3;
+        && b[2] < 0xF0 && ((b[2] >> 2) & 3) != 3;
 }
 
 // The longest free-format frame looked past for the next header: layer 1 at 448 kbit/s and
@@ -221,12 +225,14 @@ AudioProperties MpegCodecIo::readAudioProperties(IoStream *stream, qint64 audioS
         const char *versionNames[] = {"MPEG-2.5", "", "MPEG-2", "MPEG-1"};
         for (int version : {Mpeg25, Mpeg2, Mpeg1}) {
             for (int layer = 1; layer <= 3; ++layer)
-                full[version][layer - 1] = QStringLiteral("%1 Layer %2").arg(QLatin1String(versionNames[version])).arg(layer);
+                full[version][layer - 1] =
+                    QStringLiteral("%1 Layer %2").arg(QLatin1String(versionNames[version])).arg(layer);
         }
         return full;
     }();
     properties.codecFullName = names[first.version][first.layer - 1];
-    static const std::array<QString, 3> shortNames{QStringLiteral("MP1"), QStringLiteral("MP2"), QStringLiteral("MP3")};
+    static const std::array<QString, 3> shortNames{QStringLiteral("MP1"), QStringLiteral("MP2"),
+                                                   QStringLiteral("MP3")};
     properties.codecName = first.version == Mpeg25 ? properties.codecFullName : shortNames[first.layer - 1];
     if (first.sampleRateIndex == 3)
         throw Exception(ReservedSampleRate, {stream->displayName(), 3});
@@ -298,8 +304,8 @@ AudioProperties MpegCodecIo::readAudioProperties(IoStream *stream, qint64 audioS
                 properties.bitrateType = BitrateType::Variable;
             } else if (frames >= framesToConfirm && properties.bitrateType == BitrateType::Constant) {
                 properties.bitrate = bitrate;
-                properties.duration =
-                    CodecHeaderRules::clampToInt(double(properties.audioSize) * 8.0 / (double(bitrate) / 1000.0));
+                properties.duration = CodecHeaderRules::clampToInt(double(properties.audioSize) * 8.0
+                                                                   / (double(bitrate) / 1000.0));
                 return properties;
             }
             const qint64 next = headerPos + header.frameLength();

@@ -42,15 +42,16 @@ quint64 MusePackCodecIo::readPacketSize(IoStream *stream, int *length)
 
 AudioProperties MusePackCodecIo::readAudioProperties(IoStream *stream, qint64 audioSize)
 {
-    AudioProperties properties = CodecHeaderRules::start(stream, audioSize, AudioCodec::Musepack,
-                                                         QStringLiteral("MusePack"), QStringLiteral("MusePack"));
+    AudioProperties properties = CodecHeaderRules::start(
+        stream, audioSize, AudioCodec::Musepack, QStringLiteral("MusePack"), QStringLiteral("MusePack"));
     properties.bitrateType = BitrateType::Variable;
     properties.compression = CompressionType::Lossy;
 
     const qint64 audioStart = stream->pos();
     const qint64 limit = audioStart + qMax<qint64>(0, audioSize);
     quint64 samples = 0;
-    if (stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 4, 4) == QLatin1String("MPCK")) {
+    if (stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 4, 4)
+        == QLatin1String("MPCK")) {
         while (stream->pos() < limit) {
             const qint64 packetStart = stream->pos();
             const QByteArray key = stream->readBytes(2);
@@ -73,16 +74,18 @@ AudioProperties MusePackCodecIo::readAudioProperties(IoStream *stream, qint64 au
         }
     } else {
         stream->seek(audioStart);
-        if (stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 3, 3) != QLatin1String("MP+"))
+        if (stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 3, 3)
+            != QLatin1String("MP+"))
             throw Exception(NotMusePack, {stream->displayName(), -1});
         const QByteArray header = stream->readBytes(20); // bytes 3 to 22
         const int version = uchar(header.at(0)) & 0x0F;
         if (version != 7)
             throw Exception(UnsupportedVersion, {stream->displayName(), version});
         const quint32 frames = uchar(header.at(1)) | quint32(uchar(header.at(2))) << 8
-                               | quint32(uchar(header.at(3))) << 16 | quint32(uchar(header.at(4))) << 24;
+            | quint32(uchar(header.at(3))) << 16 | quint32(uchar(header.at(4))) << 24;
         properties.sampleRate = rateOfIndex(uchar(header.at(7)) & 3);
-        const quint32 lastFrameSamples = (uchar(header.at(18)) >> 4) | (quint32(uchar(header.at(19)) & 0x7F) << 4);
+        const quint32 lastFrameSamples =
+            (uchar(header.at(18)) >> 4) | (quint32(uchar(header.at(19)) & 0x7F) << 4);
         properties.channels = 2;
         if (frames != 0) {
             const quint64 n = quint64(frames - 1) * 1152 + lastFrameSamples;

@@ -16,8 +16,8 @@ OptimFrogCodecIo *OptimFrogCodecIo::instance()
 
 AudioProperties OptimFrogCodecIo::readAudioProperties(IoStream *stream, qint64 audioSize)
 {
-    AudioProperties properties = CodecHeaderRules::start(stream, audioSize, AudioCodec::OptimFrog,
-                                                         QStringLiteral("OptimFROG"), QStringLiteral("OptimFROG"));
+    AudioProperties properties = CodecHeaderRules::start(
+        stream, audioSize, AudioCodec::OptimFrog, QStringLiteral("OptimFROG"), QStringLiteral("OptimFROG"));
     properties.bitrateType = BitrateType::Variable;
 
     if (stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 4, 4) != QLatin1String("OFR "))

@@ -41,8 +41,7 @@ const quint32 TextName = 0x84D864A7;
 // How far into the audio a frame is looked for, as the MPEG reader searches.
 constexpr qint64 frameSearchLimit = 0x4000;
 
-struct Signature
-{
+struct Signature {
     int offset;
     QByteArrayView bytes;
     Format format;
@@ -113,7 +112,7 @@ bool isConfirmedAdtsFrame(IoStream *stream, qint64 pos, qint64 end)
         return false;
     const auto *n = reinterpret_cast<const uchar *>(second.constData());
     return adtsFrameLength(n) != 0 && (n[1] & 0x08) == (b[1] & 0x08) && (n[2] & 0xFD) == (b[2] & 0xFD)
-           && (n[3] >> 6) == (b[3] >> 6);
+        && (n[3] >> 6) == (b[3] >> 6);
 }
 
 // An AAC stream: ADIF, or an ADTS frame that the next one confirms near the start.

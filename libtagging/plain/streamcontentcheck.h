@@ -16,9 +16,9 @@ class StreamContentCheck
 {
 public:
     enum Code : quint32 {
-        OtherFormat = 0xB5D79691, // [display name, the type's name, what the content looks like]
+        OtherFormat = 0xB5D79691,   // [display name, the type's name, what the content looks like]
         NoValidStream = 0x3747C07C, // [display name, the type's name]
-        EmptyFile = 0x9967A9A2, // [display name]
+        EmptyFile = 0x9967A9A2,     // [display name]
     };
 
     StreamContentCheck() = delete;

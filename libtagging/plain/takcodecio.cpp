@@ -31,8 +31,9 @@ TakCodecIo *TakCodecIo::instance()
 
 AudioProperties TakCodecIo::readAudioProperties(IoStream *stream, qint64 audioSize)
 {
-    AudioProperties properties = CodecHeaderRules::start(stream, audioSize, AudioCodec::Tak, QStringLiteral("TAK"),
-                                                         QStringLiteral("TAK lossless audio compressor"));
+    AudioProperties properties =
+        CodecHeaderRules::start(stream, audioSize, AudioCodec::Tak, QStringLiteral("TAK"),
+                                QStringLiteral("TAK lossless audio compressor"));
     properties.bitrateType = BitrateType::Variable;
     properties.compression = CompressionType::Lossless;
 
@@ -61,8 +62,10 @@ AudioProperties TakCodecIo::readAudioProperties(IoStream *stream, qint64 audioSi
             if (size <= 2)
                 throw Exception(EncoderInfoTooSmall, {stream->displayName(), size, 4});
             const QByteArray data = stream->readBytes(size);
-            properties.codecFullName +=
-                QStringLiteral(" %1.%2.%3").arg(uchar(data.at(2))).arg(uchar(data.at(1))).arg(uchar(data.at(0)));
+            properties.codecFullName += QStringLiteral(" %1.%2.%3")
+                                            .arg(uchar(data.at(2)))
+                                            .arg(uchar(data.at(1)))
+                                            .arg(uchar(data.at(0)));
         } else {
             stream->seek(stream->pos() + size);
         }

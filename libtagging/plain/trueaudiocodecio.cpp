@@ -13,8 +13,8 @@ TrueAudioCodecIo *TrueAudioCodecIo::instance()
 
 AudioProperties TrueAudioCodecIo::readAudioProperties(IoStream *stream, qint64 audioSize)
 {
-    AudioProperties properties = CodecHeaderRules::start(stream, audioSize, AudioCodec::TrueAudio,
-                                                         QStringLiteral("True Audio"), QStringLiteral("True Audio"));
+    AudioProperties properties = CodecHeaderRules::start(
+        stream, audioSize, AudioCodec::TrueAudio, QStringLiteral("True Audio"), QStringLiteral("True Audio"));
     properties.bitrateType = BitrateType::Variable;
     properties.compression = CompressionType::Lossless;
 

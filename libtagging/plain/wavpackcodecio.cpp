@@ -17,7 +17,8 @@ constexpr int sampleRateSubBlock = 0x27;
 
 bool readMagic(IoStream *stream)
 {
-    return stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 4, 4) == QLatin1String("wvpk");
+    return stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, 4, 4)
+        == QLatin1String("wvpk");
 }
 
 // The rate of the sample-rate sub-block of a block's metadata, 0 when there is none.
@@ -61,8 +62,8 @@ WavPackCodecIo *WavPackCodecIo::instance()
 
 AudioProperties WavPackCodecIo::readAudioProperties(IoStream *stream, qint64 audioSize)
 {
-    AudioProperties properties = CodecHeaderRules::start(stream, audioSize, AudioCodec::WavPack,
-                                                         QStringLiteral("WavPack"), QStringLiteral("WavPack"));
+    AudioProperties properties = CodecHeaderRules::start(
+        stream, audioSize, AudioCodec::WavPack, QStringLiteral("WavPack"), QStringLiteral("WavPack"));
     properties.bitrateType = BitrateType::Constant;
 
     const qint64 audioStart = stream->pos();
@@ -104,7 +105,8 @@ AudioProperties WavPackCodecIo::readAudioProperties(IoStream *stream, qint64 aud
             const quint32 blockFlags = stream->readUInt32(false);
             if (blockFlags & initialBlockFlag) {
                 if (index != firstIndex + samples)
-                    throw Exception(BlockOutOfSequence, {stream->displayName(), qint64(firstIndex + samples)});
+                    throw Exception(BlockOutOfSequence,
+                                    {stream->displayName(), qint64(firstIndex + samples)});
                 samples += blockSamples;
             }
             stream->seek(qMin(sizeEnd + size, stream->size()));

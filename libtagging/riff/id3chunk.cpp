@@ -6,8 +6,8 @@
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 
-AudioTag *Id3Chunk::read(const QByteArray &data, qint64 dataOffset, IoStream *file, const TaggingSettings *settings,
-                         QObject *parent)
+AudioTag *Id3Chunk::read(const QByteArray &data, qint64 dataOffset, IoStream *file,
+                         const TaggingSettings *settings, QObject *parent)
 {
     IoStream buffer(data, QIODevice::ReadOnly);
     buffer.setName(file->name());

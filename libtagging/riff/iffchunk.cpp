@@ -4,28 +4,28 @@
 #include "libcore/log/exception.h"
 
 IffChunk::IffChunk(const QString &id, QObject *parent)
-    : QObject(parent)
-    , id(id)
+    : QObject(parent),
+      id(id)
 {
 }
 
 IffChunk::IffChunk(const QString &id, qint64 size, const QByteArray &data, qint64 offset, QObject *parent)
-    : QObject(parent)
-    , id(id)
-    , size(size)
-    , dataSize(data.size())
-    , data(data)
-    , offset(offset)
+    : QObject(parent),
+      id(id),
+      size(size),
+      dataSize(data.size()),
+      data(data),
+      offset(offset)
 {
 }
 
 IffChunk::IffChunk(const QString &id, qint64 size, qint64 offset, QObject *parent)
-    : QObject(parent)
-    , id(id)
-    , size(size)
-    , dataSize(size - 8)
-    , loaded(false)
-    , offset(offset)
+    : QObject(parent),
+      id(id),
+      size(size),
+      dataSize(size - 8),
+      loaded(false),
+      offset(offset)
 {
 }
 
@@ -179,9 +179,9 @@ QList<IffChunk *> IffChunk::parseRange(const Format &format, IoStream *stream, q
 struct IffChunk::Writer {
     IoStream *stream;
     bool bigEndian;
-    qint64 sourceCursor; // first source byte not dealt with yet
-    qint64 position;     // where that byte stands in the stream now
-    QByteArray run;      // bytes to write at position
+    qint64 sourceCursor;    // first source byte not dealt with yet
+    qint64 position;        // where that byte stands in the stream now
+    QByteArray run;         // bytes to write at position
     bool measuring = false; // only finds how far the stream grows past its size on the way
     qint64 growth = 0;
     qint64 mostGrowth = 0;
@@ -234,7 +234,8 @@ void IffChunk::collect(const Format &format, Writer &writer) const
     } else {
         const qint64 source = offset + 8;
         if (source < writer.sourceCursor)
-            throw Exception(format.positionCode, {writer.stream->displayName(), id, source, writer.sourceCursor});
+            throw Exception(format.positionCode,
+                            {writer.stream->displayName(), id, source, writer.sourceCursor});
         writer.flush(source);
         writer.position += dataSize;
         writer.sourceCursor = source + dataSize;

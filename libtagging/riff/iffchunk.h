@@ -50,7 +50,8 @@ public:
     // A chunk built in memory: loaded, no data yet, no position.
     IffChunk(const QString &id, QObject *parent = nullptr);
     // A parsed chunk read into memory; size is the whole length with the header.
-    IffChunk(const QString &id, qint64 size, const QByteArray &data, qint64 offset, QObject *parent = nullptr);
+    IffChunk(const QString &id, qint64 size, const QByteArray &data, qint64 offset,
+             QObject *parent = nullptr);
     // A parsed chunk left in the stream.
     IffChunk(const QString &id, qint64 size, qint64 offset, QObject *parent = nullptr);
 

@@ -16,7 +16,8 @@ Settings loadIffSettings(const QString &group)
     s.id3Version = SettingsStore::option<int>(group, QStringLiteral("id3Version"), defaults.id3Version);
     if (s.id3Version < 2 || s.id3Version > 4)
         s.id3Version = defaults.id3Version;
-    s.id3TextEncoding = SettingsStore::option<int>(group, QStringLiteral("id3TextEncoding"), defaults.id3TextEncoding);
+    s.id3TextEncoding =
+        SettingsStore::option<int>(group, QStringLiteral("id3TextEncoding"), defaults.id3TextEncoding);
     if (s.id3TextEncoding < 0 || s.id3TextEncoding > 6)
         s.id3TextEncoding = defaults.id3TextEncoding;
     return s;

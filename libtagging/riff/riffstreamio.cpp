@@ -50,7 +50,8 @@ bool RiffStreamIo::checkHeader(IoStream *stream)
     return littleEndian;
 }
 
-QList<RiffChunk *> RiffStreamIo::parseChunks(IoStream *stream, qint64 length, bool littleEndian, QObject *parent)
+QList<RiffChunk *> RiffStreamIo::parseChunks(IoStream *stream, qint64 length, bool littleEndian,
+                                             QObject *parent)
 {
     QList<RiffChunk *> result;
     for (IffChunk *chunk : IffChunk::parse(RiffChunk::format(), stream, length, !littleEndian, parent))

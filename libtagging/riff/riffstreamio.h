@@ -29,12 +29,11 @@ public:
 
     static RiffStreamIo *instance();
 
-    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes,
-                               const TaggingSettings *settings, QObject *parent) override;
+    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
+                               QObject *parent) override;
     void writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                    const TaggingSettings *settings) override;
-    void removeTags(IoStream *stream, const QList<int> &tagTypes,
-                    const TaggingSettings *settings) override;
+    void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
     // The end of the outer chunk as its size field declares it, pad byte included.
@@ -49,7 +48,8 @@ public:
     // for a big-endian ("RIFX") one; throws for anything else. Leaves the stream after the
     // form type.
     static bool checkHeader(IoStream *stream);
-    static QList<RiffChunk *> parseChunks(IoStream *stream, qint64 length, bool littleEndian, QObject *parent);
+    static QList<RiffChunk *> parseChunks(IoStream *stream, qint64 length, bool littleEndian,
+                                          QObject *parent);
     // A "JUNK" chunk of exactly size bytes, header included.
     static RiffChunk *createJunkChunk(qint64 size, QObject *parent);
     static RiffChunk *createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,

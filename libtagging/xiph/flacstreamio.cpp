@@ -221,7 +221,9 @@ AudioProperties FlacStreamIo::readAudioProperties(const QList<QByteArray> &heade
 
 QByteArray FlacStreamIo::magic() const
 {
-    return QByteArray("\x7F" "FLAC\x01", 6);
+    return QByteArray("\x7F"
+                      "FLAC\x01",
+                      6);
 }
 
 bool FlacStreamIo::isHeaderPage(int, const OggPage *page) const
@@ -242,7 +244,8 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
         QString path = readPictureText(stream, nullptr);
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // The item loads the file only when it lies inside the audio file's folder.
-        return new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description, parent);
+        return new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description,
+                                  parent);
     }
     const quint32 length = stream->readUInt32(true);
     const CodedImage image(stream->readBytes(qint64(length)));
@@ -342,13 +345,15 @@ AudioProperties FlacStreamIo::streamInfoProperties(const QList<FlacMetadataBlock
     properties.sampleRate = int((byte(0) << 12) | (byte(1) << 4) | (byte(2) >> 4));
     properties.channels = int(((byte(2) >> 1) & 0x07) + 1);
     properties.bitsPerSample = int((((byte(2) & 0x01) << 4) | (byte(3) >> 4)) + 1);
-    const quint64 samples = ((byte(3) & 0x0F) << 32) | (byte(4) << 24) | (byte(5) << 16) | (byte(6) << 8) | byte(7);
+    const quint64 samples =
+        ((byte(3) & 0x0F) << 32) | (byte(4) << 24) | (byte(5) << 16) | (byte(6) << 8) | byte(7);
     properties.fileSize = fileSize;
     properties.audioSize = audioSize;
     if (properties.sampleRate != 0)
         properties.duration = int(qMin<double>(double(samples) / (properties.sampleRate / 1000.0), INT_MAX));
     if (properties.duration != 0)
-        properties.bitrate = int(qMin<double>(double(audioSize) * 8 / (properties.duration / 1000.0), INT_MAX));
+        properties.bitrate =
+            int(qMin<double>(double(audioSize) * 8 / (properties.duration / 1000.0), INT_MAX));
     return properties;
 }
 

@@ -39,7 +39,8 @@ QString OggCommentPacket::vendor(IoStream *file, const QByteArray &packet, int c
     }
 }
 
-QByteArray OggCommentPacket::render(IoStream *file, const AudioTag *tag, const VorbisCommentSettings &settings,
+QByteArray OggCommentPacket::render(IoStream *file, const AudioTag *tag,
+                                    const VorbisCommentSettings &settings,
                                     const TaggingSettings *taggingSettings)
 {
     IoStream stream(QIODevice::ReadWrite);

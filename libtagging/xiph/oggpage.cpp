@@ -8,7 +8,10 @@
 
 #include <memory>
 
-OggPage::OggPage(QObject *parent) : QObject(parent) {}
+OggPage::OggPage(QObject *parent)
+    : QObject(parent)
+{
+}
 
 void OggPage::setContinued(bool on)
 {

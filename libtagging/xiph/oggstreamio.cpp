@@ -32,8 +32,7 @@ QList<IOggAudioStreamIo *> codecs()
 
 // The codec's header: every page from the reading position through the header's end,
 // and the packets of the chosen logical stream.
-struct Header
-{
+struct Header {
     IOggAudioStreamIo *codec = nullptr;
     quint32 serial = 0;
     QList<OggPage *> pages;
@@ -117,7 +116,9 @@ qint64 opusPacketSamples(const QByteArray &packet)
     static const int silk[] = {480, 960, 1920, 2880};
     static const int hybrid[] = {480, 960};
     static const int celt[] = {120, 240, 480, 960};
-    const int frameSamples = config < 12 ? silk[config % 4] : config < 16 ? hybrid[config % 2] : celt[config % 4];
+    const int frameSamples = config < 12 ? silk[config % 4]
+        : config < 16                    ? hybrid[config % 2]
+                                         : celt[config % 4];
     int frames = 1;
     switch (toc & 3) {
     case 0:
@@ -139,7 +140,8 @@ qint64 opusPacketSamples(const QByteArray &packet)
 // beyond what its packets decode. Opus packets say their length; for Vorbis, whose lengths
 // only the setup header tells, a page that holds more than its packets could decode at the
 // long block size gives an estimate within a page.
-qint64 playingStart(IOggAudioStreamIo *codec, const QList<QByteArray> &headerPackets, const OggPage *firstPage)
+qint64 playingStart(IOggAudioStreamIo *codec, const QList<QByteArray> &headerPackets,
+                    const OggPage *firstPage)
 {
     const QList<QByteArray> packets = completedPackets(firstPage);
     const qint64 first = firstPage->granulePosition;
@@ -151,7 +153,8 @@ qint64 playingStart(IOggAudioStreamIo *codec, const QList<QByteArray> &headerPac
             samples += opusPacketSamples(packet);
         return qMax<qint64>(0, first - samples);
     }
-    if (codec == VorbisStreamIo::instance() && !headerPackets.isEmpty() && headerPackets.first().size() > 28) {
+    if (codec == VorbisStreamIo::instance() && !headerPackets.isEmpty()
+        && headerPackets.first().size() > 28) {
         const quint8 sizes = quint8(headerPackets.first().at(28));
         const qint64 shortBlock = qint64(1) << (sizes & 0x0F);
         const qint64 longBlock = qint64(1) << (sizes >> 4);
@@ -273,7 +276,8 @@ AudioProperties OggStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
                 // Opus counts 48 kHz samples whatever the input rate, and the pre-skip is
                 // not played.
                 const QByteArray &head = packets.value(0);
-                const qint64 preSkip = head.size() >= 12 ? qFromLittleEndian<quint16>(head.constData() + 10) : 0;
+                const qint64 preSkip =
+                    head.size() >= 12 ? qFromLittleEndian<quint16>(head.constData() + 10) : 0;
                 if (last - start > preSkip)
                     milliseconds = double(last - start - preSkip) / 48.0;
             } else if (properties.sampleRate != 0 && last > start) {
@@ -393,8 +397,9 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
     return packets;
 }
 
-QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets, quint32 serial, int firstSequence,
-                                               int previousPageCount, QObject *parent, bool freshPagePerPacket)
+QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets, quint32 serial,
+                                               int firstSequence, int previousPageCount, QObject *parent,
+                                               bool freshPagePerPacket)
 {
     QObject scratch;
     // The lacing values of each page, cut either packet by packet (every packet starts a
@@ -473,12 +478,14 @@ void OggStreamIo::checkSequenceNumbers(IoStream *stream, const QList<OggPage *> 
     const qsizetype common = qMin(oldPages.size(), newPages.size());
     for (qsizetype i = 0; i < common; ++i) {
         if (newPages[i]->sequenceNumber != oldPages[i]->sequenceNumber)
-            throw Exception(SequenceMismatch,
-                            {stream->displayName(), newPages[i]->sequenceNumber, oldPages[i]->sequenceNumber});
+            throw Exception(
+                SequenceMismatch,
+                {stream->displayName(), newPages[i]->sequenceNumber, oldPages[i]->sequenceNumber});
     }
 }
 
-void OggStreamIo::replacePages(IoStream *stream, const QList<OggPage *> &oldPages, const QList<OggPage *> &newPages)
+void OggStreamIo::replacePages(IoStream *stream, const QList<OggPage *> &oldPages,
+                               const QList<OggPage *> &newPages)
 {
     if (oldPages.isEmpty())
         return;

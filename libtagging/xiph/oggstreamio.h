@@ -22,12 +22,11 @@ public:
 
     static OggStreamIo *instance();
 
-    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes,
-                               const TaggingSettings *settings, QObject *parent) override;
+    QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
+                               QObject *parent) override;
     void writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                    const TaggingSettings *settings) override;
-    void removeTags(IoStream *stream, const QList<int> &tagTypes,
-                    const TaggingSettings *settings) override;
+    void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
     // The end of the last page in an unbroken run of pages; a page whose body runs past the
@@ -47,8 +46,8 @@ public:
     static QList<QByteArray> packetsFromPages(const QList<OggPage *> &pages);
     // Each packet gets pages of its own when the old header had as many pages, or always
     // with freshPagePerPacket; otherwise the pages are filled with 255 lacing values each.
-    static QList<OggPage *> pagesFromPackets(const QList<QByteArray> &packets, quint32 serial, int firstSequence,
-                                             int previousPageCount, QObject *parent,
+    static QList<OggPage *> pagesFromPackets(const QList<QByteArray> &packets, quint32 serial,
+                                             int firstSequence, int previousPageCount, QObject *parent,
                                              bool freshPagePerPacket = false);
     static QList<OggPage *> mergePages(quint32 serial, const QList<OggPage *> &oldPages,
                                        const QList<OggPage *> &newPages, QObject *parent);
@@ -57,7 +56,8 @@ public:
                                      const QList<OggPage *> &newPages);
     // A header of no more pages than before: the old header's bytes are replaced, no later
     // page changes.
-    static void replacePages(IoStream *stream, const QList<OggPage *> &oldPages, const QList<OggPage *> &newPages);
+    static void replacePages(IoStream *stream, const QList<OggPage *> &oldPages,
+                             const QList<OggPage *> &newPages);
     // A header of more pages: the later pages of the serial are renumbered after it. Their
     // headers are all read first; a page that cannot be read ends them, and the bytes from
     // there on stay as they are.

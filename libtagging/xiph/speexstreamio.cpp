@@ -62,7 +62,8 @@ void SpeexStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList
     const qint64 start = checkMagic(stream);
     const qint64 commentStart = start + HeaderSize;
     stream->seek(commentStart);
-    const VorbisCommentSettings oldComment = (settings ? *settings : TaggingSettings::defaults()).vorbisComment;
+    const VorbisCommentSettings oldComment =
+        (settings ? *settings : TaggingSettings::defaults()).vorbisComment;
     const int oldLength = VorbisCommentTagIo::instance()->skipCommentPacket(stream, oldComment);
     QString vendor;
     try {
@@ -70,7 +71,8 @@ void SpeexStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList
         vendor = VorbisCommentTagIo::instance()->readVendorString(stream);
     } catch (Exception &) {
     }
-    const QByteArray bytes = OggCommentPacket::render(stream, tag, commentSettings(settings, vendor), settings);
+    const QByteArray bytes =
+        OggCommentPacket::render(stream, tag, commentSettings(settings, vendor), settings);
     stream->seek(commentStart);
     stream->replace(oldLength, bytes);
 }

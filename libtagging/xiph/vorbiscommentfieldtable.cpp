@@ -73,7 +73,9 @@ QList<VorbisCommentFieldRow> buildRows()
         {125, PlainText, {"WRITER"}, {"writer"}},
         // Fields with their own conversion
         {11, Artist, {"ARTIST", "ARTISTS"}, {"artist", "artists", "guestartist"}},
-        {16, Artwork, {"METADATA_BLOCK_PICTURE", "COVERARTMIME", "COVERART", "COVERARTFILE"},
+        {16,
+         Artwork,
+         {"METADATA_BLOCK_PICTURE", "COVERARTMIME", "COVERART", "COVERARTFILE"},
          {"metadatablockpicture", "coverart", "coverartfile"}},
         {19, Integer, {"BPM"}, {"bpm"}},
         {21, CommentText, {"COMMENT"}, {"comment", "description"}},
@@ -93,14 +95,14 @@ QList<VorbisCommentFieldRow> buildRows()
         {108, NumberPair, {"TRACKNUMBER"}, {"track", "tracknumber"}, 106},
         {120, UserDefined, {}, {}},
         {121, UserDefined, {}, {}},
-        {122, ReplayGain,
+        {122,
+         ReplayGain,
          {"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK"},
          {"replaygainalbumgain", "replaygainalbumpeak", "replaygaintrackgain", "replaygaintrackpeak"}},
     };
 }
 
-struct Index
-{
+struct Index {
     QList<VorbisCommentFieldRow> rows = buildRows();
     QHash<QString, qsizetype> byKey;
     QHash<int, qsizetype> byType;

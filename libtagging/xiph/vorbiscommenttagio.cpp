@@ -37,8 +37,7 @@ using namespace VorbisCommentConversion;
 
 // What one read gathers over all fields: the performer credits and the four replay-gain
 // values, each stored as one item after the last field.
-struct Collectors
-{
+struct Collectors {
     QList<InvolvedPerson> performers;
     double trackGain = 0.0;
     double trackPeak = 0.0;
@@ -96,7 +95,8 @@ void addText(AudioTag *tag, int itemType, const QString &value)
 ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStream *stream)
 {
     if (key == QLatin1String("coverartfile"))
-        return new ArtworkTagItem(stream->name(), fromNativeSeparators(value), ArtworkTagItem::FrontCover, QString());
+        return new ArtworkTagItem(stream->name(), fromNativeSeparators(value), ArtworkTagItem::FrontCover,
+                                  QString());
     const QByteArray bytes = fromBase64Url(value);
     if (key == QLatin1String("coverart")) {
         if (bytes.isEmpty()) {
@@ -112,7 +112,8 @@ ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStr
 
 // Puts the items of one field into the tag or the collectors; throws when the value does
 // not convert, and the caller keeps the field as user-defined text.
-void readField(const QString &key, const QString &value, IoStream *stream, AudioTag *tag, Collectors &collectors)
+void readField(const QString &key, const QString &value, IoStream *stream, AudioTag *tag,
+               Collectors &collectors)
 {
     const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
     if (!row)
@@ -176,7 +177,8 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         break;
     case Date: {
         TagItem *item = TagItem::create(row->itemType);
-        static_cast<DateTimeTagItem *>(item)->value = PartialDateTime(value, QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"));
+        static_cast<DateTimeTagItem *>(item)->value =
+            PartialDateTime(value, QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"));
         tag->addItem(item);
         break;
     }
@@ -268,19 +270,21 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
         break;
     case Performers:
         for (TagItem *item : items) {
-            for (const InvolvedPerson &person : static_cast<const InvolvedPeopleListTagItem *>(item)->people) {
+            for (const InvolvedPerson &person :
+                 static_cast<const InvolvedPeopleListTagItem *>(item)->people) {
                 if (person.kind == InvolvedPerson::Involvement)
                     continue;
                 // One pass, so a "%2" in the name stays as it is.
-                texts.append(fillPlaceholders(QStringLiteral("PERFORMER=%1 (%2)"), {person.name, person.role}));
+                texts.append(
+                    fillPlaceholders(QStringLiteral("PERFORMER=%1 (%2)"), {person.name, person.role}));
             }
         }
         break;
     case UserDefined:
         for (TagItem *item : items) {
             const QString description = itemType == UserDefinedTextTagItem::Type
-                                            ? static_cast<const UserDefinedTextTagItem *>(item)->description
-                                            : static_cast<const UserDefinedLinkTagItem *>(item)->description;
+                ? static_cast<const UserDefinedTextTagItem *>(item)->description
+                : static_cast<const UserDefinedLinkTagItem *>(item)->description;
             if (!description.isEmpty())
                 texts.append(description + QLatin1Char('=') + item->toString());
         }
@@ -289,13 +293,17 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
         for (TagItem *item : items) {
             const auto *gain = static_cast<const VolumeAdjustmentTagItem *>(item);
             if (isSet(gain->albumGain))
-                texts.append(QStringLiteral("REPLAYGAIN_ALBUM_GAIN=") + VolumeAdjustmentTagItem::gainText(gain->albumGain));
+                texts.append(QStringLiteral("REPLAYGAIN_ALBUM_GAIN=")
+                             + VolumeAdjustmentTagItem::gainText(gain->albumGain));
             if (isSet(gain->albumPeak))
-                texts.append(QStringLiteral("REPLAYGAIN_ALBUM_PEAK=") + VolumeAdjustmentTagItem::peakText(gain->albumPeak));
+                texts.append(QStringLiteral("REPLAYGAIN_ALBUM_PEAK=")
+                             + VolumeAdjustmentTagItem::peakText(gain->albumPeak));
             if (isSet(gain->trackGain))
-                texts.append(QStringLiteral("REPLAYGAIN_TRACK_GAIN=") + VolumeAdjustmentTagItem::gainText(gain->trackGain));
+                texts.append(QStringLiteral("REPLAYGAIN_TRACK_GAIN=")
+                             + VolumeAdjustmentTagItem::gainText(gain->trackGain));
             if (isSet(gain->trackPeak))
-                texts.append(QStringLiteral("REPLAYGAIN_TRACK_PEAK=") + VolumeAdjustmentTagItem::peakText(gain->trackPeak));
+                texts.append(QStringLiteral("REPLAYGAIN_TRACK_PEAK=")
+                             + VolumeAdjustmentTagItem::peakText(gain->trackPeak));
         }
         break;
     default:
@@ -388,7 +396,8 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
     // own "COVERARTMIME": the old field kept as text would be written twice.
     if (coverArtRead) {
         for (TagItem *item : tag->items(UserDefinedTextTagItem::Type)) {
-            if (alphanumericKey(static_cast<UserDefinedTextTagItem *>(item)->description) == QLatin1String("coverartmime"))
+            if (alphanumericKey(static_cast<UserDefinedTextTagItem *>(item)->description)
+                == QLatin1String("coverartmime"))
                 tag->removeItem(item);
         }
     }
@@ -399,8 +408,8 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         tag->addItem(new InvolvedPeopleListTagItem(collectors.performers));
     if (isSet(collectors.trackGain) || isSet(collectors.trackPeak) || isSet(collectors.albumGain)
         || isSet(collectors.albumPeak))
-        tag->addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak, collectors.albumGain,
-                                                 collectors.albumPeak));
+        tag->addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
+                                                 collectors.albumGain, collectors.albumPeak));
     // Taken only now, so that a failed read leaves the caller's record alone.
     if (info)
         tag->setTagInfo(info);
@@ -414,8 +423,8 @@ void VorbisCommentTagIo::render(IoStream *out, const AudioTag *tag, const Taggin
     renderComment(out, tag, options.vorbisComment, options.multiArtistsInExtraField);
 }
 
-void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag, const VorbisCommentSettings &settings,
-                                       bool multiArtistsInExtraField)
+void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
+                                       const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
 {
     const LineEnding oldEnding = out->writeLineEnding();
     out->setWriteLineEnding(LineEnding::Lf);
@@ -426,8 +435,8 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag, const
             const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
             for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
                 try {
-                    appendTypeTexts(texts, it.key(), it.value(), tag, settings.coverArtType, multiArtistsInExtraField,
-                                    out);
+                    appendTypeTexts(texts, it.key(), it.value(), tag, settings.coverArtType,
+                                    multiArtistsInExtraField, out);
                 } catch (Exception &) {
                 }
             }
@@ -473,7 +482,8 @@ QString VorbisCommentTagIo::readVendorString(IoStream *stream)
     return readUtf8(stream, readLength(stream));
 }
 
-void VorbisCommentTagIo::appendFieldTexts(QStringList &texts, const QString &name, const QList<TagItem *> &items)
+void VorbisCommentTagIo::appendFieldTexts(QStringList &texts, const QString &name,
+                                          const QList<TagItem *> &items)
 {
     for (const TagItem *item : items) {
         QString value;
@@ -483,7 +493,8 @@ void VorbisCommentTagIo::appendFieldTexts(QStringList &texts, const QString &nam
         } else {
             switch (item->type()) {
             case DiscTocTagItem::Type:
-                value = static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::HexTrackListWithDataTracks);
+                value = static_cast<const DiscTocTagItem *>(item)->toText(
+                    DiscTocTextForm::HexTrackListWithDataTracks);
                 break;
             case LanguageTagItem::Type:
                 value = item->toString(QStringLiteral("ISO_639_2_T"));

@@ -42,8 +42,8 @@ void VorbisStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPacket
         headerPackets[1].left(commentOffset) + OggCommentPacket::render(stream, tag, comment, &options);
 }
 
-void VorbisStreamIo::removeTags(IoStream *stream, QList<QByteArray> &headerPackets, const QList<int> &tagTypes,
-                                const TaggingSettings *settings)
+void VorbisStreamIo::removeTags(IoStream *stream, QList<QByteArray> &headerPackets,
+                                const QList<int> &tagTypes, const TaggingSettings *settings)
 {
     writeTags(stream, headerPackets, nullptr, tagTypes, settings);
 }

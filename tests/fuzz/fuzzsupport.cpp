@@ -94,7 +94,8 @@ void printTag(const char *title, const AudioTag *tag)
     for (const TagItem *item : tag->itemList()) {
         QString text = item->toString(QStringLiteral("[data]"));
         if (const auto *unknown = dynamic_cast<const UnknownDataTagItem *>(item))
-            text = QStringLiteral("%1 = %2").arg(unknown->name, QString::fromLatin1(unknown->data.left(40).toHex(' ')));
+            text = QStringLiteral("%1 = %2").arg(unknown->name,
+                                                 QString::fromLatin1(unknown->data.left(40).toHex(' ')));
         else if (const auto *userText = dynamic_cast<const UserDefinedTextTagItem *>(item))
             text = QStringLiteral("[%1] %2").arg(userText->description, text);
         else if (const auto *userLink = dynamic_cast<const UserDefinedLinkTagItem *>(item))
@@ -135,7 +136,8 @@ bool hasText(const QList<const TagItem *> &items, int type, const QString &text)
 bool hasNoEncodingMark(const AudioTag *tag)
 {
     const int type = tag->tagType();
-    return type == TagType::Id3v1 || type == TagType::Lyrics3 || type == TagType::RiffInfo || type == TagType::Aiff;
+    return type == TagType::Id3v1 || type == TagType::Lyrics3 || type == TagType::RiffInfo
+        || type == TagType::Aiff;
 }
 
 bool hasControlCharacter(const QString &text)
@@ -204,12 +206,12 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         // The first may itself come back as its format stores it (a date without its time).
         const TagItem *first = before->item(item->type());
         const QString firstStored = first->dataType() == TagItemDataType::DateTime
-                                        ? dateAsStored(before, first).toString(PartialDateTime::storageFormat())
-                                        : QString();
+            ? dateAsStored(before, first).toString(PartialDateTime::storageFormat())
+            : QString();
         if (first != item && std::any_of(after.cbegin(), after.cend(), [&](const TagItem *other) {
                 return first->equals(other)
-                       || (!firstStored.isEmpty() && other->type() == first->type()
-                           && other->toString(QStringLiteral("[data]")) == firstStored);
+                    || (!firstStored.isEmpty() && other->type() == first->type()
+                        && other->toString(QStringLiteral("[data]")) == firstStored);
             })) {
             return true;
         }
@@ -277,7 +279,8 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         }
     }
     const int id3Version = type == TagType::Id3v2 && before->tagInfo() ? before->tagInfo()->version() : 0;
-    if ((id3Version == 2 || id3Version == 3) && item->isTextual() && (text.contains(QLatin1Char('/')) || text.contains(QLatin1String("; ")))) {
+    if ((id3Version == 2 || id3Version == 3) && item->isTextual()
+        && (text.contains(QLatin1Char('/')) || text.contains(QLatin1String("; ")))) {
         bool allParts = true;
         for (const QString &slashPart : text.split(QLatin1Char('/'))) {
             for (const QString &part : slashPart.split(QStringLiteral("; "))) {
@@ -300,17 +303,20 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         unknownName = unknownText->name;
     // Only formats that name a field by a fixed id of letters and digits; MP4, ASF, APE and
     // Vorbis names may hold punctuation ("----:mean:name", "WM/Mood") and must come back.
-    const bool namedById = item->type() == TagItemType::UnknownId3v2Data || item->type() == TagItemType::UnknownId3v2String
-                           || item->type() == TagItemType::UnknownLyrics3String || item->type() == TagItemType::UnknownRiffData
-                           || item->type() == TagItemType::UnknownRiffString;
+    const bool namedById = item->type() == TagItemType::UnknownId3v2Data
+        || item->type() == TagItemType::UnknownId3v2String
+        || item->type() == TagItemType::UnknownLyrics3String || item->type() == TagItemType::UnknownRiffData
+        || item->type() == TagItemType::UnknownRiffString;
     if (namedById && std::any_of(unknownName.cbegin(), unknownName.cend(), [](QChar c) {
-            return !(c >= u'A' && c <= u'Z') && !(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9') && c != u' ';
+            return !(c >= u'A' && c <= u'Z') && !(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9')
+                && c != u' ';
         })) {
         return true;
     }
     if (item->type() == TagItemType::UnknownId3v2Data || item->type() == TagItemType::UnknownId3v2String) {
         const int version = before->tagInfo() ? before->tagInfo()->version() : 3;
-        const QString written = Id3v2TagIo::convertFrameId(unknownName, version >= 2 && version <= 4 ? version : 3);
+        const QString written =
+            Id3v2TagIo::convertFrameId(unknownName, version >= 2 && version <= 4 ? version : 3);
         if (written.isEmpty())
             return true;
         for (const TagItem *other : after) {
@@ -450,7 +456,8 @@ void checkNothingLost(const AudioTag *before, const AudioTag *after, const char 
         }
         if (isLossByDesign(before, item, after))
             continue;
-        std::fprintf(stderr, "lost item %d %s: %s\n", item->type(), qPrintable(TagItem::typeName(item->type())),
+        std::fprintf(stderr, "lost item %d %s: %s\n", item->type(),
+                     qPrintable(TagItem::typeName(item->type())),
                      qPrintable(item->toString(QStringLiteral("[data]")).left(200)));
         fail(what, "an item read did not come back", before, after);
         return;
@@ -495,12 +502,14 @@ void tagIo(ITagIo *io, const QByteArray &bytes, bool atStart, bool fromStart)
             fail("tag", "the rendered tag is not found", tag, nullptr);
             return;
         }
-        rendered.seek(info->values.value(fromStart ? TagInfo::OffsetKey : TagInfo::DataOffsetKey).toLongLong());
+        rendered.seek(
+            info->values.value(fromStart ? TagInfo::OffsetKey : TagInfo::DataOffsetKey).toLongLong());
         // Read as the program reads what it wrote: with the same settings (the ID3v2 version
         // decides whether old writers' "/" separators are split).
         again = io->read(&rendered, info, &settings, &owner);
     } catch (const Exception &e) {
-        std::fprintf(stderr, "exception %08x; the rendering: %s\n", e.code, rendered.data().left(400).toHex(' ').constData());
+        std::fprintf(stderr, "exception %08x; the rendering: %s\n", e.code,
+                     rendered.data().left(400).toHex(' ').constData());
         fail("tag", "the rendered tag does not read", tag, nullptr);
         return;
     }

@@ -50,9 +50,9 @@ bool lastInputParsed();
 } // namespace Fuzz
 
 // A libFuzzer executable for the named target.
-#define MELO_FUZZ_TARGET(name)                                                                  \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                     \
-    {                                                                                           \
-        Fuzz::run(#name, data, size);                                                           \
-        return 0;                                                                               \
+#define MELO_FUZZ_TARGET(name)                                                                               \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)                                  \
+    {                                                                                                        \
+        Fuzz::run(#name, data, size);                                                                        \
+        return 0;                                                                                            \
     }

@@ -35,7 +35,8 @@ const QMap<QString, Target> &targets()
          }},
         {QStringLiteral("lyrics3"), [](const QByteArray &b) { tagIo(Lyrics3TagIo::instance(), b, false); }},
         // The bare comment, as FLAC and the Ogg codecs carry it.
-        {QStringLiteral("vorbiscomment"), [](const QByteArray &b) { tagIo(VorbisCommentTagIo::instance(), b, true, true); }},
+        {QStringLiteral("vorbiscomment"),
+         [](const QByteArray &b) { tagIo(VorbisCommentTagIo::instance(), b, true, true); }},
         // The stack of loose tags at both ends of a plain stream, with MPEG audio between.
         {QStringLiteral("tagstack"),
          [](const QByteArray &b) { streamIo(FreeStreamIo::instance(), b, MpegCodecIo::instance()); }},
@@ -52,7 +53,8 @@ const QMap<QString, Target> &targets()
         {QStringLiteral("wavpack"), [](const QByteArray &b) { codecIo(WavPackCodecIo::instance(), b); }},
         {QStringLiteral("tak"), [](const QByteArray &b) { codecIo(TakCodecIo::instance(), b); }},
         {QStringLiteral("trueaudio"), [](const QByteArray &b) { codecIo(TrueAudioCodecIo::instance(), b); }},
-        {QStringLiteral("monkeysaudio"), [](const QByteArray &b) { codecIo(MonkeysAudioCodecIo::instance(), b); }},
+        {QStringLiteral("monkeysaudio"),
+         [](const QByteArray &b) { codecIo(MonkeysAudioCodecIo::instance(), b); }},
         {QStringLiteral("optimfrog"), [](const QByteArray &b) { codecIo(OptimFrogCodecIo::instance(), b); }},
     };
     return table;

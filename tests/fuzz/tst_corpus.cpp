@@ -33,7 +33,8 @@ private Q_SLOTS:
         for (const QString &target : Fuzz::targets().keys()) {
             const QDir folder(corpus.filePath(target));
             for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
-                QTest::newRow(qPrintable(target + QLatin1Char('/') + file)) << target << folder.filePath(file);
+                QTest::newRow(qPrintable(target + QLatin1Char('/') + file))
+                    << target << folder.filePath(file);
             }
         }
     }
@@ -44,7 +45,8 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        Fuzz::run(qPrintable(target), reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        Fuzz::run(qPrintable(target), reinterpret_cast<const uint8_t *>(bytes.constData()),
+                  size_t(bytes.size()));
         QVERIFY2(Fuzz::lastInputParsed(), "the input gives neither a tag nor audio properties");
     }
 };

@@ -156,7 +156,8 @@ QString audioMd5(const QString &path)
 {
     QByteArray out;
     QByteArray errors;
-    if (!run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}, &out, &errors))
+    if (!run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}, &out,
+             &errors))
         return QStringLiteral("<failed> ") + QString::fromUtf8(errors);
     return QString::fromLatin1(out).trimmed();
 }
@@ -164,7 +165,7 @@ QString audioMd5(const QString &path)
 QString pictureKey(const QByteArray &bytes)
 {
     return QStringLiteral("picture:")
-           + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+        + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
 QMap<QString, QStringList> mutagenTags(const QString &path, MutagenView view)
@@ -190,8 +191,9 @@ ProbeResult ffprobe(const QString &path)
     ProbeResult result;
     QByteArray out;
     if (!run(QStringLiteral("ffprobe"),
-             {"-v", "error", "-show_entries", "format_tags:stream_tags:stream=codec_type:stream_disposition=attached_pic",
-              "-of", "json", path},
+             {"-v", "error", "-show_entries",
+              "format_tags:stream_tags:stream=codec_type:stream_disposition=attached_pic", "-of", "json",
+              path},
              &out))
         return result;
     const QJsonObject root = QJsonDocument::fromJson(out).object();
@@ -261,7 +263,8 @@ bool kid3Write(const QString &path, const QString &tag, const QMap<QString, QStr
     for (auto it = values.begin(); it != values.end(); ++it) {
         // kid3-cli's own quoting: single quotes, a quote inside escaped with a backslash.
         QString value = it.value();
-        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('\''), QStringLiteral("\\'"));
         commands.append(QStringLiteral("set %1 '%2' %3").arg(it.key(), value, tag));
     }
     QByteArray out;

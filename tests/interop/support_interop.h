@@ -31,8 +31,7 @@ enum class MutagenView { File, Ape };
 // as "n/m", pictures as pictureKey. An entry "<failed>" holds the error when it fails.
 QMap<QString, QStringList> mutagenTags(const QString &path, MutagenView view);
 
-struct ProbeResult
-{
+struct ProbeResult {
     // The tags of the container and of the audio streams, under ffmpeg's lower-case names.
     QMap<QString, QString> tags;
     // Streams that ffmpeg takes for attached pictures.
@@ -52,6 +51,7 @@ bool hasKid3();
 // names; an entry "<failed>" holds the error when it fails.
 QMap<QString, QString> kid3Tags(const QString &path, const QString &tag);
 // Sets the fields under those names in the tag and saves; false with the error in errors.
-bool kid3Write(const QString &path, const QString &tag, const QMap<QString, QString> &values, QString *errors);
+bool kid3Write(const QString &path, const QString &tag, const QMap<QString, QString> &values,
+               QString *errors);
 
 } // namespace interop

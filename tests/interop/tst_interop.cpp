@@ -29,7 +29,8 @@ const QList<Field> allFields{Title, Album, Artists, Comment, Track, Disc, Date, 
 
 QString fieldName(Field field)
 {
-    static const char *const names[] = {"title", "album", "artists", "comment", "track", "disc", "date", "cover"};
+    static const char *const names[] = {"title", "album", "artists", "comment",
+                                        "track", "disc",  "date",    "cover"};
     return QString::fromLatin1(names[field]);
 }
 
@@ -67,22 +68,17 @@ Values tableValues()
 Values toolValues()
 {
     return {
-        {Title, {QStringLiteral("Tool title")}},
-        {Album, {QStringLiteral("Tool album")}},
-        {Artists, {QStringLiteral("Tool artist")}},
-        {Comment, {QStringLiteral("Tool comment")}},
-        {Track, {QStringLiteral("5/9")}},
-        {Disc, {QStringLiteral("2/3")}},
-        {Date, {QStringLiteral("2021")}},
-        {Cover, {pictureKey(toolCover())}},
+        {Title, {QStringLiteral("Tool title")}},    {Album, {QStringLiteral("Tool album")}},
+        {Artists, {QStringLiteral("Tool artist")}}, {Comment, {QStringLiteral("Tool comment")}},
+        {Track, {QStringLiteral("5/9")}},           {Disc, {QStringLiteral("2/3")}},
+        {Date, {QStringLiteral("2021")}},           {Cover, {pictureKey(toolCover())}},
     };
 }
 
 // What a format does with a value it cannot hold as given.
 enum class Reduction { Dropped, NumberOnly, YearOnly, FirstOnly };
 
-struct Limit
-{
+struct Limit {
     Field field;
     Reduction how;
     const char *reason;
@@ -120,8 +116,7 @@ Values held(Values values, const QList<Limit> &limits)
 enum class Family { Id3, Id3v1, Ape, FlacVorbis, OggVorbis, Mp4, RiffInfo, Asf, None };
 
 // One value as another reader must show it; an empty list means the key must be absent.
-struct Expect
-{
+struct Expect {
     Field field;
     QString key;
     QStringList values;
@@ -153,17 +148,29 @@ QList<Expect> mutagenExpected(Family family, const Values &v)
     switch (family) {
     case Family::Id3:
         // Extra artists go in a user text; the comment has no description (and no language).
-        return {{Title, "TIT2", v[Title]},       {Album, "TALB", v[Album]},   {Artists, "TPE1", one(v, Artists)},
-                {Artists, "TXXX:Artists", v[Artists]}, {Comment, "COMM::", v[Comment]}, {Track, "TRCK", v[Track]},
-                {Disc, "TPOS", v[Disc]},         {Date, "TDRC", v[Date]},     {Cover, "APIC:", v[Cover]}};
+        return {{Title, "TIT2", v[Title]},
+                {Album, "TALB", v[Album]},
+                {Artists, "TPE1", one(v, Artists)},
+                {Artists, "TXXX:Artists", v[Artists]},
+                {Comment, "COMM::", v[Comment]},
+                {Track, "TRCK", v[Track]},
+                {Disc, "TPOS", v[Disc]},
+                {Date, "TDRC", v[Date]},
+                {Cover, "APIC:", v[Cover]}};
     case Family::Id3v1:
-        return {{Title, "TIT2", v[Title]},     {Album, "TALB", v[Album]}, {Artists, "TPE1", one(v, Artists)},
-                {Comment, "COMM:ID3v1 Comment:eng", v[Comment]}, {Track, "TRCK", part(v, Track, 0)},
-                {Date, "TDRC", year(v)}};
+        return {{Title, "TIT2", v[Title]},          {Album, "TALB", v[Album]},
+                {Artists, "TPE1", one(v, Artists)}, {Comment, "COMM:ID3v1 Comment:eng", v[Comment]},
+                {Track, "TRCK", part(v, Track, 0)}, {Date, "TDRC", year(v)}};
     case Family::Ape:
-        return {{Title, "Title", v[Title]},       {Album, "Album", v[Album]},       {Artists, "Artist", one(v, Artists)},
-                {Artists, "Artists", v[Artists]}, {Comment, "Comment", v[Comment]}, {Track, "Track", v[Track]},
-                {Disc, "DISCNUMBER", v[Disc]},    {Date, "Year", v[Date]},          {Cover, "Cover Art (Front)", v[Cover]}};
+        return {{Title, "Title", v[Title]},
+                {Album, "Album", v[Album]},
+                {Artists, "Artist", one(v, Artists)},
+                {Artists, "Artists", v[Artists]},
+                {Comment, "Comment", v[Comment]},
+                {Track, "Track", v[Track]},
+                {Disc, "DISCNUMBER", v[Disc]},
+                {Date, "Year", v[Date]},
+                {Cover, "Cover Art (Front)", v[Cover]}};
     case Family::FlacVorbis:
     case Family::OggVorbis:
         return {{Title, "title", v[Title]},
@@ -178,19 +185,20 @@ QList<Expect> mutagenExpected(Family family, const Values &v)
                 {Date, "date", v[Date]},
                 {Cover, family == Family::FlacVorbis ? "pictures" : "metadata_block_picture", v[Cover]}};
     case Family::Mp4:
-        return {{Title, "\u00a9nam", v[Title]}, {Album, "\u00a9alb", v[Album]}, {Artists, "\u00a9ART", one(v, Artists)},
-                {Artists, "----:com.apple.iTunes:ARTISTS", v[Artists]}, {Comment, "\u00a9cmt", v[Comment]},
-                {Track, "trkn", v[Track]},      {Disc, "disk", v[Disc]},         {Date, "\u00a9day", v[Date]},
+        return {{Title, "\u00a9nam", v[Title]},
+                {Album, "\u00a9alb", v[Album]},
+                {Artists, "\u00a9ART", one(v, Artists)},
+                {Artists, "----:com.apple.iTunes:ARTISTS", v[Artists]},
+                {Comment, "\u00a9cmt", v[Comment]},
+                {Track, "trkn", v[Track]},
+                {Disc, "disk", v[Disc]},
+                {Date, "\u00a9day", v[Date]},
                 {Cover, "covr", v[Cover]}};
     case Family::Asf:
-        return {{Title, "Title", v[Title]},
-                {Album, "WM/AlbumTitle", v[Album]},
-                {Artists, "Author", one(v, Artists)},
-                {Artists, "WM/ARTISTS", v[Artists]},
-                {Comment, "Description", v[Comment]},
-                {Track, "WM/TrackNumber", v[Track]},
-                {Disc, "WM/PartOfSet", v[Disc]},
-                {Date, "WM/Year", v[Date]},
+        return {{Title, "Title", v[Title]},           {Album, "WM/AlbumTitle", v[Album]},
+                {Artists, "Author", one(v, Artists)}, {Artists, "WM/ARTISTS", v[Artists]},
+                {Comment, "Description", v[Comment]}, {Track, "WM/TrackNumber", v[Track]},
+                {Disc, "WM/PartOfSet", v[Disc]},      {Date, "WM/Year", v[Date]},
                 {Cover, "WM/Picture", v[Cover]}};
     case Family::RiffInfo:
     case Family::None:
@@ -202,29 +210,39 @@ QList<Expect> mutagenExpected(Family family, const Values &v)
 // What ffprobe must show, under ffmpeg's tag names; pictures are counted apart.
 QList<Expect> probeExpected(Family family, const Values &v)
 {
-    const QList<Expect> common{{Title, "title", one(v, Title)},       {Album, "album", one(v, Album)},
-                               {Artists, "artist", one(v, Artists)}, {Comment, "comment", one(v, Comment)}};
+    const QList<Expect> common{{Title, "title", one(v, Title)},
+                               {Album, "album", one(v, Album)},
+                               {Artists, "artist", one(v, Artists)},
+                               {Comment, "comment", one(v, Comment)}};
     switch (family) {
     case Family::Id3:
     case Family::Mp4:
     case Family::Asf:
-        return common + QList<Expect>{{Track, "track", one(v, Track)}, {Disc, "disc", one(v, Disc)},
-                                      {Date, "date", one(v, Date)}};
+        return common
+            + QList<Expect>{
+                {Track, "track", one(v, Track)}, {Disc, "disc", one(v, Disc)}, {Date, "date", one(v, Date)}};
     case Family::Id3v1:
         return common + QList<Expect>{{Track, "track", part(v, Track, 0)}, {Date, "date", year(v)}};
     case Family::RiffInfo:
         // ITRK holds the number, IFRM the count.
-        return common + QList<Expect>{{Track, "track", part(v, Track, 0)}, {Track, "ifrm", part(v, Track, 1)},
-                                      {Date, "date", one(v, Date)}};
+        return common
+            + QList<Expect>{{Track, "track", part(v, Track, 0)},
+                            {Track, "ifrm", part(v, Track, 1)},
+                            {Date, "date", one(v, Date)}};
     case Family::FlacVorbis:
     case Family::OggVorbis:
-        return common + QList<Expect>{{Track, "track", part(v, Track, 0)}, {Track, "tracktotal", part(v, Track, 1)},
-                                      {Disc, "disc", part(v, Disc, 0)},    {Disc, "disctotal", part(v, Disc, 1)},
-                                      {Date, "date", one(v, Date)}};
+        return common
+            + QList<Expect>{{Track, "track", part(v, Track, 0)},
+                            {Track, "tracktotal", part(v, Track, 1)},
+                            {Disc, "disc", part(v, Disc, 0)},
+                            {Disc, "disctotal", part(v, Disc, 1)},
+                            {Date, "date", one(v, Date)}};
     case Family::Ape:
         // ffmpeg keeps the APE key names it does not know.
-        return common + QList<Expect>{{Track, "track", one(v, Track)}, {Disc, "discnumber", one(v, Disc)},
-                                      {Date, "year", one(v, Date)}};
+        return common
+            + QList<Expect>{{Track, "track", one(v, Track)},
+                            {Disc, "discnumber", one(v, Disc)},
+                            {Date, "year", one(v, Date)}};
     case Family::None:
         return {};
     }
@@ -234,8 +252,7 @@ QList<Expect> probeExpected(Family family, const Values &v)
 enum class Reader { Mutagen, Ffprobe, Kid3 };
 
 // A value another reader cannot show as we wrote it, with the reason; it is not compared.
-struct Blind
-{
+struct Blind {
     Reader reader;
     Field field;
     const char *reason;
@@ -266,8 +283,7 @@ Values kid3Values()
 }
 
 // How kid3-cli sees a row's file.
-struct Kid3View
-{
+struct Kid3View {
     // kid3's tag number of the tag the row writes: "1" ID3v1, "2" the main tag, "3" the APE tag
     // of MPEG audio or RIFF INFO.
     const char *tag = "2";
@@ -283,17 +299,18 @@ struct Kid3View
 // kid3-cli rewrites the item list in the order of the box names, the freeform ARTISTS box
 // before the artist's; our tag keeps the order of the file, and the artists our save put in
 // ARTISTS stay there, so the first artist we show is the old one.
-const Kid3View kid3Mp4{"2", {}, {{Artists, Reduction::Dropped, "kid3-cli's artist comes behind the old ARTISTS"}}};
+const Kid3View kid3Mp4{
+    "2", {}, {{Artists, Reduction::Dropped, "kid3-cli's artist comes behind the old ARTISTS"}}};
 
 // kid3-cli's view of the Vorbis comment rows.
 const Kid3View kid3Vorbis{
     "2",
     {{Track, Reduction::NumberOnly, "kid3-cli shows TRACKNUMBER alone; our count is in TRACKTOTAL"}},
     {{Track, Reduction::NumberOnly,
-      "kid3-cli writes \"n/m\" into TRACKNUMBER and leaves TRACKTOTAL as it was, which we read as the count"}}};
+      "kid3-cli writes \"n/m\" into TRACKNUMBER and leaves TRACKTOTAL as it was, which we read as the "
+      "count"}}};
 
-struct FormatRow
-{
+struct FormatRow {
     const char *name;
     const char *suffix;
     // Commands run in order; {src}, {speech}, {cover} and {out} are replaced by paths.
@@ -349,16 +366,17 @@ f.save()
 
 QStringList ffmpegTags()
 {
-    return {"-metadata", "title=Tool title", "-metadata", "artist=Tool artist", "-metadata", "album=Tool album",
-            "-metadata", "track=5/9",        "-metadata", "date=2021",         "-metadata", "disc=2/3",
-            "-metadata", "comment=Tool comment"};
+    return {"-metadata",        "title=Tool title", "-metadata", "artist=Tool artist",  "-metadata",
+            "album=Tool album", "-metadata",        "track=5/9", "-metadata",           "date=2021",
+            "-metadata",        "disc=2/3",         "-metadata", "comment=Tool comment"};
 }
 
 QStringList ffmpegWithCover(const QStringList &codec)
 {
-    return QStringList{"ffmpeg", "-v", "error", "-i", "{src}", "-i", "{cover}", "-map", "0:a", "-map", "1:v"} + codec
-           + QStringList{"-c:v", "copy", "-disposition:v", "attached_pic", "-metadata:s:v", "comment=Cover (front)"}
-           + ffmpegTags() + QStringList{"{out}"};
+    return QStringList{"ffmpeg", "-v", "error", "-i", "{src}", "-i", "{cover}", "-map", "0:a", "-map", "1:v"}
+    + codec + QStringList{"-c:v",         "copy",          "-disposition:v",
+                          "attached_pic", "-metadata:s:v", "comment=Cover (front)"}
+    + ffmpegTags() + QStringList{"{out}"};
 }
 
 QStringList ffmpegPlain(const QStringList &codec)
@@ -368,9 +386,25 @@ QStringList ffmpegPlain(const QStringList &codec)
 
 QStringList flacTags()
 {
-    return {"-T", "TITLE=Tool title", "-T", "ARTIST=Tool artist", "-T", "ALBUM=Tool album", "-T", "TRACKNUMBER=5",
-            "-T", "TRACKTOTAL=9",     "-T", "DATE=2021",          "-T", "DISCNUMBER=2",     "-T", "DISCTOTAL=3",
-            "-T", "COMMENT=Tool comment", "--picture={cover}"};
+    return {"-T",
+            "TITLE=Tool title",
+            "-T",
+            "ARTIST=Tool artist",
+            "-T",
+            "ALBUM=Tool album",
+            "-T",
+            "TRACKNUMBER=5",
+            "-T",
+            "TRACKTOTAL=9",
+            "-T",
+            "DATE=2021",
+            "-T",
+            "DISCNUMBER=2",
+            "-T",
+            "DISCTOTAL=3",
+            "-T",
+            "COMMENT=Tool comment",
+            "--picture={cover}"};
 }
 
 const QList<Field> allToolTexts{Title, Artists, Album, Comment, Track, Disc, Date};
@@ -391,8 +425,9 @@ QList<FormatRow> formatRows()
         // lame's picture has the type "other", so only the texts are compared.
         {"mp3 id3v2.3",
          "mp3",
-         {{"lame", "--silent", "--tt", "Tool title", "--ta", "Tool artist", "--tl", "Tool album", "--tn", "5/9", "--ty",
-           "2021", "--tc", "Tool comment", "--tv", "TPOS=2/3", "--ti", "{cover}", "{src}", "{out}"}},
+         {{"lame",       "--silent", "--tt", "Tool title", "--ta",  "Tool artist", "--tl",
+           "Tool album", "--tn",     "5/9",  "--ty",       "2021",  "--tc",        "Tool comment",
+           "--tv",       "TPOS=2/3", "--ti", "{cover}",    "{src}", "{out}"}},
          allToolTexts,
          {},
          3,
@@ -427,8 +462,8 @@ QList<FormatRow> formatRows()
          {.tag = "3"}},
         {"mp3 id3v1",
          "mp3",
-         {{"lame", "--silent", "--id3v1-only", "--tt", "Tool title", "--ta", "Tool artist", "--tl", "Tool album",
-           "--tn", "5", "--ty", "2021", "--tc", "Tool comment", "{src}", "{out}"}},
+         {{"lame", "--silent", "--id3v1-only", "--tt", "Tool title", "--ta", "Tool artist", "--tl",
+           "Tool album", "--tn", "5", "--ty", "2021", "--tc", "Tool comment", "{src}", "{out}"}},
          {Title, Artists, Album, Comment, Track, Date},
          {write(Id3v1), remove(Id3v2)},
          0,
@@ -469,8 +504,10 @@ QList<FormatRow> formatRows()
          kid3Vorbis},
         {"ogg vorbis",
          "ogg",
-         {{"oggenc", "-Q", "-t", "Tool title", "-a", "Tool artist", "-l", "Tool album", "-N", "5", "-c", "TRACKTOTAL=9",
-           "-c", "DISCNUMBER=2", "-c", "DISCTOTAL=3", "-c", "COMMENT=Tool comment", "-d", "2021", "-o", "{out}", "{src}"}},
+         {{"oggenc", "-Q",           "-t", "Tool title",  "-a",   "Tool artist",
+           "-l",     "Tool album",   "-N", "5",           "-c",   "TRACKTOTAL=9",
+           "-c",     "DISCNUMBER=2", "-c", "DISCTOTAL=3", "-c",   "COMMENT=Tool comment",
+           "-d",     "2021",         "-o", "{out}",       "{src}"}},
          allToolTexts,
          {},
          0,
@@ -482,10 +519,17 @@ QList<FormatRow> formatRows()
          kid3Vorbis},
         {"opus",
          "opus",
-         {{"opusenc", "--quiet", "--title", "Tool title", "--artist", "Tool artist", "--album", "Tool album",
-           "--tracknumber", "5", "--comment", "TRACKTOTAL=9", "--comment", "DISCNUMBER=2/3",
-           "--comment", "COMMENT=Tool comment", "--date", "2021", "--picture", "{cover}", "{src}",
-           "{out}"}},
+         {{"opusenc",       "--quiet",
+           "--title",       "Tool title",
+           "--artist",      "Tool artist",
+           "--album",       "Tool album",
+           "--tracknumber", "5",
+           "--comment",     "TRACKTOTAL=9",
+           "--comment",     "DISCNUMBER=2/3",
+           "--comment",     "COMMENT=Tool comment",
+           "--date",        "2021",
+           "--picture",     "{cover}",
+           "{src}",         "{out}"}},
          withCover,
          {},
          0,
@@ -498,9 +542,27 @@ QList<FormatRow> formatRows()
         // speexenc's --author fills AUTHOR, which names the lyricist, so the artist goes in by name.
         {"speex",
          "spx",
-         {{"speexenc", "--title", "Tool title", "--comment", "ARTIST=Tool artist", "--comment", "ALBUM=Tool album",
-           "--comment", "TRACKNUMBER=5", "--comment", "TRACKTOTAL=9", "--comment", "DATE=2021", "--comment",
-           "DISCNUMBER=2", "--comment", "DISCTOTAL=3", "--comment", "COMMENT=Tool comment", "{speech}", "{out}"}},
+         {{"speexenc",
+           "--title",
+           "Tool title",
+           "--comment",
+           "ARTIST=Tool artist",
+           "--comment",
+           "ALBUM=Tool album",
+           "--comment",
+           "TRACKNUMBER=5",
+           "--comment",
+           "TRACKTOTAL=9",
+           "--comment",
+           "DATE=2021",
+           "--comment",
+           "DISCNUMBER=2",
+           "--comment",
+           "DISCTOTAL=3",
+           "--comment",
+           "COMMENT=Tool comment",
+           "{speech}",
+           "{out}"}},
          allToolTexts,
          {},
          0,
@@ -551,7 +613,8 @@ QList<FormatRow> formatRows()
          {"3",
           {{Track, Reduction::NumberOnly, "kid3-cli shows the number alone; our count is in IFRM"}},
           {{Track, Reduction::NumberOnly,
-            "kid3-cli writes \"n/m\" into IPRT and leaves ITRK and IFRM as they were, which we read as the count"}}}},
+            "kid3-cli writes \"n/m\" into IPRT and leaves ITRK and IFRM as they were, which we read as the "
+            "count"}}}},
         // The defaults: RIFF INFO and an id3 chunk. ffmpeg shows the INFO texts over the id3 chunk's.
         {"wave info and id3",
          "wav",
@@ -592,8 +655,27 @@ QList<FormatRow> formatRows()
          {.unopened = "kid3-cli does not open .aifc files: it shows no tag in them and writes none"}},
         {"wavpack",
          "wv",
-         {{"wavpack", "-q", "-w", "Title=Tool title", "-w", "Artist=Tool artist", "-w", "Album=Tool album", "-w",
-           "Track=5/9", "-w", "Year=2021", "-w", "Comment=Tool comment", "-w", "Disc=2/3", "--write-binary-tag", "Cover Art (Front)=@{cover}", "{src}", "-o", "{out}"}},
+         {{"wavpack",
+           "-q",
+           "-w",
+           "Title=Tool title",
+           "-w",
+           "Artist=Tool artist",
+           "-w",
+           "Album=Tool album",
+           "-w",
+           "Track=5/9",
+           "-w",
+           "Year=2021",
+           "-w",
+           "Comment=Tool comment",
+           "-w",
+           "Disc=2/3",
+           "--write-binary-tag",
+           "Cover Art (Front)=@{cover}",
+           "{src}",
+           "-o",
+           "{out}"}},
          withCover,
          {},
          0,
@@ -604,9 +686,9 @@ QList<FormatRow> formatRows()
          {}},
         {"musepack",
          "mpc",
-         {{"mpcenc", "--silent", "--tag", "Title=Tool title", "--tag", "Artist=Tool artist", "--tag", "Album=Tool album",
-           "--tag", "Track=5/9", "--tag", "Year=2021", "--tag", "Comment=Tool comment", "--tag", "Disc=2/3", "{src}",
-           "{out}"}},
+         {{"mpcenc", "--silent", "--tag", "Title=Tool title", "--tag", "Artist=Tool artist", "--tag",
+           "Album=Tool album", "--tag", "Track=5/9", "--tag", "Year=2021", "--tag", "Comment=Tool comment",
+           "--tag", "Disc=2/3", "{src}", "{out}"}},
          allToolTexts,
          {},
          0,
@@ -701,7 +783,8 @@ TaggingSettings settingsFor(const FormatRow &row, int fileType)
     return settings;
 }
 
-QStringList compareValues(const QString &what, const Values &expected, const Values &actual, const QList<Field> &fields)
+QStringList compareValues(const QString &what, const Values &expected, const Values &actual,
+                          const QList<Field> &fields)
 {
     QStringList problems;
     for (Field field : fields) {
@@ -735,7 +818,8 @@ QString describe(const QMap<QString, QStringList> &tags)
 QStringList kid3Round(const FormatRow &row, const QString &path)
 {
     const QFileInfo info(path);
-    const QString copy = info.dir().filePath(info.completeBaseName() + QStringLiteral("-kid3.") + info.suffix());
+    const QString copy =
+        info.dir().filePath(info.completeBaseName() + QStringLiteral("-kid3.") + info.suffix());
     QFile::remove(copy);
     if (!QFile::copy(path, copy))
         return {QStringLiteral("kid3-cli: cannot copy the file")};
@@ -754,7 +838,8 @@ QStringList kid3Round(const FormatRow &row, const QString &path)
     for (const auto &[field, name] : kid3Fields)
         fields.append(field);
     return compareValues(QStringLiteral("kid3-cli's tags read by us:"),
-                         held(held(kid3Values(), row.limits), row.kid3.written), held(read, row.kid3.written), fields);
+                         held(held(kid3Values(), row.limits), row.kid3.written), held(read, row.kid3.written),
+                         fields);
 }
 
 class TestInterop : public QObject
@@ -785,8 +870,9 @@ private Q_SLOTS:
             m_dir.setAutoRemove(false);
             qInfo() << "files kept in" << m_dir.path();
         }
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",
-                               "44100", m_source}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",
+                     "44100", m_source}));
         QVERIFY(run("ffmpeg", {"-v", "error", "-i", m_source, "-ac", "1", "-ar", "16000", m_speech}));
         QFile cover(m_cover);
         QVERIFY(cover.open(QIODevice::WriteOnly));
@@ -810,15 +896,17 @@ private Q_SLOTS:
             MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it): no files to test with");
         for (const QStringList &command : row.make) {
             if (command.first() == python ? !hasMutagen() : !hasTool(command.first()))
-                MELO_SKIP_TOOL(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(command.first()));
+                MELO_SKIP_TOOL(
+                    QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(command.first()));
         }
         if (!hasMutagen())
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         // Without kid3-cli the other readers still check the row; the skip comes at the end.
         const bool kid3 = hasKid3();
 
-        const QString path = m_dir.filePath(QStringLiteral("files/%1.%2").arg(QString::fromLatin1(row.name).replace(' ', '-'),
-                                                                        QString::fromLatin1(row.suffix)));
+        const QString path = m_dir.filePath(
+            QStringLiteral("files/%1.%2")
+                .arg(QString::fromLatin1(row.name).replace(' ', '-'), QString::fromLatin1(row.suffix)));
         const QMap<QString, QString> paths{
             {"{src}", m_source}, {"{speech}", m_speech}, {"{cover}", m_cover}, {"{out}", path}};
         for (const QStringList &command : row.make) {
@@ -849,7 +937,8 @@ private Q_SLOTS:
         {
             AudioFile file(path);
             file.readTags(0, true);
-            problems += compareValues(QStringLiteral("ours read by us:"), expected, readValues(file.tag(0)), allFields);
+            problems += compareValues(QStringLiteral("ours read by us:"), expected, readValues(file.tag(0)),
+                                      allFields);
             // Exactly the tag types written are there: the tool's others were removed or replaced.
             QList<int> wanted;
             for (const TagTypeOption &option : settings.writtenTagTypes.value(file.fileType())) {
@@ -875,7 +964,8 @@ private Q_SLOTS:
             for (auto it = mutagen.begin(); it != mutagen.end(); ++it)
                 keys.insert(it.key().toLower(), it.key());
             if (mutagen.contains(QStringLiteral("<failed>")))
-                problems.append(QStringLiteral("mutagen failed: ") + mutagen.value(QStringLiteral("<failed>")).join(' '));
+                problems.append(QStringLiteral("mutagen failed: ")
+                                + mutagen.value(QStringLiteral("<failed>")).join(' '));
             for (const Expect &e : mutagenExpected(row.mutagen, expected)) {
                 if (isBlind(Reader::Mutagen, e.field))
                     continue;
@@ -900,8 +990,9 @@ private Q_SLOTS:
             }
             const int pictures = expected.value(Cover).size();
             if (!isBlind(Reader::Ffprobe, Cover) && probe.attachedPictures != pictures)
-                problems.append(
-                    QStringLiteral("ffprobe pictures: expected %1, got %2").arg(pictures).arg(probe.attachedPictures));
+                problems.append(QStringLiteral("ffprobe pictures: expected %1, got %2")
+                                    .arg(pictures)
+                                    .arg(probe.attachedPictures));
         }
 
         // The audio is untouched, and a save without a change is a no-op.
@@ -930,14 +1021,15 @@ private Q_SLOTS:
             const Values shownExpected = held(expected, row.kid3.limits);
             const QMap<QString, QString> shown = kid3Tags(path, QString::fromLatin1(row.kid3.tag));
             if (shown.contains(QStringLiteral("<failed>")))
-                problems.append(QStringLiteral("kid3-cli failed: ") + shown.value(QStringLiteral("<failed>")));
+                problems.append(QStringLiteral("kid3-cli failed: ")
+                                + shown.value(QStringLiteral("<failed>")));
             for (const auto &[field, name] : kid3Fields) {
                 if (isBlind(Reader::Kid3, field))
                     continue;
                 const QString wanted = shownExpected.value(field).value(0);
                 if (shown.value(name) != wanted)
-                    problems.append(
-                        QStringLiteral("kid3-cli %1: expected [%2], got [%3]").arg(name, wanted, shown.value(name)));
+                    problems.append(QStringLiteral("kid3-cli %1: expected [%2], got [%3]")
+                                        .arg(name, wanted, shown.value(name)));
             }
             problems += kid3Round(row, path);
         }
@@ -946,7 +1038,8 @@ private Q_SLOTS:
         m_mutagen.insert(QString::fromLatin1(row.name), mutagen);
         if (!problems.isEmpty())
             qWarning().noquote() << "mutagen:" << describe(mutagen) << "\nffprobe:" << probe.tags;
-        QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("\n  ") + problems.join(QStringLiteral("\n  "))));
+        QVERIFY2(problems.isEmpty(),
+                 qPrintable(QStringLiteral("\n  ") + problems.join(QStringLiteral("\n  "))));
         if (!kid3)
             MELO_SKIP_TOOL("kid3-cli is not installed (scripts/setup installs it); the other readers agreed");
     }
@@ -962,30 +1055,51 @@ private Q_SLOTS:
 
         const QString artist = tableValues().value(Artists).first();
         QTest::newRow("ID3v1: text beyond Latin-1 is stored as UTF-8")
-            << "mp3 id3v1" << "TPE1" << QRegularExpression::escape(QString::fromLatin1(artist.toUtf8()))
-            << "the default ID3v1 encoding keeps Latin-1 where a text fits and UTF-8 otherwise instead of losing "
+            << "mp3 id3v1"
+            << "TPE1" << QRegularExpression::escape(QString::fromLatin1(artist.toUtf8()))
+            << "the default ID3v1 encoding keeps Latin-1 where a text fits and UTF-8 otherwise instead of "
+               "losing "
                "characters; mutagen takes ID3v1 for Latin-1 (ffmpeg takes it for UTF-8 and mangles Latin-1)";
         QTest::newRow("ID3v2: every save stamps the tagging date")
-            << "mp3 id3v2.4" << "TDTG" << R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"
+            << "mp3 id3v2.4"
+            << "TDTG"
+            << R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"
             << "updateTaggingDate is on by default; the save without a change turns it off";
         QTest::newRow("ID3v2: time stamps carry milliseconds after a colon")
-            << "mp3 id3v2.3" << "raw" << R"(TDTG.{7}\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d:\d{3}\x00)"
+            << "mp3 id3v2.3"
+            << "raw"
+            << R"(TDTG.{7}\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d:\d{3}\x00)"
             << "the date texts of all formats share one pattern; readers stop at the seconds";
         QTest::newRow("ID3v2: a comment without a language has three zero bytes")
-            << "mp3 id3v2.3" << "raw" << R"(COMM.{7}\x00\x00\x00)"
+            << "mp3 id3v2.3"
+            << "raw"
+            << R"(COMM.{7}\x00\x00\x00)"
             << "the item holds no language, and none is made up";
         QTest::newRow("artists: the first in the artist field, all in an extra one")
-            << "flac" << "artists" << QStringLiteral("^%1 \\| Ana Torroja$").arg(artist)
+            << "flac"
+            << "artists" << QStringLiteral("^%1 \\| Ana Torroja$").arg(artist)
             << "multiArtistsInExtraField is on by default: readers of one artist field get one name";
         QTest::newRow("Vorbis comments: counts under both spellings")
-            << "flac" << "totaltracks" << "^12$" << "readers know TRACKTOTAL or TOTALTRACKS, not always both";
+            << "flac"
+            << "totaltracks"
+            << "^12$"
+            << "readers know TRACKTOTAL or TOTALTRACKS, not always both";
         QTest::newRow("APE: the disc under DISCNUMBER")
-            << "wavpack" << "DISCNUMBER" << "^1/2$" << "the Vorbis comment name; the key Disc is read as well";
+            << "wavpack"
+            << "DISCNUMBER"
+            << "^1/2$"
+            << "the Vorbis comment name; the key Disc is read as well";
         QTest::newRow("ASF: track and count as one text")
-            << "wma" << "WM/TrackNumber" << "^3/12$"
-            << "writeCountSeparately is off by default; readers wanting a number take the part before the slash";
+            << "wma"
+            << "WM/TrackNumber"
+            << "^3/12$"
+            << "writeCountSeparately is off by default; readers wanting a number take the part before the "
+               "slash";
         QTest::newRow("AIFF: the first comment also as ANNO")
-            << "aiff" << "raw" << R"(ANNO.{4}Loud)" << "ANNO is the text chunk most AIFF readers show";
+            << "aiff"
+            << "raw"
+            << R"(ANNO.{4}Loud)"
+            << "ANNO is the text chunk most AIFF readers show";
     }
 
     void deliberateDifferences()
@@ -996,13 +1110,16 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         if (!m_saved.contains(format))
             MELO_SKIP_TOOL(QStringLiteral("the row %1 did not run: a tool it needs is missing").arg(format));
-        const QString actual = key == QLatin1String("raw") ? QString::fromLatin1(fileBytes(m_saved.value(format)))
-                                                           : m_mutagen.value(format).value(key).join(" | ");
-        const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption
-                                                 | QRegularExpression::UseUnicodePropertiesOption);
+        const QString actual = key == QLatin1String("raw")
+            ? QString::fromLatin1(fileBytes(m_saved.value(format)))
+            : m_mutagen.value(format).value(key).join(" | ");
+        const QRegularExpression re(pattern,
+                                    QRegularExpression::DotMatchesEverythingOption
+                                        | QRegularExpression::UseUnicodePropertiesOption);
         QVERIFY2(re.isValid(), qPrintable(re.errorString()));
-        QVERIFY2(re.match(actual).hasMatch(),
-                 qPrintable(QStringLiteral("%1 (%2): %3").arg(key, reason, key == "raw" ? QString() : actual)));
+        QVERIFY2(
+            re.match(actual).hasMatch(),
+            qPrintable(QStringLiteral("%1 (%2): %3").arg(key, reason, key == "raw" ? QString() : actual)));
     }
 };
 

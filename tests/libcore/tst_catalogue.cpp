@@ -175,7 +175,10 @@ private Q_SLOTS:
                 expected.insert(i);
             if (numbers != expected)
                 faults.append(QStringLiteral("%1: %2 is given %3 arguments for \"%4\"")
-                                  .arg(use.file).arg(use.id).arg(use.arguments).arg(text));
+                                  .arg(use.file)
+                                  .arg(use.id)
+                                  .arg(use.arguments)
+                                  .arg(text));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
@@ -186,16 +189,18 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("primary");
         QTest::addColumn<QString>("expected");
         const QString deEn = R"(<tr l="de">de</tr><tr l="en">en</tr>)";
-        QTest::newRow("language without country") << deEn << QLocale(QLocale::German, QLocale::Austria) << "de";
-        QTest::newRow("first of the language")
-            << R"(<tr l="pt-BR">BR</tr><tr l="pt">PT</tr>)" << QLocale(QLocale::Portuguese, QLocale::Angola) << "BR";
-        QTest::newRow("country preferred")
-            << R"(<tr l="en">en</tr><tr l="en_GB">GB</tr>)" << QLocale(QLocale::English, QLocale::UnitedKingdom) << "GB";
-        QTest::newRow("fallback") << R"(<tr l="fr">fr</tr><tr l="en">en</tr>)" << QLocale(QLocale::German) << "en";
+        QTest::newRow("language without country")
+            << deEn << QLocale(QLocale::German, QLocale::Austria) << "de";
+        QTest::newRow("first of the language") << R"(<tr l="pt-BR">BR</tr><tr l="pt">PT</tr>)"
+                                               << QLocale(QLocale::Portuguese, QLocale::Angola) << "BR";
+        QTest::newRow("country preferred") << R"(<tr l="en">en</tr><tr l="en_GB">GB</tr>)"
+                                           << QLocale(QLocale::English, QLocale::UnitedKingdom) << "GB";
+        QTest::newRow("fallback") << R"(<tr l="fr">fr</tr><tr l="en">en</tr>)" << QLocale(QLocale::German)
+                                  << "en";
         QTest::newRow("no text") << R"(<tr l="fr">fr</tr>)" << QLocale(QLocale::German) << "";
         QTest::newRow("empty translation passed over")
-            << R"(<tr l="de-AT"></tr><tr l="de"/><tr l="de">zwei</tr>)" << QLocale(QLocale::German, QLocale::Austria)
-            << "zwei";
+            << R"(<tr l="de-AT"></tr><tr l="de"/><tr l="de">zwei</tr>)"
+            << QLocale(QLocale::German, QLocale::Austria) << "zwei";
         QTest::newRow("unknown code") << R"(<tr l="xx-YY">x</tr>)" << QLocale(QLocale::German) << "";
     }
 
@@ -246,9 +251,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("decimal 5") << "<t><id>5</id><tr l=\"en\">b</tr></t>" << "5";
-        QTest::newRow("255 in hexadecimal") << "<t><id>0xff</id><tr l=\"en\">b</tr></t>" << "ff";
-        QTest::newRow("the built-in text") << "<t><id>868660387</id><tr l=\"en\">b</tr></t>" << "33c6b4a3";
+        QTest::newRow("decimal 5") << "<t><id>5</id><tr l=\"en\">b</tr></t>"
+                                   << "5";
+        QTest::newRow("255 in hexadecimal") << "<t><id>0xff</id><tr l=\"en\">b</tr></t>"
+                                            << "ff";
+        QTest::newRow("the built-in text") << "<t><id>868660387</id><tr l=\"en\">b</tr></t>"
+                                           << "33c6b4a3";
     }
 
     void duplicateIds()
@@ -276,7 +284,8 @@ private Q_SLOTS:
     {
         TextCatalogue::clear();
         TextCatalogue::applyLanguage(QLocale(QLocale::German, QLocale::Germany), enUs);
-        QCOMPARE(textForId(868660387), QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1."));
+        QCOMPARE(textForId(868660387),
+                 QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1."));
         TextCatalogue::applyLanguage(QLocale(QLocale::French), enUs);
         QCOMPARE(textForId(868660387), QStringLiteral("Failed to load application resource file %1."));
     }
@@ -292,7 +301,8 @@ private Q_SLOTS:
         } catch (const Exception &e) {
             QCOMPARE(e.code, 868660387u);
             QCOMPARE(e.arguments, QVariantList{QStringLiteral("missing.rcc")});
-            QCOMPARE(e.message(), QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei missing.rcc."));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei missing.rcc."));
         }
         QLocale::setDefault(QLocale::c());
         QCOMPARE(logger.codes, QList<quint32>{868660387u});

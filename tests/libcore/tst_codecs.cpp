@@ -31,8 +31,8 @@ public:
     {
         QStringList out;
         for (const LogMessage &m : messages) {
-            QString s = (m.level == Warning ? QStringLiteral("W") : QStringLiteral("E"))
-                        + QString::number(m.code);
+            QString s =
+                (m.level == Warning ? QStringLiteral("W") : QStringLiteral("E")) + QString::number(m.code);
             if (m.arguments.size() == 4)
                 s += u'@' + m.arguments.at(3).toString();
             out.append(s);
@@ -117,16 +117,26 @@ void TestCodecs::constants_data()
     QTest::addColumn<QByteArray>("bom");
     QTest::addColumn<QByteArray>("terminator");
 
-    QTest::newRow("utf-8") << (TextCodec *)Utf8TextCodec::instance() << 106 << "UTF-8" << 1 << hex("efbbbf") << hex("00");
-    QTest::newRow("utf-16") << (TextCodec *)Utf16TextCodec::instance() << 1015 << "UTF-16" << 2 << hex("feff") << hex("0000");
-    QTest::newRow("utf-16le") << (TextCodec *)Utf16LeTextCodec::instance() << 1014 << "UTF-16LE" << 2 << hex("fffe") << hex("0000");
-    QTest::newRow("utf-16be") << (TextCodec *)Utf16BeTextCodec::instance() << 1013 << "UTF-16BE" << 2 << hex("feff") << hex("0000");
-    QTest::newRow("utf-32") << (TextCodec *)Utf32TextCodec::instance() << 1017 << "UTF-32" << 4 << hex("0000feff") << hex("00000000");
-    QTest::newRow("utf-32le") << (TextCodec *)Utf32LeTextCodec::instance() << 1019 << "UTF-32LE" << 4 << hex("fffe0000") << hex("00000000");
-    QTest::newRow("utf-32be") << (TextCodec *)Utf32BeTextCodec::instance() << 1018 << "UTF-32BE" << 4 << hex("0000feff") << hex("00000000");
-    QTest::newRow("iso 8859-1") << (TextCodec *)Latin1TextCodec::instance() << 4 << "ISO 8859-1" << 1 << QByteArray() << hex("00");
-    QTest::newRow("us-ascii") << (TextCodec *)AsciiTextCodec::instance() << 3 << "US-ASCII" << 1 << QByteArray() << hex("00");
-    QTest::newRow("windows-1252") << (TextCodec *)Cp1252TextCodec::instance() << 2252 << "windows-1252" << 1 << QByteArray() << hex("00");
+    QTest::newRow("utf-8") << (TextCodec *)Utf8TextCodec::instance() << 106 << "UTF-8" << 1 << hex("efbbbf")
+                           << hex("00");
+    QTest::newRow("utf-16") << (TextCodec *)Utf16TextCodec::instance() << 1015 << "UTF-16" << 2 << hex("feff")
+                            << hex("0000");
+    QTest::newRow("utf-16le") << (TextCodec *)Utf16LeTextCodec::instance() << 1014 << "UTF-16LE" << 2
+                              << hex("fffe") << hex("0000");
+    QTest::newRow("utf-16be") << (TextCodec *)Utf16BeTextCodec::instance() << 1013 << "UTF-16BE" << 2
+                              << hex("feff") << hex("0000");
+    QTest::newRow("utf-32") << (TextCodec *)Utf32TextCodec::instance() << 1017 << "UTF-32" << 4
+                            << hex("0000feff") << hex("00000000");
+    QTest::newRow("utf-32le") << (TextCodec *)Utf32LeTextCodec::instance() << 1019 << "UTF-32LE" << 4
+                              << hex("fffe0000") << hex("00000000");
+    QTest::newRow("utf-32be") << (TextCodec *)Utf32BeTextCodec::instance() << 1018 << "UTF-32BE" << 4
+                              << hex("0000feff") << hex("00000000");
+    QTest::newRow("iso 8859-1") << (TextCodec *)Latin1TextCodec::instance() << 4 << "ISO 8859-1" << 1
+                                << QByteArray() << hex("00");
+    QTest::newRow("us-ascii") << (TextCodec *)AsciiTextCodec::instance() << 3 << "US-ASCII" << 1
+                              << QByteArray() << hex("00");
+    QTest::newRow("windows-1252") << (TextCodec *)Cp1252TextCodec::instance() << 2252 << "windows-1252" << 1
+                                  << QByteArray() << hex("00");
 }
 
 void TestCodecs::constants()
@@ -161,109 +171,116 @@ void TestCodecs::decode_data()
 
     // UTF-8
     QTest::newRow("utf-8 one to four bytes") << 106 << hex("61c3a9e282acf09f9880") << false << skip
-            << units({u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}) << none;
-    QTest::newRow("utf-8 invalid continuation") << 106 << hex("c328") << false << skip
-            << "(" << QStringList{"E2579736446@0"};
-    QTest::newRow("utf-8 overlong two bytes") << 106 << hex("c080") << false << skip
-            << "" << QStringList{"E4078928843@0", "E3262159497@1"};
-    QTest::newRow("utf-8 overlong three bytes") << 106 << hex("e080af41") << false << skip
-            << "A" << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2"};
-    QTest::newRow("utf-8 above U+10FFFF") << 106 << hex("f4908080") << false << skip
-            << "" << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2", "E3262159497@3"};
+                                             << units({u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}) << none;
+    QTest::newRow("utf-8 invalid continuation")
+        << 106 << hex("c328") << false << skip << "(" << QStringList{"E2579736446@0"};
+    QTest::newRow("utf-8 overlong two bytes")
+        << 106 << hex("c080") << false << skip << "" << QStringList{"E4078928843@0", "E3262159497@1"};
+    QTest::newRow("utf-8 overlong three bytes")
+        << 106 << hex("e080af41") << false << skip << "A"
+        << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2"};
+    QTest::newRow("utf-8 above U+10FFFF")
+        << 106 << hex("f4908080") << false << skip << ""
+        << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2", "E3262159497@3"};
     QTest::newRow("utf-8 lead F8") << 106 << hex("f8") << false << skip << "" << QStringList{"E3262159497@0"};
-    QTest::newRow("utf-8 surrogate passes") << 106 << hex("eda080") << false << skip
-            << units({0xD800}) << none;
-    QTest::newRow("utf-8 truncated") << 106 << hex("41e282") << false << skip
-            << "A" << QStringList{"E2427866541@3", "E3262159497@2"};
-    QTest::newRow("utf-8 substitute") << 106 << hex("ff41") << false << substitute
-            << units({0, u'A'}) << QStringList{"E3262159497@0", "W4170903576"};
-    QTest::newRow("utf-8 substitute warns once") << 106 << hex("ffff") << false << substitute
-            << units({0, 0}) << QStringList{"E3262159497@0", "W4170903576", "E3262159497@1"};
-    QTest::newRow("utf-8 throw") << 106 << hex("41c328") << false << throws
-            << Throws << QStringList{"E2579736446@1", "E2105277950"};
+    QTest::newRow("utf-8 surrogate passes")
+        << 106 << hex("eda080") << false << skip << units({0xD800}) << none;
+    QTest::newRow("utf-8 truncated") << 106 << hex("41e282") << false << skip << "A"
+                                     << QStringList{"E2427866541@3", "E3262159497@2"};
+    QTest::newRow("utf-8 substitute") << 106 << hex("ff41") << false << substitute << units({0, u'A'})
+                                      << QStringList{"E3262159497@0", "W4170903576"};
+    QTest::newRow("utf-8 substitute warns once")
+        << 106 << hex("ffff") << false << substitute << units({0, 0})
+        << QStringList{"E3262159497@0", "W4170903576", "E3262159497@1"};
+    QTest::newRow("utf-8 throw") << 106 << hex("41c328") << false << throws << Throws
+                                 << QStringList{"E2579736446@1", "E2105277950"};
     QTest::newRow("utf-8 stop at nul") << 106 << hex("610062") << true << skip << "a" << none;
-    QTest::newRow("utf-8 nul kept") << 106 << hex("610062") << false << skip
-            << units({u'a', 0, u'b'}) << none;
-    QTest::newRow("utf-8 substituted nul does not stop") << 106 << hex("ff61") << true << substitute
-            << units({0, u'a'}) << QStringList{"E3262159497@0", "W4170903576"};
+    QTest::newRow("utf-8 nul kept") << 106 << hex("610062") << false << skip << units({u'a', 0, u'b'})
+                                    << none;
+    QTest::newRow("utf-8 substituted nul does not stop")
+        << 106 << hex("ff61") << true << substitute << units({0, u'a'})
+        << QStringList{"E3262159497@0", "W4170903576"};
     QTest::newRow("utf-8 bom dropped") << 106 << hex("efbbbf61") << false << skip << "a" << none;
     QTest::newRow("utf-8 bom only") << 106 << hex("efbbbf") << false << skip << "" << none;
     QTest::newRow("utf-8 empty") << 106 << QByteArray() << true << skip << "" << none;
     // Plain ASCII takes a shortcut; the first byte past it takes the full loop.
-    QTest::newRow("utf-8 ascii up to 0x7f") << 106 << hex("207e7f") << false << skip
-            << units({u' ', u'~', 0x7F}) << none;
-    QTest::newRow("utf-8 0x80 after ascii") << 106 << hex("7f80") << false << skip
-            << units({0x7F}) << QStringList{"E3262159497@1"};
-    QTest::newRow("utf-8 stop at nul after ascii, invalid bytes unseen") << 106 << hex("6100ff") << true << skip
-            << "a" << none;
-    QTest::newRow("utf-8 stop at nul after multibyte") << 106 << hex("c3a900ff") << true << skip
-            << units({0xE9}) << none;
-    QTest::newRow("utf-8 second bom kept") << 106 << hex("efbbbfefbbbf61") << false << skip
-            << units({0xFEFF, u'a'}) << none;
+    QTest::newRow("utf-8 ascii up to 0x7f")
+        << 106 << hex("207e7f") << false << skip << units({u' ', u'~', 0x7F}) << none;
+    QTest::newRow("utf-8 0x80 after ascii")
+        << 106 << hex("7f80") << false << skip << units({0x7F}) << QStringList{"E3262159497@1"};
+    QTest::newRow("utf-8 stop at nul after ascii, invalid bytes unseen")
+        << 106 << hex("6100ff") << true << skip << "a" << none;
+    QTest::newRow("utf-8 stop at nul after multibyte")
+        << 106 << hex("c3a900ff") << true << skip << units({0xE9}) << none;
+    QTest::newRow("utf-8 second bom kept")
+        << 106 << hex("efbbbfefbbbf61") << false << skip << units({0xFEFF, u'a'}) << none;
 
     // UTF-16
     QTest::newRow("utf-16 little-endian bom") << 1015 << hex("fffe4100") << false << skip << "A" << none;
     QTest::newRow("utf-16 big-endian bom") << 1015 << hex("feff0041") << false << skip << "A" << none;
-    QTest::newRow("utf-16 no bom, big endian by variance") << 1015 << hex("00410042") << false << skip
-            << "AB" << none;
-    QTest::newRow("utf-16 no bom, little endian by variance") << 1015 << hex("41004200") << false << skip
-            << "AB" << none;
+    QTest::newRow("utf-16 no bom, big endian by variance")
+        << 1015 << hex("00410042") << false << skip << "AB" << none;
+    QTest::newRow("utf-16 no bom, little endian by variance")
+        << 1015 << hex("41004200") << false << skip << "AB" << none;
     QTest::newRow("utf-16 bom only") << 1015 << hex("fffe") << false << skip << "" << none;
     QTest::newRow("utf-16le empty") << 1014 << QByteArray() << false << skip << "" << none;
-    QTest::newRow("utf-16le stop at nul before a lone surrogate") << 1014 << hex("41000000dc00") << true << skip
-            << "A" << none;
-    QTest::newRow("utf-16le pair before nul") << 1014 << hex("3dd800de00004100") << true << skip
-            << units({0xD83D, 0xDE00}) << none;
-    QTest::newRow("utf-16le truncated") << 1014 << hex("410042") << false << skip
-            << "A" << QStringList{"E3352801596@2"};
-    QTest::newRow("utf-16le bom of the other order kept") << 1014 << hex("feff4100") << false << skip
-            << units({0xFFFE, u'A'}) << none;
-    QTest::newRow("utf-16be pair") << 1013 << hex("d83dde00") << false << skip
-            << units({0xD83D, 0xDE00}) << none;
-    QTest::newRow("utf-16be lone low surrogate") << 1013 << hex("dc000041") << false << skip
-            << "A" << QStringList{"E1583559992@0"};
-    QTest::newRow("utf-16be unpaired high surrogate") << 1013 << hex("d8000041") << false << skip
-            << "A" << QStringList{"E3015353096@0"};
-    QTest::newRow("utf-16be high surrogate at the end") << 1013 << hex("0041d800") << false << skip
-            << "A" << QStringList{"E3352801596@4"};
-    QTest::newRow("utf-16be substitutes lone surrogates") << 1013 << hex("dc00d800d8000041") << false << substitute
-            << units({0, 0, 0, u'A'})
-            << QStringList{"E1583559992@0", "W4170903576", "E3015353096@2", "E3015353096@4"};
-    QTest::newRow("utf-16be throw") << 1013 << hex("dc00") << false << throws
-            << Throws << QStringList{"E1583559992@0", "E2105277950"};
+    QTest::newRow("utf-16le stop at nul before a lone surrogate")
+        << 1014 << hex("41000000dc00") << true << skip << "A" << none;
+    QTest::newRow("utf-16le pair before nul")
+        << 1014 << hex("3dd800de00004100") << true << skip << units({0xD83D, 0xDE00}) << none;
+    QTest::newRow("utf-16le truncated")
+        << 1014 << hex("410042") << false << skip << "A" << QStringList{"E3352801596@2"};
+    QTest::newRow("utf-16le bom of the other order kept")
+        << 1014 << hex("feff4100") << false << skip << units({0xFFFE, u'A'}) << none;
+    QTest::newRow("utf-16be pair") << 1013 << hex("d83dde00") << false << skip << units({0xD83D, 0xDE00})
+                                   << none;
+    QTest::newRow("utf-16be lone low surrogate")
+        << 1013 << hex("dc000041") << false << skip << "A" << QStringList{"E1583559992@0"};
+    QTest::newRow("utf-16be unpaired high surrogate")
+        << 1013 << hex("d8000041") << false << skip << "A" << QStringList{"E3015353096@0"};
+    QTest::newRow("utf-16be high surrogate at the end")
+        << 1013 << hex("0041d800") << false << skip << "A" << QStringList{"E3352801596@4"};
+    QTest::newRow("utf-16be substitutes lone surrogates")
+        << 1013 << hex("dc00d800d8000041") << false << substitute << units({0, 0, 0, u'A'})
+        << QStringList{"E1583559992@0", "W4170903576", "E3015353096@2", "E3015353096@4"};
+    QTest::newRow("utf-16be throw") << 1013 << hex("dc00") << false << throws << Throws
+                                    << QStringList{"E1583559992@0", "E2105277950"};
 
     // UTF-32
-    QTest::newRow("utf-32 one group, little endian") << 1017 << hex("41000000") << false << skip << "A" << none;
+    QTest::newRow("utf-32 one group, little endian")
+        << 1017 << hex("41000000") << false << skip << "A" << none;
     QTest::newRow("utf-32 big-endian bom") << 1017 << hex("0000feff00000041") << false << skip << "A" << none;
-    QTest::newRow("utf-32 little-endian bom") << 1017 << hex("fffe000041000000") << false << skip << "A" << none;
-    QTest::newRow("utf-32be beyond U+10FFFF") << 1018 << hex("0011000000000041") << false << skip
-            << "A" << QStringList{"E2086498038@0"};
-    QTest::newRow("utf-32le truncated") << 1019 << hex("4100000042") << false << skip
-            << "A" << QStringList{"E3212027392@4"};
-    QTest::newRow("utf-32be surrogate passes") << 1018 << hex("0000d800") << false << skip
-            << units({0xD800}) << none;
-    QTest::newRow("utf-32le astral") << 1019 << hex("00f60100") << false << skip
-            << units({0xD83D, 0xDE00}) << none;
+    QTest::newRow("utf-32 little-endian bom")
+        << 1017 << hex("fffe000041000000") << false << skip << "A" << none;
+    QTest::newRow("utf-32be beyond U+10FFFF")
+        << 1018 << hex("0011000000000041") << false << skip << "A" << QStringList{"E2086498038@0"};
+    QTest::newRow("utf-32le truncated")
+        << 1019 << hex("4100000042") << false << skip << "A" << QStringList{"E3212027392@4"};
+    QTest::newRow("utf-32be surrogate passes")
+        << 1018 << hex("0000d800") << false << skip << units({0xD800}) << none;
+    QTest::newRow("utf-32le astral") << 1019 << hex("00f60100") << false << skip << units({0xD83D, 0xDE00})
+                                     << none;
 
     // Single-byte
-    QTest::newRow("latin-1 every byte") << 4 << hex("41e9ff80") << false << skip
-            << units({u'A', 0xE9, 0xFF, 0x80}) << none;
+    QTest::newRow("latin-1 every byte")
+        << 4 << hex("41e9ff80") << false << skip << units({u'A', 0xE9, 0xFF, 0x80}) << none;
     QTest::newRow("latin-1 stop at nul") << 4 << hex("410042") << true << skip << "A" << none;
-    QTest::newRow("latin-1 stop at nul after 0x80") << 4 << hex("7f800041") << true << skip
-            << units({0x7F, 0x80}) << none;
+    QTest::newRow("latin-1 stop at nul after 0x80")
+        << 4 << hex("7f800041") << true << skip << units({0x7F, 0x80}) << none;
     QTest::newRow("latin-1 empty") << 4 << QByteArray() << true << skip << "" << none;
-    QTest::newRow("ascii nul after a skipped byte stops") << 3 << hex("418000ff42") << true << skip << "A" << none;
+    QTest::newRow("ascii nul after a skipped byte stops")
+        << 3 << hex("418000ff42") << true << skip << "A" << none;
     QTest::newRow("ascii skip") << 3 << hex("41c342") << false << skip << "AB" << none;
     QTest::newRow("ascii substitute") << 3 << hex("41c3ff42") << false << substitute
-            << units({u'A', 0, 0, u'B'}) << QStringList{"W3834884178"};
-    QTest::newRow("ascii substituted nul does not stop") << 3 << hex("80410042") << true << substitute
-            << units({0, u'A'}) << QStringList{"W3834884178"};
-    QTest::newRow("ascii throw") << 3 << hex("41c342") << false << throws
-            << Throws << QStringList{"E551212856"};
+                                      << units({u'A', 0, 0, u'B'}) << QStringList{"W3834884178"};
+    QTest::newRow("ascii substituted nul does not stop")
+        << 3 << hex("80410042") << true << substitute << units({0, u'A'}) << QStringList{"W3834884178"};
+    QTest::newRow("ascii throw") << 3 << hex("41c342") << false << throws << Throws
+                                 << QStringList{"E551212856"};
     QTest::newRow("windows-1252 high controls") << 2252 << hex("934869948081") << false << throws
-            << units({0x201C, u'H', u'i', 0x201D, 0x20AC, 0x81}) << none;
-    QTest::newRow("windows-1252 stop at nul") << 2252 << hex("9f0041") << true << skip
-            << units({0x178}) << none;
+                                                << units({0x201C, u'H', u'i', 0x201D, 0x20AC, 0x81}) << none;
+    QTest::newRow("windows-1252 stop at nul")
+        << 2252 << hex("9f0041") << true << skip << units({0x178}) << none;
 }
 
 void TestCodecs::decode()
@@ -312,58 +329,59 @@ void TestCodecs::encode_data()
     const QString smile = units({0xD83D, 0xDE00});
     const QByteArray thrown("<throws>");
 
-    QTest::newRow("utf-8 mark and terminator") << 106 << "a" << -1 << -1 << true << true << skip
-            << hex("efbbbf6100") << none;
-    QTest::newRow("utf-8 mark does not fit") << 106 << "abc" << -1 << 2 << true << false << skip
-            << hex("0000") << none;
-    QTest::newRow("utf-8 character not split") << 106 << units({u'a', 0xE9}) << -1 << 2 << false << false << skip
-            << hex("61") << none;
-    QTest::newRow("utf-8 padded to fixed size") << 106 << units({0xE9}) << 5 << -1 << false << true << skip
-            << hex("c3a9000000") << none;
-    QTest::newRow("utf-8 longer than fixed size") << 106 << units({0xE9, 0xE9, 0xE9}) << 4 << 8 << false << false << skip
-            << hex("c3a9c3a9c3a9") << none;
-    QTest::newRow("utf-8 fixed size lowered to max") << 106 << "a" << 5 << 3 << false << false << skip
-            << hex("610000") << none;
-    QTest::newRow("utf-8 negative sizes ignored") << 106 << "ab" << -7 << -3 << false << false << skip
-            << hex("6162") << none;
-    QTest::newRow("utf-8 astral and lone surrogate") << 106 << smile + units({0xD800}) << -1 << -1 << false << false << skip
-            << hex("f09f9880eda080") << none;
-    QTest::newRow("utf-8 budget keeps the terminator") << 106 << "abcdef" << -1 << 4 << true << true << skip
-            << hex("efbbbf00") << none;
-    QTest::newRow("utf-16le astral in 3 bytes") << 1014 << smile << -1 << 3 << false << false << skip
-            << QByteArray() << none;
-    QTest::newRow("utf-16le astral in 4 bytes") << 1014 << smile << -1 << 4 << false << false << skip
-            << hex("3dd800de") << none;
-    QTest::newRow("utf-16 writes big endian") << 1015 << "A" << -1 << -1 << true << true << skip
-            << hex("feff00410000") << none;
-    QTest::newRow("utf-16be budget of the mark, text and terminator") << 1013 << "AB" << -1 << 6 << true << true << skip
-            << hex("feff00410000") << none;
-    QTest::newRow("utf-32le") << 1019 << "A" << -1 << -1 << true << false << skip
-            << hex("fffe000041000000") << none;
-    QTest::newRow("utf-32be astral") << 1018 << smile << -1 << -1 << false << false << skip
-            << hex("0001f600") << none;
-    QTest::newRow("latin-1 cut at budget") << 4 << "abcde" << -1 << 3 << false << false << skip
-            << QByteArray("abc") << none;
+    QTest::newRow("utf-8 mark and terminator")
+        << 106 << "a" << -1 << -1 << true << true << skip << hex("efbbbf6100") << none;
+    QTest::newRow("utf-8 mark does not fit")
+        << 106 << "abc" << -1 << 2 << true << false << skip << hex("0000") << none;
+    QTest::newRow("utf-8 character not split")
+        << 106 << units({u'a', 0xE9}) << -1 << 2 << false << false << skip << hex("61") << none;
+    QTest::newRow("utf-8 padded to fixed size")
+        << 106 << units({0xE9}) << 5 << -1 << false << true << skip << hex("c3a9000000") << none;
+    QTest::newRow("utf-8 longer than fixed size") << 106 << units({0xE9, 0xE9, 0xE9}) << 4 << 8 << false
+                                                  << false << skip << hex("c3a9c3a9c3a9") << none;
+    QTest::newRow("utf-8 fixed size lowered to max")
+        << 106 << "a" << 5 << 3 << false << false << skip << hex("610000") << none;
+    QTest::newRow("utf-8 negative sizes ignored")
+        << 106 << "ab" << -7 << -3 << false << false << skip << hex("6162") << none;
+    QTest::newRow("utf-8 astral and lone surrogate") << 106 << smile + units({0xD800}) << -1 << -1 << false
+                                                     << false << skip << hex("f09f9880eda080") << none;
+    QTest::newRow("utf-8 budget keeps the terminator")
+        << 106 << "abcdef" << -1 << 4 << true << true << skip << hex("efbbbf00") << none;
+    QTest::newRow("utf-16le astral in 3 bytes")
+        << 1014 << smile << -1 << 3 << false << false << skip << QByteArray() << none;
+    QTest::newRow("utf-16le astral in 4 bytes")
+        << 1014 << smile << -1 << 4 << false << false << skip << hex("3dd800de") << none;
+    QTest::newRow("utf-16 writes big endian")
+        << 1015 << "A" << -1 << -1 << true << true << skip << hex("feff00410000") << none;
+    QTest::newRow("utf-16be budget of the mark, text and terminator")
+        << 1013 << "AB" << -1 << 6 << true << true << skip << hex("feff00410000") << none;
+    QTest::newRow("utf-32le") << 1019 << "A" << -1 << -1 << true << false << skip << hex("fffe000041000000")
+                              << none;
+    QTest::newRow("utf-32be astral") << 1018 << smile << -1 << -1 << false << false << skip << hex("0001f600")
+                                     << none;
+    QTest::newRow("latin-1 cut at budget")
+        << 4 << "abcde" << -1 << 3 << false << false << skip << QByteArray("abc") << none;
     QTest::newRow("latin-1 skip") << 4 << units({u'a', 0x20AC, 0xE9}) << -1 << -1 << false << false << skip
-            << hex("61e9") << none;
-    QTest::newRow("latin-1 substitute warns once") << 4 << units({0x20AC, 0x20AC}) << -1 << -1 << false << false << substitute
-            << hex("0000") << QStringList{"W3166407768"};
-    QTest::newRow("latin-1 throw") << 4 << units({0x20AC}) << -1 << -1 << false << false << throws
-            << thrown << QStringList{"E3975512898"};
-    QTest::newRow("latin-1 astral is one character") << 4 << smile << -1 << -1 << false << false << substitute
-            << hex("00") << QStringList{"W3166407768"};
+                                  << hex("61e9") << none;
+    QTest::newRow("latin-1 substitute warns once")
+        << 4 << units({0x20AC, 0x20AC}) << -1 << -1 << false << false << substitute << hex("0000")
+        << QStringList{"W3166407768"};
+    QTest::newRow("latin-1 throw") << 4 << units({0x20AC}) << -1 << -1 << false << false << throws << thrown
+                                   << QStringList{"E3975512898"};
+    QTest::newRow("latin-1 astral is one character")
+        << 4 << smile << -1 << -1 << false << false << substitute << hex("00") << QStringList{"W3166407768"};
     QTest::newRow("ascii substitute") << 3 << units({u'a', 0xE9}) << -1 << -1 << false << false << substitute
-            << hex("6100") << QStringList{"W3166407768"};
-    QTest::newRow("windows-1252 high controls") << 2252 << units({0x20AC, 0x178, 0xE9, 0x8D}) << -1 << -1 << false << true << throws
-            << hex("809fe98d00") << none;
-    QTest::newRow("windows-1252 skip") << 2252 << units({u'a', 0x100, u'b'}) << -1 << -1 << false << false << skip
-            << hex("6162") << none;
-    QTest::newRow("windows-1252 substitute") << 2252 << units({0x100, 0x80}) << -1 << -1 << false << false << substitute
-            << hex("0000") << QStringList{"W845214862"};
+                                      << hex("6100") << QStringList{"W3166407768"};
+    QTest::newRow("windows-1252 high controls") << 2252 << units({0x20AC, 0x178, 0xE9, 0x8D}) << -1 << -1
+                                                << false << true << throws << hex("809fe98d00") << none;
+    QTest::newRow("windows-1252 skip")
+        << 2252 << units({u'a', 0x100, u'b'}) << -1 << -1 << false << false << skip << hex("6162") << none;
+    QTest::newRow("windows-1252 substitute") << 2252 << units({0x100, 0x80}) << -1 << -1 << false << false
+                                             << substitute << hex("0000") << QStringList{"W845214862"};
     QTest::newRow("windows-1252 throw") << 2252 << units({0x100}) << -1 << -1 << false << false << throws
-            << thrown << QStringList{"E1685833648"};
-    QTest::newRow("windows-1252 cut at budget") << 2252 << "abc" << -1 << 2 << false << false << skip
-            << QByteArray("ab") << none;
+                                        << thrown << QStringList{"E1685833648"};
+    QTest::newRow("windows-1252 cut at budget")
+        << 2252 << "abc" << -1 << 2 << false << false << skip << QByteArray("ab") << none;
 }
 
 void TestCodecs::encode()
@@ -456,7 +474,8 @@ void TestCodecs::replacementCharacter()
 {
     CollectingLogger logger;
     TextCodec::setReplacementCharacter(CodePoint(quint32('?')));
-    QCOMPARE(Latin1TextCodec::instance()->encode(units({u'a', 0x20AC}), -1, -1, false, false, 1), QByteArray("a?"));
+    QCOMPARE(Latin1TextCodec::instance()->encode(units({u'a', 0x20AC}), -1, -1, false, false, 1),
+             QByteArray("a?"));
     QCOMPARE(Cp1252TextCodec::instance()->encode(units({0x100}), -1, -1, false, false, 1), QByteArray("?"));
     QCOMPARE(Utf16LeTextCodec::instance()->decode(hex("00dc4100"), -1, false, 1), QString("?A"));
     QCOMPARE(AsciiTextCodec::instance()->decode(hex("ff"), -1, false, 1), QString("?"));
@@ -508,7 +527,8 @@ void TestCodecs::detect_data()
     QTest::newRow("empty") << QByteArray() << 106;
     QTest::newRow("ascii, odd length") << QByteArray("abc") << 106;
     QTest::newRow("ascii, even length") << QByteArray("ab") << 106;
-    QTest::newRow("ascii with line breaks and tabs, multiple of four") << QByteArray("a\tb\r\n\x03\x7f") << 106;
+    QTest::newRow("ascii with line breaks and tabs, multiple of four")
+        << QByteArray("a\tb\r\n\x03\x7f") << 106;
     // Bytes below 3 can pair into small UTF-16 code points: the full test decides.
     QTest::newRow("ascii with a 0x01 byte") << hex("01410142") << 1013;
     QTest::newRow("utf-8 multibyte") << hex("c3a9") << 106;
@@ -548,8 +568,13 @@ void TestCodecs::detectFixedField_data()
 
     // Accented letters with a tab or a line break: too few printable for the single-byte
     // step, and the statistics then pick a UTF-16 reading of nonsense characters.
-    QTest::newRow("Latin-1 with a tab") << QByteArray("\xc9t\xe9\t\xc7" "a") << 1013 << 2252;
-    QTest::newRow("Latin-1 with CR LF") << QByteArray("\xc7" "a\r\n\xdc" "ber") << 1014 << 2252;
+    QTest::newRow("Latin-1 with a tab") << QByteArray("\xc9t\xe9\t\xc7"
+                                                      "a")
+                                        << 1013 << 2252;
+    QTest::newRow("Latin-1 with CR LF") << QByteArray("\xc7"
+                                                      "a\r\n\xdc"
+                                                      "ber")
+                                        << 1014 << 2252;
     // Bytes 01 and 02 make small UTF-16 code points, but are ASCII as single bytes.
     QTest::newRow("small code points") << hex("01410142") << 1013 << 106;
     // A mark still says UTF-16: such a field could hold nothing else.
@@ -661,12 +686,17 @@ void TestCodecs::fastPathsAgree()
             const auto *codec = static_cast<const UtfTextCodec *>(TextCodec::codecForMib(mib));
             for (bool stopAtNul : {false, true}) {
                 const QString fast = codec->decodeText(data, stopAtNul, CodecErrorMode::Skip);
-                const QString general = codec->UtfTextCodec::decodeText(data, stopAtNul, CodecErrorMode::Skip);
+                const QString general =
+                    codec->UtfTextCodec::decodeText(data, stopAtNul, CodecErrorMode::Skip);
                 if (fast != general)
-                    QFAIL(qPrintable(QStringLiteral("mib %1, %2, stop %3").arg(mib).arg(QString::fromLatin1(data.toHex())).arg(stopAtNul)));
+                    QFAIL(qPrintable(QStringLiteral("mib %1, %2, stop %3")
+                                         .arg(mib)
+                                         .arg(QString::fromLatin1(data.toHex()))
+                                         .arg(stopAtNul)));
             }
             if (codec->canDecode(data) != codec->UtfTextCodec::canDecode(data))
-                QFAIL(qPrintable(QStringLiteral("canDecode, mib %1, %2").arg(mib).arg(QString::fromLatin1(data.toHex()))));
+                QFAIL(qPrintable(
+                    QStringLiteral("canDecode, mib %1, %2").arg(mib).arg(QString::fromLatin1(data.toHex()))));
         }
         for (TextCodec *codec : {static_cast<TextCodec *>(Latin1TextCodec::instance()),
                                  static_cast<TextCodec *>(AsciiTextCodec::instance())}) {

@@ -100,11 +100,14 @@ QStringList treeOf(const QString &root)
         const QString relative = QString::fromStdString(it->path().lexically_relative(base).string());
         const auto type = it->symlink_status(error).type();
         if (type == std::filesystem::file_type::symlink)
-            entries.append(relative + QLatin1String(" -> ") + QString::fromStdString(std::filesystem::read_symlink(it->path(), error).string()));
+            entries.append(
+                relative + QLatin1String(" -> ")
+                + QString::fromStdString(std::filesystem::read_symlink(it->path(), error).string()));
         else if (type == std::filesystem::file_type::directory)
             entries.append(relative + QLatin1Char('/'));
         else
-            entries.append(relative + QLatin1String(" = ") + QString::fromUtf8(contentOf(QString::fromStdString(it->path().string()))));
+            entries.append(relative + QLatin1String(" = ")
+                           + QString::fromUtf8(contentOf(QString::fromStdString(it->path().string()))));
     }
     entries.sort();
     return entries;
@@ -115,7 +118,8 @@ class Restricted
 {
 public:
     Restricted(const QString &path, QFileDevice::Permissions permissions)
-        : m_path(path), m_old(QFile::permissions(path))
+        : m_path(path),
+          m_old(QFile::permissions(path))
     {
         QFile::setPermissions(path, permissions);
     }
@@ -170,28 +174,54 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<quint32>("code");
 
-        QTest::newRow("size of a folder") << "fileSize" << "folder" << quint32(FileSizeNotAFileTextId);
-        QTest::newRow("size of a missing path") << "fileSize" << "missing" << quint32(FileSizeMissingTextId);
-        QTest::newRow("size of a broken link") << "fileSize" << "broken" << quint32(FileSizeMissingTextId);
-        QTest::newRow("creation time of a missing path") << "creationTime" << "missing" << quint32(FileCreationTimeMissingTextId);
-        QTest::newRow("modification time of a missing path") << "modificationTime" << "missing" << quint32(FileModificationTimeMissingTextId);
-        QTest::newRow("last read time of a missing path") << "lastReadTime" << "missing" << quint32(FileLastReadTimeMissingTextId);
-        QTest::newRow("permissions of a missing path") << "permissions" << "missing" << quint32(FilePermissionsMissingTextId);
-        QTest::newRow("permission test of a missing path") << "hasPermission" << "missing" << quint32(FilePermissionCheckMissingTextId);
-        QTest::newRow("permissions refused") << "setPermissions" << "missing" << quint32(FilePermissionsRefusedTextId);
-        QTest::newRow("link of a plain file") << "readLink" << "file" << quint32(FileNotALinkTextId);
-        QTest::newRow("link of a missing path") << "readLink" << "missing" << quint32(FileNotALinkTextId);
-        QTest::newRow("flush of a missing path") << "flushToDisk" << "missing" << quint32(FileFlushNotAFileTextId);
-        QTest::newRow("exact case of a missing path") << "exactCasePath" << "missing" << quint32(FileExactCaseMissingTextId);
-        QTest::newRow("entry count of a missing path") << "entryCount" << "missing" << quint32(FolderCountFailedTextId);
-        QTest::newRow("entry count of a file") << "entryCount" << "file" << quint32(FolderCountFailedTextId);
-        QTest::newRow("folder below a file") << "makePath" << "below file" << quint32(TreeMakeFolderFailedTextId);
-        QTest::newRow("remove a missing path") << "removePath" << "missing" << quint32(TreeRemoveMissingTextId);
-        QTest::newRow("remove the root") << "removePath" << "root" << quint32(TreeRemoveRootTextId);
-        QTest::newRow("resize a missing path") << "truncateFile" << "missing" << quint32(TreeResizeMissingTextId);
-        QTest::newRow("resize a folder") << "truncateFile" << "folder" << quint32(TreeResizeNotAFileTextId);
-        QTest::newRow("list a missing folder") << "listFiles" << "missing" << quint32(FolderListFailedTextId);
-        QTest::newRow("list a file") << "listFiles" << "file" << quint32(FolderListFailedTextId);
+        QTest::newRow("size of a folder") << "fileSize"
+                                          << "folder" << quint32(FileSizeNotAFileTextId);
+        QTest::newRow("size of a missing path") << "fileSize"
+                                                << "missing" << quint32(FileSizeMissingTextId);
+        QTest::newRow("size of a broken link") << "fileSize"
+                                               << "broken" << quint32(FileSizeMissingTextId);
+        QTest::newRow("creation time of a missing path")
+            << "creationTime"
+            << "missing" << quint32(FileCreationTimeMissingTextId);
+        QTest::newRow("modification time of a missing path")
+            << "modificationTime"
+            << "missing" << quint32(FileModificationTimeMissingTextId);
+        QTest::newRow("last read time of a missing path")
+            << "lastReadTime"
+            << "missing" << quint32(FileLastReadTimeMissingTextId);
+        QTest::newRow("permissions of a missing path") << "permissions"
+                                                       << "missing" << quint32(FilePermissionsMissingTextId);
+        QTest::newRow("permission test of a missing path")
+            << "hasPermission"
+            << "missing" << quint32(FilePermissionCheckMissingTextId);
+        QTest::newRow("permissions refused") << "setPermissions"
+                                             << "missing" << quint32(FilePermissionsRefusedTextId);
+        QTest::newRow("link of a plain file") << "readLink"
+                                              << "file" << quint32(FileNotALinkTextId);
+        QTest::newRow("link of a missing path") << "readLink"
+                                                << "missing" << quint32(FileNotALinkTextId);
+        QTest::newRow("flush of a missing path") << "flushToDisk"
+                                                 << "missing" << quint32(FileFlushNotAFileTextId);
+        QTest::newRow("exact case of a missing path") << "exactCasePath"
+                                                      << "missing" << quint32(FileExactCaseMissingTextId);
+        QTest::newRow("entry count of a missing path") << "entryCount"
+                                                       << "missing" << quint32(FolderCountFailedTextId);
+        QTest::newRow("entry count of a file") << "entryCount"
+                                               << "file" << quint32(FolderCountFailedTextId);
+        QTest::newRow("folder below a file") << "makePath"
+                                             << "below file" << quint32(TreeMakeFolderFailedTextId);
+        QTest::newRow("remove a missing path") << "removePath"
+                                               << "missing" << quint32(TreeRemoveMissingTextId);
+        QTest::newRow("remove the root") << "removePath"
+                                         << "root" << quint32(TreeRemoveRootTextId);
+        QTest::newRow("resize a missing path") << "truncateFile"
+                                               << "missing" << quint32(TreeResizeMissingTextId);
+        QTest::newRow("resize a folder") << "truncateFile"
+                                         << "folder" << quint32(TreeResizeNotAFileTextId);
+        QTest::newRow("list a missing folder") << "listFiles"
+                                               << "missing" << quint32(FolderListFailedTextId);
+        QTest::newRow("list a file") << "listFiles"
+                                     << "file" << quint32(FolderListFailedTextId);
     }
 
     void singlePathFailures()
@@ -203,9 +233,9 @@ private Q_SLOTS:
         makeFile(root() + QLatin1String("/file"));
         QDir().mkpath(root() + QLatin1String("/folder"));
         makeLink(root() + QLatin1String("/gone"), root() + QLatin1String("/broken"));
-        const QString target = path == QLatin1String("root")         ? QStringLiteral("/")
-                               : path == QLatin1String("below file") ? root() + QLatin1String("/file/x")
-                                                                     : root() + QLatin1Char('/') + path;
+        const QString target = path == QLatin1String("root") ? QStringLiteral("/")
+            : path == QLatin1String("below file")            ? root() + QLatin1String("/file/x")
+                                                             : root() + QLatin1Char('/') + path;
         const QStringList before = treeOf(root());
 
         const QHash<QString, std::function<void(const QString &)>> operations = {
@@ -223,7 +253,8 @@ private Q_SLOTS:
             {"makePath", [](const QString &p) { makePath(p); }},
             {"removePath", [](const QString &p) { removePath(p); }},
             {"truncateFile", [](const QString &p) { truncateFile(p, 0); }},
-            {"listFiles", [](const QString &p) { listDirectory(p, QDir::Files, QDir::NoSort, false, false); }},
+            {"listFiles",
+             [](const QString &p) { listDirectory(p, QDir::Files, QDir::NoSort, false, false); }},
         };
         QVERIFY(operations.contains(operation));
         try {
@@ -373,17 +404,20 @@ private Q_SLOTS:
         const int files = QDir::Files;
         const int noSort = QDir::NoSort;
         const QStringList mp3{"*.mp3"};
-        QTest::newRow("top folder only") << "<root>" << mp3 << files << noSort << false << false << QStringList{"a.mp3"};
-        QTest::newRow("patterns ignore case") << "<root>" << QStringList{"*.MP3"} << files << noSort << false << false
-                                              << QStringList{"a.mp3"};
+        QTest::newRow("top folder only")
+            << "<root>" << mp3 << files << noSort << false << false << QStringList{"a.mp3"};
+        QTest::newRow("patterns ignore case")
+            << "<root>" << QStringList{"*.MP3"} << files << noSort << false << false << QStringList{"a.mp3"};
         QTest::newRow("case-sensitive patterns when asked")
-            << "<root>" << QStringList{"*.MP3"} << int(QDir::Files | QDir::CaseSensitive) << noSort << false << false
-            << QStringList{};
-        QTest::newRow("hidden entries when asked") << "<root>" << mp3 << int(QDir::Files | QDir::Hidden) << noSort
-                                                   << false << false << QStringList{".hidden.mp3", "a.mp3"};
+            << "<root>" << QStringList{"*.MP3"} << int(QDir::Files | QDir::CaseSensitive) << noSort << false
+            << false << QStringList{};
+        QTest::newRow("hidden entries when asked")
+            << "<root>" << mp3 << int(QDir::Files | QDir::Hidden) << noSort << false << false
+            << QStringList{".hidden.mp3", "a.mp3"};
         QTest::newRow("files and folders by name")
             << "<root>" << QStringList{} << int(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
-            << int(QDir::Name | QDir::IgnoreCase) << false << false << QStringList{"a.mp3", "B.flac", "sub", "Zed"};
+            << int(QDir::Name | QDir::IgnoreCase) << false << false
+            << QStringList{"a.mp3", "B.flac", "sub", "Zed"};
         QTest::newRow("default filter lists dot entries")
             << "<root>" << QStringList{} << int(QDir::NoFilter) << noSort << false << false
             << QStringList{".", "..", "a.mp3", "B.flac", "sub", "Zed"};
@@ -392,10 +426,11 @@ private Q_SLOTS:
             << QStringList{"a.mp3", ".hiddensub/e.mp3", "sub/c.mp3", "sub/subsub/d.mp3"};
         QTest::newRow("recursive with full paths")
             << "<root>/" << mp3 << files << noSort << true << true
-            << QStringList{"<root>/a.mp3", "<root>/.hiddensub/e.mp3", "<root>/sub/c.mp3", "<root>/sub/subsub/d.mp3"};
+            << QStringList{"<root>/a.mp3", "<root>/.hiddensub/e.mp3", "<root>/sub/c.mp3",
+                           "<root>/sub/subsub/d.mp3"};
         QTest::newRow("folders appear only when the filter asks")
-            << "<root>/sub" << QStringList{} << int(QDir::AllEntries | QDir::NoDotAndDotDot) << noSort << true << false
-            << QStringList{"c.mp3", "subsub", "subsub/d.mp3"};
+            << "<root>/sub" << QStringList{} << int(QDir::AllEntries | QDir::NoDotAndDotDot) << noSort << true
+            << false << QStringList{"c.mp3", "subsub", "subsub/d.mp3"};
     }
 
     void listFiles()
@@ -412,7 +447,8 @@ private Q_SLOTS:
         folder.replace(QLatin1String("<root>"), root());
         expected.replaceInStrings(QLatin1String("<root>"), root());
         LinearProgressObject progress;
-        QCOMPARE(::listFiles(folder, patterns, QDir::Filters(filter), QDir::SortFlags(sort), recursive, fullPaths, &progress),
+        QCOMPARE(::listFiles(folder, patterns, QDir::Filters(filter), QDir::SortFlags(sort), recursive,
+                             fullPaths, &progress),
                  expected);
         QVERIFY(progress.isFinished());
         QCOMPARE(progress.statusArguments().value(1).toInt(), int(expected.size()));
@@ -423,12 +459,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("patterns");
         QTest::addColumn<int>("filter");
         const int every = int(QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        QTest::newRow("files, as the folder search walks") << QStringList{"*.mp3", "*.flac"} << (int(QDir::Files) | every);
+        QTest::newRow("files, as the folder search walks")
+            << QStringList{"*.mp3", "*.flac"} << (int(QDir::Files) | every);
         QTest::newRow("files, no patterns") << QStringList{} << (int(QDir::Files) | every);
         QTest::newRow("folders") << QStringList{} << (int(QDir::Dirs) | every);
-        QTest::newRow("files and folders, patterns") << QStringList{"*a*"} << (int(QDir::Files | QDir::Dirs) | every);
-        QTest::newRow("case-sensitive patterns") << QStringList{"*.MP3"} << (int(QDir::Files | QDir::CaseSensitive) | every);
-        QTest::newRow("without system entries") << QStringList{} << int(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QTest::newRow("files and folders, patterns")
+            << QStringList{"*a*"} << (int(QDir::Files | QDir::Dirs) | every);
+        QTest::newRow("case-sensitive patterns")
+            << QStringList{"*.MP3"} << (int(QDir::Files | QDir::CaseSensitive) | every);
+        QTest::newRow("without system entries")
+            << QStringList{} << int(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     void walkListsWhatQDirLists()
@@ -461,10 +501,12 @@ private Q_SLOTS:
 
     void listRootHasNoDoubledSlash()
     {
-        const QStringList entries = listDirectory(QStringLiteral("/"), QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort, false, true);
+        const QStringList entries =
+            listDirectory(QStringLiteral("/"), QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort, false, true);
         QVERIFY(!entries.isEmpty());
         for (const QString &entry : entries)
-            QVERIFY2(entry.startsWith(QLatin1Char('/')) && !entry.startsWith(QLatin1String("//")), qPrintable(entry));
+            QVERIFY2(entry.startsWith(QLatin1Char('/')) && !entry.startsWith(QLatin1String("//")),
+                     qPrintable(entry));
     }
 
     void cancelledWalkReturnsNothing()
@@ -476,8 +518,9 @@ private Q_SLOTS:
             if (progress.statusArguments().value(0).toString().endsWith(QLatin1String(".hiddensub")))
                 progress.cancel();
         });
-        QCOMPARE(::listFiles(root(), {QStringLiteral("*.mp3")}, QDir::Files, QDir::NoSort, true, false, &progress),
-                 QStringList{});
+        QCOMPARE(
+            ::listFiles(root(), {QStringLiteral("*.mp3")}, QDir::Files, QDir::NoSort, true, false, &progress),
+            QStringList{});
         QVERIFY(progress.isCanceled());
     }
 
@@ -527,12 +570,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("one match") << "<root>/Mus*c" << QStringList{"<root>/Music"};
-        QTest::newRow("two matches in listing order") << "<root>/Mus*" << QStringList{"<root>/Music", "<root>/Musik"};
+        QTest::newRow("two matches in listing order")
+            << "<root>/Mus*" << QStringList{"<root>/Music", "<root>/Musik"};
         QTest::newRow("wildcards on two levels")
             << "<root>/*/*.mp3" << QStringList{"<root>/Music/x.mp3", "<root>/Other/y.mp3"};
         QTest::newRow("dot-dot kept after each match")
             << "<root>/Mus*/../Other" << QStringList{"<root>/Music/../Other", "<root>/Musik/../Other"};
-        QTest::newRow("trailing slash only on folders") << "<root>/*/" << QStringList{"<root>/Music/", "<root>/Musik/", "<root>/Other/"};
+        QTest::newRow("trailing slash only on folders")
+            << "<root>/*/" << QStringList{"<root>/Music/", "<root>/Musik/", "<root>/Other/"};
         QTest::newRow("case matters here") << "<root>/music" << QStringList{};
         QTest::newRow("no match") << "<root>/Nothing*" << QStringList{};
         QTest::newRow("empty pattern") << "" << QStringList{};
@@ -571,7 +616,8 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(root() + QLatin1String("/tree")));
         QCOMPARE(treeOf(root()), (QStringList{"outside/", "outside/keep.mp3 = x"}));
         QVERIFY(progress.isFinished());
-        QVERIFY(progress.statusArguments().value(0).toString().startsWith(QDir::toNativeSeparators(root() + QLatin1String("/tree/"))));
+        QVERIFY(progress.statusArguments().value(0).toString().startsWith(
+            QDir::toNativeSeparators(root() + QLatin1String("/tree/"))));
 
         // A broken link is an entry of its own and can be removed.
         makeLink(root() + QLatin1String("/gone"), root() + QLatin1String("/broken"));
@@ -597,19 +643,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<quint32>("code");
 
-        QTest::newRow("copy a missing source") << false << "<root>/missing" << "<root>/new" << quint32(TreeCopySourceMissingTextId);
-        QTest::newRow("copy below a missing folder") << false << "<root>/file.txt" << "<root>/missing/new" << quint32(TreeCopyDestinationFolderMissingTextId);
-        QTest::newRow("copy onto a file") << false << "<root>/src" << "<root>/file.txt" << quint32(TreeCopyDestinationExistsTextId);
-        QTest::newRow("copy a folder into itself") << false << "<root>/src" << "<root>/src/b" << quint32(TreeCopyIntoItselfTextId);
+        QTest::newRow("copy a missing source") << false << "<root>/missing"
+                                               << "<root>/new" << quint32(TreeCopySourceMissingTextId);
+        QTest::newRow("copy below a missing folder")
+            << false << "<root>/file.txt"
+            << "<root>/missing/new" << quint32(TreeCopyDestinationFolderMissingTextId);
+        QTest::newRow("copy onto a file") << false << "<root>/src"
+                                          << "<root>/file.txt" << quint32(TreeCopyDestinationExistsTextId);
+        QTest::newRow("copy a folder into itself") << false << "<root>/src"
+                                                   << "<root>/src/b" << quint32(TreeCopyIntoItselfTextId);
         QTest::newRow("copy a folder into itself by another spelling")
-            << false << "<root>/src/" << "<root>/./src/b" << quint32(TreeCopyIntoItselfTextId);
-        QTest::newRow("copy a folder into its own folder") << false << "<root>/src" << "<root>/src/inner" << quint32(TreeCopyIntoItselfTextId);
-        QTest::newRow("move a missing source") << true << "<root>/missing" << "<root>/new" << quint32(TreeMoveSourceMissingTextId);
-        QTest::newRow("move the root") << true << "/" << "<root>/new" << quint32(TreeMoveRootTextId);
-        QTest::newRow("move below a missing folder") << true << "<root>/file.txt" << "<root>/missing/new" << quint32(TreeMoveDestinationFolderMissingTextId);
-        QTest::newRow("move onto a file") << true << "<root>/src" << "<root>/file.txt" << quint32(TreeMoveDestinationExistsTextId);
-        QTest::newRow("move a folder into itself") << true << "<root>/src" << "<root>/src/b" << quint32(TreeMoveIntoItselfTextId);
-        QTest::newRow("move a folder into its own folder") << true << "<root>/src" << "<root>/src/inner" << quint32(TreeMoveIntoItselfTextId);
+            << false << "<root>/src/"
+            << "<root>/./src/b" << quint32(TreeCopyIntoItselfTextId);
+        QTest::newRow("copy a folder into its own folder")
+            << false << "<root>/src"
+            << "<root>/src/inner" << quint32(TreeCopyIntoItselfTextId);
+        QTest::newRow("move a missing source") << true << "<root>/missing"
+                                               << "<root>/new" << quint32(TreeMoveSourceMissingTextId);
+        QTest::newRow("move the root") << true << "/"
+                                       << "<root>/new" << quint32(TreeMoveRootTextId);
+        QTest::newRow("move below a missing folder")
+            << true << "<root>/file.txt"
+            << "<root>/missing/new" << quint32(TreeMoveDestinationFolderMissingTextId);
+        QTest::newRow("move onto a file") << true << "<root>/src"
+                                          << "<root>/file.txt" << quint32(TreeMoveDestinationExistsTextId);
+        QTest::newRow("move a folder into itself") << true << "<root>/src"
+                                                   << "<root>/src/b" << quint32(TreeMoveIntoItselfTextId);
+        QTest::newRow("move a folder into its own folder")
+            << true << "<root>/src"
+            << "<root>/src/inner" << quint32(TreeMoveIntoItselfTextId);
     }
 
     void twoPathFailures()
@@ -627,7 +689,8 @@ private Q_SLOTS:
         destination.replace(QLatin1String("<root>"), root());
         const QStringList before = treeOf(root());
 
-        QCOMPARE(thrownCode([&] { move ? movePath(source, destination) : copyPath(source, destination); }), code);
+        QCOMPARE(thrownCode([&] { move ? movePath(source, destination) : copyPath(source, destination); }),
+                 code);
         QCOMPARE(treeOf(root()), before);
     }
 
@@ -669,10 +732,12 @@ private Q_SLOTS:
         QDir().mkpath(root() + QLatin1String("/folder"));
 
         const QString source = root() + QLatin1String("/alias.mp3");
-        move ? movePath(source, root() + QLatin1String("/folder")) : copyPath(source, root() + QLatin1String("/folder"));
+        move ? movePath(source, root() + QLatin1String("/folder"))
+             : copyPath(source, root() + QLatin1String("/folder"));
         const QString result = root() + QLatin1String("/folder/alias.mp3");
         QVERIFY(isLink(result));
-        QCOMPARE(QString::fromStdString(std::filesystem::read_symlink(fsPath(result)).string()), QStringLiteral("song.mp3"));
+        QCOMPARE(QString::fromStdString(std::filesystem::read_symlink(fsPath(result)).string()),
+                 QStringLiteral("song.mp3"));
         QVERIFY(!QFileInfo::exists(root() + QLatin1String("/folder/song.mp3")));
         QCOMPARE(isLink(source), !move);
     }
@@ -727,7 +792,8 @@ private Q_SLOTS:
     {
         makeFile(root() + QLatin1String("/a.mp3"), "new");
         makeFile(root() + QLatin1String("/folder/a.mp3"), "old");
-        QCOMPARE(thrownCode([&] { movePath(root() + QLatin1String("/a.mp3"), root() + QLatin1String("/folder")); }),
+        QCOMPARE(thrownCode(
+                     [&] { movePath(root() + QLatin1String("/a.mp3"), root() + QLatin1String("/folder")); }),
                  quint32(TreeCopyDestinationExistsTextId));
         QCOMPARE(contentOf(root() + QLatin1String("/a.mp3")), QByteArray("new"));
         QCOMPARE(contentOf(root() + QLatin1String("/folder/a.mp3")), QByteArray("old"));
@@ -777,7 +843,8 @@ private Q_SLOTS:
         makeFile(file, "0123456789");
         createLink(root() + QLatin1String("/link/"), file + QLatin1Char('/'));
         QCOMPARE(readLink(root() + QLatin1String("/link")), file);
-        QCOMPARE(thrownCode([&] { createLink(root() + QLatin1String("/link"), file); }), quint32(TreeLinkFailedTextId));
+        QCOMPARE(thrownCode([&] { createLink(root() + QLatin1String("/link"), file); }),
+                 quint32(TreeLinkFailedTextId));
 
         truncateFile(file, 4);
         QCOMPARE(contentOf(file), QByteArray("0123"));
@@ -859,17 +926,20 @@ private Q_SLOTS:
 
         {
             // An unreadable subfolder is skipped, with one logged error; the walk goes on.
-            Restricted closed(tree + QLatin1String("/closed"), QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            Restricted closed(tree + QLatin1String("/closed"),
+                              QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             CollectingLogger logger;
             QCOMPARE(::listFiles(tree, {}, QDir::Files, QDir::NoSort, true, false),
                      (QStringList{"a.mp3", "secret.mp3", "open/c.mp3"}));
             QCOMPARE(logger.count(quint32(FolderListFailedTextId)), 1);
-            QCOMPARE(thrownCode([&] { entryCount(tree + QLatin1String("/closed")); }), quint32(FolderCountFailedTextId));
+            QCOMPARE(thrownCode([&] { entryCount(tree + QLatin1String("/closed")); }),
+                     quint32(FolderCountFailedTextId));
         }
         {
             // A file that cannot be read fails the copy, and what was copied goes again.
             Restricted secret(tree + QLatin1String("/secret.mp3"), QFileDevice::WriteOwner);
-            QCOMPARE(thrownCode([&] { copyPath(tree, root() + QLatin1String("/copy")); }), quint32(TreeCopySourceUnreadableTextId));
+            QCOMPARE(thrownCode([&] { copyPath(tree, root() + QLatin1String("/copy")); }),
+                     quint32(TreeCopySourceUnreadableTextId));
             QVERIFY(!QFileInfo::exists(root() + QLatin1String("/copy")));
         }
         if (QFileInfo(QStringLiteral("/dev/shm")).isWritable()) {
@@ -897,9 +967,10 @@ private Q_SLOTS:
 
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups"), QStringLiteral("--"), self,
-                              QStringLiteral("removableRules"), QStringLiteral("protectedTrees")});
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"), self,
+                     QStringLiteral("removableRules"), QStringLiteral("protectedTrees")});
         QVERIFY(child.waitForFinished(120000));
         const QByteArray output = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());

@@ -133,7 +133,7 @@ void TestImageCache::imageOverBudgetIsNotKept()
     QCOMPARE(WebImageCache::maximumSize(), 10);
     const CodedImage image = WebImageCache::image(url(QStringLiteral("/20")));
     QCOMPARE(image.data.size(), 20);
-    QCOMPARE(image.width, -1); // not an image, returned all the same
+    QCOMPARE(image.width, -1);                 // not an image, returned all the same
     QCOMPARE(WebImageCache::currentSize(), 0); // the older entry went on the way
     WebImageCache::image(url(QStringLiteral("/20")));
     QCOMPARE(count(QStringLiteral("/20")), 2);

@@ -98,9 +98,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("mimeType");
         QTest::addColumn<QString>("formatCode");
-        QTest::newRow("png") << encoded("PNG") << "PNG" << "png" << "image/png" << "PNG";
-        QTest::newRow("jpeg") << encoded("JPEG") << "JPEG" << "jpg" << "image/jpeg" << "JPG";
-        QTest::newRow("bmp") << encoded("BMP") << "BMP" << "bmp" << "image/bmp" << "BMP";
+        QTest::newRow("png") << encoded("PNG") << "PNG"
+                             << "png"
+                             << "image/png"
+                             << "PNG";
+        QTest::newRow("jpeg") << encoded("JPEG") << "JPEG"
+                              << "jpg"
+                              << "image/jpeg"
+                              << "JPG";
+        QTest::newRow("bmp") << encoded("BMP") << "BMP"
+                             << "bmp"
+                             << "image/bmp"
+                             << "BMP";
     }
     void propertiesFromBytes()
     {
@@ -133,10 +142,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("requested");
         QTest::addColumn<QString>("format");
-        QTest::newRow("JPG") << "JPG" << "JPEG";
-        QTest::newRow("jpeg") << "jpeg" << "JPEG";
-        QTest::newRow("none means JPEG") << "" << "JPEG";
-        QTest::newRow("png") << "png" << "PNG";
+        QTest::newRow("JPG") << "JPG"
+                             << "JPEG";
+        QTest::newRow("jpeg") << "jpeg"
+                              << "JPEG";
+        QTest::newRow("none means JPEG") << ""
+                                         << "JPEG";
+        QTest::newRow("png") << "png"
+                             << "PNG";
     }
     void encodeWithFormatName()
     {

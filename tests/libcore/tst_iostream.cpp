@@ -66,7 +66,10 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 class CappedBuffer : public QBuffer
 {
 public:
-    explicit CappedBuffer(qint64 capacity) : capacity(capacity) {}
+    explicit CappedBuffer(qint64 capacity)
+        : capacity(capacity)
+    {
+    }
     qint64 capacity;
 
 protected:
@@ -85,7 +88,10 @@ protected:
 class FlakyBuffer : public QBuffer
 {
 public:
-    explicit FlakyBuffer(int failAt) : failAt(failAt) {}
+    explicit FlakyBuffer(int failAt)
+        : failAt(failAt)
+    {
+    }
     int failAt;
     int writes = 0;
     bool failed = false;
@@ -107,8 +113,7 @@ protected:
 // "i5+10" inserts 10 bytes at 5, "r5-10" removes 10 at 5, "p5:3=10" replaces 3 at 5 by 10,
 // "w5=10" writes 10 at 5 (past the end too), "s50" resizes to 50, "R100" reserves 100
 // bytes (the array ignores it). Each edit writes bytes of its own letter.
-struct EditScript
-{
+struct EditScript {
     QStringList words;
 
     static QList<qint64> numbers(const QString &word)
@@ -128,26 +133,44 @@ struct EditScript
             const QChar op = word.at(0);
             const QByteArray bytes(n.value(op == u'p' ? 2 : 1), char('A' + k));
             if (op == u'i') {
-                if (stream) { stream->seek(n[0]); stream->insert(bytes); }
-                if (model) model->insert(n[0], bytes);
+                if (stream) {
+                    stream->seek(n[0]);
+                    stream->insert(bytes);
+                }
+                if (model)
+                    model->insert(n[0], bytes);
             } else if (op == u'r') {
-                if (stream) { stream->seek(n[0]); stream->remove(n[1]); }
-                if (model) model->remove(n[0], n[1]);
+                if (stream) {
+                    stream->seek(n[0]);
+                    stream->remove(n[1]);
+                }
+                if (model)
+                    model->remove(n[0], n[1]);
             } else if (op == u'p') {
-                if (stream) { stream->seek(n[0]); stream->replace(n[1], bytes); }
-                if (model) model->replace(n[0], n[1], bytes);
+                if (stream) {
+                    stream->seek(n[0]);
+                    stream->replace(n[1], bytes);
+                }
+                if (model)
+                    model->replace(n[0], n[1], bytes);
             } else if (op == u'w') {
-                if (stream) { stream->seek(n[0]); stream->writeBytes(bytes); }
+                if (stream) {
+                    stream->seek(n[0]);
+                    stream->writeBytes(bytes);
+                }
                 if (model) {
                     if (model->size() < n[0] + bytes.size())
                         model->resize(n[0] + bytes.size(), '\0');
                     model->replace(n[0], bytes.size(), bytes);
                 }
             } else if (op == u's') {
-                if (stream) stream->resize(n[0]);
-                if (model) model->resize(n[0], '\0');
+                if (stream)
+                    stream->resize(n[0]);
+                if (model)
+                    model->resize(n[0], '\0');
             } else if (op == u'R') {
-                if (stream) stream->reserve(n[0]);
+                if (stream)
+                    stream->reserve(n[0]);
             }
         }
     }
@@ -157,7 +180,10 @@ struct EditScript
 class PipeDevice : public QIODevice
 {
 public:
-    explicit PipeDevice(const QByteArray &bytes = {}) : m_bytes(bytes) {}
+    explicit PipeDevice(const QByteArray &bytes = {})
+        : m_bytes(bytes)
+    {
+    }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return m_bytes.size() + QIODevice::bytesAvailable(); }
 
@@ -200,7 +226,7 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    rlimit m_old {};
+    rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
     bool m_ok = false;
 };
@@ -215,8 +241,7 @@ private:
     int m_fileCount = 0;
 
     // A stream over a temporary file or over a memory buffer holding the bytes.
-    std::unique_ptr<IoStream> streamOver(bool onFile, const QByteArray &bytes,
-                                         QIODevice::OpenMode mode)
+    std::unique_ptr<IoStream> streamOver(bool onFile, const QByteArray &bytes, QIODevice::OpenMode mode)
     {
         if (onFile)
             return std::make_unique<IoStream>(newFile(bytes), mode);
@@ -334,8 +359,8 @@ private Q_SLOTS:
         QFETCH(quint32, expected);
 
         IoStream in(bytes, QIODevice::ReadOnly);
-        const quint32 value = width == 32 ? in.readUInt32(bigEndian, byteCount)
-                                          : in.readUInt16(bigEndian, byteCount);
+        const quint32 value =
+            width == 32 ? in.readUInt32(bigEndian, byteCount) : in.readUInt16(bigEndian, byteCount);
         QCOMPARE(value, expected);
         QCOMPARE(in.pos(), qint64(bytes.size()));
 
@@ -352,7 +377,7 @@ private Q_SLOTS:
         IoStream s(QByteArray(16, '\0'), QIODevice::ReadWrite);
         Exception e = thrownBy([&] { s.readUInt32(true, 5); });
         QCOMPARE(e.code, quint32(IoStreamBadByteCountTextId));
-        QCOMPARE(e.arguments, QVariantList {5});
+        QCOMPARE(e.arguments, QVariantList{5});
         QCOMPARE(thrownBy([&] { s.readUInt16(true, 3); }).code, quint32(IoStreamBadByteCountTextId));
         QCOMPARE(thrownBy([&] { s.readUInt32(true, -2); }).code, quint32(IoStreamBadByteCountTextId));
         QCOMPARE(thrownBy([&] { s.writeUInt16(1, true, 3); }).code, quint32(IoStreamBadByteCountTextId));
@@ -387,13 +412,27 @@ private Q_SLOTS:
             char buffer[4];
             const Exception e = thrownBy([&] {
                 switch (operation) {
-                case 0: s.read(buffer, 4); break;
-                case 1: s.readUInt32(true); break;
-                case 2: s.readDouble(false); break;
-                case 3: s.readBytes(4); break;
-                case 4: s.readByte(); break;
-                case 5: s.readUuid(false); break;
-                case 6: s.readExtended(true); break;
+                case 0:
+                    s.read(buffer, 4);
+                    break;
+                case 1:
+                    s.readUInt32(true);
+                    break;
+                case 2:
+                    s.readDouble(false);
+                    break;
+                case 3:
+                    s.readBytes(4);
+                    break;
+                case 4:
+                    s.readByte();
+                    break;
+                case 5:
+                    s.readUuid(false);
+                    break;
+                case 6:
+                    s.readExtended(true);
+                    break;
                 }
             });
             QCOMPARE(e.code, code);
@@ -429,7 +468,10 @@ private Q_SLOTS:
 
     void floats()
     {
-        IoStream in(hex("3fc00000" "0000c03f" "400921fb54442d18" "182d4454fb210940"),
+        IoStream in(hex("3fc00000"
+                        "0000c03f"
+                        "400921fb54442d18"
+                        "182d4454fb210940"),
                     QIODevice::ReadOnly);
         QCOMPARE(in.readFloat(true), 1.5f);
         QCOMPARE(in.readFloat(false), 1.5f);
@@ -457,15 +499,15 @@ private Q_SLOTS:
         QTest::newRow("zero") << hex("00000000000000000000") << 0.0 << true;
         QTest::newRow("infinity") << hex("7fff8000000000000000") << inf << true;
         QTest::newRow("minus infinity") << hex("ffff8000000000000000") << -inf << true;
-        QTest::newRow("largest double") << hex("43fefffffffffffff800")
-                                        << std::numeric_limits<double>::max() << true;
-        QTest::newRow("smallest normal") << hex("3c018000000000000000")
-                                         << std::numeric_limits<double>::min() << true;
+        QTest::newRow("largest double")
+            << hex("43fefffffffffffff800") << std::numeric_limits<double>::max() << true;
+        QTest::newRow("smallest normal")
+            << hex("3c018000000000000000") << std::numeric_limits<double>::min() << true;
         QTest::newRow("smallest subnormal") << hex("3bcd8000000000000000") << denormMin << true;
         QTest::newRow("subnormal three quarters")
             << hex("3c00c000000000000000") << std::numeric_limits<double>::min() * 0.75 << true;
-        QTest::newRow("unnormalised mantissa") << hex("40000000000000000001") << std::ldexp(1.0, -62)
-                                               << false;
+        QTest::newRow("unnormalised mantissa")
+            << hex("40000000000000000001") << std::ldexp(1.0, -62) << false;
         QTest::newRow("too large") << hex("43ff8000000000000000") << inf << false;
         QTest::newRow("too small") << hex("3bcc8000000000000000") << 0.0 << false;
         QTest::newRow("low bits dropped") << hex("3fff80000000000007ff") << 1.0 << false;
@@ -495,7 +537,9 @@ private Q_SLOTS:
 
     void extendedNan()
     {
-        IoStream in(hex("7fffc000000000000000" "7fff0000000000000001"), QIODevice::ReadOnly);
+        IoStream in(hex("7fffc000000000000000"
+                        "7fff0000000000000001"),
+                    QIODevice::ReadOnly);
         QVERIFY(std::isnan(in.readExtended(true)));
         QVERIFY(std::isnan(in.readExtended(true)));
         IoStream out(QIODevice::WriteOnly);
@@ -530,8 +574,8 @@ private Q_SLOTS:
         QTest::newRow("across two bytes, lsb first") << hex("abcd") << 4ll << 8 << false << 0xdaull << 2ll;
         QTest::newRow("inside one byte") << hex("00f0") << 9ll << 3 << true << 0x7ull << 2ll;
         QTest::newRow("count zero reads nothing") << hex("ff") << 3ll << 0 << true << 0ull << 0ll;
-        QTest::newRow("all 64 bits, unaligned") << hex("7fffffffffffffff80") << 1ll << 64 << true
-                                                << 0xffffffffffffffffull << 9ll;
+        QTest::newRow("all 64 bits, unaligned")
+            << hex("7fffffffffffffff80") << 1ll << 64 << true << 0xffffffffffffffffull << 9ll;
     }
     void bits()
     {
@@ -552,7 +596,8 @@ private Q_SLOTS:
     {
         IoStream s(hex("abcd"), QIODevice::ReadOnly);
         qint64 position = 12;
-        QCOMPARE(thrownBy([&] { s.readBits(position, 8, true); }).code, quint32(IoStreamReadByteFailedTextId));
+        QCOMPARE(thrownBy([&] { s.readBits(position, 8, true); }).code,
+                 quint32(IoStreamReadByteFailedTextId));
     }
 
     // Exact writes, sizes and whole content
@@ -563,11 +608,12 @@ private Q_SLOTS:
         readOnly.seek(2);
         Exception e = thrownBy([&] { readOnly.write("xy", 2); });
         QCOMPARE(e.code, quint32(IoStreamWriteShortTextId));
-        QCOMPARE(e.arguments.mid(0, 3), (QVariantList {2, 2, readOnly.displayName()}));
+        QCOMPARE(e.arguments.mid(0, 3), (QVariantList{2, 2, readOnly.displayName()}));
         QCOMPARE(thrownBy([&] { readOnly.writeBytes("xy"); }).code, quint32(IoStreamWriteBytesShortTextId));
         QCOMPARE(thrownBy([&] { readOnly.writeByte('x'); }).code, quint32(IoStreamWriteByteFailedTextId));
         QCOMPARE(thrownBy([&] { readOnly.writeDouble(1.0, true); }).code, quint32(IoStreamWriteShortTextId));
-        QCOMPARE(thrownBy([&] { readOnly.writeUuid(QUuid(), true); }).code, quint32(IoStreamWriteShortTextId));
+        QCOMPARE(thrownBy([&] { readOnly.writeUuid(QUuid(), true); }).code,
+                 quint32(IoStreamWriteShortTextId));
         QCOMPARE(readOnly.data(), QByteArray("abcd"));
     }
 
@@ -612,7 +658,8 @@ private Q_SLOTS:
         Exception e = thrownBy([&] { s.resize(-1); });
         QCOMPARE(e.code, quint32(IoStreamBufferResizeRefusedTextId));
         QCOMPARE(e.arguments.value(1).toLongLong(), -1);
-        QCOMPARE(thrownBy([&] { s.resize(qint64(INT_MAX) + 1); }).code, quint32(IoStreamBufferResizeRefusedTextId));
+        QCOMPARE(thrownBy([&] { s.resize(qint64(INT_MAX) + 1); }).code,
+                 quint32(IoStreamBufferResizeRefusedTextId));
 
         PipeDevice pipe;
         IoStream piped(&pipe);
@@ -691,10 +738,10 @@ private Q_SLOTS:
             << QStringLiteral(u"A\u0100") << 6ll;
         QTest::newRow("terminated read stops at max")
             << hex("4142434445") << 4 << int(P::None) << -1 << 4 << true << false << "ABCD" << 4ll;
-        QTest::newRow("terminator consumed") << hex("410042") << 4 << int(P::None) << -1 << 4 << true
-                                             << false << "A" << 2ll;
-        QTest::newRow("no terminator before the end") << hex("414243") << 4 << int(P::None) << -1
-                                                      << -1 << true << false << "ABC" << 3ll;
+        QTest::newRow("terminator consumed")
+            << hex("410042") << 4 << int(P::None) << -1 << 4 << true << false << "A" << 2ll;
+        QTest::newRow("no terminator before the end")
+            << hex("414243") << 4 << int(P::None) << -1 << -1 << true << false << "ABC" << 3ll;
         QTest::newRow("terminator inside the minimum")
             << hex("61006263") << 4 << int(P::None) << 3 << -1 << true << false << "a" << 2ll;
         QTest::newRow("null codec stops at one zero byte")
@@ -702,33 +749,33 @@ private Q_SLOTS:
         QTest::newRow("null codec detects a marked UTF-8 text")
             << hex("efbbbf61c3a9") << 0 << int(P::None) << -1 << -1 << false << false
             << QStringLiteral(u"a\u00e9") << 6ll;
-        QTest::newRow("fixed field keeps NUL padding") << hex("410000") << 4 << int(P::None) << 3 << 3
-                                                       << false << false << QString::fromLatin1("A\0\0", 3) << 3ll;
-        QTest::newRow("line endings become line feeds")
-            << QByteArray("a\r\nb\rc\nd") << 4 << int(P::None) << -1 << -1 << false << false
-            << "a\nb\nc\nd" << 8ll;
-        QTest::newRow("stops at CR LF") << QByteArray("ab\r\ncd") << 4 << int(P::None) << -1 << -1
-                                        << false << true << "ab" << 4ll;
-        QTest::newRow("stops at lone CR") << QByteArray("ab\rcd") << 4 << int(P::None) << -1 << -1
-                                          << false << true << "ab" << 3ll;
-        QTest::newRow("stops at LF") << QByteArray("ab\ncd") << 4 << int(P::None) << -1 << -1 << false
-                                     << true << "ab" << 3ll;
-        QTest::newRow("UTF-16LE line end") << hex("61000d000a006200") << 1014 << int(P::None) << -1
-                                           << -1 << false << true << "a" << 6ll;
+        QTest::newRow("fixed field keeps NUL padding")
+            << hex("410000") << 4 << int(P::None) << 3 << 3 << false << false
+            << QString::fromLatin1("A\0\0", 3) << 3ll;
+        QTest::newRow("line endings become line feeds") << QByteArray("a\r\nb\rc\nd") << 4 << int(P::None)
+                                                        << -1 << -1 << false << false << "a\nb\nc\nd" << 8ll;
+        QTest::newRow("stops at CR LF")
+            << QByteArray("ab\r\ncd") << 4 << int(P::None) << -1 << -1 << false << true << "ab" << 4ll;
+        QTest::newRow("stops at lone CR")
+            << QByteArray("ab\rcd") << 4 << int(P::None) << -1 << -1 << false << true << "ab" << 3ll;
+        QTest::newRow("stops at LF") << QByteArray("ab\ncd") << 4 << int(P::None) << -1 << -1 << false << true
+                                     << "ab" << 3ll;
+        QTest::newRow("UTF-16LE line end")
+            << hex("61000d000a006200") << 1014 << int(P::None) << -1 << -1 << false << true << "a" << 6ll;
         QTest::newRow("UInt8 prefix beyond the data")
             << hex("05414243") << 4 << int(P::UInt8) << -1 << -1 << false << false << "ABC" << 4ll;
-        QTest::newRow("UInt16Be prefix") << hex("00026162ff") << 4 << int(P::UInt16Be) << -1 << -1
-                                         << false << false << "ab" << 4ll;
-        QTest::newRow("UInt16Le prefix") << hex("02006162ff") << 4 << int(P::UInt16Le) << -1 << -1
-                                         << false << false << "ab" << 4ll;
-        QTest::newRow("UInt32Le prefix") << hex("0300000061626364") << 4 << int(P::UInt32Le) << -1
-                                         << -1 << false << false << "abc" << 7ll;
-        QTest::newRow("UInt64Be prefix") << hex("00000000000000026162") << 4 << int(P::UInt64Be)
-                                         << -1 << -1 << false << false << "ab" << 10ll;
-        QTest::newRow("smaller max wins over prefix") << hex("0461626364") << 4 << int(P::UInt8)
-                                                      << -1 << 2 << false << false << "ab" << 3ll;
-        QTest::newRow("minimum wins over smaller prefix") << hex("0161626364") << 4 << int(P::UInt8)
-                                                          << 3 << -1 << false << false << "abc" << 4ll;
+        QTest::newRow("UInt16Be prefix")
+            << hex("00026162ff") << 4 << int(P::UInt16Be) << -1 << -1 << false << false << "ab" << 4ll;
+        QTest::newRow("UInt16Le prefix")
+            << hex("02006162ff") << 4 << int(P::UInt16Le) << -1 << -1 << false << false << "ab" << 4ll;
+        QTest::newRow("UInt32Le prefix")
+            << hex("0300000061626364") << 4 << int(P::UInt32Le) << -1 << -1 << false << false << "abc" << 7ll;
+        QTest::newRow("UInt64Be prefix") << hex("00000000000000026162") << 4 << int(P::UInt64Be) << -1 << -1
+                                         << false << false << "ab" << 10ll;
+        QTest::newRow("smaller max wins over prefix")
+            << hex("0461626364") << 4 << int(P::UInt8) << -1 << 2 << false << false << "ab" << 3ll;
+        QTest::newRow("minimum wins over smaller prefix")
+            << hex("0161626364") << 4 << int(P::UInt8) << 3 << -1 << false << false << "abc" << 4ll;
         QTest::newRow("terminated text inside prefix")
             << hex("0461006263") << 4 << int(P::UInt8) << -1 << -1 << true << false << "a" << 3ll;
     }
@@ -747,8 +794,7 @@ private Q_SLOTS:
         QVERIFY(!mib || codec);
         for (bool onFile : {false, true}) {
             const auto stream = streamOver(onFile, bytes, QIODevice::ReadOnly);
-            QCOMPARE(stream->readText(codec, prefix, minBytes, maxBytes, stopAtTerminator,
-                                      stopAtLineEnd),
+            QCOMPARE(stream->readText(codec, prefix, minBytes, maxBytes, stopAtTerminator, stopAtLineEnd),
                      expected);
             QCOMPARE(stream->pos(), endPos);
         }
@@ -759,7 +805,8 @@ private Q_SLOTS:
     void readTextAcrossWindows()
     {
         const int window = 64 * 1024;
-        const QByteArray bytes = QByteArray(window - 2, 'a') + QByteArray("bc\0de\0", 6) + QByteArray(window, 'f');
+        const QByteArray bytes =
+            QByteArray(window - 2, 'a') + QByteArray("bc\0de\0", 6) + QByteArray(window, 'f');
         TextCodec *latin1 = TextCodec::codecForMib(4);
         for (bool onFile : {false, true}) {
             const auto stream = streamOver(onFile, bytes, QIODevice::ReadOnly);
@@ -787,7 +834,7 @@ private Q_SLOTS:
 
         Exception e = thrownBy([&] { s.readText(latin1, 0, 30, 30); });
         QCOMPARE(e.code, quint32(IoStreamTextTooShortTextId));
-        QCOMPARE(e.arguments, (QVariantList {30, 0ll, s.displayName(), 20ll}));
+        QCOMPARE(e.arguments, (QVariantList{30, 0ll, s.displayName(), 20ll}));
 
         IoStream prefixed(hex("800000006162"), QIODevice::ReadOnly);
         e = thrownBy([&] { prefixed.readText(latin1, TextLengthPrefix::UInt32Be); });
@@ -803,7 +850,8 @@ private Q_SLOTS:
         pipe.open(QIODevice::ReadOnly);
         IoStream piped(&pipe);
         QCOMPARE(thrownBy([&] { piped.readText(latin1); }).code, quint32(IoStreamUnboundedTextTextId));
-        QCOMPARE(thrownBy([&] { piped.readText(latin1, 0, -1, -1, true); }).code, quint32(IoStreamReadByteFailedTextId));
+        QCOMPARE(thrownBy([&] { piped.readText(latin1, 0, -1, -1, true); }).code,
+                 quint32(IoStreamReadByteFailedTextId));
     }
 
     void readTextFromPipe()
@@ -834,32 +882,36 @@ private Q_SLOTS:
         using P = TextLengthPrefix::Kind;
         const QString eAcute(QChar(0xE9));
 
-        QTest::newRow("UInt8 prefix cuts to 255")
-            << QString(300, 'a') << 106 << int(P::UInt8) << -1 << -1 << false << false
-            << hex("ff") + QByteArray(255, 'a');
+        QTest::newRow("UInt8 prefix cuts to 255") << QString(300, 'a') << 106 << int(P::UInt8) << -1 << -1
+                                                  << false << false << hex("ff") + QByteArray(255, 'a');
         QTest::newRow("UInt8 cut keeps whole characters")
             << eAcute.repeated(200) << 106 << int(P::UInt8) << -1 << -1 << false << false
             << hex("fe") + QByteArray("\xc3\xa9").repeated(127);
         QTest::newRow("UInt8 cut keeps the terminator")
             << QString(300, 'a') << 106 << int(P::UInt8) << -1 << -1 << false << true
             << hex("ff") + QByteArray(254, 'a') + hex("00");
-        QTest::newRow("max cuts before a character") << "a" + eAcute << 106 << int(P::None) << 2 << 2
-                                                     << false << false << hex("6100");
-        QTest::newRow("fixed field padded") << "a" << 4 << int(P::None) << 3 << 3 << false << false
-                                            << hex("610000");
-        QTest::newRow("fixed field cut") << "abcdef" << 4 << int(P::None) << 3 << 3 << false << false
-                                         << QByteArray("abc");
-        QTest::newRow("max below mark and terminator") << "abc" << 1014 << int(P::None) << -1 << 3
-                                                       << true << true << hex("000000");
-        QTest::newRow("native line endings") << "a\nb\r\nc\rd" << 4 << int(P::None) << -1 << -1
-                                             << false << false << QByteArray("a\nb\nc\nd");
+        QTest::newRow("max cuts before a character")
+            << "a" + eAcute << 106 << int(P::None) << 2 << 2 << false << false << hex("6100");
+        QTest::newRow("fixed field padded")
+            << "a" << 4 << int(P::None) << 3 << 3 << false << false << hex("610000");
+        QTest::newRow("fixed field cut")
+            << "abcdef" << 4 << int(P::None) << 3 << 3 << false << false << QByteArray("abc");
+        QTest::newRow("max below mark and terminator")
+            << "abc" << 1014 << int(P::None) << -1 << 3 << true << true << hex("000000");
+        QTest::newRow("native line endings")
+            << "a\nb\r\nc\rd" << 4 << int(P::None) << -1 << -1 << false << false << QByteArray("a\nb\nc\nd");
         QTest::newRow("UInt16Be prefix counts mark and terminator")
             << "ab" << 1014 << int(P::UInt16Be) << -1 << -1 << true << true
-            << hex("0008" "fffe" "61006200" "0000");
-        QTest::newRow("UInt32Le prefix") << "ab" << 4 << int(P::UInt32Le) << -1 << -1 << false
-                                         << false << hex("02000000" "6162");
-        QTest::newRow("UInt64Be prefix") << "ab" << 4 << int(P::UInt64Be) << -1 << -1 << false
-                                         << false << hex("0000000000000002" "6162");
+            << hex("0008"
+                   "fffe"
+                   "61006200"
+                   "0000");
+        QTest::newRow("UInt32Le prefix") << "ab" << 4 << int(P::UInt32Le) << -1 << -1 << false << false
+                                         << hex("02000000"
+                                                "6162");
+        QTest::newRow("UInt64Be prefix") << "ab" << 4 << int(P::UInt64Be) << -1 << -1 << false << false
+                                         << hex("0000000000000002"
+                                                "6162");
     }
     void writeText()
     {
@@ -887,7 +939,8 @@ private Q_SLOTS:
         out.setWriteLineEnding(LineEnding::CrLf);
         out.writeText("a\nb", latin1);
         QCOMPARE(out.data(), QByteArray("a\r\nb"));
-        QCOMPARE(thrownBy([&] { out.writeText("x", latin1, 8); }).code, quint32(IoStreamBadWritePrefixTextId));
+        QCOMPARE(thrownBy([&] { out.writeText("x", latin1, 8); }).code,
+                 quint32(IoStreamBadWritePrefixTextId));
         QCOMPARE(out.data(), QByteArray("a\r\nb"));
     }
 
@@ -939,15 +992,17 @@ private Q_SLOTS:
         {
             FileSizeLimit limit(16 * 1024);
             QVERIFY(limit.ok());
-            QCOMPARE(thrownBy([&] { writeFile(path, pattern(64 * 1024)); }).code, quint32(IoStreamWriteBytesShortTextId));
+            QCOMPARE(thrownBy([&] { writeFile(path, pattern(64 * 1024)); }).code,
+                     quint32(IoStreamWriteBytesShortTextId));
         }
         QCOMPARE(readWhole(path), QByteArray("old settings"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"settings.xml"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.xml"});
 
         writeFile(path, "new settings");
         QCOMPARE(readWhole(path), QByteArray("new settings"));
         QCOMPARE(QFile::permissions(path),
-                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser
+                     | QFile::ReadGroup);
     }
 
     // Creating never replaces: neither a file nor a link (not even a dangling one) at the path.
@@ -986,8 +1041,7 @@ private Q_SLOTS:
         QTest::newRow("insert 10 at start of 1 KiB") << "insert" << 1024 << 0 << 0 << 10 << 4096;
         QTest::newRow("insert at start, small blocks") << "insert" << 1024 << 0 << 0 << 10 << 7;
         QTest::newRow("insert in middle, gap above block") << "insert" << 100 << 37 << 0 << 25 << 7;
-        QTest::newRow("insert in middle, tail a block multiple")
-            << "insert" << 100 << 30 << 0 << 3 << 7;
+        QTest::newRow("insert in middle, tail a block multiple") << "insert" << 100 << 30 << 0 << 3 << 7;
         QTest::newRow("insert one before the end") << "insert" << 100 << 99 << 0 << 4 << 7;
         QTest::newRow("insert at the end appends") << "insert" << 100 << 100 << 0 << 9 << 7;
         QTest::newRow("insert nothing") << "insert" << 100 << 50 << 0 << 0 << 7;
@@ -1091,7 +1145,8 @@ private Q_SLOTS:
                     s.insert(header);
             });
             QCOMPARE(e.code, quint32(IoStreamFileResizeFailedTextId));
-            QCOMPARE(e.arguments.value(1).toLongLong(), qint64(original.size() + header.size() - (replace ? 10 : 0)));
+            QCOMPARE(e.arguments.value(1).toLongLong(),
+                     qint64(original.size() + header.size() - (replace ? 10 : 0)));
             QCOMPARE(s.size(), qint64(original.size()));
         }
         QCOMPARE(readWhole(path), original);
@@ -1106,10 +1161,12 @@ private Q_SLOTS:
         IoStream s(&device);
         s.setBlockSize(16);
         s.seek(5);
-        QCOMPARE(thrownBy([&] { s.insert(QByteArray(20, '#')); }).code, quint32(IoStreamWriteBytesShortTextId));
+        QCOMPARE(thrownBy([&] { s.insert(QByteArray(20, '#')); }).code,
+                 quint32(IoStreamWriteBytesShortTextId));
         QCOMPARE(device.data(), original);
         s.seek(5);
-        QCOMPARE(thrownBy([&] { s.replace(2, QByteArray(30, '#')); }).code, quint32(IoStreamWriteBytesShortTextId));
+        QCOMPARE(thrownBy([&] { s.replace(2, QByteArray(30, '#')); }).code,
+                 quint32(IoStreamWriteBytesShortTextId));
         QCOMPARE(device.data(), original);
         // Within the capacity the same device edits fine.
         s.seek(5);
@@ -1239,7 +1296,8 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), original);
 
         IoStream readOnly(QByteArray("abc"), QIODevice::ReadOnly);
-        QCOMPARE(thrownBy([&] { readOnly.beginTransaction(); }).code, quint32(IoStreamTransactionUnavailableTextId));
+        QCOMPARE(thrownBy([&] { readOnly.beginTransaction(); }).code,
+                 quint32(IoStreamTransactionUnavailableTextId));
     }
 
     // Reading a file
@@ -1262,8 +1320,10 @@ private Q_SLOTS:
         QCOMPARE(s.readBytesAt(65536 - 4, 8), bytes.mid(65536 - 4, 8));
         s.seek(bytes.size() - 4);
         QCOMPARE(s.readUInt32(false), qFromLittleEndian<quint32>(bytes.constData() + bytes.size() - 4));
-        QCOMPARE(thrownBy([&] { s.readBytesAt(bytes.size() - 2, 4); }).code, quint32(IoStreamReadBytesShortTextId));
-        QCOMPARE(thrownBy([&] { s.readAt(bytes.size() + 10, nullptr, 1); }).code, quint32(IoStreamReadShortTextId));
+        QCOMPARE(thrownBy([&] { s.readBytesAt(bytes.size() - 2, 4); }).code,
+                 quint32(IoStreamReadBytesShortTextId));
+        QCOMPARE(thrownBy([&] { s.readAt(bytes.size() + 10, nullptr, 1); }).code,
+                 quint32(IoStreamReadShortTextId));
 
         s.seek(1000);
         QCOMPARE(s.device()->read(4), bytes.mid(1000, 4));
@@ -1298,11 +1358,26 @@ private Q_SLOTS:
         const QByteArray marks(40, '#');
         s.seek(20);
         switch (edit) {
-        case 0: s.writeBytes(marks); expected.replace(20, marks.size(), marks); break;
-        case 1: s.resize(30); expected.truncate(30); break;
-        case 2: s.insert(marks); expected.insert(20, marks); break;
-        case 3: s.remove(50); expected.remove(20, 50); break;
-        case 4: s.resize(expected.size() + 10); expected.append(QByteArray(10, '\0')); break;
+        case 0:
+            s.writeBytes(marks);
+            expected.replace(20, marks.size(), marks);
+            break;
+        case 1:
+            s.resize(30);
+            expected.truncate(30);
+            break;
+        case 2:
+            s.insert(marks);
+            expected.insert(20, marks);
+            break;
+        case 3:
+            s.remove(50);
+            expected.remove(20, 50);
+            break;
+        case 4:
+            s.resize(expected.size() + 10);
+            expected.append(QByteArray(10, '\0'));
+            break;
         }
         QCOMPARE(s.size(), qint64(expected.size()));
         QCOMPARE(s.readBytesAt(0, 30), expected.left(30));

@@ -53,11 +53,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("alpha-2") << "DE" << "Germany";
-        QTest::newRow("lower case") << "de" << "Germany";
-        QTest::newRow("alpha-3") << "DEU" << "Germany";
-        QTest::newRow("locale name") << "de-DE" << "Germany";
-        QTest::newRow("country after the dash") << "en-de" << "Germany";
+        QTest::newRow("alpha-2") << "DE"
+                                 << "Germany";
+        QTest::newRow("lower case") << "de"
+                                    << "Germany";
+        QTest::newRow("alpha-3") << "DEU"
+                                 << "Germany";
+        QTest::newRow("locale name") << "de-DE"
+                                     << "Germany";
+        QTest::newRow("country after the dash") << "en-de"
+                                                << "Germany";
         QTest::newRow("underscore does not split") << "de_DE" << QString();
         QTest::newRow("empty") << "" << QString();
         QTest::newRow("empty after dash") << "de-" << QString();
@@ -124,7 +129,8 @@ private Q_SLOTS:
         QCOMPARE(scriptByQLocaleScript(QLocale::CyrillicScript).iso15924, QStringLiteral("Cyrl"));
 
         // Rows Qt does not know keep the value 0 and are found by code, never by value 0.
-        countryTable().append(CountryInfo(QStringLiteral("XA"), QStringLiteral("XAA"), QStringLiteral("Extra"), 0));
+        countryTable().append(
+            CountryInfo(QStringLiteral("XA"), QStringLiteral("XAA"), QStringLiteral("Extra"), 0));
         QCOMPARE(countryByCode(QStringLiteral("xa-xa")).name, QStringLiteral("Extra"));
         QVERIFY(countryByQLocaleCountry(QLocale::AnyCountry).name.isNull());
         QVERIFY(languageByQLocaleLanguage(QLocale::AnyLanguage).name.isNull());
@@ -136,10 +142,11 @@ private Q_SLOTS:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("expected");
         QTest::newRow("C locale") << QLocale::c() << QString();
-        QTest::newRow("language and country") << QLocale(QLocale::German, QLocale::Austria)
-                                              << QStringLiteral("German, Austria");
-        QTest::newRow("unusual script named") << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
-                                              << QStringLiteral("Serbian, Latin, Serbia");
+        QTest::newRow("language and country")
+            << QLocale(QLocale::German, QLocale::Austria) << QStringLiteral("German, Austria");
+        QTest::newRow("unusual script named")
+            << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+            << QStringLiteral("Serbian, Latin, Serbia");
         // Nheengatu has no ISO 639-2 code, so the language table has no row for it.
         QTest::newRow("language without row") << QLocale(QLocale::Nheengatu) << QString();
     }
@@ -235,14 +242,17 @@ private Q_SLOTS:
         // Language 15 x 10 (German's script defaults to English), script 100 x 4, country 0 x 3.
         QTest::newRow("English and German") << enUs << QLocale(QLocale::German, QLocale::Germany) << 32;
         // Country 20 x 3: the United States are English's default country.
-        QTest::newRow("English in two countries") << enUs << QLocale(QLocale::English, QLocale::UnitedKingdom) << 85;
-        QTest::newRow("default country filled in") << QLocale(QLocale::French, QLocale::France)
-                                                   << QLocale(QLocale::French) << 100;
+        QTest::newRow("English in two countries")
+            << enUs << QLocale(QLocale::English, QLocale::UnitedKingdom) << 85;
+        QTest::newRow("default country filled in")
+            << QLocale(QLocale::French, QLocale::France) << QLocale(QLocale::French) << 100;
         // Language 100 x 10, script 0 x 4, country 100 x 3.
-        QTest::newRow("other script") << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
-                                      << QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia) << 76;
+        QTest::newRow("other script")
+            << QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)
+            << QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia) << 76;
         // Nothing in common: no language, script or country score.
-        QTest::newRow("unrelated") << QLocale(QLocale::Japanese, QLocale::Japan) << QLocale(QLocale::German, QLocale::Germany) << 0;
+        QTest::newRow("unrelated") << QLocale(QLocale::Japanese, QLocale::Japan)
+                                   << QLocale(QLocale::German, QLocale::Germany) << 0;
     }
 
     void matchScore()

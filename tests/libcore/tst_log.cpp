@@ -22,11 +22,16 @@ const quint32 DiskFullCode = 779133706; // 2e70a30a
 class TracingLogger : public Logger
 {
 public:
-    TracingLogger(QString name, QStringList *trace) : m_name(std::move(name)), m_trace(trace)
+    TracingLogger(QString name, QStringList *trace)
+        : m_name(std::move(name)),
+          m_trace(trace)
     {
         setRegistered(true);
     }
-    void log(const LogMessage &message) override { m_trace->append(m_name + QLatin1Char(':') + message.m_text); }
+    void log(const LogMessage &message) override
+    {
+        m_trace->append(m_name + QLatin1Char(':') + message.m_text);
+    }
 
 private:
     QString m_name;
@@ -91,11 +96,13 @@ private Q_SLOTS:
         QTest::newRow("missing argument stays") << "%1 and %2" << QVariantList{"x"} << "X and %2";
         QTest::newRow("surplus ignored") << "%1 and %2" << QVariantList{"x", "y", "z"} << "X and y";
         QTest::newRow("same placeholder twice") << "%1 or %1" << QVariantList{"a", "b"} << "A or a";
-        QTest::newRow("numbers and flags") << "%1 of %2: %3" << QVariantList{3, qint64(10), true} << "3 of 10: true";
+        QTest::newRow("numbers and flags")
+            << "%1 of %2: %3" << QVariantList{3, qint64(10), true} << "3 of 10: true";
         QTest::newRow("no placeholders") << "done" << QVariantList{"x"} << "Done";
         // An argument holding "%2" is not filled again by the next argument.
-        QTest::newRow("url with escaped slash") << "cannot fetch %1 (%2)" << QVariantList{"http://h/a%2Fb", "timeout"}
-                                                << "Cannot fetch http://h/a%2Fb (timeout)";
+        QTest::newRow("url with escaped slash")
+            << "cannot fetch %1 (%2)" << QVariantList{"http://h/a%2Fb", "timeout"}
+            << "Cannot fetch http://h/a%2Fb (timeout)";
         QTest::newRow("argument with its own number") << "%1: %2" << QVariantList{"100%2", "x"} << "100%2: x";
         QTest::newRow("numbered out of order") << "%2 before %1" << QVariantList{"a", "b"} << "B before a";
     }
@@ -190,10 +197,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("code");
         QTest::addColumn<bool>("level");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all") << true << true << true << "[2024-01-02 03:04:05.006] [2e70a30a] [WARNING] Disk full";
+        QTest::newRow("all") << true << true << true
+                             << "[2024-01-02 03:04:05.006] [2e70a30a] [WARNING] Disk full";
         QTest::newRow("no time") << false << true << true << "[2e70a30a] [WARNING] Disk full";
         QTest::newRow("no code") << true << false << true << "[2024-01-02 03:04:05.006] [WARNING] Disk full";
-        QTest::newRow("no level") << true << true << false << "[2024-01-02 03:04:05.006] [2e70a30a] Disk full";
+        QTest::newRow("no level") << true << true << false
+                                  << "[2024-01-02 03:04:05.006] [2e70a30a] Disk full";
         QTest::newRow("text alone") << false << false << false << "Disk full";
     }
 
@@ -212,7 +221,8 @@ private Q_SLOTS:
     {
         LogMessage m(QStringLiteral("free text"), Info);
         m.time = utcMs(1999, 12, 31, 23, 59, 59, 999);
-        QCOMPARE(::formatLogLine(m, true, true, true), QStringLiteral("[1999-12-31 23:59:59.999] [00000000] [INFO] free text"));
+        QCOMPARE(::formatLogLine(m, true, true, true),
+                 QStringLiteral("[1999-12-31 23:59:59.999] [00000000] [INFO] free text"));
         m.level = Error;
         QCOMPARE(::formatLogLine(m, false, true, true), QStringLiteral("[00000000] [ERROR] free text"));
         m.level = Question;
@@ -276,8 +286,9 @@ private Q_SLOTS:
             logger.setShowCode(false);
             Logger::logToAll(LogMessage(QStringLiteral("a\r\nb"), Error));
             // Flushed after every line: complete on disk before the logger goes.
-            QCOMPARE(readAll(path), QStringLiteral("old line\n[2024-01-02 03:04:05.006] [2e70a30a] [WARNING] Disk full\n"
-                                                   "[ERROR] a\nb\n"));
+            QCOMPARE(readAll(path),
+                     QStringLiteral("old line\n[2024-01-02 03:04:05.006] [2e70a30a] [WARNING] Disk full\n"
+                                    "[ERROR] a\nb\n"));
         }
         Logger::logToAll(LogMessage(QStringLiteral("after"), Info));
         QVERIFY(!readAll(path).contains(QStringLiteral("after")));

@@ -404,9 +404,8 @@ void TestNetwork::oneRequestAtATime()
     }
     for (QThread *t : threads)
         t->start();
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(threads.begin(), threads.end(),
-                                         [](QThread *t) { return t->isFinished(); }),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(threads.begin(), threads.end(), [](QThread *t) { return t->isFinished(); }), 10000);
     qDeleteAll(threads);
     QCOMPARE(succeeded.loadRelaxed(), 3);
     QCOMPARE(m_server->requests.size(), 3);
@@ -554,7 +553,8 @@ void TestNetwork::untrustedCertificate()
     const QStringList texts = reply->errorStrings();
     QVERIFY2(texts.size() >= 3, qPrintable(texts.join(QLatin1Char('\n'))));
     QCOMPARE(texts.first(), reply->reply()->errorString());
-    QVERIFY(texts.mid(1, texts.size() - 2).contains(QSslError(QSslError::SelfSignedCertificate).errorString()));
+    QVERIFY(
+        texts.mid(1, texts.size() - 2).contains(QSslError(QSslError::SelfSignedCertificate).errorString()));
     QVERIFY(texts.last().startsWith(QStringLiteral("Cipher details: ")));
     QCOMPARE(texts.last().count(QLatin1Char(',')) >= 4, true);
     QVERIFY(tls.requests.isEmpty());

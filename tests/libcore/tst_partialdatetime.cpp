@@ -18,8 +18,15 @@ template<>
 char *toString(const PartialDateTime &v)
 {
     return qstrdup(QStringLiteral("(%1 %2 %3 %4 %5 %6 %7)")
-                       .arg(v.year()).arg(v.month()).arg(v.day()).arg(v.hour())
-                       .arg(v.minute()).arg(v.second()).arg(v.msec()).toUtf8().constData());
+                       .arg(v.year())
+                       .arg(v.month())
+                       .arg(v.day())
+                       .arg(v.hour())
+                       .arg(v.minute())
+                       .arg(v.second())
+                       .arg(v.msec())
+                       .toUtf8()
+                       .constData());
 }
 } // namespace QTest
 
@@ -38,9 +45,12 @@ private Q_SLOTS:
         QTest::newRow("separators not compared") << "2010/05/03 14.30" << Stored << P(2010, 5, 3, 14, 30);
         QTest::newRow("unpadded month") << "2010-5-3" << Stored << P(2010);
         QTest::newRow("empty") << "" << Stored << P();
-        QTest::newRow("no range check") << "2010-13" << "yyyy-MM" << P(2010, 13);
-        QTest::newRow("format without year") << "03.05." << "dd.MM." << P(-1, 5, 3);
-        QTest::newRow("tokens are case-sensitive") << "2010-05" << "YYYY-MM" << P(-1, 5);
+        QTest::newRow("no range check") << "2010-13"
+                                        << "yyyy-MM" << P(2010, 13);
+        QTest::newRow("format without year") << "03.05."
+                                             << "dd.MM." << P(-1, 5, 3);
+        QTest::newRow("tokens are case-sensitive") << "2010-05"
+                                                   << "YYYY-MM" << P(-1, 5);
     }
     void parse()
     {
@@ -62,10 +72,12 @@ private Q_SLOTS:
         QTest::newRow("no year") << P(-1, 5, 3, 14, 30) << Stored << "";
         QTest::newRow("year too long") << P(12345, 1, 1) << Stored << "";
         QTest::newRow("unknown") << P() << Stored << "";
-        QTest::newRow("display format") << P(2010, 5, 3, 9, 5) << "yyyy-MM-dd hh:mm:ss" << "2010-05-03 09:05";
-        QTest::newRow("literal digit counts")
-            << P(2010, 5) << "yyyy-MM 1dd" << "2010-05 1";
-        QTest::newRow("time only format") << P(-1, -1, -1, 7, 8, 9) << "hh:mm:ss" << "07:08:09";
+        QTest::newRow("display format") << P(2010, 5, 3, 9, 5) << "yyyy-MM-dd hh:mm:ss"
+                                        << "2010-05-03 09:05";
+        QTest::newRow("literal digit counts") << P(2010, 5) << "yyyy-MM 1dd"
+                                              << "2010-05 1";
+        QTest::newRow("time only format") << P(-1, -1, -1, 7, 8, 9) << "hh:mm:ss"
+                                          << "07:08:09";
         QTest::newRow("year 0") << P(0) << Stored << "0000";
         QTest::newRow("negative part not written") << P(2010, -5) << Stored << "2010";
     }
@@ -169,12 +181,8 @@ private Q_SLOTS:
             Setter setter;
             QList<int> rejected;
         } cases[] = {
-            {&P::setYear, {-1, -2}},
-            {&P::setMonth, {-1, 0, 13}},
-            {&P::setDay, {-1, 0, 32}},
-            {&P::setHour, {-1, 24}},
-            {&P::setMinute, {-1, 60}},
-            {&P::setSecond, {-1, 60}},
+            {&P::setYear, {-1, -2}},   {&P::setMonth, {-1, 0, 13}}, {&P::setDay, {-1, 0, 32}},
+            {&P::setHour, {-1, 24}},   {&P::setMinute, {-1, 60}},   {&P::setSecond, {-1, 60}},
             {&P::setMsec, {-1, 1000}},
         };
         for (const auto &c : cases) {
@@ -235,8 +243,8 @@ private Q_SLOTS:
         QTest::newRow("equal") << P(2010, 5) << P(2010, 5) << false << false;
         QTest::newRow("unknown after everything") << P(1, 1) << P() << true << false;
         QTest::newRow("both unknown") << P() << P() << false << false;
-        QTest::newRow("msec decides") << P(2010, 1, 1, 0, 0, 0, 1) << P(2010, 1, 1, 0, 0, 0, 2)
-                                      << true << false;
+        QTest::newRow("msec decides")
+            << P(2010, 1, 1, 0, 0, 0, 1) << P(2010, 1, 1, 0, 0, 0, 2) << true << false;
         QTest::newRow("first difference decides") << P(2009, 12) << P(2010, 1) << true << false;
     }
     void ordering()
@@ -283,10 +291,10 @@ private Q_SLOTS:
         QTest::newRow("contained") << P(2010) << P(2010, 7, 1) << QDateTime() << QDateTime();
         QTest::newRow("containing") << P(2010, 7, 1) << P(2010) << QDateTime() << QDateTime();
         QTest::newRow("equal") << P(2010, 7) << P(2010, 7) << QDateTime() << QDateTime();
-        QTest::newRow("later") << P(2010) << P(2011, 3, 1)
-                               << local(2010, 12, 31, 23, 59, 59, 999) << local(2011, 3, 1, 0, 0, 0, 0);
-        QTest::newRow("earlier") << P(2011) << P(2010)
-                                 << local(2011, 1, 1, 0, 0, 0, 0) << local(2010, 12, 31, 23, 59, 59, 999);
+        QTest::newRow("later") << P(2010) << P(2011, 3, 1) << local(2010, 12, 31, 23, 59, 59, 999)
+                               << local(2011, 3, 1, 0, 0, 0, 0);
+        QTest::newRow("earlier") << P(2011) << P(2010) << local(2011, 1, 1, 0, 0, 0, 0)
+                                 << local(2010, 12, 31, 23, 59, 59, 999);
     }
     void distance()
     {
@@ -305,13 +313,12 @@ private Q_SLOTS:
         QTest::addColumn<PartialDateTime>("value");
         QTest::addColumn<QDateTime>("earliest");
         QTest::addColumn<QDateTime>("latest");
-        QTest::newRow("leap February") << P(2012, 2) << local(2012, 2, 1, 0, 0, 0, 0)
-                                       << local(2012, 2, 29, 23, 59, 59, 999);
+        QTest::newRow("leap February")
+            << P(2012, 2) << local(2012, 2, 1, 0, 0, 0, 0) << local(2012, 2, 29, 23, 59, 59, 999);
         QTest::newRow("year") << P(2000) << local(2000, 1, 1, 0, 0, 0, 0)
                               << local(2000, 12, 31, 23, 59, 59, 999);
-        QTest::newRow("day and hour, no month") << P(2010, -1, 3, 4)
-                                                << local(2010, 1, 3, 4, 0, 0, 0)
-                                                << local(2010, 12, 3, 4, 59, 59, 999);
+        QTest::newRow("day and hour, no month")
+            << P(2010, -1, 3, 4) << local(2010, 1, 3, 4, 0, 0, 0) << local(2010, 12, 3, 4, 59, 59, 999);
         QTest::newRow("no year") << P(-1, 5, 3) << QDateTime() << QDateTime();
     }
     void coveredRange()
@@ -355,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(QVariant::fromValue(P()) == QVariant::fromValue(P()));
         QCOMPARE(b.value<PartialDateTime>(), P(2010, 5));
 
-        QSet<PartialDateTime> set {P(2010, 5), P(2010, 5), P(2010), P()};
+        QSet<PartialDateTime> set{P(2010, 5), P(2010, 5), P(2010), P()};
         QCOMPARE(set.size(), 3);
         QVERIFY(set.contains(P(2010)));
         QVERIFY(!set.contains(P(2010, 6)));

@@ -17,13 +17,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("with");
         QTest::addColumn<QString>("without");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("root") << "/" << "/" << "/";
-        QTest::newRow("double slash is not a root") << "//" << "//" << "/";
-        QTest::newRow("one slash removed only") << "a//" << "a//" << "a/";
-        QTest::newRow("plain") << "a" << "a/" << "a";
-        QTest::newRow("folder") << "/x/y/" << "/x/y/" << "/x/y";
-        QTest::newRow("drive letter is a name") << "C:/" << "C:/" << "C:";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/";
+        QTest::newRow("double slash is not a root") << "//"
+                                                    << "//"
+                                                    << "/";
+        QTest::newRow("one slash removed only") << "a//"
+                                                << "a//"
+                                                << "a/";
+        QTest::newRow("plain") << "a"
+                               << "a/"
+                               << "a";
+        QTest::newRow("folder") << "/x/y/"
+                                << "/x/y/"
+                                << "/x/y";
+        QTest::newRow("drive letter is a name") << "C:/"
+                                                << "C:/"
+                                                << "C:";
     }
     void trailingSlash()
     {
@@ -74,15 +88,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("folderName");
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("root") << "/" << "" << "";
-        QTest::newRow("single name") << "a" << "." << "";
-        QTest::newRow("below root") << "/a" << "/" << "";
-        QTest::newRow("trailing slash") << "a/b/" << "a" << "a";
-        QTest::newRow("deep") << "/x/y/z" << "/x/y" << "y";
-        QTest::newRow("deep folder") << "/x/y/z/" << "/x/y" << "y";
-        QTest::newRow("share") << "//host/share" << "//host" << "host";
-        QTest::newRow("drive-like name") << "C:/a" << "C:" << "C:";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << "";
+        QTest::newRow("single name") << "a"
+                                     << "."
+                                     << "";
+        QTest::newRow("below root") << "/a"
+                                    << "/"
+                                    << "";
+        QTest::newRow("trailing slash") << "a/b/"
+                                        << "a"
+                                        << "a";
+        QTest::newRow("deep") << "/x/y/z"
+                              << "/x/y"
+                              << "y";
+        QTest::newRow("deep folder") << "/x/y/z/"
+                                     << "/x/y"
+                                     << "y";
+        QTest::newRow("share") << "//host/share"
+                               << "//host"
+                               << "host";
+        QTest::newRow("drive-like name") << "C:/a"
+                                         << "C:"
+                                         << "C:";
     }
     void parents()
     {
@@ -98,10 +130,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("below") << "/a/b" << "/a/b/c/d.mp3" << "c/d.mp3";
-        QTest::newRow("sibling") << "/a/b/" << "/a/x" << "../x";
-        QTest::newRow("uncleaned") << "/a//b/./" << "/a/b/../c" << "../c";
-        QTest::newRow("same") << "/a/b" << "/a/b/" << ".";
+        QTest::newRow("below") << "/a/b"
+                               << "/a/b/c/d.mp3"
+                               << "c/d.mp3";
+        QTest::newRow("sibling") << "/a/b/"
+                                 << "/a/x"
+                                 << "../x";
+        QTest::newRow("uncleaned") << "/a//b/./"
+                                   << "/a/b/../c"
+                                   << "../c";
+        QTest::newRow("same") << "/a/b"
+                              << "/a/b/"
+                              << ".";
     }
     void relative()
     {
@@ -117,13 +157,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lastSuffixGone");
         QTest::addColumn<QString>("allSuffixesGone");
         QTest::addColumn<QString>("name");
-        QTest::newRow("two suffixes") << "a/b.tar.gz" << "a/b.tar" << "a/b" << "b.tar.gz";
-        QTest::newRow("below root") << "/x.mp3" << "/x" << "/x" << "x.mp3";
-        QTest::newRow("folder with suffix") << "a/b.c/" << "a/b" << "a/b" << "b.c";
-        QTest::newRow("dot only in folder") << "a.b/c" << "a.b/c" << "a.b/c" << "c";
-        QTest::newRow("suffix only") << ".mp3" << "" << "" << ".mp3";
-        QTest::newRow("no folder") << "x.tar.gz" << "x.tar" << "x" << "x.tar.gz";
-        QTest::newRow("root") << "/" << "" << "" << "";
+        QTest::newRow("two suffixes") << "a/b.tar.gz"
+                                      << "a/b.tar"
+                                      << "a/b"
+                                      << "b.tar.gz";
+        QTest::newRow("below root") << "/x.mp3"
+                                    << "/x"
+                                    << "/x"
+                                    << "x.mp3";
+        QTest::newRow("folder with suffix") << "a/b.c/"
+                                            << "a/b"
+                                            << "a/b"
+                                            << "b.c";
+        QTest::newRow("dot only in folder") << "a.b/c"
+                                            << "a.b/c"
+                                            << "a.b/c"
+                                            << "c";
+        QTest::newRow("suffix only") << ".mp3"
+                                     << ""
+                                     << ""
+                                     << ".mp3";
+        QTest::newRow("no folder") << "x.tar.gz"
+                                   << "x.tar"
+                                   << "x"
+                                   << "x.tar.gz";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << ""
+                              << "";
     }
     void names()
     {
@@ -181,16 +242,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("blanks, colon, question mark, dot") << "  My: Song?. " << "My Song";
-        QTest::newRow("only dots") << "..." << "";
-        QTest::newRow("only blanks and invalid") << " \t?* " << "";
-        QTest::newRow("reserved device name passes") << "CON" << "CON";
-        QTest::newRow("leading dot stays") << ".hidden" << ".hidden";
-        QTest::newRow("mixed tail of blanks and dots") << "name . ." << "name";
-        QTest::newRow("invalid at start, then trimmed") << "?abc" << "abc";
-        QTest::newRow("blank behind dropped control stays") << QString(QChar(1)) + " abc" << " abc";
-        QTest::newRow("backslash and tab dropped") << "a\\b\tc" << "abc";
-        QTest::newRow("no-break space is white space") << QString(QChar(0xA0)) + "x" << "x";
+        QTest::newRow("blanks, colon, question mark, dot") << "  My: Song?. "
+                                                           << "My Song";
+        QTest::newRow("only dots") << "..."
+                                   << "";
+        QTest::newRow("only blanks and invalid") << " \t?* "
+                                                 << "";
+        QTest::newRow("reserved device name passes") << "CON"
+                                                     << "CON";
+        QTest::newRow("leading dot stays") << ".hidden"
+                                           << ".hidden";
+        QTest::newRow("mixed tail of blanks and dots") << "name . ."
+                                                       << "name";
+        QTest::newRow("invalid at start, then trimmed") << "?abc"
+                                                        << "abc";
+        QTest::newRow("blank behind dropped control stays") << QString(QChar(1)) + " abc"
+                                                            << " abc";
+        QTest::newRow("backslash and tab dropped") << "a\\b\tc"
+                                                   << "abc";
+        QTest::newRow("no-break space is white space") << QString(QChar(0xA0)) + "x"
+                                                       << "x";
         QTest::newRow("line separator is white space") << "x" + QString(QChar(0x2028)) << "x";
         QTest::newRow("beyond the BMP kept whole")
             << QString::fromUtf8("\xF0\x9F\x98\x80 x \xF0\x9F\x98\x80.")
@@ -207,17 +278,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("components") << "/Music/AC: DC/Back?.mp3" << "/Music/AC DC/Back.mp3";
-        QTest::newRow("doubled slash") << "Music//a" << "Music/a";
-        QTest::newRow("inner dot-dot kept") << "a/../b." << "a/../b";
-        QTest::newRow("last dot-dot dropped") << "a/.." << "a";
-        QTest::newRow("leading dot kept") << "./a" << "./a";
-        QTest::newRow("trailing slash kept") << " a /b/" << "a/b/";
-        QTest::newRow("share prefix off Windows") << "//server/share/x:y" << "/server/share/xy";
-        QTest::newRow("home root") << "~/x?" << "~/x";
-        QTest::newRow("backslash inside part") << "a\\b/c" << "ab/c";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("components") << "/Music/AC: DC/Back?.mp3"
+                                    << "/Music/AC DC/Back.mp3";
+        QTest::newRow("doubled slash") << "Music//a"
+                                       << "Music/a";
+        QTest::newRow("inner dot-dot kept") << "a/../b."
+                                            << "a/../b";
+        QTest::newRow("last dot-dot dropped") << "a/.."
+                                              << "a";
+        QTest::newRow("leading dot kept") << "./a"
+                                          << "./a";
+        QTest::newRow("trailing slash kept") << " a /b/"
+                                             << "a/b/";
+        QTest::newRow("share prefix off Windows") << "//server/share/x:y"
+                                                  << "/server/share/xy";
+        QTest::newRow("home root") << "~/x?"
+                                   << "~/x";
+        QTest::newRow("backslash inside part") << "a\\b/c"
+                                               << "ab/c";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void sanitizeFullPath()
     {
@@ -230,12 +312,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("parent levels") << "../a/../../b" << "a/b";
-        QTest::newRow("current level") << "a/./b/." << "a/b";
-        QTest::newRow("blanks around") << "a/ .. /b" << "a/b";
-        QTest::newRow("root stays") << "/../x" << "/x";
-        QTest::newRow("dots inside names stay") << ".../a..b/.x" << ".../a..b/.x";
-        QTest::newRow("only a parent level") << ".." << "";
+        QTest::newRow("parent levels") << "../a/../../b"
+                                       << "a/b";
+        QTest::newRow("current level") << "a/./b/."
+                                       << "a/b";
+        QTest::newRow("blanks around") << "a/ .. /b"
+                                       << "a/b";
+        QTest::newRow("root stays") << "/../x"
+                                    << "/x";
+        QTest::newRow("dots inside names stay") << ".../a..b/.x"
+                                                << ".../a..b/.x";
+        QTest::newRow("only a parent level") << ".."
+                                             << "";
     }
     void dotComponentsDropped()
     {

@@ -23,7 +23,10 @@ quint32 thrownCode(Call call)
 class ScopedEnv
 {
 public:
-    ScopedEnv(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name),
+          m_had(qEnvironmentVariableIsSet(name)),
+          m_old(qgetenv(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -77,10 +80,14 @@ private Q_SLOTS:
         QTest::newRow("two trailing slashes go") << true << QByteArray("/x/cfg//") << unset << "/x/cfg";
         QTest::newRow("backslashes become slashes") << true << QByteArray("/x\\cfg\\") << unset << "/x/cfg";
         QTest::newRow("user without XDG_CONFIG_HOME") << true << unset << unset << "<home>/.config";
-        QTest::newRow("user with empty XDG_CONFIG_HOME") << true << QByteArray("") << unset << "<home>/.config";
-        QTest::newRow("common takes the first entry") << false << unset << QByteArray("/a/xdg:/b/xdg") << "/a/xdg";
-        QTest::newRow("common with empty first entry") << false << unset << QByteArray(":/b/xdg") << "/etc/xdg";
-        QTest::newRow("common without XDG_CONFIG_DIRS") << false << QByteArray("/x/cfg") << unset << "/etc/xdg";
+        QTest::newRow("user with empty XDG_CONFIG_HOME")
+            << true << QByteArray("") << unset << "<home>/.config";
+        QTest::newRow("common takes the first entry")
+            << false << unset << QByteArray("/a/xdg:/b/xdg") << "/a/xdg";
+        QTest::newRow("common with empty first entry")
+            << false << unset << QByteArray(":/b/xdg") << "/etc/xdg";
+        QTest::newRow("common without XDG_CONFIG_DIRS")
+            << false << QByteArray("/x/cfg") << unset << "/etc/xdg";
     }
 
     void configBaseDirectory()
@@ -113,9 +120,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("application");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("organisation and application") << "Acme" << "Tagger" << "/cfg/Acme/Tagger";
-        QTest::newRow("no organisation") << "" << "Tagger" << "/cfg/Tagger";
-        QTest::newRow("unsafe characters dropped") << "Acme" << "My:App" << "/cfg/Acme/MyApp";
+        QTest::newRow("organisation and application") << "Acme"
+                                                      << "Tagger"
+                                                      << "/cfg/Acme/Tagger";
+        QTest::newRow("no organisation") << ""
+                                         << "Tagger"
+                                         << "/cfg/Tagger";
+        QTest::newRow("unsafe characters dropped") << "Acme"
+                                                   << "My:App"
+                                                   << "/cfg/Acme/MyApp";
     }
 
     void applicationConfigDirectory()
@@ -146,10 +159,7 @@ private Q_SLOTS:
         QCOMPARE(defaultMusicFolder(), home.path() + QLatin1String("/Music"));
     }
 
-    void drivesAreTheRoot()
-    {
-        QCOMPARE(drives(), QStringList{QStringLiteral("/")});
-    }
+    void drivesAreTheRoot() { QCOMPARE(drives(), QStringList{QStringLiteral("/")}); }
 
     void bundleNameThrowsOffMac()
     {
@@ -185,13 +195,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("application");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("domain with www") << "" << "http://www.Example.com" << "Acme" << "Tagger 2" << "com.example.Tagger";
-        QTest::newRow("domain keeps hyphen") << "" << "http://example.org" << "" << "My-App" << "org.example.My-App";
-        QTest::newRow("bare domain") << "" << "example.org" << "" << "My-App" << "org.example.My-App";
-        QTest::newRow("organisation name") << "" << "" << "Acme Ltd." << "Tagger" << "com.acmeltd.Tagger";
-        QTest::newRow("application name when no organisation")
-            << "" << "" << "" << "Tag App 3" << "com.tagapp.TagApp";
-        QTest::newRow("prefix wins") << "Org.Example" << "http://www.other.net" << "Acme" << "Tagger"
+        QTest::newRow("domain with www") << ""
+                                         << "http://www.Example.com"
+                                         << "Acme"
+                                         << "Tagger 2"
+                                         << "com.example.Tagger";
+        QTest::newRow("domain keeps hyphen") << ""
+                                             << "http://example.org"
+                                             << ""
+                                             << "My-App"
+                                             << "org.example.My-App";
+        QTest::newRow("bare domain") << ""
+                                     << "example.org"
+                                     << ""
+                                     << "My-App"
+                                     << "org.example.My-App";
+        QTest::newRow("organisation name") << ""
+                                           << ""
+                                           << "Acme Ltd."
+                                           << "Tagger"
+                                           << "com.acmeltd.Tagger";
+        QTest::newRow("application name when no organisation") << ""
+                                                               << ""
+                                                               << ""
+                                                               << "Tag App 3"
+                                                               << "com.tagapp.TagApp";
+        QTest::newRow("prefix wins") << "Org.Example"
+                                     << "http://www.other.net"
+                                     << "Acme"
+                                     << "Tagger"
                                      << "org.example.Tagger";
     }
 
@@ -298,7 +330,8 @@ private Q_SLOTS:
                             + QByteArray::number(dbusExitCode));
         }
         if (withXdgOpen)
-            writeScript(bin.filePath(QStringLiteral("xdg-open")), "printf '%s' \"$1\" > '" + QFile::encodeName(openLog) + "'");
+            writeScript(bin.filePath(QStringLiteral("xdg-open")),
+                        "printf '%s' \"$1\" > '" + QFile::encodeName(openLog) + "'");
 
         // A comma would split dbus-send's array, so the address must be percent-encoded.
         const QString file = music.filePath(QStringLiteral("a, b.mp3"));
@@ -309,7 +342,7 @@ private Q_SLOTS:
             const QStringList arguments = readAll(dbusLog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             QVERIFY(arguments.contains(QStringLiteral("org.freedesktop.FileManager1.ShowItems")));
             const QString uri = QLatin1String("array:string:file://")
-                                + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
+                + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
             QVERIFY2(arguments.contains(uri), qPrintable(arguments.join(QLatin1Char(' '))));
             QVERIFY(uri.contains(QLatin1String("a%2C%20b.mp3")));
         }
@@ -327,7 +360,8 @@ private Q_SLOTS:
         QTemporaryDir bin;
         QTemporaryDir music;
         const QString openLog = bin.filePath(QStringLiteral("open.log"));
-        writeScript(bin.filePath(QStringLiteral("xdg-open")), "printf '%s' \"$1\" > '" + QFile::encodeName(openLog) + "'");
+        writeScript(bin.filePath(QStringLiteral("xdg-open")),
+                    "printf '%s' \"$1\" > '" + QFile::encodeName(openLog) + "'");
         ScopedEnv path("PATH", QFile::encodeName(bin.path()));
         QVERIFY(::revealInFileManager(music.path()));
         QTRY_COMPARE(readAll(openLog), music.path());

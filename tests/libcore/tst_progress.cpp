@@ -37,8 +37,7 @@ public:
 };
 
 // Records the signals of one progress object in the order they arrive.
-struct SignalLog
-{
+struct SignalLog {
     explicit SignalLog(ProgressObject *object)
     {
         QObject::connect(object, &ProgressObject::progressUpdated, [this] { names << "updated"; });
@@ -52,11 +51,14 @@ struct SignalLog
 class Worker : public ProgressThread
 {
 public:
-    explicit Worker(std::function<void(Worker *)> body) : m_body(std::move(body)) {}
+    explicit Worker(std::function<void(Worker *)> body)
+        : m_body(std::move(body))
+    {
+    }
     ~Worker() override { cancelAndWait(); }
 
-    QSemaphore started;   // released by the body when it is under way
-    QSemaphore proceed;   // released by the test to let the body go on
+    QSemaphore started; // released by the body when it is under way
+    QSemaphore proceed; // released by the test to let the body go on
 protected:
     void run() override { m_body(this); }
 

@@ -67,13 +67,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("insert");
-        QTest::newRow("plain") << "library" << "library" << 0 << false;
-        QTest::newRow("index") << "library[3]" << "library" << 3 << false;
-        QTest::newRow("not a number") << "library[x]" << "library" << 0 << false;
-        QTest::newRow("append") << "library[]" << "library" << -1 << true;
-        QTest::newRow("insert") << "library[*2]" << "library" << 2 << true;
-        QTest::newRow("unclosed") << "library[2" << "library[2" << 0 << false;
-        QTest::newRow("empty") << "" << "" << 0 << false;
+        QTest::newRow("plain") << "library"
+                               << "library" << 0 << false;
+        QTest::newRow("index") << "library[3]"
+                               << "library" << 3 << false;
+        QTest::newRow("not a number") << "library[x]"
+                                      << "library" << 0 << false;
+        QTest::newRow("append") << "library[]"
+                                << "library" << -1 << true;
+        QTest::newRow("insert") << "library[*2]"
+                                << "library" << 2 << true;
+        QTest::newRow("unclosed") << "library[2"
+                                  << "library[2" << 0 << false;
+        QTest::newRow("empty") << ""
+                               << "" << 0 << false;
     }
 
     void keySteps()
@@ -256,10 +263,11 @@ private Q_SLOTS:
         QVERIFY(SettingsStore::setValue("a/b/c", "x"));
         const QString path = m_dir.filePath("saved.xml");
         SettingsStore::saveFile(path);
-        QCOMPARE(readAll(path), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                           "<settings version=\"9.8.7\">\n"
-                                           "\t<a>\n\t\t<b>\n\t\t\t<c>x</c>\n\t\t</b>\n\t</a>\n"
-                                           "</settings>\n"));
+        QCOMPARE(readAll(path),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<settings version=\"9.8.7\">\n"
+                            "\t<a>\n\t\t<b>\n\t\t\t<c>x</c>\n\t\t</b>\n\t</a>\n"
+                            "</settings>\n"));
     }
 
     void versionStampedOnSave()

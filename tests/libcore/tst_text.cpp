@@ -65,7 +65,8 @@ private Q_SLOTS:
     void classification_data()
     {
         QTest::addColumn<uint>("value");
-        QTest::addColumn<QString>("expected"); // letters of the predicates that hold: L M N P S W(space) R(print) A(apostrophe)
+        QTest::addColumn<QString>(
+            "expected"); // letters of the predicates that hold: L M N P S W(space) R(print) A(apostrophe)
         QTest::newRow("latin a") << 0x61u << "LR";
         QTest::newRow("title case Dz") << 0x1C5u << "LR";
         QTest::newRow("combining acute") << 0x301u << "MRA";
@@ -95,21 +96,29 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const CodePoint c{quint32(value)};
         QString got;
-        if (c.isLetter()) got += 'L';
-        if (c.isMark()) got += 'M';
-        if (c.isNumber()) got += 'N';
-        if (c.isPunct()) got += 'P';
-        if (c.isSymbol()) got += 'S';
-        if (c.isSpace()) got += 'W';
-        if (c.isPrint()) got += 'R';
-        if (c.isApostrophe()) got += 'A';
+        if (c.isLetter())
+            got += 'L';
+        if (c.isMark())
+            got += 'M';
+        if (c.isNumber())
+            got += 'N';
+        if (c.isPunct())
+            got += 'P';
+        if (c.isSymbol())
+            got += 'S';
+        if (c.isSpace())
+            got += 'W';
+        if (c.isPrint())
+            got += 'R';
+        if (c.isApostrophe())
+            got += 'A';
         QCOMPARE(got, expected);
     }
 
     void apostropheSetIsExact()
     {
-        const QList<uint> members = {0x27, 0x60, 0xB4, 0x2B9, 0x2BB, 0x2BC, 0x2BD, 0x2CA,
-                                     0x2CB, 0x300, 0x301, 0x312, 0x313, 0x314, 0x315, 0x31B,
+        const QList<uint> members = {0x27,  0x60,  0xB4,  0x2B9,  0x2BB,  0x2BC,  0x2BD,  0x2CA,
+                                     0x2CB, 0x300, 0x301, 0x312,  0x313,  0x314,  0x315,  0x31B,
                                      0x340, 0x341, 0x343, 0x2018, 0x2019, 0x201B, 0x2032, 0x2035};
         int count = 0;
         for (uint v = 0; v < 0x3000; ++v) {
@@ -281,24 +290,39 @@ private Q_SLOTS:
         QString t;
         t = s("ab#");
         QCOMPARE(chopCodePoints(t, 1), s("ab"));
-        t = s("ab#"); QCOMPARE(chopCodePoints(t, 5), QString());
-        t = s("ab#"); QCOMPARE(chopCodePoints(t, 0), s("ab#"));
-        t = s("ab#"); QCOMPARE(chopCodePoints(t, -2), s("ab#"));
+        t = s("ab#");
+        QCOMPARE(chopCodePoints(t, 5), QString());
+        t = s("ab#");
+        QCOMPARE(chopCodePoints(t, 0), s("ab#"));
+        t = s("ab#");
+        QCOMPARE(chopCodePoints(t, -2), s("ab#"));
 
-        t = s("ab"); QCOMPARE(resizeCodePoints(t, 4), QStringLiteral("ab") + QChar(0) + QChar(0));
-        t = s("a#b"); QCOMPARE(resizeCodePoints(t, 2), s("a#"));
-        t = s("a#b"); QCOMPARE(truncateCodePoints(t, 1), s("a"));
+        t = s("ab");
+        QCOMPARE(resizeCodePoints(t, 4), QStringLiteral("ab") + QChar(0) + QChar(0));
+        t = s("a#b");
+        QCOMPARE(resizeCodePoints(t, 2), s("a#"));
+        t = s("a#b");
+        QCOMPARE(truncateCodePoints(t, 1), s("a"));
 
-        t = s("a#b"); QCOMPARE(insertCodePoints(t, 2, QStringLiteral("x")), s("a#xb"));
-        t = s("a#b"); QCOMPARE(insertCodePoints(t, 1, CodePoint(0x1F600)), s("a##b"));
-        t = s("a#b"); QCOMPARE(insertCodePoints(t, -1, QStringLiteral("x")), s("a#xb"));
-        t = s("a#bc"); QCOMPARE(removeCodePoints(t, 1, 2), s("ac"));
-        t = s("a#bc"); QCOMPARE(removeCodePoints(t, 1, 0), s("a#bc"));
-        t = s("a#bc"); QCOMPARE(replaceCodePoints(t, 1, 1, QStringLiteral("xy")), s("axybc"));
-        t = s("abc"); QCOMPARE(replaceCodePoints(t, 1, 1, CodePoint(0x1F600)), s("a#c"));
+        t = s("a#b");
+        QCOMPARE(insertCodePoints(t, 2, QStringLiteral("x")), s("a#xb"));
+        t = s("a#b");
+        QCOMPARE(insertCodePoints(t, 1, CodePoint(0x1F600)), s("a##b"));
+        t = s("a#b");
+        QCOMPARE(insertCodePoints(t, -1, QStringLiteral("x")), s("a#xb"));
+        t = s("a#bc");
+        QCOMPARE(removeCodePoints(t, 1, 2), s("ac"));
+        t = s("a#bc");
+        QCOMPARE(removeCodePoints(t, 1, 0), s("a#bc"));
+        t = s("a#bc");
+        QCOMPARE(replaceCodePoints(t, 1, 1, QStringLiteral("xy")), s("axybc"));
+        t = s("abc");
+        QCOMPARE(replaceCodePoints(t, 1, 1, CodePoint(0x1F600)), s("a#c"));
 
-        t = s("ab"); QCOMPARE(fillCodePoints(t, CodePoint(0x1F600)), s("##"));
-        t = s("ab"); QCOMPARE(fillCodePoints(t, 'x', 3), s("xxx"));
+        t = s("ab");
+        QCOMPARE(fillCodePoints(t, CodePoint(0x1F600)), s("##"));
+        t = s("ab");
+        QCOMPARE(fillCodePoints(t, 'x', 3), s("xxx"));
         QCOMPARE(repeatedCodePoint(3, CodePoint(0x1F600)), s("###"));
         QCOMPARE(repeatedCodePoint(0, 'x'), QString());
         QCOMPARE(reversedCodePoints(s("a#b")), s("b#a"));
@@ -313,7 +337,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("unit by pair") << s("abc") << 1 << 0x1F600u << s("a#c");
         QTest::newRow("pair by unit") << s("a#c") << 1 << uint('x') << s("axc");
-        QTest::newRow("pair by pair") << s("a#c") << 1 << 0x10400u << (s("a") + QString::fromUcs4(U"\U00010400") + s("c"));
+        QTest::newRow("pair by pair")
+            << s("a#c") << 1 << 0x10400u << (s("a") + QString::fromUcs4(U"\U00010400") + s("c"));
         QTest::newRow("unit by unit") << s("abc") << 2 << uint('x') << s("abx");
         QTest::newRow("at end appends") << s("ab") << 2 << uint('x') << s("abx");
         QTest::newRow("past end appends") << s("ab") << 5 << uint('x') << s("abx");
@@ -382,19 +407,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("camel");
-        QTest::newRow("punctuation") << "Hello, World!" << "helloworld" << "helloWorld";
-        QTest::newRow("side") << "A/B-side 2" << "abside2" << "aBSide2";
-        QTest::newRow("only punctuation") << "?!-" << "" << "";
-        QTest::newRow("roman numeral") << QString::fromUtf8("\u2160 x") << QString::fromUtf8("\u2170x") << "X";
-        QTest::newRow("capitals") << "ALBUM ARTIST" << "albumartist" << "albumArtist";
-        QTest::newRow("underscore") << "a_b c" << "abc" << "a_bC";
-        QTest::newRow("non-ascii letter") << QString::fromUtf8("café bar") << QString::fromUtf8("cafébar") << "cafBar";
-        QTest::newRow("marks dropped") << QString::fromUtf8("e\u0301!") << "e" << "e";
-        QTest::newRow("capitals beyond ascii") << QString::fromUtf8("ÉTÉ 2") << QString::fromUtf8("été2") << "T2";
+        QTest::newRow("punctuation") << "Hello, World!"
+                                     << "helloworld"
+                                     << "helloWorld";
+        QTest::newRow("side") << "A/B-side 2"
+                              << "abside2"
+                              << "aBSide2";
+        QTest::newRow("only punctuation") << "?!-"
+                                          << ""
+                                          << "";
+        QTest::newRow("roman numeral")
+            << QString::fromUtf8("\u2160 x") << QString::fromUtf8("\u2170x") << "X";
+        QTest::newRow("capitals") << "ALBUM ARTIST"
+                                  << "albumartist"
+                                  << "albumArtist";
+        QTest::newRow("underscore") << "a_b c"
+                                    << "abc"
+                                    << "a_bC";
+        QTest::newRow("non-ascii letter")
+            << QString::fromUtf8("café bar") << QString::fromUtf8("cafébar") << "cafBar";
+        QTest::newRow("marks dropped") << QString::fromUtf8("e\u0301!") << "e"
+                                       << "e";
+        QTest::newRow("capitals beyond ascii")
+            << QString::fromUtf8("ÉTÉ 2") << QString::fromUtf8("été2") << "T2";
         QTest::newRow("letter beyond the first plane")
             << QString::fromUcs4(U"\U00010400x") << QString::fromUcs4(U"\U00010428x") << "X";
         QTest::newRow("lone surrogates dropped")
-            << QString(u'a') + QChar(0xD800) + u'b' + QChar(0xDC00) << "ab" << "aB";
+            << QString(u'a') + QChar(0xD800) + u'b' + QChar(0xDC00) << "ab"
+            << "aB";
     }
 
     void alphanumericKeyAndCamelCase()
@@ -408,7 +448,8 @@ private Q_SLOTS:
 
     void identifiersAndHash()
     {
-        QCOMPARE(pointerToString(reinterpret_cast<const void *>(quintptr(0xABC))), QStringLiteral("0x00000abc"));
+        QCOMPARE(pointerToString(reinterpret_cast<const void *>(quintptr(0xABC))),
+                 QStringLiteral("0x00000abc"));
         const QUuid uuid(QStringLiteral("{6F9619FF-8B86-D011-B42D-00C04FC964FF}"));
         QCOMPARE(uuidToString(uuid, 0), QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}"));
         QCOMPARE(uuidToString(uuid, 1), QStringLiteral("6f9619ff-8b86-d011-b42d-00c04fc964ff"));
@@ -441,9 +482,11 @@ private Q_SLOTS:
         QTest::newRow("all capitals") << "ABC" << true << "ABC";
         QTest::newRow("digit") << "1st" << true << "1st";
         QTest::newRow("leading space") << " abc" << true << " abc";
-        QTest::newRow("pair") << QString::fromUcs4(U"\U00010428x") << true << QString::fromUcs4(U"\U00010400x");
+        QTest::newRow("pair") << QString::fromUcs4(U"\U00010428x") << true
+                              << QString::fromUcs4(U"\U00010400x");
         QTest::newRow("title case") << QString::fromUtf8("\u01C5a") << true << QString::fromUtf8("\u01C4a");
-        QTest::newRow("lower digraph") << QString::fromUtf8("\u01C6a") << true << QString::fromUtf8("\u01C4a");
+        QTest::newRow("lower digraph")
+            << QString::fromUtf8("\u01C6a") << true << QString::fromUtf8("\u01C4a");
         QTest::newRow("sharp s") << QString::fromUtf8("ßa") << true << QString::fromUtf8("ßa");
     }
 
@@ -483,8 +526,8 @@ private Q_SLOTS:
         QTest::newRow("surplus ignored") << "%1" << QStringList{"x", "y"} << "x";
         QTest::newRow("repeated") << "%1 or %1" << QStringList{"a", "b"} << "a or a";
         QTest::newRow("locale form") << "%L1!" << QStringList{"x"} << "x!";
-        QTest::newRow("value with placeholder") << "open %1 in %2" << QStringList{"http://h/a%2Fb", "app"}
-                                               << "open http://h/a%2Fb in app";
+        QTest::newRow("value with placeholder")
+            << "open %1 in %2" << QStringList{"http://h/a%2Fb", "app"} << "open http://h/a%2Fb in app";
         QTest::newRow("value with its own number") << "%1%2" << QStringList{"%1", "%2"} << "%1%2";
         QTest::newRow("escaped percent") << "%%1" << QStringList{"5"} << "%5";
         QTest::newRow("no values") << "%1" << QStringList{} << "%1";

@@ -33,7 +33,9 @@ public:
 protected:
     void childEvent(QChildEvent *event) override
     {
-        events << (event->type() == QEvent::ChildAdded ? "added" : event->type() == QEvent::ChildRemoved ? "removed" : "other");
+        events << (event->type() == QEvent::ChildAdded         ? "added"
+                       : event->type() == QEvent::ChildRemoved ? "removed"
+                                                               : "other");
         threads << QThread::currentThread();
     }
 };
@@ -42,7 +44,10 @@ protected:
 class Probe : public QObject
 {
 public:
-    explicit Probe(QThread **destroyedIn) : m_destroyedIn(destroyedIn) {}
+    explicit Probe(QThread **destroyedIn)
+        : m_destroyedIn(destroyedIn)
+    {
+    }
     ~Probe() override { *m_destroyedIn = QThread::currentThread(); }
 
 private:
@@ -148,8 +153,8 @@ private Q_SLOTS:
         QCOMPARE(logger.messages.first().code, 2789967010u);
         QCOMPARE(logger.messages.first().level, Error);
         QCOMPARE(logger.messages.first().arguments,
-                 QVariantList({pointerToString(&a), pointerToString(QThread::currentThread()),
-                               pointerToString(&b)}));
+                 QVariantList(
+                     {pointerToString(&a), pointerToString(QThread::currentThread()), pointerToString(&b)}));
         deleteObjectSafely(object);
         deleteObjectSafely(oldParent);
         a.quit();

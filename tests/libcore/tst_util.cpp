@@ -9,21 +9,31 @@ namespace {
 struct Base {
     virtual ~Base() = default;
 };
-struct Derived : Base {
-};
+struct Derived : Base { };
 
 // Counts live instances, so removals that leak or double-destroy show up.
 struct Tracked {
     static int alive;
     int value = 0;
-    Tracked(int v = 0) : value(v) { ++alive; }
-    Tracked(const Tracked &o) : value(o.value) { ++alive; }
+    Tracked(int v = 0)
+        : value(v)
+    {
+        ++alive;
+    }
+    Tracked(const Tracked &o)
+        : value(o.value)
+    {
+        ++alive;
+    }
     Tracked &operator=(const Tracked &) = default;
     ~Tracked() { --alive; }
     bool operator==(const Tracked &o) const { return value == o.value; }
 };
 int Tracked::alive = 0;
-size_t qHash(const Tracked &t, size_t seed = 0) { return ::qHash(t.value, seed); }
+size_t qHash(const Tracked &t, size_t seed = 0)
+{
+    return ::qHash(t.value, seed);
+}
 
 QStringList letters(const char *text)
 {
@@ -183,11 +193,11 @@ private Q_SLOTS:
     {
         using Pair = std::pair<int, QString>;
         const auto byFirst = [](const Pair &a, const Pair &b) { return a.first < b.first; };
-        QList<Pair> list {{2, "a"}, {1, "b"}, {2, "c"}, {1, "d"}};
+        QList<Pair> list{{2, "a"}, {1, "b"}, {2, "c"}, {1, "d"}};
         ListUtil::sort(list, true, byFirst);
-        QCOMPARE(list, (QList<Pair> {{1, "b"}, {1, "d"}, {2, "a"}, {2, "c"}}));
+        QCOMPARE(list, (QList<Pair>{{1, "b"}, {1, "d"}, {2, "a"}, {2, "c"}}));
         ListUtil::sort(list, false, byFirst);
-        QCOMPARE(list, (QList<Pair> {{2, "a"}, {2, "c"}, {1, "b"}, {1, "d"}}));
+        QCOMPARE(list, (QList<Pair>{{2, "a"}, {2, "c"}, {1, "b"}, {1, "d"}}));
     }
 
     void insert_data()
@@ -266,8 +276,8 @@ private Q_SLOTS:
     {
         Tracked::alive = 0;
         {
-            QList<Tracked> list {1, 2, 3, 2};
-            ListUtil::removeItems(list, QList<Tracked> {2, 3});
+            QList<Tracked> list{1, 2, 3, 2};
+            ListUtil::removeItems(list, QList<Tracked>{2, 3});
             QCOMPARE(list.size(), 2);
             QCOMPARE(list.at(0).value, 1);
             QCOMPARE(list.at(1).value, 2);
@@ -280,9 +290,9 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("list");
         QTest::addColumn<QList<int>>("expected");
         QTest::newRow("empty") << QList<int>() << QList<int>();
-        QTest::newRow("one") << QList<int> {1} << QList<int> {1};
-        QTest::newRow("odd") << QList<int> {1, 2, 3} << QList<int> {3, 2, 1};
-        QTest::newRow("even") << QList<int> {1, 2, 3, 4} << QList<int> {4, 3, 2, 1};
+        QTest::newRow("one") << QList<int>{1} << QList<int>{1};
+        QTest::newRow("odd") << QList<int>{1, 2, 3} << QList<int>{3, 2, 1};
+        QTest::newRow("even") << QList<int>{1, 2, 3, 4} << QList<int>{4, 3, 2, 1};
     }
     void reverse()
     {
@@ -298,7 +308,7 @@ private Q_SLOTS:
     void convertPointers()
     {
         Derived a, b;
-        const QList<Derived *> derived {&a, &b};
+        const QList<Derived *> derived{&a, &b};
         const QList<Base *> bases = ListUtil::convert<Base *>(derived);
         QCOMPARE(bases.size(), 2);
         QCOMPARE(bases.at(0), static_cast<Base *>(&a));
@@ -307,8 +317,8 @@ private Q_SLOTS:
 
     void filled()
     {
-        QCOMPARE(ListUtil::filled(3, true), (QList<bool> {true, true, true}));
-        QCOMPARE(ListUtil::filled<int>(2), (QList<int> {0, 0}));
+        QCOMPARE(ListUtil::filled(3, true), (QList<bool>{true, true, true}));
+        QCOMPARE(ListUtil::filled<int>(2), (QList<int>{0, 0}));
         QVERIFY(ListUtil::filled(0, 5).isEmpty());
         QVERIFY(ListUtil::filled(-4, 5).isEmpty());
     }

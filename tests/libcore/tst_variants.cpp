@@ -7,8 +7,7 @@
 namespace {
 
 // A type whose registered equality differs from its operator==, to show which one decides.
-struct Tagged
-{
+struct Tagged {
     int value = 0;
     int noise = 0;
     bool operator==(const Tagged &other) const { return value == other.value && noise == other.noise; }

@@ -55,8 +55,8 @@ class TestXml : public QObject
 private Q_SLOTS:
     void declarationAndLayout()
     {
-        QDomDocument doc = createXmlDocument(QStringLiteral("settings"), QStringLiteral("1.0"),
-                                             QStringLiteral("UTF-8"));
+        QDomDocument doc =
+            createXmlDocument(QStringLiteral("settings"), QStringLiteral("1.0"), QStringLiteral("UTF-8"));
         QDomElement child = appendXmlElement(doc.documentElement(), QStringLiteral("child"));
         appendXmlTextElement(child, QStringLiteral("grandchild"), QStringLiteral("two\n  lines"));
         QCOMPARE(xmlToString(doc, false),
@@ -78,7 +78,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("source"); // empty: a document made here, in double quotes
         QTest::addColumn<QByteArray>("expectedHead");
-        QTest::newRow("double quotes") << QString() << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        QTest::newRow("double quotes")
+            << QString() << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
         QTest::newRow("single quotes")
             << QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?><a>\u00e9</a>")
             << QByteArray("<?xml version='1.0' encoding='UTF-8'?>");
@@ -237,19 +238,21 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("doc.xml"));
-        QDomDocument doc = createXmlDocument(QStringLiteral("r"), QStringLiteral("1.0"),
-                                             QStringLiteral("ISO-8859-1"));
+        QDomDocument doc =
+            createXmlDocument(QStringLiteral("r"), QStringLiteral("1.0"), QStringLiteral("ISO-8859-1"));
         appendXmlTextElement(doc.documentElement(), QStringLiteral("v"), QStringLiteral("\u00e9"));
         saveXmlFile(doc, path, false);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n"
-                                            "\t<v>\xc3\xa9</v>\n</r>\n"));
+        QCOMPARE(file.readAll(),
+                 QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n"
+                            "\t<v>\xc3\xa9</v>\n</r>\n"));
         QCOMPARE(xpathSelectTexts(loadXmlFile(path).documentElement(), QStringLiteral("v")),
                  QStringList{QStringLiteral("\u00e9")});
 
         CollectingLogger logger;
-        QVERIFY_THROWS_EXCEPTION(Exception, saveXmlFile(doc, dir.filePath(QStringLiteral("no/such.xml")), false));
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 saveXmlFile(doc, dir.filePath(QStringLiteral("no/such.xml")), false));
         QCOMPARE(logger.codes, QList<quint32>{quint32(IoStreamOpenFailedTextId)});
     }
 
@@ -259,45 +262,82 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("expected");
         const QStringList allItems{"i1", "i2", "i3"};
-        QTest::newRow("empty path") << "" << "" << QStringList{"r"};
-        QTest::newRow("self") << "" << "." << QStringList{"r"};
-        QTest::newRow("parent") << "" << ".." << QStringList{"#document"};
-        QTest::newRow("child elements") << "" << "*" << QStringList{"p1", "p2", "i1", "i2", "i3", "a1"};
-        QTest::newRow("attributes") << "" << "@*" << QStringList{"@n=r"};
-        QTest::newRow("attributes then children")
-            << "p[2]" << "node()" << QStringList{"@n=p2", "q3", "q4"};
-        QTest::newRow("descendants with self first") << "p[1]/q[1]" << "//q" << QStringList{"q1"};
-        QTest::newRow("descendants") << "" << "//q" << QStringList{"q1", "q2", "q3", "q4"};
-        QTest::newRow("descendant attributes") << "" << "//@id" << QStringList{"@id=5", "@id=05"};
-        QTest::newRow("absolute from root") << "" << "/r/p" << QStringList{"p1", "p2"};
-        QTest::newRow("absolute other root") << "" << "/other/p" << QStringList{};
-        QTest::newRow("position per parent") << "" << "p/q[1]" << QStringList{"q1", "q3"};
-        QTest::newRow("position in whole subtree") << "" << "//q[1]" << QStringList{"q1"};
-        QTest::newRow("position zero") << "" << "p[1]/q[0]" << QStringList{};
-        QTest::newRow("position past end") << "" << "p[1]/q[5]" << QStringList{};
-        QTest::newRow("position not a number") << "" << "p[1]/q[foo]" << QStringList{};
-        QTest::newRow("position two") << "" << "p[1]/q[2]" << QStringList{"q2"};
-        QTest::newRow("position with blanks") << "" << "p[1]/q[ 2 ]" << QStringList{"q2"};
-        QTest::newRow("last") << "" << "p[1]/q[last()]" << QStringList{"q2"};
-        QTest::newRow("first") << "" << "p/q[first()]" << QStringList{"q1", "q3"};
-        QTest::newRow("predicates in order") << "" << "item[@id][2]" << QStringList{"i3"};
-        QTest::newRow("has attribute") << "" << "item[@id]" << QStringList{"i1", "i3"};
-        QTest::newRow("attribute equals quoted") << "" << "item[@id='5']" << QStringList{"i1", "i3"};
-        QTest::newRow("attribute equals number") << "" << "item[@id=5]" << QStringList{"i1", "i3"};
-        QTest::newRow("attribute equals zero-padded") << "" << "item[@id=\"05\"]" << QStringList{"i1", "i3"};
-        QTest::newRow("attribute not equal") << "" << "item[@id!='5']" << QStringList{"i2"};
-        QTest::newRow("count") << "" << "item[count(sub)>1]" << QStringList{"i1"};
-        QTest::newRow("numeric less") << "" << "item[v<10]" << QStringList{"i1"};
-        QTest::newRow("numeric not text order") << "" << "item[v>=10]" << QStringList{};
-        QTest::newRow("lists of different lengths equal") << "" << "a[b=c]" << QStringList{};
-        QTest::newRow("lists of different lengths unequal") << "" << "a[b!=c]" << QStringList{"a1"};
-        QTest::newRow("one against many") << "" << "a[c>0]" << QStringList{"a1"};
-        QTest::newRow("unclosed bracket") << "" << "p[1" << QStringList{"p1", "p2"};
-        QTest::newRow("stray bracket") << "" << "p]" << QStringList{};
-        QTest::newRow("parent reached twice") << "" << ".//q/.." << QStringList{"p1", "p2"};
-        QTest::newRow("attribute of parents") << "" << "p/q/../@n" << QStringList{"@n=p1", "@n=p2"};
-        QTest::newRow("text nodes") << "" << "item/v/text()" << QStringList{"text:9", "text:-1", "text:x"};
-        QTest::newRow("unknown function") << "" << "p[foo()]" << QStringList{};
+        QTest::newRow("empty path") << ""
+                                    << "" << QStringList{"r"};
+        QTest::newRow("self") << ""
+                              << "." << QStringList{"r"};
+        QTest::newRow("parent") << ""
+                                << ".." << QStringList{"#document"};
+        QTest::newRow("child elements") << ""
+                                        << "*" << QStringList{"p1", "p2", "i1", "i2", "i3", "a1"};
+        QTest::newRow("attributes") << ""
+                                    << "@*" << QStringList{"@n=r"};
+        QTest::newRow("attributes then children") << "p[2]"
+                                                  << "node()" << QStringList{"@n=p2", "q3", "q4"};
+        QTest::newRow("descendants with self first") << "p[1]/q[1]"
+                                                     << "//q" << QStringList{"q1"};
+        QTest::newRow("descendants") << ""
+                                     << "//q" << QStringList{"q1", "q2", "q3", "q4"};
+        QTest::newRow("descendant attributes") << ""
+                                               << "//@id" << QStringList{"@id=5", "@id=05"};
+        QTest::newRow("absolute from root") << ""
+                                            << "/r/p" << QStringList{"p1", "p2"};
+        QTest::newRow("absolute other root") << ""
+                                             << "/other/p" << QStringList{};
+        QTest::newRow("position per parent") << ""
+                                             << "p/q[1]" << QStringList{"q1", "q3"};
+        QTest::newRow("position in whole subtree") << ""
+                                                   << "//q[1]" << QStringList{"q1"};
+        QTest::newRow("position zero") << ""
+                                       << "p[1]/q[0]" << QStringList{};
+        QTest::newRow("position past end") << ""
+                                           << "p[1]/q[5]" << QStringList{};
+        QTest::newRow("position not a number") << ""
+                                               << "p[1]/q[foo]" << QStringList{};
+        QTest::newRow("position two") << ""
+                                      << "p[1]/q[2]" << QStringList{"q2"};
+        QTest::newRow("position with blanks") << ""
+                                              << "p[1]/q[ 2 ]" << QStringList{"q2"};
+        QTest::newRow("last") << ""
+                              << "p[1]/q[last()]" << QStringList{"q2"};
+        QTest::newRow("first") << ""
+                               << "p/q[first()]" << QStringList{"q1", "q3"};
+        QTest::newRow("predicates in order") << ""
+                                             << "item[@id][2]" << QStringList{"i3"};
+        QTest::newRow("has attribute") << ""
+                                       << "item[@id]" << QStringList{"i1", "i3"};
+        QTest::newRow("attribute equals quoted") << ""
+                                                 << "item[@id='5']" << QStringList{"i1", "i3"};
+        QTest::newRow("attribute equals number") << ""
+                                                 << "item[@id=5]" << QStringList{"i1", "i3"};
+        QTest::newRow("attribute equals zero-padded") << ""
+                                                      << "item[@id=\"05\"]" << QStringList{"i1", "i3"};
+        QTest::newRow("attribute not equal") << ""
+                                             << "item[@id!='5']" << QStringList{"i2"};
+        QTest::newRow("count") << ""
+                               << "item[count(sub)>1]" << QStringList{"i1"};
+        QTest::newRow("numeric less") << ""
+                                      << "item[v<10]" << QStringList{"i1"};
+        QTest::newRow("numeric not text order") << ""
+                                                << "item[v>=10]" << QStringList{};
+        QTest::newRow("lists of different lengths equal") << ""
+                                                          << "a[b=c]" << QStringList{};
+        QTest::newRow("lists of different lengths unequal") << ""
+                                                            << "a[b!=c]" << QStringList{"a1"};
+        QTest::newRow("one against many") << ""
+                                          << "a[c>0]" << QStringList{"a1"};
+        QTest::newRow("unclosed bracket") << ""
+                                          << "p[1" << QStringList{"p1", "p2"};
+        QTest::newRow("stray bracket") << ""
+                                       << "p]" << QStringList{};
+        QTest::newRow("parent reached twice") << ""
+                                              << ".//q/.." << QStringList{"p1", "p2"};
+        QTest::newRow("attribute of parents") << ""
+                                              << "p/q/../@n" << QStringList{"@n=p1", "@n=p2"};
+        QTest::newRow("text nodes") << ""
+                                    << "item/v/text()" << QStringList{"text:9", "text:-1", "text:x"};
+        QTest::newRow("unknown function") << ""
+                                          << "p[foo()]" << QStringList{};
     }
 
     void select()
@@ -338,14 +378,17 @@ private Q_SLOTS:
             << QStringList{"1"} << QStringList{"1", "01"} << int(XPathEqual) << true;
         QTest::newRow("all pairs must hold")
             << QStringList{"1"} << QStringList{"1", "2"} << int(XPathEqual) << false;
-        QTest::newRow("right widened") << QStringList{"2", "3"} << QStringList{"1"} << int(XPathGreater) << true;
+        QTest::newRow("right widened")
+            << QStringList{"2", "3"} << QStringList{"1"} << int(XPathGreater) << true;
         QTest::newRow("lengths differ")
             << QStringList{"1", "2"} << QStringList{"1", "2", "3"} << int(XPathEqual) << false;
         QTest::newRow("lengths differ unequal")
             << QStringList{"1", "2"} << QStringList{"1", "2", "3"} << int(XPathNotEqual) << true;
         QTest::newRow("numbers not text") << QStringList{"9"} << QStringList{"10"} << int(XPathLess) << true;
-        QTest::newRow("equal bounds") << QStringList{"10"} << QStringList{"10"} << int(XPathLessOrEqual) << true;
-        QTest::newRow("sign not a number") << QStringList{"-1"} << QStringList{"2"} << int(XPathLess) << false;
+        QTest::newRow("equal bounds")
+            << QStringList{"10"} << QStringList{"10"} << int(XPathLessOrEqual) << true;
+        QTest::newRow("sign not a number")
+            << QStringList{"-1"} << QStringList{"2"} << int(XPathLess) << false;
         QTest::newRow("letters never ordered")
             << QStringList{"a"} << QStringList{"b"} << int(XPathLess) << false;
         QTest::newRow("other digits") << QStringList{"\u0663"} << QStringList{"4"} << int(XPathLess) << true;

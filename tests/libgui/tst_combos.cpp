@@ -25,7 +25,8 @@ private Q_SLOTS:
         QSignalSpy shown(&combo, &ExtComboBox::popupShown);
         QSignalSpy hidden(&combo, &ExtComboBox::popupHidden);
         QList<QString> order;
-        connect(&combo, qOverload<int>(&QComboBox::activated), this, [&] { order.append(QStringLiteral("activated")); });
+        connect(&combo, qOverload<int>(&QComboBox::activated), this,
+                [&] { order.append(QStringLiteral("activated")); });
         connect(&combo, &ExtComboBox::popupHidden, this, [&] { order.append(QStringLiteral("hidden")); });
 
         const bool animated = QApplication::isEffectEnabled(Qt::UI_AnimateCombo);
@@ -139,9 +140,12 @@ private Q_SLOTS:
         }
         // Wide enough for 25 characters, however short or long the names are.
         QVERIFY(languages.sizeHint().width() > 20 * languages.fontMetrics().averageCharWidth());
-        QCOMPARE(languages.itemData(languages.findText(QStringLiteral("German"))).toString(), QStringLiteral("deu"));
-        QCOMPARE(countries.itemData(countries.findText(QStringLiteral("Germany"))).toString(), QStringLiteral("DE"));
-        QCOMPARE(scripts.itemData(scripts.findText(QStringLiteral("Latin"))).toString(), QStringLiteral("Latn"));
+        QCOMPARE(languages.itemData(languages.findText(QStringLiteral("German"))).toString(),
+                 QStringLiteral("deu"));
+        QCOMPARE(countries.itemData(countries.findText(QStringLiteral("Germany"))).toString(),
+                 QStringLiteral("DE"));
+        QCOMPARE(scripts.itemData(scripts.findText(QStringLiteral("Latin"))).toString(),
+                 QStringLiteral("Latn"));
     }
 
     void localeCombo()

@@ -78,13 +78,16 @@ private Q_SLOTS:
         auto *settingsGroup = new ActionTree(QString(), &owner);
         app->childTrees = {settingsGroup};
 
-        QAction *openAction = ActionTree::createAction(makeIcon({16, 32}), QStringLiteral("Open"),
-                                                       QStringLiteral("Opens files."), QKeySequence::Open, &owner);
-        QAction *menuAction = ActionTree::createAction(makeIcon({16}), QStringLiteral("Recent"), QString(), {}, &owner);
+        QAction *openAction =
+            ActionTree::createAction(makeIcon({16, 32}), QStringLiteral("Open"),
+                                     QStringLiteral("Opens files."), QKeySequence::Open, &owner);
+        QAction *menuAction =
+            ActionTree::createAction(makeIcon({16}), QStringLiteral("Recent"), QString(), {}, &owner);
         menuAction->setProperty("popupMode", int(QToolButton::InstantPopup));
-        QAction *saveAction = ActionTree::createCheckableAction(QIcon(), QStringLiteral("Save"), QString(), {}, &owner);
-        QAction *prefs = ActionTree::createRoleAction(QAction::PreferencesRole, QIcon(), QStringLiteral("Settings"),
-                                                      QString(), {}, &owner);
+        QAction *saveAction =
+            ActionTree::createCheckableAction(QIcon(), QStringLiteral("Save"), QString(), {}, &owner);
+        QAction *prefs = ActionTree::createRoleAction(QAction::PreferencesRole, QIcon(),
+                                                      QStringLiteral("Settings"), QString(), {}, &owner);
         QVERIFY(saveAction->isCheckable());
         QCOMPARE(openAction->shortcut(), QKeySequence(QKeySequence::Open));
         QSignalSpy triggered(openAction, &QAction::triggered);
@@ -191,13 +194,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("compactMode");
         QTest::addColumn<int>("iconSize");
         QTest::addColumn<int>("buttonStyle");
-        QTest::newRow("large with text") << QList<int>{16, 32} << 0 << 0 << 1 << 32 << int(Qt::ToolButtonTextUnderIcon);
-        QTest::newRow("large icon only") << QList<int>{16, 32} << 1 << 1 << 3 << 32 << int(Qt::ToolButtonIconOnly);
-        QTest::newRow("small with text") << QList<int>{16, 32} << 2 << 2 << 3 << 16 << int(Qt::ToolButtonTextBesideIcon);
-        QTest::newRow("small icon only") << QList<int>{16, 32} << 3 << 3 << 3 << 16 << int(Qt::ToolButtonIconOnly);
-        QTest::newRow("16 only falls back from 0") << QList<int>{16} << 0 << 2 << 3 << 16 << int(Qt::ToolButtonTextBesideIcon);
-        QTest::newRow("16 only falls back from 1") << QList<int>{16} << 1 << 3 << 3 << 16 << int(Qt::ToolButtonIconOnly);
-        QTest::newRow("no icon is always 2") << QList<int>{} << 3 << 2 << 2 << 16 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("large with text")
+            << QList<int>{16, 32} << 0 << 0 << 1 << 32 << int(Qt::ToolButtonTextUnderIcon);
+        QTest::newRow("large icon only")
+            << QList<int>{16, 32} << 1 << 1 << 3 << 32 << int(Qt::ToolButtonIconOnly);
+        QTest::newRow("small with text")
+            << QList<int>{16, 32} << 2 << 2 << 3 << 16 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("small icon only")
+            << QList<int>{16, 32} << 3 << 3 << 3 << 16 << int(Qt::ToolButtonIconOnly);
+        QTest::newRow("16 only falls back from 0")
+            << QList<int>{16} << 0 << 2 << 3 << 16 << int(Qt::ToolButtonTextBesideIcon);
+        QTest::newRow("16 only falls back from 1")
+            << QList<int>{16} << 1 << 3 << 3 << 16 << int(Qt::ToolButtonIconOnly);
+        QTest::newRow("no icon is always 2")
+            << QList<int>{} << 3 << 2 << 2 << 16 << int(Qt::ToolButtonTextBesideIcon);
     }
 
     void buttonSizeModes()
@@ -277,7 +287,8 @@ private Q_SLOTS:
         for (int g = 0; g < 3; ++g) {
             auto *group = new ActionTree(QStringLiteral("Group %1").arg(g), &owner);
             for (int i = 0; i < 3; ++i)
-                group->addAction(new QAction(makeIcon({16, 32}), QStringLiteral("Command %1").arg(i), &owner));
+                group->addAction(
+                    new QAction(makeIcon({16, 32}), QStringLiteral("Command %1").arg(i), &owner));
             tree->childTrees.append(group);
         }
         std::unique_ptr<RibbonBar> ribbon(root.createRibbonBar(nullptr));
@@ -336,7 +347,8 @@ private Q_SLOTS:
 
         ribbon.setApplicationButtonText(QStringLiteral("File"));
         const QString sheet = ribbon.tabWidget->styleSheet();
-        QVERIFY(sheet.contains(QStringLiteral("left: %1px").arg(ribbon.applicationButton->geometry().right() + 4)));
+        QVERIFY(sheet.contains(
+            QStringLiteral("left: %1px").arg(ribbon.applicationButton->geometry().right() + 4)));
         QCOMPARE(ribbon.applicationButton->width(), qMax(100, ribbon.applicationButton->sizeHint().width()));
     }
 
@@ -363,17 +375,20 @@ private Q_SLOTS:
         auto *underDisabled = new QAction(QStringLiteral("Under disabled"), disabledParent);
         auto *blocked = new QAction(QStringLiteral("Blocked"), &window);
         blocked->blockSignals(true);
-        const QList<QAction *> all{link, invisible, nameless, rich, helpful, disabled, underDisabled, blocked};
+        const QList<QAction *> all{link,    invisible, nameless,      rich,
+                                   helpful, disabled,  underDisabled, blocked};
         tasks->addActions(all);
 
         QStringList texts;
         for (const QLabel *label : tasks->findChildren<QLabel *>()) {
             if (label->pixmap().isNull())
-                texts.append(QStringLiteral("%1%2").arg(label->text(), label->isEnabled() ? QString() : QStringLiteral(" (off)")));
+                texts.append(QStringLiteral("%1%2").arg(
+                    label->text(), label->isEnabled() ? QString() : QStringLiteral(" (off)")));
         }
-        QCOMPARE(texts, (QStringList{"Tasks", "<a href='.'>Link</a>", "<a href='.'>Plain</a>",
-                                     "<a href='.'>The longer help</a>", "Disabled (off)",
-                                     "Under disabled (off)", "Blocked"}));
+        QCOMPARE(texts,
+                 (QStringList{"Tasks", "<a href='.'>Link</a>", "<a href='.'>Plain</a>",
+                              "<a href='.'>The longer help</a>", "Disabled (off)", "Under disabled (off)",
+                              "Blocked"}));
         QSignalSpy triggered(link, &QAction::triggered);
         QLabel *first = nullptr;
         for (QLabel *label : tasks->findChildren<QLabel *>()) {
@@ -441,9 +456,13 @@ private Q_SLOTS:
         const int before = titleStart(plain);
         const int after = titleStart(withIcon);
         QVERIFY(before >= 0);
-        QVERIFY2(after > icon.right(), qPrintable(QStringLiteral("title at %1, icon up to %2").arg(after).arg(icon.right())));
+        QVERIFY2(after > icon.right(),
+                 qPrintable(QStringLiteral("title at %1, icon up to %2").arg(after).arg(icon.right())));
         QVERIFY2(after - before >= icon.width(),
-                 qPrintable(QStringLiteral("title moved from %1 to %2, icon %3 wide").arg(before).arg(after).arg(icon.width())));
+                 qPrintable(QStringLiteral("title moved from %1 to %2, icon %3 wide")
+                                .arg(before)
+                                .arg(after)
+                                .arg(icon.width())));
         QVERIFY(plain.pixelColor(icon.center()) != QColor(Qt::red));
         QVERIFY(qobject_cast<ExtDockWidgetStyle *>(dock->style()));
     }

@@ -12,7 +12,11 @@ namespace {
 class TestPage : public CommonDialogPage
 {
 public:
-    explicit TestPage(const QString &id, bool lazy = false) : m_initialized(!lazy) { identifier = id; }
+    explicit TestPage(const QString &id, bool lazy = false)
+        : m_initialized(!lazy)
+    {
+        identifier = id;
+    }
 
     ValidationResult validate() override
     {
@@ -42,10 +46,10 @@ private:
 class TestDialog : public CommonDialog
 {
 public:
-    using CommonDialog::CommonDialog;
     using CommonDialog::acceptEnabled;
     using CommonDialog::addButton;
     using CommonDialog::cancelButton;
+    using CommonDialog::CommonDialog;
     using CommonDialog::escapeMode;
     using CommonDialog::messageLabel;
     using CommonDialog::okButton;
@@ -92,14 +96,16 @@ private Q_SLOTS:
         auto *a = new TestPage(QStringLiteral("a"));
         auto *b = new TestPage(QStringLiteral("b"));
         a->messages = {{Info, QStringLiteral("info-a")}, {Error, QStringLiteral("error-a")}};
-        b->messages = {{Warning, QStringLiteral("warning-b")}, {Question, QStringLiteral("question-b")},
+        b->messages = {{Warning, QStringLiteral("warning-b")},
+                       {Question, QStringLiteral("question-b")},
                        {Error, QStringLiteral("error-b")}};
         dialog.setPages({a, b});
         dialog.updateDialogGui();
         QVERIFY(dialog.acceptEnabled); // messages alone do not invalidate
         const QString html = dialog.messageLabel->text();
-        QStringList order = {QStringLiteral("question-b"), QStringLiteral("error-a"), QStringLiteral("error-b"),
-                             QStringLiteral("warning-b"), QStringLiteral("info-a")};
+        QStringList order = {QStringLiteral("question-b"), QStringLiteral("error-a"),
+                             QStringLiteral("error-b"), QStringLiteral("warning-b"),
+                             QStringLiteral("info-a")};
         int last = -1;
         for (const QString &text : order) {
             const int at = html.indexOf(text);
@@ -117,9 +123,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("rich text kept") << "<b>bold</b> and <a href='x'>link</a>" << "<b>bold</b> and <a href='x'>link</a>";
-        QTest::newRow("lone less-than escaped") << "a < b" << "a &lt; b";
-        QTest::newRow("ampersand escaped") << "R&B" << "R&amp;B";
+        QTest::newRow("rich text kept") << "<b>bold</b> and <a href='x'>link</a>"
+                                        << "<b>bold</b> and <a href='x'>link</a>";
+        QTest::newRow("lone less-than escaped") << "a < b"
+                                                << "a &lt; b";
+        QTest::newRow("ampersand escaped") << "R&B"
+                                           << "R&amp;B";
     }
 
     void messageMarkup()

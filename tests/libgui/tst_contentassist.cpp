@@ -199,15 +199,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("lineEditHeight");
         QTest::addColumn<QRect>("expected");
         // Screen 0,0 1000x800; rows 10 pixels; hint width 300.
-        QTest::newRow("50 entries: 20 rows") << QPoint(100, 100) << 50 << 0 << 20 << QRect(100, 100, 300, 206);
+        QTest::newRow("50 entries: 20 rows")
+            << QPoint(100, 100) << 50 << 0 << 20 << QRect(100, 100, 300, 206);
         QTest::newRow("3 entries") << QPoint(100, 100) << 3 << 0 << 20 << QRect(100, 100, 300, 36);
         QTest::newRow("minimum height") << QPoint(100, 100) << 3 << 50 << 20 << QRect(100, 100, 300, 50);
         QTest::newRow("right edge") << QPoint(900, 100) << 3 << 0 << 20 << QRect(700, 100, 300, 36);
-        QTest::newRow("above the line edit when no room below") << QPoint(100, 700) << 20 << 0 << 20
-                                                                << QRect(100, 476, 300, 206);
-        QTest::newRow("neither fits, more below") << QPoint(100, 120) << 20 << 900 << 20 << QRect(100, 120, 300, 679);
-        QTest::newRow("neither fits, more above") << QPoint(100, 700) << 20 << 900 << 20 << QRect(100, 0, 300, 682);
-        QTest::newRow("neither fits, equal: below") << QPoint(100, 409) << 20 << 900 << 21 << QRect(100, 409, 300, 390);
+        QTest::newRow("above the line edit when no room below")
+            << QPoint(100, 700) << 20 << 0 << 20 << QRect(100, 476, 300, 206);
+        QTest::newRow("neither fits, more below")
+            << QPoint(100, 120) << 20 << 900 << 20 << QRect(100, 120, 300, 679);
+        QTest::newRow("neither fits, more above")
+            << QPoint(100, 700) << 20 << 900 << 20 << QRect(100, 0, 300, 682);
+        QTest::newRow("neither fits, equal: below")
+            << QPoint(100, 409) << 20 << 900 << 21 << QRect(100, 409, 300, 390);
     }
 
     void popupGeometry()

@@ -61,15 +61,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("position");
 
         // A first digit that cannot start the field gets a zero and the cursor moves on.
-        QTest::newRow("month 2") << "2004" << 5 << "2" << "2004-02-__ __:__:__" << 8;
-        QTest::newRow("month 1 3 rejected") << "2004" << 5 << "13" << "2004-1_-__ __:__:__" << 6;
-        QTest::newRow("month 12") << "2004" << 5 << "12" << "2004-12-__ __:__:__" << 8;
-        QTest::newRow("february day 3") << "2001-02" << 8 << "3" << "2001-02-03 __:__:__" << 11;
-        QTest::newRow("april day 31 rejected") << "2001-04" << 8 << "31" << "2001-04-3_ __:__:__" << 9;
-        QTest::newRow("hour 3") << "2001-04-05" << 11 << "3" << "2001-04-05 03:__:__" << 14;
-        QTest::newRow("minute 6") << "2001-04-05 10" << 14 << "6" << "2001-04-05 10:06:__" << 17;
-        QTest::newRow("second 6") << "2001-04-05 10:20" << 17 << "6" << "2001-04-05 10:20:06" << 19;
-        QTest::newRow("whole date") << "" << 0 << "20040229" << "2004-02-29 __:__:__" << 11;
+        QTest::newRow("month 2") << "2004" << 5 << "2"
+                                 << "2004-02-__ __:__:__" << 8;
+        QTest::newRow("month 1 3 rejected") << "2004" << 5 << "13"
+                                            << "2004-1_-__ __:__:__" << 6;
+        QTest::newRow("month 12") << "2004" << 5 << "12"
+                                  << "2004-12-__ __:__:__" << 8;
+        QTest::newRow("february day 3") << "2001-02" << 8 << "3"
+                                        << "2001-02-03 __:__:__" << 11;
+        QTest::newRow("april day 31 rejected") << "2001-04" << 8 << "31"
+                                               << "2001-04-3_ __:__:__" << 9;
+        QTest::newRow("hour 3") << "2001-04-05" << 11 << "3"
+                                << "2001-04-05 03:__:__" << 14;
+        QTest::newRow("minute 6") << "2001-04-05 10" << 14 << "6"
+                                  << "2001-04-05 10:06:__" << 17;
+        QTest::newRow("second 6") << "2001-04-05 10:20" << 17 << "6"
+                                  << "2001-04-05 10:20:06" << 19;
+        QTest::newRow("whole date") << "" << 0 << "20040229"
+                                    << "2004-02-29 __:__:__" << 11;
     }
 
     void typedKeys()
@@ -213,7 +222,8 @@ private Q_SLOTS:
         QTest::keyClick(editor, Qt::Key_Right); // keeps the editor's own tip settings
         editor->setCursorPosition(8);
         QVERIFY(ContentTipLabel::isTipVisible());
-        QVERIFY2(ContentTipLabel::tipText().contains(QStringLiteral("28")), qPrintable(ContentTipLabel::tipText()));
+        QVERIFY2(ContentTipLabel::tipText().contains(QStringLiteral("28")),
+                 qPrintable(ContentTipLabel::tipText()));
         leaveEditor();
         QTRY_VERIFY(!ContentTipLabel::isTipVisible());
     }

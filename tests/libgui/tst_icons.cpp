@@ -70,11 +70,16 @@ void TestIcons::findIconDirectory_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("folder"); // relative to the temporary folder; "-" for none
-    QTest::newRow("only in the second root") << "ok" << "app/icons/ok";
-    QTest::newRow("first root wins") << "shared" << "gui/icons/shared";
-    QTest::newRow("platform subfolder") << "plat" << "gui/icons/plat/unix";
-    QTest::newRow("nowhere") << "absent" << "-";
-    QTest::newRow("resource root") << "appIcon" << ":/app/icons/appIcon";
+    QTest::newRow("only in the second root") << "ok"
+                                             << "app/icons/ok";
+    QTest::newRow("first root wins") << "shared"
+                                     << "gui/icons/shared";
+    QTest::newRow("platform subfolder") << "plat"
+                                        << "gui/icons/plat/unix";
+    QTest::newRow("nowhere") << "absent"
+                             << "-";
+    QTest::newRow("resource root") << "appIcon"
+                                   << ":/app/icons/appIcon";
 }
 
 void TestIcons::findIconDirectory()

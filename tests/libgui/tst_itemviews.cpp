@@ -18,7 +18,8 @@ QItemSelection selectionOf(const QAbstractItemModel *model, const Rects &rects)
 {
     QItemSelection selection;
     for (const QRect &r : rects)
-        selection.append(QItemSelectionRange(model->index(r.top(), r.left()), model->index(r.bottom(), r.right())));
+        selection.append(
+            QItemSelectionRange(model->index(r.top(), r.left()), model->index(r.bottom(), r.right())));
     return selection;
 }
 
@@ -85,16 +86,19 @@ private Q_SLOTS:
 
         const QItemSelection moved = offsetSelection(selectionOf(&model, {cells(1, 1, 2, 2)}), QPoint(3, 1));
         QCOMPARE(rectsOf(moved), Rects({cells(4, 2, 5, 3)}));
-        const QItemSelection grown = offsetSelectionRanges(selectionOf(&model, {cells(1, 1, 2, 2)}), -1, 0, 1, 0);
+        const QItemSelection grown =
+            offsetSelectionRanges(selectionOf(&model, {cells(1, 1, 2, 2)}), -1, 0, 1, 0);
         QCOMPARE(rectsOf(grown), Rects({cells(1, 0, 2, 3)}));
         QCOMPARE(rectsOf(boundingSelection(selectionOf(&model, {cells(0, 0, 0, 0), cells(3, 2, 3, 2)}))),
                  Rects({cells(0, 0, 3, 2)}));
         QCOMPARE(rectsOf(selectionFromRect(&model, cells(1, 2, 3, 4))), Rects({cells(1, 2, 3, 4)}));
-        QCOMPARE(rectsOf(selectionFromIndexes({model.index(0, 0), model.index(0, 1), model.index(1, 0), model.index(1, 1)})),
+        QCOMPARE(rectsOf(selectionFromIndexes(
+                     {model.index(0, 0), model.index(0, 1), model.index(1, 0), model.index(1, 1)})),
                  Rects({cells(0, 0, 1, 1)}));
         // Cells given as points merge the same way; a repeated cell is one cell.
-        QCOMPARE(rectsOf(selectionFromCells(&model, {QPoint(1, 1), QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(0, 0),
-                                                     QPoint(3, 1)})),
+        QCOMPARE(rectsOf(selectionFromCells(
+                     &model,
+                     {QPoint(1, 1), QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(0, 0), QPoint(3, 1)})),
                  Rects({cells(0, 0, 1, 1), cells(3, 1, 3, 1)}));
         QVERIFY(selectionFromCells(&model, {}).isEmpty());
     }
@@ -111,9 +115,11 @@ private Q_SLOTS:
             << Rects{cells(0, 0, 2, 0), cells(0, 1, 0, 2), cells(2, 1, 2, 2), cells(1, 2, 1, 2)};
         QTest::newRow("L shape") << Rects{cells(0, 0, 0, 2), cells(0, 0, 2, 0)}
                                  << Rects{cells(0, 0, 2, 0), cells(0, 1, 0, 2)};
-        QTest::newRow("single cells merge") << Rects{cells(5, 5, 5, 5), cells(4, 5, 4, 5), cells(4, 6, 4, 6), cells(5, 6, 5, 6)}
-                                            << Rects{cells(4, 5, 5, 6)};
-        QTest::newRow("apart") << Rects{cells(0, 0, 0, 0), cells(3, 3, 3, 3)} << Rects{cells(0, 0, 0, 0), cells(3, 3, 3, 3)};
+        QTest::newRow("single cells merge")
+            << Rects{cells(5, 5, 5, 5), cells(4, 5, 4, 5), cells(4, 6, 4, 6), cells(5, 6, 5, 6)}
+            << Rects{cells(4, 5, 5, 6)};
+        QTest::newRow("apart") << Rects{cells(0, 0, 0, 0), cells(3, 3, 3, 3)}
+                               << Rects{cells(0, 0, 0, 0), cells(3, 3, 3, 3)};
     }
 
     void normalize()
@@ -167,14 +173,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QStringList>("order");
-        QTest::newRow("invalid first") << QVariantList{3, QVariant(), 1} << QStringList{"row 1", "row 2", "row 0"};
-        QTest::newRow("numbers as numbers") << QVariantList{10, 9, 100} << QStringList{"row 1", "row 0", "row 2"};
-        QTest::newRow("64-bit beside int") << QVariantList{qint64(10), 9, qint64(-3)} << QStringList{"row 2", "row 1", "row 0"};
+        QTest::newRow("invalid first")
+            << QVariantList{3, QVariant(), 1} << QStringList{"row 1", "row 2", "row 0"};
+        QTest::newRow("numbers as numbers")
+            << QVariantList{10, 9, 100} << QStringList{"row 1", "row 0", "row 2"};
+        QTest::newRow("64-bit beside int")
+            << QVariantList{qint64(10), 9, qint64(-3)} << QStringList{"row 2", "row 1", "row 0"};
         QTest::newRow("doubles") << QVariantList{0.5, 0.25, 1.0} << QStringList{"row 1", "row 0", "row 2"};
-        QTest::newRow("numbers and texts as texts") << QVariantList{10, QStringLiteral("9"), QStringLiteral("1a")}
-                                                    << QStringList{"row 0", "row 2", "row 1"};
-        QTest::newRow("dates") << QVariantList{QDate(2020, 1, 1), QDate(1999, 5, 5)} << QStringList{"row 1", "row 0"};
-        QTest::newRow("date-times") << QVariantList{QDateTime(QDate(2020, 1, 1), QTime(5, 0)), QDateTime(QDate(2020, 1, 1), QTime(4, 0))}
+        QTest::newRow("numbers and texts as texts")
+            << QVariantList{10, QStringLiteral("9"), QStringLiteral("1a")}
+            << QStringList{"row 0", "row 2", "row 1"};
+        QTest::newRow("dates") << QVariantList{QDate(2020, 1, 1), QDate(1999, 5, 5)}
+                               << QStringList{"row 1", "row 0"};
+        QTest::newRow("date-times") << QVariantList{QDateTime(QDate(2020, 1, 1), QTime(5, 0)),
+                                                    QDateTime(QDate(2020, 1, 1), QTime(4, 0))}
                                     << QStringList{"row 1", "row 0"};
         QTest::newRow("byte arrays, empty first")
             << QVariantList{QByteArray("\x80", 1), QByteArray("ab"), QByteArray(), QByteArray("a")}
@@ -202,8 +214,10 @@ private Q_SLOTS:
 
     void texts()
     {
-        QVERIFY(ExtSortFilterProxyModel::variantLessThan(QStringLiteral("B"), QStringLiteral("a"), false, Qt::CaseSensitive));
-        QVERIFY(!ExtSortFilterProxyModel::variantLessThan(QStringLiteral("B"), QStringLiteral("a"), false, Qt::CaseInsensitive));
+        QVERIFY(ExtSortFilterProxyModel::variantLessThan(QStringLiteral("B"), QStringLiteral("a"), false,
+                                                         Qt::CaseSensitive));
+        QVERIFY(!ExtSortFilterProxyModel::variantLessThan(QStringLiteral("B"), QStringLiteral("a"), false,
+                                                          Qt::CaseInsensitive));
         QVERIFY(!ExtSortFilterProxyModel::variantLessThan(QVariant(), QVariant(), false, Qt::CaseSensitive));
     }
 
@@ -239,11 +253,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("picture");
         QTest::addColumn<int>("alignment");
         QTest::newRow("text") << QVariant(QStringLiteral("abc")) << false << 0;
-        QTest::newRow("colour covers the cell") << QVariant(QColor(Qt::red)) << true << int(Qt::AlignLeft | Qt::AlignTop);
-        QTest::newRow("small image centred") << QVariant(filled(Qt::blue)) << true << int(Qt::AlignHCenter | Qt::AlignVCenter);
+        QTest::newRow("colour covers the cell")
+            << QVariant(QColor(Qt::red)) << true << int(Qt::AlignLeft | Qt::AlignTop);
+        QTest::newRow("small image centred")
+            << QVariant(filled(Qt::blue)) << true << int(Qt::AlignHCenter | Qt::AlignVCenter);
         QImage wide(400, 10, QImage::Format_RGB32);
         wide.fill(Qt::red);
-        QTest::newRow("wide image scaled down") << QVariant(wide) << true << int(Qt::AlignLeft | Qt::AlignVCenter);
+        QTest::newRow("wide image scaled down")
+            << QVariant(wide) << true << int(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
     void delegatePictures()

@@ -28,8 +28,8 @@ private Q_SLOTS:
         QTest::newRow("zero width unchanged") << " a\nb  " << 0 << " a\nb  ";
         QTest::newRow("negative width unchanged") << "x y " << -5 << "x y ";
         QTest::newRow("outer whitespace trimmed") << "  a b  " << 100 << "a b";
-        QTest::newRow("surrogate pair is one character") << QString::fromUtf8("\xF0\x9D\x84\x9E x") << 20
-                                                         << QString::fromUtf8("\xF0\x9D\x84\x9E\nx");
+        QTest::newRow("surrogate pair is one character")
+            << QString::fromUtf8("\xF0\x9D\x84\x9E x") << 20 << QString::fromUtf8("\xF0\x9D\x84\x9E\nx");
         QTest::newRow("empty") << "" << 50 << "";
     }
 
@@ -62,7 +62,8 @@ private Q_SLOTS:
         QTest::newRow("small hint grows to 200") << QSize(100, 50) << QSize(1920, 1080) << QSize(200, 200);
         QTest::newRow("large hint bounded") << QSize(3000, 3000) << QSize(1366, 768) << QSize(1025, 576);
         QTest::newRow("fits") << QSize(640, 480) << QSize(1920, 1080) << QSize(640, 480);
-        QTest::newRow("tiny screen wins over minimum") << QSize(100, 100) << QSize(200, 200) << QSize(150, 150);
+        QTest::newRow("tiny screen wins over minimum")
+            << QSize(100, 100) << QSize(200, 200) << QSize(150, 150);
     }
 
     void firstShowSize()

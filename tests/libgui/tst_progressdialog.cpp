@@ -16,7 +16,9 @@ class FakeWorker : public ProgressThread
 {
 public:
     FakeWorker(int steps, int stepMs, QObject *parent = nullptr)
-        : ProgressThread(parent), m_steps(steps), m_stepMs(stepMs)
+        : ProgressThread(parent),
+          m_steps(steps),
+          m_stepMs(stepMs)
     {
     }
     ~FakeWorker() override { cancelAndWait(); }
@@ -233,15 +235,18 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("compact");
         QTest::addColumn<QSize>("wide");
         QTest::addColumn<QSize>("large");
-        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(960, 540) << QSize(1200, 800) << QSize(1440, 810);
-        QTest::newRow("2560x1440") << QSize(2560, 1440) << QSize(1280, 720) << QSize(1280, 800) << QSize(1920, 1080);
-        QTest::newRow("3840x2160") << QSize(3840, 2160) << QSize(1920, 1080) << QSize(1920, 1080) << QSize(1920, 1350);
-        QTest::newRow("1024x768 below the bounds") << QSize(1024, 768) << QSize(512, 384) << QSize(1200, 800)
-                                                   << QSize(1200, 800);
-        QTest::newRow("1366x767 rounding") << QSize(1366, 767) << QSize(683, 384) << QSize(1200, 800)
-                                           << QSize(1200, 800);
-        QTest::newRow("2733x1801 rounding") << QSize(2733, 1801) << QSize(1367, 901) << QSize(1367, 901)
-                                            << QSize(1920, 1350);
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << QSize(960, 540) << QSize(1200, 800)
+                                   << QSize(1440, 810);
+        QTest::newRow("2560x1440") << QSize(2560, 1440) << QSize(1280, 720) << QSize(1280, 800)
+                                   << QSize(1920, 1080);
+        QTest::newRow("3840x2160") << QSize(3840, 2160) << QSize(1920, 1080) << QSize(1920, 1080)
+                                   << QSize(1920, 1350);
+        QTest::newRow("1024x768 below the bounds")
+            << QSize(1024, 768) << QSize(512, 384) << QSize(1200, 800) << QSize(1200, 800);
+        QTest::newRow("1366x767 rounding")
+            << QSize(1366, 767) << QSize(683, 384) << QSize(1200, 800) << QSize(1200, 800);
+        QTest::newRow("2733x1801 rounding")
+            << QSize(2733, 1801) << QSize(1367, 901) << QSize(1367, 901) << QSize(1920, 1350);
     }
 
     void sizeHints()

@@ -27,12 +27,16 @@ const QString Key = QStringLiteral("test/value");
 class TogglePage : public CommonDialogSettingsPage
 {
 public:
-    TogglePage() : CommonDialogSettingsPage(QStringLiteral("test")) {}
+    TogglePage()
+        : CommonDialogSettingsPage(QStringLiteral("test"))
+    {
+    }
 
     void setupGui() override
     {
         ++setups;
-        flag = new BooleanSettingEditorWidget(settingsPrefix + QStringLiteral("/flag"), QStringLiteral("Flag"));
+        flag =
+            new BooleanSettingEditorWidget(settingsPrefix + QStringLiteral("/flag"), QStringLiteral("Flag"));
         addSettingEditor(flag, QStringLiteral("Flag"), QStringLiteral("A flag."));
         kinds = new EnumSettingEditorWidget(settingsPrefix + QStringLiteral("/kinds"),
                                             EnumSettingEditorWidget::CheckBoxes);
@@ -119,8 +123,9 @@ private Q_SLOTS:
         editor.load();
         QList<int> actual;
         for (int i = 0; i < 4; ++i) {
-            const QAbstractButton *button = style == 0 ? static_cast<QAbstractButton *>(editor.radioButtons.at(i))
-                                                       : editor.checkBoxes.at(i);
+            const QAbstractButton *button = style == 0
+                ? static_cast<QAbstractButton *>(editor.radioButtons.at(i))
+                : editor.checkBoxes.at(i);
             if (button->isChecked())
                 actual.append(i);
         }
@@ -138,10 +143,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("values");
         QTest::newRow("empty gives one empty part") << "" << QVariantList{QString()};
         QTest::newRow("trailing comma") << "1," << QVariantList{1, QString()};
-        QTest::newRow("escapes") << "a\\,b,c\\\\d" << QVariantList{QStringLiteral("a,b"), QStringLiteral("c\\d")};
+        QTest::newRow("escapes") << "a\\,b,c\\\\d"
+                                 << QVariantList{QStringLiteral("a,b"), QStringLiteral("c\\d")};
         QTest::newRow("numbers and texts") << "3,-4,x" << QVariantList{3, -4, QStringLiteral("x")};
-        QTest::newRow("surrogate pair after backslash") << QStringLiteral("\\\U0001F3B5,b")
-                                                        << QVariantList{QStringLiteral("\U0001F3B5"), QStringLiteral("b")};
+        QTest::newRow("surrogate pair after backslash")
+            << QStringLiteral("\\\U0001F3B5,b")
+            << QVariantList{QStringLiteral("\U0001F3B5"), QStringLiteral("b")};
     }
 
     void decodeValues()
@@ -150,7 +157,9 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QCOMPARE(EnumSettingEditorWidget::decodeValues(text, true), values);
         if (values.size() > 1 && text != QStringLiteral("1,"))
-            QCOMPARE(EnumSettingEditorWidget::decodeValues(EnumSettingEditorWidget::encodeValues(values), true), values);
+            QCOMPARE(
+                EnumSettingEditorWidget::decodeValues(EnumSettingEditorWidget::encodeValues(values), true),
+                values);
     }
 
     void orderedCheckList()

@@ -98,9 +98,8 @@ private Q_SLOTS:
         QCOMPARE(removed.count(), 0);
 
         bool editorOpenWhenInserted = false;
-        connect(&editor, &TableEditorWidget::rowInserted, this, [&] {
-            editorOpenWhenInserted = editor.table->findChild<QLineEdit *>() != nullptr;
-        });
+        connect(&editor, &TableEditorWidget::rowInserted, this,
+                [&] { editorOpenWhenInserted = editor.table->findChild<QLineEdit *>() != nullptr; });
         editor.addRowButton->click();
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted.at(0).at(0).toInt(), 2);
@@ -150,8 +149,8 @@ private Q_SLOTS:
     void placeholderInEmptyCells()
     {
         struct Delegate : TableEditorDelegate {
-            using TableEditorDelegate::TableEditorDelegate;
             using TableEditorDelegate::initStyleOption;
+            using TableEditorDelegate::TableEditorDelegate;
         };
         TableEditorWidget editor;
         fill(editor, 1);

@@ -24,7 +24,8 @@ namespace {
 class Page : public CommonDialogPage
 {
 public:
-    explicit Page(const QString &name, bool lazy = false) : lazy(lazy)
+    explicit Page(const QString &name, bool lazy = false)
+        : lazy(lazy)
     {
         title = name;
         setLayout(new QVBoxLayout());
@@ -91,8 +92,8 @@ protected:
 QString buttons(const Wizard &wizard)
 {
     QStringList shown;
-    const QList<QPair<QString, QPushButton *>> all{{"back", wizard.back()}, {"next", wizard.next()},
-                                                   {"ok", wizard.ok()}, {"cancel", wizard.cancel()}};
+    const QList<QPair<QString, QPushButton *>> all{
+        {"back", wizard.back()}, {"next", wizard.next()}, {"ok", wizard.ok()}, {"cancel", wizard.cancel()}};
     for (const auto &[name, button] : all) {
         if (button->isVisible())
             shown.append(name + (button->isEnabled() ? QString() : QStringLiteral("-off"))
@@ -267,7 +268,8 @@ private Q_SLOTS:
         QVERIFY(!framed->initialized);
         // Framed pages stand in the stack themselves; the others sit in a tab with a scroll area.
         QVERIFY(!qobject_cast<QScrollArea *>(framed->parentWidget()->parentWidget()));
-        QVERIFY(general->parentWidget() && qobject_cast<QScrollArea *>(general->parentWidget()->parentWidget()));
+        QVERIFY(general->parentWidget()
+                && qobject_cast<QScrollArea *>(general->parentWidget()->parentWidget()));
 
         // Choosing an item shows its page.
         dialog.treeWidget->setCurrentItem(top->child(0));
@@ -283,9 +285,10 @@ private Q_SLOTS:
         QStringList texts;
         for (const ValidationMessage &message : result.messages)
             texts.append(QStringLiteral("%1 %2").arg(message.level).arg(message.text));
-        QCOMPARE(texts, (QStringList{QStringLiteral("%1 General: no name").arg(int(Error)),
-                                     QStringLiteral("%1 pale").arg(int(Warning)),
-                                     QStringLiteral("%1 see help").arg(int(Info))}));
+        QCOMPARE(texts,
+                 (QStringList{QStringLiteral("%1 General: no name").arg(int(Error)),
+                              QStringLiteral("%1 pale").arg(int(Warning)),
+                              QStringLiteral("%1 see help").arg(int(Info))}));
 
         // Showing a page by code selects its item.
         dialog.setCurrentPage(framed);

@@ -63,9 +63,27 @@ private:
 };
 
 // One field alone, for tests that join fields with "+".
-inline QByteArray le16(quint16 value) { return ByteBuilder().le16(value); }
-inline QByteArray le32(quint32 value) { return ByteBuilder().le32(value); }
-inline QByteArray le64(quint64 value) { return ByteBuilder().le64(value); }
-inline QByteArray be16(quint16 value) { return ByteBuilder().be16(value); }
-inline QByteArray be32(quint32 value) { return ByteBuilder().be32(value); }
-inline QByteArray be64(quint64 value) { return ByteBuilder().be64(value); }
+inline QByteArray le16(quint16 value)
+{
+    return ByteBuilder().le16(value);
+}
+inline QByteArray le32(quint32 value)
+{
+    return ByteBuilder().le32(value);
+}
+inline QByteArray le64(quint64 value)
+{
+    return ByteBuilder().le64(value);
+}
+inline QByteArray be16(quint16 value)
+{
+    return ByteBuilder().be16(value);
+}
+inline QByteArray be32(quint32 value)
+{
+    return ByteBuilder().be32(value);
+}
+inline QByteArray be64(quint64 value)
+{
+    return ByteBuilder().be64(value);
+}

@@ -38,6 +38,7 @@ inline QStringList describe(const AudioTag *tag)
 {
     QStringList result;
     for (const TagItem *item : tag->itemList())
-        result.append(QStringLiteral("%1:%2").arg(item->type()).arg(item->toString(QStringLiteral("[data]"))));
+        result.append(
+            QStringLiteral("%1:%2").arg(item->type()).arg(item->toString(QStringLiteral("[data]"))));
     return result;
 }

@@ -15,7 +15,8 @@
 namespace xiph {
 
 // A Vorbis comment: vendor, field count, the fields, and the framing byte when asked.
-inline QByteArray commentPacket(const QByteArray &vendor, const QList<QByteArray> &fields, bool framing = false)
+inline QByteArray commentPacket(const QByteArray &vendor, const QList<QByteArray> &fields,
+                                bool framing = false)
 {
     QByteArray out = le32(quint32(vendor.size())) + vendor + le32(quint32(fields.size()));
     for (const QByteArray &field : fields)
@@ -50,7 +51,7 @@ inline QByteArray pictureBody(quint32 type, const QByteArray &mime, const QByteA
                               const QByteArray &data)
 {
     return be32(type) + be32(quint32(mime.size())) + mime + be32(quint32(description.size())) + description
-           + be32(1) + be32(1) + be32(24) + be32(0) + be32(quint32(data.size())) + data;
+        + be32(1) + be32(1) + be32(24) + be32(0) + be32(quint32(data.size())) + data;
 }
 
 class CollectingLogger : public Logger

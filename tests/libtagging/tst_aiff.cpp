@@ -36,8 +36,8 @@ QByteArray extended(double value)
     return s.data();
 }
 
-QByteArray comm(quint16 channels = 2, quint32 frames = 10, quint16 bits = 16, const QByteArray &rate = extended(44100),
-                const QByteArray &compression = {})
+QByteArray comm(quint16 channels = 2, quint32 frames = 10, quint16 bits = 16,
+                const QByteArray &rate = extended(44100), const QByteArray &compression = {})
 {
     return chunk("COMM", be16(channels) + be32(frames) + be16(bits) + rate + compression);
 }
@@ -84,7 +84,8 @@ QString describeForm(const QByteArray &bytes)
         QString s = top->id + QString::number(top->offset) + "+" + QString::number(top->size);
         QStringList children;
         for (const IffChunk *c : top->children)
-            children.append(c->id + QString::number(c->offset) + "+" + QString::number(c->size) + (c->loaded ? "" : "~"));
+            children.append(c->id + QString::number(c->offset) + "+" + QString::number(c->size)
+                            + (c->loaded ? "" : "~"));
         if (!children.isEmpty())
             s += "{" + children.join(' ') + "}";
         parts.append(s);
@@ -173,7 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::newRow("13 bytes") << QByteArray("FORM\0\0\0\5AIFFx", 13) << quint32(0);
         QTest::newRow("aifc") << form({}, "AIFC") << quint32(0);
-        QTest::newRow("11 bytes") << QByteArray("FORM\0\0\0\3AIF", 11) << quint32(AiffStreamIo::StreamTooShort);
+        QTest::newRow("11 bytes") << QByteArray("FORM\0\0\0\3AIF", 11)
+                                  << quint32(AiffStreamIo::StreamTooShort);
         QTest::newRow("not form") << form({}).replace(0, 4, "RIFF") << quint32(AiffStreamIo::NotForm);
         QTest::newRow("lower-case type") << form({}, "aiff") << quint32(AiffStreamIo::WrongFormType);
     }
@@ -191,19 +193,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("no tag chunks") << comm() + ssnd("ab") << QStringList{};
-        QTest::newRow("text chunks")
-            << comm() + chunk("NAME", "T\xc3\xadtle") + chunk("AUTH", "A") + chunk("(c) ", "C") + chunk("ANNO", "a\rb") + ssnd("ab")
-            << QStringList{"104:T\u00edtle", "11:A", "26:C", "21:a\nb"};
-        QTest::newRow("lower-case ids") << comm() + chunk("name", "t") + chunk("auth", "a") << QStringList{"104:t", "11:a"};
-        QTest::newRow("text ends at zero") << comm() + chunk("NAME", QByteArray("t\0x", 3)) << QStringList{"104:t"};
-        QTest::newRow("comments")
-            << comm() + comt({{0, 0, "one"}, {0, 3, "on marker"}, {0, 0, "two"}}) + ssnd("ab")
-            << QStringList{"21:one", "21:two"};
+        QTest::newRow("text chunks") << comm() + chunk("NAME", "T\xc3\xadtle") + chunk("AUTH", "A")
+                + chunk("(c) ", "C") + chunk("ANNO", "a\rb")
+                + ssnd("ab") << QStringList{"104:T\u00edtle", "11:A", "26:C", "21:a\nb"};
+        QTest::newRow("lower-case ids")
+            << comm() + chunk("name", "t") + chunk("auth", "a") << QStringList{"104:t", "11:a"};
+        QTest::newRow("text ends at zero")
+            << comm() + chunk("NAME", QByteArray("t\0x", 3)) << QStringList{"104:t"};
+        QTest::newRow("comments") << comm() + comt({{0, 0, "one"}, {0, 3, "on marker"}, {0, 0, "two"}})
+                + ssnd("ab") << QStringList{"21:one", "21:two"};
         // The count promises more than the chunk holds: what was read stays, and the chunks
         // behind are read.
-        QTest::newRow("damaged comments")
-            << comm() + chunk("COMT", be16(3) + be32(0) + be16(0) + be16(1) + "x" + '\0' + be32(0)) + chunk("NAME", "t")
-            << QStringList{"21:x", "104:t"};
+        QTest::newRow("damaged comments") << comm()
+                + chunk("COMT", be16(3) + be32(0) + be16(0) + be16(1) + "x" + '\0' + be32(0))
+                + chunk("NAME", "t") << QStringList{"21:x", "104:t"};
     }
 
     void read()
@@ -224,7 +227,8 @@ private Q_SLOTS:
         QCOMPARE(info->tagType(), int(TagType::Aiff));
         QCOMPARE(info->offset(), qint64(56));
         QCOMPARE(info->size(), 11 + 20);
-        QCOMPARE(info->values.value(TagInfo::RawDataKey).toByteArray(), "abc" + be16(1) + be32(0) + be16(0) + be16(1) + "c" + '\0');
+        QCOMPARE(info->values.value(TagInfo::RawDataKey).toByteArray(),
+                 "abc" + be16(1) + be32(0) + be16(0) + be16(1) + "c" + '\0');
         QCOMPARE(info->isPrepended(), false);
     }
 
@@ -245,8 +249,10 @@ private Q_SLOTS:
             << comm() + chunk("NAME", QByteArray(9000, 'n')) + sound << QList<int>{}
             << "FORM0+312{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+83}";
         QTest::newRow("padding with data kept, zero padding dropped")
-            << comm() + chunk("JUNK", "data") + chunk("PAD ", QByteArray(6, '\0')) + chunk("VOID", {}) + sound << QList<int>{}
-            << "FORM0+346{COMM12+26 JUNK38+12 JUNK50+22 SSND72+115~ COMT188+42 NAME230+13 ANNO244+18 ID3 262+83}";
+            << comm() + chunk("JUNK", "data") + chunk("PAD ", QByteArray(6, '\0')) + chunk("VOID", {}) + sound
+            << QList<int>{}
+            << "FORM0+346{COMM12+26 JUNK38+12 JUNK50+22 SSND72+115~ COMT188+42 NAME230+13 ANNO244+18 ID3 "
+               "262+83}";
         // A title in a lower-case chunk is replaced like any other, so a deleted or changed
         // title does not come back.
         QTest::newRow("lower-case text chunk replaced")
@@ -315,7 +321,8 @@ private Q_SLOTS:
     // time of the save. A save without a change so leaves the file as it was.
     void unchangedCommentKeepsStamp()
     {
-        const QByteArray file = form(comm() + comt({{1234, 0, "first\rline"}, {99, 0, "old text"}}) + ssnd("ab"));
+        const QByteArray file =
+            form(comm() + comt({{1234, 0, "first\rline"}, {99, 0, "old text"}}) + ssnd("ab"));
         QObject parent;
         auto *tag = new AudioTag(&parent);
         tag->addItem(new CommentTagItem("first\r\nline", ""));
@@ -332,10 +339,12 @@ private Q_SLOTS:
         QTest::addColumn<QDateTime>("time");
         QTest::addColumn<quint32>("stamp");
         QTest::newRow("epoch") << QDateTime(QDate(1904, 1, 1), QTime(0, 0), QTimeZone::utc()) << quint32(0);
-        QTest::newRow("1970") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc()) << quint32(2082844800);
+        QTest::newRow("1970") << QDateTime(QDate(1970, 1, 1), QTime(0, 0), QTimeZone::utc())
+                              << quint32(2082844800);
         QTest::newRow("other zone counted in UTC")
             << QDateTime(QDate(1970, 1, 1), QTime(2, 0), QTimeZone(7200)) << quint32(2082844800);
-        QTest::newRow("wraps after 2040") << QDateTime(QDate(2040, 2, 6), QTime(6, 28, 16), QTimeZone::utc()) << quint32(0);
+        QTest::newRow("wraps after 2040")
+            << QDateTime(QDate(2040, 2, 6), QTime(6, 28, 16), QTimeZone::utc()) << quint32(0);
     }
 
     void timeStamps()
@@ -354,20 +363,24 @@ private Q_SLOTS:
         const QString pcm = "14/PCM/Pulse Code Modulation/0/1";
         QTest::newRow("pcm") << comm(2, 441000, 16) + ssnd(QByteArray(1764000, '\0'))
                              << QList<qint64>{2, 44100, 16, 10000, 1411206, 1764008} << pcm;
-        QTest::newRow("sowt in lower case")
-            << comm(2, 44100, 16, extended(44100), "sowt" + QByteArray(2, 0)) << QList<qint64>{2, 44100, 16, 1000, 0, 0} << pcm;
+        QTest::newRow("sowt in lower case") << comm(2, 44100, 16, extended(44100), "sowt" + QByteArray(2, 0))
+                                            << QList<qint64>{2, 44100, 16, 1000, 0, 0} << pcm;
         QTest::newRow("floating point")
             << comm(1, 100, 32, extended(8000), "fl32" + QByteArray(2, 0)) + ssnd("abcd")
-            << QList<qint64>{1, 8000, 32, 12, 8000, 12} << "14/PCM/Pulse Code Modulation (floating point)/0/1";
+            << QList<qint64>{1, 8000, 32, 12, 8000, 12}
+            << "14/PCM/Pulse Code Modulation (floating point)/0/1";
         QTest::newRow("compressed") << comm(1, 8000, 4, extended(8000), "ima4" + QByteArray(1, 5) + "IMA 4")
                                     << QList<qint64>{1, 8000, 4, 1000, 0, 0} << "15/IMA 4/IMA 4/2/0";
-        QTest::newRow("mac3 frames count six") << comm(1, 1000, 8, extended(22254.5454), "MAC3" + QByteArray(1, 1) + "M")
-                                               << QList<qint64>{1, 22254, 8, 269, 0, 0} << "15/M/M/2/0";
-        QTest::newRow("rate 0") << comm(1, 1000, 8, extended(0)) + ssnd("ab") << QList<qint64>{1, 0, 8, 0, 0, 10} << pcm;
+        QTest::newRow("mac3 frames count six")
+            << comm(1, 1000, 8, extended(22254.5454), "MAC3" + QByteArray(1, 1) + "M")
+            << QList<qint64>{1, 22254, 8, 269, 0, 0} << "15/M/M/2/0";
+        QTest::newRow("rate 0") << comm(1, 1000, 8, extended(0)) + ssnd("ab")
+                                << QList<qint64>{1, 0, 8, 0, 0, 10} << pcm;
         // An infinite rate is clamped; not-a-number is no rate at all.
         const QByteArray infinity = QByteArray::fromHex("7fff8000000000000000");
         const QByteArray nan = QByteArray::fromHex("7fffc000000000000000");
-        QTest::newRow("infinite rate") << comm(1, 1000, 8, infinity) << QList<qint64>{1, 2147483647, 8, 0, 0, 0} << pcm;
+        QTest::newRow("infinite rate")
+            << comm(1, 1000, 8, infinity) << QList<qint64>{1, 2147483647, 8, 0, 0, 0} << pcm;
         QTest::newRow("nan rate") << comm(1, 1000, 8, nan) << QList<qint64>{1, 0, 8, 0, 0, 0} << pcm;
     }
 
@@ -382,9 +395,11 @@ private Q_SLOTS:
         QVERIFY(p.valid);
         QCOMPARE(p.container, int(AudioContainer::Aiff));
         QCOMPARE(p.fileSize, qint64(file.size()));
-        QCOMPARE((QList<qint64>{p.channels, p.sampleRate, p.bitsPerSample, p.duration, p.bitrate, p.audioSize}), expected);
-        QCOMPARE(QStringList({QString::number(p.codec), p.codecName, p.codecFullName, QString::number(p.bitrateType),
-                              QString::number(p.compression)})
+        QCOMPARE(
+            (QList<qint64>{p.channels, p.sampleRate, p.bitsPerSample, p.duration, p.bitrate, p.audioSize}),
+            expected);
+        QCOMPARE(QStringList({QString::number(p.codec), p.codecName, p.codecFullName,
+                              QString::number(p.bitrateType), QString::number(p.compression)})
                      .join('/'),
                  codec);
     }
@@ -395,8 +410,8 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::newRow("no chunks") << form({}) << quint32(AiffStreamIo::NoChunksForProperties);
         QTest::newRow("no common chunk") << form(ssnd("ab")) << quint32(AiffStreamIo::NoCommonChunk);
-        QTest::newRow("common chunk of 17 bytes") << form(chunk("COMM", QByteArray(17, '\1')))
-                                                  << quint32(AiffStreamIo::CommonChunkTooShort);
+        QTest::newRow("common chunk of 17 bytes")
+            << form(chunk("COMM", QByteArray(17, '\1'))) << quint32(AiffStreamIo::CommonChunkTooShort);
     }
 
     void audioPropertyErrors()
@@ -404,7 +419,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(quint32, code);
         IoStream stream(file, QIODevice::ReadOnly);
-        QCOMPARE(exceptionCode([&] { AiffStreamIo::instance()->readAudioProperties(&stream, nullptr); }), code);
+        QCOMPARE(exceptionCode([&] { AiffStreamIo::instance()->readAudioProperties(&stream, nullptr); }),
+                 code);
     }
 
     void id3Chunk()

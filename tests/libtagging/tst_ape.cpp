@@ -81,39 +81,42 @@ private Q_SLOTS:
         const QByteArray items = item("Title", "abc");
         const QByteArray audio(100, 'a');
         const QByteArray full = tagOf(items);
-        QTest::newRow("appended with header") << audio + full << qint64(100 + full.size()) << false << qint64(100)
-                                              << int(full.size()) << qint64(132) << 2 << true << true;
+        QTest::newRow("appended with header")
+            << audio + full << qint64(100 + full.size()) << false << qint64(100) << int(full.size())
+            << qint64(132) << 2 << true << true;
         const QByteArray noHeader = items + block(1000, quint32(items.size() + 32), 1, 0);
         QTest::newRow("appended version 1 without header")
-            << audio + noHeader << qint64(100 + noHeader.size()) << false << qint64(100) << int(noHeader.size())
-            << qint64(100) << 1 << false << true;
-        QTest::newRow("prepended") << full + audio << qint64(0) << true << qint64(0) << int(full.size()) << qint64(32)
-                                   << 2 << true << true;
+            << audio + noHeader << qint64(100 + noHeader.size()) << false << qint64(100)
+            << int(noHeader.size()) << qint64(100) << 1 << false << true;
+        QTest::newRow("prepended") << full + audio << qint64(0) << true << qint64(0) << int(full.size())
+                                   << qint64(32) << 2 << true << true;
         const QByteArray headerOnly = block(2000, quint32(items.size()), 1, 0xC0000000) + items;
-        QTest::newRow("prepended without footer") << headerOnly + audio << qint64(0) << true << qint64(0)
-                                                  << int(headerOnly.size()) << qint64(32) << 2 << true << false;
+        QTest::newRow("prepended without footer")
+            << headerOnly + audio << qint64(0) << true << qint64(0) << int(headerOnly.size()) << qint64(32)
+            << 2 << true << false;
         // A header at the start whose footer is not where it says: a stray block, no tag.
         QTest::newRow("prepended without the footer it announces")
-            << full.left(full.size() - 32) + audio << qint64(0) << true << qint64(-1) << 0 << qint64(0) << 0 << false
-            << false;
-        QTest::newRow("too short behind") << full.right(31) << qint64(31) << false << qint64(-1) << 0 << qint64(0) << 0
-                                          << false << false;
-        QTest::newRow("too short ahead") << full.left(31) << qint64(0) << true << qint64(-1) << 0 << qint64(0) << 0
-                                         << false << false;
+            << full.left(full.size() - 32) + audio << qint64(0) << true << qint64(-1) << 0 << qint64(0) << 0
+            << false << false;
+        QTest::newRow("too short behind")
+            << full.right(31) << qint64(31) << false << qint64(-1) << 0 << qint64(0) << 0 << false << false;
+        QTest::newRow("too short ahead")
+            << full.left(31) << qint64(0) << true << qint64(-1) << 0 << qint64(0) << 0 << false << false;
         QByteArray version3000 = full;
         version3000[8 + full.size() - 32] = char(0xB8); // 3000 = 0x0BB8
         version3000[9 + full.size() - 32] = char(0x0B);
-        QTest::newRow("version 3000") << version3000 << qint64(full.size()) << false << qint64(-1) << 0 << qint64(0)
-                                      << 0 << false << false;
+        QTest::newRow("version 3000") << version3000 << qint64(full.size()) << false << qint64(-1) << 0
+                                      << qint64(0) << 0 << false << false;
         // Sizes that claim more than the stream holds are refused before anything is read.
         QTest::newRow("prepended tag claiming 4 GiB")
-            << block(2000, 0xFFFFFFF0, 1, 0xA0000000) + audio << qint64(0) << true << qint64(-1) << 0 << qint64(0)
-            << 0 << false << false;
+            << block(2000, 0xFFFFFFF0, 1, 0xA0000000) + audio << qint64(0) << true << qint64(-1) << 0
+            << qint64(0) << 0 << false << false;
         QTest::newRow("appended tag larger than the stream")
-            << audio + block(2000, 0x7FFFFFFF, 1, 0x80000000) << qint64(132) << false << qint64(-1) << 0 << qint64(0)
+            << audio + block(2000, 0x7FFFFFFF, 1, 0x80000000) << qint64(132) << false << qint64(-1) << 0
+            << qint64(0) << 0 << false << false;
+        QTest::newRow("tag size below a footer")
+            << audio + block(2000, 31, 0, 0x80000000) << qint64(132) << false << qint64(-1) << 0 << qint64(0)
             << 0 << false << false;
-        QTest::newRow("tag size below a footer") << audio + block(2000, 31, 0, 0x80000000) << qint64(132) << false
-                                                 << qint64(-1) << 0 << qint64(0) << 0 << false << false;
     }
     void detect()
     {
@@ -150,19 +153,12 @@ private Q_SLOTS:
     void readItems()
     {
         const QByteArray items = item("Album", "") // value size 0: next item right after the key
-                                 + item("Reserved", "x", 6)
-                                 + item("Artist", QByteArray("one\0\0two", 8))
-                                 + item("Comment", "   ")
-                                 + item("Title", "binary title", 2)
-                                 + item("Cover Art (Front)", "not an image")
-                                 + item("My Key", "mine")
-                                 + item("COMPILATION", " 1 ")
-                                 + item("bpm", "12.5")
-                                 + item("Year", "2001")
-                                 + item("Track", "3/12")
-                                 + item("Performer", "Ann (violin)")
-                                 + item("Cover Art (Back)", QByteArray("back.jpg\0", 9), 2)
-                                 + item("REPLAYGAIN_TRACK_GAIN", "-6.50 dB");
+            + item("Reserved", "x", 6) + item("Artist", QByteArray("one\0\0two", 8)) + item("Comment", "   ")
+            + item("Title", "binary title", 2) + item("Cover Art (Front)", "not an image")
+            + item("My Key", "mine") + item("COMPILATION", " 1 ") + item("bpm", "12.5") + item("Year", "2001")
+            + item("Track", "3/12") + item("Performer", "Ann (violin)")
+            + item("Cover Art (Back)", QByteArray("back.jpg\0", 9), 2)
+            + item("REPLAYGAIN_TRACK_GAIN", "-6.50 dB");
         QObject parent;
         AudioTag *tag = readTag(tagOf(items, 14), &parent);
         QVERIFY(tag);
@@ -179,14 +175,16 @@ private Q_SLOTS:
         QCOMPARE(static_cast<UnknownApeDataTagItem *>(unknown[1])->name, QStringLiteral("Cover Art (Back)"));
         const QList<TagItem *> defined = tag->items(TagItemType::UserDefinedText);
         QCOMPARE(defined.size(), 2);
-        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[0])->description, QStringLiteral("Cover Art (Front)"));
+        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[0])->description,
+                 QStringLiteral("Cover Art (Front)"));
         QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[1])->description, QStringLiteral("My Key"));
         QCOMPARE(tag->itemValue(TagItemType::PartOfCompilation).toBool(), true);
         QCOMPARE(tag->itemValue(TagItemType::Bpm).toInt(), 0);
         QCOMPARE(tag->itemText(TagItemType::ReleaseDate, 0, "yyyy-MM-dd"), QStringLiteral("2001"));
         QCOMPARE(tag->itemValue(TagItemType::TrackNumber).toInt(), 3);
         QCOMPARE(tag->itemValue(TagItemType::TrackCount).toInt(), 12);
-        const auto *people = static_cast<InvolvedPeopleListTagItem *>(tag->item(TagItemType::InvolvedPeopleList));
+        const auto *people =
+            static_cast<InvolvedPeopleListTagItem *>(tag->item(TagItemType::InvolvedPeopleList));
         QVERIFY(people);
         QCOMPARE(people->people, QList<InvolvedPerson>({InvolvedPerson(1, "Ann", "violin")}));
         const auto *volume = static_cast<VolumeAdjustmentTagItem *>(tag->item(TagItemType::VolumeAdjustment));
@@ -198,16 +196,19 @@ private Q_SLOTS:
     // is no date stays the text it was rather than turning into an empty or wrong date.
     void datesRoundTrip()
     {
-        const QByteArray items = item("Year", "2001-02-03T04:05:06:789") + item("Record Date", "4444-44-44T44:44");
+        const QByteArray items =
+            item("Year", "2001-02-03T04:05:06:789") + item("Record Date", "4444-44-44T44:44");
         QObject parent;
         AudioTag *tag = readTag(tagOf(items, 2), &parent);
         QVERIFY(tag);
         AudioTag *back = readTag(render(tag), &parent);
         QVERIFY(back);
         for (AudioTag *read : {tag, back}) {
-            QCOMPARE(read->itemText(TagItemType::ReleaseDate, 0, "[data]"), QStringLiteral("2001-02-03T04:05:06:789"));
+            QCOMPARE(read->itemText(TagItemType::ReleaseDate, 0, "[data]"),
+                     QStringLiteral("2001-02-03T04:05:06:789"));
             QVERIFY(!read->contains(TagItemType::RecordingDate));
-            const auto *text = static_cast<UserDefinedTextTagItem *>(read->item(TagItemType::UserDefinedText));
+            const auto *text =
+                static_cast<UserDefinedTextTagItem *>(read->item(TagItemType::UserDefinedText));
             QVERIFY(text);
             QCOMPARE(text->description, QStringLiteral("Record Date"));
             QCOMPARE(text->value, QStringLiteral("4444-44-44T44:44"));
@@ -248,12 +249,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("items");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("value beyond the items") << item("Title", "a") + ByteBuilder().le32(100).le32(0).ascii("Title").u8(0).ascii("b").bytes
-                                                << QStringList{"a"};
+        QTest::newRow("value beyond the items")
+            << item("Title", "a") + ByteBuilder().le32(100).le32(0).ascii("Title").u8(0).ascii("b").bytes
+            << QStringList{"a"};
         // A key without its zero byte may not run past the items.
-        QTest::newRow("unterminated key") << item("Title", "a") + QByteArray("\x01\0\0\0\0\0\0\0Titl", 12)
-                                          << QStringList{"a"};
-        QTest::newRow("value size near 4 GiB") << item("Title", "a") + ByteBuilder().le32(0xFFFFFFF0).le32(0).ascii("Title").u8(0).ascii("x").bytes
+        QTest::newRow("unterminated key")
+            << item("Title", "a") + QByteArray("\x01\0\0\0\0\0\0\0Titl", 12) << QStringList{"a"};
+        QTest::newRow("value size near 4 GiB") << item("Title", "a")
+                + ByteBuilder().le32(0xFFFFFFF0).le32(0).ascii("Title").u8(0).ascii("x").bytes
                                                << QStringList{"a"};
     }
     void readStopsAtDamage()
@@ -310,8 +313,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("artistValues");
         QTest::addColumn<QStringList>("artistsValues");
         const QStringList three{"Ann & Bob", "Ann", "Bob"};
-        QTest::newRow("joint text, extra field") << three << true << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
-        QTest::newRow("single artist") << QStringList{"Ann"} << true << QStringList{"Ann"} << QStringList{"Ann"};
+        QTest::newRow("joint text, extra field")
+            << three << true << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
+        QTest::newRow("single artist")
+            << QStringList{"Ann"} << true << QStringList{"Ann"} << QStringList{"Ann"};
         QTest::newRow("joint text, no extra field") << three << false << three << QStringList{"Ann", "Bob"};
     }
     void artists()
@@ -385,13 +390,16 @@ private Q_SLOTS:
                  QStringLiteral("2001-02-03 04:05:06"));
         const QList<TagItem *> defined = back->items(TagItemType::UserDefinedText);
         QCOMPARE(defined.size(), 1);
-        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[0])->description, QStringLiteral("Custom Key"));
+        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[0])->description,
+                 QStringLiteral("Custom Key"));
         const auto *blob = static_cast<UnknownApeDataTagItem *>(back->item(TagItemType::UnknownApeData));
         QVERIFY(blob);
         QCOMPARE(blob->data, QByteArray("\x01\x02\0\x03", 4));
-        const auto *people = static_cast<InvolvedPeopleListTagItem *>(back->item(TagItemType::InvolvedPeopleList));
+        const auto *people =
+            static_cast<InvolvedPeopleListTagItem *>(back->item(TagItemType::InvolvedPeopleList));
         QCOMPARE(people->people, QList<InvolvedPerson>({InvolvedPerson(1, "Ann", "violin")}));
-        const auto *volume = static_cast<VolumeAdjustmentTagItem *>(back->item(TagItemType::VolumeAdjustment));
+        const auto *volume =
+            static_cast<VolumeAdjustmentTagItem *>(back->item(TagItemType::VolumeAdjustment));
         QCOMPARE(volume->trackGain, -6.5);
         QCOMPARE(volume->albumGain, -7.25);
         QCOMPARE(volume->trackPeak, 0.9);

@@ -106,7 +106,9 @@ private Q_SLOTS:
         QCOMPARE(order.mid(18), QList<int>({1, 2, 0}));
 
         QObject owner;
-        auto make = [&owner](int pictureType) { return new ArtworkTagItem(bytes("x"), pictureType, QString(), &owner); };
+        auto make = [&owner](int pictureType) {
+            return new ArtworkTagItem(bytes("x"), pictureType, QString(), &owner);
+        };
         ArtworkTagItem *other = make(0);
         ArtworkTagItem *backA = make(4);
         ArtworkTagItem *front = make(3);
@@ -125,9 +127,11 @@ private Q_SLOTS:
         const QString album = dir.path() + QStringLiteral("/Album");
         QVERIFY(QDir().mkpath(album));
         writeFile(album + QStringLiteral("/track.mp3"), "x");
-        QCOMPARE(ArtworkTagItem::resolvePath(album, QStringLiteral("/abs/cover.jpg")), QStringLiteral("/abs/cover.jpg"));
-        QCOMPARE(ArtworkTagItem::resolvePath(album + QStringLiteral("/track.mp3"), QStringLiteral("cover.jpg")),
-                 album + QStringLiteral("/cover.jpg"));
+        QCOMPARE(ArtworkTagItem::resolvePath(album, QStringLiteral("/abs/cover.jpg")),
+                 QStringLiteral("/abs/cover.jpg"));
+        QCOMPARE(
+            ArtworkTagItem::resolvePath(album + QStringLiteral("/track.mp3"), QStringLiteral("cover.jpg")),
+            album + QStringLiteral("/cover.jpg"));
         QCOMPARE(ArtworkTagItem::resolvePath(album + QLatin1Char('/'), QStringLiteral("../cover.jpg")),
                  dir.path() + QStringLiteral("/cover.jpg"));
         QVERIFY(ArtworkTagItem::resolvePath(QString(), QStringLiteral("cover.jpg")).isEmpty());
@@ -199,7 +203,8 @@ private Q_SLOTS:
             image.save(&buffer, "PNG");
             return bytes;
         }();
-        for (const char *name : {"front.jpg", "back.png", "disc.jpg", "scan.jpg", "cd1.jpg", "backdrop.PNG", "notes.txt"})
+        for (const char *name :
+             {"front.jpg", "back.png", "disc.jpg", "scan.jpg", "cd1.jpg", "backdrop.PNG", "notes.txt"})
             writeFile(dir.filePath(QString::fromLatin1(name)), png);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
         QObject owner;
@@ -211,17 +216,19 @@ private Q_SLOTS:
             QCOMPARE(item->image().data, png);
             QVERIFY(!item->isModified());
         }
-        const QMap<QString, int> expected {{"front.jpg", 3}, {"scan.jpg", 3}, {"cd1.jpg", 3},
-                                           {"back.png", 4},  {"disc.jpg", 6}};
+        const QMap<QString, int> expected{
+            {"front.jpg", 3}, {"scan.jpg", 3}, {"cd1.jpg", 3}, {"back.png", 4}, {"disc.jpg", 6}};
         QMap<QString, int> expectedWithSuffixCase = expected;
-        if (types.contains(QStringLiteral("backdrop.PNG"))) // name patterns follow the file system's case rules
+        if (types.contains(
+                QStringLiteral("backdrop.PNG"))) // name patterns follow the file system's case rules
             expectedWithSuffixCase.insert(QStringLiteral("backdrop.PNG"), 4);
         QCOMPARE(types, expectedWithSuffixCase);
         QList<int> order;
         for (const ArtworkTagItem *item : items)
             order.append(item->pictureType);
         QVERIFY(std::is_sorted(order.begin(), order.end()));
-        QVERIFY_THROWS_EXCEPTION(Exception, ArtworkTagItem::folderArtwork(dir.filePath(QStringLiteral("none")), &owner));
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 ArtworkTagItem::folderArtwork(dir.filePath(QStringLiteral("none")), &owner));
     }
 
     void saveLinkedFile()

@@ -60,7 +60,8 @@ QByteArray extension(const QList<QByteArray> &children)
 {
     const QByteArray body = children.join();
     return object(AsfObject::headerExtensionGuid(),
-                  ByteBuilder().raw(guidBytes(QUuid(QStringLiteral("ABD3D211-A9BA-11CF-8EE6-00C00C205365"))))
+                  ByteBuilder()
+                      .raw(guidBytes(QUuid(QStringLiteral("ABD3D211-A9BA-11CF-8EE6-00C00C205365"))))
                       .le16(6)
                       .le32(body.size())
                       .raw(body));
@@ -74,7 +75,13 @@ QByteArray dataObject(qint64 payloadSize)
 QByteArray fileProperties(quint64 playDuration100ns, quint64 prerollMs, int ownSize = 80)
 {
     return object(AsfObject::filePropertiesGuid(),
-                  ByteBuilder().zeros(40).raw(le64(playDuration100ns)).zeros(8).raw(le64(prerollMs)).padTo(ownSize).bytes.left(ownSize));
+                  ByteBuilder()
+                      .zeros(40)
+                      .raw(le64(playDuration100ns))
+                      .zeros(8)
+                      .raw(le64(prerollMs))
+                      .padTo(ownSize)
+                      .bytes.left(ownSize));
 }
 
 QByteArray streamProperties(const QUuid &type, quint16 formatTag, quint16 channels, quint32 rate,
@@ -163,8 +170,9 @@ QByteArray asfFile(const QList<QByteArray> &objects, const QList<QByteArray> &ex
     QByteArray audioBytes(audio, '\0');
     for (qint64 i = 0; i < audio; ++i)
         audioBytes[i] = char(i * 7);
-    return header(QList<QByteArray>{fileProperties(1000000, 0)} + objects + QList<QByteArray>{extension(extensionObjects)})
-           + object(AsfObject::dataGuid(), audioBytes);
+    return header(QList<QByteArray>{fileProperties(1000000, 0)} + objects
+                  + QList<QByteArray>{extension(extensionObjects)})
+        + object(AsfObject::dataGuid(), audioBytes);
 }
 
 // One line per item with every field that the ASF mapping carries.
@@ -172,16 +180,19 @@ QString summary(const TagItem *item)
 {
     const QString type = QString::number(item->type()) + u':';
     if (const auto *u = dynamic_cast<const UnknownAsfDataTagItem *>(item))
-        return type + QStringLiteral("%1=%2/%3/%4/%5")
-                          .arg(u->name, QString::fromLatin1(u->data.toHex()))
-                          .arg(u->asfDataType)
-                          .arg(u->number1)
-                          .arg(u->number2);
+        return type
+            + QStringLiteral("%1=%2/%3/%4/%5")
+                  .arg(u->name, QString::fromLatin1(u->data.toHex()))
+                  .arg(u->asfDataType)
+                  .arg(u->number1)
+                  .arg(u->number2);
     if (const auto *u = dynamic_cast<const UnknownAsfStringTagItem *>(item))
         return type + QStringLiteral("%1=%2/%3/%4").arg(u->name, u->value).arg(u->number1).arg(u->number2);
     if (const auto *a = dynamic_cast<const ArtworkTagItem *>(item))
-        return type + QStringLiteral("%1/%2/%3").arg(a->pictureType).arg(a->description,
-                                                                          QString::fromLatin1(a->image().data.toHex()));
+        return type
+            + QStringLiteral("%1/%2/%3")
+                  .arg(a->pictureType)
+                  .arg(a->description, QString::fromLatin1(a->image().data.toHex()));
     if (const auto *l = dynamic_cast<const SynchronizedLyricsTagItem *>(item)) {
         QString text = type + QStringLiteral("%1/%2").arg(l->contentType).arg(l->description);
         for (const SynchronizedLyricsLine &line : l->lines)
@@ -233,7 +244,8 @@ QStringList describeDescriptors(const QList<QByteArray> &descriptors)
         const QByteArray name = s.readBytes(nameLength);
         const int type = s.readUInt16(false);
         const QByteArray value = s.readBytes(s.readUInt16(false));
-        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(name.constData()), nameLength / 2 - 1);
+        QString text =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(name.constData()), nameLength / 2 - 1);
         list.append(QStringLiteral("%1:%2:%3").arg(text).arg(type).arg(QString::fromLatin1(value.toHex())));
     }
     return list;
@@ -256,7 +268,8 @@ QStringList writtenAttributes(const QByteArray &file)
     QObject parent;
     const QList<AsfObject *> objects = AsfStreamIo::parseObjects(&stream, stream.size(), -1, &parent);
     const auto value = [](const QByteArray &bytes) {
-        return bytes.size() > 64 ? QStringLiteral("<%1 bytes>").arg(bytes.size()) : QString::fromLatin1(bytes.toHex());
+        return bytes.size() > 64 ? QStringLiteral("<%1 bytes>").arg(bytes.size())
+                                 : QString::fromLatin1(bytes.toHex());
     };
     QStringList list;
     for (const AsfObject *object : AsfObject::findAll(objects, AsfObject::contentDescriptionGuid())) {
@@ -271,13 +284,15 @@ QStringList writtenAttributes(const QByteArray &file)
                 list.append(QStringLiteral("content description %1:%2").arg(names[i], value(text)));
         }
     }
-    for (const QUuid &guid : {AsfObject::extendedContentDescriptionGuid(), AsfObject::metadataLibraryGuid()}) {
+    for (const QUuid &guid :
+         {AsfObject::extendedContentDescriptionGuid(), AsfObject::metadataLibraryGuid()}) {
         for (const AsfObject *object : AsfObject::findAll(objects, guid)) {
             IoStream data(object->data, QIODevice::ReadOnly);
             const int count = data.readUInt16(false);
             for (int i = 0; i < count; ++i) {
                 const bool library = guid == AsfObject::metadataLibraryGuid();
-                const AsfAttribute a = library ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
+                const AsfAttribute a =
+                    library ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
                 list.append(QStringLiteral("%1%2:%3:%4")
                                 .arg(library ? QStringLiteral("library ") : QString(), a.name)
                                 .arg(a.valueType)
@@ -388,13 +403,13 @@ private Q_SLOTS:
 
 void TestAsf::guidByteOrder()
 {
-    QCOMPARE(guidBytes(AsfObject::headerGuid()),
-             QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C"));
+    QCOMPARE(guidBytes(AsfObject::headerGuid()), QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C"));
 }
 
 void TestAsf::parseAndWriteBack()
 {
-    const QByteArray content = object(AsfObject::contentDescriptionGuid(), ByteBuilder().le16(2).zeros(8).le16(0));
+    const QByteArray content =
+        object(AsfObject::contentDescriptionGuid(), ByteBuilder().le16(2).zeros(8).le16(0));
     const QByteArray library = object(AsfObject::metadataLibraryGuid(), ByteBuilder().le16(0));
     const QByteArray head = header({fileProperties(1, 2), content, extension({library})});
     IoStream stream(head + dataObject(100), QIODevice::ReadOnly);
@@ -425,9 +440,10 @@ void TestAsf::parseDamaged_data()
     QTest::addColumn<quint32>("code");
     QTest::addColumn<qint64>("length"); // -1: the stream size
 
-    QTest::newRow("shorter than an object") << QByteArray(24, 'x') << quint32(AsfObject::NoHeaderObject) << qint64(-1);
-    QTest::newRow("first object not the header")
-        << object(AsfObject::dataGuid(), QByteArray(8, '\0')) << quint32(AsfObject::NoHeaderObject) << qint64(-1);
+    QTest::newRow("shorter than an object")
+        << QByteArray(24, 'x') << quint32(AsfObject::NoHeaderObject) << qint64(-1);
+    QTest::newRow("first object not the header") << object(AsfObject::dataGuid(), QByteArray(8, '\0'))
+                                                 << quint32(AsfObject::NoHeaderObject) << qint64(-1);
     QTest::newRow("size below header") << object(AsfObject::headerGuid(), QByteArray(6, '\0'), 23)
                                        << quint32(AsfObject::SizeBelowHeader) << qint64(-1);
     QTest::newRow("payload above 128 MiB")
@@ -437,7 +453,8 @@ void TestAsf::parseDamaged_data()
     QByteArray nested;
     for (int i = 0; i < 100000; ++i)
         nested += guidBytes(AsfObject::headerGuid()) + le64(quint64(-1)) + QByteArray(6, '\0');
-    QTest::newRow("headers nested without end") << nested << quint32(AsfObject::NestedTooDeeply) << qint64(-1);
+    QTest::newRow("headers nested without end")
+        << nested << quint32(AsfObject::NestedTooDeeply) << qint64(-1);
 }
 
 void TestAsf::parseDamaged()
@@ -458,7 +475,8 @@ void TestAsf::parseDamaged()
 void TestAsf::updateSizeNeedsOwnData()
 {
     // An extension cut inside its own data parses, but its size field cannot be rewritten.
-    IoStream stream(header({object(AsfObject::headerExtensionGuid(), QByteArray(10, '\0'))}), QIODevice::ReadOnly);
+    IoStream stream(header({object(AsfObject::headerExtensionGuid(), QByteArray(10, '\0'))}),
+                    QIODevice::ReadOnly);
     QObject parent;
     const QList<AsfObject *> objects = AsfStreamIo::parseObjects(&stream, stream.size(), -1, &parent);
     QCOMPARE(objects.first()->children.first()->data.size(), 10);
@@ -514,7 +532,7 @@ void TestAsf::audioProperties_data()
     const QUuid audio = AsfObject::audioMediaGuid();
     QTest::newRow("duration less preroll, wma2")
         << header({fileProperties(300000000, 3000), streamProperties(audio, 0x161, 2, 44100, 16000)})
-               + dataObject(10)
+            + dataObject(10)
         << 27000 << 128000 << 2 << 44100 << int(AudioCodec::Wma) << int(CompressionType::Lossy)
         << int(BitrateType::Variable) << QStringLiteral("Windows Media Audio version 2");
     QTest::newRow("duration from bitrate and audio size")
@@ -522,7 +540,7 @@ void TestAsf::audioProperties_data()
         << int(AudioCodec::Wma) << int(CompressionType::Unknown) << int(BitrateType::Variable) << QString();
     QTest::newRow("bitrate from audio size and duration")
         << header({fileProperties(300000000, 0), streamProperties(audio, 0x162, 1, 48000, 0)})
-               + dataObject(480000)
+            + dataObject(480000)
         << 30000 << 128000 << 1 << 48000 << int(AudioCodec::Wma) << int(CompressionType::Lossy)
         << int(BitrateType::Variable) << QStringLiteral("Windows Media Audio Professional");
     QTest::newRow("video stream first")
@@ -530,10 +548,9 @@ void TestAsf::audioProperties_data()
                    streamProperties(audio, 0x161, 2, 44100, 16000)})
         << 0 << 0 << 0 << 0 << int(AudioCodec::Wma) << int(CompressionType::Unknown)
         << int(BitrateType::Variable) << QString();
-    QTest::newRow("lossless") << header({streamProperties(audio, 0x163, 2, 96000, 100000)}) << 0
-                              << 800000 << 2 << 96000 << int(AudioCodec::Wma)
-                              << int(CompressionType::Lossless) << int(BitrateType::Variable)
-                              << QStringLiteral("Windows Media Audio Lossless");
+    QTest::newRow("lossless") << header({streamProperties(audio, 0x163, 2, 96000, 100000)}) << 0 << 800000
+                              << 2 << 96000 << int(AudioCodec::Wma) << int(CompressionType::Lossless)
+                              << int(BitrateType::Variable) << QStringLiteral("Windows Media Audio Lossless");
     QTest::newRow("pcm") << header({streamProperties(audio, 1, 2, 8000, 32000)}) << 0 << 256000 << 2 << 8000
                          << int(AudioCodec::Pcm) << int(CompressionType::Lossless)
                          << int(BitrateType::Constant) << QStringLiteral("Pulse Code Modulation");
@@ -549,8 +566,8 @@ void TestAsf::audioProperties_data()
         << 64000 << 0 << 0 << int(AudioCodec::Wma) << int(CompressionType::Unknown)
         << int(BitrateType::Variable) << QString();
     QTest::newRow("stream end before start")
-        << header({object(AsfObject::extendedStreamPropertiesGuid(), le64(5000) + le64(1000))}) << 0 << 0
-        << 0 << 0 << int(AudioCodec::Wma) << int(CompressionType::Unknown) << int(BitrateType::Variable)
+        << header({object(AsfObject::extendedStreamPropertiesGuid(), le64(5000) + le64(1000))}) << 0 << 0 << 0
+        << 0 << int(AudioCodec::Wma) << int(CompressionType::Unknown) << int(BitrateType::Variable)
         << QString();
     QTest::newRow("huge byte rate") << header({streamProperties(audio, 0x160, 2, 0xFFFFFFFF, 0xFFFFFFFF)})
                                     << 0 << std::numeric_limits<int>::max() << 2
@@ -583,7 +600,8 @@ void TestAsf::audioPropertiesShortField()
     // A record count without the record: the short read fails the call.
     IoStream stream(header({object(AsfObject::streamBitratePropertiesGuid(), ByteBuilder().le16(1).le16(1))}),
                     QIODevice::ReadOnly);
-    QCOMPARE(codeOf([&] { AsfStreamIo::instance()->readAudioProperties(&stream, nullptr); }), quint32(IoStreamReadBytesShortTextId));
+    QCOMPARE(codeOf([&] { AsfStreamIo::instance()->readAudioProperties(&stream, nullptr); }),
+             quint32(IoStreamReadBytesShortTextId));
     IoStream notAsf(QByteArray(100, 'x'), QIODevice::ReadOnly);
     QVERIFY(codeOf([&] { AsfStreamIo::instance()->readAudioProperties(&notAsf, nullptr); }) != 0);
 }
@@ -596,7 +614,8 @@ void TestAsf::addAttribute_data()
 
     const QByteArray nameAb = QByteArray::fromHex("410042000000"); // "AB" in UTF-16LE with NUL
     QTest::newRow("text descriptor")
-        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("78000000"), AsfAttributeType::UnicodeString, 0, 0}
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("78000000"),
+                        AsfAttributeType::UnicodeString, 0, 0}
         << ByteBuilder().le16(6).raw(nameAb).le16(0).le16(4).raw(QByteArray::fromHex("78000000")).bytes
         << QByteArray();
     QTest::newRow("bool descriptor normalised")
@@ -607,12 +626,30 @@ void TestAsf::addAttribute_data()
         << AsfAttribute{QStringLiteral("AB"), QByteArray(), AsfAttributeType::Bool, 0, 0}
         << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(4).zeros(4).bytes << QByteArray();
     QTest::newRow("stream number needs a record")
-        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("78000000"), AsfAttributeType::UnicodeString, 0, 1}
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("78000000"),
+                        AsfAttributeType::UnicodeString, 0, 1}
         << QByteArray()
-        << ByteBuilder().le16(0).le16(1).le16(6).le16(0).le32(4).raw(nameAb).raw(QByteArray::fromHex("78000000")).bytes;
+        << ByteBuilder()
+               .le16(0)
+               .le16(1)
+               .le16(6)
+               .le16(0)
+               .le32(4)
+               .raw(nameAb)
+               .raw(QByteArray::fromHex("78000000"))
+               .bytes;
     QTest::newRow("bool record has two bytes")
-        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("01"), AsfAttributeType::Bool, 2, 0} << QByteArray()
-        << ByteBuilder().le16(2).le16(0).le16(6).le16(2).le32(2).raw(nameAb).raw(QByteArray::fromHex("0100")).bytes;
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("01"), AsfAttributeType::Bool, 2, 0}
+        << QByteArray()
+        << ByteBuilder()
+               .le16(2)
+               .le16(0)
+               .le16(6)
+               .le16(2)
+               .le32(2)
+               .raw(nameAb)
+               .raw(QByteArray::fromHex("0100"))
+               .bytes;
     const QByteArray guid = guidBytes(AsfObject::headerGuid());
     QTest::newRow("guid needs a record")
         << AsfAttribute{QStringLiteral("AB"), guid, AsfAttributeType::Guid, 0, 0} << QByteArray()
@@ -653,9 +690,10 @@ void TestAsf::realFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.wma"));
     QProcess p;
-    p.start(ffmpeg, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                     QStringLiteral("-i"), QStringLiteral("sine=d=1"), QStringLiteral("-c:a"),
-                     QStringLiteral("wmav2"), path});
+    p.start(ffmpeg,
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+             QStringLiteral("-i"), QStringLiteral("sine=d=1"), QStringLiteral("-c:a"),
+             QStringLiteral("wmav2"), path});
     QVERIFY(p.waitForFinished(120000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     IoStream stream(path, QIODevice::ReadOnly);
@@ -670,24 +708,27 @@ void TestAsf::realFile()
 
 void TestAsf::readTagsOrderAndInfo()
 {
-    const QByteArray ecd = listObject(AsfObject::extendedContentDescriptionGuid(),
-                                      {descriptor("WM/AlbumTitle", 0, utf16("Album")),
-                                       descriptor("Unmapped", 0, utf16("x"))});
+    const QByteArray ecd =
+        listObject(AsfObject::extendedContentDescriptionGuid(),
+                   {descriptor("WM/AlbumTitle", 0, utf16("Album")), descriptor("Unmapped", 0, utf16("x"))});
     const QByteArray metadata =
         listObject(AsfObject::metadataGuid(), {record(0, 0, "WM/TrackNumber", 3, le32(5))});
-    const QByteArray cd = contentDescription({utf16(" T "), utf16("Art"), utf16("  "), utf16("Note"), utf16("r")});
-    const QByteArray branding = object(AsfObject::contentBrandingGuid(),
-                                       ByteBuilder().le32(1).le32(3).ascii("PNG").le32(2).ascii("ab").le32(8).ascii(
-                                           "http://c"));
-    const QByteArray library = listObject(AsfObject::metadataLibraryGuid(), {record(1, 0, "WM/Genre", 0, utf16("Rock"))});
+    const QByteArray cd =
+        contentDescription({utf16(" T "), utf16("Art"), utf16("  "), utf16("Note"), utf16("r")});
+    const QByteArray branding =
+        object(AsfObject::contentBrandingGuid(),
+               ByteBuilder().le32(1).le32(3).ascii("PNG").le32(2).ascii("ab").le32(8).ascii("http://c"));
+    const QByteArray library =
+        listObject(AsfObject::metadataLibraryGuid(), {record(1, 0, "WM/Genre", 0, utf16("Rock"))});
     // The library object inside the extension is read after the metadata object that follows it.
     const QByteArray file = asfFile({ecd, cd, branding, metadata}, {library});
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QVERIFY(tag);
     // The content description comes first, its rating text kept as an unknown attribute.
-    QCOMPARE(summaries(tag), (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "108:5", "48:Rock",
-                                          "1:Album", "111:Unmapped=x/0/0", "16:6//504e47", "26:http://c"}));
+    QCOMPARE(summaries(tag),
+             (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "108:5", "48:Rock",
+                          "1:Album", "111:Unmapped=x/0/0", "16:6//504e47", "26:http://c"}));
     QCOMPARE(tag->parent(), &parent);
     const TagInfo *info = tag->tagInfo();
     QCOMPARE(info->tagType(), int(TagType::Asf));
@@ -725,17 +766,17 @@ void TestAsf::readTagsNothing_data()
         << asfFile({contentDescription({utf16("  "), utf16(""), QByteArray(), utf16(" \n"), utf16(" ")})})
         << QStringList();
     // The copyright address is taken even when empty.
-    QTest::newRow("branding without banner") << asfFile({object(AsfObject::contentBrandingGuid(),
-                                                                ByteBuilder().le32(0).le32(0).le32(0).le32(0))})
-                                             << QStringList{"26:"};
+    QTest::newRow("branding without banner")
+        << asfFile({object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(0).le32(0).le32(0).le32(0))})
+        << QStringList{"26:"};
     // A banner that runs past the object is skipped; reading goes on from where it stopped.
-    QTest::newRow("banner past the object") << asfFile({object(AsfObject::contentBrandingGuid(),
-                                                               ByteBuilder().le32(1).le32(100).le32(0).le32(0))})
+    QTest::newRow("banner past the object") << asfFile(
+        {object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(1).le32(100).le32(0).le32(0))})
                                             << QStringList{"26:"};
-    QTest::newRow("blank and empty values")
-        << asfFile({listObject(AsfObject::extendedContentDescriptionGuid(),
-                               {descriptor("WM/AlbumTitle", 0, utf16(" ")), descriptor("WM/Picture", 1, QByteArray())})})
-        << QStringList();
+    QTest::newRow("blank and empty values") << asfFile(
+        {listObject(AsfObject::extendedContentDescriptionGuid(),
+                    {descriptor("WM/AlbumTitle", 0, utf16(" ")), descriptor("WM/Picture", 1, QByteArray())})})
+                                            << QStringList();
 }
 
 void TestAsf::readTagsNothing()
@@ -749,12 +790,14 @@ void TestAsf::readTagsNothing()
 void TestAsf::readTagsDamagedRecord()
 {
     // A record whose value runs past its object fails the read instead of reading beyond it.
-    const QByteArray metadata = object(AsfObject::metadataGuid(),
-                                       ByteBuilder().le16(1).le16(0).le16(0).le16(4).le16(3).le32(1000).raw(utf16("A")));
+    const QByteArray metadata =
+        object(AsfObject::metadataGuid(),
+               ByteBuilder().le16(1).le16(0).le16(0).le16(4).le16(3).le32(1000).raw(utf16("A")));
     QObject parent;
     QVERIFY(codeOf([&] { readTag(asfFile({metadata}), &parent); }) != 0);
     QVERIFY(parent.children().isEmpty());
-    const QByteArray ecd = object(AsfObject::extendedContentDescriptionGuid(), ByteBuilder().le16(3).le16(0xFFFF));
+    const QByteArray ecd =
+        object(AsfObject::extendedContentDescriptionGuid(), ByteBuilder().le16(3).le16(0xFFFF));
     QVERIFY(codeOf([&] { readTag(asfFile({ecd}), &parent); }) != 0);
 }
 
@@ -764,7 +807,8 @@ void TestAsf::readAttribute_data()
     QTest::addColumn<QStringList>("items");
 
     const auto text = [](const char *name, const QString &value, int language = 0, int stream = 0) {
-        return AsfAttribute{QString::fromUtf8(name), utf16(value), AsfAttributeType::UnicodeString, language, stream};
+        return AsfAttribute{QString::fromUtf8(name), utf16(value), AsfAttributeType::UnicodeString, language,
+                            stream};
     };
     const auto dword = [](const char *name, quint32 value) {
         return AsfAttribute{QString::fromUtf8(name), le32(value), AsfAttributeType::DWord, 0, 0};
@@ -788,13 +832,13 @@ void TestAsf::readAttribute_data()
     QTest::newRow("comment") << text("WM/Comments", "Hi") << QStringList{"21:Hi//eng"};
     QTest::newRow("genre codes") << text("WM/Genre", "(17)") << QStringList{"48:Rock"};
     QTest::newRow("language") << text("WM/Language", "en") << QStringList{"55:en"};
-    QTest::newRow("unknown language kept") << text("WM/Language", "Klingonish")
-                                           << QStringList{"111:WM/Language=Klingonish/0/0"};
+    QTest::newRow("unknown language kept")
+        << text("WM/Language", "Klingonish") << QStringList{"111:WM/Language=Klingonish/0/0"};
     QTest::newRow("country") << text("WM/Country", "DE") << QStringList{"93:DE"};
     QTest::newRow("script") << text("WM/Script", "Latn") << QStringList{"99:Latn"};
     QTest::newRow("bpm") << text("WM/BeatsPerMinute", "120") << QStringList{"19:120"};
-    QTest::newRow("bpm not a number kept") << text("WM/BeatsPerMinute", "fast")
-                                           << QStringList{"111:WM/BeatsPerMinute=fast/0/0"};
+    QTest::newRow("bpm not a number kept")
+        << text("WM/BeatsPerMinute", "fast") << QStringList{"111:WM/BeatsPerMinute=fast/0/0"};
     QTest::newRow("track pair") << text("WM/TrackNumber", "3/12") << QStringList{"108:3", "106:12"};
     QTest::newRow("track text not a number kept")
         << text("WM/TrackNumber", "A side") << QStringList{"111:WM/TrackNumber=A side/0/0"};
@@ -805,7 +849,8 @@ void TestAsf::readAttribute_data()
     QTest::newRow("original time") << text("WM/OriginalReleaseTime", "2001-02-03 04:05:06:007")
                                    << QStringList{"71:2001-02-03T04:05:06:007"};
     QTest::newRow("explicit") << text("WM/ParentalRating", "Explicit Lyrics") << QStringList{"40:1"};
-    QTest::newRow("explicit in any case") << text("WM/ParentalRating", "has EXPLICIT words") << QStringList{"40:1"};
+    QTest::newRow("explicit in any case")
+        << text("WM/ParentalRating", "has EXPLICIT words") << QStringList{"40:1"};
     QTest::newRow("not explicit") << text("WM/ParentalRating", "Clean") << QStringList{"40:0"};
     QTest::newRow("toc as text") << text("WM/MCDI", "2+96+3A98+5D5C") << QStringList{"32:2+96+3a98+5d5c"};
 
@@ -820,31 +865,35 @@ void TestAsf::readAttribute_data()
     QTest::newRow("rating negative") << qword("WM/SharedUserRating", quint64(-5)) << QStringList();
     QTest::newRow("duration") << qword("Duration", 1234567890) << QStringList{"77:123456"};
     QTest::newRow("file size") << qword("FileSize", 4000) << QStringList{"44:4000"};
-    QTest::newRow("encoding time origin") << qword("WM/EncodingTime", 0)
-                                          << QStringList{"37:1601-01-01T00:00:00:000"};
+    QTest::newRow("encoding time origin")
+        << qword("WM/EncodingTime", 0) << QStringList{"37:1601-01-01T00:00:00:000"};
     QTest::newRow("encoding time") << qword("WM/EncodingTime", 132332224890100000ULL)
                                    << QStringList{"37:2020-05-06T07:08:09:010"};
-    QTest::newRow("compilation word") << AsfAttribute{"WM/IsCompilation", QByteArray::fromHex("0100"),
-                                                      AsfAttributeType::Bool, 0, 0}
-                                      << QStringList{"72:1"};
+    QTest::newRow("compilation word")
+        << AsfAttribute{"WM/IsCompilation", QByteArray::fromHex("0100"), AsfAttributeType::Bool, 0, 0}
+        << QStringList{"72:1"};
     QTest::newRow("levels ignored") << dword("AverageLevel", 7) << QStringList();
     QTest::newRow("three-byte number")
         << AsfAttribute{"WM/TrackNumber", QByteArray::fromHex("050000"), AsfAttributeType::DWord, 0, 0}
         << QStringList{"110:WM/TrackNumber=050000/3/0/0"};
     QTest::newRow("empty number") << AsfAttribute{"Foo", QByteArray(), AsfAttributeType::DWord, 0, 0}
                                   << QStringList();
-    QTest::newRow("empty guid") << AsfAttribute{"Foo", QByteArray(), AsfAttributeType::Guid, 0, 1} << QStringList();
+    QTest::newRow("empty guid") << AsfAttribute{"Foo", QByteArray(), AsfAttributeType::Guid, 0, 1}
+                                << QStringList();
     QTest::newRow("unmapped number") << dword("Foo", 7) << QStringList{"110:Foo=07000000/3/0/0"};
-    QTest::newRow("guid") << AsfAttribute{"WM/MediaClassPrimaryID", QByteArray(16, 'g'), AsfAttributeType::Guid, 0, 1}
+    QTest::newRow("guid") << AsfAttribute{"WM/MediaClassPrimaryID", QByteArray(16, 'g'),
+                                          AsfAttributeType::Guid, 0, 1}
                           << QStringList{"110:WM/MediaClassPrimaryID=67676767676767676767676767676767/6/0/1"};
-    QTest::newRow("unknown type") << AsfAttribute{"X", QByteArray("ab"), 9, 0, 0} << QStringList{"110:X=6162/9/0/0"};
+    QTest::newRow("unknown type") << AsfAttribute{"X", QByteArray("ab"), 9, 0, 0}
+                                  << QStringList{"110:X=6162/9/0/0"};
 
-    const QByteArray picture = ByteBuilder().u8(3).le32(3).raw(utf16("image/png")).raw(utf16("desc")).ascii("abc");
+    const QByteArray picture =
+        ByteBuilder().u8(3).le32(3).raw(utf16("image/png")).raw(utf16("desc")).ascii("abc");
     QTest::newRow("picture") << bytes("WM/Picture", picture) << QStringList{"16:3/desc/616263"};
     QTest::newRow("picture under id3 name") << bytes("ID3/APIC", picture) << QStringList{"16:3/desc/616263"};
     QTest::newRow("banner") << bytes("BannerImageData", "abc") << QStringList{"16:6//616263"};
-    QTest::newRow("picture too short") << bytes("WM/Picture", QByteArray::fromHex("0301"))
-                                       << QStringList{"110:WM/Picture=0301/1/0/0"};
+    QTest::newRow("picture too short")
+        << bytes("WM/Picture", QByteArray::fromHex("0301")) << QStringList{"110:WM/Picture=0301/1/0/0"};
     const QByteArray lyrics = ByteBuilder()
                                   .u8(0)
                                   .u8(1)
@@ -854,18 +903,19 @@ void TestAsf::readAttribute_data()
                                   .le32(2000)
                                   .raw(utf16("one"))
                                   .le32(1000);
-    QTest::newRow("synchronised lyrics sorted") << bytes("WM/Lyrics_Synchronised", lyrics)
-                                                << QStringList{"102:1/d/one@1000/two@2000"};
+    QTest::newRow("synchronised lyrics sorted")
+        << bytes("WM/Lyrics_Synchronised", lyrics) << QStringList{"102:1/d/one@1000/two@2000"};
     QTest::newRow("synchronised lyrics cut in a line")
         << bytes("WM/Lyrics_Synchronised", lyrics.left(lyrics.size() - 2))
-        << QStringList{"110:WM/Lyrics_Synchronised=" + QString::fromLatin1(lyrics.left(lyrics.size() - 2).toHex())
-                       + "/1/0/0"};
-    QTest::newRow("user text") << bytes("WM/Text", utf16("key") + utf16("value")) << QStringList{"121:key=value"};
+        << QStringList{"110:WM/Lyrics_Synchronised="
+                       + QString::fromLatin1(lyrics.left(lyrics.size() - 2).toHex()) + "/1/0/0"};
+    QTest::newRow("user text") << bytes("WM/Text", utf16("key") + utf16("value"))
+                               << QStringList{"121:key=value"};
     QTest::newRow("user link") << bytes("WM/UserWebURL", utf16("site") + utf16("http://x"))
                                << QStringList{"120:site=http://x"};
     // Other writers put the text form into a byte array.
-    QTest::newRow("toc text in bytes") << bytes("WM/MCDI", utf16("2+96+3A98+5D5C"))
-                                       << QStringList{"32:2+96+3a98+5d5c"};
+    QTest::newRow("toc text in bytes")
+        << bytes("WM/MCDI", utf16("2+96+3A98+5D5C")) << QStringList{"32:2+96+3a98+5d5c"};
     QTest::newRow("unmapped bytes") << bytes("Foo", "ab") << QStringList{"110:Foo=6162/1/0/0"};
 }
 
@@ -951,24 +1001,27 @@ void TestAsf::addItemAttributes_data()
     const auto hex = [](const QByteArray &b) { return QString::fromLatin1(b.toHex()); };
     QTest::newRow("text with line ends") << int(TagItemType::Title) << QVariant("a\nb") << QString()
                                          << QStringList{"N:0:" + hex(utf16("a\r\nb"))};
-    QTest::newRow("empty text") << int(TagItemType::Title) << QVariant("") << QString() << QStringList{"N:0:0000"};
-    QTest::newRow("rating 0") << int(TagItemType::Rating) << QVariant(0.0) << QString() << QStringList{"N:3:01000000"};
+    QTest::newRow("empty text") << int(TagItemType::Title) << QVariant("") << QString()
+                                << QStringList{"N:0:0000"};
+    QTest::newRow("rating 0") << int(TagItemType::Rating) << QVariant(0.0) << QString()
+                              << QStringList{"N:3:01000000"};
     QTest::newRow("rating half") << int(TagItemType::Rating) << QVariant(0.5) << QString()
                                  << QStringList{"N:3:32000000"};
-    QTest::newRow("rating 1") << int(TagItemType::Rating) << QVariant(1.0) << QString() << QStringList{"N:3:63000000"};
+    QTest::newRow("rating 1") << int(TagItemType::Rating) << QVariant(1.0) << QString()
+                              << QStringList{"N:3:63000000"};
     QTest::newRow("duration") << int(TagItemType::PlayDuration) << QVariant(123456) << QString()
                               << QStringList{"N:4:" + hex(le64(1234560000))};
     QTest::newRow("file size") << int(TagItemType::FileSize) << QVariant(4000) << QString()
                                << QStringList{"N:4:" + hex(le64(4000))};
     QTest::newRow("encoding time origin")
-        << int(TagItemType::EncodingDate) << QVariant::fromValue(PartialDateTime(1601, 1, 1, 0, 0, 0, 0)) << QString()
-        << QStringList{"N:4:" + hex(le64(0))};
-    QTest::newRow("encoding time year only") << int(TagItemType::EncodingDate)
-                                             << QVariant::fromValue(PartialDateTime(2020)) << QString()
-                                             << QStringList{"N:4:" + hex(le64(132223104000000000ULL))};
-    QTest::newRow("encoding time before 1601") << int(TagItemType::EncodingDate)
-                                               << QVariant::fromValue(PartialDateTime(1500)) << QString()
-                                               << QStringList();
+        << int(TagItemType::EncodingDate) << QVariant::fromValue(PartialDateTime(1601, 1, 1, 0, 0, 0, 0))
+        << QString() << QStringList{"N:4:" + hex(le64(0))};
+    QTest::newRow("encoding time year only")
+        << int(TagItemType::EncodingDate) << QVariant::fromValue(PartialDateTime(2020)) << QString()
+        << QStringList{"N:4:" + hex(le64(132223104000000000ULL))};
+    QTest::newRow("encoding time before 1601")
+        << int(TagItemType::EncodingDate) << QVariant::fromValue(PartialDateTime(1500)) << QString()
+        << QStringList();
     QTest::newRow("compilation") << int(TagItemType::PartOfCompilation) << QVariant(true) << QString()
                                  << QStringList{"N:2:01000000"};
     QTest::newRow("explicit") << int(TagItemType::ExplicitContent) << QVariant(true) << QString()
@@ -1002,8 +1055,8 @@ void TestAsf::ratingRoundTrip()
     for (quint32 stored = 1; stored <= 99; ++stored) {
         IoStream stream(QByteArray(), QIODevice::ReadOnly);
         AudioTag tag;
-        AsfStreamIo::readAttribute(&stream, {"WM/SharedUserRating", le32(stored), AsfAttributeType::DWord, 0, 0},
-                                   &tag);
+        AsfStreamIo::readAttribute(
+            &stream, {"WM/SharedUserRating", le32(stored), AsfAttributeType::DWord, 0, 0}, &tag);
         QList<QByteArray> descriptors;
         QList<QByteArray> records;
         AsfStreamIo::addItemAttributes(tag.itemList(), "WM/SharedUserRating", descriptors, records);
@@ -1020,15 +1073,16 @@ void TestAsf::encodingTimeIgnoresLocalZone()
     tzset();
     IoStream stream(QByteArray(), QIODevice::ReadOnly);
     AudioTag tag;
-    AsfStreamIo::readAttribute(&stream, {"WM/EncodingTime", le64(132332224890100000ULL), AsfAttributeType::QWord, 0, 0},
-                               &tag);
+    AsfStreamIo::readAttribute(
+        &stream, {"WM/EncodingTime", le64(132332224890100000ULL), AsfAttributeType::QWord, 0, 0}, &tag);
     QList<QByteArray> descriptors;
     QList<QByteArray> records;
     AsfStreamIo::addItemAttributes(tag.itemList(), "T", descriptors, records);
     qputenv("TZ", oldZone);
     tzset();
     QCOMPARE(summaries(&tag), QStringList{"37:2020-05-06T07:08:09:010"});
-    QCOMPARE(describeDescriptors(descriptors), QStringList{"T:4:" + QString::fromLatin1(le64(132332224890100000ULL).toHex())});
+    QCOMPARE(describeDescriptors(descriptors),
+             QStringList{"T:4:" + QString::fromLatin1(le64(132332224890100000ULL).toHex())});
 }
 
 void TestAsf::writeRules_data()
@@ -1043,7 +1097,8 @@ void TestAsf::writeRules_data()
         return QString::fromLatin1(name) + ":0:" + QString::fromLatin1(utf16(text).toHex());
     };
     const auto cd = [](const char *name, const QString &text) {
-        return QStringLiteral("content description %1:%2").arg(name, QString::fromLatin1(utf16(text).toHex()));
+        return QStringLiteral("content description %1:%2")
+            .arg(name, QString::fromLatin1(utf16(text).toHex()));
     };
     QTest::newRow("track and disc pairs")
         << Items{{TagItemType::TrackNumber, 3}, {TagItemType::TrackCount, 12}, {TagItemType::DiscNumber, 1}}
@@ -1052,24 +1107,26 @@ void TestAsf::writeRules_data()
         << Items{{TagItemType::TrackNumber, 3}, {TagItemType::TrackCount, 12}} << true << true
         << QStringList{t("WM/TrackTotal", "12"), t("WM/TrackNumber", "3")};
     QTest::newRow("artists in extra field")
-        << Items{{TagItemType::Artist, "A & B"}, {TagItemType::Artist, "A"}, {TagItemType::Artist, "B"}} << false
-        << true << QStringList{cd("Author", "A & B"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B")};
+        << Items{{TagItemType::Artist, "A & B"}, {TagItemType::Artist, "A"}, {TagItemType::Artist, "B"}}
+        << false << true << QStringList{cd("Author", "A & B"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B")};
     QTest::newRow("artists all in author")
         << Items{{TagItemType::Artist, "A"}, {TagItemType::Artist, "B"}} << false << false
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B"), "library " + t("Author", "B")};
+        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B"),
+                       "library " + t("Author", "B")};
     QTest::newRow("copyright text and address")
-        << Items{{TagItemType::Copyright, "http://c.example"}, {TagItemType::Copyright, "(c) 2004"}} << false << true
-        << QStringList{cd("Copyright", "(c) 2004"), t("CopyrightURL", "http://c.example")};
+        << Items{{TagItemType::Copyright, "http://c.example"}, {TagItemType::Copyright, "(c) 2004"}} << false
+        << true << QStringList{cd("Copyright", "(c) 2004"), t("CopyrightURL", "http://c.example")};
     QTest::newRow("original date twice")
-        << Items{{TagItemType::OriginalReleaseDate, QVariant::fromValue(PartialDateTime(2001, 2, 3))}} << false << true
+        << Items{{TagItemType::OriginalReleaseDate, QVariant::fromValue(PartialDateTime(2001, 2, 3))}}
+        << false << true
         << QStringList{t("WM/OriginalReleaseYear", "2001"), t("WM/OriginalReleaseTime", "2001-02-03")};
     QTest::newRow("country under both names")
         << Items{{TagItemType::ReleaseCountry, "DE"}} << false << true
         << QStringList{t("MusicBrainz/Album Release Country", "DE"), t("WM/Country", "DE")};
     QTest::newRow("language code") << Items{{TagItemType::Language, "deu"}} << false << true
                                    << QStringList{t("WM/Language", "de")};
-    QTest::newRow("types without a mapping") << Items{{TagItemType::Movement, "M"}, {TagItemType::PlayCount, 3}}
-                                             << false << true << QStringList();
+    QTest::newRow("types without a mapping")
+        << Items{{TagItemType::Movement, "M"}, {TagItemType::PlayCount, 3}} << false << true << QStringList();
 }
 
 void TestAsf::writeRules()
@@ -1082,9 +1139,10 @@ void TestAsf::writeRules()
     for (const auto &pair : items) {
         // Code items hold their record, not only the code.
         TagItem *item = pair.first == TagItemType::ReleaseCountry
-                            ? new ReleaseCountryTagItem(countryByCode(pair.second.toString()))
-                        : pair.first == TagItemType::Language ? new LanguageTagItem(languageByCode(pair.second.toString()))
-                                                              : makeItem(pair.first, pair.second);
+            ? new ReleaseCountryTagItem(countryByCode(pair.second.toString()))
+            : pair.first == TagItemType::Language
+            ? new LanguageTagItem(languageByCode(pair.second.toString()))
+            : makeItem(pair.first, pair.second);
         QVERIFY(item);
         tag.addItem(item);
     }
@@ -1122,8 +1180,10 @@ void TestAsf::writeReadRoundTrip()
     tag.addItem(new UserDefinedLinkTagItem("http://x", "site"));
     tag.addItem(new UnknownAsfStringTagItem("Foo/Text", "t", 0, 2));
     tag.addItem(new UnknownAsfDataTagItem("Foo/Guid", QByteArray(16, 'g'), AsfAttributeType::Guid, 0, 0));
-    tag.addItem(new UnknownAsfDataTagItem("Foo/Word", QByteArray::fromHex("0700"), AsfAttributeType::Word, 0, 0));
-    tag.addItem(new UnknownAsfDataTagItem("Foo/Big", QByteArray(70000, 'b'), AsfAttributeType::ByteArray, 0, 0));
+    tag.addItem(
+        new UnknownAsfDataTagItem("Foo/Word", QByteArray::fromHex("0700"), AsfAttributeType::Word, 0, 0));
+    tag.addItem(
+        new UnknownAsfDataTagItem("Foo/Big", QByteArray(70000, 'b'), AsfAttributeType::ByteArray, 0, 0));
     DiscTocTagItem *toc = DiscTocTagItem::parseText("2+96+3A98+5D5C");
     tag.addItem(toc);
 
@@ -1157,10 +1217,13 @@ void TestAsf::writeReadRoundTrip()
 void TestAsf::writeRemovesTagObjects()
 {
     const QByteArray cd = contentDescription({utf16("T"), utf16("A"), utf16("C"), utf16("D"), utf16("")});
-    const QByteArray ecd = listObject(AsfObject::extendedContentDescriptionGuid(), {descriptor("WM/Mood", 0, utf16("m"))});
+    const QByteArray ecd =
+        listObject(AsfObject::extendedContentDescriptionGuid(), {descriptor("WM/Mood", 0, utf16("m"))});
     const QByteArray metadata = listObject(AsfObject::metadataGuid(), {record(0, 1, "X", 0, utf16("x"))});
-    const QByteArray branding = object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(0).le32(0).le32(0).le32(0));
-    const QByteArray library = listObject(AsfObject::metadataLibraryGuid(), {record(1, 0, "Y", 0, utf16("y"))});
+    const QByteArray branding =
+        object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(0).le32(0).le32(0).le32(0));
+    const QByteArray library =
+        listObject(AsfObject::metadataLibraryGuid(), {record(1, 0, "Y", 0, utf16("y"))});
     const QByteArray padding = object(AsfObject::paddingGuid(), QByteArray(100, '\0'));
     const QByteArray original = asfFile({cd, ecd, metadata, branding, padding}, {library, padding});
 
@@ -1187,9 +1250,9 @@ void TestAsf::writeRemovesTagObjects()
     IoStream stream(removed, QIODevice::ReadOnly);
     QObject tree;
     const QList<AsfObject *> objects = AsfStreamIo::parseObjects(&stream, stream.size(), -1, &tree);
-    for (const QUuid &guid : {AsfObject::contentDescriptionGuid(), AsfObject::extendedContentDescriptionGuid(),
-                              AsfObject::metadataGuid(), AsfObject::contentBrandingGuid(),
-                              AsfObject::metadataLibraryGuid()})
+    for (const QUuid &guid :
+         {AsfObject::contentDescriptionGuid(), AsfObject::extendedContentDescriptionGuid(),
+          AsfObject::metadataGuid(), AsfObject::contentBrandingGuid(), AsfObject::metadataLibraryGuid()})
         QVERIFY(AsfObject::findAll(objects, guid).isEmpty());
     QCOMPARE(AsfObject::findAll(objects, AsfObject::paddingGuid()).size(), 1);
     // The file properties go back as they were read, file size field included.
@@ -1199,12 +1262,12 @@ void TestAsf::writeRemovesTagObjects()
 
 void TestAsf::writePadding_data()
 {
-    QTest::addColumn<int>("oldPadding");   // padding object in the old header, 0: none
-    QTest::addColumn<int>("titleLength");  // characters of the title written
+    QTest::addColumn<int>("oldPadding");  // padding object in the old header, 0: none
+    QTest::addColumn<int>("titleLength"); // characters of the title written
     QTest::addColumn<int>("preferred");
     QTest::addColumn<int>("maximum");
-    QTest::addColumn<int>("newPadding");   // expected padding object size, 0: none
-    QTest::addColumn<bool>("sameSize");    // the header keeps its old size
+    QTest::addColumn<int>("newPadding"); // expected padding object size, 0: none
+    QTest::addColumn<bool>("sameSize");  // the header keeps its old size
 
     // The title takes 2 * (n + 1) bytes in a content description of 24 + 10 more: 56 bytes
     // for 10 characters.
@@ -1228,9 +1291,9 @@ void TestAsf::writePadding()
     QFETCH(int, newPadding);
     QFETCH(bool, sameSize);
 
-    const QByteArray original =
-        asfFile(oldPadding ? QList<QByteArray>{object(AsfObject::paddingGuid(), QByteArray(oldPadding - 24, '\0'))}
-                           : QList<QByteArray>{});
+    const QByteArray original = asfFile(
+        oldPadding ? QList<QByteArray>{object(AsfObject::paddingGuid(), QByteArray(oldPadding - 24, '\0'))}
+                   : QList<QByteArray>{});
     AudioTag tag;
     tag.addItem(new TitleTagItem(QString(titleLength, u'x')));
     TaggingSettings settings = TaggingSettings::defaults();
@@ -1247,7 +1310,8 @@ void TestAsf::writePadding()
         QCOMPARE(children.last().first, AsfObject::paddingGuid());
         QCOMPARE(children.last().second, qint64(newPadding));
     }
-    QCOMPARE(qFromLittleEndian<quint32>(written.constData() + 24), quint32(children.size() + (newPadding == 24)));
+    QCOMPARE(qFromLittleEndian<quint32>(written.constData() + 24),
+             quint32(children.size() + (newPadding == 24)));
     QObject parent;
     QCOMPARE(readTag(written, &parent)->itemText(TagItemType::Title), QString(titleLength, u'x'));
 }
@@ -1267,7 +1331,8 @@ void TestAsf::writeRefusesOversizedAttribute()
     QList<QByteArray> descriptors;
     QList<QByteArray> records;
     QCOMPARE(codeOf([&] {
-                 AsfStreamIo::addAttribute({"n", "v", AsfAttributeType::ByteArray, 70000, 0}, descriptors, records);
+                 AsfStreamIo::addAttribute({"n", "v", AsfAttributeType::ByteArray, 70000, 0}, descriptors,
+                                           records);
              }),
              quint32(AsfStreamIo::AttributeTooLarge));
 }
@@ -1295,28 +1360,26 @@ void TestAsf::contentDescriptionWritten_data()
     const auto cd = [&](const char *name, const QString &text) {
         return QStringLiteral("content description %1:%2").arg(name, hex(text));
     };
-    const auto t = [&](const char *name, const QString &text) { return QStringLiteral("%1:0:%2").arg(name, hex(text)); };
+    const auto t = [&](const char *name, const QString &text) {
+        return QStringLiteral("%1:0:%2").arg(name, hex(text));
+    };
 
-    QTest::newRow("the five values")
-        << TagFiller([](AudioTag *tag) {
-               tag->addItem(new TitleTagItem("T"));
-               tag->addItem(new ArtistTagItem("A"));
-               tag->addItem(new CopyrightTagItem("(c) C"));
-               tag->addItem(new CommentTagItem("N", QString(), languageByCode("eng")));
-               tag->addItem(new AlbumTagItem("L"));
-               tag->addItem(new UnknownAsfStringTagItem("Rating", "R", 0, 0));
-           })
-        << QStringList{cd("Title", "T"),       cd("Author", "A"),          cd("Copyright", "(c) C"),
-                       cd("Description", "N"), cd("Rating", "R"),          t("WM/AlbumTitle", "L"),
-                       t("WM/ARTISTS", "A")};
+    QTest::newRow("the five values") << TagFiller([](AudioTag *tag) {
+        tag->addItem(new TitleTagItem("T"));
+        tag->addItem(new ArtistTagItem("A"));
+        tag->addItem(new CopyrightTagItem("(c) C"));
+        tag->addItem(new CommentTagItem("N", QString(), languageByCode("eng")));
+        tag->addItem(new AlbumTagItem("L"));
+        tag->addItem(new UnknownAsfStringTagItem("Rating", "R", 0, 0));
+    }) << QStringList{cd("Title", "T"),       cd("Author", "A"), cd("Copyright", "(c) C"),
+                      cd("Description", "N"), cd("Rating", "R"), t("WM/AlbumTitle", "L"),
+                      t("WM/ARTISTS", "A")};
     // The reader takes the content description first, then the library records.
-    QTest::newRow("further values behind the first")
-        << TagFiller([](AudioTag *tag) {
-               tag->addItem(new TitleTagItem("One"));
-               tag->addItem(new TitleTagItem("Two"));
-               tag->addItem(new TitleTagItem("Three"));
-           })
-        << QStringList{cd("Title", "One"), "library " + t("Title", "Two"), "library " + t("Title", "Three")};
+    QTest::newRow("further values behind the first") << TagFiller([](AudioTag *tag) {
+        tag->addItem(new TitleTagItem("One"));
+        tag->addItem(new TitleTagItem("Two"));
+        tag->addItem(new TitleTagItem("Three"));
+    }) << QStringList{cd("Title", "One"), "library " + t("Title", "Two"), "library " + t("Title", "Three")};
     // 40,000 characters take 80,002 bytes, more than a 16-bit length holds; the short title
     // stays behind the long one.
     QTest::newRow("a title too long for the object")
@@ -1325,16 +1388,17 @@ void TestAsf::contentDescriptionWritten_data()
                tag->addItem(new TitleTagItem("short"));
                tag->addItem(new ArtistTagItem("A"));
            })
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("Title", "short"), "library Title:0:<80002 bytes>"};
-    QTest::newRow("rating texts that are not the field")
-        << TagFiller([](AudioTag *tag) {
-               tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));
-               tag->addItem(new UnknownAsfStringTagItem("rating", "r", 0, 0));
-               tag->addItem(new UnknownAsfDataTagItem("Rating", QByteArray("\x01\x00", 2), AsfAttributeType::Word, 0, 0));
-           })
-        << QStringList{"Rating:5:0100", t("rating", "r"), "library " + t("Rating", "s")};
+        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("Title", "short"),
+                       "library Title:0:<80002 bytes>"};
+    QTest::newRow("rating texts that are not the field") << TagFiller([](AudioTag *tag) {
+        tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));
+        tag->addItem(new UnknownAsfStringTagItem("rating", "r", 0, 0));
+        tag->addItem(
+            new UnknownAsfDataTagItem("Rating", QByteArray("\x01\x00", 2), AsfAttributeType::Word, 0, 0));
+    }) << QStringList{"Rating:5:0100", t("rating", "r"), "library " + t("Rating", "s")};
     QTest::newRow("nothing of the five")
-        << TagFiller([](AudioTag *tag) { tag->addItem(new AlbumTagItem("L")); }) << QStringList{t("WM/AlbumTitle", "L")};
+        << TagFiller([](AudioTag *tag) { tag->addItem(new AlbumTagItem("L")); })
+        << QStringList{t("WM/AlbumTitle", "L")};
 }
 
 void TestAsf::contentDescriptionWritten()
@@ -1380,12 +1444,15 @@ void TestAsf::contentDescriptionOverDescriptors_data()
         << QList<QByteArray>{utf16(" "), utf16("A"), none, none, none}
         << QList<QByteArray>{descriptor("Title", 0, utf16("T"))} << QStringList{"11:A", "104:T"};
     QTest::newRow("a descriptor of another type")
-        << cd(0, "T") << QList<QByteArray>{descriptor("Title", 1, "\x01")} << QStringList{"104:T", "110:Title=01/1/0/0"};
+        << cd(0, "T") << QList<QByteArray>{descriptor("Title", 1, "\x01")}
+        << QStringList{"104:T", "110:Title=01/1/0/0"};
     QTest::newRow("another name of the item")
-        << cd(1, "A") << QList<QByteArray>{descriptor("ID3/TPE1", 0, utf16("B"))} << QStringList{"11:A", "11:B"};
+        << cd(1, "A") << QList<QByteArray>{descriptor("ID3/TPE1", 0, utf16("B"))}
+        << QStringList{"11:A", "11:B"};
     // Further values, as the writer stores them.
     QTest::newRow("a library record of the name")
-        << cd(0, "T") << QList<QByteArray>{lib + record(0, 0, "Title", 0, utf16("U"))} << QStringList{"104:T", "104:U"};
+        << cd(0, "T") << QList<QByteArray>{lib + record(0, 0, "Title", 0, utf16("U"))}
+        << QStringList{"104:T", "104:U"};
 }
 
 void TestAsf::contentDescriptionOverDescriptors()
@@ -1404,8 +1471,10 @@ void TestAsf::contentDescriptionOverDescriptors()
     QList<QByteArray> objects{contentDescription(texts)};
     if (!descriptors.isEmpty())
         objects.append(listObject(AsfObject::extendedContentDescriptionGuid(), descriptors));
-    const QByteArray file = asfFile(objects, records.isEmpty() ? QList<QByteArray>{}
-                                                               : QList<QByteArray>{listObject(AsfObject::metadataLibraryGuid(), records)});
+    const QByteArray file =
+        asfFile(objects,
+                records.isEmpty() ? QList<QByteArray>{}
+                                  : QList<QByteArray>{listObject(AsfObject::metadataLibraryGuid(), records)});
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), items);
@@ -1424,8 +1493,9 @@ void TestAsf::contentDescriptionOutsideHeader()
     // A save rewrites the header alone: an object behind it stays as it is, so it cannot
     // stand for the values the header holds (found by the ASF fuzz round trip).
     const QByteArray stray = contentDescription({utf16("S"), utf16(""), utf16(""), utf16(""), utf16("")});
-    const QByteArray file =
-        asfFile({listObject(AsfObject::extendedContentDescriptionGuid(), {descriptor("Title", 0, utf16("T"))})}) + stray;
+    const QByteArray file = asfFile({listObject(AsfObject::extendedContentDescriptionGuid(),
+                                                {descriptor("Title", 0, utf16("T"))})})
+        + stray;
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), (QStringList{"104:S", "104:T"}));
@@ -1439,18 +1509,26 @@ void TestAsf::filesOfTheOldWriter()
     // Before the content description was written, every value was a descriptor, further
     // values too, and a value over 64 KiB a library record.
     const QByteArray longTitle = utf16(QString(40000, u'x'));
-    const QByteArray ecd = listObject(AsfObject::extendedContentDescriptionGuid(),
-                                      {descriptor("Title", 0, utf16("T")), descriptor("Author", 0, utf16("A1")),
-                                       descriptor("Author", 0, utf16("A2")), descriptor("Copyright", 0, utf16("(c) C")),
-                                       descriptor("CopyrightURL", 0, utf16("http://c")),
-                                       descriptor("Description", 0, utf16("N")), descriptor("WM/AlbumTitle", 0, utf16("L")),
-                                       descriptor("Rating", 0, utf16("R"))});
-    const QByteArray library = listObject(AsfObject::metadataLibraryGuid(), {record(0, 0, "Title", 0, longTitle)});
-    const QByteArray file =
-        header({fileProperties(1000000, 0), extension({library}), ecd, object(AsfObject::paddingGuid(), QByteArray(2024, '\0'))})
+    const QByteArray ecd = listObject(
+        AsfObject::extendedContentDescriptionGuid(),
+        {descriptor("Title", 0, utf16("T")), descriptor("Author", 0, utf16("A1")),
+         descriptor("Author", 0, utf16("A2")), descriptor("Copyright", 0, utf16("(c) C")),
+         descriptor("CopyrightURL", 0, utf16("http://c")), descriptor("Description", 0, utf16("N")),
+         descriptor("WM/AlbumTitle", 0, utf16("L")), descriptor("Rating", 0, utf16("R"))});
+    const QByteArray library =
+        listObject(AsfObject::metadataLibraryGuid(), {record(0, 0, "Title", 0, longTitle)});
+    const QByteArray file = header({fileProperties(1000000, 0), extension({library}), ecd,
+                                    object(AsfObject::paddingGuid(), QByteArray(2024, '\0'))})
         + dataObject(100);
-    const QStringList expected{"104:" + QString(40000, u'x'), "104:T", "11:A1", "11:A2", "26:(c) C", "26:http://c",
-                               "21:N//eng", "1:L", "111:Rating=R/0/0"};
+    const QStringList expected{"104:" + QString(40000, u'x'),
+                               "104:T",
+                               "11:A1",
+                               "11:A2",
+                               "26:(c) C",
+                               "26:http://c",
+                               "21:N//eng",
+                               "1:L",
+                               "111:Rating=R/0/0"};
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), expected);
@@ -1472,11 +1550,13 @@ void TestAsf::containerEnd_data()
 
     const QByteArray file = asfFile({});
     const QByteArray id3v1 = "TAG" + QByteArray(125, 'x');
-    const QByteArray index = object(QUuid(QStringLiteral("33000890-E5B1-11CF-89F4-00A0C90349CB")), QByteArray(30, 'i'));
+    const QByteArray index =
+        object(QUuid(QStringLiteral("33000890-E5B1-11CF-89F4-00A0C90349CB")), QByteArray(30, 'i'));
     QTest::newRow("header and data") << file << 0 << qint64(file.size());
     QTest::newRow("tag behind") << file + id3v1 << 0 << qint64(file.size());
     QTest::newRow("index behind the data") << file + index + id3v1 << 0 << qint64(file.size() + index.size());
-    QTest::newRow("behind a loose tag in front") << QByteArray(10, 'j') + file + id3v1 << 10 << qint64(10 + file.size());
+    QTest::newRow("behind a loose tag in front")
+        << QByteArray(10, 'j') + file + id3v1 << 10 << qint64(10 + file.size());
     // A cut file claims its whole declared length, so nothing at its end is taken for a tag.
     QTest::newRow("data past the end") << file.left(file.size() - 20) << 0 << qint64(file.size());
     QTest::newRow("not asf") << id3v1 + file << 0 << qint64(-1);
@@ -1498,8 +1578,8 @@ void TestAsf::audioFileLooseTags_data()
     QTest::addColumn<QByteArray>("behind");
     QTest::addColumn<bool>("looseTag");
 
-    const QByteArray id3v1 = ("TAG" + QByteArray("Loose title").leftJustified(30, '\0')).leftJustified(127, '\0')
-                             + char(255);
+    const QByteArray id3v1 =
+        ("TAG" + QByteArray("Loose title").leftJustified(30, '\0')).leftJustified(127, '\0') + char(255);
     QTest::newRow("id3v1 behind the file") << QByteArray(200, 'a') << id3v1 << true;
     // Audio whose last bytes look like a tag is no tag: it lies inside the data object.
     QTest::newRow("tag-like audio") << QByteArray(200, 'a') + id3v1 << QByteArray() << false;
@@ -1510,7 +1590,8 @@ void TestAsf::audioFileLooseTags()
     QFETCH(QByteArray, audio);
     QFETCH(QByteArray, behind);
     QFETCH(bool, looseTag);
-    const QByteArray asf = header({fileProperties(1000000, 0), extension({})}) + object(AsfObject::dataGuid(), audio);
+    const QByteArray asf =
+        header({fileProperties(1000000, 0), extension({})}) + object(AsfObject::dataGuid(), audio);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("loose.wma"));
     QFile out(path);

@@ -28,8 +28,9 @@ const QString python = QStringLiteral("/usr/bin/python3");
 bool makeWma(const QString &path, const QStringList &extra = {})
 {
     bool ok = false;
-    ok = run("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "wmav2"}
-                      + extra + QStringList{path});
+    ok = run("ffmpeg",
+             QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "wmav2"}
+                 + extra + QStringList{path});
     return ok;
 }
 
@@ -53,8 +54,9 @@ QStringList mutagenValues(const QJsonObject &attributes, const QString &name)
     QStringList values;
     for (const QJsonValue &entry : attributes.value(name).toArray()) {
         const QJsonValue value = entry.toArray().at(1);
-        values.append(value.isString() ? value.toString() : value.isBool() ? QString::number(value.toBool())
-                                                                            : QString::number(value.toDouble(), 'f', 0));
+        values.append(value.isString()     ? value.toString()
+                          : value.isBool() ? QString::number(value.toBool())
+                                           : QString::number(value.toDouble(), 'f', 0));
     }
     return values;
 }
@@ -118,7 +120,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!run("ffmpeg", {"-version"})) {
-            m_missing = QStringLiteral("ffmpeg is not installed: the WMA interop tests need it to make the files");
+            m_missing =
+                QStringLiteral("ffmpeg is not installed: the WMA interop tests need it to make the files");
             return;
         }
         QTemporaryDir dir;
@@ -137,9 +140,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("ffmpeg.wma");
-        QVERIFY(makeWma(path, {"-metadata", "title=T", "-metadata", "artist=A", "-metadata", "album=Al", "-metadata",
-                               "track=3/12", "-metadata", "genre=Jazz", "-metadata", "comment=C", "-metadata",
-                               "copyright=Cp"}));
+        QVERIFY(makeWma(path,
+                        {"-metadata", "title=T", "-metadata", "artist=A", "-metadata", "album=Al",
+                         "-metadata", "track=3/12", "-metadata", "genre=Jazz", "-metadata", "comment=C",
+                         "-metadata", "copyright=Cp"}));
         QObject parent;
         const AudioTag *tag = readAsf(path, &parent);
         QVERIFY(tag);
@@ -180,15 +184,17 @@ private Q_SLOTS:
         QStringList unknown;
         for (const TagItem *item : tag->items(TagItemType::UnknownAsfString)) {
             const auto *u = static_cast<const UnknownAsfStringTagItem *>(item);
-            unknown.append(QStringLiteral("%1=%2/%3/%4").arg(u->name, u->value).arg(u->number1).arg(u->number2));
+            unknown.append(
+                QStringLiteral("%1=%2/%3/%4").arg(u->name, u->value).arg(u->number1).arg(u->number2));
         }
         for (const TagItem *item : tag->items(TagItemType::UnknownAsfData)) {
             const auto *u = static_cast<const UnknownAsfDataTagItem *>(item);
             unknown.append(QStringLiteral("%1=%2/%3").arg(u->name).arg(u->asfDataType).arg(u->data.size()));
         }
         unknown.sort();
-        QCOMPARE(unknown, (QStringList{"Custom/Guid=6/16", "Custom/Lang=Hallo/2/0", "Custom/Q=4/8",
-                                       "Custom/Stream=S/0/1"}));
+        QCOMPARE(unknown,
+                 (QStringList{"Custom/Guid=6/16", "Custom/Lang=Hallo/2/0", "Custom/Q=4/8",
+                              "Custom/Stream=S/0/1"}));
     }
 
     // The whole road through AudioFile: mutagen's attributes survive our rewrite, the audio
@@ -228,7 +234,8 @@ private Q_SLOTS:
         QCOMPARE(mutagenValues(attributes, "WM/IsCompilation"), QStringList{"1"});
         QCOMPARE(mutagenValues(attributes, "WM/SharedUserRating"), QStringList{"75"});
         QCOMPARE(mutagenValues(attributes, "Custom/Q"), QStringList{"1234567890123"});
-        QCOMPARE(mutagenValues(attributes, "Custom/Guid"), QStringList{QString::fromLatin1(QByteArray("0123456789abcdef").toHex())});
+        QCOMPARE(mutagenValues(attributes, "Custom/Guid"),
+                 QStringList{QString::fromLatin1(QByteArray("0123456789abcdef").toHex())});
         QCOMPARE(attributes.value("Custom/Lang").toArray().at(0).toArray().at(2).toInt(), 2);
         QCOMPARE(attributes.value("Custom/Stream").toArray().at(0).toArray().at(3).toInt(), 1);
         const QString picture = mutagenValues(attributes, "WM/Picture").value(0);
@@ -273,8 +280,9 @@ private Q_SLOTS:
         const QString path = dir.filePath("kid3.wma");
         QVERIFY(makeWma(path, {"-metadata", "title=Old title", "-metadata", "artist=Old artist"}));
         // kid3-cli with an empty configuration of its own.
-        QVERIFY(run("env", {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.filePath(".config"), "kid3-cli", "-c",
-                            "set title 'New title' 2", "-c", "set artist 'New artist' 2", path}));
+        QVERIFY(run("env",
+                    {"HOME=" + dir.path(), "XDG_CONFIG_HOME=" + dir.filePath(".config"), "kid3-cli", "-c",
+                     "set title 'New title' 2", "-c", "set artist 'New artist' 2", path}));
         QObject parent;
         const AudioTag *tag = readAsf(path, &parent);
         QVERIFY(tag);
@@ -287,8 +295,9 @@ private Q_SLOTS:
             file.writeTags(0);
         }
         QVERIFY(!fileBytes(path).contains(QByteArray("O\0l\0d\0", 6)));
-        QCOMPARE(outputOf("env", {"HOME=" + dir.path(), "kid3-cli", "-c", "get title", "-c", "get artist", path}),
-                 QByteArray("New title\nNew artist\n"));
+        QCOMPARE(
+            outputOf("env", {"HOME=" + dir.path(), "kid3-cli", "-c", "get title", "-c", "get artist", path}),
+            QByteArray("New title\nNew artist\n"));
     }
 
     // Removing the tag leaves a file that ffmpeg decodes the same and mutagen finds empty.

@@ -17,7 +17,6 @@
 
 #include <sys/stat.h>
 
-
 namespace {
 
 const quint32 NoFileTypeWarning = 20123655u;
@@ -49,8 +48,7 @@ QString typeList(const QList<int> &types)
 }
 
 // One tag as a reader finds it: its type, where it stands and one title.
-struct TagSpec
-{
+struct TagSpec {
     int tagType = TagType::Id3v2;
     QString title;
     bool prepended = false;
@@ -80,7 +78,11 @@ AudioTag *makeTag(const TagSpec &spec, QObject *parent)
 class ScriptedStreamIo : public IAudioStreamIo
 {
 public:
-    ScriptedStreamIo(const QString &name, QStringList *journal) : name(name), journal(journal) {}
+    ScriptedStreamIo(const QString &name, QStringList *journal)
+        : name(name),
+          journal(journal)
+    {
+    }
 
     QList<AudioTag *> readTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings,
                                QObject *parent) override
@@ -183,7 +185,8 @@ private:
     {
         makeFile(name);
         m_type = std::make_unique<FileType>(3, QStringList{QStringLiteral("flac")}, QByteArray(),
-                                            QList<IAudioStreamIo *>{m_first.get(), m_second.get()}, options, nullptr);
+                                            QList<IAudioStreamIo *>{m_first.get(), m_second.get()}, options,
+                                            nullptr);
         auto file = std::make_unique<AudioFile>(filePath(name));
         file->setFormat(m_type.get(), m_loose.get());
         file->taggingSettings.writtenTagTypes.insert(3, options);
@@ -194,7 +197,8 @@ private:
     {
         QStringList result;
         for (auto it = stream.tags().cbegin(); it != stream.tags().cend(); ++it)
-            result.append(QStringLiteral("%1:%2").arg(it.key()).arg((*it)->itemTexts(TagItemType::Title).join('|')));
+            result.append(
+                QStringLiteral("%1:%2").arg(it.key()).arg((*it)->itemTexts(TagItemType::Title).join('|')));
         return result;
     }
 
@@ -234,10 +238,12 @@ private Q_SLOTS:
         // Loose tags read once for every type, then each container reader from the end of
         // the front tags, whatever the failed one did to the position; the audio properties
         // are measured from there while the file is open.
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "first.readTags@16 []", "second.readTags@16 []",
-                                         "first.readAudioProperties@16"}));
-        QCOMPARE(tagTitles(*file), (QStringList{"0:Inside|Front|Second front|Back", "2:Back", "3:Front",
-                                                "5:Second front", "6:Inside"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "first.readTags@16 []", "second.readTags@16 []",
+                              "first.readAudioProperties@16"}));
+        QCOMPARE(tagTitles(*file),
+                 (QStringList{"0:Inside|Front|Second front|Back", "2:Back", "3:Front", "5:Second front",
+                              "6:Inside"}));
         QVERIFY(!isOpen(*file));
         QCOMPARE(m_logger->codes.first(), ReadingInfo);
         m_journal.clear();
@@ -255,8 +261,9 @@ private Q_SLOTS:
         m_second->duration = 4321;
         m_journal.clear();
         QCOMPARE(file->audioProperties().duration, 4321);
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "first.readAudioProperties@0",
-                                         "second.readAudioProperties@0"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "first.readAudioProperties@0",
+                              "second.readAudioProperties@0"}));
     }
 
     void readOneType()
@@ -434,11 +441,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("journal");
         const QString remove = QStringLiteral("loose.removeTags@0 []");
         QTest::newRow("tag with items")
-            << "Title" << false
-            << QStringList{remove, "first.writeTags@0 [6,3]", "first.removeTags@0 [5]"};
+            << "Title" << false << QStringList{remove, "first.writeTags@0 [6,3]", "first.removeTags@0 [5]"};
         QTest::newRow("first writer fails")
             << "Title" << true
-            << QStringList{remove, "first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]", "second.removeTags@0 [5]"};
+            << QStringList{remove, "first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]",
+                           "second.removeTags@0 [5]"};
         QTest::newRow("empty tag") << "" << false << QStringList{remove, "first.removeTags@0 [6,3,5]"};
     }
     void writeOrderAndLists()
@@ -569,8 +576,9 @@ private Q_SLOTS:
         const AudioProperties properties = file->audioProperties();
         QCOMPARE(properties.duration, 4321);
         // Measured from where the container begins, behind the loose tags in front.
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "first.readAudioProperties@10",
-                                         "second.readAudioProperties@10"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "first.readAudioProperties@10",
+                              "second.readAudioProperties@10"}));
         QVERIFY(!isOpen(*file));
         QCOMPARE(m_logger->codes, QList<quint32>{MeasuringInfo});
 
@@ -600,8 +608,9 @@ private Q_SLOTS:
         m_second->failProperties = false;
         m_journal.clear();
         QCOMPARE(file->audioProperties().duration, 1000);
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "first.readAudioProperties@0",
-                                         "second.readAudioProperties@0"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "first.readAudioProperties@0",
+                              "second.readAudioProperties@0"}));
     }
 
     void audioPropertiesDespiteFailingLooseTags()

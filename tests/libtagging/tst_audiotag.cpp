@@ -57,8 +57,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("delta");
         QTest::newRow("forward") << qint64(5000) << qint64(5010) << qint64(100);
         QTest::newRow("back") << qint64(5000) << qint64(5010) << qint64(-100);
-        QTest::newRow("beyond 2 GiB") << qint64(3) * 1024 * 1024 * 1024 << qint64(3) * 1024 * 1024 * 1024 + 10
-                                      << qint64(5);
+        QTest::newRow("beyond 2 GiB")
+            << qint64(3) * 1024 * 1024 * 1024 << qint64(3) * 1024 * 1024 * 1024 + 10 << qint64(5);
     }
     void shiftOffsets()
     {
@@ -129,8 +129,9 @@ private Q_SLOTS:
 
     void positionsCountPerType()
     {
-        std::unique_ptr<AudioTag> tag(makeTag(TagType::Id3v2, {text(Album, "a"), text(Album, "b"), text(Genre, "g"),
-                                                               text(Album, "c"), text(Title, "t")}));
+        std::unique_ptr<AudioTag> tag(makeTag(
+            TagType::Id3v2,
+            {text(Album, "a"), text(Album, "b"), text(Genre, "g"), text(Album, "c"), text(Title, "t")}));
         QCOMPARE(tag->item(Title, 0)->toString(), QStringLiteral("t"));
         QVERIFY(!tag->item(Title, 1));
         QVERIFY(!tag->item(Title, -1));
@@ -226,7 +227,8 @@ private Q_SLOTS:
     {
         // Items are looked up by type through a list of the types kept beside the items; after
         // every kind of edit both lists must agree, or a lookup finds the wrong item.
-        std::unique_ptr<AudioTag> tag(makeTag(-1, {text(Artist, "A & B"), text(Title, "T"), text(Artist, "B")}));
+        std::unique_ptr<AudioTag> tag(
+            makeTag(-1, {text(Artist, "A & B"), text(Title, "T"), text(Artist, "B")}));
         const auto check = [&tag](const char *step) {
             const QList<TagItem *> &items = tag->itemList();
             QVERIFY2(tag->itemTypes().size() == items.size(), step);
@@ -308,12 +310,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("identifier in braces and spaces") << int(TrackMbid) << "  {abc-123}  " << "abc-123";
-        QTest::newRow("opening brace only") << int(AlbumMbid) << "{abc" << "abc";
-        QTest::newRow("closing brace only") << int(WorkMbid) << "abc}" << "abc";
-        QTest::newRow("disc id keeps braces") << int(DiscIdMusicBrainz) << " {abc} " << "{abc}";
-        QTest::newRow("title keeps braces") << int(Title) << "{x}" << "{x}";
-        QTest::newRow("inner spaces stay") << int(TrackMbid) << "{ abc }" << " abc ";
+        QTest::newRow("identifier in braces and spaces") << int(TrackMbid) << "  {abc-123}  "
+                                                         << "abc-123";
+        QTest::newRow("opening brace only") << int(AlbumMbid) << "{abc"
+                                            << "abc";
+        QTest::newRow("closing brace only") << int(WorkMbid) << "abc}"
+                                            << "abc";
+        QTest::newRow("disc id keeps braces") << int(DiscIdMusicBrainz) << " {abc} "
+                                              << "{abc}";
+        QTest::newRow("title keeps braces") << int(Title) << "{x}"
+                                            << "{x}";
+        QTest::newRow("inner spaces stay") << int(TrackMbid) << "{ abc }"
+                                           << " abc ";
     }
     void normalizeItems()
     {
@@ -328,16 +336,18 @@ private Q_SLOTS:
 
     void removeEmptyItemsKeepsZero()
     {
-        std::unique_ptr<AudioTag> tag(makeTag(-1, {text(Title, "  "), makeItem(TrackNumber, 0), text(Album, "A"),
-                                                   TagItem::create(ReleaseDate)}));
+        std::unique_ptr<AudioTag> tag(makeTag(
+            -1,
+            {text(Title, "  "), makeItem(TrackNumber, 0), text(Album, "A"), TagItem::create(ReleaseDate)}));
         tag->removeEmptyItems();
         QCOMPARE(describe(tag.get()), QStringList({"108:0", "1:A"}));
     }
 
     void removeDuplicatesKeepsTheFirst()
     {
-        std::unique_ptr<AudioTag> tag(
-            makeTag(-1, {text(Title, "A"), text(Title, "B"), text(Title, "A"), text(Subtitle, "A"), text(Title, "A")}));
+        std::unique_ptr<AudioTag> tag(makeTag(
+            -1,
+            {text(Title, "A"), text(Title, "B"), text(Title, "A"), text(Subtitle, "A"), text(Title, "A")}));
         QPointer<TagItem> first = tag->item(Title, 0);
         tag->removeDuplicates();
         QCOMPARE(describe(tag.get()), QStringList({"104:A", "104:B", "101:A"}));
@@ -374,14 +384,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sorted");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("one") << QStringList({"A"}) << false << QStringList({"A"});
-        QTest::newRow("none contains the other") << QStringList({"A", "B"}) << false << QStringList({"A", "B"});
+        QTest::newRow("none contains the other")
+            << QStringList({"A", "B"}) << false << QStringList({"A", "B"});
         QTest::newRow("joint first") << QStringList({"A feat. B", "B", "A"}) << true
                                      << QStringList({"A feat. B", "A", "B"});
-        QTest::newRow("joint in the middle") << QStringList({"B", "A & B", "A"}) << true
-                                             << QStringList({"A & B", "A", "B"});
-        QTest::newRow("parts trimmed") << QStringList({" B ", "A & B"}) << true << QStringList({"A & B", " B "});
-        QTest::newRow("equal positions keep order") << QStringList({"A & B", "A", "A"}) << true
-                                                    << QStringList({"A & B", "A", "A"});
+        QTest::newRow("joint in the middle")
+            << QStringList({"B", "A & B", "A"}) << true << QStringList({"A & B", "A", "B"});
+        QTest::newRow("parts trimmed")
+            << QStringList({" B ", "A & B"}) << true << QStringList({"A & B", " B "});
+        QTest::newRow("equal positions keep order")
+            << QStringList({"A & B", "A", "A"}) << true << QStringList({"A & B", "A", "A"});
     }
     void sortArtistItems()
     {
@@ -421,13 +433,14 @@ private Q_SLOTS:
         QCOMPARE(tag->numberPairTexts(TrackNumber, TrackCount), QStringList({"3/12", "4"}));
         QVERIFY(tag->numberPairTexts(DiscNumber, TrackCount).isEmpty());
         // Two counts read beside one number: the second count is not dropped.
-        std::unique_ptr<AudioTag> counts(makeTag(-1, {makeItem(TrackNumber, 3), makeItem(TrackCount, 12),
-                                                     makeItem(TrackCount, 22)}));
+        std::unique_ptr<AudioTag> counts(
+            makeTag(-1, {makeItem(TrackNumber, 3), makeItem(TrackCount, 12), makeItem(TrackCount, 22)}));
         QCOMPARE(counts->numberPairTexts(TrackNumber, TrackCount), QStringList({"3/12", "3/22"}));
         // "4/12", "200", "3/6": a count never goes with a number above it ("200/6" reads as 6 of 200).
-        std::unique_ptr<AudioTag> mixed(makeTag(-1, {makeItem(TrackNumber, 4), makeItem(TrackCount, 12),
-                                                    makeItem(TrackNumber, 200), makeItem(TrackNumber, 3),
-                                                    makeItem(TrackCount, 6)}));
+        std::unique_ptr<AudioTag> mixed(
+            makeTag(-1,
+                    {makeItem(TrackNumber, 4), makeItem(TrackCount, 12), makeItem(TrackNumber, 200),
+                     makeItem(TrackNumber, 3), makeItem(TrackCount, 6)}));
         QCOMPARE(mixed->numberPairTexts(TrackNumber, TrackCount), QStringList({"4/12", "200", "3/6"}));
     }
 
@@ -449,8 +462,8 @@ private Q_SLOTS:
         auto picture = [](const char *bytes, int pictureType) {
             return new ArtworkTagItem(CodedImage(QByteArray(bytes)), pictureType, QString());
         };
-        std::unique_ptr<AudioTag> tag(makeTag(-1, {picture("a", 4), picture("b", 3), text(Title, "T"),
-                                                   picture("c", 4)}));
+        std::unique_ptr<AudioTag> tag(
+            makeTag(-1, {picture("a", 4), picture("b", 3), text(Title, "T"), picture("c", 4)}));
         QCOMPARE(tag->pictureTypes(), QList<int>({4, 3}));
         const QList<ArtworkTagItem *> backs = tag->artworkOfPictureType(4);
         QCOMPARE(backs.size(), 2);

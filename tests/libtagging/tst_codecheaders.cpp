@@ -70,20 +70,43 @@ QByteArray monkeysNew(quint16 version, quint32 descriptorSize, quint16 level, qu
     ByteBuilder b;
     b.ascii("MAC ").le16(version).le16(0).le32(descriptorSize);
     b.padTo(descriptorSize < 52 ? 52 : descriptorSize);
-    b.le16(level).le16(0).le32(blocksPerFrame).le32(finalBlocks).le32(totalFrames).le16(16).le16(2).le32(44100);
+    b.le16(level)
+        .le16(0)
+        .le32(blocksPerFrame)
+        .le32(finalBlocks)
+        .le32(totalFrames)
+        .le16(16)
+        .le16(2)
+        .le32(44100);
     return b;
 }
 
 QByteArray monkeysOld(quint16 version, quint16 level, quint32 totalFrames, quint32 finalBlocks)
 {
-    return ByteBuilder().ascii("MAC ").le16(version).le16(level).le16(0).le16(2).le32(44100).zeros(8).le32(totalFrames).le32(
-        finalBlocks);
+    return ByteBuilder()
+        .ascii("MAC ")
+        .le16(version)
+        .le16(level)
+        .le16(0)
+        .le16(2)
+        .le32(44100)
+        .zeros(8)
+        .le32(totalFrames)
+        .le32(finalBlocks);
 }
 
 QByteArray wavPackBlock(quint32 totalSamples, quint32 index, quint32 samples, quint32 flags, int size = 64)
 {
     ByteBuilder b;
-    b.ascii("wvpk").le32(size - 8).le16(0x410).le16(0).le32(totalSamples).le32(index).le32(samples).le32(flags).le32(0);
+    b.ascii("wvpk")
+        .le32(size - 8)
+        .le16(0x410)
+        .le16(0)
+        .le32(totalSamples)
+        .le32(index)
+        .le32(samples)
+        .le32(flags)
+        .le32(0);
     return b.padTo(size);
 }
 
@@ -91,7 +114,8 @@ QByteArray wavPackBlock(quint32 totalSamples, quint32 index, quint32 samples, qu
 constexpr quint32 wavPackFlags = 1 | (9u << 23) | (1u << 11) | (1u << 12);
 
 // A TAK stream information object from its fields.
-QByteArray takStreamInfo(quint64 samples, int rateMinus6000, int bitsMinus8, int channelsMinus1, bool extension)
+QByteArray takStreamInfo(quint64 samples, int rateMinus6000, int bitsMinus8, int channelsMinus1,
+                         bool extension)
 {
     QByteArray data(10, '\0');
     auto put = [&](int first, int count, quint64 value) {
@@ -169,17 +193,21 @@ private Q_SLOTS:
         // The walk stops after 382 frames (ten seconds) and measures the whole size.
         QTest::newRow("constant, ten seconds confirm") << cbr << 0 << 128000 << int(cbr.size() * 8 / 128.0);
         // 20 frames only: the walk counts them all.
-        QTest::newRow("constant, short") << mpegFrames(mp3Header128, 20) << 0 << int(20 * 417 * 8 / 0.522) << 522;
+        QTest::newRow("constant, short")
+            << mpegFrames(mp3Header128, 20) << 0 << int(20 * 417 * 8 / 0.522) << 522;
         QByteArray vbr = mpegFrame(mp3Header128) + mpegFrames(mp3Header160, 19);
-        QTest::newRow("bitrate changes at the second frame") << vbr << 1 << int(vbr.size() * 8 / 0.522) << 522;
+        QTest::newRow("bitrate changes at the second frame")
+            << vbr << 1 << int(vbr.size() * 8 / 0.522) << 522;
         QByteArray junk = mpegFrames(mp3Header128, 10) + QByteArray(300, 'x') + mpegFrames(mp3Header128, 10);
         QTest::newRow("junk between frames") << junk << 0 << int(junk.size() * 8 / 0.522) << 522;
-        QByteArray brokenLast = mpegFrames(mp3Header128, 20) + ByteBuilder().be32(mp3Header128).zeros(10).bytes;
+        QByteArray brokenLast =
+            mpegFrames(mp3Header128, 20) + ByteBuilder().be32(mp3Header128).zeros(10).bytes;
         QTest::newRow("broken last frame") << brokenLast << 0 << int(brokenLast.size() * 8 / 0.548) << 548;
         QByteArray junkTail = mpegFrames(mp3Header128, 20) + QByteArray(3000, 'x');
         QTest::newRow("junk to the end") << junkTail << 0 << int(junkTail.size() * 8 / 0.522) << 522;
         QByteArray leading = QByteArray(1000, '\0') + mpegFrames(mp3Header128, 20);
-        QTest::newRow("zeros before the first frame") << leading << 0 << int(leading.size() * 8 / 0.522) << 522;
+        QTest::newRow("zeros before the first frame")
+            << leading << 0 << int(leading.size() * 8 / 0.522) << 522;
     }
     void mpegFrameWalk()
     {
@@ -210,14 +238,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("duration");
 
         const QByteArray rest = mpegFrames(mp3Header128, 9);
-        QByteArray info = mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("Info").be32(1).be32(1000)) + rest;
+        QByteArray info =
+            mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("Info").be32(1).be32(1000)) + rest;
         QTest::newRow("Info with 1000 frames") << info << 0 << qint64(info.size()) << 26122;
         QByteArray xing =
             mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("Xing").be32(3).be32(1000).be32(2000)) + rest;
         QTest::newRow("Xing with frames and bytes") << xing << 1 << qint64(2000) << 26122;
         QByteArray xingLarger =
-            mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("Xing").be32(3).be32(1000).be32(900000)) + rest;
-        QTest::newRow("Xing byte count beyond the audio") << xingLarger << 1 << qint64(xingLarger.size()) << 26122;
+            mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("Xing").be32(3).be32(1000).be32(900000))
+            + rest;
+        QTest::newRow("Xing byte count beyond the audio")
+            << xingLarger << 1 << qint64(xingLarger.size()) << 26122;
         QByteArray vbri =
             mpegFrameWith(mp3Header128, 36, ByteBuilder().ascii("VBRI").zeros(6).be32(3000).be32(500)) + rest;
         QTest::newRow("VBRI") << vbri << 1 << qint64(3000) << 13061;
@@ -249,15 +280,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("samplesPerFrame");
         QTest::addColumn<int>("frameLength");
         // version 0 (2.5), layer 3, 64 kbit/s, 11025 Hz, single channel
-        QTest::newRow("MPEG-2.5 layer 3 mono")
-            << quint32(0xFFE380C0) << 13 << "MPEG-2.5 Layer 3" << "MPEG-2.5 Layer 3" << 11025 << 1 << 576 << 417;
-        QTest::newRow("MPEG-2 layer 3 stereo")
-            << quint32(0xFFF38000) << 21 << "MP3" << "MPEG-2 Layer 3" << 22050 << 2 << 576 << 208;
-        QTest::newRow("MPEG-1 layer 2 mono")
-            << quint32(0xFFFD90C0) << 21 << "MP2" << "MPEG-1 Layer 2" << 44100 << 1 << 1152 << 522;
+        QTest::newRow("MPEG-2.5 layer 3 mono") << quint32(0xFFE380C0) << 13 << "MPEG-2.5 Layer 3"
+                                               << "MPEG-2.5 Layer 3" << 11025 << 1 << 576 << 417;
+        QTest::newRow("MPEG-2 layer 3 stereo") << quint32(0xFFF38000) << 21 << "MP3"
+                                               << "MPEG-2 Layer 3" << 22050 << 2 << 576 << 208;
+        QTest::newRow("MPEG-1 layer 2 mono") << quint32(0xFFFD90C0) << 21 << "MP2"
+                                             << "MPEG-1 Layer 2" << 44100 << 1 << 1152 << 522;
         // 288 kbit/s, 48000 Hz: 72 slots of 4 bytes
-        QTest::newRow("MPEG-1 layer 1 stereo")
-            << quint32(0xFFFF9400) << 36 << "MP1" << "MPEG-1 Layer 1" << 48000 << 2 << 384 << 288;
+        QTest::newRow("MPEG-1 layer 1 stereo") << quint32(0xFFFF9400) << 36 << "MP1"
+                                               << "MPEG-1 Layer 1" << 48000 << 2 << 384 << 288;
     }
     void mpegVersions()
     {
@@ -301,7 +332,8 @@ private Q_SLOTS:
         // A walk that meets a frame-like pattern behind the audio ignores it.
         const QByteArray frames = mpegFrames(mp3Header128, 20);
         const AudioProperties p =
-            readBytes(MpegCodecIo::instance(), frames + QByteArray(50, 'x') + mpegFrames(mp3Header160, 5), frames.size() + 50);
+            readBytes(MpegCodecIo::instance(), frames + QByteArray(50, 'x') + mpegFrames(mp3Header160, 5),
+                      frames.size() + 50);
         QCOMPARE(p.bitrateType, 0);
         QCOMPARE(p.duration, 522);
     }
@@ -310,8 +342,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("16 KiB of zeros") << QByteArray(0x4000, '\0') + mpegFrames(mp3Header128, 2)
-                                         << quint32(MpegCodecIo::NoFrameSync);
+        QTest::newRow("16 KiB of zeros")
+            << QByteArray(0x4000, '\0') + mpegFrames(mp3Header128, 2) << quint32(MpegCodecIo::NoFrameSync);
         QTest::newRow("empty") << QByteArray() << quint32(MpegCodecIo::NoFrameSync);
         QTest::newRow("two bytes") << QByteArray("\xFF\xFB") << quint32(MpegCodecIo::NoFrameSync);
     }
@@ -328,11 +360,14 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("found");
         QTest::newRow("at the start") << QByteArray("\xFF\xFB\x90\x00", 4) << qint64(0);
         // The header straddles the first 1 KiB chunk: found when the next chunk re-reads it.
-        QTest::newRow("across chunks") << QByteArray(1022, 'a') + QByteArray("\xFF\xFB\x90\x00", 4) << qint64(1022);
+        QTest::newRow("across chunks")
+            << QByteArray(1022, 'a') + QByteArray("\xFF\xFB\x90\x00", 4) << qint64(1022);
         QTest::newRow("reserved version skipped")
             << QByteArray("\xFF\xEB\x90\x00\xFF\xFB\x90\x00", 8) << qint64(4);
-        QTest::newRow("bitrate index 15 skipped") << QByteArray("\xFF\xFB\xF0\x00\xFF\xFB\x90\x00", 8) << qint64(4);
-        QTest::newRow("sample rate 3 skipped") << QByteArray("\xFF\xFB\x9C\x00\xFF\xFB\x90\x00", 8) << qint64(4);
+        QTest::newRow("bitrate index 15 skipped")
+            << QByteArray("\xFF\xFB\xF0\x00\xFF\xFB\x90\x00", 8) << qint64(4);
+        QTest::newRow("sample rate 3 skipped")
+            << QByteArray("\xFF\xFB\x9C\x00\xFF\xFB\x90\x00", 8) << qint64(4);
     }
     void findFrameSync()
     {
@@ -360,8 +395,8 @@ private Q_SLOTS:
         const QByteArray freeFrame = ByteBuilder().be32(0xFFFB0000).padTo(600).bytes;
         QTest::newRow("free format") << freeFrame.repeated(3) << qint64(0);
         QTest::newRow("free format, two frames") << freeFrame.repeated(2) << qint64(0);
-        QTest::newRow("free format, uneven") << freeFrame + ByteBuilder().be32(0xFFFB0000).padTo(900).bytes
-                                                    + freeFrame << qint64(-1);
+        QTest::newRow("free format, uneven")
+            << freeFrame + ByteBuilder().be32(0xFFFB0000).padTo(900).bytes + freeFrame << qint64(-1);
     }
     void mpegFirstFrame()
     {
@@ -384,12 +419,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("bitsPerSample");
         QTest::addColumn<int>("duration");
         QTest::newRow("3.99 new layout")
-            << monkeysNew(3990, 52, 4000, 73728, 1000, 10) << "Monkey's Audio Codec 3.99 (extra high compression)" << 16
-            << 15069;
+            << monkeysNew(3990, 52, 4000, 73728, 1000, 10)
+            << "Monkey's Audio Codec 3.99 (extra high compression)" << 16 << 15069;
         // A descriptor shorter than 52 bytes: the header is read at 52 all the same.
         QTest::newRow("descriptor size 30")
-            << monkeysNew(3990, 30, 2000, 73728, 1000, 10) << "Monkey's Audio Codec 3.99 (normal compression)" << 16
-            << 15069;
+            << monkeysNew(3990, 30, 2000, 73728, 1000, 10) << "Monkey's Audio Codec 3.99 (normal compression)"
+            << 16 << 15069;
         QTest::newRow("descriptor size 80, level without name")
             << monkeysNew(4000, 80, 1234, 4410, 4410, 2) << "Monkey's Audio Codec 4.0" << 16 << 200;
         QTest::newRow("3.97 old layout, 294912 blocks")
@@ -401,8 +436,8 @@ private Q_SLOTS:
         QTest::newRow("3.81 at level 3000, 9216 blocks")
             << monkeysOld(3810, 3000, 2, 100) << "Monkey's Audio Codec 3.81 (high compression)" << 0
             << int((9216 + 100) / 44.1);
-        QTest::newRow("no frames") << monkeysOld(3951, 5000, 0, 100) << "Monkey's Audio Codec 3.951 (insane compression)"
-                                   << 0 << 0;
+        QTest::newRow("no frames") << monkeysOld(3951, 5000, 0, 100)
+                                   << "Monkey's Audio Codec 3.951 (insane compression)" << 0 << 0;
     }
     void monkeysAudio()
     {
@@ -430,8 +465,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fullName");
         QTest::addColumn<int>("compression");
         QTest::newRow("lossless") << "a.ofr" << quint16(0x0140) << "OptimFROG 4.520" << 1;
-        QTest::newRow("DualStream, suffix upper case") << "/music/a.OFS" << quint16(0x0140) << "OptimFROG DualStream 4.520"
-                                                       << 0;
+        QTest::newRow("DualStream, suffix upper case")
+            << "/music/a.OFS" << quint16(0x0140) << "OptimFROG DualStream 4.520" << 0;
         QTest::newRow("version parts not padded") << "a.ofr" << quint16(503 << 4) << "OptimFROG 5.3" << 1;
     }
     void optimFrog()
@@ -440,8 +475,16 @@ private Q_SLOTS:
         QFETCH(quint16, encoderId);
         QFETCH(QString, fullName);
         QFETCH(int, compression);
-        const QByteArray bytes =
-            ByteBuilder().ascii("OFR ").le32(15).le32(88200).le16(0).u8(2).u8(1).le32(44100).le16(encoderId).padTo(40);
+        const QByteArray bytes = ByteBuilder()
+                                     .ascii("OFR ")
+                                     .le32(15)
+                                     .le32(88200)
+                                     .le16(0)
+                                     .u8(2)
+                                     .u8(1)
+                                     .le32(44100)
+                                     .le16(encoderId)
+                                     .padTo(40);
         const AudioProperties p = readBytes(OptimFrogCodecIo::instance(), bytes, 1000, name);
         QCOMPARE(p.codec, int(AudioCodec::OptimFrog));
         QCOMPARE(p.codecFullName, fullName);
@@ -454,7 +497,8 @@ private Q_SLOTS:
 
     void trueAudioRateZero()
     {
-        const QByteArray bytes = ByteBuilder().ascii("TTA1").le16(1).le16(2).le16(16).le32(0).le32(44100).padTo(22);
+        const QByteArray bytes =
+            ByteBuilder().ascii("TTA1").le16(1).le16(2).le16(16).le32(0).le32(44100).padTo(22);
         const AudioProperties p = readBytes(TrueAudioCodecIo::instance(), bytes);
         QVERIFY(p.valid);
         QCOMPARE(p.duration, 0);
@@ -468,21 +512,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("compression");
         QTest::addColumn<int>("duration");
-        QTest::newRow("total in the first block") << wavPackBlock(44100, 0, 22050, wavPackFlags) << 2 << 1 << 1000;
+        QTest::newRow("total in the first block")
+            << wavPackBlock(44100, 0, 22050, wavPackFlags) << 2 << 1 << 1000;
         QTest::newRow("mono hybrid") << wavPackBlock(44100, 0, 22050, wavPackFlags | 4 | 8) << 1 << 0 << 1000;
         QByteArray unknown = wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags)
-                             + wavPackBlock(0xFFFFFFFF, 22050, 22050, wavPackFlags)
-                             + wavPackBlock(0xFFFFFFFF, 44100, 22050, wavPackFlags);
+            + wavPackBlock(0xFFFFFFFF, 22050, 22050, wavPackFlags)
+            + wavPackBlock(0xFFFFFFFF, 44100, 22050, wavPackFlags);
         QTest::newRow("unknown total, three blocks") << unknown << 2 << 1 << 1500;
         // A stream cut out of a longer one: its first block does not start at sample 0.
-        QByteArray cut = wavPackBlock(88200, 44100, 22050, wavPackFlags)
-                         + wavPackBlock(88200, 66150, 22050, wavPackFlags);
+        QByteArray cut =
+            wavPackBlock(88200, 44100, 22050, wavPackFlags) + wavPackBlock(88200, 66150, 22050, wavPackFlags);
         QTest::newRow("first index not 0") << cut << 2 << 1 << 1000;
         // Four channels: two blocks per group share index and samples; only the first counts.
         const quint32 first = wavPackFlags & ~(1u << 12);
         const quint32 last = wavPackFlags & ~(1u << 11);
         QByteArray quad = wavPackBlock(0xFFFFFFFF, 0, 22050, first) + wavPackBlock(0xFFFFFFFF, 0, 22050, last)
-                          + wavPackBlock(0xFFFFFFFF, 22050, 22050, first) + wavPackBlock(0xFFFFFFFF, 22050, 22050, last);
+            + wavPackBlock(0xFFFFFFFF, 22050, 22050, first) + wavPackBlock(0xFFFFFFFF, 22050, 22050, last);
         QTest::newRow("block groups") << quad << 2 << 1 << 1000;
     }
     void wavPack()
@@ -515,12 +560,18 @@ private Q_SLOTS:
             << ByteBuilder().ascii("tBaK").raw(encoder).raw(info).u8(0).bytes << 44100 << 2
             << "TAK lossless audio compressor 2.1.5";
         QTest::newRow("rate bits all 0, other objects skipped")
-            << ByteBuilder().ascii("tBaK").u8(2).le24(5).zeros(5).raw(takStreamInfo(6000, 0, 8, 0, false)).bytes << 6000
-            << 1 << "TAK lossless audio compressor";
+            << ByteBuilder()
+                   .ascii("tBaK")
+                   .u8(2)
+                   .le24(5)
+                   .zeros(5)
+                   .raw(takStreamInfo(6000, 0, 8, 0, false))
+                   .bytes
+            << 6000 << 1 << "TAK lossless audio compressor";
         // The top bit of the channel field flags an extension; it is no part of the count.
         QTest::newRow("channel layout extension")
-            << ByteBuilder().ascii("tBaK").raw(takStreamInfo(88200, 44100 - 6000, 8, 5, true)).bytes << 44100 << 6
-            << "TAK lossless audio compressor";
+            << ByteBuilder().ascii("tBaK").raw(takStreamInfo(88200, 44100 - 6000, 8, 5, true)).bytes << 44100
+            << 6 << "TAK lossless audio compressor";
     }
     void takStreams()
     {
@@ -544,12 +595,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("duration");
         // SV8: a packet of another key first, skipped by its size (2 key bytes, 1 size byte, 3 payload).
-        const QByteArray sh = ByteBuilder().ascii("SH").u8(11).zeros(5).u8(0x82).u8(0xF7).u8(0x00).u8(0).u8(0x20).u8(0x10);
+        const QByteArray sh =
+            ByteBuilder().ascii("SH").u8(11).zeros(5).u8(0x82).u8(0xF7).u8(0x00).u8(0).u8(0x20).u8(0x10);
         QTest::newRow("SV8 after another packet")
             << ByteBuilder().ascii("MPCK").ascii("XX").u8(6).ascii("abc").raw(sh).bytes << 48000 << 2 << 1000;
-        QTest::newRow("SV8 without SH") << ByteBuilder().ascii("MPCK").ascii("XX").u8(6).ascii("abc").bytes << 0 << 0
-                                        << 0;
-        QTest::newRow("SV7") << musePackSv7(0x07, 40, 0, 1000) << 44100 << 2 << int((39 * 1152 + 1000 - 481) / 44.1);
+        QTest::newRow("SV8 without SH")
+            << ByteBuilder().ascii("MPCK").ascii("XX").u8(6).ascii("abc").bytes << 0 << 0 << 0;
+        QTest::newRow("SV7") << musePackSv7(0x07, 40, 0, 1000) << 44100 << 2
+                             << int((39 * 1152 + 1000 - 481) / 44.1);
         QTest::newRow("SV7 below 481 samples") << musePackSv7(0x17, 1, 1, 400) << 48000 << 2 << 0;
     }
     void musePack()
@@ -575,9 +628,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("length");
         QTest::newRow("one byte") << QByteArray("\x05", 1) << quint64(5) << 1;
         QTest::newRow("three bytes") << QByteArray("\x84\x84\x66", 3) << quint64(66150) << 3;
-        QTest::newRow("64 bits in 10 bytes") << (QByteArray("\x81") + QByteArray(8, '\xFF') + '\x7F') << quint64(-1)
-                                             << 10;
-        QTest::newRow("beyond 64 bits") << (QByteArray("\x82") + QByteArray(8, '\xFF') + '\x7F') << quint64(0) << 0;
+        QTest::newRow("64 bits in 10 bytes")
+            << (QByteArray("\x81") + QByteArray(8, '\xFF') + '\x7F') << quint64(-1) << 10;
+        QTest::newRow("beyond 64 bits")
+            << (QByteArray("\x82") + QByteArray(8, '\xFF') + '\x7F') << quint64(0) << 0;
         QTest::newRow("eleven bytes") << (QByteArray(10, '\x80') + '\x01') << quint64(0) << 0;
     }
     void readPacketSize()
@@ -603,48 +657,52 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::addColumn<QVariantList>("arguments");
         const QVariant name = QStringLiteral("memory");
-        QTest::newRow("Monkey's Audio magic") << static_cast<ICodecIo *>(MonkeysAudioCodecIo::instance())
-                                              << QByteArray("MAX ......................") << quint32(0x732A7CDD)
-                                              << QVariantList{name};
-        QTest::newRow("OptimFROG magic") << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
-                                         << QByteArray("OFRX......................") << quint32(0x4FC0F8AC)
-                                         << QVariantList{name};
-        QTest::newRow("OptimFROG header size 14")
-            << static_cast<ICodecIo *>(OptimFrogCodecIo::instance()) << ByteBuilder().ascii("OFR ").le32(14).padTo(30).bytes
-            << quint32(0xC95EC11B) << QVariantList{name, 14u};
-        QTest::newRow("TrueAudio magic") << static_cast<ICodecIo *>(TrueAudioCodecIo::instance())
-                                         << QByteArray("TTA2..................") << quint32(0xD577D3BE)
-                                         << QVariantList{name};
-        QTest::newRow("WavPack magic") << static_cast<ICodecIo *>(WavPackCodecIo::instance()) << QByteArray(64, 'w')
-                                       << quint32(0x2D7CE90B) << QVariantList{name};
+        QTest::newRow("Monkey's Audio magic")
+            << static_cast<ICodecIo *>(MonkeysAudioCodecIo::instance())
+            << QByteArray("MAX ......................") << quint32(0x732A7CDD) << QVariantList{name};
+        QTest::newRow("OptimFROG magic")
+            << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
+            << QByteArray("OFRX......................") << quint32(0x4FC0F8AC) << QVariantList{name};
+        QTest::newRow("OptimFROG header size 14") << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
+                                                  << ByteBuilder().ascii("OFR ").le32(14).padTo(30).bytes
+                                                  << quint32(0xC95EC11B) << QVariantList{name, 14u};
+        QTest::newRow("TrueAudio magic")
+            << static_cast<ICodecIo *>(TrueAudioCodecIo::instance()) << QByteArray("TTA2..................")
+            << quint32(0xD577D3BE) << QVariantList{name};
+        QTest::newRow("WavPack magic") << static_cast<ICodecIo *>(WavPackCodecIo::instance())
+                                       << QByteArray(64, 'w') << quint32(0x2D7CE90B) << QVariantList{name};
         QTest::newRow("WavPack later magic")
             << static_cast<ICodecIo *>(WavPackCodecIo::instance())
             << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags) + QByteArray(64, 'x')) << quint32(0x14CD120A)
             << QVariantList{name};
-        QTest::newRow("WavPack index 0 again")
-            << static_cast<ICodecIo *>(WavPackCodecIo::instance())
-            << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags) + wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags))
-            << quint32(0xEF622C0C) << QVariantList{name, qint64(22050)};
-        QTest::newRow("TAK magic") << static_cast<ICodecIo *>(TakCodecIo::instance()) << QByteArray("tBaX....")
-                                   << quint32(0x691E8BF8) << QVariantList{name};
+        QTest::newRow("WavPack index 0 again") << static_cast<ICodecIo *>(WavPackCodecIo::instance())
+                                               << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags)
+                                                   + wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags))
+                                               << quint32(0xEF622C0C) << QVariantList{name, qint64(22050)};
+        QTest::newRow("TAK magic") << static_cast<ICodecIo *>(TakCodecIo::instance())
+                                   << QByteArray("tBaX....") << quint32(0x691E8BF8) << QVariantList{name};
         QTest::newRow("TAK stream information of 9 bytes")
-            << static_cast<ICodecIo *>(TakCodecIo::instance()) << ByteBuilder().ascii("tBaK").u8(1).le24(9).zeros(9).bytes
-            << quint32(0xCBEAE4AD) << QVariantList{name, 9, 1};
+            << static_cast<ICodecIo *>(TakCodecIo::instance())
+            << ByteBuilder().ascii("tBaK").u8(1).le24(9).zeros(9).bytes << quint32(0xCBEAE4AD)
+            << QVariantList{name, 9, 1};
         QTest::newRow("TAK encoder information of 2 bytes")
-            << static_cast<ICodecIo *>(TakCodecIo::instance()) << ByteBuilder().ascii("tBaK").u8(4).le24(2).zeros(2).bytes
-            << quint32(0x271DDB7C) << QVariantList{name, 2, 4};
+            << static_cast<ICodecIo *>(TakCodecIo::instance())
+            << ByteBuilder().ascii("tBaK").u8(4).le24(2).zeros(2).bytes << quint32(0x271DDB7C)
+            << QVariantList{name, 2, 4};
         QTest::newRow("TAK without stream information")
-            << static_cast<ICodecIo *>(TakCodecIo::instance()) << ByteBuilder().ascii("tBaK").u8(2).le24(0).u8(0).bytes
-            << quint32(0x757F0ACA) << QVariantList{name};
-        QTest::newRow("Musepack magic") << static_cast<ICodecIo *>(MusePackCodecIo::instance())
-                                        << QByteArray("MP-7............") << quint32(0x1A2260FF)
-                                        << QVariantList{name, -1};
-        QTest::newRow("Musepack SV7 version 6") << static_cast<ICodecIo *>(MusePackCodecIo::instance())
-                                                << musePackSv7(0x06, 1, 0, 0) << quint32(0x5EAB6855)
-                                                << QVariantList{name, 6};
+            << static_cast<ICodecIo *>(TakCodecIo::instance())
+            << ByteBuilder().ascii("tBaK").u8(2).le24(0).u8(0).bytes << quint32(0x757F0ACA)
+            << QVariantList{name};
+        QTest::newRow("Musepack magic")
+            << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << QByteArray("MP-7............")
+            << quint32(0x1A2260FF) << QVariantList{name, -1};
+        QTest::newRow("Musepack SV7 version 6")
+            << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << musePackSv7(0x06, 1, 0, 0)
+            << quint32(0x5EAB6855) << QVariantList{name, 6};
         // A size that counts less than the key and the size itself would never move on.
         QTest::newRow("Musepack packet shorter than its header")
-            << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << ByteBuilder().ascii("MPCKXX").u8(2).zeros(20).bytes
+            << static_cast<ICodecIo *>(MusePackCodecIo::instance())
+            << ByteBuilder().ascii("MPCKXX").u8(2).zeros(20).bytes
             << quint32(MusePackCodecIo::DamagedPacketSize) << QVariantList{name, qint64(4)};
         QTest::newRow("Musepack packet size beyond 64 bits")
             << static_cast<ICodecIo *>(MusePackCodecIo::instance())
@@ -680,21 +738,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("tolerance"); // one frame
         QTest::addColumn<QString>("fullName");
         auto *mpeg = static_cast<ICodecIo *>(MpegCodecIo::instance());
-        QTest::newRow("lame CBR with Info") << "cbr-info.mp3" << mpeg << 16000 << 2 << 0 << 0 << 0 << 1584 << 36
-                                            << "MPEG-2 Layer 3";
-        QTest::newRow("lame VBR with Xing") << "vbr-xing.mp3" << mpeg << 22050 << 2 << 0 << 1 << 0 << 1567 << 26
-                                            << "MPEG-2 Layer 3";
-        QTest::newRow("lame CBR without header")
-            << "cbr-noheader-mpeg2.mp3" << mpeg << 22050 << 1 << 0 << 0 << 0 << 1071 << 26 << "MPEG-2 Layer 3";
-        QTest::newRow("ffmpeg TrueAudio") << "trueaudio.tta" << static_cast<ICodecIo *>(TrueAudioCodecIo::instance())
-                                          << 22050 << 1 << 16 << 1 << 1 << 1000 << 0 << "True Audio";
-        QTest::newRow("wavpack") << "lossless.wv" << static_cast<ICodecIo *>(WavPackCodecIo::instance()) << 22050 << 1
-                                 << 16 << 0 << 1 << 1000 << 0 << "WavPack";
+        QTest::newRow("lame CBR with Info")
+            << "cbr-info.mp3" << mpeg << 16000 << 2 << 0 << 0 << 0 << 1584 << 36 << "MPEG-2 Layer 3";
+        QTest::newRow("lame VBR with Xing")
+            << "vbr-xing.mp3" << mpeg << 22050 << 2 << 0 << 1 << 0 << 1567 << 26 << "MPEG-2 Layer 3";
+        QTest::newRow("lame CBR without header") << "cbr-noheader-mpeg2.mp3" << mpeg << 22050 << 1 << 0 << 0
+                                                 << 0 << 1071 << 26 << "MPEG-2 Layer 3";
+        QTest::newRow("ffmpeg TrueAudio")
+            << "trueaudio.tta" << static_cast<ICodecIo *>(TrueAudioCodecIo::instance()) << 22050 << 1 << 16
+            << 1 << 1 << 1000 << 0 << "True Audio";
+        QTest::newRow("wavpack") << "lossless.wv" << static_cast<ICodecIo *>(WavPackCodecIo::instance())
+                                 << 22050 << 1 << 16 << 0 << 1 << 1000 << 0 << "WavPack";
         QTest::newRow("wavpack rate in a sub-block")
-            << "rate37800.wv" << static_cast<ICodecIo *>(WavPackCodecIo::instance()) << 37800 << 2 << 16 << 0 << 1 << 500
-            << 0 << "WavPack";
-        QTest::newRow("mpcenc SV8") << "sv8.mpc" << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << 44100 << 2
-                                    << 0 << 1 << 0 << 1500 << 0 << "MusePack";
+            << "rate37800.wv" << static_cast<ICodecIo *>(WavPackCodecIo::instance()) << 37800 << 2 << 16 << 0
+            << 1 << 500 << 0 << "WavPack";
+        QTest::newRow("mpcenc SV8") << "sv8.mpc" << static_cast<ICodecIo *>(MusePackCodecIo::instance())
+                                    << 44100 << 2 << 0 << 1 << 0 << 1500 << 0 << "MusePack";
     }
     void realFiles()
     {

@@ -24,8 +24,7 @@ const quint32 NoValidStream = StreamContentCheck::NoValidStream;
 const quint32 EmptyFile = StreamContentCheck::EmptyFile;
 
 // ffmpeg's arguments behind the input for each source, by the suffix it is made with.
-struct Source
-{
+struct Source {
     QString name;
     QStringList arguments;
 };
@@ -81,7 +80,8 @@ private Q_SLOTS:
         }
         m_sources = m_dir.filePath("sources");
         QVERIFY(QDir().mkpath(m_sources));
-        const QStringList tone{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1"};
+        const QStringList tone{"-v",    "error", "-f",
+                               "lavfi", "-i",    "sine=frequency=440:sample_rate=44100:duration=1"};
         const QList<Source> sources{
             {"tone.m4a", {"-c:a", "aac"}},
             {"tone.flac", {"-c:a", "flac"}},
@@ -102,11 +102,14 @@ private Q_SLOTS:
         QVERIFY(writeFile(raw44, pcm16(44100, 44100)));
         QVERIFY(writeFile(raw8, pcm16(8000, 8000)));
         const QStringList rawIn{"--quiet", "-r", "--bitwidth", "16", "--signed", "--little-endian"};
-        QVERIFY(run("lame", rawIn + QStringList{"-s", "44.1", "--freeformat", "-b", "400", raw44,
-                                                 m_sources + "/free.mp3"}));
-        QVERIFY(run("lame", rawIn + QStringList{"-s", "8", "-m", "m", "-b", "8", raw8, m_sources + "/mpeg25.mp3"}));
+        QVERIFY(run(
+            "lame",
+            rawIn + QStringList{"-s", "44.1", "--freeformat", "-b", "400", raw44, m_sources + "/free.mp3"}));
+        QVERIFY(run("lame",
+                    rawIn + QStringList{"-s", "8", "-m", "m", "-b", "8", raw8, m_sources + "/mpeg25.mp3"}));
         QVERIFY(writeFile(raw44, pcm16(1152 * 3, 44100)));
-        QVERIFY(run("lame", rawIn + QStringList{"-s", "44.1", "-t", "-b", "128", raw44, m_sources + "/few.mp3"}));
+        QVERIFY(
+            run("lame", rawIn + QStringList{"-s", "44.1", "-t", "-b", "128", raw44, m_sources + "/few.mp3"}));
 
         // Junk in front of the first frame, with a header-like pattern the next frame
         // contradicts; and a longer stream with a stretch of damage in the middle.
@@ -141,7 +144,8 @@ private Q_SLOTS:
         QTest::newRow("Ogg Vorbis as MP3") << "tone.ogg" << none << "wrong.mp3" << OtherFormat << "Ogg";
         QTest::newRow("WAVE as MP3") << "tone.wav" << none << "wrong.mp3" << OtherFormat << "WAVE";
         QTest::newRow("AIFF as MP3") << "tone.aiff" << none << "wrong.mp3" << OtherFormat << "AIFF";
-        QTest::newRow("WMA as MP3") << "tone.wma" << none << "wrong.mp3" << OtherFormat << "Windows Media Audio";
+        QTest::newRow("WMA as MP3") << "tone.wma" << none << "wrong.mp3" << OtherFormat
+                                    << "Windows Media Audio";
         QTest::newRow("ADTS AAC as MP3") << "tone.aac" << none << "wrong.mp3" << OtherFormat << "AAC";
         QTest::newRow("M4A as AAC") << "tone.m4a" << none << "wrong.aac" << OtherFormat << "MPEG-4 audio";
         QTest::newRow("MP3 as WavPack") << "tone.mp3" << none << "wrong.wv" << OtherFormat << "MPEG audio";
@@ -237,8 +241,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, source);
         QFETCH(int, sampleRate);
-        const QString path =
-            writableCopy(source.contains('/') ? source : m_sources + "/" + source, m_dir.filePath("real.mp3"));
+        const QString path = writableCopy(source.contains('/') ? source : m_sources + "/" + source,
+                                          m_dir.filePath("real.mp3"));
         QVERIFY(!path.isEmpty());
         const QByteArray audio = audioBytes(path);
         QVERIFY(audio.size() > 100);

@@ -38,7 +38,11 @@ class FailingFile : public QFile
 {
 public:
     FailingFile(const QString &path, int failAt, bool andLater = false)
-        : QFile(path), failAt(failAt), andLater(andLater) {}
+        : QFile(path),
+          failAt(failAt),
+          andLater(andLater)
+    {
+    }
     int failAt;
     bool andLater; // every later write fails too, as on a disk that broke
     int writes = 0;
@@ -59,9 +63,11 @@ void configure(AudioStream &file)
 {
     file.taggingSettings.updateTaggingDate = false;
     if (file.filePath().endsWith(QLatin1String(".mp3"))) {
-        file.taggingSettings.writtenTagTypes.insert(
-            file.fileType(), {{TagType::Id3v1, TagTypeMode::Write}, {TagType::Id3v2, TagTypeMode::Write},
-                              {TagType::Lyrics3, TagTypeMode::Remove}, {TagType::Ape, TagTypeMode::Write}});
+        file.taggingSettings.writtenTagTypes.insert(file.fileType(),
+                                                    {{TagType::Id3v1, TagTypeMode::Write},
+                                                     {TagType::Id3v2, TagTypeMode::Write},
+                                                     {TagType::Lyrics3, TagTypeMode::Remove},
+                                                     {TagType::Ape, TagTypeMode::Write}});
     }
 }
 
@@ -110,7 +116,7 @@ SaveResult saveInChild(const QString &path, const QString &title, qint64 limit)
     const pid_t pid = fork();
     if (pid == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered {};
+        rlimit lowered{};
         getrlimit(RLIMIT_FSIZE, &lowered);
         lowered.rlim_cur = rlim_t(limit);
         int code = setrlimit(RLIMIT_FSIZE, &lowered) == 0 ? Saved : OtherError;
@@ -169,13 +175,14 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
         if (!hasTool(QStringLiteral("ffmpeg"))) {
-            m_missing = QStringLiteral("ffmpeg is not installed: the files are made with it and Debian's encoders");
+            m_missing =
+                QStringLiteral("ffmpeg is not installed: the files are made with it and Debian's encoders");
             return;
         }
         m_wave = path(QStringLiteral("source.wav"));
-        QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                               "sine=frequency=440:duration=0.5", "-ac", "1", "-c:a", "pcm_s16le",
-                                               m_wave}));
+        QVERIFY(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "1",
+                     "-c:a", "pcm_s16le", m_wave}));
     }
 
     // The saves need the files made with ffmpeg; the other tests check their own tools.
@@ -216,22 +223,36 @@ private Q_SLOTS:
         QTest::addColumn<bool>("looseTag");
 
         QTest::newRow("MP3 with ID3v1, ID3v2 and APE")
-            << "a.mp3" << "lame" << QStringList{"--quiet", "-b", "64", "%in", "%out"} << false;
-        QTest::newRow("FLAC") << "a.flac" << "flac" << QStringList{"-s", "-f", "-o", "%out", "%in"} << false;
+            << "a.mp3"
+            << "lame" << QStringList{"--quiet", "-b", "64", "%in", "%out"} << false;
+        QTest::newRow("FLAC") << "a.flac"
+                              << "flac" << QStringList{"-s", "-f", "-o", "%out", "%in"} << false;
         QTest::newRow("FLAC behind a loose ID3v2 tag")
-            << "b.flac" << "flac" << QStringList{"-s", "-f", "-o", "%out", "%in"} << true;
-        QTest::newRow("Ogg Vorbis") << "a.ogg" << "oggenc" << QStringList{"-Q", "-o", "%out", "%in"} << false;
-        QTest::newRow("Ogg Opus") << "a.opus" << "opusenc" << QStringList{"--quiet", "%in", "%out"} << false;
-        QTest::newRow("MP4") << "a.m4a" << "ffmpeg"
-                             << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "aac", "-b:a", "48k", "%out"} << false;
-        QTest::newRow("WAVE") << "a.wav" << "ffmpeg"
-                              << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "pcm_s16le", "%out"} << false;
-        QTest::newRow("AIFF") << "a.aiff" << "ffmpeg"
-                              << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "pcm_s16be", "%out"} << false;
-        QTest::newRow("ASF") << "a.wma" << "ffmpeg"
-                             << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "wmav2", "%out"} << false;
-        QTest::newRow("WavPack with APE") << "a.wv" << "wavpack" << QStringList{"-q", "-y", "%in", "-o", "%out"}
-                                          << false;
+            << "b.flac"
+            << "flac" << QStringList{"-s", "-f", "-o", "%out", "%in"} << true;
+        QTest::newRow("Ogg Vorbis") << "a.ogg"
+                                    << "oggenc" << QStringList{"-Q", "-o", "%out", "%in"} << false;
+        QTest::newRow("Ogg Opus") << "a.opus"
+                                  << "opusenc" << QStringList{"--quiet", "%in", "%out"} << false;
+        QTest::newRow("MP4") << "a.m4a"
+                             << "ffmpeg" << QStringList{"-v",   "error", "-y",   "-i",  "%in",
+                                                        "-c:a", "aac",   "-b:a", "48k", "%out"}
+                             << false;
+        QTest::newRow("WAVE") << "a.wav"
+                              << "ffmpeg"
+                              << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "pcm_s16le", "%out"}
+                              << false;
+        QTest::newRow("AIFF") << "a.aiff"
+                              << "ffmpeg"
+                              << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "pcm_s16be", "%out"}
+                              << false;
+        QTest::newRow("ASF") << "a.wma"
+                             << "ffmpeg"
+                             << QStringList{"-v", "error", "-y", "-i", "%in", "-c:a", "wmav2", "%out"}
+                             << false;
+        QTest::newRow("WavPack with APE")
+            << "a.wv"
+            << "wavpack" << QStringList{"-q", "-y", "%in", "-o", "%out"} << false;
     }
     void saves()
     {
@@ -242,7 +263,8 @@ private Q_SLOTS:
         if (!hasTool(program))
             MELO_SKIP_TOOL(program + QStringLiteral(" is not installed"));
         const QString made = path(QStringLiteral("made-") + name);
-        arguments.replaceInStrings(QStringLiteral("%in"), m_wave).replaceInStrings(QStringLiteral("%out"), made);
+        arguments.replaceInStrings(QStringLiteral("%in"), m_wave)
+            .replaceInStrings(QStringLiteral("%out"), made);
         QVERIFY(run(program, arguments));
         // Tagged once, as a file the user saved before.
         saveTitle(made, QStringLiteral("Original"));

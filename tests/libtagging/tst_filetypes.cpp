@@ -131,9 +131,11 @@ private Q_SLOTS:
     {
         const FileType *flac = FileType::byId(3);
         QVERIFY(flac);
-        QCOMPARE(flac->streamIos, (QList<IAudioStreamIo *>{FlacStreamIo::instance(), OggStreamIo::instance()}));
+        QCOMPARE(flac->streamIos,
+                 (QList<IAudioStreamIo *>{FlacStreamIo::instance(), OggStreamIo::instance()}));
         const FileType *speex = FileType::byId(4);
-        QCOMPARE(speex->streamIos, (QList<IAudioStreamIo *>{OggStreamIo::instance(), SpeexStreamIo::instance()}));
+        QCOMPARE(speex->streamIos,
+                 (QList<IAudioStreamIo *>{OggStreamIo::instance(), SpeexStreamIo::instance()}));
         const FileType *unsupported = FileType::byId(0);
         QVERIFY(unsupported);
         QCOMPARE(unsupported->streamIos, QList<IAudioStreamIo *>{FreeStreamIo::instance()});
@@ -166,8 +168,9 @@ private Q_SLOTS:
         const QStringList suffixes = FileType::allSuffixes();
         QCOMPARE(suffixes.size(), 46);
         QCOMPARE(suffixes.mid(0, 4), (QStringList{"mp1", "mp2", "mp3", "ogg"}));
-        QCOMPARE(suffixes.mid(34), (QStringList{"raw", "pcm", "mid", "kar", "shn", "ra", "amr",
-                                                "ac3", "dts", "au", "snd", "vqf"}));
+        QCOMPARE(
+            suffixes.mid(34),
+            (QStringList{"raw", "pcm", "mid", "kar", "shn", "ra", "amr", "ac3", "dts", "au", "snd", "vqf"}));
         QCOMPARE(QSet<QString>(suffixes.begin(), suffixes.end()).size(), suffixes.size());
     }
 
@@ -176,9 +179,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<int>("mode"); // -1: all modes
         QTest::addColumn<QList<int>>("tagTypes");
-        QTest::newRow("mpeg removes") << 1 << int(TagTypeMode::Remove) << QList<int>{TagType::Lyrics3, TagType::Ape};
+        QTest::newRow("mpeg removes")
+            << 1 << int(TagTypeMode::Remove) << QList<int>{TagType::Lyrics3, TagType::Ape};
         QTest::newRow("mpeg keeps nothing") << 1 << int(TagTypeMode::Keep) << QList<int>{};
-        QTest::newRow("mpeg writes") << 1 << int(TagTypeMode::Write) << QList<int>{TagType::Id3v1, TagType::Id3v2};
+        QTest::newRow("mpeg writes") << 1 << int(TagTypeMode::Write)
+                                     << QList<int>{TagType::Id3v1, TagType::Id3v2};
         QTest::newRow("wave, all") << 13 << -1 << QList<int>{TagType::RiffInfo, TagType::Id3v2};
         QTest::newRow("tak, all") << 11 << -1 << QList<int>{TagType::Ape};
         QTest::newRow("unsupported, all") << 0 << -1 << QList<int>{};

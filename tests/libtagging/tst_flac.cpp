@@ -27,7 +27,8 @@ FlacStreamIo *io()
 QByteArray streamInfo(quint32 rate = 44100, int channels = 2, int bits = 16, quint64 samples = 88200)
 {
     QByteArray body = QByteArray::fromHex("10001000000000000000");
-    const quint64 packed = (quint64(rate) << 44) | (quint64(channels - 1) << 41) | (quint64(bits - 1) << 36) | samples;
+    const quint64 packed =
+        (quint64(rate) << 44) | (quint64(channels - 1) << 41) | (quint64(bits - 1) << 36) | samples;
     QByteArray number(8, char(0));
     qToBigEndian<quint64>(packed, number.data());
     return body + number + QByteArray(16, char(0));
@@ -95,7 +96,8 @@ private Q_SLOTS:
         QCOMPARE(body.left(4), be32(99));
         QCOMPARE(body.mid(8, 10), QByteArray("image/jpeg"));
         const qsizetype sizes = 8 + 10 + 4 + 5;
-        QCOMPARE(body.mid(sizes, 16), be32(4) + be32(3) + be32(quint32(QImage::fromData(jpeg).bitPlaneCount())) + be32(0));
+        QCOMPARE(body.mid(sizes, 16),
+                 be32(4) + be32(3) + be32(quint32(QImage::fromData(jpeg).bitPlaneCount())) + be32(0));
 
         IoStream in(body, QIODevice::ReadOnly);
         std::unique_ptr<ArtworkTagItem> back(FlacStreamIo::readPictureBlock(&in, nullptr));
@@ -124,7 +126,8 @@ private Q_SLOTS:
         // Lengths beyond the data fail before anything is allocated.
         IoStream huge(be32(3) + be32(0xFFFFFFF0) + "image", QIODevice::ReadOnly);
         QVERIFY_THROWS_EXCEPTION(Exception, FlacStreamIo::readPictureBlock(&huge, nullptr));
-        IoStream hugeData(pictureBody(3, "image/png", "", "x").chopped(5) + be32(0x7FFFFFFF) + "x", QIODevice::ReadOnly);
+        IoStream hugeData(pictureBody(3, "image/png", "", "x").chopped(5) + be32(0x7FFFFFFF) + "x",
+                          QIODevice::ReadOnly);
         QVERIFY_THROWS_EXCEPTION(Exception, FlacStreamIo::readPictureBlock(&hugeData, nullptr));
 
         ArtworkTagItem none;
@@ -164,10 +167,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("types");
         QTest::addColumn<qint64>("audioStart");
         const QByteArray info = block(0, streamInfo());
-        QTest::newRow("last-block flag") << ("fLaC" + info + block(1, "pad", true) + audio) << QList<int>{0, 1}
-                                         << qint64(4 + 38 + 7);
-        QTest::newRow("no flag, frames follow") << ("fLaC" + info + block(1, "pad") + audio) << QList<int>{0, 1}
-                                                << qint64(4 + 38 + 7);
+        QTest::newRow("last-block flag")
+            << ("fLaC" + info + block(1, "pad", true) + audio) << QList<int>{0, 1} << qint64(4 + 38 + 7);
+        QTest::newRow("no flag, frames follow")
+            << ("fLaC" + info + block(1, "pad") + audio) << QList<int>{0, 1} << qint64(4 + 38 + 7);
         QTest::newRow("no flag, data ends") << ("fLaC" + info) << QList<int>{0} << qint64(4 + 38);
         QTest::newRow("last block cut short") << ("fLaC" + info + block(2, QByteArray(100, 'x')).left(14))
                                               << QList<int>{0, 2} << qint64(4 + 38 + 14);
@@ -221,7 +224,8 @@ private Q_SLOTS:
         qint64 total = 0;
         for (const FlacMetadataBlock &b : blocks)
             total += 4 + b.data.size();
-        const int added = blocks.last().type == FlacMetadataBlock::Padding ? int(blocks.last().data.size()) + 4 : 0;
+        const int added =
+            blocks.last().type == FlacMetadataBlock::Padding ? int(blocks.last().data.size()) + 4 : 0;
         QCOMPARE(added, padding);
         QCOMPARE(total, qint64(newTotal + padding));
     }
@@ -229,8 +233,8 @@ private Q_SLOTS:
     void blockOrder()
     {
         const QByteArray file = "fLaC" + block(0, streamInfo()) + block(3, QByteArray(18, 's'))
-                                + block(4, commentPacket("ref", {"TITLE=old"})) + block(6, pictureBody(3, "image/jpeg", "", "x"))
-                                + block(1, QByteArray(100, 0), true) + audio;
+            + block(4, commentPacket("ref", {"TITLE=old"})) + block(6, pictureBody(3, "image/jpeg", "", "x"))
+            + block(1, QByteArray(100, 0), true) + audio;
         AudioTag tag;
         tag.addItem(new TitleTagItem(QStringLiteral("new")));
         tag.addItem(new ArtworkTagItem(CodedImage(jpegBytes(2, 2)), 3, QString()));
@@ -253,8 +257,9 @@ private Q_SLOTS:
 
     void writeKeepsSizeAndRemoves()
     {
-        const QByteArray file = "fLaC" + block(0, streamInfo()) + block(4, commentPacket("ref", {"TITLE=some title"}))
-                                + block(1, QByteArray(1000, 0), true) + audio;
+        const QByteArray file = "fLaC" + block(0, streamInfo())
+            + block(4, commentPacket("ref", {"TITLE=some title"})) + block(1, QByteArray(1000, 0), true)
+            + audio;
         IoStream stream(file, QIODevice::ReadWrite);
         AudioTag tag;
         tag.addItem(new TitleTagItem(QStringLiteral("t")));
@@ -280,9 +285,9 @@ private Q_SLOTS:
         // picture, and the file can still be saved, with an empty vendor.
         const QByteArray brokenComment = le32(5000) + "vendor";
         const QByteArray file = "fLaC" + block(0, streamInfo()) + block(4, brokenComment)
-                                + block(6, pictureBody(3, "image/png", "", QByteArray()))
-                                + block(6, pictureBody(4, "image/jpeg", "", jpegBytes(2, 2))) + block(1, QByteArray(10, 0), true)
-                                + audio;
+            + block(6, pictureBody(3, "image/png", "", QByteArray()))
+            + block(6, pictureBody(4, "image/jpeg", "", jpegBytes(2, 2))) + block(1, QByteArray(10, 0), true)
+            + audio;
         const auto tag = readTag(file);
         QVERIFY(tag);
         QCOMPARE(tag->itemCount(ArtworkTagItem::Type), 1);
@@ -298,7 +303,11 @@ private Q_SLOTS:
 
     void oggMapping()
     {
-        const QByteArray head = QByteArray("\x7F" "FLAC\x01\x00\x00\x01" "fLaC", 13) + block(0, streamInfo());
+        const QByteArray head = QByteArray("\x7F"
+                                           "FLAC\x01\x00\x00\x01"
+                                           "fLaC",
+                                           13)
+            + block(0, streamInfo());
         QList<QByteArray> packets = {head, block(4, commentPacket("ref", {"TITLE=t"}), true)};
         IoStream file(QIODevice::ReadWrite);
         file.setName(QStringLiteral("/music/a.oga"));
@@ -327,7 +336,11 @@ private Q_SLOTS:
         QCOMPARE(p.container, 1);
         QCOMPARE(p.duration, 2000);
 
-        QList<QByteArray> version2 = {QByteArray("\x7F" "FLAC\x02\x00\x00\x01" "fLaC", 13) + block(0, streamInfo())};
+        QList<QByteArray> version2 = {QByteArray("\x7F"
+                                                 "FLAC\x02\x00\x00\x01"
+                                                 "fLaC",
+                                                 13)
+                                      + block(0, streamInfo())};
         try {
             io()->readTags(&file, version2, {}, nullptr, &parent);
             QFAIL("no exception");
@@ -347,7 +360,9 @@ private Q_SLOTS:
         page.setContinued(false);
         page.setData(QByteArray::fromHex("04"));
         QVERIFY(io()->isHeaderPage(0, &page));
-        QCOMPARE(io()->magic(), QByteArray("\x7F" "FLAC\x01"));
+        QCOMPARE(io()->magic(),
+                 QByteArray("\x7F"
+                            "FLAC\x01"));
     }
 };
 

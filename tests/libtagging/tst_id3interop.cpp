@@ -19,7 +19,6 @@ namespace {
 // Debian's interpreter, where python3-mutagen is installed.
 const QString python = QStringLiteral("/usr/bin/python3");
 
-
 bool hasMutagen()
 {
     return QFile::exists(python) && run(python, {"-c", "import mutagen"});
@@ -28,14 +27,14 @@ bool hasMutagen()
 // The frames mutagen reads from a file: hash key to the frame's texts.
 QJsonObject mutagenFrames(const QString &path)
 {
-    const QString script = QStringLiteral(
-        "import sys, json\n"
-        "from mutagen.id3 import ID3\n"
-        "t = ID3(sys.argv[1])\n"
-        "out = {'version': t.version[1]}\n"
-        "for f in t.values():\n"
-        "    out[f.HashKey] = [str(x) for x in f.text] if hasattr(f, 'text') else str(f)\n"
-        "print(json.dumps(out))\n");
+    const QString script =
+        QStringLiteral("import sys, json\n"
+                       "from mutagen.id3 import ID3\n"
+                       "t = ID3(sys.argv[1])\n"
+                       "out = {'version': t.version[1]}\n"
+                       "for f in t.values():\n"
+                       "    out[f.HashKey] = [str(x) for x in f.text] if hasattr(f, 'text') else str(f)\n"
+                       "print(json.dumps(out))\n");
     QByteArray output;
     if (!run(python, {"-c", script, path}, &output))
         return {};
@@ -98,14 +97,16 @@ private Q_SLOTS:
     {
         QFETCH(int, version);
         if (!hasMutagen())
-            MELO_SKIP_TOOL("python3-mutagen is not installed for /usr/bin/python3 (scripts/setup installs it)");
+            MELO_SKIP_TOOL(
+                "python3-mutagen is not installed for /usr/bin/python3 (scripts/setup installs it)");
         const QString title = QStringLiteral("T\u00eftle \u0141\u00f3d\u017a");
         const std::unique_ptr<AudioTag> tag(makeTag(
-            3, {makeItem(TitleTagItem::Type, title), makeItem(ArtistTagItem::Type, "Artist"),
-                makeItem(AlbumTagItem::Type, "Album"), makeItem(TrackNumberTagItem::Type, 3),
-                makeItem(TrackCountTagItem::Type, 12), makeItem(GenreTagItem::Type, "Rock"),
-                makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2009, 5, 23))),
-                makeItem(AlbumMbidTagItem::Type, "album-id"), new UserDefinedTextTagItem("value", "Mine")}));
+            3,
+            {makeItem(TitleTagItem::Type, title), makeItem(ArtistTagItem::Type, "Artist"),
+             makeItem(AlbumTagItem::Type, "Album"), makeItem(TrackNumberTagItem::Type, 3),
+             makeItem(TrackCountTagItem::Type, 12), makeItem(GenreTagItem::Type, "Rock"),
+             makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2009, 5, 23))),
+             makeItem(AlbumMbidTagItem::Type, "album-id"), new UserDefinedTextTagItem("value", "Mine")}));
         Id3v2Settings settings;
         settings.version = version;
         IoStream out(QIODevice::ReadWrite);
@@ -138,24 +139,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("inPlace");
-        QTest::newRow("mutagen") << "mid3v2"
-                                 << QStringList{"-t", "Title \u00e9", "-a", "Artist", "-A", "Album", "-T", "3/12", "-y",
-                                                "2009", "-g", "Rock", "--TXXX", "MusicBrainz Album Id:album-id"}
+        QTest::newRow("mutagen") << "mid3v2" << QStringList{"-t",     "Title \u00e9",
+                                                            "-a",     "Artist",
+                                                            "-A",     "Album",
+                                                            "-T",     "3/12",
+                                                            "-y",     "2009",
+                                                            "-g",     "Rock",
+                                                            "--TXXX", "MusicBrainz Album Id:album-id"}
                                  << true;
         QTest::newRow("eyeD3") << "eyeD3"
-                               << QStringList{"--no-color", "-Q", "-t", "Title \u00e9", "-a", "Artist", "-A", "Album",
-                                              "-n", "3", "-N", "12", "-Y", "2009", "-G", "Rock",
-                                              "--user-text-frame", "MusicBrainz Album Id:album-id"}
+                               << QStringList{"--no-color",
+                                              "-Q",
+                                              "-t",
+                                              "Title \u00e9",
+                                              "-a",
+                                              "Artist",
+                                              "-A",
+                                              "Album",
+                                              "-n",
+                                              "3",
+                                              "-N",
+                                              "12",
+                                              "-Y",
+                                              "2009",
+                                              "-G",
+                                              "Rock",
+                                              "--user-text-frame",
+                                              "MusicBrainz Album Id:album-id"}
                                << true;
-        QTest::newRow("id3v2") << "id3v2"
-                               << QStringList{"-t", "Title \u00e9", "-a", "Artist", "-A", "Album", "-T", "3/12", "-y",
-                                              "2009", "-g", "17", "--TXXX", "MusicBrainz Album Id:album-id"}
+        QTest::newRow("id3v2") << "id3v2" << QStringList{"-t",     "Title \u00e9",
+                                                         "-a",     "Artist",
+                                                         "-A",     "Album",
+                                                         "-T",     "3/12",
+                                                         "-y",     "2009",
+                                                         "-g",     "17",
+                                                         "--TXXX", "MusicBrainz Album Id:album-id"}
                                << true;
         QTest::newRow("ffmpeg") << "ffmpeg"
-                                << QStringList{"-v", "error", "-metadata", "title=Title \u00e9", "-metadata", "artist=Artist",
-                                               "-metadata", "album=Album", "-metadata", "track=3/12", "-metadata",
-                                               "date=2009", "-metadata", "genre=Rock", "-metadata",
-                                               "MusicBrainz Album Id=album-id", "-id3v2_version", "3"}
+                                << QStringList{"-v",
+                                               "error",
+                                               "-metadata",
+                                               "title=Title \u00e9",
+                                               "-metadata",
+                                               "artist=Artist",
+                                               "-metadata",
+                                               "album=Album",
+                                               "-metadata",
+                                               "track=3/12",
+                                               "-metadata",
+                                               "date=2009",
+                                               "-metadata",
+                                               "genre=Rock",
+                                               "-metadata",
+                                               "MusicBrainz Album Id=album-id",
+                                               "-id3v2_version",
+                                               "3"}
                                 << false;
     }
     void writtenByOthers()
@@ -172,7 +210,8 @@ private Q_SLOTS:
             QVERIFY(QFile::copy(m_audio, path));
             QVERIFY(run(executable, arguments << path));
         } else {
-            QVERIFY(run(executable, QStringList{"-i", m_audio, "-c", "copy"} + arguments + QStringList{path}));
+            QVERIFY(
+                run(executable, QStringList{"-i", m_audio, "-c", "copy"} + arguments + QStringList{path}));
         }
         const auto tag = readFile(path);
         QVERIFY(tag);
@@ -181,7 +220,8 @@ private Q_SLOTS:
         QCOMPARE(tag->itemText(AlbumTagItem::Type), QStringLiteral("Album"));
         QCOMPARE(tag->itemText(TrackNumberTagItem::Type), QStringLiteral("3"));
         QCOMPARE(tag->itemText(TrackCountTagItem::Type), QStringLiteral("12"));
-        QCOMPARE(static_cast<const DateTimeTagItem *>(tag->item(ReleaseDateTagItem::Type))->value.year(), 2009);
+        QCOMPARE(static_cast<const DateTimeTagItem *>(tag->item(ReleaseDateTagItem::Type))->value.year(),
+                 2009);
         QCOMPARE(tag->itemText(GenreTagItem::Type), QStringLiteral("Rock"));
         QCOMPARE(tag->itemText(AlbumMbidTagItem::Type), QStringLiteral("album-id"));
     }

@@ -23,7 +23,7 @@ QByteArray id3v1(const QByteArray &title, const QByteArray &year = "", const QBy
         return bytes;
     };
     QByteArray tag = "TAG" + field(title, 30) + field("Artist", 30) + field("Album", 30) + field(year, 4)
-                     + field(comment, 30) + char(genre);
+        + field(comment, 30) + char(genre);
     if (byte125 || byte126) {
         tag[125] = char(byte125);
         tag[126] = char(byte126);
@@ -101,7 +101,8 @@ private Q_SLOTS:
         QTest::newRow("1.1 layout") << id3v1("T", "", "", 255, 0, 7) << qint64(0) << 1;
         QTest::newRow("too short") << id3v1("T").left(127) << qint64(-1) << 0;
         QTest::newRow("no marker") << QByteArray(128, 'x') << qint64(-1) << 0;
-        QTest::newRow("marker of an APE footer") << QByteArray("APETAGEX") + QByteArray(152, 'y') << qint64(-1) << 0;
+        QTest::newRow("marker of an APE footer")
+            << QByteArray("APETAGEX") + QByteArray(152, 'y') << qint64(-1) << 0;
     }
     void detect()
     {
@@ -132,15 +133,19 @@ private Q_SLOTS:
             << id3v1("T", "1999", QByteArray(28, 'c'), 17, 0, 7)
             << (head + "|94:1999|21:" + QString(28, 'c') + "|108:7|48:Rock").split('|');
         QTest::newRow("1.0: 30-byte comment, no track")
-            << id3v1("T", "    ", QByteArray(30, 'c'), 200)
-            << (head + "|21:" + QString(30, 'c')).split('|');
-        QTest::newRow("blank title, genre 255") << id3v1("   ", "", "", 255) << QString("11:Artist|1:Album").split('|');
-        QTest::newRow("UTF-8 detected") << id3v1("caf\xc3\xa9") << QString("104:caf\u00e9|11:Artist|1:Album").split('|');
-        QTest::newRow("Latin-1 detected") << id3v1("caf\xe9") << QString("104:caf\u00e9|11:Artist|1:Album").split('|');
+            << id3v1("T", "    ", QByteArray(30, 'c'), 200) << (head + "|21:" + QString(30, 'c')).split('|');
+        QTest::newRow("blank title, genre 255")
+            << id3v1("   ", "", "", 255) << QString("11:Artist|1:Album").split('|');
+        QTest::newRow("UTF-8 detected")
+            << id3v1("caf\xc3\xa9") << QString("104:caf\u00e9|11:Artist|1:Album").split('|');
+        QTest::newRow("Latin-1 detected")
+            << id3v1("caf\xe9") << QString("104:caf\u00e9|11:Artist|1:Album").split('|');
         // Accented letters and a tab read much like UTF-16 without a mark; a fixed field
         // cut at its first zero byte holds no such text.
         QTest::newRow("Latin-1 with a tab is no UTF-16")
-            << id3v1("\xc9t\xe9\t\xc7" "a") << QString("104:\u00c9t\u00e9\t\u00c7a|11:Artist|1:Album").split('|');
+            << id3v1("\xc9t\xe9\t\xc7"
+                     "a")
+            << QString("104:\u00c9t\u00e9\t\u00c7a|11:Artist|1:Album").split('|');
         QTest::newRow("line break read as line feed")
             << id3v1("a\r\nb") << QString("104:a\nb|11:Artist|1:Album").split('|');
     }
@@ -173,15 +178,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<int>("offset");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("genre by key") << int(GenreTagItem::Type) << QVariant("rock & roll") << 127 << QByteArray("\x4e");
-        QTest::newRow("unknown genre") << int(GenreTagItem::Type) << QVariant("Jazzrock") << 127 << QByteArray("\xff");
-        QTest::newRow("track 12") << int(TrackNumberTagItem::Type) << QVariant(12) << 125 << QByteArray("\x00\x0c", 2);
-        QTest::newRow("track 256 keeps 1.0") << int(TrackNumberTagItem::Type) << QVariant(256) << 125
-                                             << QByteArray("\x00\x00", 2);
+        QTest::newRow("genre by key")
+            << int(GenreTagItem::Type) << QVariant("rock & roll") << 127 << QByteArray("\x4e");
+        QTest::newRow("unknown genre")
+            << int(GenreTagItem::Type) << QVariant("Jazzrock") << 127 << QByteArray("\xff");
+        QTest::newRow("track 12") << int(TrackNumberTagItem::Type) << QVariant(12) << 125
+                                  << QByteArray("\x00\x0c", 2);
+        QTest::newRow("track 256 keeps 1.0")
+            << int(TrackNumberTagItem::Type) << QVariant(256) << 125 << QByteArray("\x00\x00", 2);
         QTest::newRow("year") << int(ReleaseDateTagItem::Type) << QVariant::fromValue(PartialDateTime(999, 5))
                               << 93 << QByteArray("0999");
-        QTest::newRow("comment line break CR LF") << int(CommentTagItem::Type) << QVariant("a\nb") << 97
-                                                  << QByteArray("a\r\nb\0", 5);
+        QTest::newRow("comment line break CR LF")
+            << int(CommentTagItem::Type) << QVariant("a\nb") << 97 << QByteArray("a\r\nb\0", 5);
     }
     void render()
     {
@@ -204,10 +212,12 @@ private Q_SLOTS:
         QTest::newRow("2, beyond Latin-1") << 2 << "\u0141\u00f3" << QByteArray("\xc5\x81\xc3\xb3");
         // Latin-1 bytes the reader would take for a UTF-16 byte order mark.
         QTest::newRow("2, Latin-1 that reads as UTF-16") << 2 << "\u00fe\u00ffAlbumA"
-                                                          << QByteArray("\xc3\xbe\xc3\xbf" "AlbumA");
+                                                         << QByteArray("\xc3\xbe\xc3\xbf"
+                                                                       "AlbumA");
         QTest::newRow("0 drops what does not fit") << 0 << "a\u0141b" << QByteArray("ab");
         QTest::newRow("1 always UTF-8") << 1 << "\u00e9" << QByteArray("\xc3\xa9");
-        QTest::newRow("cut before a split character") << 1 << QString(29, 'x') + "\u00e9" << QByteArray(29, 'x');
+        QTest::newRow("cut before a split character")
+            << 1 << QString(29, 'x') + "\u00e9" << QByteArray(29, 'x');
     }
     void renderTextEncodings()
     {
@@ -233,13 +243,13 @@ private Q_SLOTS:
     }
     void roundTrip()
     {
-        const std::unique_ptr<AudioTag> tag(makeTag(2, {makeItem(TitleTagItem::Type, "Title \u00e9"),
-                                                        makeItem(ArtistTagItem::Type, "Artist"),
-                                                        makeItem(AlbumTagItem::Type, "\u0141\u00f3d\u017a"),
-                                                        makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2004))),
-                                                        makeItem(CommentTagItem::Type, "Comment"),
-                                                        makeItem(TrackNumberTagItem::Type, 9),
-                                                        makeItem(GenreTagItem::Type, "Synthpop")}));
+        const std::unique_ptr<AudioTag> tag(
+            makeTag(2,
+                    {makeItem(TitleTagItem::Type, "Title \u00e9"), makeItem(ArtistTagItem::Type, "Artist"),
+                     makeItem(AlbumTagItem::Type, "\u0141\u00f3d\u017a"),
+                     makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2004))),
+                     makeItem(CommentTagItem::Type, "Comment"), makeItem(TrackNumberTagItem::Type, 9),
+                     makeItem(GenreTagItem::Type, "Synthpop")}));
         const auto back = readTag(::render(tag.get()));
         QCOMPARE(describe(back.get()), describe(tag.get()));
     }

@@ -70,8 +70,8 @@ QByteArray text(const QByteArray &texts)
 
 QByteArray tagBytes(int version, const QByteArray &frames, int flags = 0, int padding = 0)
 {
-    return QByteArray("ID3") + char(version) + '\0' + char(flags) + synchsafeBytes(int(frames.size()) + padding) + frames
-           + QByteArray(padding, '\0');
+    return QByteArray("ID3") + char(version) + '\0' + char(flags)
+        + synchsafeBytes(int(frames.size()) + padding) + frames + QByteArray(padding, '\0');
 }
 
 std::unique_ptr<AudioTag> readTag(const QByteArray &bytes, const Id3v2Settings &settings = Id3v2Settings(),
@@ -126,7 +126,8 @@ private Q_SLOTS:
 
     void languagesOfCommentsAndLyrics()
     {
-        const QByteArray comment = frame23("COMM", QByteArray("\0fra", 4) + QByteArray("desc\0", 5) + "bonjour");
+        const QByteArray comment =
+            frame23("COMM", QByteArray("\0fra", 4) + QByteArray("desc\0", 5) + "bonjour");
         const QByteArray lyrics = frame23("USLT", QByteArray("\0deu", 4) + QByteArray("\0", 1) + "la la");
         const auto tag = readTag(tagBytes(3, comment + lyrics), taggingSettings(3));
         QVERIFY(tag);
@@ -142,9 +143,11 @@ private Q_SLOTS:
     // item without one gets three zero bytes.
     void languagesWritten()
     {
-        const std::unique_ptr<AudioTag> tag(makeTag(
-            3, {new CommentTagItem("bonjour", "desc", languageByCode("fra")), new LyricsTagItem("la la", QString()),
-                new SynchronizedLyricsTagItem(languageByCode("spa"), QString(), 1, {{"hola", 500}})}));
+        const std::unique_ptr<AudioTag> tag(
+            makeTag(3,
+                    {new CommentTagItem("bonjour", "desc", languageByCode("fra")),
+                     new LyricsTagItem("la la", QString()),
+                     new SynchronizedLyricsTagItem(languageByCode("spa"), QString(), 1, {{"hola", 500}})}));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
         QVERIFY(bytes.contains(frame23("COMM", QByteArray("\0fradesc\0bonjour\0", 17))));
         QVERIFY(bytes.contains(frame23("USLT", QByteArray("\0\0\0\0\0la la\0", 11))));
@@ -194,7 +197,8 @@ private Q_SLOTS:
         const auto tag = readTag(tagBytes(3, frame23("MCDI", QByteArray("\x00\x01\xff", 3))));
         QVERIFY(!tag->contains(TagItemType::DiscToc));
         QCOMPARE(tag->items(UnknownId3v2DataTagItem::Type).size(), 1);
-        QCOMPARE(renderTag(tag.get(), taggingSettings(3)).mid(10), frame23("MCDI", QByteArray("\x00\x01\xff", 3)));
+        QCOMPARE(renderTag(tag.get(), taggingSettings(3)).mid(10),
+                 frame23("MCDI", QByteArray("\x00\x01\xff", 3)));
     }
 
     // A single artist is written as TPE1 and again in the "Artists" text; reading gives one
@@ -218,7 +222,8 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("Artists"));
         QCOMPARE(readTag(bytes, taggingSettings(3))->itemTexts(ArtistTagItem::Type), readBack);
         // Whatever order the frames come in.
-        const QByteArray swapped = tagBytes(3, frame23("TXXX", QByteArray("\0Artists\0X", 10)) + frame23("TPE1", text("X")));
+        const QByteArray swapped =
+            tagBytes(3, frame23("TXXX", QByteArray("\0Artists\0X", 10)) + frame23("TPE1", text("X")));
         QCOMPARE(readTag(swapped)->itemTexts(ArtistTagItem::Type), QStringList{"X"});
     }
 
@@ -358,15 +363,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QByteArray>("frame");
-        QTest::newRow("2.2 renames, 3-byte size") << 2 << false << "TIT2" << hex("0041") << hex("545432000002" "0041");
+        QTest::newRow("2.2 renames, 3-byte size") << 2 << false << "TIT2" << hex("0041")
+                                                  << hex("545432000002"
+                                                         "0041");
         QTest::newRow("2.2 without spelling") << 2 << false << "TDRC" << hex("00") << QByteArray();
         QTest::newRow("2.3 plain size") << 3 << false << "TIT2" << QByteArray(200, 'a')
                                         << hex("54495432000000c80000") + QByteArray(200, 'a');
         QTest::newRow("2.4 synchsafe size") << 4 << false << "TIT2" << QByteArray(200, 'a')
                                             << hex("54495432000001480000") + QByteArray(200, 'a');
-        QTest::newRow("2.4 unsync, nothing to do") << 4 << true << "TIT2" << hex("0041") << hex("544954320000000200000041");
-        QTest::newRow("2.4 unsync applied") << 4 << true << "TIT2" << hex("ffe0") << hex("5449543200000003" "0002" "ff00e0");
-        QTest::newRow("2.3 ignores unsync") << 3 << true << "TIT2" << hex("ffe0") << hex("5449543200000002" "0000" "ffe0");
+        QTest::newRow("2.4 unsync, nothing to do")
+            << 4 << true << "TIT2" << hex("0041") << hex("544954320000000200000041");
+        QTest::newRow("2.4 unsync applied") << 4 << true << "TIT2" << hex("ffe0")
+                                            << hex("5449543200000003"
+                                                   "0002"
+                                                   "ff00e0");
+        QTest::newRow("2.3 ignores unsync") << 3 << true << "TIT2" << hex("ffe0")
+                                            << hex("5449543200000002"
+                                                   "0000"
+                                                   "ffe0");
     }
     void frameBytes()
     {
@@ -390,13 +404,28 @@ private Q_SLOTS:
         flags.readOnly = true;
         const Id3v2Settings v3 = settingsFor(3);
         QCOMPARE(Id3v2TagIo::frameBytes("XYZW", "zz", &v3, &flags).toHex(),
-                 hex("58595a57" "00000008" "20e0" "000003e8" "02" "05").toHex() + QByteArray("7a7a"));
+                 hex("58595a57"
+                     "00000008"
+                     "20e0"
+                     "000003e8"
+                     "02"
+                     "05")
+                         .toHex()
+                     + QByteArray("7a7a"));
         flags.dataLengthIndicator = true;
         const Id3v2Settings v4 = settingsFor(4);
         QCOMPARE(Id3v2TagIo::frameBytes("XYZW", "zz", &v4, &flags).toHex(),
-                 hex("58595a57" "00000008" "104d" "05" "02" "00000768").toHex() + QByteArray("7a7a"));
+                 hex("58595a57"
+                     "00000008"
+                     "104d"
+                     "05"
+                     "02"
+                     "00000768")
+                         .toHex()
+                     + QByteArray("7a7a"));
         const Id3v2Settings v5 = settingsFor(5);
-        QCOMPARE(codeOf([&] { Id3v2TagIo::frameBytes("TIT2", "a", &v5); }), quint32(Id3v2TagIo::InvalidVersion));
+        QCOMPARE(codeOf([&] { Id3v2TagIo::frameBytes("TIT2", "a", &v5); }),
+                 quint32(Id3v2TagIo::InvalidVersion));
     }
 
     void codecChoice_data()
@@ -433,7 +462,8 @@ private Q_SLOTS:
     {
         const Id3v2Settings s = settingsFor(3, 7);
         bool bom = false;
-        QCOMPARE(codeOf([&] { Id3v2TagIo::codecForText("a", &bom, &s); }), quint32(Id3v2TagIo::InvalidTextEncoding));
+        QCOMPARE(codeOf([&] { Id3v2TagIo::codecForText("a", &bom, &s); }),
+                 quint32(Id3v2TagIo::InvalidTextEncoding));
     }
     void encodingBytes()
     {
@@ -449,12 +479,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("media");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("text");
-        QTest::newRow("MPG/3") << false << "MPG/3" << "MP3";
-        QTest::newRow("unknown file type") << false << "VQF" << "VQF";
-        QTest::newRow("refinement dropped") << true << "TT/45" << "Vinyl";
-        QTest::newRow("CD") << true << "CD" << "CD";
-        QTest::newRow("prefix needs slash") << true << "DIGITAL" << "DIGITAL";
-        QTest::newRow("case-sensitive") << true << "cd" << "cd";
+        QTest::newRow("MPG/3") << false << "MPG/3"
+                               << "MP3";
+        QTest::newRow("unknown file type") << false << "VQF"
+                                           << "VQF";
+        QTest::newRow("refinement dropped") << true << "TT/45"
+                                            << "Vinyl";
+        QTest::newRow("CD") << true << "CD"
+                            << "CD";
+        QTest::newRow("prefix needs slash") << true << "DIGITAL"
+                                            << "DIGITAL";
+        QTest::newRow("case-sensitive") << true << "cd"
+                                        << "cd";
     }
     void codeTexts()
     {
@@ -470,13 +506,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("dataSize");
         const QByteArray frames = frame23("TIT2", text("T"));
-        QTest::newRow("2.3") << tagBytes(3, frames) + "audio" << int(10 + frames.size()) << int(frames.size());
+        QTest::newRow("2.3") << tagBytes(3, frames) + "audio" << int(10 + frames.size())
+                             << int(frames.size());
         QTest::newRow("version 5") << tagBytes(5, frames) << -1 << 0;
         QTest::newRow("size past the stream") << tagBytes(3, frames).left(15) << -1 << 0;
-        QTest::newRow("size with the top bit set") << QByteArray("ID3\3\0\0\x80\0\0\0", 10) + QByteArray(64, '\0') << -1 << 0;
-        QTest::newRow("plain size byte") << QByteArray("ID3\3\0\0\0\0\0\x80", 10) + QByteArray(128, '\0') << 138 << 128;
-        QTest::newRow("2.4 with footer") << tagBytes(4, frames, 0x10) + "3DI" + QByteArray(7, '\0') << int(20 + frames.size())
-                                         << int(frames.size());
+        QTest::newRow("size with the top bit set")
+            << QByteArray("ID3\3\0\0\x80\0\0\0", 10) + QByteArray(64, '\0') << -1 << 0;
+        QTest::newRow("plain size byte")
+            << QByteArray("ID3\3\0\0\0\0\0\x80", 10) + QByteArray(128, '\0') << 138 << 128;
+        QTest::newRow("2.4 with footer") << tagBytes(4, frames, 0x10) + "3DI" + QByteArray(7, '\0')
+                                         << int(20 + frames.size()) << int(frames.size());
         QTest::newRow("too short") << QByteArray("ID3\3\0\0\0\0") << -1 << 0;
     }
     void detect()
@@ -518,14 +557,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("frames");
         QTest::addColumn<bool>("synchsafe");
-        QTest::newRow("plain 256 lands in the text")
-            << QByteArray("TIT2") + be32(256) + QByteArray(2, '\0') + QByteArray(256, 'a') + QByteArray(20, '\0') << false;
-        QTest::newRow("synchsafe 128 lands on padding")
-            << QByteArray("TIT2") + synchsafeBytes(128) + QByteArray(2, '\0') + QByteArray(128, 'a') + QByteArray(20, '\0')
-            << true;
-        QTest::newRow("size byte with bit 7") << QByteArray("TIT2") + be32(0x80) + QByteArray(130, 'a') << false;
+        QTest::newRow("plain 256 lands in the text") << QByteArray("TIT2") + be32(256) + QByteArray(2, '\0')
+                + QByteArray(256, 'a')
+                + QByteArray(20, '\0') << false;
+        QTest::newRow("synchsafe 128 lands on padding") << QByteArray("TIT2") + synchsafeBytes(128)
+                + QByteArray(2, '\0') + QByteArray(128, 'a')
+                + QByteArray(20, '\0') << true;
+        QTest::newRow("size byte with bit 7")
+            << QByteArray("TIT2") + be32(0x80) + QByteArray(130, 'a') << false;
         QTest::newRow("last frame runs past the end")
-            << frame24("TIT2", text("T")) + QByteArray("TPE1") + synchsafeBytes(500) + QByteArray(12, 'a') << true;
+            << frame24("TIT2", text("T")) + QByteArray("TPE1") + synchsafeBytes(500) + QByteArray(12, 'a')
+            << true;
     }
     void synchsafeFrameSizes()
     {
@@ -543,60 +585,82 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("items");
         const QByteArray title = frame23("TIT2", text("Title"));
         QTest::newRow("2.2 ids and dates")
-            << tagBytes(2, frame22("TT2", text("T")) + frame22("TP1", text("A")) + frame22("TYE", text("2004"))
-                               + frame22("TDA", text("0503")) + frame22("TIM", text("1415")))
+            << tagBytes(2,
+                        frame22("TT2", text("T")) + frame22("TP1", text("A")) + frame22("TYE", text("2004"))
+                            + frame22("TDA", text("0503")) + frame22("TIM", text("1415")))
             << 3 << QStringList{"104:T", "11:A", "94:2004-03-05 14:15"};
         QTest::newRow("padding") << tagBytes(3, title, 0, 2048) << 3 << QStringList{"104:Title"};
         QTest::newRow("lower-case id ends the frames")
-            << tagBytes(3, title + frame23("tpe1", text("A")) + frame23("TPE2", text("B"))) << 3 << QStringList{"104:Title"};
-        QTest::newRow("frame longer than the tag is cut")
-            << tagBytes(3, title + QByteArray("TPE1") + be32(1000) + QByteArray(2, '\0') + text("Artist")) << 3
-            << QStringList{"104:Title", "11:Artist"};
-        QTest::newRow("frame size of 2 GiB keeps the frames before")
-            << tagBytes(3, title + QByteArray("TPE1") + be32(0x80000000u) + QByteArray(2, '\0') + text("A")) << 3
+            << tagBytes(3, title + frame23("tpe1", text("A")) + frame23("TPE2", text("B"))) << 3
             << QStringList{"104:Title"};
+        QTest::newRow("frame longer than the tag is cut")
+            << tagBytes(3, title + QByteArray("TPE1") + be32(1000) + QByteArray(2, '\0') + text("Artist"))
+            << 3 << QStringList{"104:Title", "11:Artist"};
+        QTest::newRow("frame size of 2 GiB keeps the frames before")
+            << tagBytes(3, title + QByteArray("TPE1") + be32(0x80000000u) + QByteArray(2, '\0') + text("A"))
+            << 3 << QStringList{"104:Title"};
         QTest::newRow("extra bytes past the frame keep the frames before")
             << tagBytes(3, title + frame23("TPE1", "\x01\x02", 0, 0x80)) << 3 << QStringList{"104:Title"};
-        QTest::newRow("zero-size frame skipped") << tagBytes(3, frame23("TPE1", "") + title) << 3 << QStringList{"104:Title"};
-        QTest::newRow("blank id dropped") << tagBytes(3, frame23("    ", "xyz") + title) << 3 << QStringList{"104:Title"};
+        QTest::newRow("zero-size frame skipped")
+            << tagBytes(3, frame23("TPE1", "") + title) << 3 << QStringList{"104:Title"};
+        QTest::newRow("blank id dropped")
+            << tagBytes(3, frame23("    ", "xyz") + title) << 3 << QStringList{"104:Title"};
         QTest::newRow("two values in 2.4") << tagBytes(4, frame24("TPE1", text(QByteArray("A\0\0B", 4)))) << 4
                                            << QStringList{"11:A", "11:B"};
         QTest::newRow("slash splits a language in 2.3 only")
             << tagBytes(3, frame23("TLAN", text("eng/deu")) + frame23("TPE1", text("AC/DC"))) << 3
             << QStringList{"55:English", "55:German", "11:AC/DC"};
-        QTest::newRow("no split when 2.4 is written") << tagBytes(3, frame23("TLAN", text("eng/deu"))) << 4
-                                                      << QStringList{"55:"};
+        QTest::newRow("no split when 2.4 is written")
+            << tagBytes(3, frame23("TLAN", text("eng/deu"))) << 4 << QStringList{"55:"};
         QTest::newRow("BPM that is no whole number kept as text")
             << tagBytes(3, frame23("TBPM", text("128.5")) + frame23("TBPM", text("120"))) << 4
             << QStringList{"113:128.5", "19:120"};
         QTest::newRow("year frame that is no date kept as text")
             << tagBytes(3, frame23("TYER", text("2001-33-03T04:05")) + frame23("TORY", text("1999"))) << 3
             << QStringList{"113:2001-33-03T04:05", "71:1999"};
-        QTest::newRow("date parts without a year") << tagBytes(3, frame23("TDAT", text("0503"))) << 3 << QStringList{};
+        QTest::newRow("date parts without a year")
+            << tagBytes(3, frame23("TDAT", text("0503"))) << 3 << QStringList{};
         // Dates no calendar has: written as 2.3 parts, they would not all come back.
         QTest::newRow("date with day 93 kept as its frame")
-            << tagBytes(3, frame23("TDRC", text("2001-02-93T04:05"))) << 3 << QStringList{"113:2001-02-93T04:05"};
+            << tagBytes(3, frame23("TDRC", text("2001-02-93T04:05"))) << 3
+            << QStringList{"113:2001-02-93T04:05"};
         QTest::newRow("day and time that do not fit kept as their frames")
-            << tagBytes(3, frame23("TYER", text("2001")) + frame23("TDAT", text("3002")) + frame23("TIME", text("2460")))
+            << tagBytes(3,
+                        frame23("TYER", text("2001")) + frame23("TDAT", text("3002"))
+                            + frame23("TIME", text("2460")))
             << 3 << QStringList{"113:3002", "113:2460", "94:2001"};
         QTest::newRow("original year that is no date kept as text")
-            << tagBytes(3, frame23("TXXX", text(QByteArray("originalyear\0" "1999-02-30", 23))))
+            << tagBytes(3,
+                        frame23("TXXX",
+                                text(QByteArray("originalyear\0"
+                                                "1999-02-30",
+                                                23))))
             << 3 << QStringList{"121:1999-02-30"};
         QTest::newRow("original date that makes no date with the year kept as text")
-            << tagBytes(4, frame24("TORY", text("2001")) + frame24("TXXX", text(QByteArray("originalyear\0" "2000-02-29", 23))))
+            << tagBytes(4,
+                        frame24("TORY", text("2001"))
+                            + frame24("TXXX",
+                                      text(QByteArray("originalyear\0"
+                                                      "2000-02-29",
+                                                      23))))
             << 4 << QStringList{"121:2000-02-29", "71:2001"};
-        QTest::newRow("podcast flag needs an address") << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3
-                                                       << QStringList{};
+        QTest::newRow("podcast flag needs an address")
+            << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3 << QStringList{};
         QTest::newRow("genres") << tagBytes(3, frame23("TCON", text("(17)Rock (RX)"))) << 3
                                 << QStringList{"48:Rock", "48:Rock", "48:Remix"};
-        QTest::newRow("track pair") << tagBytes(3, frame23("TRCK", text("3/12"))) << 3 << QStringList{"108:3", "106:12"};
-        QTest::newRow("user texts") << tagBytes(3, frame23("TXXX", text(QByteArray("MusicBrainz Artist Id\0a; b", 27)))
-                                               + frame23("TXXX", text(QByteArray("TOTALTRACKS\0x1", 14)))
-                                               + frame23("TXXX", text(QByteArray("Mine\0v", 6))))
+        QTest::newRow("track pair") << tagBytes(3, frame23("TRCK", text("3/12"))) << 3
+                                    << QStringList{"108:3", "106:12"};
+        QTest::newRow("user texts") << tagBytes(
+            3,
+            frame23("TXXX", text(QByteArray("MusicBrainz Artist Id\0a; b", 27)))
+                + frame23("TXXX", text(QByteArray("TOTALTRACKS\0x1", 14)))
+                + frame23("TXXX", text(QByteArray("Mine\0v", 6))))
                                     << 3 << QStringList{"12:a", "12:b", "121:x1", "121:v"};
         QTest::newRow("comment and iTunes comment")
-            << tagBytes(3, frame23("COMM", QByteArray("\0eng\0text\0", 10)) + frame23("COMM", QByteArray("\0engiTunNORM\0 1\0", 16))
-                               + frame23("COMM", QByteArray("\0eng\0  \0", 8)))
+            << tagBytes(3,
+                        frame23("COMM", QByteArray("\0eng\0text\0", 10))
+                            + frame23("COMM", QByteArray("\0engiTunNORM\0 1\0", 16))
+                            + frame23("COMM", QByteArray("\0eng\0  \0", 8)))
             << 3 << QStringList{"21:text", "121: 1"};
         QTest::newRow("involved people")
             << tagBytes(3, frame23("IPLS", text(QByteArray("producer\0Jane\0guitar\0Joe", 24)))) << 3
@@ -605,12 +669,19 @@ private Q_SLOTS:
             << tagBytes(3, frame23("TRDA", text("x")) + frame23("XYZ1", "raw")) << 3
             << QStringList{"113:x", "112:"};
         QTest::newRow("UTF-16 terminator only at whole units")
-            << tagBytes(3, frame23("TPE1", QByteArray("\x01\xff\xfe" "A\0\0\x01", 7)) + title) << 3
-            << QStringList{QString::fromUtf8("11:A\u0100"), "104:Title"};
+            << tagBytes(3,
+                        frame23("TPE1",
+                                QByteArray("\x01\xff\xfe"
+                                           "A\0\0\x01",
+                                           7))
+                            + title)
+            << 3 << QStringList{QString::fromUtf8("11:A\u0100"), "104:Title"};
         QTest::newRow("frame too short for its layout kept unknown")
-            << tagBytes(3, frame23("COMM", QByteArray("\0en", 3)) + title) << 3 << QStringList{"112:", "104:Title"};
+            << tagBytes(3, frame23("COMM", QByteArray("\0en", 3)) + title) << 3
+            << QStringList{"112:", "104:Title"};
         QTest::newRow("rating and counter")
-            << tagBytes(3, frame23("POPM", QByteArray("a@b\0\x80\0\0\0\x05", 9))) << 3 << QStringList{"87:0.50", "76:5"};
+            << tagBytes(3, frame23("POPM", QByteArray("a@b\0\x80\0\0\0\x05", 9))) << 3
+            << QStringList{"87:0.50", "76:5"};
     }
     void read()
     {
@@ -669,8 +740,10 @@ private Q_SLOTS:
         QVERIFY(tag->contains(UnknownId3v2DataTagItem::Type));
 
         // Encrypted, method byte before or after the data length.
-        tag = readTag(tagBytes(4, frame24("TIT2", QByteArray("\x80") + synchsafeBytes(9) + "secret", 0x05)
-                                      + frame24("TPE1", synchsafeBytes(9) + QByteArray("\x81") + "secret", 0x05)));
+        tag =
+            readTag(tagBytes(4,
+                             frame24("TIT2", QByteArray("\x80") + synchsafeBytes(9) + "secret", 0x05)
+                                 + frame24("TPE1", synchsafeBytes(9) + QByteArray("\x81") + "secret", 0x05)));
         const QList<TagItem *> frames = tag->items(UnknownId3v2DataTagItem::Type);
         QCOMPARE(frames.size(), 2);
         for (int i = 0; i < 2; ++i) {
@@ -684,9 +757,15 @@ private Q_SLOTS:
     }
     void readReplayGain()
     {
-        const auto tag = readTag(tagBytes(3, frame23("TXXX", text(QByteArray("REPLAYGAIN_TRACK_GAIN\0-6.50 dB", 30)))
-                                                + frame23("TXXX", text(QByteArray("replaygain_album_peak\0" "0.5", 25)))));
-        const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(tag->item(VolumeAdjustmentTagItem::Type));
+        const auto tag =
+            readTag(tagBytes(3,
+                             frame23("TXXX", text(QByteArray("REPLAYGAIN_TRACK_GAIN\0-6.50 dB", 30)))
+                                 + frame23("TXXX",
+                                           text(QByteArray("replaygain_album_peak\0"
+                                                           "0.5",
+                                                           25)))));
+        const auto *volume =
+            static_cast<const VolumeAdjustmentTagItem *>(tag->item(VolumeAdjustmentTagItem::Type));
         QVERIFY(volume);
         QCOMPARE(volume->trackGain, -6.5);
         QCOMPARE(volume->albumPeak, 0.5);
@@ -696,9 +775,19 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("frame");
         // Raised on both channels by 0x1234/0xffff, peaks 0x8000 and 0x9000; a gain of
         // 10 log10((1 + r)(1 + l)) dB has far more digits than the two replay gain texts keep.
-        QTest::newRow("RVAD") << frame23("RVAD", QByteArray::fromHex("0310" "1234" "1234" "8000" "9000"));
+        QTest::newRow("RVAD") << frame23("RVAD",
+                                         QByteArray::fromHex("0310"
+                                                             "1234"
+                                                             "1234"
+                                                             "8000"
+                                                             "9000"));
         // -6.001953125 dB: -3073/512 in the frame's steps, on the master volume channel.
-        QTest::newRow("RVA2") << frame23("RVA2", QByteArray("track\0", 6) + QByteArray::fromHex("01" "f3ff" "10" "8000"));
+        QTest::newRow("RVA2") << frame23("RVA2",
+                                         QByteArray("track\0", 6)
+                                             + QByteArray::fromHex("01"
+                                                                   "f3ff"
+                                                                   "10"
+                                                                   "8000"));
     }
     void volumeFromVolumeFramesReadsBack()
     {
@@ -708,17 +797,19 @@ private Q_SLOTS:
         QVERIFY(volume);
         QVERIFY(static_cast<const VolumeAdjustmentTagItem *>(volume)->trackGain != 0.0);
         for (int version : {3, 4}) {
-            const auto back = readTag(renderTag(tag.get(), taggingSettings(version)), taggingSettings(version));
+            const auto back =
+                readTag(renderTag(tag.get(), taggingSettings(version)), taggingSettings(version));
             QVERIFY(back);
-            QVERIFY2(volume->equals(back->item(VolumeAdjustmentTagItem::Type)), qPrintable(QString::number(version)));
+            QVERIFY2(volume->equals(back->item(VolumeAdjustmentTagItem::Type)),
+                     qPrintable(QString::number(version)));
         }
     }
     void readLinkedArtworkStaysInFolder()
     {
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("sub");
-        const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
+        const QByteArray png = QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQV"
+                                                      "R42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
         for (const QString &path : {dir.filePath("inside.png"), dir.filePath("outside.png")}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -728,8 +819,9 @@ private Q_SLOTS:
             return frame23("APIC", QByteArray("\0-->\0\3\0", 7) + path + '\0');
         };
         const QString audio = dir.filePath("sub/song.mp3");
-        const auto tag = readTag(tagBytes(3, link("..\\outside.png") + link(dir.filePath("outside.png").toUtf8())), Id3v2Settings(),
-                                 audio);
+        const auto tag =
+            readTag(tagBytes(3, link("..\\outside.png") + link(dir.filePath("outside.png").toUtf8())),
+                    Id3v2Settings(), audio);
         const QList<TagItem *> artwork = tag->items(ArtworkTagItem::Type);
         QCOMPARE(artwork.size(), 2);
         for (const TagItem *item : artwork)
@@ -772,7 +864,8 @@ private Q_SLOTS:
     }
     void renderUnsynchronisation()
     {
-        const std::unique_ptr<AudioTag> tag(makeTag(3, {makeItem(TitleTagItem::Type, QStringLiteral("\u00ff\u00e0"))}));
+        const std::unique_ptr<AudioTag> tag(
+            makeTag(3, {makeItem(TitleTagItem::Type, QStringLiteral("\u00ff\u00e0"))}));
         Id3v2Settings settings = taggingSettings(3, 0);
         settings.useUnsync = true;
         settings.preferredPaddingSize = 4;
@@ -809,10 +902,10 @@ private Q_SLOTS:
     }
     void renderFrameOrder()
     {
-        const std::unique_ptr<AudioTag> tag(makeTag(3, {new UserDefinedTextTagItem("v", "Mine"),
-                                                        makeItem(AlbumMbidTagItem::Type, "id"),
-                                                        makeItem(TitleTagItem::Type, "T"),
-                                                        makeItem(ArrangerTagItem::Type, "Arr")}));
+        const std::unique_ptr<AudioTag> tag(
+            makeTag(3,
+                    {new UserDefinedTextTagItem("v", "Mine"), makeItem(AlbumMbidTagItem::Type, "id"),
+                     makeItem(TitleTagItem::Type, "T"), makeItem(ArrangerTagItem::Type, "Arr")}));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
         QCOMPARE(bytes.mid(10),
                  frame23("TIT2", text("T")) + frame23("IPLS", text(QByteArray("arranger\0Arr", 12)))
@@ -831,7 +924,8 @@ private Q_SLOTS:
         QCOMPARE(tag->itemText(UnknownId3v2StringTagItem::Type), QStringLiteral("http://example.org"));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(4));
         QCOMPARE(bytes.mid(10), frame24("WXYZ", QByteArray("http://example.org\0", 19)));
-        QCOMPARE(readTag(bytes)->itemText(UnknownId3v2StringTagItem::Type), QStringLiteral("http://example.org"));
+        QCOMPARE(readTag(bytes)->itemText(UnknownId3v2StringTagItem::Type),
+                 QStringLiteral("http://example.org"));
     }
     // A user link's address is ISO 8859-1 whatever its bytes look like; UTF-8 is what writing
     // uses for an address beyond ISO 8859-1.
@@ -840,8 +934,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("address");
         QTest::addColumn<QString>("expected");
         QTest::newRow("control characters") << QByteArray("h\x01t\x01") << QStringLiteral("h\u0001t\u0001");
-        QTest::newRow("ISO 8859-1 letters") << QByteArray("http://\xfc.de") << QString::fromUtf8("http://\u00fc.de");
-        QTest::newRow("UTF-8 beyond ISO 8859-1") << QByteArray("http://\xe4\xbe\x8b.jp") << QString::fromUtf8("http://\u4f8b.jp");
+        QTest::newRow("ISO 8859-1 letters")
+            << QByteArray("http://\xfc.de") << QString::fromUtf8("http://\u00fc.de");
+        QTest::newRow("UTF-8 beyond ISO 8859-1")
+            << QByteArray("http://\xe4\xbe\x8b.jp") << QString::fromUtf8("http://\u4f8b.jp");
     }
     void readUserLinkAddress()
     {
@@ -858,7 +954,8 @@ private Q_SLOTS:
         // Status flags and a group byte of a frame no handler knows are written back as read.
         const QByteArray original = frame23("XYZ1", QByteArray("\x07") + "raw", 0xa0, 0x20);
         const auto tag = readTag(tagBytes(3, original));
-        const auto *unknown = dynamic_cast<const Id3v2UnknownFrameTagItem *>(tag->item(UnknownId3v2DataTagItem::Type));
+        const auto *unknown =
+            dynamic_cast<const Id3v2UnknownFrameTagItem *>(tag->item(UnknownId3v2DataTagItem::Type));
         QVERIFY(unknown);
         QCOMPARE(unknown->data, QByteArray("raw"));
         QVERIFY(unknown->flags.tagAlterPreservation && unknown->flags.readOnly && unknown->flags.grouping);
@@ -878,7 +975,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("frameId");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("past the 24-bit size") << QStringLiteral("XYZ") << quint32(Id3v2TagIo::UnknownFrameTooLarge);
+        QTest::newRow("past the 24-bit size")
+            << QStringLiteral("XYZ") << quint32(Id3v2TagIo::UnknownFrameTooLarge);
         QTest::newRow("id the version cannot name") << QStringLiteral("XYZ1") << quint32(0);
     }
     void unknownFrameTooLargeRefusesSave()
@@ -906,8 +1004,10 @@ private Q_SLOTS:
     // a part without one for the platform's byte order.
     void renderJoinedUserTextMarksEveryPart()
     {
-        const std::unique_ptr<AudioTag> tag(makeTag(
-            3, {makeItem(ArtistTagItem::Type, QString::fromUtf8("\u5742\u672c")), makeItem(ArtistTagItem::Type, "Ana")}));
+        const std::unique_ptr<AudioTag> tag(
+            makeTag(3,
+                    {makeItem(ArtistTagItem::Type, QString::fromUtf8("\u5742\u672c")),
+                     makeItem(ArtistTagItem::Type, "Ana")}));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(4));
         const auto utf16 = [](const QString &text) {
             QByteArray out("\xfe\xff", 2);
@@ -915,8 +1015,9 @@ private Q_SLOTS:
                 out += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xff));
             return out + QByteArray(2, '\0');
         };
-        const QByteArray expected = frame24("TXXX", QByteArray(1, '\x01') + utf16("Artists")
-                                                        + utf16(QString::fromUtf8("\u5742\u672c")) + utf16("Ana"));
+        const QByteArray expected = frame24("TXXX",
+                                            QByteArray(1, '\x01') + utf16("Artists")
+                                                + utf16(QString::fromUtf8("\u5742\u672c")) + utf16("Ana"));
         const qsizetype at = bytes.indexOf("TXXX");
         QVERIFY(at > 0);
         QCOMPARE(bytes.mid(at, expected.size()).toHex(' '), expected.toHex(' '));
@@ -932,7 +1033,11 @@ private Q_SLOTS:
     void renderKeepsLanguage()
     {
         QFETCH(QByteArray, frameId);
-        const QByteArray frame = frame23(frameId, QByteArray("\0fra" "d\0" "texte\0", 12));
+        const QByteArray frame = frame23(frameId,
+                                         QByteArray("\0fra"
+                                                    "d\0"
+                                                    "texte\0",
+                                                    12));
         const auto tag = readTag(tagBytes(3, frame));
         QVERIFY(tag);
         QCOMPARE(renderTag(tag.get(), taggingSettings(3)).mid(10).toHex(' '), frame.toHex(' '));
@@ -949,17 +1054,17 @@ private Q_SLOTS:
     {
         QFETCH(int, version);
         const std::unique_ptr<AudioTag> tag(makeTag(
-            3, {makeItem(AlbumTagItem::Type, "Album \u0141"), makeItem(ArtistTagItem::Type, "A"),
-                makeItem(BpmTagItem::Type, 120), new CommentTagItem("Comment", "desc"),
-                makeItem(GenreTagItem::Type, "Rock"), makeItem(IsrcTagItem::Type, "XX"),
-                makeItem(PlayCountTagItem::Type, 7), new RatingTagItem(0.5),
-                makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2009, 5, 23, 9, 5))),
-                makeItem(SongWebsiteUrlTagItem::Type, "http://a.b/"), makeItem(TitleTagItem::Type, "T"),
-                // Latin-1 that a guess would take for a UTF-16 byte order mark, in a frame without encoding byte.
-                makeItem(SongWebsiteUrlTagItem::Type, "\u00fe\u00ffab"),
-                makeItem(TrackNumberTagItem::Type, 3), makeItem(TrackCountTagItem::Type, 12),
-                new UserDefinedTextTagItem("v", "Mine"),
-                new VolumeAdjustmentTagItem(-6.5, 0.9, 0.0, 0.0)}));
+            3,
+            {makeItem(AlbumTagItem::Type, "Album \u0141"), makeItem(ArtistTagItem::Type, "A"),
+             makeItem(BpmTagItem::Type, 120), new CommentTagItem("Comment", "desc"),
+             makeItem(GenreTagItem::Type, "Rock"), makeItem(IsrcTagItem::Type, "XX"),
+             makeItem(PlayCountTagItem::Type, 7), new RatingTagItem(0.5),
+             makeItem(ReleaseDateTagItem::Type, QVariant::fromValue(PartialDateTime(2009, 5, 23, 9, 5))),
+             makeItem(SongWebsiteUrlTagItem::Type, "http://a.b/"), makeItem(TitleTagItem::Type, "T"),
+             // Latin-1 that a guess would take for a UTF-16 byte order mark, in a frame without encoding byte.
+             makeItem(SongWebsiteUrlTagItem::Type, "\u00fe\u00ffab"), makeItem(TrackNumberTagItem::Type, 3),
+             makeItem(TrackCountTagItem::Type, 12), new UserDefinedTextTagItem("v", "Mine"),
+             new VolumeAdjustmentTagItem(-6.5, 0.9, 0.0, 0.0)}));
         Id3v2Settings settings = taggingSettings(version);
         const auto back = readTag(renderTag(tag.get(), settings), settings);
         QStringList expected = describe(tag.get());
@@ -976,10 +1081,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("textEncoding");
         QTest::addColumn<bool>("useUnsync");
         QTest::newRow("nothing stored: defaults") << QStringList{} << 3 << 6 << false;
-        QTest::newRow("valid values") << QStringList{"version=4", "textEncoding=1", "useUnsync= Yes "} << 4 << 1 << true;
-        QTest::newRow("out of range: defaults") << QStringList{"version=5", "textEncoding=9", "useUnsync=enabled"} << 3 << 6
-                                                << false;
-        QTest::newRow("not numbers: defaults") << QStringList{"version=three", "textEncoding="} << 3 << 6 << false;
+        QTest::newRow("valid values")
+            << QStringList{"version=4", "textEncoding=1", "useUnsync= Yes "} << 4 << 1 << true;
+        QTest::newRow("out of range: defaults")
+            << QStringList{"version=5", "textEncoding=9", "useUnsync=enabled"} << 3 << 6 << false;
+        QTest::newRow("not numbers: defaults")
+            << QStringList{"version=three", "textEncoding="} << 3 << 6 << false;
     }
     void settingsStore()
     {
@@ -987,7 +1094,8 @@ private Q_SLOTS:
         QFETCH(int, version);
         QFETCH(int, textEncoding);
         QFETCH(bool, useUnsync);
-        const QString group = QStringLiteral("test%1/id3v2").arg(QTest::currentDataTag()).remove(u' ').remove(u':');
+        const QString group =
+            QStringLiteral("test%1/id3v2").arg(QTest::currentDataTag()).remove(u' ').remove(u':');
         for (const QString &entry : stored)
             SettingsStore::setValue(group + u'/' + entry.section(u'=', 0, 0), entry.section(u'=', 1));
         const Id3v2Settings s = Id3v2TagIo::loadSettings(group);

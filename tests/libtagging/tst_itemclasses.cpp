@@ -39,8 +39,10 @@ const quint32 NoVolumeNumberWarning = 3324981228u;
 const quint32 UnreadableBinaryTocWarning = 3019747179u;
 const quint32 UnreadableTextTocWarning = 2892089827u;
 
-const LanguageInfo english(QStringLiteral("en"), QStringLiteral("eng"), QStringLiteral("eng"), QStringLiteral("English"), 75);
-const LanguageInfo french(QStringLiteral("fr"), QStringLiteral("fre"), QStringLiteral("fra"), QStringLiteral("French"), 37);
+const LanguageInfo english(QStringLiteral("en"), QStringLiteral("eng"), QStringLiteral("eng"),
+                           QStringLiteral("English"), 75);
+const LanguageInfo french(QStringLiteral("fr"), QStringLiteral("fre"), QStringLiteral("fra"),
+                          QStringLiteral("French"), 37);
 const CountryInfo austria(QStringLiteral("AT"), QStringLiteral("AUT"), QStringLiteral("Austria"), 16);
 const ScriptInfo latin(QStringLiteral("Latn"), QStringLiteral("Latin"), 7);
 
@@ -97,7 +99,8 @@ QString describeTracks(const DiscTocTagItem &item)
 {
     QStringList parts;
     for (const DiscTocTrack &t : item.tracks)
-        parts.append(QStringLiteral("%1:%2:%3").arg(t.number).arg(t.address, 0, 16).arg(t.isAudio ? "a" : "d"));
+        parts.append(
+            QStringLiteral("%1:%2:%3").arg(t.number).arg(t.address, 0, 16).arg(t.isAudio ? "a" : "d"));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -182,21 +185,32 @@ private Q_SLOTS:
         const int language = LanguageTagItem::Type;
         const int country = ReleaseCountryTagItem::Type;
         const int script = ScriptTagItem::Type;
-        QTest::newRow("language value") << language << "value" << "fra";
-        QTest::newRow("language display") << language << "" << "French";
-        QTest::newRow("language 639-1") << language << "ISO_639_1" << "fr";
-        QTest::newRow("language 639-2/B") << language << "ISO_639_2_B" << "fre";
-        QTest::newRow("language 639-2/T") << language << "ISO_639_2_T" << "fra";
+        QTest::newRow("language value") << language << "value"
+                                        << "fra";
+        QTest::newRow("language display") << language << ""
+                                          << "French";
+        QTest::newRow("language 639-1") << language << "ISO_639_1"
+                                        << "fr";
+        QTest::newRow("language 639-2/B") << language << "ISO_639_2_B"
+                                          << "fre";
+        QTest::newRow("language 639-2/T") << language << "ISO_639_2_T"
+                                          << "fra";
         QTest::newRow("language data") << language << "[data]" << QString();
         QTest::newRow("language lower-case format") << language << "iso_639_1" << QString();
         QTest::newRow("language country format") << language << "ISO_3166_1_A2" << QString();
-        QTest::newRow("country value") << country << "value" << "AT";
-        QTest::newRow("country display") << country << "" << "Austria";
-        QTest::newRow("country alpha-3") << country << "ISO_3166_1_A3" << "AUT";
+        QTest::newRow("country value") << country << "value"
+                                       << "AT";
+        QTest::newRow("country display") << country << ""
+                                         << "Austria";
+        QTest::newRow("country alpha-3") << country << "ISO_3166_1_A3"
+                                         << "AUT";
         QTest::newRow("country alpha-3 lower case") << country << "iso_3166_1_a3" << QString();
-        QTest::newRow("script value") << script << "value" << "Latn";
-        QTest::newRow("script display") << script << "" << "Latin";
-        QTest::newRow("script 15924") << script << "ISO_15924" << "Latn";
+        QTest::newRow("script value") << script << "value"
+                                      << "Latn";
+        QTest::newRow("script display") << script << ""
+                                        << "Latin";
+        QTest::newRow("script 15924") << script << "ISO_15924"
+                                      << "Latn";
         QTest::newRow("script data") << script << "[data]" << QString();
     }
     void codedItemTexts()
@@ -228,15 +242,24 @@ private Q_SLOTS:
         const int script = ScriptTagItem::Type;
         // The value written is the record's code: an edit that kept the old record would be
         // saved as the old language.
-        QTest::newRow("language 639-2/T") << language << "deu" << true << "deu" << "German";
-        QTest::newRow("language 639-2/B") << language << "ger" << true << "deu" << "German";
-        QTest::newRow("language 639-1") << language << "de" << true << "deu" << "German";
-        QTest::newRow("language unknown") << language << "qqq" << false << "fra" << "French";
-        QTest::newRow("language cleared") << language << "" << true << "" << "";
-        QTest::newRow("country lower case") << country << "at" << true << "AT" << "Austria";
-        QTest::newRow("country unknown") << country << "Q1" << false << "FR" << "France";
-        QTest::newRow("script") << script << "Cyrl" << true << "Cyrl" << "Cyrillic";
-        QTest::newRow("script unknown") << script << "Qqqq" << false << "Latn" << "Latin";
+        QTest::newRow("language 639-2/T") << language << "deu" << true << "deu"
+                                          << "German";
+        QTest::newRow("language 639-2/B") << language << "ger" << true << "deu"
+                                          << "German";
+        QTest::newRow("language 639-1") << language << "de" << true << "deu"
+                                        << "German";
+        QTest::newRow("language unknown") << language << "qqq" << false << "fra"
+                                          << "French";
+        QTest::newRow("language cleared") << language << "" << true << ""
+                                          << "";
+        QTest::newRow("country lower case") << country << "at" << true << "AT"
+                                            << "Austria";
+        QTest::newRow("country unknown") << country << "Q1" << false << "FR"
+                                         << "France";
+        QTest::newRow("script") << script << "Cyrl" << true << "Cyrl"
+                                << "Cyrillic";
+        QTest::newRow("script unknown") << script << "Qqqq" << false << "Latn"
+                                        << "Latin";
     }
     void codedItemFromVariant()
     {
@@ -300,7 +323,8 @@ private Q_SLOTS:
         LyricsTagItem lyrics(QStringLiteral("Fine"), QStringLiteral("note"), english);
         QVERIFY(!lyrics.equals(&en));
         auto lyricsCopy = cloneOf(lyrics);
-        QCOMPARE(static_cast<const LyricsTagItem *>(lyricsCopy.get())->language.name, QStringLiteral("English"));
+        QCOMPARE(static_cast<const LyricsTagItem *>(lyricsCopy.get())->language.name,
+                 QStringLiteral("English"));
         QVERIFY(lyricsCopy->equals(&lyrics));
     }
 
@@ -329,19 +353,25 @@ private Q_SLOTS:
 
     void synchronizedLyricsEquality()
     {
-        const QList<SynchronizedLyricsLine> lines{{QStringLiteral("first"), 1000}, {QStringLiteral("second"), 2500}};
+        const QList<SynchronizedLyricsLine> lines{{QStringLiteral("first"), 1000},
+                                                  {QStringLiteral("second"), 2500}};
         SynchronizedLyricsTagItem en(english, QStringLiteral("d"), 1, lines);
-        QVERIFY(en.equals(&*std::make_unique<SynchronizedLyricsTagItem>(french, QStringLiteral("d"), 1, lines)));
-        QVERIFY(!en.equals(&*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 2, lines)));
+        QVERIFY(
+            en.equals(&*std::make_unique<SynchronizedLyricsTagItem>(french, QStringLiteral("d"), 1, lines)));
+        QVERIFY(!en.equals(
+            &*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 2, lines)));
         QList<SynchronizedLyricsLine> retimed = lines;
         retimed[1].time = 2600;
-        QVERIFY(!en.equals(&*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 1, retimed)));
+        QVERIFY(!en.equals(
+            &*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 1, retimed)));
         const QList<SynchronizedLyricsLine> reversed{lines.at(1), lines.at(0)};
-        QVERIFY(!en.equals(&*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 1, reversed)));
+        QVERIFY(!en.equals(
+            &*std::make_unique<SynchronizedLyricsTagItem>(english, QStringLiteral("d"), 1, reversed)));
 
         auto copy = cloneOf(en);
         QVERIFY(copy->equals(&en));
-        QCOMPARE(static_cast<const SynchronizedLyricsTagItem *>(copy.get())->language.iso639_1, QStringLiteral("en"));
+        QCOMPARE(static_cast<const SynchronizedLyricsTagItem *>(copy.get())->language.iso639_1,
+                 QStringLiteral("en"));
         QVERIFY(!en.fromVariant(QStringLiteral("x")));
         QCOMPARE(en.lines, lines);
         QCOMPARE(SynchronizedLyricsTagItem().contentType, 1);
@@ -353,7 +383,8 @@ private Q_SLOTS:
         QVERIFY(none.isEmpty());
         QVERIFY(none.toString().isNull());
         EventTimingTagItem events({{2, 100}, {3, 200}});
-        QVERIFY(!events.equals(&*std::make_unique<EventTimingTagItem>(QList<TimedEvent>{{3, 200}, {2, 100}})));
+        QVERIFY(
+            !events.equals(&*std::make_unique<EventTimingTagItem>(QList<TimedEvent>{{3, 200}, {2, 100}})));
         QVERIFY(cloneOf(events)->equals(&events));
         QVERIFY(!events.fromVariant(QVariant(1)));
     }
@@ -368,16 +399,24 @@ private Q_SLOTS:
         const int leadOut = DiscTocTagItem::LeadOutTrack;
         QTest::newRow("two audio tracks")
             << QList<DiscTocTrack>{track(1, 0), track(2, 0x4000), track(leadOut, 0x9000)} << quint64(0x1A2B)
-            << "2+0+4000+9000" << "2+0+4000+9000" << "1a2b+36864+2+0+16384";
-        QTest::newRow("enhanced CD")
-            << QList<DiscTocTrack>{track(1, 0), track(2, 0x100), track(3, 0x500, false), track(leadOut, 0x900)}
-            << quint64(0) << "2+0+100+500" << "2+0+100+500+900" << "0+2304+3+0+256+1280";
+            << "2+0+4000+9000"
+            << "2+0+4000+9000"
+            << "1a2b+36864+2+0+16384";
+        QTest::newRow("enhanced CD") << QList<DiscTocTrack>{track(1, 0), track(2, 0x100),
+                                                            track(3, 0x500, false), track(leadOut, 0x900)}
+                                     << quint64(0) << "2+0+100+500"
+                                     << "2+0+100+500+900"
+                                     << "0+2304+3+0+256+1280";
         QTest::newRow("data track before the audio")
-            << QList<DiscTocTrack>{track(1, 0x50, false), track(2, 0x60), track(3, 0x100), track(4, 0x500, false),
-                                   track(leadOut, 0x900)}
-            << quint64(0) << "2+60+100+500" << "2+60+100+500+900+X50" << "0+2304+4+80+96+256+1280";
-        QTest::newRow("no lead-out, no data") << QList<DiscTocTrack>{track(1, 0), track(2, 0x4000)} << quint64(0)
-                                              << "2+0+4000+ffffffff" << "2+0+4000" << "0+0+2+0+16384";
+            << QList<DiscTocTrack>{track(1, 0x50, false), track(2, 0x60), track(3, 0x100),
+                                   track(4, 0x500, false), track(leadOut, 0x900)}
+            << quint64(0) << "2+60+100+500"
+            << "2+60+100+500+900+X50"
+            << "0+2304+4+80+96+256+1280";
+        QTest::newRow("no lead-out, no data")
+            << QList<DiscTocTrack>{track(1, 0), track(2, 0x4000)} << quint64(0) << "2+0+4000+ffffffff"
+            << "2+0+4000"
+            << "0+0+2+0+16384";
         QTest::newRow("empty") << QList<DiscTocTrack>() << quint64(7) << QString() << QString() << QString();
     }
     void discTocTextForms()
@@ -400,18 +439,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tracks"); // empty: the parser fails
         QTest::addColumn<quint64>("discId");
-        QTest::newRow("hex list") << "2+0+4000+9000" << "1:0:a 2:4000:a 170:9000:d" << quint64(0);
-        QTest::newRow("count below the entries") << "1+0+4000+9000" << "1:0:a 2:4000:d 170:9000:d" << quint64(0);
-        QTest::newRow("data track marked") << " 2+0+X500+100+900 " << "1:0:a 2:100:a 3:500:d 170:900:d" << quint64(0);
-        QTest::newRow("lower-case data mark") << "2+0+x 50+100+900" << "1:0:a 2:50:d 3:100:a 170:900:d" << quint64(0);
-        QTest::newRow("repeated address takes the last kind") << "2+0+X0+900" << "1:0:d 170:900:a" << quint64(0);
-        QTest::newRow("eleven tracks") << "B+0+10+20+30+40+50+60+70+80+90+A0+B0"
-                                       << "1:0:a 2:10:a 3:20:a 4:30:a 5:40:a 6:50:a 7:60:a 8:70:a 9:80:a 10:90:a "
-                                          "11:a0:a 170:b0:d"
-                                       << quint64(0);
-        QTest::newRow("disc id") << "1a2b+36864+2+0+16384" << "1:0:a 2:4000:a 170:9000:d" << quint64(0x1A2B);
-        QTest::newRow("disc id 100") << "100+900+1+0" << "1:0:a 170:384:d" << quint64(0x100);
-        QTest::newRow("disc id 0") << "0+900+1+0" << "1:0:a 170:384:d" << quint64(0);
+        QTest::newRow("hex list") << "2+0+4000+9000"
+                                  << "1:0:a 2:4000:a 170:9000:d" << quint64(0);
+        QTest::newRow("count below the entries") << "1+0+4000+9000"
+                                                 << "1:0:a 2:4000:d 170:9000:d" << quint64(0);
+        QTest::newRow("data track marked") << " 2+0+X500+100+900 "
+                                           << "1:0:a 2:100:a 3:500:d 170:900:d" << quint64(0);
+        QTest::newRow("lower-case data mark") << "2+0+x 50+100+900"
+                                              << "1:0:a 2:50:d 3:100:a 170:900:d" << quint64(0);
+        QTest::newRow("repeated address takes the last kind") << "2+0+X0+900"
+                                                              << "1:0:d 170:900:a" << quint64(0);
+        QTest::newRow("eleven tracks")
+            << "B+0+10+20+30+40+50+60+70+80+90+A0+B0"
+            << "1:0:a 2:10:a 3:20:a 4:30:a 5:40:a 6:50:a 7:60:a 8:70:a 9:80:a 10:90:a "
+               "11:a0:a 170:b0:d"
+            << quint64(0);
+        QTest::newRow("disc id") << "1a2b+36864+2+0+16384"
+                                 << "1:0:a 2:4000:a 170:9000:d" << quint64(0x1A2B);
+        QTest::newRow("disc id 100") << "100+900+1+0"
+                                     << "1:0:a 170:384:d" << quint64(0x100);
+        QTest::newRow("disc id 0") << "0+900+1+0"
+                                   << "1:0:a 170:384:d" << quint64(0);
         QTest::newRow("empty last part") << "2+0+4000+" << QString() << quint64(0);
         QTest::newRow("no number first") << "zz+0+4000" << QString() << quint64(0);
         QTest::newRow("disc id with two parts") << "1a2b+36864" << QString() << quint64(0);
@@ -450,8 +498,8 @@ private Q_SLOTS:
     {
         // Flags, reserved bytes and ADR survive; the tracks come back sorted by number.
         const QByteArray bytes = binaryToc(1, 2,
-                                           {descriptor(2, 0x4000, 0x1B, 0x12, 0x34), descriptor(170, 0x9000, 0x14),
-                                            descriptor(1, 0x96, 0x22)});
+                                           {descriptor(2, 0x4000, 0x1B, 0x12, 0x34),
+                                            descriptor(170, 0x9000, 0x14), descriptor(1, 0x96, 0x22)});
         std::unique_ptr<DiscTocTagItem> item(DiscTocTagItem::parseBinary(bytes));
         QCOMPARE(describeTracks(*item), QStringLiteral("1:96:a 2:4000:a 170:9000:d"));
         const DiscTocTrack &second = item->tracks.at(1);
@@ -463,9 +511,10 @@ private Q_SLOTS:
         QCOMPARE(second.reserved2, 0x34);
         QCOMPARE(item->tracks.at(0).adr, 2);
         QVERIFY(item->tracks.at(0).copyPermitted);
-        const QByteArray sorted = binaryToc(1, 2,
-                                            {descriptor(1, 0x96, 0x22), descriptor(2, 0x4000, 0x1B, 0x12, 0x34),
-                                             descriptor(170, 0x9000, 0x14)});
+        const QByteArray sorted =
+            binaryToc(1, 2,
+                      {descriptor(1, 0x96, 0x22), descriptor(2, 0x4000, 0x1B, 0x12, 0x34),
+                       descriptor(170, 0x9000, 0x14)});
         QCOMPARE(item->toBinary(), sorted);
         QVERIFY(DiscTocTagItem().toBinary().isEmpty());
     }
@@ -474,13 +523,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("one byte") << QByteArray(1, '\0');
-        QTest::newRow("length past the data") << binaryToc(1, 1, {descriptor(1, 0), descriptor(170, 0x900)}, 1);
-        QTest::newRow("length short of the data") << binaryToc(1, 1, {descriptor(1, 0), descriptor(170, 0x900)}, -1);
+        QTest::newRow("length past the data")
+            << binaryToc(1, 1, {descriptor(1, 0), descriptor(170, 0x900)}, 1);
+        QTest::newRow("length short of the data")
+            << binaryToc(1, 1, {descriptor(1, 0), descriptor(170, 0x900)}, -1);
         QTest::newRow("length 10") << binaryToc(1, 1, {descriptor(1, 0)});
         QTest::newRow("last below first") << binaryToc(2, 1, {descriptor(170, 0x900), descriptor(2, 0)});
         QTest::newRow("ends inside a descriptor")
             << binaryToc(1, 1, {descriptor(1, 0), descriptor(170, 0x900), QByteArray(4, '\0')});
-        QTest::newRow("track outside first..last") << binaryToc(1, 1, {descriptor(1, 0), descriptor(2, 0x900)});
+        QTest::newRow("track outside first..last")
+            << binaryToc(1, 1, {descriptor(1, 0), descriptor(2, 0x900)});
     }
     void discTocBinaryRejected()
     {
@@ -634,14 +686,21 @@ private Q_SLOTS:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("gain");
         QTest::addColumn<QString>("peak");
-        QTest::newRow("usual decimals") << -6.5 << "-6.50 dB" << "-6.500000";
-        QTest::newRow("zero") << 0.0 << "0.00 dB" << "0.000000";
-        QTest::newRow("peak in six decimals") << 0.988831 << "0.988831 dB" << "0.988831";
+        QTest::newRow("usual decimals") << -6.5 << "-6.50 dB"
+                                        << "-6.500000";
+        QTest::newRow("zero") << 0.0 << "0.00 dB"
+                              << "0.000000";
+        QTest::newRow("peak in six decimals") << 0.988831 << "0.988831 dB"
+                                              << "0.988831";
         // A step of an RVA2 frame (1/512 dB), and a number with as many digits as a double has.
-        QTest::newRow("finer than usual") << -6.001953125 << "-6.001953125 dB" << "-6.001953125";
-        QTest::newRow("a third") << 1.0 / 3.0 << "0.3333333333333333 dB" << "0.3333333333333333";
-        QTest::newRow("tiny") << 1e-9 << "0.000000001 dB" << "0.000000001";
-        QTest::newRow("huge") << 1e20 << "100000000000000000000.00 dB" << "100000000000000000000.000000";
+        QTest::newRow("finer than usual") << -6.001953125 << "-6.001953125 dB"
+                                          << "-6.001953125";
+        QTest::newRow("a third") << 1.0 / 3.0 << "0.3333333333333333 dB"
+                                 << "0.3333333333333333";
+        QTest::newRow("tiny") << 1e-9 << "0.000000001 dB"
+                              << "0.000000001";
+        QTest::newRow("huge") << 1e20 << "100000000000000000000.00 dB"
+                              << "100000000000000000000.000000";
     }
     void volumeTexts()
     {

@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QByteArray>("written");
         for (const char *format : {"ID3v2", "APE", "Lyrics3"}) {
-            QTest::addRow("%s, untouched", format) << format << "cover.jpg" << false << QByteArray("<missing>");
+            QTest::addRow("%s, untouched", format)
+                << format << "cover.jpg" << false << QByteArray("<missing>");
             QTest::addRow("%s, changed", format) << format << "cover.jpg" << true << QByteArray("new");
             QTest::addRow("%s, changed, out of the folder", format)
                 << format << "../cover.jpg" << true << QByteArray("<missing>");
@@ -96,7 +97,7 @@ private Q_SLOTS:
             item->setImage(CodedImage(QByteArray("new")));
 
         ITagIo *io = format == "ID3v2" ? static_cast<ITagIo *>(Id3v2TagIo::instance())
-                     : format == "APE" ? static_cast<ITagIo *>(ApeTagIo::instance())
+            : format == "APE"          ? static_cast<ITagIo *>(ApeTagIo::instance())
                                        : static_cast<ITagIo *>(Lyrics3TagIo::instance());
         IoStream out(QIODevice::ReadWrite);
         out.setName(song);
@@ -126,8 +127,9 @@ private Q_SLOTS:
         QCOMPARE(contents(dir.filePath("missing/cover.jpg")), QByteArray("new"));
         QCOMPARE(contents(dir.filePath("cover.jpg")), QByteArray("old"));
         // Nothing is left behind by the write but the file.
-        QCOMPARE(QDir(dir.filePath("missing")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("cover.jpg")});
+        QCOMPARE(
+            QDir(dir.filePath("missing")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("cover.jpg")});
     }
 };
 

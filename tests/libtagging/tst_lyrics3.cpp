@@ -22,7 +22,7 @@ QByteArray version2(const QByteArray &fields, const QByteArray &sizeText = QByte
 {
     const QByteArray body = "LYRICSBEGIN" + fields;
     return body + (sizeText.isEmpty() ? QByteArray::number(body.size()).rightJustified(6, '0') : sizeText)
-           + "LYRICS200";
+        + "LYRICS200";
 }
 
 QByteArray id3v1()
@@ -55,13 +55,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         const QByteArray audio(200, 'a');
         const QByteArray v2 = version2(field("IND", "000") + field("ETT", "Title"));
-        QTest::newRow("version 2 before ID3v1") << audio + v2 + id3v1() << qint64(200 + v2.size()) << qint64(200) << 2;
-        const QByteArray spaced = version2(field("ETT", "Title"), QByteArray::number(11 + 13).rightJustified(6, ' '));
-        QTest::newRow("size padded with spaces") << audio + spaced << qint64(200 + spaced.size()) << qint64(200) << 2;
-        QTest::newRow("size beyond the stream") << audio + version2(field("ETT", "x"), "999999")
-                                                << qint64(200 + 11 + 9 + 15) << qint64(-1) << 0;
-        QTest::newRow("size not a number") << audio + version2(field("ETT", "x"), "12x456") << qint64(200 + 35)
-                                           << qint64(-1) << 0;
+        QTest::newRow("version 2 before ID3v1")
+            << audio + v2 + id3v1() << qint64(200 + v2.size()) << qint64(200) << 2;
+        const QByteArray spaced =
+            version2(field("ETT", "Title"), QByteArray::number(11 + 13).rightJustified(6, ' '));
+        QTest::newRow("size padded with spaces")
+            << audio + spaced << qint64(200 + spaced.size()) << qint64(200) << 2;
+        QTest::newRow("size beyond the stream")
+            << audio + version2(field("ETT", "x"), "999999") << qint64(200 + 11 + 9 + 15) << qint64(-1) << 0;
+        QTest::newRow("size not a number")
+            << audio + version2(field("ETT", "x"), "12x456") << qint64(200 + 35) << qint64(-1) << 0;
         const QByteArray v1 = QByteArray("LYRICSBEGIN") + "some words" + "LYRICSEND";
         QTest::newRow("version 1") << audio + v1 << qint64(200 + v1.size()) << qint64(200) << 1;
         const QByteArray far = QByteArray("LYRICSBEGIN") + QByteArray(5200, 'w') + "LYRICSEND";
@@ -91,17 +94,20 @@ private Q_SLOTS:
     void parseLyrics_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("plain");       // a plain lyrics item, or
-        QTest::addColumn<QStringList>("lines");   // "time text" of synchronized lines
+        QTest::addColumn<QString>("plain");     // a plain lyrics item, or
+        QTest::addColumn<QStringList>("lines"); // "time text" of synchronized lines
         QTest::newRow("timestamps") << "intro\n[00:05][00:10]chorus\n[01:00]end" << QString()
                                     << QStringList{"0 intro", "5000 chorus", "10000 chorus", "60000 end"};
-        QTest::newRow("no timestamp") << "  just words\n" << "just words" << QStringList();
-        QTest::newRow("one-digit minutes are text") << "[0:05]x" << "[0:05]x" << QStringList();
+        QTest::newRow("no timestamp") << "  just words\n"
+                                      << "just words" << QStringList();
+        QTest::newRow("one-digit minutes are text") << "[0:05]x"
+                                                    << "[0:05]x" << QStringList();
         QTest::newRow("a timestamp alone") << "[00:05]" << QString() << QStringList();
         // No time before the start can be written back: a signed number makes no stamp.
-        QTest::newRow("signed numbers are text") << "[00:05]a[00:-1]b[+1:00]c" << QString()
-                                                 << QStringList{"5000 a[00:-1]b[+1:00]c"};
-        QTest::newRow("sorted by time") << "[00:10]b[00:05]a" << QString() << QStringList{"5000 a", "10000 b"};
+        QTest::newRow("signed numbers are text")
+            << "[00:05]a[00:-1]b[+1:00]c" << QString() << QStringList{"5000 a[00:-1]b[+1:00]c"};
+        QTest::newRow("sorted by time")
+            << "[00:10]b[00:05]a" << QString() << QStringList{"5000 a", "10000 b"};
         // Enough lines of one time that an unstable sort would mix them up.
         QString many = QStringLiteral("[00:09]last");
         QStringList manyLines;
@@ -109,7 +115,8 @@ private Q_SLOTS:
             many += QStringLiteral("[00:01]l%1").arg(i);
             manyLines.append(QStringLiteral("1000 l%1").arg(i));
         }
-        QTest::newRow("lines of one time keep their order") << many << QString() << manyLines + QStringList{"9000 last"};
+        QTest::newRow("lines of one time keep their order")
+            << many << QString() << manyLines + QStringList{"9000 last"};
     }
     void parseLyrics()
     {
@@ -169,7 +176,8 @@ private Q_SLOTS:
         QCOMPARE(back->itemText(TagItemType::Title), QStringLiteral("Tïtle"));
         QCOMPARE(back->itemText(TagItemType::Album), QStringLiteral("日本"));
         QCOMPARE(back->itemText(TagItemType::Comment), QStringLiteral("a\nb"));
-        const auto *sync = static_cast<SynchronizedLyricsTagItem *>(back->item(TagItemType::SynchronizedLyrics));
+        const auto *sync =
+            static_cast<SynchronizedLyricsTagItem *>(back->item(TagItemType::SynchronizedLyrics));
         QVERIFY(sync);
         QCOMPARE(sync->lines.size(), 2);
         QCOMPARE(sync->lines[0].text, QStringLiteral("first"));

@@ -22,7 +22,6 @@ namespace {
 // Debian's interpreter, where python3-mutagen is installed.
 const QString python = QStringLiteral("/usr/bin/python3");
 
-
 // What mutagen reads: the ID3v2 frames by hash key and the APE items by key.
 QJsonObject mutagenView(const QString &path)
 {
@@ -58,7 +57,8 @@ qint64 id3v2Length(const QByteArray &bytes)
     if (!bytes.startsWith("ID3") || bytes.size() < 10)
         return 0;
     const quint32 field = qFromBigEndian<quint32>(bytes.constData() + 6);
-    return 10 + ((field >> 3 & 0x0FE00000) | (field >> 2 & 0x1FC000) | (field >> 1 & 0x3F80) | (field & 0x7F));
+    return 10
+        + ((field >> 3 & 0x0FE00000) | (field >> 2 & 0x1FC000) | (field >> 1 & 0x3F80) | (field & 0x7F));
 }
 
 // Writes the merged tag after edit has changed it, with the options the test sets.
@@ -68,9 +68,11 @@ void save(const QString &path, const std::function<void(AudioTag *)> &edit, bool
     AudioFile file(path);
     file.taggingSettings.updateTaggingDate = updateTaggingDate;
     if (withApe) {
-        file.taggingSettings.writtenTagTypes.insert(
-            1, {{TagType::Id3v1, TagTypeMode::Write}, {TagType::Id3v2, TagTypeMode::Write},
-                {TagType::Lyrics3, TagTypeMode::Remove}, {TagType::Ape, TagTypeMode::Write}});
+        file.taggingSettings.writtenTagTypes.insert(1,
+                                                    {{TagType::Id3v1, TagTypeMode::Write},
+                                                     {TagType::Id3v2, TagTypeMode::Write},
+                                                     {TagType::Lyrics3, TagTypeMode::Remove},
+                                                     {TagType::Ape, TagTypeMode::Write}});
     }
     if (id3v2)
         id3v2(file.taggingSettings.id3v2);
@@ -103,7 +105,8 @@ private Q_SLOTS:
             return;
         }
         if (!QFile::exists(python) || !run(python, {"-c", "import mutagen"})) {
-            m_missing = QStringLiteral("python3-mutagen is not installed for /usr/bin/python3 (scripts/setup installs it)");
+            m_missing = QStringLiteral(
+                "python3-mutagen is not installed for /usr/bin/python3 (scripts/setup installs it)");
             return;
         }
         QByteArray pcm;
@@ -117,8 +120,9 @@ private Q_SLOTS:
         file.write(pcm);
         file.close();
         m_audio = m_dir.filePath("tone.mp3");
-        QVERIFY(run(lame, {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed", "--little-endian",
-                           "-b", "64", raw, m_audio}));
+        QVERIFY(run(lame,
+                    {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed",
+                     "--little-endian", "-b", "64", raw, m_audio}));
         m_md5 = audioMd5(m_audio);
         QVERIFY(m_md5.startsWith("MD5="));
     }
@@ -158,7 +162,8 @@ private Q_SLOTS:
                 tag->setItemValue(TrackNumberTagItem::Type, 3);
                 tag->setItemValue(TrackCountTagItem::Type, 12);
                 tag->setItemValue(GenreTagItem::Type, QStringLiteral("Rock"));
-                tag->addItem(new CommentTagItem(QStringLiteral("tr\u00e8s bien"), QString(), languageByCode("fra")));
+                tag->addItem(
+                    new CommentTagItem(QStringLiteral("tr\u00e8s bien"), QString(), languageByCode("fra")));
             },
             false, true,
             [&](Id3v2Settings &s) {
@@ -198,18 +203,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("id3v2, ID3v2.3 and ID3v1") << "id3v2" << QStringList{"-a", "Artist", "-t", "Old", "-c", "fine"};
-        QTest::newRow("eyeD3, ID3v2.4") << "eyeD3" << QStringList{"--no-color", "-Q", "-a", "Artist", "-t", "Old"};
-        QTest::newRow("mutagen, APE") << python
-                                      << QStringList{"-c", "import sys\nfrom mutagen.apev2 import APEv2\n"
-                                                           "t = APEv2()\nt['Artist'] = 'Artist'\nt['Title'] = 'Old'\n"
-                                                           "t.save(sys.argv[1])\n"};
+        QTest::newRow("id3v2, ID3v2.3 and ID3v1")
+            << "id3v2" << QStringList{"-a", "Artist", "-t", "Old", "-c", "fine"};
+        QTest::newRow("eyeD3, ID3v2.4")
+            << "eyeD3" << QStringList{"--no-color", "-Q", "-a", "Artist", "-t", "Old"};
+        QTest::newRow("mutagen, APE")
+            << python
+            << QStringList{"-c",
+                           "import sys\nfrom mutagen.apev2 import APEv2\n"
+                           "t = APEv2()\nt['Artist'] = 'Artist'\nt['Title'] = 'Old'\n"
+                           "t.save(sys.argv[1])\n"};
     }
     void othersTagsReplaced()
     {
         QFETCH(QString, program);
         QFETCH(QStringList, arguments);
-        const QString executable = program.startsWith('/') ? program : QStandardPaths::findExecutable(program);
+        const QString executable =
+            program.startsWith('/') ? program : QStandardPaths::findExecutable(program);
         if (executable.isEmpty())
             MELO_SKIP_TOOL(program + " is not installed (scripts/setup installs it)");
         const QString path = copyOfAudio("others.mp3");
@@ -272,12 +282,14 @@ private Q_SLOTS:
     void taggingDateRenewed()
     {
         const QString path = copyOfAudio("date.mp3");
-        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("t")); }, true);
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("t")); }, true);
         const QByteArray first = contents(path);
         // The date is held to the second: the second save comes in a later one.
         const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > firstSecond, 3000);
-        save(path, [](AudioTag *) {}, true);
+        save(
+            path, [](AudioTag *) {}, true);
         const QByteArray second = contents(path);
         QCOMPARE(second.size(), first.size());
         QVERIFY(second != first); // renewed

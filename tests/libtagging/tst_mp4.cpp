@@ -181,7 +181,8 @@ quint32 codeOf(const std::function<void()> &f)
 
 QByteArray fileWithItems(const QByteArray &items)
 {
-    return ftyp() + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", items)))) + box("mdat", "m");
+    return ftyp() + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", items))))
+        + box("mdat", "m");
 }
 
 QByteArray freeform(const QByteArray &mean, const QList<QByteArray> &names, const QByteArray &value)
@@ -204,7 +205,8 @@ QStringList itemsOf(const QByteArray &bytes)
         for (const TagItem *i : tag->itemList()) {
             QString text = i->toString("[data]");
             if (i->type() == TagItemType::UnknownMp4Data)
-                text = static_cast<const UnknownDataTagItem *>(i)->name + "=" + static_cast<const UnknownDataTagItem *>(i)->data.toHex();
+                text = static_cast<const UnknownDataTagItem *>(i)->name + "="
+                    + static_cast<const UnknownDataTagItem *>(i)->data.toHex();
             else if (i->type() == TagItemType::UnknownMp4String) {
                 const auto *u = static_cast<const UnknownMp4StringTagItem *>(i);
                 text = u->name + "|" + u->mean + "|" + u->freeformName + "=" + u->value;
@@ -282,7 +284,8 @@ QByteArray esds(quint32 maximum, quint32 average, const QByteArray &config)
     QByteArray decoder = QByteArray("\x40\x15\0\0\0", 5) + be32(maximum) + be32(average);
     if (!config.isNull())
         decoder += "\x05" + QByteArray(1, char(config.size())) + config;
-    const QByteArray es = be16(1) + QByteArray(1, '\0') + "\x04" + QByteArray(1, char(decoder.size())) + decoder;
+    const QByteArray es =
+        be16(1) + QByteArray(1, '\0') + "\x04" + QByteArray(1, char(decoder.size())) + decoder;
     return box("esds", be32(0) + "\x03" + QByteArray(1, char(es.size())) + es);
 }
 
@@ -294,14 +297,16 @@ QByteArray audioFile(const QByteArray &entry, qint64 timeScale, quint32 units, c
     if (timeScale >= 0)
         mdia += box("mdhd", be32(0) + be32(0) + be32(0) + be32(quint32(timeScale)) + be32(units) + be32(0));
     mdia += box("minf", box("stbl", box("stsd", be32(0) + be32(1) + entry) + stts));
-    return ftyp() + box("moov", box("trak", box("mdia", box("hdlr", "vide"))) + box("trak", box("mdia", mdia)))
-           + box("mdat", QByteArray(1000, 'x')) + box("mdat", QByteArray(984, 'y'));
+    return ftyp()
+        + box("moov", box("trak", box("mdia", box("hdlr", "vide"))) + box("trak", box("mdia", mdia)))
+        + box("mdat", QByteArray(1000, 'x')) + box("mdat", QByteArray(984, 'y'));
 }
 
 QByteArray sampleEntry(const QByteArray &type, int channels, int rate, const QByteArray &children = {})
 {
-    return box(type, QByteArray(16, '\0') + be16(quint16(channels)) + QByteArray(6, '\0') + be16(quint16(rate))
-                         + be16(0) + children);
+    return box(type,
+               QByteArray(16, '\0') + be16(quint16(channels)) + QByteArray(6, '\0') + be16(quint16(rate))
+                   + be16(0) + children);
 }
 
 class CollectingLogger : public Logger
@@ -330,14 +335,20 @@ private Q_SLOTS:
 
     void parseKinds()
     {
-        const QByteArray bytes =
-            ftyp()
-            + box("moov", box("udta", box("meta", be32(0) + handler()
-                                                      + box("ilst", item("\xA9nam", "abc") + box("free", box("data", be32(1) + be32(0) + "x"))))))
-            + box("moov", track(box("stsd", be32(0) + be32(1) + box("mp4a", QByteArray(28, 'a') + box("esds", "e")))))
+        const QByteArray bytes = ftyp()
+            + box("moov",
+                  box("udta",
+                      box("meta",
+                          be32(0) + handler()
+                              + box("ilst",
+                                    item("\xA9nam", "abc")
+                                        + box("free", box("data", be32(1) + be32(0) + "x"))))))
+            + box("moov",
+                  track(box("stsd", be32(0) + be32(1) + box("mp4a", QByteArray(28, 'a') + box("esds", "e")))))
             + box("mdat", "media") + box("free", "ff") + box("skip", "s");
         QCOMPARE(parseDescription(bytes),
-                 QString("ftyp24:16 moov122{udta114{meta106:4{hdlr34:26 ilst60{\u00A9nam27{data19:11} free25{data17:9}}}}} "
+                 QString("ftyp24:16 moov122{udta114{meta106:4{hdlr34:26 ilst60{\u00A9nam27{data19:11} "
+                         "free25{data17:9}}}}} "
                          "moov101{trak93{mdia85{minf77{stbl69{stsd61:8{mp4a45:28{esds9:1}}}}}}} "
                          "mdat~13 free~10 skip~9"));
     }
@@ -346,11 +357,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("tree");
-        QTest::newRow("size 0 runs to the end") << box("ftyp") + be32(0) + "mdat" + "12345" << "ftyp8 mdat~13";
+        QTest::newRow("size 0 runs to the end") << box("ftyp") + be32(0) + "mdat" + "12345"
+                                                << "ftyp8 mdat~13";
         QTest::newRow("child past its parent is cut")
             << box("moov", be32(100) + "abcd" + "xy") + box("free") << "moov18{abcd10:2} free~8";
-        QTest::newRow("fewer than 8 bytes left") << box("ftyp") + "1234567" << "ftyp8";
-        QTest::newRow("large size without its 8 bytes") << box("ftyp") + be32(1) + "mdat" + "1234567" << "ftyp8";
+        QTest::newRow("fewer than 8 bytes left") << box("ftyp") + "1234567"
+                                                 << "ftyp8";
+        QTest::newRow("large size without its 8 bytes") << box("ftyp") + be32(1) + "mdat" + "1234567"
+                                                        << "ftyp8";
         QTest::newRow("large size header") << largeBox("abcd", "xyz") + box("free") << "abcd19:3 free~8";
         QTest::newRow("prefix longer than the box") << box("moov", box("meta", "ab")) << "moov18{meta10:2}";
         QTest::newRow("free inside ilst holds items")
@@ -368,10 +382,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("size below the header") << box("ftyp") + be32(4) + "abcd" + QByteArray(8, 'x')
-                                               << quint32(Mp4StreamIo::BoxSizeTooSmall);
-        QTest::newRow("large size below its header") << be32(1) + "abcd" + be64(15) + QByteArray(8, 'x')
-                                                     << quint32(Mp4StreamIo::BoxSizeTooSmall);
+        QTest::newRow("size below the header")
+            << box("ftyp") + be32(4) + "abcd" + QByteArray(8, 'x') << quint32(Mp4StreamIo::BoxSizeTooSmall);
+        QTest::newRow("large size below its header")
+            << be32(1) + "abcd" + be64(15) + QByteArray(8, 'x') << quint32(Mp4StreamIo::BoxSizeTooSmall);
         QTest::newRow("negative large size") << be32(1) + "abcd" + be64(quint64(-16)) + QByteArray(8, 'x')
                                              << quint32(Mp4StreamIo::BoxSizeTooSmall);
         QByteArray deep = box("free");
@@ -392,8 +406,9 @@ private Q_SLOTS:
 
     void findBoxes()
     {
-        const QByteArray bytes = box("moov", box("udta", box("ID32", "a")) + box("udta", box("id32", "b") + box("ID32", "c")))
-                                 + box("moov", box("udta", box("ID32", "d")));
+        const QByteArray bytes =
+            box("moov", box("udta", box("ID32", "a")) + box("udta", box("id32", "b") + box("ID32", "c")))
+            + box("moov", box("udta", box("ID32", "d")));
         IoStream stream(bytes, QIODevice::ReadOnly);
         QObject parent;
         Mp4Box root{QString(), QByteArray()};
@@ -420,7 +435,8 @@ private Q_SLOTS:
             const bool large = payload + 16 >= Mp4Box::largeSizeLimit;
             QCOMPARE(size, payload + 16 + (large ? 8 : 0));
             QCOMPARE(parent.children.first()->newOffset, large ? 16 : 8);
-            QCOMPARE(parent.headerBytes(), large ? be32(1) + "moov" + be64(quint64(size)) : be32(quint32(size)) + "moov");
+            QCOMPARE(parent.headerBytes(),
+                     large ? be32(1) + "moov" + be64(quint64(size)) : be32(quint32(size)) + "moov");
         }
 
         Mp4Box free("free", QByteArray(), false, 0, 20, 8);
@@ -457,7 +473,8 @@ private Q_SLOTS:
         QTest::newRow("M4A") << ftyp("M4A ") << quint32(0);
         QTest::newRow("isom") << ftyp("isom") << quint32(0);
         QTest::newRow("lower case m4a") << ftyp("m4a ") << quint32(Mp4StreamIo::UnknownBrand);
-        QTest::newRow("compatible brand only") << box("ftyp", "qt  " + be32(0) + "M4A ") << quint32(Mp4StreamIo::UnknownBrand);
+        QTest::newRow("compatible brand only")
+            << box("ftyp", "qt  " + be32(0) + "M4A ") << quint32(Mp4StreamIo::UnknownBrand);
         QTest::newRow("no ftyp") << box("moov") << quint32(Mp4StreamIo::NoFileTypeBox);
     }
     void checkFileType()
@@ -520,17 +537,23 @@ private Q_SLOTS:
         const Layout old = inspect(before);
         Mp4Settings settings;
         settings.preferredPaddingSize = preferred;
-        const QByteArray after = rewrite(before, {item("\xA9nam", QByteArray(100 + growth, 'n'))}, false, settings);
+        const QByteArray after =
+            rewrite(before, {item("\xA9nam", QByteArray(100 + growth, 'n'))}, false, settings);
         const Layout now = inspect(after);
         QVERIFY2((now.mediaOffset == old.mediaOffset) == mediaStays, qPrintable(old.tree + "\n" + now.tree));
         QCOMPARE(now.media, sample.media);
         QCOMPARE(now.chunkOffsets, QList<qint64>({0, 10, 20}));
         QVERIFY2(now.tree.contains(newFree ? QString("ilst%1{\u00A9nam%2{data%3:%4}} free~%5")
-                                                  .arg(100 + growth + 32).arg(100 + growth + 24)
-                                                  .arg(100 + growth + 16).arg(100 + growth + 8).arg(newFree)
-                                            : QString("ilst%1{\u00A9nam%2{data%3:%4}}}}")
-                                                  .arg(100 + growth + 32).arg(100 + growth + 24)
-                                                  .arg(100 + growth + 16).arg(100 + growth + 8)),
+                                                 .arg(100 + growth + 32)
+                                                 .arg(100 + growth + 24)
+                                                 .arg(100 + growth + 16)
+                                                 .arg(100 + growth + 8)
+                                                 .arg(newFree)
+                                           : QString("ilst%1{\u00A9nam%2{data%3:%4}}}}")
+                                                 .arg(100 + growth + 32)
+                                                 .arg(100 + growth + 24)
+                                                 .arg(100 + growth + 16)
+                                                 .arg(100 + growth + 8)),
                  qPrintable(now.tree));
         QCOMPARE(after.size(), now.mediaOffset + 8 + sample.media.size());
         // A second save of the same items changes nothing.
@@ -578,13 +601,26 @@ private Q_SLOTS:
     void withoutMediaOrMoov()
     {
         // No media data: no padding, and the file ends after the last box.
-        const QByteArray noMedia = ftyp() + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "a")) + box("free", QByteArray(92, '\0'))))) + box("free", "tail");
+        const QByteArray noMedia = ftyp()
+            + box("moov",
+                  box("udta",
+                      box("meta",
+                          be32(0) + handler() + box("ilst", item("\xA9nam", "a"))
+                              + box("free", QByteArray(92, '\0')))))
+            + box("free", "tail");
         const QByteArray after = rewrite(noMedia, {item("\xA9nam", "b")});
-        QCOMPARE(after, ftyp() + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
+        QCOMPARE(
+            after,
+            ftyp()
+                + box("moov",
+                      box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
         // No moov: the whole path is appended at the end.
         const QByteArray noMoov = ftyp() + box("mdat", "data");
-        QCOMPARE(rewrite(noMoov, {item("\xA9nam", "b")}),
-                 noMoov + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
+        QCOMPARE(
+            rewrite(noMoov, {item("\xA9nam", "b")}),
+            noMoov
+                + box("moov",
+                      box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
     }
 
     // Each chunk offset moves with the media box that held it as parsed, once, whatever
@@ -598,9 +634,10 @@ private Q_SLOTS:
         const auto build = [&](qint64 moovSize) {
             const qint64 a = 24 + moovSize + 8;
             const qint64 b = a + mediaA.size() + 8;
-            const QByteArray moov = box("moov", track(table("stco", {quint64(a), quint64(a + 9), quint64(b)})
-                                                      + table("co64", {quint64(b + 19)}))
-                                                + box("udta", box("meta", be32(0) + handler() + box("ilst"))));
+            const QByteArray moov = box("moov",
+                                        track(table("stco", {quint64(a), quint64(a + 9), quint64(b)})
+                                              + table("co64", {quint64(b + 19)}))
+                                            + box("udta", box("meta", be32(0) + handler() + box("ilst"))));
             return ftyp() + moov + box("mdat", mediaA) + box("mdat", mediaB);
         };
         const QByteArray before = build(build(0).size() - 24 - (8 + mediaA.size()) - (8 + mediaB.size()));
@@ -644,9 +681,12 @@ private Q_SLOTS:
         const QByteArray stale(40, 's');
         const auto build = [&](qint64 payloadStart) {
             return ftyp() + box("free", "12345678")
-                   + box("moov", box("trak", box("free", stale) + box("mdia", box("minf", box("stbl", table("stco", {quint64(payloadStart)})))))
-                                     + box("udta", box("meta", be32(0) + handler() + box("ilst"))))
-                   + box("mdat", "media");
+                + box("moov",
+                      box("trak",
+                          box("free", stale)
+                              + box("mdia", box("minf", box("stbl", table("stco", {quint64(payloadStart)})))))
+                          + box("udta", box("meta", be32(0) + handler() + box("ilst"))))
+                + box("mdat", "media");
         };
         const QByteArray before = build(build(0).size() - 5);
         const QByteArray after = rewrite(before, {item("\xA9nam", "x")});
@@ -664,12 +704,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("growth");
         QTest::addColumn<quint32>("code");
         const QByteArray fragmented = ftyp()
-                                      + box("moov", box("mvex", "x") + box("udta", box("meta", be32(0) + handler() + box("ilst") + box("free", QByteArray(92, '\0')))))
-                                      + box("moof", "fragment") + box("mdat", "media");
+            + box("moov",
+                  box("mvex", "x")
+                      + box(
+                          "udta",
+                          box("meta", be32(0) + handler() + box("ilst") + box("free", QByteArray(92, '\0')))))
+            + box("moof", "fragment") + box("mdat", "media");
         QTest::newRow("fragmented, fits the padding") << fragmented << 50 << quint32(0);
-        QTest::newRow("fragmented, data would move") << fragmented << 200 << quint32(Mp4StreamIo::FragmentedDataMoves);
-        QByteArray shortTable = ftyp() + box("moov", track(box("stco", be32(0) + be32(3) + be32(1)))) + box("mdat", "m");
-        QTest::newRow("chunk offset table too short") << shortTable << 30 << quint32(Mp4StreamIo::ChunkOffsetTableShort);
+        QTest::newRow("fragmented, data would move")
+            << fragmented << 200 << quint32(Mp4StreamIo::FragmentedDataMoves);
+        QByteArray shortTable =
+            ftyp() + box("moov", track(box("stco", be32(0) + be32(3) + be32(1)))) + box("mdat", "m");
+        QTest::newRow("chunk offset table too short")
+            << shortTable << 30 << quint32(Mp4StreamIo::ChunkOffsetTableShort);
     }
     void refusals()
     {
@@ -680,7 +727,8 @@ private Q_SLOTS:
         const quint32 thrown = codeOf([&] {
             Mp4StreamIo::rewriteFile(&stream, Mp4Settings(), [&](Mp4Box *list) {
                 if (growth)
-                    list->appendChild(Mp4StreamIo::makeTextBox(QString::fromLatin1("\xA9nam"), QString(growth - 24, 'g'), -1, nullptr));
+                    list->appendChild(Mp4StreamIo::makeTextBox(QString::fromLatin1("\xA9nam"),
+                                                               QString(growth - 24, 'g'), -1, nullptr));
             });
         });
         QCOMPARE(thrown, code);
@@ -691,9 +739,8 @@ private Q_SLOTS:
     void chunkOffsetOverflow()
     {
         // The media data sits right behind moov; an entry into it near 2^32 cannot move.
-        const QByteArray bytes = ftyp()
-                                 + box("moov", track(table("stco", {quint64(0xFFFFFFFF)})))
-                                 + box("mdat", "m");
+        const QByteArray bytes =
+            ftyp() + box("moov", track(table("stco", {quint64(0xFFFFFFFF)}))) + box("mdat", "m");
         IoStream stream(bytes, QIODevice::ReadWrite);
         Mp4Box media("mdat", QByteArray(), false, 0xFFFFFFF0, 0x20, 8);
         Mp4Box root{QString(), QByteArray()};
@@ -728,7 +775,8 @@ private Q_SLOTS:
             IoStream stream(path, QIODevice::ReadWrite);
             stream.setBlockSize(97);
             Mp4StreamIo::rewriteFile(&stream, Mp4Settings(), [](Mp4Box *list) {
-                list->appendChild(Mp4StreamIo::makeTextBox(QString::fromLatin1("\xA9nam"), QString(4000, 'n'), -1, nullptr));
+                list->appendChild(Mp4StreamIo::makeTextBox(QString::fromLatin1("\xA9nam"), QString(4000, 'n'),
+                                                           -1, nullptr));
             });
         }
         QFile f(path);
@@ -749,25 +797,30 @@ private Q_SLOTS:
             << box("\xA9nam", box("data", be32(1) + be32(0) + "a") + box("data", be32(1) + be32(0) + "b"))
             << QStringList{"104:a", "104:b"};
         QTest::newRow("only spaces") << item("\xA9nam", "  ") << QStringList{};
-        QTest::newRow("data box without value") << box("\xA9nam", box("data", be32(1) + be32(0))) << QStringList{};
+        QTest::newRow("data box without value")
+            << box("\xA9nam", box("data", be32(1) + be32(0))) << QStringList{};
         QTest::newRow("version 1") << box("\xA9nam", box("data", be32(0x01000001) + be32(0) + "x"))
                                    << QStringList{"116:\u00A9nam=010000010000000078"};
         QTest::newRow("track pair") << item("trkn", be16(0) + be16(5) + be16(12) + be16(0), 0)
                                     << QStringList{"108:5", "106:12"};
-        QTest::newRow("track count only") << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0)
-                                          << QStringList{"106:12"};
+        QTest::newRow("track count only")
+            << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0) << QStringList{"106:12"};
         QTest::newRow("track pair too short") << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{};
-        QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21) << QStringList{"30:1", "28:2"};
+        QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21)
+                                   << QStringList{"30:1", "28:2"};
         QTest::newRow("genre 1") << item("gnre", be16(1), 0) << QStringList{"48:Blues"};
-        QTest::newRow("genre 0 and 300") << item("gnre", be16(0), 0) + item("gnre", be16(300), 0) << QStringList{};
+        QTest::newRow("genre 0 and 300")
+            << item("gnre", be16(0), 0) + item("gnre", be16(300), 0) << QStringList{};
         QTest::newRow("genre without name") << item("gnre", be16(200), 0) << QStringList{"48:"};
         QTest::newRow("rating ends") << item("rate", be16(1), 21) + item("rate", be16(100), 21)
-                                            + item("rate", be16(0), 21) + item("rate", be16(101), 21)
+                + item("rate", be16(0), 21) + item("rate", be16(101), 21)
                                      << QStringList{"87:0.000000", "87:1.000000"};
-        QTest::newRow("explicit") << item("rtng", "\x02", 21) + item("rtng", QByteArray(1, '\0'), 21) + item("rtng", "\x01", 21)
+        QTest::newRow("explicit") << item("rtng", "\x02", 21) + item("rtng", QByteArray(1, '\0'), 21)
+                + item("rtng", "\x01", 21)
                                   << QStringList{"40:0", "40:1"};
         QTest::newRow("picture box as text") << item("covr", "abc") << QStringList{"117:covr||=abc"};
-        QTest::newRow("unknown number box") << item("xyzw", be16(7), 21) << QStringList{"116:xyzw=00000015000000000007"};
+        QTest::newRow("unknown number box")
+            << item("xyzw", be16(7), 21) << QStringList{"116:xyzw=00000015000000000007"};
         QTest::newRow("freeform with iTunes mean")
             << freeform("com.apple.iTunes", {"MusicBrainz Album Id"}, "id") << QStringList{"5:id"};
         QTest::newRow("freeform without mean, other spelling")
@@ -779,9 +832,11 @@ private Q_SLOTS:
         QTest::newRow("freeform without name") << freeform("com.apple.iTunes", {}, "v") << QStringList{};
         QTest::newRow("freeform of no item type")
             << freeform("com.apple.iTunes", {"My Field!"}, "v") << QStringList{"121:My Field!=v"};
-        QTest::newRow("freeform track number") << freeform("com.apple.iTunes", {"TRACKNUMBER"}, "3/9")
-                                               << QStringList{"108:3", "106:9"};
-        QTest::newRow("date with zone") << item("\xA9" "day", "2011-02-03T04:05:06Z")
+        QTest::newRow("freeform track number")
+            << freeform("com.apple.iTunes", {"TRACKNUMBER"}, "3/9") << QStringList{"108:3", "106:9"};
+        QTest::newRow("date with zone") << item("\xA9"
+                                                "day",
+                                                "2011-02-03T04:05:06Z")
                                         << QStringList{"94:2011-02-03T04:05:06"};
     }
     void readItems()
@@ -806,21 +861,22 @@ private Q_SLOTS:
         tag.addItem(new ReleaseCountryTagItem(CountryInfo("DE", "DEU", "Germany", 0)));
         tag.addItem(new UnknownMp4DataTagItem("xyzw", QByteArray::fromHex("0100000100000000ff")));
         const QStringList written = writtenItems(&tag);
-        QCOMPARE(written, QStringList({
-                              "tmpo data=0000001500000000012c",
-                              "disk data=0000000000000000000000010000",
-                              "rtng data=000000150000000002",
-                              "rate data=00000015000000000032", // 0.5: 50.5 truncated
-                              "---- mean=00000000636f6d2e6170706c652e6954756e6573 "
-                              "name=000000004d75736963427261696e7a20416c62756d2052656c6561736520436f756e747279 "
-                              "data=00000001000000004445",
-                              "---- mean=00000000636f6d2e6170706c652e6954756e6573 name=00000000436f756e747279 "
-                              "data=00000001000000004445",
-                              "\u00A9day data=0000000100000000323031312d3032",
-                              "\u00A9nam data=0000000100000000616263",
-                              "trkn data=000000000000000000000005000c0000",
-                              "xyzw data=0100000100000000ff",
-                          }));
+        QCOMPARE(written,
+                 QStringList({
+                     "tmpo data=0000001500000000012c",
+                     "disk data=0000000000000000000000010000",
+                     "rtng data=000000150000000002",
+                     "rate data=00000015000000000032", // 0.5: 50.5 truncated
+                     "---- mean=00000000636f6d2e6170706c652e6954756e6573 "
+                     "name=000000004d75736963427261696e7a20416c62756d2052656c6561736520436f756e747279 "
+                     "data=00000001000000004445",
+                     "---- mean=00000000636f6d2e6170706c652e6954756e6573 name=00000000436f756e747279 "
+                     "data=00000001000000004445",
+                     "\u00A9day data=0000000100000000323031312d3032",
+                     "\u00A9nam data=0000000100000000616263",
+                     "trkn data=000000000000000000000005000c0000",
+                     "xyzw data=0100000100000000ff",
+                 }));
     }
 
     // Every stored rating survives a read and a write unchanged.
@@ -831,7 +887,8 @@ private Q_SLOTS:
             QCOMPARE(read.size(), 1);
             AudioTag tag;
             tag.addItem(new RatingTagItem((stored - 1) / 99.0));
-            QCOMPARE(writtenItems(&tag), QStringList{"rate data=0000001500000000" + be16(quint16(stored)).toHex()});
+            QCOMPARE(writtenItems(&tag),
+                     QStringList{"rate data=0000001500000000" + be16(quint16(stored)).toHex()});
         }
     }
 
@@ -844,7 +901,9 @@ private Q_SLOTS:
         tag.addItem(new UnknownMp4StringTagItem("abcd", longTitle));
         const QStringList written = writtenItems(&tag);
         QCOMPARE(written.size(), 3);
-        const auto value = [](const QString &line) { return QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8); };
+        const auto value = [](const QString &line) {
+            return QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8);
+        };
         // Cut to 255 bytes without splitting a character: "a" and 127 two-byte characters.
         // Written by item type: lyrics, title, unknown text.
         QCOMPARE(value(written.at(0)), (longTitle + "\nend").toUtf8());
@@ -855,10 +914,10 @@ private Q_SLOTS:
     void artists_data()
     {
         QTest::addColumn<QStringList>("artists");
-        QTest::addColumn<QStringList>("art");      // texts of the "©ART" boxes
-        QTest::addColumn<QStringList>("extra");    // texts of the "ARTISTS" boxes
-        QTest::newRow("joint text first") << QStringList{"A & B", "A", "B"} << QStringList{"A & B"}
-                                          << QStringList{"A", "B"};
+        QTest::addColumn<QStringList>("art");   // texts of the "©ART" boxes
+        QTest::addColumn<QStringList>("extra"); // texts of the "ARTISTS" boxes
+        QTest::newRow("joint text first")
+            << QStringList{"A & B", "A", "B"} << QStringList{"A & B"} << QStringList{"A", "B"};
         QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{"A"};
     }
     void artists()
@@ -873,7 +932,8 @@ private Q_SLOTS:
         QStringList gotArt, gotExtra;
         const QStringList written = writtenItems(&tag);
         for (const QString &line : written) {
-            const QString text = QString::fromUtf8(QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8));
+            const QString text =
+                QString::fromUtf8(QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8));
             (line.startsWith("----") ? gotExtra : gotArt) << text;
         }
         QCOMPARE(gotArt, art);
@@ -900,9 +960,10 @@ private Q_SLOTS:
         tag.addItem(new ArtworkTagItem(CodedImage(png), 3, QString()));
         tag.addItem(new ArtworkTagItem(CodedImage(gif), 3, QString()));
         tag.addItem(new TitleTagItem("t"));
-        QCOMPARE(writtenItems(&tag), QStringList({"covr data=0000000d00000000" + jpeg.toHex() + " data=0000000e00000000"
-                                                      + png.toHex() + " data=0000000e00000000" + gif.toHex(),
-                                                  "\u00A9nam data=000000010000000074"}));
+        QCOMPARE(writtenItems(&tag),
+                 QStringList({"covr data=0000000d00000000" + jpeg.toHex() + " data=0000000e00000000"
+                                  + png.toHex() + " data=0000000e00000000" + gif.toHex(),
+                              "\u00A9nam data=000000010000000074"}));
         // A PNG stored with the JPEG indicator is read by its bytes and written as PNG.
         const QStringList read = itemsOf(fileWithItems(item("covr", png, 13)));
         QCOMPARE(read.size(), 1);
@@ -913,7 +974,8 @@ private Q_SLOTS:
         empty.addItem(new ArtworkTagItem(CodedImage(QByteArray()), 3, QString()));
         empty.addItem(new TitleTagItem("t"));
         QCOMPARE(writtenItems(&empty), QStringList{"\u00A9nam data=000000010000000074"});
-        QCOMPARE(codeOf([] { Mp4StreamIo::makeArtworkBox("covr", {}, nullptr); }), quint32(Mp4StreamIo::NoArtworkData));
+        QCOMPARE(codeOf([] { Mp4StreamIo::makeArtworkBox("covr", {}, nullptr); }),
+                 quint32(Mp4StreamIo::NoArtworkData));
     }
 
     void tableOfContents()
@@ -921,8 +983,9 @@ private Q_SLOTS:
         // Read from its freeform entry; the track number rides along in an entry of its own.
         CollectingLogger logger;
         QObject parent;
-        QByteArray bytes = fileWithItems(freeform("com.apple.iTunes", {"iTunes_CDDB_1"}, "1a2b+36864+2+0+16384")
-                                         + item("trkn", be16(0) + be16(5) + be16(0) + be16(0), 0));
+        QByteArray bytes =
+            fileWithItems(freeform("com.apple.iTunes", {"iTunes_CDDB_1"}, "1a2b+36864+2+0+16384")
+                          + item("trkn", be16(0) + be16(5) + be16(0) + be16(0), 0));
         IoStream stream(bytes, QIODevice::ReadWrite);
         QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
         QCOMPARE(tags.size(), 1);
@@ -938,7 +1001,8 @@ private Q_SLOTS:
         for (const QString &line : itemsOfFile(stream.data()))
             if (line.startsWith("----"))
                 freeformTexts << line.mid(5);
-        QCOMPARE(freeformTexts, QStringList({"iTunes_CDDB_1=1a2b+36864+2+0+16384", "iTunes_CDDB_TrackNumber=5"}));
+        QCOMPARE(freeformTexts,
+                 QStringList({"iTunes_CDDB_1=1a2b+36864+2+0+16384", "iTunes_CDDB_TrackNumber=5"}));
 
         // Text that is no table of contents: a warning, and the entry is kept under its name.
         bytes = fileWithItems(freeform("com.apple.iTunes", {"iTunes_CDDB_1"}, "not a toc"));
@@ -954,7 +1018,11 @@ private Q_SLOTS:
     // The format has no language: comments and lyrics are read as English.
     void commentLanguage()
     {
-        IoStream stream(fileWithItems(item("\xA9" "cmt", "c") + item("\xA9lyr", "l")), QIODevice::ReadOnly);
+        IoStream stream(fileWithItems(item("\xA9"
+                                           "cmt",
+                                           "c")
+                                      + item("\xA9lyr", "l")),
+                        QIODevice::ReadOnly);
         QObject parent;
         const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
         QCOMPARE(tags.size(), 1);
@@ -974,9 +1042,11 @@ private Q_SLOTS:
         const QByteArray id32 = box("ID32", be32(0) + be16(0x15C7) + id3);
         const auto fileWith = [&](const QByteArray &metaTail) {
             return ftyp()
-                   + box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "mp4 title"))
-                                                          + metaTail)))
-                   + box("mdat", "m");
+                + box("moov",
+                      box("udta",
+                          box("meta",
+                              be32(0) + handler() + box("ilst", item("\xA9nam", "mp4 title")) + metaTail)))
+                + box("mdat", "m");
         };
         const QByteArray bytes = fileWith(id32 + box("ID32", be32(0) + be16(0) + "no tag here"));
         IoStream stream(bytes, QIODevice::ReadWrite);
@@ -994,7 +1064,8 @@ private Q_SLOTS:
 
         // Without media data the tag is neither in front nor behind.
         IoStream noMedia(bytes.left(bytes.size() - 9), QIODevice::ReadOnly);
-        const QList<AudioTag *> noMediaTags = Mp4StreamIo::instance()->readTags(&noMedia, {}, nullptr, &parent);
+        const QList<AudioTag *> noMediaTags =
+            Mp4StreamIo::instance()->readTags(&noMedia, {}, nullptr, &parent);
         QCOMPARE(noMediaTags.size(), 2);
         QVERIFY(!noMediaTags[1]->tagInfo()->values.contains(TagInfo::PrependedKey));
 
@@ -1014,9 +1085,10 @@ private Q_SLOTS:
         tag.addItem(new DiscNumberTagItem(1));
         tag.addItem(new DiscCountTagItem(2));
         tag.addItem(new DiscCountTagItem(3));
-        QCOMPARE(writtenItems(&tag), QStringList({"disk data=0000000000000000000000000003",
-                                                  "disk data=0000000000000000000000010002",
-                                                  "trkn data=000000000000000000000000000c0000"}));
+        QCOMPARE(
+            writtenItems(&tag),
+            QStringList({"disk data=0000000000000000000000000003", "disk data=0000000000000000000000010002",
+                         "trkn data=000000000000000000000000000c0000"}));
         IoStream stream(fileWithItems({}), QIODevice::ReadWrite);
         Mp4StreamIo::instance()->writeTags(&stream, &tag, {}, nullptr);
         QCOMPARE(itemsOf(stream.data()), QStringList({"28:3", "30:1", "28:2", "106:12"}));
@@ -1025,8 +1097,9 @@ private Q_SLOTS:
     // A freeform box whose value is not text keeps its mean and name through a save.
     void freeformWithData()
     {
-        const QByteArray binary = box("----", box("mean", be32(0) + "org.example") + box("name", be32(0) + "Bin")
-                                                  + box("data", be32(0) + be32(0) + "\x01\x02"));
+        const QByteArray binary = box("----",
+                                      box("mean", be32(0) + "org.example") + box("name", be32(0) + "Bin")
+                                          + box("data", be32(0) + be32(0) + "\x01\x02"));
         const QByteArray bytes = fileWithItems(binary);
         QCOMPARE(itemsOf(bytes), QStringList{"116:----:org.example:Bin=00000000000000000102"});
         IoStream stream(bytes, QIODevice::ReadWrite);
@@ -1040,10 +1113,14 @@ private Q_SLOTS:
     void builders()
     {
         QObject parent;
-        QCOMPARE(Mp4StreamIo::makeInt16Box("tmpo", 300, &parent)->children.first()->data.toHex(), QByteArray("0000001500000000012c"));
-        QCOMPARE(Mp4StreamIo::makeInt8Box("cpil", 1, &parent)->children.first()->data.toHex(), QByteArray("000000150000000001"));
+        QCOMPARE(Mp4StreamIo::makeInt16Box("tmpo", 300, &parent)->children.first()->data.toHex(),
+                 QByteArray("0000001500000000012c"));
+        QCOMPARE(Mp4StreamIo::makeInt8Box("cpil", 1, &parent)->children.first()->data.toHex(),
+                 QByteArray("000000150000000001"));
         TrackCountTagItem total(9);
-        QCOMPARE(Mp4StreamIo::makeNumberPairBox("trkn", nullptr, &total, 8, &parent)->children.first()->data.toHex(),
+        QCOMPARE(Mp4StreamIo::makeNumberPairBox("trkn", nullptr, &total, 8, &parent)
+                     ->children.first()
+                     ->data.toHex(),
                  QByteArray("00000000000000000000000000090000"));
         QCOMPARE(codeOf([&] { Mp4StreamIo::makeNumberPairBox("trkn", nullptr, nullptr, 8, &parent); }),
                  quint32(Mp4StreamIo::NumberPairEmpty));
@@ -1058,11 +1135,15 @@ private Q_SLOTS:
     // Through the reader and writer: what a read gives is written back the same.
     void roundTrip()
     {
-        const QByteArray items = item("\xA9nam", "Title") + item("\xA9" "ART", "A")
-                                 + freeform("com.apple.iTunes", {"ARTISTS"}, "A")
-                                 + freeform("com.apple.iTunes", {"MusicBrainz Album Id"}, "id")
-                                 + freeform("org.example", {"Thing"}, "v") + item("trkn", be16(0) + be16(5) + be16(12) + be16(0), 0)
-                                 + box("xyzw", box("data", be32(0x01000001) + be32(0) + "x"));
+        const QByteArray items = item("\xA9nam", "Title")
+            + item("\xA9"
+                   "ART",
+                   "A")
+            + freeform("com.apple.iTunes", {"ARTISTS"}, "A")
+            + freeform("com.apple.iTunes", {"MusicBrainz Album Id"}, "id")
+            + freeform("org.example", {"Thing"}, "v")
+            + item("trkn", be16(0) + be16(5) + be16(12) + be16(0), 0)
+            + box("xyzw", box("data", be32(0x01000001) + be32(0) + "x"));
         const QByteArray bytes = fileWithItems(items);
         IoStream stream(bytes, QIODevice::ReadWrite);
         QObject parent;
@@ -1099,34 +1180,42 @@ private Q_SLOTS:
     void audioProperties_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("expected"); // codec name/full name/codec/compression/rate/channels/bitrate/type/duration
+        QTest::addColumn<QString>(
+            "expected"); // codec name/full name/codec/compression/rate/channels/bitrate/type/duration
         const QByteArray stts = box("stts", be32(0) + be32(1) + be32(100) + be32(1024));
         const auto aac = [&](const QByteArray &config, quint32 maximum = 128000, quint32 average = 128000) {
-            return audioFile(sampleEntry("mp4a", 2, 44100, esds(maximum, average, config)), 44100, 441000, stts);
+            return audioFile(sampleEntry("mp4a", 2, 44100, esds(maximum, average, config)), 44100, 441000,
+                             stts);
         };
         QTest::newRow("AAC LC") << aac(bits({{2, 5}, {4, 4}, {2, 4}}))
                                 << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/2/128000/0/10000";
         QTest::newRow("high efficiency keeps the core rate")
-            << aac(bits({{5, 5}, {6, 4}, {1, 4}})) << "AAC/Advanced Audio Coding High Efficiency/5/0/24000/1/128000/0/10000";
+            << aac(bits({{5, 5}, {6, 4}, {1, 4}}))
+            << "AAC/Advanced Audio Coding High Efficiency/5/0/24000/1/128000/0/10000";
         QTest::newRow("MP3 inside") << aac(bits({{31, 5}, {34 - 32, 6}, {3, 4}, {2, 4}}))
                                     << "MP3/MPEG-1 Layer 3/15/2/48000/2/128000/0/10000";
-        QTest::newRow("escaped object type") << aac(bits({{31, 5}, {10, 6}, {15, 4}, {96000, 24}, {7, 4}}))
-                                             << "USAC/Unified Speech and Audio Coding/15/2/96000/8/128000/0/10000";
-        QTest::newRow("reserved frequency index, no channels") << aac(bits({{2, 5}, {13, 4}, {0, 4}}))
-                                                               << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/0/128000/0/10000";
-        QTest::newRow("average 0: variable, computed") << aac(bits({{2, 5}, {4, 4}, {2, 4}}), 0, 0)
-                                                       << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/2/1600/1/10000";
-        QTest::newRow("maximum 0: type unknown") << aac(bits({{2, 5}, {4, 4}, {2, 4}}), 0, 96000)
-                                                 << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/2/96000/2/10000";
+        QTest::newRow("escaped object type")
+            << aac(bits({{31, 5}, {10, 6}, {15, 4}, {96000, 24}, {7, 4}}))
+            << "USAC/Unified Speech and Audio Coding/15/2/96000/8/128000/0/10000";
+        QTest::newRow("reserved frequency index, no channels")
+            << aac(bits({{2, 5}, {13, 4}, {0, 4}}))
+            << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/0/128000/0/10000";
+        QTest::newRow("average 0: variable, computed")
+            << aac(bits({{2, 5}, {4, 4}, {2, 4}}), 0, 0)
+            << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/2/1600/1/10000";
+        QTest::newRow("maximum 0: type unknown")
+            << aac(bits({{2, 5}, {4, 4}, {2, 4}}), 0, 96000)
+            << "AAC/Advanced Audio Coding Low Complexity/5/0/44100/2/96000/2/10000";
         QTest::newRow("no decoder specific info") << aac(QByteArray()) << "//15/2/44100/2/128000/0/10000";
         QTest::newRow("ALAC, duration from the samples")
             << audioFile(sampleEntry("alac", 2, 44100, box("alac", "cfg")), -1, 0, stts)
             << "ALAC/Apple Lossless Audio Codec/6/1/44100/2/6893/2/2321";
         QTest::newRow("time scale 0, delta 0 counts samples")
-            << audioFile(sampleEntry("alac", 1, 1000, {}), 0, 5, box("stts", be32(0) + be32(1) + be32(500) + be32(0)))
+            << audioFile(sampleEntry("alac", 1, 1000, {}), 0, 5,
+                         box("stts", be32(0) + be32(1) + be32(500) + be32(0)))
             << "ALAC/Apple Lossless Audio Codec/6/1/1000/1/32000/2/500";
-        QTest::newRow("no audio entry") << audioFile(sampleEntry("avc1", 2, 44100), 44100, 441000, stts)
-                                        << "//15/2/0/0/0/2/0";
+        QTest::newRow("no audio entry")
+            << audioFile(sampleEntry("avc1", 2, 44100), 44100, 441000, stts) << "//15/2/0/0/0/2/0";
     }
     void audioProperties()
     {
@@ -1138,8 +1227,9 @@ private Q_SLOTS:
         QCOMPARE(p.container, 2);
         QCOMPARE(p.fileSize, bytes.size());
         QCOMPARE(p.audioSize, 2000);
-        QCOMPARE(QStringList({p.codecName, p.codecFullName, QString::number(p.codec), QString::number(p.compression),
-                              QString::number(p.sampleRate), QString::number(p.channels), QString::number(p.bitrate),
+        QCOMPARE(QStringList({p.codecName, p.codecFullName, QString::number(p.codec),
+                              QString::number(p.compression), QString::number(p.sampleRate),
+                              QString::number(p.channels), QString::number(p.bitrate),
                               QString::number(p.bitrateType), QString::number(p.duration)})
                      .join('/'),
                  expected);

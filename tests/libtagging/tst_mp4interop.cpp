@@ -19,7 +19,6 @@ namespace {
 
 const QString python = QStringLiteral("/usr/bin/python3");
 
-
 bool haveFfmpeg()
 {
     return run(QStringLiteral("ffmpeg"), {"-hide_banner", "-version"});
@@ -29,7 +28,6 @@ bool haveMutagen()
 {
     return run(python, {"-c", "import mutagen.mp4"});
 }
-
 
 QByteArray readFile(const QString &path)
 {
@@ -75,7 +73,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!haveFfmpeg())
-            m_missing = QStringLiteral("ffmpeg is not installed: the real-file checks need it to make and decode files");
+            m_missing = QStringLiteral(
+                "ffmpeg is not installed: the real-file checks need it to make and decode files");
     }
 
     // Every test here needs the tools; each skips (or fails, where tools are required) alone.
@@ -102,12 +101,16 @@ private Q_SLOTS:
         QFETCH(bool, tagged);
         QTemporaryDir dir;
         const QString path = dir.filePath("a.m4a");
-        QStringList arguments = {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+        QStringList arguments = {"-v",   "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
                                  "-c:a", codec};
         if (faststart)
-            arguments << "-movflags" << "+faststart";
+            arguments << "-movflags"
+                      << "+faststart";
         if (tagged)
-            arguments << "-metadata" << "title=Old title" << "-metadata" << "artist=Someone";
+            arguments << "-metadata"
+                      << "title=Old title"
+                      << "-metadata"
+                      << "artist=Someone";
         arguments << path;
         QVERIFY(run("ffmpeg", arguments));
         const QString md5 = audioMd5(path);
@@ -119,7 +122,8 @@ private Q_SLOTS:
             QCOMPARE(properties.codec, codec == "aac" ? 5 : 6);
             QCOMPARE(properties.sampleRate, 44100);
             QCOMPARE(properties.channels, 1);
-            QVERIFY2(qAbs(properties.duration - 1000) <= 50, qPrintable(QString::number(properties.duration)));
+            QVERIFY2(qAbs(properties.duration - 1000) <= 50,
+                     qPrintable(QString::number(properties.duration)));
             QVERIFY(properties.bitrate > 0);
             stream.seek(0);
             QObject parent;
@@ -167,21 +171,24 @@ private Q_SLOTS:
             QVERIFY(mediaOffset(path) < grown);
 
         if (!haveMutagen())
-            MELO_SKIP_TOOL("python3-mutagen is not installed: the check that another reader sees our items is skipped");
+            MELO_SKIP_TOOL(
+                "python3-mutagen is not installed: the check that another reader sees our items is skipped");
         QByteArray out;
-        QVERIFY(run(python, {"-c",
-                             "import sys, mutagen.mp4\n"
-                             "f = mutagen.mp4.MP4(sys.argv[1])\n"
-                             "t = f.tags\n"
-                             "print(t['\\xa9nam'][0])\n"
-                             "print(t['trkn'][0])\n"
-                             "print(len(t['covr']), t['covr'][0].imageformat == mutagen.mp4.MP4Cover.FORMAT_PNG)\n"
-                             "print(bytes(t['----:com.apple.iTunes:MusicBrainz Album Id'][0]).decode())\n"
-                             "print('\\xa9lyr' in t)\n",
-                             path},
-                        &out));
-        QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"Short", "(3, 10)", "1 True", "1f0e3dad-9e5c-4b0a-8c1b-000000000001", "False"}));
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys, mutagen.mp4\n"
+                     "f = mutagen.mp4.MP4(sys.argv[1])\n"
+                     "t = f.tags\n"
+                     "print(t['\\xa9nam'][0])\n"
+                     "print(t['trkn'][0])\n"
+                     "print(len(t['covr']), t['covr'][0].imageformat == mutagen.mp4.MP4Cover.FORMAT_PNG)\n"
+                     "print(bytes(t['----:com.apple.iTunes:MusicBrainz Album Id'][0]).decode())\n"
+                     "print('\\xa9lyr' in t)\n",
+                     path},
+                    &out));
+        QCOMPARE(
+            QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts),
+            QStringList({"Short", "(3, 10)", "1 True", "1f0e3dad-9e5c-4b0a-8c1b-000000000001", "False"}));
     }
 
     // Removing the tag keeps the audio intact and leaves no items behind.
@@ -189,8 +196,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.m4a");
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "-movflags",
-                               "+faststart", "-metadata", "title=Gone", path}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "-movflags",
+                     "+faststart", "-metadata", "title=Gone", path}));
         const QString md5 = audioMd5(path);
         const qint64 placed = mediaOffset(path);
         {
@@ -212,8 +220,9 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("a.m4a");
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "-movflags",
-                               "+faststart", "-metadata", "title=Original", path}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", "-movflags",
+                     "+faststart", "-metadata", "title=Original", path}));
         const QString md5 = audioMd5(path);
         const QString toc = QStringLiteral("1a2b+36864+2+0+16384");
         {
@@ -242,18 +251,19 @@ private Q_SLOTS:
         QVERIFY(reread.audioProperties().valid);
 
         if (!haveMutagen())
-            MELO_SKIP_TOOL("python3-mutagen is not installed: the check that another reader sees our items is skipped");
+            MELO_SKIP_TOOL(
+                "python3-mutagen is not installed: the check that another reader sees our items is skipped");
         QByteArray out;
-        QVERIFY(run(python, {"-c",
-                             "import sys, mutagen.mp4\n"
-                             "t = mutagen.mp4.MP4(sys.argv[1]).tags\n"
-                             "print(t['trkn'][0])\n"
-                             "print(bytes(t['----:com.apple.iTunes:iTunes_CDDB_1'][0]).decode())\n"
-                             "print(bytes(t['----:com.apple.iTunes:iTunes_CDDB_TrackNumber'][0]).decode())\n",
-                             path},
-                        &out));
-        QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts),
-                 QStringList({"(3, 12)", toc, "3"}));
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys, mutagen.mp4\n"
+                     "t = mutagen.mp4.MP4(sys.argv[1]).tags\n"
+                     "print(t['trkn'][0])\n"
+                     "print(bytes(t['----:com.apple.iTunes:iTunes_CDDB_1'][0]).decode())\n"
+                     "print(bytes(t['----:com.apple.iTunes:iTunes_CDDB_TrackNumber'][0]).decode())\n",
+                     path},
+                    &out));
+        QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), QStringList({"(3, 12)", toc, "3"}));
     }
 };
 

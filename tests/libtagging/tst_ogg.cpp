@@ -40,8 +40,8 @@ QByteArray page(quint32 serial, quint32 sequence, qint64 granule, const QList<QB
 
 QByteArray vorbisIdentification(qint32 maximum, qint32 minimum)
 {
-    return QByteArray("\x01vorbis", 7) + le32(0) + char(2) + le32(44100) + le32(quint32(maximum)) + le32(128000)
-           + le32(quint32(minimum)) + char(0xB8) + char(1);
+    return QByteArray("\x01vorbis", 7) + le32(0) + char(2) + le32(44100) + le32(quint32(maximum))
+        + le32(128000) + le32(quint32(minimum)) + char(0xB8) + char(1);
 }
 
 QByteArray vorbisComment(const QList<QByteArray> &fields)
@@ -52,8 +52,8 @@ QByteArray vorbisComment(const QList<QByteArray> &fields)
 // A small Vorbis stream: identification page, a page with comment and setup packets,
 // then audio pages with the given granule positions, each with packetsPerPage packets
 // (block sizes 256 and 2048).
-QByteArray vorbisFile(quint32 serial, const QList<qint64> &granules, const QList<QByteArray> &fields = {"TITLE=t"},
-                      int packetsPerPage = 1)
+QByteArray vorbisFile(quint32 serial, const QList<qint64> &granules,
+                      const QList<QByteArray> &fields = {"TITLE=t"}, int packetsPerPage = 1)
 {
     QByteArray file = page(serial, 0, 0, {vorbisIdentification(-1, -1)}, OggPage::BeginOfStream);
     file += page(serial, 1, 0, {vorbisComment(fields), QByteArray("\x05vorbis-setup", 13)});
@@ -65,8 +65,7 @@ QByteArray vorbisFile(quint32 serial, const QList<qint64> &granules, const QList
     return file;
 }
 
-struct ParsedPage
-{
+struct ParsedPage {
     qint64 offset;
     quint32 serial;
     quint32 sequence;
@@ -106,7 +105,8 @@ class TestOgg : public QObject
 private Q_SLOTS:
     void pageRoundTrip()
     {
-        const QByteArray bytes = page(7, 3, 1234, {QByteArray(300, 'a'), QByteArray(2, 'b')}, OggPage::EndOfStream);
+        const QByteArray bytes =
+            page(7, 3, 1234, {QByteArray(300, 'a'), QByteArray(2, 'b')}, OggPage::EndOfStream);
         QVERIFY(OggPage::hasValidChecksum(bytes, 0, bytes.size()));
         IoStream stream(bytes + "tail", QIODevice::ReadOnly);
         QObject parent;
@@ -135,7 +135,8 @@ private Q_SLOTS:
         const QByteArray good = page(1, 0, 0, {"abc"});
         QByteArray version = good;
         version[4] = 1;
-        QTest::newRow("no capture pattern") << QByteArray("OggX" + good.mid(4)) << quint32(OggPage::NoCapturePattern);
+        QTest::newRow("no capture pattern")
+            << QByteArray("OggX" + good.mid(4)) << quint32(OggPage::NoCapturePattern);
         QTest::newRow("version 1") << version << quint32(OggPage::UnknownVersion);
         QTest::newRow("body past the end") << good.left(good.size() - 1) << quint32(OggPage::BodyPastEnd);
     }
@@ -208,11 +209,13 @@ private Q_SLOTS:
     {
         // The first page continues a packet begun earlier: that tail is no packet.
         QObject parent;
-        const QList<OggPage *> pages = OggStreamIo::pagesFromPackets({QByteArray(600, 'x'), "ab", "cd"}, 1, 0, 0, &parent);
+        const QList<OggPage *> pages =
+            OggStreamIo::pagesFromPackets({QByteArray(600, 'x'), "ab", "cd"}, 1, 0, 0, &parent);
         QCOMPARE(pages.size(), 1);
         auto *continued = new OggPage(&parent);
         continued->setContinued(true);
-        continued->setSegmentTable(QByteArray::fromHex("03" "02"));
+        continued->setSegmentTable(QByteArray::fromHex("03"
+                                                       "02"));
         continued->setData("xyzef");
         QCOMPARE(OggStreamIo::packetsFromPages({continued}), QList<QByteArray>({"ef"}));
         // A packet still open after the last page is dropped.
@@ -234,18 +237,19 @@ private Q_SLOTS:
         IoStream damagedStream(damaged, QIODevice::ReadOnly);
         QCOMPARE(OggStreamIo::lastGranulePosition(&damagedStream, 5, 0), qint64(2000));
         // A page of the stream far before the end is still found.
-        QByteArray padded = file + page(77, 0, 0, {QByteArray(60000, 'v')}) + page(77, 1, 0, {QByteArray(60000, 'v')})
-                            + page(77, 2, 0, {QByteArray(60000, 'v')}) + page(77, 3, 0, {QByteArray(60000, 'v')})
-                            + page(77, 4, 0, {QByteArray(60000, 'v')});
+        QByteArray padded = file + page(77, 0, 0, {QByteArray(60000, 'v')})
+            + page(77, 1, 0, {QByteArray(60000, 'v')}) + page(77, 2, 0, {QByteArray(60000, 'v')})
+            + page(77, 3, 0, {QByteArray(60000, 'v')}) + page(77, 4, 0, {QByteArray(60000, 'v')});
         IoStream paddedStream(padded, QIODevice::ReadOnly);
         QCOMPARE(OggStreamIo::lastGranulePosition(&paddedStream, 5, 0), qint64(3000));
 
         // The first position after the header; pages of other streams are passed over.
         const QByteArray interleaved = vorbisFile(5, {}) + page(40, 0, 77, {"other"}, OggPage::BeginOfStream)
-                                       + page(5, 2, -1, {QByteArray(255, 'o')}) + page(5, 3, 4000, {"a"});
+            + page(5, 2, -1, {QByteArray(255, 'o')}) + page(5, 3, 4000, {"a"});
         IoStream interleavedStream(interleaved, QIODevice::ReadOnly);
         QObject parent;
-        QCOMPARE(OggStreamIo::headerPages(&interleavedStream, VorbisStreamIo::instance(), 5, &parent).size(), 2);
+        QCOMPARE(OggStreamIo::headerPages(&interleavedStream, VorbisStreamIo::instance(), 5, &parent).size(),
+                 2);
         const qint64 headerEnd = interleavedStream.pos();
         QCOMPARE(OggStreamIo::firstGranulePosition(&interleavedStream, headerEnd, 5), qint64(4000));
         QCOMPARE(OggStreamIo::firstGranulePosition(&interleavedStream, headerEnd, 9), qint64(0));
@@ -267,8 +271,8 @@ private Q_SLOTS:
         QFETCH(qint32, maximum);
         QFETCH(qint32, minimum);
         QFETCH(int, bitrateType);
-        const AudioProperties p =
-            VorbisStreamIo::instance()->readAudioProperties({vorbisIdentification(maximum, minimum)}, 1000, 900);
+        const AudioProperties p = VorbisStreamIo::instance()->readAudioProperties(
+            {vorbisIdentification(maximum, minimum)}, 1000, 900);
         QCOMPARE(p.bitrateType, bitrateType);
         QCOMPARE(p.sampleRate, 44100);
         QCOMPARE(p.channels, 2);
@@ -303,7 +307,8 @@ private Q_SLOTS:
         // decode (44 long blocks at most), so the time before it is not counted. Its start
         // is estimated from the mean block size: 44 * (256 + 2048) / 4 = 25344 samples.
         const qint64 cut = 441000;
-        IoStream cutStream(vorbisFile(5, {cut + 25344, cut + 25344 + 44100}, {"TITLE=t"}, 45), QIODevice::ReadOnly);
+        IoStream cutStream(vorbisFile(5, {cut + 25344, cut + 25344 + 44100}, {"TITLE=t"}, 45),
+                           QIODevice::ReadOnly);
         QCOMPARE(OggStreamIo::instance()->readAudioProperties(&cutStream, nullptr).duration, 1574);
     }
 
@@ -325,8 +330,8 @@ private Q_SLOTS:
         QFETCH(qint64, start);
         QFETCH(QByteArray, firstPackets);
         QFETCH(int, duration);
-        const QByteArray head = QByteArray("OpusHead", 8) + char(1) + char(2) + char(0x38) + char(0x01) + le32(44100)
-                                + QByteArray(3, char(0));
+        const QByteArray head = QByteArray("OpusHead", 8) + char(1) + char(2) + char(0x38) + char(0x01)
+            + le32(44100) + QByteArray(3, char(0));
         const QByteArray tags = QByteArray("OpusTags", 8) + commentPacket("v", {});
         QList<QByteArray> packets;
         qint64 samples = 0;
@@ -340,8 +345,7 @@ private Q_SLOTS:
         }
         const qint64 first = start + samples;
         QByteArray file = page(3, 0, 0, {head}, OggPage::BeginOfStream) + page(3, 1, 0, {tags})
-                          + page(3, 2, first, packets)
-                          + page(3, 3, start + 96000 + 312, {QByteArray(50, 'b')});
+            + page(3, 2, first, packets) + page(3, 3, start + 96000 + 312, {QByteArray(50, 'b')});
         IoStream stream(file, QIODevice::ReadOnly);
         const AudioProperties p = OggStreamIo::instance()->readAudioProperties(&stream, nullptr);
         QCOMPARE(p.sampleRate, 44100);
@@ -351,8 +355,9 @@ private Q_SLOTS:
 
     void speexProperties()
     {
-        QByteArray header = QByteArray("Speex   ", 8) + QByteArray(28, char(0)) + le32(16000) + le32(1) + le32(4)
-                            + le32(1) + le32(quint32(-1)) + le32(320) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+        QByteArray header = QByteArray("Speex   ", 8) + QByteArray(28, char(0)) + le32(16000) + le32(1)
+            + le32(4) + le32(1) + le32(quint32(-1)) + le32(320) + le32(0) + le32(0) + le32(0) + le32(0)
+            + le32(0);
         QCOMPARE(header.size(), 80);
         const AudioProperties p = SpeexStreamIo::instance()->readAudioProperties({header}, 100, 50);
         QCOMPARE(p.sampleRate, 16000);
@@ -364,8 +369,8 @@ private Q_SLOTS:
 
     void bareSpeex()
     {
-        const QByteArray header = QByteArray("Speex   ", 8) + QByteArray(28, char(0)) + le32(8000) + le32(0) + le32(4)
-                                  + le32(1) + le32(8000) + le32(160) + le32(1) + QByteArray(16, char(0));
+        const QByteArray header = QByteArray("Speex   ", 8) + QByteArray(28, char(0)) + le32(8000) + le32(0)
+            + le32(4) + le32(1) + le32(8000) + le32(160) + le32(1) + QByteArray(16, char(0));
         const QByteArray audioBytes(1000, 'a');
         IoStream stream(header + commentPacket("enc", {"TITLE=t"}, true) + audioBytes, QIODevice::ReadWrite);
         stream.setName(QStringLiteral("/music/a.spx"));
@@ -420,8 +425,8 @@ private Q_SLOTS:
     // Writes through a memory stream and checks the pages that must not change.
     void writeInPlace()
     {
-        const QByteArray file = page(40, 0, 0, {"\x80theora"}, OggPage::BeginOfStream) + vorbisFile(5, {1000, 2000})
-                                + page(40, 1, 5, {"video"});
+        const QByteArray file = page(40, 0, 0, {"\x80theora"}, OggPage::BeginOfStream)
+            + vorbisFile(5, {1000, 2000}) + page(40, 1, 5, {"video"});
         IoStream stream(file, QIODevice::ReadWrite);
         stream.setName(QStringLiteral("/music/a.ogg"));
         AudioTag tag;
@@ -446,7 +451,8 @@ private Q_SLOTS:
 
     void writeMorePages()
     {
-        const QByteArray file = vorbisFile(5, {1000, 2000, 3000}) + page(40, 0, 0, {"other"}, OggPage::BeginOfStream);
+        const QByteArray file =
+            vorbisFile(5, {1000, 2000, 3000}) + page(40, 0, 0, {"other"}, OggPage::BeginOfStream);
         IoStream stream(file, QIODevice::ReadWrite);
         AudioTag tag;
         tag.addItem(new TitleTagItem(QString(70000, QLatin1Char('t'))));
@@ -493,7 +499,8 @@ private Q_SLOTS:
         // A damaged flag: the first page of a stream continues nothing, and its
         // identification packet must stay first, or the written file has no known codec.
         QByteArray file = vorbisFile(5, {1000});
-        const QByteArray first = page(5, 0, 0, {vorbisIdentification(-1, -1)}, OggPage::BeginOfStream | OggPage::Continued);
+        const QByteArray first =
+            page(5, 0, 0, {vorbisIdentification(-1, -1)}, OggPage::BeginOfStream | OggPage::Continued);
         file.replace(0, first.size(), first);
         IoStream stream(file, QIODevice::ReadWrite);
         QObject parent;
@@ -548,7 +555,10 @@ private Q_SLOTS:
         QTest::newRow("shrinks: padded to the old size") << 5000 << 100 << QByteArray() << 5000;
         QTest::newRow("grows: preferred padding") << 100 << 200 << QByteArray() << 27 + 200 + 2048;
         QTest::newRow("frees too much: preferred padding") << 20000 << 100 << QByteArray() << 127 + 2048;
-        QTest::newRow("kept trailing data") << 5000 << 100 << QByteArray("\x01" "extra") << 127 + 6;
+        QTest::newRow("kept trailing data") << 5000 << 100
+                                            << QByteArray("\x01"
+                                                          "extra")
+                                            << 127 + 6;
     }
     void opusCommentPadding()
     {

@@ -24,9 +24,10 @@ const QString python = QStringLiteral("/usr/bin/python3");
 
 QString mutagenTitle(const QString &path)
 {
-    const QString script = "import sys, mutagen\n"
-                           "f = mutagen.File(sys.argv[1])\n"
-                           "print(f.tags['TIT2'].text[0] if f is not None and f.tags is not None and 'TIT2' in f.tags else '')";
+    const QString script =
+        "import sys, mutagen\n"
+        "f = mutagen.File(sys.argv[1])\n"
+        "print(f.tags['TIT2'].text[0] if f is not None and f.tags is not None and 'TIT2' in f.tags else '')";
     return QString::fromUtf8(outputOf(python, {"-c", script, path})).trimmed();
 }
 
@@ -62,7 +63,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         if (!run("ffmpeg", {"-version"}))
-            m_missing = QStringLiteral("ffmpeg is not installed: the interop tests need it to make the files");
+            m_missing =
+                QStringLiteral("ffmpeg is not installed: the interop tests need it to make the files");
         m_exiftool = run("exiftool", {"-ver"});
         m_mutagen = run(python, {"-c", "import mutagen"});
     }
@@ -83,8 +85,10 @@ private Q_SLOTS:
         QTest::newRow("wave pcm") << "wav" << QStringList{"-ac", "2", "-c:a", "pcm_s16le"} << 2;
         QTest::newRow("wave float") << "wav" << QStringList{"-ac", "1", "-c:a", "pcm_f32le"} << 1;
         QTest::newRow("wave extensible") << "wav" << QStringList{"-ac", "3", "-c:a", "pcm_s24le"} << 3;
-        QTest::newRow("aiff") << "aiff" << QStringList{"-ac", "2", "-c:a", "pcm_s16be", "-write_id3v2", "1"} << 2;
-        QTest::newRow("aifc sowt") << "aiff" << QStringList{"-ac", "1", "-c:a", "pcm_s16le", "-write_id3v2", "1"} << 1;
+        QTest::newRow("aiff") << "aiff" << QStringList{"-ac", "2", "-c:a", "pcm_s16be", "-write_id3v2", "1"}
+                              << 2;
+        QTest::newRow("aifc sowt") << "aiff"
+                                   << QStringList{"-ac", "1", "-c:a", "pcm_s16le", "-write_id3v2", "1"} << 1;
         QTest::newRow("aifc float") << "aiff" << QStringList{"-ac", "2", "-c:a", "pcm_f32be"} << 2;
     }
 
@@ -99,13 +103,15 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("sample." + suffix);
         bool ok = false;
-        ok = run("ffmpeg", QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5"} + encoding
-                          + QStringList{"-metadata", "title=Before", "-metadata", "artist=Artist", path});
+        ok = run("ffmpeg",
+                 QStringList{"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5"} + encoding
+                     + QStringList{"-metadata", "title=Before", "-metadata", "artist=Artist", path});
         QVERIFY2(ok, "ffmpeg could not make the file");
         const bool mutagenId3 = !aiff && m_mutagen;
         if (mutagenId3) {
-            const QString script = "import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.id3 import TIT2\n"
-                                   "f = WAVE(sys.argv[1])\nf.add_tags()\nf.tags.add(TIT2(encoding=3, text='Mutagen'))\nf.save()";
+            const QString script =
+                "import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.id3 import TIT2\n"
+                "f = WAVE(sys.argv[1])\nf.add_tags()\nf.tags.add(TIT2(encoding=3, text='Mutagen'))\nf.save()";
             ok = run(python, {"-c", script, path});
             QVERIFY2(ok, "mutagen could not tag the file");
         }
@@ -168,7 +174,8 @@ private Q_SLOTS:
             }
         }
         if (!m_mutagen || !m_exiftool)
-            MELO_SKIP_TOOL("mutagen (python3-mutagen) or exiftool is not installed: the tags were not checked by them");
+            MELO_SKIP_TOOL(
+                "mutagen (python3-mutagen) or exiftool is not installed: the tags were not checked by them");
     }
 
     // A file whose INFO sub-chunk has an odd length and no pad byte, and whose data chunk
@@ -178,22 +185,26 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString source = dir.filePath("source.wav");
         bool ok = false;
-        ok = run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "pcm_s16le", source});
+        ok = run("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "pcm_s16le", source});
         QVERIFY(ok);
         QFile in(source);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray original = in.readAll();
         const int fmtAt = original.indexOf("fmt ");
         const int dataAt = original.indexOf("data");
-        const QByteArray fmt = original.mid(fmtAt, 8 + qFromLittleEndian<quint32>(original.constData() + fmtAt + 4));
-        const QByteArray samples = original.mid(dataAt + 8, qFromLittleEndian<quint32>(original.constData() + dataAt + 4));
+        const QByteArray fmt =
+            original.mid(fmtAt, 8 + qFromLittleEndian<quint32>(original.constData() + fmtAt + 4));
+        const QByteArray samples =
+            original.mid(dataAt + 8, qFromLittleEndian<quint32>(original.constData() + dataAt + 4));
 
         auto le32 = [](quint32 v) {
             QByteArray b(4, '\0');
             qToLittleEndian(v, b.data());
             return b;
         };
-        const QByteArray info = "LIST" + le32(4 + 8 + 5) + "INFO" + "INAM" + le32(5) + QByteArray("Odd!\0", 5);
+        const QByteArray info =
+            "LIST" + le32(4 + 8 + 5) + "INFO" + "INAM" + le32(5) + QByteArray("Odd!\0", 5);
         QByteArray body = fmt + info + "data" + le32(quint32(samples.size() + 1000)) + samples;
         const QByteArray bytes = "RIFF" + le32(quint32(4 + body.size())) + "WAVE" + body;
         const QString path = dir.filePath("odd.wav");
@@ -214,8 +225,9 @@ private Q_SLOTS:
         }
         QCOMPARE(audioMd5(path), md5);
         IoStream stream(path, QIODevice::ReadOnly);
-        QCOMPARE(titleOf(RiffStreamIo::instance()->readTags(&stream, {}, nullptr, &parent), TagType::RiffInfo),
-                 QStringLiteral("Even"));
+        QCOMPARE(
+            titleOf(RiffStreamIo::instance()->readTags(&stream, {}, nullptr, &parent), TagType::RiffInfo),
+            QStringLiteral("Even"));
     }
 
     // The whole road through AudioFile: a loose ID3v1 tag behind the WAVE file is stripped,
@@ -225,8 +237,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("loose.wav");
         bool ok = false;
-        ok = run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "pcm_s16le", "-metadata",
-                       "title=Info title", path});
+        ok = run("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a", "pcm_s16le", "-metadata",
+                  "title=Info title", path});
         QVERIFY(ok);
         const QString md5 = audioMd5(path);
         {
@@ -240,7 +253,8 @@ private Q_SLOTS:
             AudioFile file(path);
             file.readTags(0, true);
             QVERIFY(file.tags().contains(TagType::Id3v1));
-            QCOMPARE(file.tags().value(TagType::RiffInfo)->itemText(TagItemType::Title), QStringLiteral("Info title"));
+            QCOMPARE(file.tags().value(TagType::RiffInfo)->itemText(TagItemType::Title),
+                     QStringLiteral("Info title"));
             AudioTag *merged = file.tag(0);
             merged->removeItems(TagItemType::Title);
             merged->addItem(new TitleTagItem("Saved title"));
@@ -250,7 +264,8 @@ private Q_SLOTS:
         AudioFile reread(path);
         reread.readTags(0, true);
         QVERIFY(!reread.tags().contains(TagType::Id3v1));
-        QCOMPARE(reread.tags().value(TagType::RiffInfo)->itemText(TagItemType::Title), QStringLiteral("Saved title"));
+        QCOMPARE(reread.tags().value(TagType::RiffInfo)->itemText(TagItemType::Title),
+                 QStringLiteral("Saved title"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray head = file.read(8);
@@ -263,7 +278,9 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath("mpeg.wav");
         bool ok = false;
-        ok = run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame", "-b:a", "128k", path});
+        ok = run("ffmpeg",
+                 {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame", "-b:a", "128k",
+                  path});
         QVERIFY2(ok, "ffmpeg could not encode MPEG audio layer 3");
         IoStream stream(path, QIODevice::ReadOnly);
         const AudioProperties p = RiffStreamIo::instance()->readAudioProperties(&stream, nullptr);

@@ -64,9 +64,8 @@ TaggingSettings changedSettings()
 Options byTagType(Options options)
 {
     for (QList<TagTypeOption> &list : options)
-        std::sort(list.begin(), list.end(), [](const TagTypeOption &a, const TagTypeOption &b) {
-            return a.tagType < b.tagType;
-        });
+        std::sort(list.begin(), list.end(),
+                  [](const TagTypeOption &a, const TagTypeOption &b) { return a.tagType < b.tagType; });
     return options;
 }
 
@@ -91,7 +90,8 @@ class TestTaggingSettings : public QObject
 
     void loadShippedDefaults()
     {
-        SettingsStore::loadDefaultsFile(QStringLiteral(MELO_SOURCE_DIR "/app/resources/settings/defaults.xml"));
+        SettingsStore::loadDefaultsFile(
+            QStringLiteral(MELO_SOURCE_DIR "/app/resources/settings/defaults.xml"));
         SettingsStore::reset();
     }
 
@@ -121,8 +121,10 @@ private Q_SLOTS:
         QCOMPARE(options.keys(), ids);
         for (int id : ids)
             QCOMPARE(options.value(id), FileType::defaultTagTypeOptions(id));
-        const QList<TagTypeOption> mpeg = {
-            {2, TagTypeMode::Write}, {3, TagTypeMode::Write}, {4, TagTypeMode::Remove}, {5, TagTypeMode::Remove}};
+        const QList<TagTypeOption> mpeg = {{2, TagTypeMode::Write},
+                                           {3, TagTypeMode::Write},
+                                           {4, TagTypeMode::Remove},
+                                           {5, TagTypeMode::Remove}};
         QCOMPARE(options.value(1), mpeg);
     }
 
@@ -132,14 +134,16 @@ private Q_SLOTS:
         QTest::addColumn<Changes>("changes");
         QTest::newRow("absent") << QByteArray() << Changes();
         QTest::newRow("empty") << QByteArray("<tagging><writtenTagTypes/></tagging>") << Changes();
-        QTest::newRow("two changes") << QByteArray("<tagging><writtenTagTypes>1:4:0,2:6:2</writtenTagTypes></tagging>")
+        QTest::newRow("two changes") << QByteArray(
+            "<tagging><writtenTagTypes>1:4:0,2:6:2</writtenTagTypes></tagging>")
                                      << Changes{1, 4, 0, 2, 6, 2};
         // Empty, not numeric, unknown file type, tag type the type does not list, too short.
-        QTest::newRow("malformed entries skipped one by one")
-            << QByteArray("<tagging><writtenTagTypes>1:4:0,,1:5:x,99:2:0,1:7:0,3:6</writtenTagTypes></tagging>")
-            << Changes{1, 4, 0};
-        QTest::newRow("too many fields") << QByteArray("<tagging><writtenTagTypes>1:4:0:1,1:5:0</writtenTagTypes></tagging>")
-                                         << Changes{1, 5, 0};
+        QTest::newRow("malformed entries skipped one by one") << QByteArray(
+            "<tagging><writtenTagTypes>1:4:0,,1:5:x,99:2:0,1:7:0,3:6</writtenTagTypes></tagging>")
+                                                              << Changes{1, 4, 0};
+        QTest::newRow("too many fields")
+            << QByteArray("<tagging><writtenTagTypes>1:4:0:1,1:5:0</writtenTagTypes></tagging>")
+            << Changes{1, 5, 0};
         QTest::newRow("modes out of range skipped")
             << QByteArray("<tagging><writtenTagTypes>1:2:3,1:3:-1,1:4:1</writtenTagTypes></tagging>")
             << Changes{1, 4, 1};
@@ -214,18 +218,21 @@ private Q_SLOTS:
     void id3OptionsOutOfRange_data()
     {
         QTest::addColumn<QByteArray>("stored");
-        QTest::newRow("too small") << QByteArray("<riff><id3Version>1</id3Version><id3TextEncoding>-1</id3TextEncoding></riff>"
-                                                 "<aiff><id3Version>1</id3Version><id3TextEncoding>-1</id3TextEncoding></aiff>"
-                                                 "<id3v2><version>1</version><textEncoding>-1</textEncoding></id3v2>"
-                                                 "<id3v1><textEncoding>-1</textEncoding></id3v1>");
-        QTest::newRow("too large") << QByteArray("<riff><id3Version>5</id3Version><id3TextEncoding>7</id3TextEncoding></riff>"
-                                                 "<aiff><id3Version>5</id3Version><id3TextEncoding>7</id3TextEncoding></aiff>"
-                                                 "<id3v2><version>5</version><textEncoding>7</textEncoding></id3v2>"
-                                                 "<id3v1><textEncoding>3</textEncoding></id3v1>");
-        QTest::newRow("not numbers") << QByteArray("<riff><id3Version>x</id3Version><id3TextEncoding/></riff>"
-                                                   "<aiff><id3Version>v3</id3Version><id3TextEncoding>six</id3TextEncoding></aiff>"
-                                                   "<id3v2><version/><textEncoding>?</textEncoding></id3v2>"
-                                                   "<id3v1><textEncoding>z</textEncoding></id3v1>");
+        QTest::newRow("too small") << QByteArray(
+            "<riff><id3Version>1</id3Version><id3TextEncoding>-1</id3TextEncoding></riff>"
+            "<aiff><id3Version>1</id3Version><id3TextEncoding>-1</id3TextEncoding></aiff>"
+            "<id3v2><version>1</version><textEncoding>-1</textEncoding></id3v2>"
+            "<id3v1><textEncoding>-1</textEncoding></id3v1>");
+        QTest::newRow("too large") << QByteArray(
+            "<riff><id3Version>5</id3Version><id3TextEncoding>7</id3TextEncoding></riff>"
+            "<aiff><id3Version>5</id3Version><id3TextEncoding>7</id3TextEncoding></aiff>"
+            "<id3v2><version>5</version><textEncoding>7</textEncoding></id3v2>"
+            "<id3v1><textEncoding>3</textEncoding></id3v1>");
+        QTest::newRow("not numbers") << QByteArray(
+            "<riff><id3Version>x</id3Version><id3TextEncoding/></riff>"
+            "<aiff><id3Version>v3</id3Version><id3TextEncoding>six</id3TextEncoding></aiff>"
+            "<id3v2><version/><textEncoding>?</textEncoding></id3v2>"
+            "<id3v1><textEncoding>z</textEncoding></id3v1>");
     }
     void id3OptionsOutOfRange()
     {

@@ -16,14 +16,15 @@
 namespace {
 // Written down from the item-type table, independently of the catalogue in the code:
 // the data type and the category of every id 0 to 125.
-const char expectedDataTypes[] = "5555555555555555455355555555353566555156065535505556005555555555335555510553335555655552155555"
-                                 "15555555615535366565566565556555";
+const char expectedDataTypes[] =
+    "5555555555555555455355555555353566555156065535505556005555555555335555510553335555655552155555"
+    "15555555615535366565566565556555";
 const int expectedCategories[] = {
-    9,  0,  0,  9,  6,  9,  6,  7,  7,  9,  5,  0,  9,  6,  7,  7,  2,  7,  9,  11, 9,  1,  7,  4,  6,  4,
-    15, 8,  0,  9,  0,  1,  12, 17, 12, 12, 12, 12, 5,  11, 1,  9,  16, 15, 16, 16, 9,  10, 0,  1,  11, 5,
-    4,  8,  9,  11, 15, 5,  3,  12, 5,  5,  1,  4,  4,  4,  13, 9,  13, 9,  13, 13, 0,  7,  15, 10, 10, 10,
-    8,  8,  8,  8,  17, 5,  14, 14, 14, 0,  11, 11, 9,  1,  7,  1,  0,  9,  1,  1,  5,  11, 7,  1,  3,  11,
-    0,  6,  0,  9,  0,  18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 7,  17, 10, 1,  9,  5};
+    9,  0, 0, 9,  6,  9,  6,  7,  7,  9,  5,  0,  9,  6,  7,  7,  2,  7,  9,  11, 9, 1,  7,  4,  6,  4,
+    15, 8, 0, 9,  0,  1,  12, 17, 12, 12, 12, 12, 5,  11, 1,  9,  16, 15, 16, 16, 9, 10, 0,  1,  11, 5,
+    4,  8, 9, 11, 15, 5,  3,  12, 5,  5,  1,  4,  4,  4,  13, 9,  13, 9,  13, 13, 0, 7,  15, 10, 10, 10,
+    8,  8, 8, 8,  17, 5,  14, 14, 14, 0,  11, 11, 9,  1,  7,  1,  0,  9,  1,  1,  5, 11, 7,  1,  3,  11,
+    0,  6, 0, 9,  0,  18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 7,  17, 10, 1,  9, 5};
 
 // Registered under the id of Title: the registry must keep the first prototype.
 class IntruderTagItem : public StringTagItem
@@ -231,33 +232,40 @@ private Q_SLOTS:
         const QString dotted26 = repeated(QStringLiteral("a."), 13);
         const QString dotted31 = repeated(QStringLiteral("a."), 15) + QStringLiteral("a");
         QTest::newRow("same text") << title << QVariant("Abc") << title << QVariant("Abc") << true << true;
-        QTest::newRow("other case: same key") << title << QVariant("Abc") << title << QVariant("ABC") << false << true;
-        QTest::newRow("punctuation: same key") << title << QVariant("Hello World") << title << QVariant("hello, world!")
-                                               << false << true;
-        QTest::newRow("short key is no prefix") << title << QVariant("Abc") << title << QVariant("Abcd") << false << false;
-        QTest::newRow("10 letters prefix") << title << QVariant("abcdefghij") << title << QVariant("abcdefghijklm")
-                                           << false << false;
-        QTest::newRow("20 letters prefix") << title << QVariant(letters20) << title << QVariant(letters20 + "xyz")
-                                           << false << true;
-        QTest::newRow("28 characters cut") << title << QVariant(dotted28) << title << QVariant(dotted28 + "zz") << false
-                                           << true;
-        QTest::newRow("26 characters cut") << title << QVariant(dotted26) << title << QVariant(dotted26 + "zz") << false
-                                           << false;
-        QTest::newRow("31 characters cut") << title << QVariant(dotted31) << title << QVariant(dotted31 + "zz") << false
-                                           << false;
-        QTest::newRow("longer against shorter") << title << QVariant(letters20 + "xyz") << title << QVariant(letters20)
-                                                << false << false;
-        QTest::newRow("equal numbers") << title << QVariant("12") << title << QVariant("0012") << false << true;
-        QTest::newRow("title and subtitle") << title << QVariant("Abc") << int(TagItemType::Subtitle) << QVariant("Abc")
-                                            << false << false;
-        QTest::newRow("integers") << int(TagItemType::TrackNumber) << QVariant(3) << int(TagItemType::TrackNumber)
-                                  << QVariant(3) << true << false;
-        QTest::newRow("integers of two types") << int(TagItemType::TrackNumber) << QVariant(3)
-                                               << int(TagItemType::DiscNumber) << QVariant(3) << false << false;
+        QTest::newRow("other case: same key")
+            << title << QVariant("Abc") << title << QVariant("ABC") << false << true;
+        QTest::newRow("punctuation: same key")
+            << title << QVariant("Hello World") << title << QVariant("hello, world!") << false << true;
+        QTest::newRow("short key is no prefix")
+            << title << QVariant("Abc") << title << QVariant("Abcd") << false << false;
+        QTest::newRow("10 letters prefix")
+            << title << QVariant("abcdefghij") << title << QVariant("abcdefghijklm") << false << false;
+        QTest::newRow("20 letters prefix")
+            << title << QVariant(letters20) << title << QVariant(letters20 + "xyz") << false << true;
+        QTest::newRow("28 characters cut")
+            << title << QVariant(dotted28) << title << QVariant(dotted28 + "zz") << false << true;
+        QTest::newRow("26 characters cut")
+            << title << QVariant(dotted26) << title << QVariant(dotted26 + "zz") << false << false;
+        QTest::newRow("31 characters cut")
+            << title << QVariant(dotted31) << title << QVariant(dotted31 + "zz") << false << false;
+        QTest::newRow("longer against shorter")
+            << title << QVariant(letters20 + "xyz") << title << QVariant(letters20) << false << false;
+        QTest::newRow("equal numbers")
+            << title << QVariant("12") << title << QVariant("0012") << false << true;
+        QTest::newRow("title and subtitle")
+            << title << QVariant("Abc") << int(TagItemType::Subtitle) << QVariant("Abc") << false << false;
+        QTest::newRow("integers") << int(TagItemType::TrackNumber) << QVariant(3)
+                                  << int(TagItemType::TrackNumber) << QVariant(3) << true << false;
+        QTest::newRow("integers of two types")
+            << int(TagItemType::TrackNumber) << QVariant(3) << int(TagItemType::DiscNumber) << QVariant(3)
+            << false << false;
         const int date = TagItemType::ReleaseDate;
-        QTest::newRow("year and full date") << date << QVariant("2004") << date << QVariant("2004-06-01") << false << true;
-        QTest::newRow("full date and year") << date << QVariant("2004-06-01") << date << QVariant("2004") << false << false;
-        QTest::newRow("equal dates") << date << QVariant("2004-06-01") << date << QVariant("2004-06-01") << true << false;
+        QTest::newRow("year and full date")
+            << date << QVariant("2004") << date << QVariant("2004-06-01") << false << true;
+        QTest::newRow("full date and year")
+            << date << QVariant("2004-06-01") << date << QVariant("2004") << false << false;
+        QTest::newRow("equal dates") << date << QVariant("2004-06-01") << date << QVariant("2004-06-01")
+                                     << true << false;
         QTest::newRow("year of two date types") << date << QVariant("2004") << int(TagItemType::RecordingDate)
                                                 << QVariant("2004-06-01") << false << false;
     }
@@ -352,7 +360,8 @@ private Q_SLOTS:
         QTest::newRow("int year") << QVariant(1999) << true << QStringLiteral("1999");
         QTest::newRow("unsigned 64-bit year") << QVariant(quint64(1999)) << true << QStringLiteral("1999");
         QTest::newRow("negative int") << QVariant(-5) << false << QStringLiteral("2000");
-        QTest::newRow("date and time text") << QVariant("2004-06-01T10:20") << true << QStringLiteral("2004-06-01 10:20");
+        QTest::newRow("date and time text")
+            << QVariant("2004-06-01T10:20") << true << QStringLiteral("2004-06-01 10:20");
         QTest::newRow("year text") << QVariant("2004") << true << QStringLiteral("2004");
         QTest::newRow("no date") << QVariant("hello") << false << QStringLiteral("2000");
         QTest::newRow("month out of range") << QVariant("2004-13") << false << QStringLiteral("2000");
@@ -397,13 +406,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("role");
-        QTest::newRow("name and role") << "John Smith (guitar)" << "John Smith" << "guitar";
-        QTest::newRow("name alone") << "  John Smith " << "John Smith" << "";
-        QTest::newRow("two parentheses") << "A (b) (c)" << "A (b)" << "c";
-        QTest::newRow("nested") << "A (b(c))" << "A (b(c))" << "";
-        QTest::newRow("role alone") << "(guitar)" << "" << "guitar";
-        QTest::newRow("text after role") << "A (guitar) x" << "A (guitar) x" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("name and role") << "John Smith (guitar)"
+                                       << "John Smith"
+                                       << "guitar";
+        QTest::newRow("name alone") << "  John Smith "
+                                    << "John Smith"
+                                    << "";
+        QTest::newRow("two parentheses") << "A (b) (c)"
+                                         << "A (b)"
+                                         << "c";
+        QTest::newRow("nested") << "A (b(c))"
+                                << "A (b(c))"
+                                << "";
+        QTest::newRow("role alone") << "(guitar)"
+                                    << ""
+                                    << "guitar";
+        QTest::newRow("text after role") << "A (guitar) x"
+                                         << "A (guitar) x"
+                                         << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void performerText()
     {

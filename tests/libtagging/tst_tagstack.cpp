@@ -29,7 +29,13 @@ QByteArray ape(const QByteArray &title)
 {
     const QByteArray item = ByteBuilder().le32(quint32(title.size())).le32(0).ascii("Title").u8(0).raw(title);
     auto block = [&](quint32 flags) {
-        return ByteBuilder().ascii("APETAGEX").le32(2000).le32(quint32(item.size() + 32)).le32(1).le32(flags).zeros(8)
+        return ByteBuilder()
+            .ascii("APETAGEX")
+            .le32(2000)
+            .le32(quint32(item.size() + 32))
+            .le32(1)
+            .le32(flags)
+            .zeros(8)
             .bytes;
     };
     return block(0xA0000000) + item + block(0x80000000);
@@ -44,14 +50,22 @@ QByteArray id3v1(const QByteArray &title)
 QByteArray id3v2Header(int totalSize)
 {
     const int dataSize = totalSize - 10;
-    return ByteBuilder().ascii("ID3").u8(3).u8(0).u8(0).u8(quint8(dataSize >> 21 & 0x7F))
-        .u8(quint8(dataSize >> 14 & 0x7F)).u8(quint8(dataSize >> 7 & 0x7F)).u8(quint8(dataSize & 0x7F)).bytes;
+    return ByteBuilder()
+        .ascii("ID3")
+        .u8(3)
+        .u8(0)
+        .u8(0)
+        .u8(quint8(dataSize >> 21 & 0x7F))
+        .u8(quint8(dataSize >> 14 & 0x7F))
+        .u8(quint8(dataSize >> 7 & 0x7F))
+        .u8(quint8(dataSize & 0x7F))
+        .bytes;
 }
 
 QByteArray lyrics3(const QByteArray &title)
 {
-    const QByteArray body = "LYRICSBEGIN" + QByteArray("ETT") + QByteArray::number(title.size()).rightJustified(5, '0')
-                            + title;
+    const QByteArray body =
+        "LYRICSBEGIN" + QByteArray("ETT") + QByteArray::number(title.size()).rightJustified(5, '0') + title;
     return body + QByteArray::number(body.size()).rightJustified(6, '0') + "LYRICS200";
 }
 
@@ -64,18 +78,30 @@ QByteArray wave(const QByteArray &audio)
     data.ascii("data").le32(quint32(audio.size())).raw(audio);
     if (audio.size() & 1)
         data.u8(0);
-    return ByteBuilder().ascii("RIFF").le32(quint32(4 + fmt.size() + data.size())).ascii("WAVE").raw(fmt).raw(data);
+    return ByteBuilder()
+        .ascii("RIFF")
+        .le32(quint32(4 + fmt.size() + data.size()))
+        .ascii("WAVE")
+        .raw(fmt)
+        .raw(data);
 }
 
 // One Ogg page header of the serial 1 with the lacing values; the body is left to the caller.
 QByteArray oggPageHeader(const QByteArray &lacing)
 {
-    return ByteBuilder().ascii("OggS").u8(0).u8(0).zeros(8).le32(1).le32(0).le32(0).u8(quint8(lacing.size()))
+    return ByteBuilder()
+        .ascii("OggS")
+        .u8(0)
+        .u8(0)
+        .zeros(8)
+        .le32(1)
+        .le32(0)
+        .le32(0)
+        .u8(quint8(lacing.size()))
         .raw(lacing);
 }
 
-struct Layout
-{
+struct Layout {
     int type;
     qint64 offset;
     bool atStart;
@@ -93,7 +119,8 @@ QList<Layout> layoutOf(const FreeStreamTagManager &manager)
 bool recordsMatchBytes(IoStream &stream, const FreeStreamTagManager &manager)
 {
     for (TagInfo *info : manager.allTags()) {
-        if (stream.readBytesAt(info->offset(), info->size()) != info->values.value(TagInfo::RawDataKey).toByteArray())
+        if (stream.readBytesAt(info->offset(), info->size())
+            != info->values.value(TagInfo::RawDataKey).toByteArray())
             return false;
     }
     return true;
@@ -134,16 +161,16 @@ private Q_SLOTS:
         QTest::newRow("TAG inside a Lyrics3 tag's last 128 bytes")
             << QByteArray(audio).replace(300 + l.size() - 128, 3, "TAG") + l + id3v1("z") << QList<int>{4, 2}
             << QList<qint64>{300, 300 + l.size()};
-        QTest::newRow("garbage before ID3v1") << audio + a + "junk" + id3v1("z") << QList<int>{2}
-                                              << QList<qint64>{300 + a.size() + 4};
+        QTest::newRow("garbage before ID3v1")
+            << audio + a + "junk" + id3v1("z") << QList<int>{2} << QList<qint64>{300 + a.size() + 4};
         // Found from both ends, a tag filling the stream is still one tag.
         QTest::newRow("nothing but one APE tag") << a << QList<int>{5} << QList<qint64>{0};
         // An APE footer without header whose size reaches back into a tag at the start claims
         // no more surely than the start tag: that one stays, and the footer is no tag.
         const QByteArray footerOnly =
             ByteBuilder().ascii("APETAGEX").le32(2000).le32(32 + 300 + 50).le32(0).le32(0).zeros(8).bytes;
-        QTest::newRow("APE footer reaching into an ID3v2 tag")
-            << id3v2Header(110) + QByteArray(100, '\0') + audio + footerOnly << QList<int>{3} << QList<qint64>{0};
+        QTest::newRow("APE footer reaching into an ID3v2 tag") << id3v2Header(110) + QByteArray(100, '\0')
+                + audio + footerOnly << QList<int>{3} << QList<qint64>{0};
         // A header at the start that claims bytes of the tags at the end is no tag: it would
         // swallow the audio, and a save that grows the end may make any claim fit, up to the
         // stream's end or exactly up to the last tag.
@@ -215,8 +242,9 @@ private Q_SLOTS:
 
         auto *small = new TagInfo;
         const QByteArray smallBytes = ape(QByteArray(600 - 64 - 14, 's'));
-        small->values = {{TagInfo::TagTypeKey, 5}, {TagInfo::RawDataKey, smallBytes}, {TagInfo::OffsetKey, qint64(0)},
-                         {TagInfo::SizeKey, 600}, {TagInfo::DataOffsetKey, qint64(32)}, {TagInfo::PrependedKey, false}};
+        small->values = {
+            {TagInfo::TagTypeKey, 5}, {TagInfo::RawDataKey, smallBytes},    {TagInfo::OffsetKey, qint64(0)},
+            {TagInfo::SizeKey, 600},  {TagInfo::DataOffsetKey, qint64(32)}, {TagInfo::PrependedKey, false}};
         manager.replaceTag(manager.tags(TagType::Ape, false).first(), small);
         QCOMPARE(stream.size(), size - 400);
         QCOMPARE(manager.tags(TagType::Lyrics3, false).first()->offset(), lyricsOffset - 400);
@@ -242,8 +270,8 @@ private Q_SLOTS:
         // A footer block left in the audio claims more than the file holds; once the APE tag
         // at the start has moved to the end, the file is long enough for it, and it must not
         // pass for a tag at the start that hides the one written.
-        const QByteArray stray = ByteBuilder().ascii("APETAGEX").le32(2000).le32(150).le32(1).le32(0x80000000)
-                                     .zeros(8).bytes;
+        const QByteArray stray =
+            ByteBuilder().ascii("APETAGEX").le32(2000).le32(150).le32(1).le32(0x80000000).zeros(8).bytes;
         QTest::newRow("tag at the start behind a stray footer")
             << ape("front") + stray + QByteArray(100, 'a') << stray + QByteArray(100, 'a');
     }
@@ -288,7 +316,8 @@ private Q_SLOTS:
         // Less than 128 bytes follow the ID3v2 tag. Rewritten in the room it had, the tag
         // moves a text holding "TAG" to 128 bytes before the end, where it would read as an
         // ID3v1 tag that takes the ID3v2 tag's place; the tag gets padding there instead.
-        QFile file(QStringLiteral(MELO_SOURCE_DIR "/tests/fuzz/corpus/tagstack/id3v1-mark-in-rewritten-id3v2-text.mp3"));
+        QFile file(QStringLiteral(MELO_SOURCE_DIR
+                                  "/tests/fuzz/corpus/tagstack/id3v1-mark-in-rewritten-id3v2-text.mp3"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         IoStream stream(bytes, QIODevice::ReadWrite);
@@ -352,7 +381,9 @@ private Q_SLOTS:
             process.waitForFinished(60000);
             return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
         };
-        auto md5 = [&] { return run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}); };
+        auto md5 = [&] {
+            return run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"});
+        };
         const QString before = md5();
         QVERIFY(before.startsWith("MD5="));
         // The audio ends where the first end tag of the original begins (ffmpeg writes an
@@ -365,7 +396,8 @@ private Q_SLOTS:
                 size = qMin(size, info->offset());
         }
 
-        for (const QString &title : {QStringLiteral("Tïtle one"), QStringLiteral("A much longer second title")}) {
+        for (const QString &title :
+             {QStringLiteral("Tïtle one"), QStringLiteral("A much longer second title")}) {
             AudioTag tag;
             tag.addItem(new TitleTagItem(title));
             tag.addItem(new ArtistTagItem("Ann"));
@@ -375,8 +407,9 @@ private Q_SLOTS:
             stream.device()->close();
             QCOMPARE(md5(), before);
             const QString read = run("/usr/bin/python3",
-                                     {"-c", "import sys, mutagen.apev2 as a; t = a.APEv2(sys.argv[1]); "
-                                            "print(t['Title'], t['Track'], sep='|')",
+                                     {"-c",
+                                      "import sys, mutagen.apev2 as a; t = a.APEv2(sys.argv[1]); "
+                                      "print(t['Title'], t['Track'], sep='|')",
                                       path});
             QCOMPARE(read, title + "|7");
         }
@@ -404,30 +437,35 @@ private Q_SLOTS:
         const QByteArray tag = id3v1("title");
         const QByteArray pcm = wave(QByteArray(100, 'a'));
         QTest::newRow("RIFF") << "riff" << pcm + tag << qint64(0) << qint64(pcm.size());
-        QTest::newRow("RIFF after an ID3v2 tag") << "riff" << QByteArray(10, 'x') + pcm << qint64(10)
-                                                 << qint64(10 + pcm.size());
+        QTest::newRow("RIFF after an ID3v2 tag")
+            << "riff" << QByteArray(10, 'x') + pcm << qint64(10) << qint64(10 + pcm.size());
         // The pad byte of an odd outer chunk belongs to it.
-        QTest::newRow("RIFF of odd size") << "riff" << ByteBuilder().ascii("RIFF").le32(5).ascii("WAVEx").u8(0).bytes
-                                          << qint64(0) << qint64(14);
-        QTest::newRow("RIFX") << "riff" << ByteBuilder().ascii("RIFX").be32(4).ascii("WAVE").bytes + tag << qint64(0)
-                              << qint64(12);
+        QTest::newRow("RIFF of odd size")
+            << "riff" << ByteBuilder().ascii("RIFF").le32(5).ascii("WAVEx").u8(0).bytes << qint64(0)
+            << qint64(14);
+        QTest::newRow("RIFX") << "riff" << ByteBuilder().ascii("RIFX").be32(4).ascii("WAVE").bytes + tag
+                              << qint64(0) << qint64(12);
         // A size past the stream's end: nothing behind it is loose.
-        QTest::newRow("RIFF cut short") << "riff" << ByteBuilder().ascii("RIFF").le32(1000).ascii("WAVE").bytes + tag
-                                        << qint64(0) << qint64(1008);
+        QTest::newRow("RIFF cut short")
+            << "riff" << ByteBuilder().ascii("RIFF").le32(1000).ascii("WAVE").bytes + tag << qint64(0)
+            << qint64(1008);
         QTest::newRow("no RIFF") << "riff" << QByteArray(40, 'a') << qint64(0) << qint64(-1);
         QTest::newRow("AIFF") << "aiff" << ByteBuilder().ascii("FORM").be32(8).ascii("AIFFdata").bytes + tag
                               << qint64(0) << qint64(16);
-        QTest::newRow("AIFC of odd size") << "aiff" << ByteBuilder().ascii("FORM").be32(5).ascii("AIFCx").u8(0).bytes
-                                          << qint64(0) << qint64(14);
-        QTest::newRow("FORM of another type") << "aiff" << ByteBuilder().ascii("FORM").be32(4).ascii("8SVX").bytes
-                                              << qint64(0) << qint64(-1);
-        const QByteArray boxes = ByteBuilder().be32(16).ascii("ftypM4A ").zeros(4).be32(12).ascii("mdat").ascii("abcd");
+        QTest::newRow("AIFC of odd size")
+            << "aiff" << ByteBuilder().ascii("FORM").be32(5).ascii("AIFCx").u8(0).bytes << qint64(0)
+            << qint64(14);
+        QTest::newRow("FORM of another type")
+            << "aiff" << ByteBuilder().ascii("FORM").be32(4).ascii("8SVX").bytes << qint64(0) << qint64(-1);
+        const QByteArray boxes =
+            ByteBuilder().be32(16).ascii("ftypM4A ").zeros(4).be32(12).ascii("mdat").ascii("abcd");
         QTest::newRow("MP4") << "mp4" << boxes + tag << qint64(0) << qint64(28);
-        QTest::newRow("MP4 with a last box to the end") << "mp4" << boxes + ByteBuilder().be32(0).ascii("mdat").bytes + tag
-                                                        << qint64(0) << qint64(boxes.size() + 8 + 128);
+        QTest::newRow("MP4 with a last box to the end")
+            << "mp4" << boxes + ByteBuilder().be32(0).ascii("mdat").bytes + tag << qint64(0)
+            << qint64(boxes.size() + 8 + 128);
         QTest::newRow("MP4 with a 64-bit box size")
-            << "mp4" << ByteBuilder().be32(1).ascii("mdat").be32(0).be32(20).ascii("abcd").bytes + tag << qint64(0)
-            << qint64(20);
+            << "mp4" << ByteBuilder().be32(1).ascii("mdat").be32(0).be32(20).ascii("abcd").bytes + tag
+            << qint64(0) << qint64(20);
         QTest::newRow("MP4 cut inside its media data")
             << "mp4" << boxes + ByteBuilder().be32(5000).ascii("mdat").bytes + tag << qint64(0)
             << qint64(boxes.size() + 5000);
@@ -439,7 +477,8 @@ private Q_SLOTS:
             << qint64(page.size() + 27 + 2 + 510);
         QTest::newRow("no Ogg") << "ogg" << tag << qint64(0) << qint64(-1);
         // Native FLAC declares no end: its audio runs to the last frame.
-        QTest::newRow("FLAC") << "flac" << QByteArray("fLaC") + QByteArray(60, 'f') + tag << qint64(0) << qint64(-1);
+        QTest::newRow("FLAC") << "flac" << QByteArray("fLaC") + QByteArray(60, 'f') + tag << qint64(0)
+                              << qint64(-1);
     }
     void containerEnd()
     {
@@ -488,7 +527,8 @@ private Q_SLOTS:
             song.readTags();
             QCOMPARE(song.tags().contains(TagType::Id3v1), realTag);
             if (realTag)
-                QCOMPARE(song.tags().value(TagType::Id3v1)->itemText(TitleTagItem::Type), QStringLiteral("real tag"));
+                QCOMPARE(song.tags().value(TagType::Id3v1)->itemText(TitleTagItem::Type),
+                         QStringLiteral("real tag"));
             song.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("new"));
             song.writeTags();
 
@@ -550,7 +590,8 @@ private Q_SLOTS:
             QCOMPARE(e.code, quint32(FreeStreamIo::NoCodecReader));
         }
         // A stream of tags only has no audio to measure.
-        QVERIFY_THROWS_EXCEPTION(Exception, FreeStreamIo::instance()->readAudioProperties(&stream, MpegCodecIo::instance()));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, FreeStreamIo::instance()->readAudioProperties(&stream, MpegCodecIo::instance()));
     }
 };
 

@@ -32,7 +32,8 @@ VorbisCommentTagIo *io()
     return VorbisCommentTagIo::instance();
 }
 
-std::unique_ptr<AudioTag> readPacket(const QByteArray &packet, const QString &name = QStringLiteral("/music/a.ogg"))
+std::unique_ptr<AudioTag> readPacket(const QByteArray &packet,
+                                     const QString &name = QStringLiteral("/music/a.ogg"))
 {
     IoStream stream(packet, QIODevice::ReadOnly);
     stream.setName(name);
@@ -104,8 +105,10 @@ private Q_SLOTS:
         row("user-defined keeps its spelling", {"MyField=x", "MYFIELD=y"}, {"MyField=x", "MYFIELD=y"});
         row("description is the comment", {"DESCRIPTION=x"}, {"COMMENT=x"});
         row("single artist", {"ARTIST=X"}, {"ARTIST=X", "ARTISTS=X"});
-        row("joint artist", {"ARTIST=A & B", "ARTIST=A", "GUESTARTIST=B"}, {"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B"});
-        row("track number and count", {"TRACKNUMBER=3/12"}, {"TRACKTOTAL=12", "TOTALTRACKS=12", "TRACKNUMBER=3"});
+        row("joint artist", {"ARTIST=A & B", "ARTIST=A", "GUESTARTIST=B"},
+            {"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B"});
+        row("track number and count", {"TRACKNUMBER=3/12"},
+            {"TRACKTOTAL=12", "TOTALTRACKS=12", "TRACKNUMBER=3"});
         row("disc number with backslash", {"DISC=2\\3"}, {"DISCTOTAL=3", "TOTALDISCS=3", "DISCNUMBER=2"});
         row("track number that is no number kept", {"TRACKNUMBER=A1"}, {"TRACKNUMBER=A1"});
         row("whole bpm", {"BPM= 120 "}, {"BPM=120"});
@@ -113,7 +116,8 @@ private Q_SLOTS:
         row("bpm that is no number kept", {"BPM=fast"}, {"BPM=fast"});
         row("compilation", {"COMPILATION=1"}, {"COMPILATION=1"});
         row("compilation other text", {"COMPILATION=yes"}, {"COMPILATION=0"});
-        row("date parts", {"DATE=2004-05-06T12:30", "ORIGINALYEAR=1999"}, {"ORIGINALDATE=1999", "DATE=2004-05-06 12:30"});
+        row("date parts", {"DATE=2004-05-06T12:30", "ORIGINALYEAR=1999"},
+            {"ORIGINALDATE=1999", "DATE=2004-05-06 12:30"});
         row("rating", {"RATING=3"}, {"RATING=3"});
         row("rating key prefix", {"RATINGFOO=5"}, {"RATING=5"});
         row("rating on another scale kept", {"RATING=87"}, {"RATING=87"});
@@ -121,11 +125,14 @@ private Q_SLOTS:
         row("replay gain", {"REPLAYGAIN_TRACK_GAIN=-7.03 dB", "REPLAYGAIN_TRACK_PEAK=0.988831"},
             {"REPLAYGAIN_TRACK_GAIN=-7.03 dB", "REPLAYGAIN_TRACK_PEAK=0.988831"});
         row("zero replay gain adds nothing", {"REPLAYGAIN_ALBUM_GAIN=0.00 dB"}, {});
-        row("performers", {"PERFORMER=John (guitar)", "PERFORMER=Jane"}, {"PERFORMER=John (guitar)", "PERFORMER=Jane ()"});
-        row("performer name with placeholder", {"PERFORMER=A %2 B (%1 vocals)"}, {"PERFORMER=A %2 B (%1 vocals)"});
+        row("performers", {"PERFORMER=John (guitar)", "PERFORMER=Jane"},
+            {"PERFORMER=John (guitar)", "PERFORMER=Jane ()"});
+        row("performer name with placeholder", {"PERFORMER=A %2 B (%1 vocals)"},
+            {"PERFORMER=A %2 B (%1 vocals)"});
         row("cover art without data kept", {"COVERART=!!!"}, {"COVERART=!!!"});
         row("table of contents", {"CDTOC=3+96+2D32+4C31+6E57"}, {"CDTOC=3+96+2d32+4c31+6e57"});
-        row("table of contents with a data track", {"CDTOC=2+96+2D32+4C31+6E57"}, {"CDTOC=2+96+2d32+4c31+6e57"});
+        row("table of contents with a data track", {"CDTOC=2+96+2D32+4C31+6E57"},
+            {"CDTOC=2+96+2d32+4c31+6e57"});
         row("table of contents that does not parse kept", {"CDTOC=2+0+"}, {"CDTOC=2+0+"});
     }
     void fieldsRoundTrip()
@@ -145,8 +152,9 @@ private Q_SLOTS:
 
     void readItems()
     {
-        const auto tag = readPacket(commentPacket("v", utf8({"TITLE= a ", "RATING=2", "RATING=87", "BPM=128.5",
-                                                             "COMPILATION=1", "TRACKNUMBER=3/12"})));
+        const auto tag = readPacket(commentPacket(
+            "v",
+            utf8({"TITLE= a ", "RATING=2", "RATING=87", "BPM=128.5", "COMPILATION=1", "TRACKNUMBER=3/12"})));
         QCOMPARE(tag->itemText(TagItemType::Title), QStringLiteral(" a "));
         QCOMPARE(static_cast<RatingTagItem *>(tag->item(TagItemType::Rating))->value, 0.25);
         QCOMPARE(tag->itemCount(TagItemType::Rating), 1);
@@ -205,7 +213,8 @@ private Q_SLOTS:
         QCOMPARE(tag->itemCount(TagItemType::Encoder), 1);
         QCOMPARE(tag->itemText(TagItemType::Encoder), QStringLiteral("y"));
         QByteArray vendor;
-        QCOMPARE(commentFields(renderTag(tag.get(), QStringLiteral("x")), &vendor), QStringList({"ENCODER=y"}));
+        QCOMPARE(commentFields(renderTag(tag.get(), QStringLiteral("x")), &vendor),
+                 QStringList({"ENCODER=y"}));
         QCOMPARE(vendor, QByteArray("x"));
     }
 
@@ -217,7 +226,8 @@ private Q_SLOTS:
         QTest::newRow("no fields") << commentPacket("abc", {}) << 11 << 4;
         QTest::newRow("count -1") << (le32(3) + "abc" + le32(0xFFFFFFFF)) << 11 << 4;
         QTest::newRow("framing byte not counted") << commentPacket("abc", {"A=b"}, true) << 18 << 11;
-        QTest::newRow("last field cut to the data") << (le32(1) + "v" + le32(1) + le32(100) + "0123456789") << 23 << 18;
+        QTest::newRow("last field cut to the data")
+            << (le32(1) + "v" + le32(1) + le32(100) + "0123456789") << 23 << 18;
         QTest::newRow("vendor past the end") << (le32(100) + "v") << -1 << -1;
         QTest::newRow("count missing") << (le32(1) + "v") << -1 << -1;
     }
@@ -261,12 +271,20 @@ private Q_SLOTS:
     void renderBytes()
     {
         AudioTag tag;
-        QCOMPARE(renderTag(&tag, QStringLiteral("v")), QByteArray::fromHex("0100000076" "00000000"));
-        QCOMPARE(renderTag(&tag, QStringLiteral("v"), true), QByteArray::fromHex("0100000076" "00000000" "01"));
+        QCOMPARE(renderTag(&tag, QStringLiteral("v")),
+                 QByteArray::fromHex("0100000076"
+                                     "00000000"));
+        QCOMPARE(renderTag(&tag, QStringLiteral("v"), true),
+                 QByteArray::fromHex("0100000076"
+                                     "00000000"
+                                     "01"));
         // Without settings: no vendor, a framing byte.
         IoStream out(QIODevice::ReadWrite);
         io()->render(&out, &tag, nullptr);
-        QCOMPARE(out.data(), QByteArray::fromHex("00000000" "00000000" "01"));
+        QCOMPARE(out.data(),
+                 QByteArray::fromHex("00000000"
+                                     "00000000"
+                                     "01"));
 
         tag.addItem(new TitleTagItem(QStringLiteral("a\r\nb")));
         tag.addItem(new TaggingDateTagItem(PartialDateTime(2020)));
@@ -356,8 +374,8 @@ private Q_SLOTS:
         const QString audio = dir.filePath(QStringLiteral("music/a.ogg"));
         QFile::copy(cover.fileName(), dir.filePath(QStringLiteral("music/cover.png")));
 
-        const auto tag = readPacket(commentPacket(QByteArray(), {"COVERARTFILE=cover.png", "COVERARTFILE=..\\outside.png"}),
-                                    audio);
+        const auto tag = readPacket(
+            commentPacket(QByteArray(), {"COVERARTFILE=cover.png", "COVERARTFILE=..\\outside.png"}), audio);
         const QList<TagItem *> items = tag->items(ArtworkTagItem::Type);
         QCOMPARE(items.size(), 2);
         QCOMPARE(static_cast<ArtworkTagItem *>(items[0])->image().data, png);
@@ -369,10 +387,9 @@ private Q_SLOTS:
     void supportedItemTypes()
     {
         QList<int> expected;
-        const QList<QPair<int, int>> ranges = {{0, 16},  {18, 21},  {23, 26},  {28, 32}, {34, 36},
-                                               {38, 38}, {46, 46},  {48, 51},  {54, 62}, {66, 72},
-                                               {83, 83}, {87, 87},  {89, 91},  {93, 99}, {101, 101},
-                                               {104, 108}, {120, 125}};
+        const QList<QPair<int, int>> ranges = {
+            {0, 16},  {18, 21}, {23, 26}, {28, 32}, {34, 36}, {38, 38},   {46, 46},   {48, 51},  {54, 62},
+            {66, 72}, {83, 83}, {87, 87}, {89, 91}, {93, 99}, {101, 101}, {104, 108}, {120, 125}};
         for (const auto &range : ranges) {
             for (int id = range.first; id <= range.second; ++id)
                 expected.append(id);

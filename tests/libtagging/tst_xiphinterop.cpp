@@ -135,8 +135,9 @@ private:
     // A two-second stereo sine tone at the rate.
     bool makeWave(const QString &name, int rate, int channels)
     {
-        return run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                                              "-ar", QString::number(rate), "-ac", QString::number(channels), path(name)});
+        return run(QStringLiteral("ffmpeg"),
+                   {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-ar",
+                    QString::number(rate), "-ac", QString::number(channels), path(name)});
     }
 
     QString m_missing; // why the tools the tests need are not there
@@ -164,13 +165,15 @@ private Q_SLOTS:
         if (!hasTool(QStringLiteral("flac")) || !hasTool(QStringLiteral("metaflac")))
             MELO_SKIP_TOOL("flac and metaflac are not installed");
         const QString file = path(QStringLiteral("a.flac"));
-        QVERIFY(run(QStringLiteral("flac"), {"-s", "-f", "--padding=4096", "-o", file, path(QStringLiteral("a.wav"))}));
+        QVERIFY(run(QStringLiteral("flac"),
+                    {"-s", "-f", "--padding=4096", "-o", file, path(QStringLiteral("a.wav"))}));
         QFile cover(path(QStringLiteral("cover.jpg")));
         QVERIFY(cover.open(QIODevice::WriteOnly));
         cover.write(jpegBytes(16, 16));
         cover.close();
-        QVERIFY(run(QStringLiteral("metaflac"), {"--set-tag=TITLE=Original", "--set-tag=ARTIST=Someone",
-                                                 "--import-picture-from=" + cover.fileName(), file}));
+        QVERIFY(run(QStringLiteral("metaflac"),
+                    {"--set-tag=TITLE=Original", "--set-tag=ARTIST=Someone",
+                     "--import-picture-from=" + cover.fileName(), file}));
         const QString md5 = audioMd5(file);
         const qint64 size = QFileInfo(file).size();
 
@@ -217,7 +220,8 @@ private Q_SLOTS:
         if (!hasTool(QStringLiteral("oggenc")))
             MELO_SKIP_TOOL("oggenc is not installed");
         const QString file = path(QStringLiteral("a.ogg"));
-        QVERIFY(run(QStringLiteral("oggenc"), {"-Q", "-t", "Original", "-o", file, path(QStringLiteral("a.wav"))}));
+        QVERIFY(run(QStringLiteral("oggenc"),
+                    {"-Q", "-t", "Original", "-o", file, path(QStringLiteral("a.wav"))}));
         const QString md5 = audioMd5(file);
         const qint64 size = QFileInfo(file).size();
         auto tag = read(OggStreamIo::instance(), file);
@@ -261,13 +265,15 @@ private Q_SLOTS:
         if (!hasTool(QStringLiteral("opusenc")))
             MELO_SKIP_TOOL("opusenc is not installed");
         const QString file = path(QStringLiteral("a.opus"));
-        QVERIFY(run(QStringLiteral("opusenc"), {"--quiet", "--title", "Original", path(QStringLiteral("a.wav")), file}));
+        QVERIFY(run(QStringLiteral("opusenc"),
+                    {"--quiet", "--title", "Original", path(QStringLiteral("a.wav")), file}));
         const QString md5 = audioMd5(file);
         const qint64 size = QFileInfo(file).size();
         const AudioProperties p = properties(OggStreamIo::instance(), file);
         QCOMPARE(p.codecName, QStringLiteral("Opus"));
         const double probed = probedDuration(file);
-        QVERIFY2(qAbs(p.duration - probed) <= 25, qPrintable(QStringLiteral("%1 %2").arg(p.duration).arg(probed)));
+        QVERIFY2(qAbs(p.duration - probed) <= 25,
+                 qPrintable(QStringLiteral("%1 %2").arg(p.duration).arg(probed)));
 
         auto tag = read(OggStreamIo::instance(), file);
         QVERIFY(tag);
@@ -285,7 +291,8 @@ private Q_SLOTS:
         if (!hasTool(QStringLiteral("speexenc")))
             MELO_SKIP_TOOL("speexenc is not installed");
         const QString file = path(QStringLiteral("a.spx"));
-        QVERIFY(run(QStringLiteral("speexenc"), {"--quiet", "--title", "Original", path(QStringLiteral("speech.wav")), file}));
+        QVERIFY(run(QStringLiteral("speexenc"),
+                    {"--quiet", "--title", "Original", path(QStringLiteral("speech.wav")), file}));
         const AudioProperties p = properties(OggStreamIo::instance(), file);
         QCOMPARE(p.codecName, QStringLiteral("Speex"));
         QCOMPARE(p.sampleRate, 16000);
@@ -305,9 +312,10 @@ private Q_SLOTS:
     void multiplexed()
     {
         const QString file = path(QStringLiteral("video.ogv"));
-        QVERIFY2(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2",
-                                                "-i", path(QStringLiteral("a.wav")), "-c:v", "libtheora", "-c:a", "libvorbis",
-                                                "-metadata", "title=Original", file}),
+        QVERIFY2(run(QStringLiteral("ffmpeg"),
+                     {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=2", "-i",
+                      path(QStringLiteral("a.wav")), "-c:v", "libtheora", "-c:a", "libvorbis", "-metadata",
+                      "title=Original", file}),
                  "ffmpeg could not make Ogg with Theora video");
         const QByteArray before = fileBytes(file);
         const QString md5 = audioMd5(file);
@@ -332,8 +340,9 @@ private Q_SLOTS:
     void oggFlac()
     {
         const QString file = path(QStringLiteral("a.oga"));
-        QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", path(QStringLiteral("a.wav")), "-c:a", "flac",
-                                               "-metadata", "title=Original", "-f", "ogg", file}));
+        QVERIFY(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-y", "-i", path(QStringLiteral("a.wav")), "-c:a", "flac", "-metadata",
+                     "title=Original", "-f", "ogg", file}));
         const QString md5 = audioMd5(file);
         auto tag = read(OggStreamIo::instance(), file);
         QVERIFY(tag);
@@ -365,9 +374,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QStringList>("arguments"); // %in and %out stand for the files
         QTest::addColumn<QString>("name");
-        QTest::newRow("ogg vorbis") << "oggenc" << QStringList{"-Q", "-t", "Original", "-o", "%out", "%in"} << "v.ogg";
-        QTest::newRow("opus") << "opusenc" << QStringList{"--quiet", "--title", "Original", "%in", "%out"} << "o.opus";
-        QTest::newRow("flac") << "flac" << QStringList{"-s", "-f", "-T", "TITLE=Original", "-o", "%out", "%in"}
+        QTest::newRow("ogg vorbis") << "oggenc" << QStringList{"-Q", "-t", "Original", "-o", "%out", "%in"}
+                                    << "v.ogg";
+        QTest::newRow("opus") << "opusenc" << QStringList{"--quiet", "--title", "Original", "%in", "%out"}
+                              << "o.opus";
+        QTest::newRow("flac") << "flac"
+                              << QStringList{"-s", "-f", "-T", "TITLE=Original", "-o", "%out", "%in"}
                               << "f.flac";
     }
     void audioFileRoundTrip()
@@ -408,7 +420,8 @@ private Q_SLOTS:
 
         const QStringList other = mutagenTags(file);
         for (const QString &expected : {"CDTOC=" + toc, QStringLiteral("MYFIELD=x")})
-            QVERIFY2(other.contains(expected), qPrintable(expected + QStringLiteral(" not in:\n") + other.join('\n')));
+            QVERIFY2(other.contains(expected),
+                     qPrintable(expected + QStringLiteral(" not in:\n") + other.join('\n')));
         if (!name.endsWith(QLatin1String(".flac")))
             QVERIFY2(oggzProblems(file).isEmpty(), oggzProblems(file).constData());
     }

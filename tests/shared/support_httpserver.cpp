@@ -15,7 +15,8 @@ QByteArray TestHttpServer::Request::header(const QByteArray &name) const
     return {};
 }
 
-TestHttpServer::TestHttpServer(QObject *parent) : QTcpServer(parent)
+TestHttpServer::TestHttpServer(QObject *parent)
+    : QTcpServer(parent)
 {
     handler = [](const Request &) { return Response(); };
 }
@@ -81,8 +82,8 @@ void TestHttpServer::onReadable(QTcpSocket *socket)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.append({lines[i].left(colon).trimmed().toLower(),
-                                    lines[i].mid(colon + 1).trimmed()});
+            request.headers.append(
+                {lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed()});
     }
     const qsizetype length = request.header("content-length").toLongLong();
     if (buffer.size() - end - 4 < length)
@@ -141,11 +142,12 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
     }
     for (int i = 0; i < chunks; ++i) {
         const QByteArray piece = response.body.mid(i * part, part);
-        QTimer::singleShot(response.chunkIntervalMs * (i + 1), socket, [socket, piece, finish, last = i == chunks - 1] {
-            socket->write(piece);
-            if (last)
-                finish();
-        });
+        QTimer::singleShot(response.chunkIntervalMs * (i + 1), socket,
+                           [socket, piece, finish, last = i == chunks - 1] {
+                               socket->write(piece);
+                               if (last)
+                                   finish();
+                           });
     }
 }
 
@@ -157,8 +159,8 @@ bool makeTestCertificate(QSslCertificate &certificate, QSslKey &key)
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                    QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                    QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
-                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+                   QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   dir.filePath(QStringLiteral("cert.pem"))});
     if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
         return false;
     QFile certFile(dir.filePath(QStringLiteral("cert.pem")));

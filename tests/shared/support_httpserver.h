@@ -17,8 +17,7 @@ class TestHttpServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    struct Request
-    {
+    struct Request {
         QByteArray method;
         QByteArray path;
         QList<QPair<QByteArray, QByteArray>> headers; // names in lower case
@@ -27,16 +26,15 @@ public:
         QByteArray header(const QByteArray &name) const;
     };
 
-    struct Response
-    {
+    struct Response {
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        bool silent = false;        // never answer
-        bool drop = false;          // break the connection in the middle of the answer
-        int delayMs = 0;            // answer this much later
-        int chunks = 1;             // the body in this many parts...
-        int chunkIntervalMs = 0;    // ...this far apart
+        bool silent = false;     // never answer
+        bool drop = false;       // break the connection in the middle of the answer
+        int delayMs = 0;         // answer this much later
+        int chunks = 1;          // the body in this many parts...
+        int chunkIntervalMs = 0; // ...this far apart
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -48,7 +46,7 @@ public:
     std::function<Response(const Request &)> handler;
 
     QList<Request> requests;
-    int inFlight = 0;    // requests read but not yet answered completely
+    int inFlight = 0; // requests read but not yet answered completely
     int maxInFlight = 0;
     int closedConnections = 0;
 

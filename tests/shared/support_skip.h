@@ -12,9 +12,9 @@ inline bool toolsRequired()
 }
 
 // Skips the test for a missing tool or capability, or fails it where tools are required.
-#define MELO_SKIP_TOOL(why)                                                                     \
-    do {                                                                                        \
-        if (toolsRequired())                                                                    \
-            QFAIL(qPrintable(QStringLiteral("%1 (MELO_REQUIRE_TOOLS is set)").arg(QString(why)))); \
-        QSKIP(qPrintable(QString(why)));                                                        \
+#define MELO_SKIP_TOOL(why)                                                                                  \
+    do {                                                                                                     \
+        if (toolsRequired())                                                                                 \
+            QFAIL(qPrintable(QStringLiteral("%1 (MELO_REQUIRE_TOOLS is set)").arg(QString(why))));           \
+        QSKIP(qPrintable(QString(why)));                                                                     \
     } while (false)

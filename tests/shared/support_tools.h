@@ -84,8 +84,9 @@ inline bool makeSilentMp3(const QString &raw, const QString &mp3)
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(44100 / 5 * 2, '\0')) != 44100 / 5 * 2)
         return false;
     file.close();
-    return run(QStringLiteral("lame"), {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed",
-                                       "--little-endian", "-b", "32", "--resample", "44.1", "--noreplaygain", "-t", raw, mp3});
+    return run(QStringLiteral("lame"),
+               {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed", "--little-endian",
+                "-b", "32", "--resample", "44.1", "--noreplaygain", "-t", raw, mp3});
 }
 
 // A square picture of noise, which no image format makes much smaller than its pixels.

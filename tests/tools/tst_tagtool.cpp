@@ -31,7 +31,7 @@ Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1)
     if (fileSizeLimit >= 0) {
         process.setChildProcessModifier([fileSizeLimit] {
             std::signal(SIGXFSZ, SIG_IGN);
-            rlimit lowered {};
+            rlimit lowered{};
             getrlimit(RLIMIT_FSIZE, &lowered);
             lowered.rlim_cur = rlim_t(fileSizeLimit);
             if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
@@ -60,7 +60,7 @@ class TestTagTool : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QString m_audio;   // a fifth of a second of MPEG audio without tags, made by lame
+    QString m_audio; // a fifth of a second of MPEG audio without tags, made by lame
     // Pictures stay out of the audio files' folder: the program shows image files beside an
     // audio file as its artwork.
     QString m_pictures;
@@ -82,15 +82,18 @@ class TestTagTool : public QObject
         const QStringList files{folder + "/song.mp3", folder + "/notes.txt", folder + "/song.flac"};
         if (QFileInfo::exists(files.last()))
             return files;
-        if (!QDir().mkpath(folder) || !QFile::copy(m_audio, files.at(0)) || !QFile::copy(m_notPicture, files.at(1)))
+        if (!QDir().mkpath(folder) || !QFile::copy(m_audio, files.at(0))
+            || !QFile::copy(m_notPicture, files.at(1)))
             return {};
         if (tagtool({"write", files.at(0), "--set", "Artist=AC/DC", "--set", "Title=Back: In Bl\u00e4ck",
-                     "--set", "TrackNumber=7"}).exitCode != 0)
+                     "--set", "TrackNumber=7"})
+                .exitCode
+            != 0)
             return {};
-        if (!run(QStringLiteral("flac"), {"-s", "--force-raw-format", "--endian=little", "--sign=signed",
-                                          "--channels=1", "--bps=16", "--sample-rate=44100",
-                                          "-T", "ARTIST=Band", "-T", "TITLE=\u00dcn\u00efcode", "-T",
-                                          "TRACKNUMBER=3", "-o", files.at(2), m_dir.filePath("silence.raw")}))
+        if (!run(QStringLiteral("flac"),
+                 {"-s", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1", "--bps=16",
+                  "--sample-rate=44100", "-T", "ARTIST=Band", "-T", "TITLE=\u00dcn\u00efcode", "-T",
+                  "TRACKNUMBER=3", "-o", files.at(2), m_dir.filePath("silence.raw")}))
             return {};
         return files;
     }
@@ -181,23 +184,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QStringList>("expected");
         const QStringList none;
-        QTest::newRow("set a text") << none << QStringList{"--set", "Title=T\u00eftle \u0141\u00f3d\u017a"} << "Title"
-                                    << QStringList{"T\u00eftle \u0141\u00f3d\u017a"};
-        QTest::newRow("item name in any case") << none << QStringList{"--set", "albumartist=Band"} << "AlbumArtist"
-                                               << QStringList{"Band"};
-        QTest::newRow("value with an equals sign") << none << QStringList{"--set", "Comment=a=b"} << "Comment"
-                                                   << QStringList{"a=b"};
-        QTest::newRow("the later set wins") << none << QStringList{"--set", "Artist=A", "--set", "Artist=B"} << "Artist"
-                                            << QStringList{"B"};
-        QTest::newRow("add appends") << none << QStringList{"--set", "Artist=A", "--add", "Artist=B"} << "Artist"
-                                     << QStringList{"A", "B"};
+        QTest::newRow("set a text") << none << QStringList{"--set", "Title=T\u00eftle \u0141\u00f3d\u017a"}
+                                    << "Title" << QStringList{"T\u00eftle \u0141\u00f3d\u017a"};
+        QTest::newRow("item name in any case")
+            << none << QStringList{"--set", "albumartist=Band"} << "AlbumArtist" << QStringList{"Band"};
+        QTest::newRow("value with an equals sign")
+            << none << QStringList{"--set", "Comment=a=b"} << "Comment" << QStringList{"a=b"};
+        QTest::newRow("the later set wins")
+            << none << QStringList{"--set", "Artist=A", "--set", "Artist=B"} << "Artist" << QStringList{"B"};
+        QTest::newRow("add appends") << none << QStringList{"--set", "Artist=A", "--add", "Artist=B"}
+                                     << "Artist" << QStringList{"A", "B"};
         QTest::newRow("set replaces what the file held")
-            << QStringList{"--set", "Artist=A", "--add", "Artist=B"} << QStringList{"--set", "Artist=C"} << "Artist"
-            << QStringList{"C"};
+            << QStringList{"--set", "Artist=A", "--add", "Artist=B"} << QStringList{"--set", "Artist=C"}
+            << "Artist" << QStringList{"C"};
         QTest::newRow("clear removes") << QStringList{"--set", "Title=Old", "--set", "Album=Kept"}
                                        << QStringList{"--clear", "Title"} << "Title" << QStringList{};
-        QTest::newRow("other items kept") << QStringList{"--set", "Title=Old", "--set", "Album=Kept"}
-                                          << QStringList{"--clear", "Title"} << "Album" << QStringList{"Kept"};
+        QTest::newRow("other items kept")
+            << QStringList{"--set", "Title=Old", "--set", "Album=Kept"} << QStringList{"--clear", "Title"}
+            << "Album" << QStringList{"Kept"};
         QTest::newRow("number") << none << QStringList{"--set", "TrackNumber=7", "--set", "TrackCount=12"}
                                 << "TrackNumber" << QStringList{"7"};
         QTest::newRow("date") << none << QStringList{"--set", "ReleaseDate=2009-05-23"} << "ReleaseDate"
@@ -268,7 +272,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("edits");
         QTest::newRow("unknown item type") << "mp3" << QStringList{"--set", "Nonsense=x"};
         QTest::newRow("value that does not convert") << "mp3" << QStringList{"--set", "Bpm=fast"};
-        QTest::newRow("good edit before a bad one") << "mp3" << QStringList{"--set", "Title=x", "--add", "Bpm=-3"};
+        QTest::newRow("good edit before a bad one")
+            << "mp3" << QStringList{"--set", "Title=x", "--add", "Bpm=-3"};
         QTest::newRow("binary item from text") << "mp3" << QStringList{"--set", "Artwork=cover.png"};
         QTest::newRow("not an assignment") << "mp3" << QStringList{"--set", "Title"};
         QTest::newRow("missing argument") << "mp3" << QStringList{"--clear"};
@@ -343,15 +348,16 @@ private Q_SLOTS:
             << QStringList(3, "44100 1 flac");
         // A rename makes one file name: the clean-up doesn't trim around the folder levels a
         // pattern writes.
-        QTest::newRow("folder levels") << "../%artist% - /./%title%"
-                                       << QStringList{"../AC/DC - /./Back: In Bl\u00e4ck",
-                                                      "ACDC - /Back: In Bl\u00e4ck", "ACDC - /Back: In Bl\u00e4ck"}
-                                       << QStringList{"../Band - /./\u00dcn\u00efcode", "Band - /\u00dcn\u00efcode",
-                                                      "Band - /\u00dcn\u00efcode"};
+        QTest::newRow("folder levels")
+            << "../%artist% - /./%title%"
+            << QStringList{"../AC/DC - /./Back: In Bl\u00e4ck", "ACDC - /Back: In Bl\u00e4ck",
+                           "ACDC - /Back: In Bl\u00e4ck"}
+            << QStringList{"../Band - /./\u00dcn\u00efcode", "Band - /\u00dcn\u00efcode",
+                           "Band - /\u00dcn\u00efcode"};
         // The counter starts at 1 for each run; a file that isn't loaded takes no number.
         QTest::newRow("counter") << "%_counter%" << QStringList(3, "1") << QStringList(3, "2");
-        QTest::newRow("result too long") << "$repeat($repeat($repeat($repeat(z,100),100),100),100)"
-                                         << QStringList{} << QStringList{};
+        QTest::newRow("result too long")
+            << "$repeat($repeat($repeat($repeat(z,100),100),100),100)" << QStringList{} << QStringList{};
     }
     void scriptOverFiles()
     {
@@ -409,7 +415,8 @@ private Q_SLOTS:
     QString editFolder(const QString &name)
     {
         const QString folder = m_dir.filePath(name);
-        if (!QDir().mkpath(folder) || !QFile::copy(m_audio, folder + "/a.mp3") || !QFile::copy(m_audio, folder + "/b.mp3"))
+        if (!QDir().mkpath(folder) || !QFile::copy(m_audio, folder + "/a.mp3")
+            || !QFile::copy(m_audio, folder + "/b.mp3"))
             return {};
         return folder;
     }
@@ -438,14 +445,23 @@ private Q_SLOTS:
             const QJsonObject title = lines.at(i).value("changed").toObject().value("Title").toObject();
             QCOMPARE(title.value("old").toArray(), QJsonArray());
             QCOMPARE(title.value("new").toArray(), QJsonArray({"\u00dcber"}));
-            QCOMPARE(readReport(path).value("merged").toObject().value("Title").toArray(), QJsonArray({"\u00dcber"}));
+            QCOMPARE(readReport(path).value("merged").toObject().value("Title").toArray(),
+                     QJsonArray({"\u00dcber"}));
         }
         // A second edit replaces the value it wrote.
         const Run again = tagtool({"edit", folder, "--set", "Title=second", "--save"});
         QCOMPARE(again.exitCode, 0);
-        QCOMPARE(jsonLines(again.out).first().value("changed").toObject().value("Title").toObject().value("old").toArray(),
+        QCOMPARE(jsonLines(again.out)
+                     .first()
+                     .value("changed")
+                     .toObject()
+                     .value("Title")
+                     .toObject()
+                     .value("old")
+                     .toArray(),
                  QJsonArray({"\u00dcber"}));
-        QCOMPARE(readReport(folder + "/b.mp3").value("merged").toObject().value("Title").toArray(), QJsonArray({"second"}));
+        QCOMPARE(readReport(folder + "/b.mp3").value("merged").toObject().value("Title").toArray(),
+                 QJsonArray({"second"}));
     }
 
     void editUndoneLeavesFilesAlone()
@@ -461,7 +477,8 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.first().value("undone").toBool(), true);
         QCOMPARE(lines.first().value("saved").toBool(), false);
-        QCOMPARE(lines.first().value("changed").toObject().value("Title").toObject().value("old").toArray(), QJsonArray({"kept"}));
+        QCOMPARE(lines.first().value("changed").toObject().value("Title").toObject().value("old").toArray(),
+                 QJsonArray({"kept"}));
         QCOMPARE(contents(folder + "/a.mp3"), a);
         QCOMPARE(contents(folder + "/b.mp3"), b);
     }
@@ -471,10 +488,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("error");
-        QTest::newRow("no audio files") << "pictures" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
-        QTest::newRow("missing folder") << "nowhere" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
+        QTest::newRow("no audio files")
+            << "pictures" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
+        QTest::newRow("missing folder")
+            << "nowhere" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
         QTest::newRow("no edit") << "edit-bad" << QStringList{"--save"} << QByteArray("at least one");
-        QTest::newRow("unknown item") << "edit-bad" << QStringList{"--set", "Nonsense=X"} << QByteArray("no item type");
+        QTest::newRow("unknown item")
+            << "edit-bad" << QStringList{"--set", "Nonsense=X"} << QByteArray("no item type");
     }
     void editBadInput()
     {
@@ -506,7 +526,8 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1).value("saved").toBool(), false);
         QVERIFY(lines.at(1).value("error").toString().contains(locked));
         QCOMPARE(contents(locked), before);
-        QCOMPARE(readReport(folder + "/a.mp3").value("merged").toObject().value("Title").toArray(), QJsonArray({"X"}));
+        QCOMPARE(readReport(folder + "/a.mp3").value("merged").toObject().value("Title").toArray(),
+                 QJsonArray({"X"}));
     }
 
     // `tagtool identify` over a folder named "Artist - Album (Year)" whose files are named
@@ -534,7 +555,8 @@ private Q_SLOTS:
             QCOMPARE(lines.at(i).value("path").toString(), files.at(i));
             QCOMPARE(lines.at(i).value("onlineLookup").toBool(true), false);
             QCOMPARE(lines.at(i).value("group").toObject().value("index").toInt(-1), 0);
-            const QJsonObject track = lines.at(i).value("identified").toObject().value("trackNumber").toObject();
+            const QJsonObject track =
+                lines.at(i).value("identified").toObject().value("trackNumber").toObject();
             QCOMPARE(track.value("value").toInt(), int(i) + 1);
             QCOMPARE(track.value("confidence").toString(), QStringLiteral("strong"));
             QVERIFY(lines.at(i).value("working").isObject());
@@ -555,19 +577,24 @@ private Q_SLOTS:
                            "Lumens/Quiet Hours/Disc 1/03 - Cedar", "Lumens/Quiet Hours/Disc 1/04 - Dune",
                            "Lumens/Quiet Hours/Disc 2/01 - Ember", "Lumens/Quiet Hours/Disc 2/02 - Fjord",
                            "Lumens/Quiet Hours/Disc 2/03 - Grove", "Lumens/Quiet Hours/Disc 2/04 - Harbour"}
-            << QStringList{"Lumens|Quiet Hours|Amber|1|1", "Lumens|Quiet Hours|Birch|2|1", "Lumens|Quiet Hours|Cedar|3|1",
-                           "Lumens|Quiet Hours|Dune|4|1", "Lumens|Quiet Hours|Ember|1|2", "Lumens|Quiet Hours|Fjord|2|2",
+            << QStringList{"Lumens|Quiet Hours|Amber|1|1", "Lumens|Quiet Hours|Birch|2|1",
+                           "Lumens|Quiet Hours|Cedar|3|1", "Lumens|Quiet Hours|Dune|4|1",
+                           "Lumens|Quiet Hours|Ember|1|2", "Lumens|Quiet Hours|Fjord|2|2",
                            "Lumens|Quiet Hours|Grove|3|2", "Lumens|Quiet Hours|Harbour|4|2"};
         QTest::newRow("numbered compilation")
-            << QStringList{"Various Artists - Summer Hits/01. Lumens - Amber", "Various Artists - Summer Hits/02. Orchid Hall - Birch",
-                           "Various Artists - Summer Hits/03. The Tarns - Cedar", "Various Artists - Summer Hits/04. Velvet Moss - Dune"}
-            << QStringList{"Lumens|Summer Hits|Amber|1|", "Orchid Hall|Summer Hits|Birch|2|", "The Tarns|Summer Hits|Cedar|3|",
-                           "Velvet Moss|Summer Hits|Dune|4|"};
+            << QStringList{"Various Artists - Summer Hits/01. Lumens - Amber",
+                           "Various Artists - Summer Hits/02. Orchid Hall - Birch",
+                           "Various Artists - Summer Hits/03. The Tarns - Cedar",
+                           "Various Artists - Summer Hits/04. Velvet Moss - Dune"}
+            << QStringList{"Lumens|Summer Hits|Amber|1|", "Orchid Hall|Summer Hits|Birch|2|",
+                           "The Tarns|Summer Hits|Cedar|3|", "Velvet Moss|Summer Hits|Dune|4|"};
         QTest::newRow("version phrases")
-            << QStringList{"Lumens - Quiet Hours/01 - Northern Lights (Radio Edit)", "Lumens - Quiet Hours/02 - Tides (Acoustic Version)",
+            << QStringList{"Lumens - Quiet Hours/01 - Northern Lights (Radio Edit)",
+                           "Lumens - Quiet Hours/02 - Tides (Acoustic Version)",
                            "Lumens - Quiet Hours/03 - Harbour", "Lumens - Quiet Hours/04 - Grove"}
-            << QStringList{"Lumens|Quiet Hours|Northern Lights (Radio Edit)|1|", "Lumens|Quiet Hours|Tides (Acoustic Version)|2|",
-                           "Lumens|Quiet Hours|Harbour|3|", "Lumens|Quiet Hours|Grove|4|"};
+            << QStringList{"Lumens|Quiet Hours|Northern Lights (Radio Edit)|1|",
+                           "Lumens|Quiet Hours|Tides (Acoustic Version)|2|", "Lumens|Quiet Hours|Harbour|3|",
+                           "Lumens|Quiet Hours|Grove|4|"};
     }
 
     void identifyLayouts()
@@ -640,7 +667,8 @@ private Q_SLOTS:
 
         // The application's own package again, with the one table changed.
         QVERIFY(QResource::registerResource(bin + "/melotaxonic.rcc", "/original"));
-        const auto unregister = qScopeGuard([&bin] { QResource::unregisterResource(bin + "/melotaxonic.rcc", "/original"); });
+        const auto unregister =
+            qScopeGuard([&bin] { QResource::unregisterResource(bin + "/melotaxonic.rcc", "/original"); });
         QString qrc = "<RCC><qresource>";
         QDirIterator it(":/original", QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -664,7 +692,9 @@ private Q_SLOTS:
         QFile list(dir + "/package/package.qrc");
         QVERIFY(list.open(QIODevice::WriteOnly) && list.write(qrc.toUtf8()) > 0);
         list.close();
-        QCOMPARE(QProcess::execute(rcc, {"--binary", "-o", dir + "/melotaxonic.rcc", dir + "/package/package.qrc"}), 0);
+        QCOMPARE(QProcess::execute(
+                     rcc, {"--binary", "-o", dir + "/melotaxonic.rcc", dir + "/package/package.qrc"}),
+                 0);
 
         QProcess process;
         process.setWorkingDirectory(dir);
@@ -680,10 +710,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("error");
-        QTest::newRow("folder without audio files") << QStringList{"identify", "pictures"} << QByteArray("no audio files");
+        QTest::newRow("folder without audio files")
+            << QStringList{"identify", "pictures"} << QByteArray("no audio files");
         QTest::newRow("missing folder") << QStringList{"identify", "nowhere"} << QByteArray("no audio files");
-        QTest::newRow("service without address") << QStringList{"identify", "--service"} << QByteArray("needs an argument");
-        QTest::newRow("unknown option") << QStringList{"identify", "--fast", "pictures"} << QByteArray("nknown option \"--fast\"");
+        QTest::newRow("service without address")
+            << QStringList{"identify", "--service"} << QByteArray("needs an argument");
+        QTest::newRow("unknown option")
+            << QStringList{"identify", "--fast", "pictures"} << QByteArray("nknown option \"--fast\"");
     }
     void identifyBadInput()
     {

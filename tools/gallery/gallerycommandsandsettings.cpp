@@ -53,27 +53,32 @@ ActionTree *sampleTree(QObject *owner, QMenu *recentMenu)
     };
     auto *app = new ActionTree(QStringLiteral("Melotaxonic"), owner);
     app->applicationMenu = true;
-    app->childTrees = {group(QString(), {command(owner, "edit", QStringLiteral("Settings")),
-                                         command(owner, "remove", QStringLiteral("Exit"))})};
+    app->childTrees = {group(QString(),
+                             {command(owner, "edit", QStringLiteral("Settings")),
+                              command(owner, "remove", QStringLiteral("Exit"))})};
     auto *file = new ActionTree(QStringLiteral("File"), owner);
     file->inToolBar = true;
     QAction *recent = command(owner, "add", QStringLiteral("Recent folders"));
     recent->setMenu(recentMenu);
     recent->setProperty("popupMode", int(QToolButton::InstantPopup));
     file->childTrees = {
-        group(QStringLiteral("Open"), {command(owner, "add", QStringLiteral("Add files")),
-                                       command(owner, "add", QStringLiteral("Add folder tree")), recent}),
-        group(QStringLiteral("Save"), {command(owner, "edit", QStringLiteral("Save")),
-                                       command(owner, "clock", QStringLiteral("Save all modified files"))}),
-        group(QStringLiteral("Remove"), {command(owner, "remove", QStringLiteral("Remove from list")),
-                                         command(owner, "remove", QStringLiteral("Clear list")),
-                                         command(owner, "up", QStringLiteral("Show in file manager")),
-                                         command(owner, "down", QStringLiteral("Play"))}),
+        group(QStringLiteral("Open"),
+              {command(owner, "add", QStringLiteral("Add files")),
+               command(owner, "add", QStringLiteral("Add folder tree")), recent}),
+        group(QStringLiteral("Save"),
+              {command(owner, "edit", QStringLiteral("Save")),
+               command(owner, "clock", QStringLiteral("Save all modified files"))}),
+        group(QStringLiteral("Remove"),
+              {command(owner, "remove", QStringLiteral("Remove from list")),
+               command(owner, "remove", QStringLiteral("Clear list")),
+               command(owner, "up", QStringLiteral("Show in file manager")),
+               command(owner, "down", QStringLiteral("Play"))}),
     };
     auto *edit = new ActionTree(QStringLiteral("Edit"), owner);
-    edit->childTrees = {group(QStringLiteral("Undo"), {command(owner, "up", QStringLiteral("Undo")),
-                                                       command(owner, "down", QStringLiteral("Redo"))}),
-                        group(QStringLiteral("Find"), {command(owner, "edit", QStringLiteral("Find and replace"))})};
+    edit->childTrees = {
+        group(QStringLiteral("Undo"),
+              {command(owner, "up", QStringLiteral("Undo")), command(owner, "down", QStringLiteral("Redo"))}),
+        group(QStringLiteral("Find"), {command(owner, "edit", QStringLiteral("Find and replace"))})};
     root->childTrees = {app, file, edit};
     return root;
 }
@@ -129,7 +134,8 @@ void renderCommandBars(Gallery &gallery)
 class EditorsPage : public CommonDialogSettingsPage
 {
 public:
-    EditorsPage() : CommonDialogSettingsPage(QStringLiteral("gallery"))
+    EditorsPage()
+        : CommonDialogSettingsPage(QStringLiteral("gallery"))
     {
         title = QStringLiteral("Formats");
         icon = loadIcon(QStringLiteral("edit"));
@@ -137,9 +143,10 @@ public:
 
     void setupGui() override
     {
-        addSettingEditor(new BooleanSettingEditorWidget(settingsPrefix + QStringLiteral("/flag"),
-                             QStringLiteral("Keep the modification time of saved files")),
-                         QStringLiteral("Saving"), QStringLiteral("How files are written."));
+        addSettingEditor(
+            new BooleanSettingEditorWidget(settingsPrefix + QStringLiteral("/flag"),
+                                           QStringLiteral("Keep the modification time of saved files")),
+            QStringLiteral("Saving"), QStringLiteral("How files are written."));
         auto *radio = new EnumSettingEditorWidget(settingsPrefix + QStringLiteral("/radio"),
                                                   EnumSettingEditorWidget::RadioButtons);
         radio->addOption(QStringLiteral("ID3v2.3 (most compatible)"), 0);
@@ -189,7 +196,8 @@ public:
     {
         auto *page = new CommonDialogLayoutPage();
         page->title = QStringLiteral("Choose the library folder");
-        page->addSection(new DateTimeEditor(), QStringLiteral("Added since"), QStringLiteral("Only newer files."));
+        page->addSection(new DateTimeEditor(), QStringLiteral("Added since"),
+                         QStringLiteral("Only newer files."));
         setPages({page});
         setCurrentPage(page);
         setWindowTitle(QStringLiteral("New library"));

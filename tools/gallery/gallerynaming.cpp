@@ -30,7 +30,8 @@
 
 namespace {
 
-AudioFile *sampleFile(const QString &path, const QString &artist, const QString &album, const QString &title, int track)
+AudioFile *sampleFile(const QString &path, const QString &artist, const QString &album, const QString &title,
+                      int track)
 {
     auto *file = new AudioFile(path);
     auto *tag = new AudioTag;
@@ -69,7 +70,8 @@ void renderNaming(Gallery &gallery)
 
     auto *advanced = new FolderPatternEditorWidget(false);
     advanced->setRootPath(QStringLiteral("/home/user/Music"));
-    advanced->setPattern(pattern(false, {{"$upper($left(%albumArtist%,1))"}, {"%albumArtist%"}, {"%album%"}}));
+    advanced->setPattern(
+        pattern(false, {{"$upper($left(%albumArtist%,1))"}, {"%albumArtist%"}, {"%album%"}}));
     gallery.save(QStringLiteral("naming-folder-pattern-advanced"), advanced);
 
     auto *scriptPopup = new TagScriptPopup(0);
@@ -82,12 +84,17 @@ void renderNaming(Gallery &gallery)
     regExpPopup->resize(regExpPopup->minimumWidth(), 520);
     gallery.save(QStringLiteral("naming-regexp-popup"), regExpPopup);
 
-    auto *tree = new ModelDataTypeTreeView(ModelDataTypeTreeView::Checkable | ModelDataTypeTreeView::MergeModeBoxes,
-                                           DataTypeModel::NonTextualItemTypes);
+    auto *tree =
+        new ModelDataTypeTreeView(ModelDataTypeTreeView::Checkable | ModelDataTypeTreeView::MergeModeBoxes,
+                                  DataTypeModel::NonTextualItemTypes);
     tree->setDataTypes(dataTypesOfCategories({ModelDataType::CategoryTagItem}));
     tree->setAllChecked(false);
-    tree->dataTypeModel()->itemFromIndex(tree->dataTypeModel()->indexOf(ModelDataType(0, TagItemType::Artist)))->setCheckState(Qt::Checked);
-    tree->dataTypeModel()->itemFromIndex(tree->dataTypeModel()->indexOf(ModelDataType(0, TagItemType::Artwork)))->setCheckState(Qt::Checked);
+    tree->dataTypeModel()
+        ->itemFromIndex(tree->dataTypeModel()->indexOf(ModelDataType(0, TagItemType::Artist)))
+        ->setCheckState(Qt::Checked);
+    tree->dataTypeModel()
+        ->itemFromIndex(tree->dataTypeModel()->indexOf(ModelDataType(0, TagItemType::Artwork)))
+        ->setCheckState(Qt::Checked);
     tree->resize(520, 420);
     gallery.save(QStringLiteral("naming-datatype-tree"), tree);
 
@@ -98,8 +105,8 @@ void renderNaming(Gallery &gallery)
     gallery.save(QStringLiteral("naming-datatype-list"), list);
 
     auto *preview = new FileSystemPreviewWidget;
-    preview->setPaths({"Artist/Album/01 Intro.mp3", "Artist/Album/02 Song.mp3", "Artist/Album/02 Song (2).mp3",
-                       "Artist/Album/cover.jpg", "Artist/Album/notes.txt"},
+    preview->setPaths({"Artist/Album/01 Intro.mp3", "Artist/Album/02 Song.mp3",
+                       "Artist/Album/02 Song (2).mp3", "Artist/Album/cover.jpg", "Artist/Album/notes.txt"},
                       QStringLiteral("/home/user/Music"));
     preview->setPathColor(QStringLiteral("Artist/Album/02 Song.mp3"), QColor(254, 243, 218));
     preview->setPathColor(QStringLiteral("Artist/Album/02 Song (2).mp3"), QColor(254, 243, 218));

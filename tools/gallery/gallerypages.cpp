@@ -163,8 +163,10 @@ void fillLogger(BufferedLogger &logger)
 {
     logger.setRegistered(false);
     logger.log(galleryMessage(Info, QStringLiteral("Saving 3 files."), 0));
-    logger.log(galleryMessage(Warning, QStringLiteral("The tag of \"02 Blue.mp3\" was shortened to fit."), 1));
-    logger.log(galleryMessage(Error, QStringLiteral("Cannot write \"03 Green.flac\": the file is write-protected."), 2));
+    logger.log(
+        galleryMessage(Warning, QStringLiteral("The tag of \"02 Blue.mp3\" was shortened to fit."), 1));
+    logger.log(galleryMessage(
+        Error, QStringLiteral("Cannot write \"03 Green.flac\": the file is write-protected."), 2));
     logger.log(galleryMessage(Error, QStringLiteral("Cannot write \"04 Red.ogg\": the disk is full."), 3));
 }
 
@@ -208,10 +210,12 @@ public:
         bold.setBold(true);
         heading->setFont(bold);
         model.appendRow(heading);
-        for (const QString &word : {QStringLiteral("%artist%"), QStringLiteral("%album%"), QStringLiteral("%title%")}) {
+        for (const QString &word :
+             {QStringLiteral("%artist%"), QStringLiteral("%album%"), QStringLiteral("%title%")}) {
             auto *item = new QStandardItem(word);
             item->setData(word, Qt::UserRole);
-            item->setToolTip(QStringLiteral("The <b>%1</b> field of the file's tag.").arg(word.mid(1).chopped(1)));
+            item->setToolTip(
+                QStringLiteral("The <b>%1</b> field of the file's tag.").arg(word.mid(1).chopped(1)));
             model.appendRow(item);
         }
         setModel(&model);
@@ -219,7 +223,7 @@ public:
 
     QAbstractItemView *contentAssistView() override { return this; }
     int completionRole() override { return Qt::UserRole; }
-    void updateContentAssist(const QString &, int) override {}
+    void updateContentAssist(const QString &, int) override { }
     int replaceStart() override { return 0; }
     int replaceLength() override { return 0; }
 
@@ -301,20 +305,23 @@ void renderButtons(Gallery &gallery)
 {
     auto *form = new QWidget();
     auto *layout = new QVBoxLayout(form);
-    const QString long1 = QStringLiteral("Write ID3v2.3 tags instead of ID3v2.4 tags, so that older players read them");
+    const QString long1 =
+        QStringLiteral("Write ID3v2.3 tags instead of ID3v2.4 tags, so that older players read them");
     auto *check = new ExtCheckBox(long1);
     check->setWordWrap(true);
     check->setChecked(true);
-    auto *radio1 = new ExtRadioButton(QStringLiteral("Keep the files where they are and only change their tags"));
+    auto *radio1 =
+        new ExtRadioButton(QStringLiteral("Keep the files where they are and only change their tags"));
     radio1->setWordWrap(true);
     radio1->setChecked(true);
-    auto *radio2 = new ExtRadioButton(QStringLiteral("Move the files into the library folder named by the pattern"));
+    auto *radio2 =
+        new ExtRadioButton(QStringLiteral("Move the files into the library folder named by the pattern"));
     radio2->setWordWrap(true);
     auto *off = new ExtCheckBox(QStringLiteral("A disabled option with a text long enough to wrap"));
     off->setWordWrap(true);
     off->setEnabled(false);
-    for (QWidget *w : {static_cast<QWidget *>(check), static_cast<QWidget *>(radio1), static_cast<QWidget *>(radio2),
-                       static_cast<QWidget *>(off)})
+    for (QWidget *w : {static_cast<QWidget *>(check), static_cast<QWidget *>(radio1),
+                       static_cast<QWidget *>(radio2), static_cast<QWidget *>(off)})
         layout->addWidget(w);
     form->resize(260, form->sizeHint().height());
     gallery.snap(QStringLiteral("wordwrappedbuttons-narrow"), form);
@@ -328,7 +335,8 @@ void renderProgress(Gallery &gallery)
     LinearProgressObject progress;
     progress.setMaximum(250);
     progress.setStatusText(QStringLiteral("Reading \"%1\""));
-    progress.setStatusArguments({QStringLiteral("/home/user/Music/Various Artists/Summer Hits/07 Sunshine.mp3")});
+    progress.setStatusArguments(
+        {QStringLiteral("/home/user/Music/Various Artists/Summer Hits/07 Sunshine.mp3")});
     progress.setValue(97);
     auto *dialog = new ProgressDialog(&progress);
     QTest::qWait(150); // it shows itself after 100 ms
@@ -409,7 +417,8 @@ bool mountApplicationPackages(Gallery &gallery, const QString &what)
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         TextCatalogue::applyLanguage(english, english);
     } catch (const Exception &) {
-        gallery.failures.append(QStringLiteral("cannot mount the application's packages for the %1").arg(what));
+        gallery.failures.append(
+            QStringLiteral("cannot mount the application's packages for the %1").arg(what));
         return false;
     }
     registerTagItemTypes();

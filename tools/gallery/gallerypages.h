@@ -7,7 +7,10 @@ class QWidget;
 
 // Where the pictures go, and what went wrong while taking them.
 struct Gallery {
-    explicit Gallery(const QString &dir) : dir(dir) {}
+    explicit Gallery(const QString &dir)
+        : dir(dir)
+    {
+    }
 
     // Shows the widget as a window of its own (unless it is one already shown), lets layouts
     // settle, saves its picture as <name>.png and deletes the widget.

@@ -55,7 +55,8 @@ struct GalleryFiles {
 
 LineTagEditorWidget *editorOver(int itemType, int mode, const AudioFileSelection &cells, int width = 340)
 {
-    auto *editor = qobject_cast<LineTagEditorWidget *>(TagEditorWidget::createEditor(itemType, mode, nullptr));
+    auto *editor =
+        qobject_cast<LineTagEditorWidget *>(TagEditorWidget::createEditor(itemType, mode, nullptr));
     if (!cells.isEmpty())
         editor->setSelection(cells);
     editor->resize(width, editor->sizeHint().height());
@@ -76,23 +77,39 @@ void renderTagEditors(Gallery &gallery)
     registerTagEditors();
 
     GalleryFiles g;
-    AudioFile *a = g.add({{TagItemType::Title, "Blue in Green"}, {TagItemType::Artist, "Miles Davis"},
-                          {TagItemType::Artist, "Bill Evans"}, {TagItemType::Album, "Kind of Blue"},
-                          {TagItemType::TrackNumber, 3}, {TagItemType::TrackCount, 5},
-                          {TagItemType::PartOfCompilation, true}, {TagItemType::ReleaseDate, "1959-08-17"}});
-    AudioFile *b = g.add({{TagItemType::Title, "So What"}, {TagItemType::Artist, "Miles Davis"},
-                          {TagItemType::Album, "Kind of Blue"}, {TagItemType::TrackNumber, 1},
-                          {TagItemType::TrackCount, 5}, {TagItemType::ReleaseDate, "1959"}});
-    AudioFile *c = g.add({{TagItemType::Title, "so what"}, {TagItemType::Album, "Kind of Blue"},
-                          {TagItemType::TrackNumber, 1}, {TagItemType::Comment, "live take"}});
-    const QList<int> all{TagItemType::Title, TagItemType::Artist, TagItemType::Album, TagItemType::TrackNumber,
-                         TagItemType::PartOfCompilation, TagItemType::ReleaseDate, TagItemType::Comment};
+    AudioFile *a = g.add({{TagItemType::Title, "Blue in Green"},
+                          {TagItemType::Artist, "Miles Davis"},
+                          {TagItemType::Artist, "Bill Evans"},
+                          {TagItemType::Album, "Kind of Blue"},
+                          {TagItemType::TrackNumber, 3},
+                          {TagItemType::TrackCount, 5},
+                          {TagItemType::PartOfCompilation, true},
+                          {TagItemType::ReleaseDate, "1959-08-17"}});
+    AudioFile *b = g.add({{TagItemType::Title, "So What"},
+                          {TagItemType::Artist, "Miles Davis"},
+                          {TagItemType::Album, "Kind of Blue"},
+                          {TagItemType::TrackNumber, 1},
+                          {TagItemType::TrackCount, 5},
+                          {TagItemType::ReleaseDate, "1959"}});
+    AudioFile *c = g.add({{TagItemType::Title, "so what"},
+                          {TagItemType::Album, "Kind of Blue"},
+                          {TagItemType::TrackNumber, 1},
+                          {TagItemType::Comment, "live take"}});
+    const QList<int> all{TagItemType::Title,
+                         TagItemType::Artist,
+                         TagItemType::Album,
+                         TagItemType::TrackNumber,
+                         TagItemType::PartOfCompilation,
+                         TagItemType::ReleaseDate,
+                         TagItemType::Comment};
     const AudioFileSelection one = g.cells({a}, all);
     const AudioFileSelection mixed = g.cells({a, b, c}, all);
 
     using E = TagEditorWidget;
-    gallery.save(QStringLiteral("tageditor-string-one"), editorOver(TagItemType::Title, E::SingleValueMode, one));
-    gallery.save(QStringLiteral("tageditor-string-mixed"), editorOver(TagItemType::Title, E::SingleValueMode, mixed));
+    gallery.save(QStringLiteral("tageditor-string-one"),
+                 editorOver(TagItemType::Title, E::SingleValueMode, one));
+    gallery.save(QStringLiteral("tageditor-string-mixed"),
+                 editorOver(TagItemType::Title, E::SingleValueMode, mixed));
     {
         LineTagEditorWidget *editor = editorOver(TagItemType::Title, E::SingleValueMode, mixed);
         clickEdit(editor);
@@ -100,8 +117,10 @@ void renderTagEditors(Gallery &gallery)
     }
     gallery.save(QStringLiteral("tageditor-string-disabled"),
                  editorOver(TagItemType::Title, E::SingleValueMode, AudioFileSelection()));
-    gallery.save(QStringLiteral("tageditor-string-inline"), editorOver(TagItemType::Title, E::InlineMode, one, 200));
-    gallery.save(QStringLiteral("tageditor-artists-multi"), editorOver(TagItemType::Artist, E::MultiValueMode, one));
+    gallery.save(QStringLiteral("tageditor-string-inline"),
+                 editorOver(TagItemType::Title, E::InlineMode, one, 200));
+    gallery.save(QStringLiteral("tageditor-artists-multi"),
+                 editorOver(TagItemType::Artist, E::MultiValueMode, one));
     gallery.save(QStringLiteral("tageditor-artists-multi-mixed"),
                  editorOver(TagItemType::Artist, E::MultiValueMode, mixed));
     {
@@ -120,25 +139,30 @@ void renderTagEditors(Gallery &gallery)
     }
     gallery.save(QStringLiteral("tageditor-boolean-disabled"),
                  editorOver(TagItemType::PartOfCompilation, E::SingleValueMode, AudioFileSelection()));
-    gallery.save(QStringLiteral("tageditor-integer-one"), editorOver(TagItemType::TrackNumber, E::SingleValueMode, one));
+    gallery.save(QStringLiteral("tageditor-integer-one"),
+                 editorOver(TagItemType::TrackNumber, E::SingleValueMode, one));
     gallery.save(QStringLiteral("tageditor-integer-mixed"),
                  editorOver(TagItemType::TrackNumber, E::SingleValueMode, mixed));
     gallery.save(QStringLiteral("tageditor-integer-disabled"),
                  editorOver(TagItemType::TrackNumber, E::SingleValueMode, AudioFileSelection()));
-    gallery.save(QStringLiteral("tageditor-datetime-one"), editorOver(TagItemType::ReleaseDate, E::SingleValueMode, one));
+    gallery.save(QStringLiteral("tageditor-datetime-one"),
+                 editorOver(TagItemType::ReleaseDate, E::SingleValueMode, one));
     gallery.save(QStringLiteral("tageditor-datetime-mixed"),
                  editorOver(TagItemType::ReleaseDate, E::SingleValueMode, mixed));
     gallery.save(QStringLiteral("tageditor-datetime-disabled"),
                  editorOver(TagItemType::ReleaseDate, E::SingleValueMode, AudioFileSelection()));
 
     gallery.save(QStringLiteral("tageditor-details-dialog"),
-                 new TagEditorDetailsDialog({{TagEditorDetailsDialog::DescriptionDetail, QStringLiteral("liner notes")},
-                                             {TagEditorDetailsDialog::LanguageDetail, QVariant()}},
-                                            TagItemType::Comment, 3, 5));
-    gallery.save(QStringLiteral("tageditor-single-dialog"),
-                 new SingleTagEditorDialog(TagItemType::Title, E::SingleValueMode, mixed, g.window.operationQueue()));
-    gallery.save(QStringLiteral("tageditor-single-dialog-multi"),
-                 new SingleTagEditorDialog(TagItemType::Artist, E::MultiValueMode, mixed, g.window.operationQueue()));
+                 new TagEditorDetailsDialog(
+                     {{TagEditorDetailsDialog::DescriptionDetail, QStringLiteral("liner notes")},
+                      {TagEditorDetailsDialog::LanguageDetail, QVariant()}},
+                     TagItemType::Comment, 3, 5));
+    gallery.save(
+        QStringLiteral("tageditor-single-dialog"),
+        new SingleTagEditorDialog(TagItemType::Title, E::SingleValueMode, mixed, g.window.operationQueue()));
+    gallery.save(
+        QStringLiteral("tageditor-single-dialog-multi"),
+        new SingleTagEditorDialog(TagItemType::Artist, E::MultiValueMode, mixed, g.window.operationQueue()));
     {
         auto *dialog = new MultiTagEditorDialog(mixed, g.window.operationQueue());
         dialog->resize(1000, 700);

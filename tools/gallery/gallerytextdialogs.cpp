@@ -84,7 +84,8 @@ void renderTextDialogs(Gallery &gallery)
                      sampleFile(base + "03 - All I Need.mp3", "Air", "All I Need", 3),
                      sampleFile(base + "Kelly, Watch the Stars!.mp3", "Air", "Kelly", 4)};
     window.operationQueue()->apply(insert);
-    view.selectionModel()->select(selectionFromRect(view.model(), QRect(0, 0, 1, 4)), QItemSelectionModel::Select);
+    view.selectionModel()->select(selectionFromRect(view.model(), QRect(0, 0, 1, 4)),
+                                  QItemSelectionModel::Select);
     *window.selection() = window.model()->cellSelection(view.selectionModel()->selection());
 
     auto *find = new FindReplaceDialog(window.model(), window.searchHandler());
@@ -131,20 +132,23 @@ void renderTextDialogs(Gallery &gallery)
     tagger2->matchExpressionEdit->hideContentAssist();
     gallery.save(QStringLiteral("text-file-tagger-invalid-expression"), tagger2);
 
-    auto *insertText = new TextProcessingDialog(TextProcessingMode::Insert, *window.selection(), window.operationQueue());
+    auto *insertText =
+        new TextProcessingDialog(TextProcessingMode::Insert, *window.selection(), window.operationQueue());
     insertText->whereToInsertBox()->afterFromStartButton->click();
     insertText->whereToInsertBox()->fromStartSpinBox->setValue(3);
     insertText->whatToInsertBox()->counterButton->click();
     insertText->whatToInsertBox()->counterStepSpinBox->setValue(-1);
     gallery.save(QStringLiteral("text-insert-counter"), insertText);
 
-    auto *overwrite = new TextProcessingDialog(TextProcessingMode::Overwrite, *window.selection(), window.operationQueue());
+    auto *overwrite =
+        new TextProcessingDialog(TextProcessingMode::Overwrite, *window.selection(), window.operationQueue());
     overwrite->whatToRemoveBox()->fromStartButton->click();
     overwrite->whatToRemoveBox()->fromStartSpinBox2->setValue(4);
     overwrite->whatToInsertBox()->textEdit->setText(QStringLiteral("Live: "));
     gallery.save(QStringLiteral("text-overwrite"), overwrite);
 
-    auto *remove = new TextProcessingDialog(TextProcessingMode::Remove, *window.selection(), window.operationQueue());
+    auto *remove =
+        new TextProcessingDialog(TextProcessingMode::Remove, *window.selection(), window.operationQueue());
     remove->whatToRemoveBox()->lastButton->click();
     remove->whatToRemoveBox()->lastSpinBox->setValue(4);
     remove->howToRemoveBox()->keepButton->click();
@@ -152,7 +156,8 @@ void renderTextDialogs(Gallery &gallery)
 
     view.selectionModel()->select(selectionFromRect(view.model(), QRect(0, 0, 2, 2)),
                                   QItemSelectionModel::ClearAndSelect);
-    auto *invalid = new TextProcessingDialog(TextProcessingMode::Insert, *window.selection(), window.operationQueue());
+    auto *invalid =
+        new TextProcessingDialog(TextProcessingMode::Insert, *window.selection(), window.operationQueue());
     invalid->whatToInsertBox()->counterButton->click();
     gallery.save(QStringLiteral("text-insert-counter-two-columns"), invalid);
 }

@@ -37,7 +37,8 @@ QJsonObject changes(const AudioTag *before, const AudioTag *after)
         const QJsonArray oldValues = old.value(key).toArray();
         const QJsonArray newValues = now.value(key).toArray();
         if (oldValues != newValues)
-            result.insert(key, QJsonObject{{QStringLiteral("old"), oldValues}, {QStringLiteral("new"), newValues}});
+            result.insert(
+                key, QJsonObject{{QStringLiteral("old"), oldValues}, {QStringLiteral("new"), newValues}});
     }
     return result;
 }

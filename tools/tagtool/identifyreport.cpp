@@ -31,8 +31,8 @@ const quint32 NoAudioFilesFound = 1276904733u;
 const quint32 IdentificationFailed = 3974092704u;
 
 // Names of the identification fields and of the confidence classes, as scripts read them.
-const char *const FieldNames[] = {"", "artist", "album", "title", "trackNumber", "trackCount",
-                                  "discNumber", "discCount", "releaseDate"};
+const char *const FieldNames[] = {"",           "artist",     "album",     "title",      "trackNumber",
+                                  "trackCount", "discNumber", "discCount", "releaseDate"};
 const char *const ConfidenceNames[] = {"", "rejected", "weak", "strong"};
 const char *const GroupTypeNames[] = {"oneArtistAlbum", "variousArtistsAlbum", "unrelatedFiles"};
 
@@ -40,7 +40,8 @@ QJsonValue fieldValue(int field, const QVariant &value)
 {
     if (field == IdField::Artist)
         return IdArtistName::fromVariant(value).toString(false);
-    if (value.canConvert<int>() && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong))
+    if (value.canConvert<int>()
+        && (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong))
         return value.toInt();
     return value.toString();
 }
@@ -54,9 +55,10 @@ QJsonObject identified(const IdFileFindings &findings)
         const int confidence = findings.valueConfidences.value(it.key());
         result.insert(QLatin1String(FieldNames[it.key()]),
                       QJsonObject{{QStringLiteral("value"), fieldValue(it.key(), it.value())},
-                                  {QStringLiteral("confidence"), confidence >= 1 && confidence <= 3
-                                                                     ? QJsonValue(QLatin1String(ConfidenceNames[confidence]))
-                                                                     : QJsonValue(QJsonValue::Null)}});
+                                  {QStringLiteral("confidence"),
+                                   confidence >= 1 && confidence <= 3
+                                       ? QJsonValue(QLatin1String(ConfidenceNames[confidence]))
+                                       : QJsonValue(QJsonValue::Null)}});
     }
     return result;
 }
@@ -66,11 +68,12 @@ QJsonValue group(const IdFileFindings &findings)
     if (findings.albumGroup < 0)
         return QJsonValue::Null;
     const int type = findings.albumGroupType;
-    return QJsonObject{{QStringLiteral("index"), findings.albumGroup},
-                       {QStringLiteral("type"), type >= 0 && type <= 2 ? QJsonValue(QLatin1String(GroupTypeNames[type]))
-                                                                       : QJsonValue(type)},
-                       {QStringLiteral("artist"), findings.albumGroupArtist},
-                       {QStringLiteral("album"), findings.albumGroupAlbum}};
+    return QJsonObject{
+        {QStringLiteral("index"), findings.albumGroup},
+        {QStringLiteral("type"),
+         type >= 0 && type <= 2 ? QJsonValue(QLatin1String(GroupTypeNames[type])) : QJsonValue(type)},
+        {QStringLiteral("artist"), findings.albumGroupArtist},
+        {QStringLiteral("album"), findings.albumGroupAlbum}};
 }
 
 // The item types whose values the update changes, with the values it gives them.

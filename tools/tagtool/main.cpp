@@ -113,7 +113,8 @@ int main(int argc, char *argv[])
             // The program's defaults, not the user's settings: the same pattern gives the
             // same names on every machine.
             SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
-            report.emplace(arguments.at(1), SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")));
+            report.emplace(arguments.at(1),
+                           SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")));
         } catch (const Exception &e) {
             printError(e.code, e.message());
             return 1;

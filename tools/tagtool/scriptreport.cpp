@@ -7,8 +7,8 @@
 #include "libtagging/model/audiofile.h"
 
 ScriptReport::ScriptReport(const QString &pattern, bool trimSeparators)
-    : m_script(parseTagScript(pattern, &m_owner))
-    , m_trimSeparators(trimSeparators)
+    : m_script(parseTagScript(pattern, &m_owner)),
+      m_trimSeparators(trimSeparators)
 {
     resetScriptCounters();
 }
@@ -34,10 +34,8 @@ QJsonObject ScriptReport::evaluate(const QString &path)
         error = e.message();
     }
     return QJsonObject{
-        {QStringLiteral("path"), path},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("fileName"), fileName},
-        {QStringLiteral("cleanFileName"), cleanFileName},
+        {QStringLiteral("path"), path},         {QStringLiteral("text"), text},
+        {QStringLiteral("fileName"), fileName}, {QStringLiteral("cleanFileName"), cleanFileName},
         {QStringLiteral("error"), error},
     };
 }

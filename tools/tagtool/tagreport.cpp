@@ -88,7 +88,7 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
         QJsonArray values = result.value(key).toArray();
         const QJsonObject described = item(entry);
         values.append(described.contains(QStringLiteral("value")) ? described.value(QStringLiteral("value"))
-                                                                 : QJsonValue(described));
+                                                                  : QJsonValue(described));
         result.insert(key, values);
     }
     return result;

@@ -47,8 +47,8 @@ int main(int argc, char *argv[])
     if (arguments.size() != 2)
         return 2;
     try {
-        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libgui.rcc"),
-                               QStringLiteral("libtagging.rcc")});
+        registerResourceFiles(
+            {QStringLiteral("libcore.rcc"), QStringLiteral("libgui.rcc"), QStringLiteral("libtagging.rcc")});
         registerResourceFile(QStringLiteral("melotaxonic.rcc"), QStringLiteral(":/app"));
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));

@@ -61,7 +61,8 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
         }
         // The runner stops its calculators when the progress is cancelled (and kills any that
         // hangs); only complete results come back, so a failed run leaves the tag's values.
-        const QMap<IdAudioFile *, IdFingerprintResult> fingerprints = fingerprintFiles(unprinted, fingerprinting);
+        const QMap<IdAudioFile *, IdFingerprintResult> fingerprints =
+            fingerprintFiles(unprinted, fingerprinting);
         if (canceled())
             return;
 
@@ -70,9 +71,10 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
         if (canceled())
             return;
 
-        const bool imagesAllowed = (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
-                                       ? false
-                                       : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
+        const bool imagesAllowed =
+            (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
+            ? false
+            : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
         call->applyResults(operation, imagesAllowed);
         if (part)
             part->finish();

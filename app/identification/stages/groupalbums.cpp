@@ -64,12 +64,16 @@ QList<IdAudioFile *> ungroupedInOrder(const IdAlbumGroupingState &state)
 }
 } // namespace
 
-IdAlbumGroupingState::IdAlbumGroupingState(const QList<IdAudioFile *> &all, const QList<IdAudioFile *> &selected)
-    : ungroupedFiles(all.cbegin(), all.cend()), selectedFiles(selected.cbegin(), selected.cend()), fileOrder(all)
+IdAlbumGroupingState::IdAlbumGroupingState(const QList<IdAudioFile *> &all,
+                                           const QList<IdAudioFile *> &selected)
+    : ungroupedFiles(all.cbegin(), all.cend()),
+      selectedFiles(selected.cbegin(), selected.cend()),
+      fileOrder(all)
 {
 }
 
-QList<IdAudioFileGroup *> groupAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> &groups, QObject *parent)
+QList<IdAudioFileGroup *> groupAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> &groups,
+                                      QObject *parent)
 {
     groupTrackNumberAlbums(state, groups, parent);
     groupAlbumsByValues(state, parent);
@@ -98,8 +102,8 @@ void groupTrackNumberAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> 
             if (file)
                 files.append(file);
         }
-        const int type =
-            byVariousArtists(files, count) ? IdAudioFileGroup::VariousArtistsAlbum : IdAudioFileGroup::OneArtistAlbum;
+        const int type = byVariousArtists(files, count) ? IdAudioFileGroup::VariousArtistsAlbum
+                                                        : IdAudioFileGroup::OneArtistAlbum;
         addAlbumGroups(state, files, type, parent);
     }
 }
@@ -117,7 +121,8 @@ void groupAlbumsByValues(IdAlbumGroupingState &state, QObject *parent)
             byArtist[artistKey(file)].append(file);
 
         QList<IdAudioFile *> candidates;
-        for (auto artist = byArtist.cbegin(); artist != byArtist.cend() && !state.ungroupedFiles.isEmpty(); ++artist) {
+        for (auto artist = byArtist.cbegin(); artist != byArtist.cend() && !state.ungroupedFiles.isEmpty();
+             ++artist) {
             if (!artist.key().isEmpty() && artist->size() >= MinAlbumFilesByValues) {
                 addAlbumGroups(state, *artist, IdAudioFileGroup::OneArtistAlbum, parent);
                 continue;
@@ -147,7 +152,8 @@ void addAlbumGroups(IdAlbumGroupingState &state, const QList<IdAudioFile *> &fil
         if (state.ungroupedFiles.remove(file))
             taken.append(file);
     }
-    const qsizetype chunkSize = type == IdAudioFileGroup::UnrelatedFiles ? UnrelatedChunkSize : AlbumChunkSize;
+    const qsizetype chunkSize =
+        type == IdAudioFileGroup::UnrelatedFiles ? UnrelatedChunkSize : AlbumChunkSize;
     for (qsizetype start = 0; start < taken.size(); start += chunkSize) {
         const QList<IdAudioFile *> chunk = taken.mid(start, chunkSize);
         QSet<IdAudioFile *> selected;

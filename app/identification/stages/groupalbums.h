@@ -27,9 +27,11 @@ struct IdAlbumGroupingState {
 // Stage 6: albums from the track-number groups of stage 2, then albums from the identified
 // artist and album values, then the rest as unrelated files. A file joins at most one group;
 // a group needs a file to identify. The groups are children of the parent.
-QList<IdAudioFileGroup *> groupAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> &groups, QObject *parent);
+QList<IdAudioFileGroup *> groupAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> &groups,
+                                      QObject *parent);
 void groupTrackNumberAlbums(IdAlbumGroupingState &state, const QList<IdGroup *> &groups, QObject *parent);
 void groupAlbumsByValues(IdAlbumGroupingState &state, QObject *parent);
 // Takes the files still ungrouped, in order, and makes a group of the type for each chunk of
 // them (100 files, 25 unrelated ones) that holds a file to identify.
-void addAlbumGroups(IdAlbumGroupingState &state, const QList<IdAudioFile *> &files, int type, QObject *parent);
+void addAlbumGroups(IdAlbumGroupingState &state, const QList<IdAudioFile *> &files, int type,
+                    QObject *parent);

@@ -72,8 +72,8 @@ bool prefixGrouped(const QList<IdWord *> &row, int column)
     return true;
 }
 
-QList<int> matchingRowsIndexed(const IdWordTable &table, const KeyIndex &index, int column, const QString &key,
-                               bool required)
+QList<int> matchingRowsIndexed(const IdWordTable &table, const KeyIndex &index, int column,
+                               const QString &key, bool required)
 {
     QList<int> result;
     if (column >= index.rowsByKey.size())
@@ -181,8 +181,8 @@ QList<IdGroup *> growIndexed(const IdWordTable &table, int fileCount, bool requi
                 refused = true;
             if (!refused) {
                 const int m = group->wordCount();
-                refused = !((m >= 3 && entries >= t.rows) || (m == 2 && entries >= t.twoWords) ||
-                            (m == 1 && entries >= t.oneWord));
+                refused = !((m >= 3 && entries >= t.rows) || (m == 2 && entries >= t.twoWords)
+                            || (m == 1 && entries >= t.oneWord));
             }
             if (refused) {
                 if (entries > 1)
@@ -237,10 +237,12 @@ QList<int> matchingRows(const IdWordTable &table, int column, const QString &tex
     return result;
 }
 
-QList<int> largestRowBucket(const IdWordTable &table, const QList<int> &rows, int column, bool skipCommonWords)
+QList<int> largestRowBucket(const IdWordTable &table, const QList<int> &rows, int column,
+                            bool skipCommonWords)
 {
-    return largestBucket(table, rows, column, skipCommonWords,
-                         [&table](int row, int c) { return alphanumericKey(table.rows.at(row).at(c)->text()); });
+    return largestBucket(table, rows, column, skipCommonWords, [&table](int row, int c) {
+        return alphanumericKey(table.rows.at(row).at(c)->text());
+    });
 }
 
 void extendDefaultGroup(IdDefaultGroup *group, const IdWordTable &table, const QList<int> &rows,

@@ -24,10 +24,12 @@ QList<IdGroup *> growDefaultGroups(const IdWordTable &table, int fileCount, bool
                                    QObject *parent);
 // The rows, ascending, whose ungrouped word at the column has the text's key; with the
 // prefix required, only rows whose words before the column are all grouped.
-QList<int> matchingRows(const IdWordTable &table, int column, const QString &text, bool groupedPrefixRequired);
+QList<int> matchingRows(const IdWordTable &table, int column, const QString &text,
+                        bool groupedPrefixRequired);
 // Of the rows, the largest set whose ungrouped words at the column share a key and follow
 // the word before them in their string; the smaller key on a tie.
-QList<int> largestRowBucket(const IdWordTable &table, const QList<int> &rows, int column, bool skipCommonWords);
+QList<int> largestRowBucket(const IdWordTable &table, const QList<int> &rows, int column,
+                            bool skipCommonWords);
 // Keeps the entries of the continuing rows and gives each the word at the column.
 void extendDefaultGroup(IdDefaultGroup *group, const IdWordTable &table, const QList<int> &rows,
                         const QList<int> &continuingRows, int column);
@@ -36,7 +38,10 @@ void extendDefaultGroup(IdDefaultGroup *group, const IdWordTable &table, const Q
 struct IdGroupingSplitEntry {
     IdGroupingSplitEntry() = default;
     IdGroupingSplitEntry(IdDefaultGroup *group, const QString &key, int start, int length)
-        : group(group), key(key), start(start), length(length)
+        : group(group),
+          key(key),
+          start(start),
+          length(length)
     {
     }
     IdDefaultGroup *group = nullptr; // not owned

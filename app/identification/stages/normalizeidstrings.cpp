@@ -18,8 +18,8 @@
 
 namespace {
 constexpr quint32 StringStepBreaks = IdSectionBreak::DashBreak | IdSectionBreak::BracketedNumberBreak;
-constexpr quint32 RepeatedSectionBreaks = IdSectionBreak::DashBreak | IdSectionBreak::LeadingNumberBreak |
-                                          IdSectionBreak::BracketedNumberBreak | IdSectionBreak::ShortHyphenation;
+constexpr quint32 RepeatedSectionBreaks = IdSectionBreak::DashBreak | IdSectionBreak::LeadingNumberBreak
+    | IdSectionBreak::BracketedNumberBreak | IdSectionBreak::ShortHyphenation;
 
 // A segment must end after this word.
 constexpr quint32 SegmentEnd = 2;
@@ -99,7 +99,8 @@ bool isSharedSeparatorCandidate(const QList<IdWord *> &words, qsizetype k)
         return false;
     if (word->kind() != IdWordKind::Dash) {
         const CodePoint c = word->firstCodePoint();
-        if (!c.isPunct() || (c.value() < 0x80 && QStringLiteral("!\"&',.?").contains(QChar(char16_t(c.value())))))
+        if (!c.isPunct()
+            || (c.value() < 0x80 && QStringLiteral("!\"&',.?").contains(QChar(char16_t(c.value())))))
             return false;
     }
     const qsizetype before = previousWord(words, k - 1);
@@ -340,12 +341,13 @@ void markWebAddresses(IdString *string)
     while (i + 1 < words.size()) {
         const IdWord *word = words.at(i);
         const QString &text = word->text();
-        const char16_t following = words.at(i + 1)->text().isEmpty() ? 0 : words.at(i + 1)->text().at(0).unicode();
-        const bool starts = isWord(word) &&
-                            (((text.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
-                               text.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) &&
-                              following == u':') ||
-                             (text.compare(QLatin1String("www"), Qt::CaseInsensitive) == 0 && following == u'.'));
+        const char16_t following =
+            words.at(i + 1)->text().isEmpty() ? 0 : words.at(i + 1)->text().at(0).unicode();
+        const bool starts = isWord(word)
+            && (((text.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+                  || text.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+                 && following == u':')
+                || (text.compare(QLatin1String("www"), Qt::CaseInsensitive) == 0 && following == u'.'));
         if (!starts) {
             ++i;
             continue;
@@ -378,12 +380,24 @@ void markInvalidPhrases(IdString *string)
         if (c != InvalidTextClass::NotInvalid) {
             int category = IdWordCategory::IgnoredWord;
             switch (c) {
-            case InvalidTextClass::InvalidGeneral: category = IdWordCategory::IgnoredWord; break;
-            case InvalidTextClass::VariousArtists: category = IdWordCategory::VariousArtistsPhrase; break;
-            case InvalidTextClass::InvalidArtist: category = IdWordCategory::NotArtist; break;
-            case InvalidTextClass::InvalidAlbum: category = IdWordCategory::NotAlbum; break;
-            case InvalidTextClass::InvalidTitle: category = IdWordCategory::NotTitle; break;
-            default: Logger::error(UnknownInvalidClassTextId, {int(c)}); break;
+            case InvalidTextClass::InvalidGeneral:
+                category = IdWordCategory::IgnoredWord;
+                break;
+            case InvalidTextClass::VariousArtists:
+                category = IdWordCategory::VariousArtistsPhrase;
+                break;
+            case InvalidTextClass::InvalidArtist:
+                category = IdWordCategory::NotArtist;
+                break;
+            case InvalidTextClass::InvalidAlbum:
+                category = IdWordCategory::NotAlbum;
+                break;
+            case InvalidTextClass::InvalidTitle:
+                category = IdWordCategory::NotTitle;
+                break;
+            default:
+                Logger::error(UnknownInvalidClassTextId, {int(c)});
+                break;
             }
             endBefore(words, start);
             setCategory(words, start, k - 1, category);
@@ -526,8 +540,8 @@ int trackNumberOf(const IdAudioFile *file)
     for (const IdStringList *list : file->stringLists()) {
         for (const IdString *string : list->strings()) {
             for (const IdWord *word : string->words()) {
-                if (list->kind() != 5 && word->category != IdWordCategory::TrackGroupWord &&
-                    word->category != IdWordCategory::TrackNumberValue)
+                if (list->kind() != 5 && word->category != IdWordCategory::TrackGroupWord
+                    && word->category != IdWordCategory::TrackNumberValue)
                     continue;
                 const int value = smallNumber(word->text());
                 if (value == -1)
@@ -552,8 +566,7 @@ void splitAtRepeatedSections(IdAudioFile *file)
             for (IdWord *word : string->words()) {
                 if (!(word->breakFlags & IdSectionBreak::LeadingNumberBreak))
                     continue;
-                const bool keep =
-                    track != -1 && base && !word->group && smallNumber(word->text()) == track;
+                const bool keep = track != -1 && base && !word->group && smallNumber(word->text()) == track;
                 if (!keep)
                     word->breakFlags &= ~quint32(IdSectionBreak::LeadingNumberBreak);
             }

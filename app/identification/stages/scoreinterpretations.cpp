@@ -16,24 +16,15 @@ using Step = void (*)(IdScoringContext &);
 
 // The order matters: each step reads what the ones before it wrote.
 constexpr Step Steps[] = {
-    resetSegmentScores,
-    computeTitleShareOffset,
-    findTrackNumberSegment,
-    computeTagCoverage,
-    detectMultipleArtists,
-    applyVersionEvidence,
-    applySourceEvidence,
-    applyAlbumShareEvidence,
-    applyNumberEvidence,
-    applyCategoryAndTextPenalties,
-    applyFolderLevelEvidence,
-    applyTitleTagEvidence,
-    buildSegmentGroups,
-    applyTitleGroupEvidence,
-    consultTaggingPool,
-    alignBaseNameFields,
-    mergeLinkedSegmentGroups,
-    mapFieldsToGroups,
+    resetSegmentScores,       computeTitleShareOffset,
+    findTrackNumberSegment,   computeTagCoverage,
+    detectMultipleArtists,    applyVersionEvidence,
+    applySourceEvidence,      applyAlbumShareEvidence,
+    applyNumberEvidence,      applyCategoryAndTextPenalties,
+    applyFolderLevelEvidence, applyTitleTagEvidence,
+    buildSegmentGroups,       applyTitleGroupEvidence,
+    consultTaggingPool,       alignBaseNameFields,
+    mergeLinkedSegmentGroups, mapFieldsToGroups,
 };
 } // namespace
 

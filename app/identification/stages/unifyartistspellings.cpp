@@ -31,7 +31,8 @@ void IdConsistentArtistEntry::unify()
     if (!valid || sections.size() < 2)
         return;
     const QString &first = sections.first()->text();
-    if (std::all_of(sections.cbegin(), sections.cend(), [&](const IdSection *s) { return s->text() == first; }))
+    if (std::all_of(sections.cbegin(), sections.cend(),
+                    [&](const IdSection *s) { return s->text() == first; }))
         return;
     int count = 0;
     QString chosen = mostFrequentString(articles, &count);

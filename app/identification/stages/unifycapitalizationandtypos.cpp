@@ -107,7 +107,8 @@ void unifyTypos(EntryMap &entries, bool sameFileOnly)
         const QSet<const IdAudioFile *> files = sameFileOnly ? filesOf(entry) : QSet<const IdAudioFile *>();
         const TypoCandidate *best = nullptr;
         for (const TypoCandidate &candidate : std::as_const(frequent)) {
-            if (candidate.entry == &entry || candidate.count < threshold || (best && candidate.count <= best->count))
+            if (candidate.entry == &entry || candidate.count < threshold
+                || (best && candidate.count <= best->count))
                 continue;
             if (sameFileOnly && !files.intersects(candidate.files))
                 continue;

@@ -27,7 +27,8 @@ public:
 // Stage 1: texts that recur across a folder's files get the capitalisation most of them use,
 // and a rare variant similar to a clearly more frequent text is replaced by it.
 void unifyCapitalizationAndTypos(const QList<IdAudioFile *> &files, LinearProgressObject *progress = nullptr);
-void unifyCapitalizationForKind(const QList<IdAudioFile *> &files, int kind, LinearProgressObject *progress = nullptr);
+void unifyCapitalizationForKind(const QList<IdAudioFile *> &files, int kind,
+                                LinearProgressObject *progress = nullptr);
 // Unifies the sections at one index of every row, or every section of the table for -1.
 void unifyCapitalizationAndTyposInColumn(const IdTable<IdSection *> &table, int column);
 // The capitalisation most texts use, letter by letter (upper case on a tie); a null text when

@@ -61,8 +61,8 @@ bool keepsLetterCase(int itemType)
 QList<int> capitalizedItemTypes(const UpdateSet &set)
 {
     const QList<ModelDataType> dataTypes = set.id == UpdateSet::DefaultSetId
-                                               ? dataTypesOfCategories({ModelDataType::CategoryTagItem})
-                                               : set.dataTypes.keys();
+        ? dataTypesOfCategories({ModelDataType::CategoryTagItem})
+        : set.dataTypes.keys();
     QList<int> types;
     for (const ModelDataType &dataType : dataTypes) {
         if (dataType.isTagItem() && TagItem::isTextualType(dataType.id)

@@ -31,7 +31,8 @@ DialogTable::DialogTable(const QList<ModelDataType> &columns, const QList<QList<
     view.setModel(window.model()->itemModel());
     window.setTableView(&view);
     for (int i = 0; i < tags.size(); ++i)
-        files.append(factory.create(paths.value(i, QStringLiteral("f%1.mp3").arg(i, 2, 10, QLatin1Char('0'))), tags.at(i)));
+        files.append(factory.create(paths.value(i, QStringLiteral("f%1.mp3").arg(i, 2, 10, QLatin1Char('0'))),
+                                    tags.at(i)));
     if (!files.isEmpty()) {
         auto *insert = new ModelInsertOperation(AudioFileSelection(window.model()));
         insert->files = files;

@@ -76,14 +76,20 @@ private Q_SLOTS:
             for (int child = 0; child < popup.topLevelItem(top)->childCount(); ++child) {
                 const QString text = popup.topLevelItem(top)->child(child)->text(0);
                 QString shown = text.left(text.indexOf(QStringLiteral(" - ")));
-                shown.replace(QStringLiteral("Expr1"), QStringLiteral("a")).replace(QStringLiteral("Expr2"), QStringLiteral("b"));
-                shown.replace(QStringLiteral("Expr"), QStringLiteral("a")).replace(QStringLiteral("{n,m}"), QStringLiteral("{1,2}"));
-                shown.replace(QStringLiteral("{n}"), QStringLiteral("{2}")).replace(QStringLiteral("{n,}"), QStringLiteral("{2,}"));
-                shown.replace(QStringLiteral("{0,n}"), QStringLiteral("{0,2}")).replace(QStringLiteral("hhhh"), QStringLiteral("00e9"));
-                shown.replace(QStringLiteral("\\0nn"), QStringLiteral("\\012")).replace(QStringLiteral("\\i"), QStringLiteral("(a)\\1"));
-                if (shown == QStringLiteral("\\") || shown.startsWith(QLatin1Char('?')) || shown.startsWith(QLatin1Char('*'))
-                    || shown.startsWith(QLatin1Char('+')))
-                    shown = QStringLiteral("a") + (shown == QStringLiteral("\\") ? QStringLiteral("\\.") : shown);
+                shown.replace(QStringLiteral("Expr1"), QStringLiteral("a"))
+                    .replace(QStringLiteral("Expr2"), QStringLiteral("b"));
+                shown.replace(QStringLiteral("Expr"), QStringLiteral("a"))
+                    .replace(QStringLiteral("{n,m}"), QStringLiteral("{1,2}"));
+                shown.replace(QStringLiteral("{n}"), QStringLiteral("{2}"))
+                    .replace(QStringLiteral("{n,}"), QStringLiteral("{2,}"));
+                shown.replace(QStringLiteral("{0,n}"), QStringLiteral("{0,2}"))
+                    .replace(QStringLiteral("hhhh"), QStringLiteral("00e9"));
+                shown.replace(QStringLiteral("\\0nn"), QStringLiteral("\\012"))
+                    .replace(QStringLiteral("\\i"), QStringLiteral("(a)\\1"));
+                if (shown == QStringLiteral("\\") || shown.startsWith(QLatin1Char('?'))
+                    || shown.startsWith(QLatin1Char('*')) || shown.startsWith(QLatin1Char('+')))
+                    shown =
+                        QStringLiteral("a") + (shown == QStringLiteral("\\") ? QStringLiteral("\\.") : shown);
                 if (shown.startsWith(QLatin1Char('{')))
                     shown.prepend(QLatin1Char('a'));
                 QVERIFY2(QRegularExpression(shown).isValid(), qPrintable(shown));
@@ -106,10 +112,12 @@ private Q_SLOTS:
         // A category inserts nothing.
         QMetaObject::invokeMethod(&edit, "pickIndex", Q_ARG(QModelIndex, popup->model()->index(4, 0)));
         QCOMPARE(edit.text(), QStringLiteral("ab"));
-        const QList<QTreeWidgetItem *> found = popup->findItems(QStringLiteral("{n,m}"), Qt::MatchStartsWith | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            popup->findItems(QStringLiteral("{n,m}"), Qt::MatchStartsWith | Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         QTest::keyClick(&edit, Qt::Key_Space, Qt::ControlModifier);
-        QMetaObject::invokeMethod(&edit, "pickIndex", Q_ARG(QModelIndex, popup->indexFromItem(found.first())));
+        QMetaObject::invokeMethod(&edit, "pickIndex",
+                                  Q_ARG(QModelIndex, popup->indexFromItem(found.first())));
         QCOMPARE(edit.text(), QStringLiteral("a{,}b"));
     }
 
@@ -178,7 +186,8 @@ private Q_SLOTS:
         QVERIFY(!plus.isEmpty());
         for (const QString &key : plus) {
             const QModelIndex index = findKey(&popup, key);
-            QVERIFY2(index.data().toString().startsWith(QLatin1Char('+')), qPrintable(index.data().toString()));
+            QVERIFY2(index.data().toString().startsWith(QLatin1Char('+')),
+                     qPrintable(index.data().toString()));
         }
     }
 
@@ -201,7 +210,8 @@ private Q_SLOTS:
         edit.setCursorPosition(4);
         QTest::keyClick(&edit, Qt::Key_Space, Qt::ControlModifier);
         QVERIFY(popup->isVisible());
-        QMetaObject::invokeMethod(&edit, "pickIndex", Q_ARG(QModelIndex, findKey(popup, QStringLiteral("%artist%"))));
+        QMetaObject::invokeMethod(&edit, "pickIndex",
+                                  Q_ARG(QModelIndex, findKey(popup, QStringLiteral("%artist%"))));
         QCOMPARE(edit.text(), QStringLiteral("%artist%"));
         QCOMPARE(edit.cursorPosition(), 8);
 

@@ -37,7 +37,10 @@ class tst_CopyMoveDialog : public QObject
 
 private Q_SLOTS:
     void initTestCase() { loadDialogTestPackages(); }
-    void init() { SettingsStore::setValue(QStringLiteral("fileNaming/trimSeparators"), QStringLiteral("true")); }
+    void init()
+    {
+        SettingsStore::setValue(QStringLiteral("fileNaming/trimSeparators"), QStringLiteral("true"));
+    }
 
     // Folders from tags stay below the root, whatever the values hold.
     void targets_data()
@@ -60,7 +63,9 @@ private Q_SLOTS:
         QFETCH(QStringList, pattern);
         QFETCH(QString, expected);
         LoadedFiles files;
-        AudioFile *file = files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("T")}, {TagItemType::Artist, artist}});
+        AudioFile *file =
+            files.add(QStringLiteral("a.mp3"),
+                      {{TagItemType::Title, QStringLiteral("T")}, {TagItemType::Artist, artist}});
         files.selectAll();
         CopyMoveDialog dialog(true);
         dialog.patternEditor()->setRootPath(files.path(QStringLiteral("root")));
@@ -97,9 +102,12 @@ private Q_SLOTS:
     void moveUndoRedo()
     {
         LoadedFiles files;
-        files.add(QStringLiteral("src/a.mp3"), {{TagItemType::Artist, QStringLiteral("X")}, {TagItemType::Album, QStringLiteral("One")}});
-        files.add(QStringLiteral("src/b.mp3"), {{TagItemType::Artist, QStringLiteral("X")}, {TagItemType::Album, QStringLiteral("One")}});
-        files.add(QStringLiteral("src/c.mp3"), {{TagItemType::Artist, QStringLiteral("Y")}, {TagItemType::Album, QStringLiteral("Two")}});
+        files.add(QStringLiteral("src/a.mp3"),
+                  {{TagItemType::Artist, QStringLiteral("X")}, {TagItemType::Album, QStringLiteral("One")}});
+        files.add(QStringLiteral("src/b.mp3"),
+                  {{TagItemType::Artist, QStringLiteral("X")}, {TagItemType::Album, QStringLiteral("One")}});
+        files.add(QStringLiteral("src/c.mp3"),
+                  {{TagItemType::Artist, QStringLiteral("Y")}, {TagItemType::Album, QStringLiteral("Two")}});
         files.selectAll();
         const QByteArray before = bytesOf(files.path(QStringLiteral("src/a.mp3")));
         CopyMoveDialog dialog(false);
@@ -143,12 +151,19 @@ private Q_SLOTS:
         dialog.patternEditor()->setPattern(folders({"%artist%"}));
         QMetaObject::invokeMethod(&dialog, "updatePreview");
         QCOMPARE(dialog.previewPaths(), (QStringList{"X/a (2).mp3", "X/b.mp3"}));
-        QVERIFY(dialog.preview()->findItems(QStringLiteral("a (2).mp3"), Qt::MatchRecursive).first()->background(0).style() != Qt::NoBrush);
+        QVERIFY(dialog.preview()
+                    ->findItems(QStringLiteral("a (2).mp3"), Qt::MatchRecursive)
+                    .first()
+                    ->background(0)
+                    .style()
+                != Qt::NoBrush);
         dialog.accept();
         QCOMPARE(files.table(), (QStringList{"a.mp3", "b.mp3"}));
-        QCOMPARE(files.disk(), (QStringList{"a.mp3", "b.mp3", "out/X/a (2).mp3", "out/X/a.mp3", "out/X/b.mp3"}));
+        QCOMPARE(files.disk(),
+                 (QStringList{"a.mp3", "b.mp3", "out/X/a (2).mp3", "out/X/a.mp3", "out/X/b.mp3"}));
         QCOMPARE(bytesOf(files.path(QStringLiteral("out/X/a.mp3"))), QByteArray("someone else's"));
-        QCOMPARE(bytesOf(files.path(QStringLiteral("out/X/a (2).mp3"))), bytesOf(files.path(QStringLiteral("a.mp3"))));
+        QCOMPARE(bytesOf(files.path(QStringLiteral("out/X/a (2).mp3"))),
+                 bytesOf(files.path(QStringLiteral("a.mp3"))));
         files.window.operationQueue()->undo();
         QCOMPARE(files.disk(), (QStringList{"a.mp3", "b.mp3", "out/X/a.mp3"}));
     }

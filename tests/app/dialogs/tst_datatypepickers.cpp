@@ -62,7 +62,8 @@ private Q_SLOTS:
 
     void comboBoxKeysAndTypes()
     {
-        ModelDataTypeComboBox box(allDataTypes(), DataTypeModel::NoneEntry | DataTypeModel::CharacterEntries, nullptr);
+        ModelDataTypeComboBox box(allDataTypes(), DataTypeModel::NoneEntry | DataTypeModel::CharacterEntries,
+                                  nullptr);
         QCOMPARE(box.currentIndex(), -1);
         QCOMPARE(box.currentKey(), QString());
         QCOMPARE(box.currentDataType(), ModelDataType());
@@ -136,7 +137,8 @@ private Q_SLOTS:
 
     void mergeModeBoxes()
     {
-        ModelDataTypeTreeView view(ModelDataTypeTreeView::Checkable | ModelDataTypeTreeView::MergeModeBoxes, 4);
+        ModelDataTypeTreeView view(ModelDataTypeTreeView::Checkable | ModelDataTypeTreeView::MergeModeBoxes,
+                                   4);
         view.setDataTypes({artist, artwork});
         view.show();
         ExtComboBox *artistBox = view.comboBoxOf(view.dataTypeModel()->indexOf(artist));
@@ -195,7 +197,8 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
 
         widget.listWidget()->selectionModel()->select(
-            QItemSelection(widget.listWidget()->model()->index(0, 0), widget.listWidget()->model()->index(1, 0)),
+            QItemSelection(widget.listWidget()->model()->index(0, 0),
+                           widget.listWidget()->model()->index(1, 0)),
             QItemSelectionModel::ClearAndSelect);
         widget.downButton()->click();
         QCOMPARE(widget.dataTypes(), (QList<ModelDataType>{albumArtist, album, artist}));

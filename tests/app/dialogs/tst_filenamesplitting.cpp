@@ -22,8 +22,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("levels");
-        QTest::newRow("file in folders") << "/music/Artist - Album/01 - Title.mp3"
-                                         << QStringList{"01 - Title", "Artist - Album", "music"};
+        QTest::newRow("file in folders")
+            << "/music/Artist - Album/01 - Title.mp3" << QStringList{"01 - Title", "Artist - Album", "music"};
         QTest::newRow("only the last suffix goes") << "/m/a.b.mp3" << QStringList{"a.b", "m"};
         QTest::newRow("doubled slashes") << "//m//x/t.flac" << QStringList{"t", "x", "m"};
         QTest::newRow("no suffix") << "/m/README" << QStringList{"README", "m"};
@@ -44,26 +44,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("parts");
         const int S = FileNameSplitMethod::Separator, E = FileNameSplitMethod::SplitExpression;
-        QTest::newRow("dash separator")
-            << "/Music/Artist - Album/01 - Title.mp3" << S << "-"
-            << QStringList{"Music", "Artist", "Album", "01", "Title"};
+        QTest::newRow("dash separator") << "/Music/Artist - Album/01 - Title.mp3" << S << "-"
+                                        << QStringList{"Music", "Artist", "Album", "01", "Title"};
         QTest::newRow("each separator character on its own keeps empty parts")
-            << "/Music/A - B/01 - T.mp3" << S << " -" << QStringList{"Music", "A", "", "", "B", "01", "", "", "T"};
+            << "/Music/A - B/01 - T.mp3" << S << " -"
+            << QStringList{"Music", "A", "", "", "B", "01", "", "", "T"};
         QTest::newRow("regex characters in a separator are literal")
             << "/x/a^b]c[d\\e.mp3" << S << "^][\\" << QStringList{"x", "a", "b", "c", "d", "e"};
         QTest::newRow("empty separator keeps levels whole")
             << "/Music/A - B/01 - T.mp3" << S << "" << QStringList{"Music", "A - B", "01 - T"};
         QTest::newRow("four levels at most")
             << "/a/b/c/d/e/f.mp3" << S << "-" << QStringList{"c", "d", "e", "f"};
-        QTest::newRow("brackets and Unicode")
-            << "/Musik/Björk_[Homogenic]/03_Jóga.flac" << E << "[_\\[\\]]+"
-            << QStringList{"Musik", "Björk", "Homogenic", "", "03", "Jóga"};
-        QTest::newRow("greedy expression") << "/m/01 --- Title.mp3" << E << "\\s*-+\\s*"
-                                           << QStringList{"m", "01", "Title"};
+        QTest::newRow("brackets and Unicode") << "/Musik/Björk_[Homogenic]/03_Jóga.flac" << E << "[_\\[\\]]+"
+                                              << QStringList{"Musik", "Björk", "Homogenic", "", "03", "Jóga"};
+        QTest::newRow("greedy expression")
+            << "/m/01 --- Title.mp3" << E << "\\s*-+\\s*" << QStringList{"m", "01", "Title"};
         QTest::newRow("invalid expression splits nothing")
             << "/m/01 - Title.mp3" << E << "(-" << QStringList{"m", "01 - Title"};
-        QTest::newRow("surrogate pairs survive") << "/m/\U0001D11E-x.mp3" << S << "-"
-                                                 << QStringList{"m", "\U0001D11E", "x"};
+        QTest::newRow("surrogate pairs survive")
+            << "/m/\U0001D11E-x.mp3" << S << "-" << QStringList{"m", "\U0001D11E", "x"};
     }
     void split()
     {
@@ -71,7 +70,8 @@ private Q_SLOTS:
         QFETCH(int, method);
         QFETCH(QString, text);
         QFETCH(QStringList, parts);
-        const QString expression = method == FileNameSplitMethod::Separator ? separatorExpression(text) : text;
+        const QString expression =
+            method == FileNameSplitMethod::Separator ? separatorExpression(text) : text;
         QList<QStringList> all{splitNameLevels(fileNameLevels(path), expression)};
         QCOMPARE(trimFileNameParts(all), int(parts.size()));
         QCOMPARE(all.first(), parts);
@@ -83,13 +83,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expressions");
         QTest::addColumn<QList<int>>("itemTypes");
         using T = TagItemType::Id;
-        QTest::newRow("number and title")
-            << "%tracknumber% - %title%" << QStringList{"(\\d*)\\ \\-\\ (.*)"} << QList<int>{T::TrackNumber, T::Title};
+        QTest::newRow("number and title") << "%tracknumber% - %title%" << QStringList{"(\\d*)\\ \\-\\ (.*)"}
+                                          << QList<int>{T::TrackNumber, T::Title};
         QTest::newRow("levels, both slashes")
             << "%artist%/%album%\\%title%" << QStringList{"(.*)", "(.*)", "(.*)"}
             << QList<int>{T::Artist, T::Album, T::Title};
         QTest::newRow("file property, unknown name and %% take no part")
-            << "%filename%-%nosuchname%-%%-%title%" << QStringList{".*\\-.*\\-.*\\-(.*)"} << QList<int>{T::Title};
+            << "%filename%-%nosuchname%-%%-%title%" << QStringList{".*\\-.*\\-.*\\-(.*)"}
+            << QList<int>{T::Title};
         QTest::newRow("slash inside a variable does not end a level")
             << "%ti/tle%x" << QStringList{".*x"} << QList<int>{};
         QTest::newRow("open variable dropped") << "a%title" << QStringList{"a"} << QList<int>{};
@@ -138,12 +139,14 @@ private Q_SLOTS:
             << "/music/Air/Moon Safari/03 - Talisman.mp3" << P << "%album%/%tracknumber% - %title%"
             << QStringList{"Moon Safari", "03", "Talisman"};
         QTest::newRow("pattern with more levels than the file")
-            << "/Song - Name.mp3" << P << "%artist%/%album%/%artist% - %title%" << QStringList{"Song", "Name"};
+            << "/Song - Name.mp3" << P << "%artist%/%album%/%artist% - %title%"
+            << QStringList{"Song", "Name"};
         QTest::newRow("level without match yields nothing")
             << "/m/Album/Title.mp3" << P << "%album% [%year%]/%title%" << QStringList{"Title"};
         QTest::newRow("number of a name without one is empty")
             << "/m/Intro.mp3" << P << "%tracknumber%%title%" << QStringList{"", "Intro"};
-        QTest::newRow("pattern naming no tag item") << "/m/a - b.mp3" << P << "%filename% - %nothing%" << QStringList{};
+        QTest::newRow("pattern naming no tag item")
+            << "/m/a - b.mp3" << P << "%filename% - %nothing%" << QStringList{};
         QTest::newRow("empty pattern") << "/m/a.mp3" << P << "" << QStringList{};
         QTest::newRow("match expression with captures")
             << "/m/Björk/1997 - Homogenic/01. Hunter.flac" << M << "(\\d{4}) - (.*)/(\\d+)\\. (.*)"
@@ -159,8 +162,9 @@ private Q_SLOTS:
         QFETCH(int, method);
         QFETCH(QString, text);
         QFETCH(QStringList, parts);
-        const QStringList expressions = method == FileNameSplitMethod::Pattern ? fileNamePattern(text).levelExpressions
-                                                                              : matchExpressionLevels(text);
+        const QStringList expressions = method == FileNameSplitMethod::Pattern
+            ? fileNamePattern(text).levelExpressions
+            : matchExpressionLevels(text);
         QList<QStringList> all{matchNameLevels(fileNameLevels(path), expressions)};
         QCOMPARE(trimFileNameParts(all), int(parts.size()));
         QCOMPARE(all.first(), parts);

@@ -37,8 +37,8 @@ private Q_SLOTS:
                                    << QStringList{"/music", "  a.mp3", "  b", "    1.mp3", "    2.mp3"};
         QTest::newRow("empty root") << QStringList{"x/a.mp3", "y/b.mp3"} << ""
                                     << QStringList{"x", "  a.mp3", "y", "  b.mp3"};
-        QTest::newRow("empty parts dropped") << QStringList{"//x//a.mp3", ""} << ""
-                                             << QStringList{"x", "  a.mp3"};
+        QTest::newRow("empty parts dropped")
+            << QStringList{"//x//a.mp3", ""} << "" << QStringList{"x", "  a.mp3"};
     }
 
     void tree()

@@ -40,8 +40,8 @@ void choose(ModelDataTypeComboBox *comboBox, const ModelDataType &type)
 
 void mouse(QWidget *widget, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, pos, widget->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -86,10 +86,7 @@ class tst_FileTaggerDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        setUpDialogTests();
-    }
+    void initTestCase() { setUpDialogTests(); }
 
     void interpretation()
     {
@@ -114,7 +111,8 @@ private Q_SLOTS:
         choose(rows.at(count - 1).comboBox, Title);
         choose(rows.at(count - 3).comboBox, Album);
         choose(rows.at(count - 4).comboBox, Artist);
-        QCOMPARE(f.dialog->previewTable->horizontalHeaderItem(count)->text(), upperCaseFirst(TagItem::typeName(T::Title)));
+        QCOMPARE(f.dialog->previewTable->horizontalHeaderItem(count)->text(),
+                 upperCaseFirst(TagItem::typeName(T::Title)));
         QVERIFY(f.dialog->previewTable->horizontalHeaderItem(count)->font().bold());
 
         const int undo = f.table.undoCount();
@@ -199,7 +197,7 @@ private Q_SLOTS:
         mouse(viewport, QEvent::MouseMove, f.cellCentre(1, count), Qt::LeftButton);
         mouse(viewport, QEvent::MouseMove, f.cellCentre(2, count - 1), Qt::LeftButton);
         mouse(viewport, QEvent::MouseButtonRelease, f.cellCentre(2, count - 1), Qt::NoButton);
-        mouse(viewport, QEvent::MouseMove, f.cellCentre(0, count - 1), Qt::NoButton); // no button: no paint
+        mouse(viewport, QEvent::MouseMove, f.cellCentre(0, count - 1), Qt::NoButton);  // no button: no paint
         mouse(viewport, QEvent::MouseButtonPress, f.cellCentre(0, 0), Qt::LeftButton); // column 0
         QCOMPARE(f.dialog->paintTable().at(0).value(count - 1), titleBrush);
         QCOMPARE(f.dialog->paintTable().at(1).value(count - 1), titleBrush);

@@ -67,10 +67,7 @@ class tst_FindReplaceDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        setUpDialogTests();
-    }
+    void initTestCase() { setUpDialogTests(); }
 
     // Which cells a query from the options finds, over the titles and track numbers.
     void queries_data()
@@ -79,17 +76,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("flags"); // c case, w whole words, * wildcards, r expression
         QTest::addColumn<int>("op");
         QTest::addColumn<QString>("found"); // cells "row:column"
-        QTest::newRow("plain, any case") << "acdc" << "" << 0 << "1:0";
-        QTest::newRow("wildcard spans a slash") << "AC*DC" << "*" << 0 << "0:0 1:0";
-        QTest::newRow("wildcard with case") << "AC*DC" << "*c" << 0 << "0:0";
-        QTest::newRow("wildcard equals needs all") << "AC*DC" << "*" << 1 << "1:0";
-        QTest::newRow("expression") << "^[AB].*[ke]$" << "rc" << 0 << "0:0 2:0";
-        QTest::newRow("whole word escapes the dot") << "a.b" << "w" << 0 << "3:0";
-        QTest::newRow("whole word no partial") << "Bla" << "w" << 0 << "";
-        QTest::newRow("number greater than") << "12" << "" << 6 << "2:2";
-        QTest::newRow("number as text when equal") << "12" << "" << 1 << "1:2";
-        QTest::newRow("too large a number is text") << "99999999999999999999" << "" << 6 << "0:0 1:0 2:0 3:0";
-        QTest::newRow("Unicode digits") << "\u0661\u0662" << "" << 6 << "";
+        QTest::newRow("plain, any case") << "acdc"
+                                         << "" << 0 << "1:0";
+        QTest::newRow("wildcard spans a slash") << "AC*DC"
+                                                << "*" << 0 << "0:0 1:0";
+        QTest::newRow("wildcard with case") << "AC*DC"
+                                            << "*c" << 0 << "0:0";
+        QTest::newRow("wildcard equals needs all") << "AC*DC"
+                                                   << "*" << 1 << "1:0";
+        QTest::newRow("expression") << "^[AB].*[ke]$"
+                                    << "rc" << 0 << "0:0 2:0";
+        QTest::newRow("whole word escapes the dot") << "a.b"
+                                                    << "w" << 0 << "3:0";
+        QTest::newRow("whole word no partial") << "Bla"
+                                               << "w" << 0 << "";
+        QTest::newRow("number greater than") << "12"
+                                             << "" << 6 << "2:2";
+        QTest::newRow("number as text when equal") << "12"
+                                                   << "" << 1 << "1:2";
+        QTest::newRow("too large a number is text") << "99999999999999999999"
+                                                    << "" << 6 << "0:0 1:0 2:0 3:0";
+        QTest::newRow("Unicode digits") << "\u0661\u0662"
+                                        << "" << 6 << "";
     }
     void queries()
     {
@@ -107,7 +115,8 @@ private Q_SLOTS:
         options.comparisonOperator = op;
         options.dataTypes = {Title, Track};
         QVERIFY(options.validate().valid);
-        f.handler.setQuery(options.buildQuery(f.table.window.model(), AudioFileSelection(), nullptr, nullptr));
+        f.handler.setQuery(
+            options.buildQuery(f.table.window.model(), AudioFileSelection(), nullptr, nullptr));
         f.handler.findAll();
         f.handler.selectAllResults();
         QStringList cells;
@@ -148,7 +157,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("valid");
         QTest::addColumn<quint32>("message");
         QTest::newRow("empty") << "" << false << false << quint32(EmptyFindTextTextId);
-        QTest::newRow("invalid expression") << "(a" << true << false << quint32(InvalidRegularExpressionTextId);
+        QTest::newRow("invalid expression")
+            << "(a" << true << false << quint32(InvalidRegularExpressionTextId);
         QTest::newRow("valid expression") << "(a)" << true << true << quint32(RegularExpressionInfoTextId);
         QTest::newRow("text") << "a" << false << true << 0u;
     }
@@ -171,8 +181,8 @@ private Q_SLOTS:
             QTest::keyClicks(f.dialog.findEdit, text);
         const ValidationResult result = f.dialog.validate();
         QCOMPARE(result.valid, valid);
-        for (QPushButton *button : {f.dialog.findButton, f.dialog.findAllButton, f.dialog.replaceButton,
-                                    f.dialog.replaceAllButton})
+        for (QPushButton *button :
+             {f.dialog.findButton, f.dialog.findAllButton, f.dialog.replaceButton, f.dialog.replaceAllButton})
             QCOMPARE(button->isEnabled(), valid);
         const QString expected = upperCaseFirst(textForId(message)).section(u'%', 0, 0);
         bool seen = message == 0 && result.messages.isEmpty();

@@ -121,8 +121,7 @@ private Q_SLOTS:
         QTest::newRow("two levels") << simple({{"%albumArtist%"}, {"%album%", " - "}})
                                     << simple({{"%albumArtist%"}, {"%album%", " - "}})
                                     << advanced({{"%albumArtist%"}, {"%album% - "}});
-        QTest::newRow("free text") << advanced({{"$upper(%artist%)"}, {"%album%"}})
-                                   << simple({{"%album%"}})
+        QTest::newRow("free text") << advanced({{"$upper(%artist%)"}, {"%album%"}}) << simple({{"%album%"}})
                                    << advanced({{"$upper(%artist%)"}, {"%album%"}});
         QTest::newRow("blanks kept, blank level dropped")
             << advanced({{" %title% "}, {"  "}}) << simple({}) << advanced({{" %title% "}});

@@ -64,7 +64,10 @@ class tst_RenameDialog : public QObject
 
 private Q_SLOTS:
     void initTestCase() { loadDialogTestPackages(); }
-    void init() { SettingsStore::setValue(QStringLiteral("fileNaming/trimSeparators"), QStringLiteral("true")); }
+    void init()
+    {
+        SettingsStore::setValue(QStringLiteral("fileNaming/trimSeparators"), QStringLiteral("true"));
+    }
 
     // Names from tags: what file systems refuse is dropped, the suffix stays.
     void names_data()
@@ -72,15 +75,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "Song" << "%title%" << "Song.mp3";
-        QTest::newRow("slash in value") << "AC/DC" << "%title%" << "ACDC.mp3";
-        QTest::newRow("backslash in value") << "a\\b" << "%title%" << "ab.mp3";
-        QTest::newRow("dots") << ".." << "%title%" << ".mp3";
-        QTest::newRow("refused characters") << "a:b?c*<d>|\"" << "%title%" << "abcd.mp3";
-        QTest::newRow("empty value") << "" << "%title%" << ".mp3";
-        QTest::newRow("separators trimmed") << "" << "%title% - x" << "x.mp3";
-        QTest::newRow("slash in literal") << "t" << "'a/'%title%" << "at.mp3";
-        QTest::newRow("name stays") << "a" << "%title%" << "a.mp3";
+        QTest::newRow("plain") << "Song"
+                               << "%title%"
+                               << "Song.mp3";
+        QTest::newRow("slash in value") << "AC/DC"
+                                        << "%title%"
+                                        << "ACDC.mp3";
+        QTest::newRow("backslash in value") << "a\\b"
+                                            << "%title%"
+                                            << "ab.mp3";
+        QTest::newRow("dots") << ".."
+                              << "%title%"
+                              << ".mp3";
+        QTest::newRow("refused characters") << "a:b?c*<d>|\""
+                                            << "%title%"
+                                            << "abcd.mp3";
+        QTest::newRow("empty value") << ""
+                                     << "%title%"
+                                     << ".mp3";
+        QTest::newRow("separators trimmed") << ""
+                                            << "%title% - x"
+                                            << "x.mp3";
+        QTest::newRow("slash in literal") << "t"
+                                          << "'a/'%title%"
+                                          << "at.mp3";
+        QTest::newRow("name stays") << "a"
+                                    << "%title%"
+                                    << "a.mp3";
     }
 
     void names()
@@ -107,7 +128,8 @@ private Q_SLOTS:
         AudioFile *c = files.add(QStringLiteral("c.mp3"), {{TagItemType::Title, QStringLiteral("other")}});
         files.selectAll();
         *files.window.selection() = AudioFileSelection(files.window.model());
-        files.window.selection()->insert({files.window.store()->loadedFiles().values()}, {ModelDataType(1, 1)});
+        files.window.selection()->insert({files.window.store()->loadedFiles().values()},
+                                         {ModelDataType(1, 1)});
         QFile occupied(files.path(QStringLiteral("other.mp3")));
         QVERIFY(occupied.open(QIODevice::WriteOnly));
         occupied.write("not an mp3");
@@ -120,7 +142,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.targets().value(c), files.path(QStringLiteral("other (2).mp3")));
         QCOMPARE(dialog.highlightedPaths().size(), 4);
         // Highlighted in the preview, and the validation warns.
-        const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(QStringLiteral("x (2).mp3"), Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> found =
+            dialog.preview()->findItems(QStringLiteral("x (2).mp3"), Qt::MatchRecursive);
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first()->background(0).color(), QColor(254, 243, 218));
         bool warned = false;
@@ -151,7 +174,9 @@ private Q_SLOTS:
     void tagsTravel()
     {
         LoadedFiles files;
-        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Artist, QStringLiteral("Art")}});
+        files.add(
+            QStringLiteral("a.mp3"),
+            {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Artist, QStringLiteral("Art")}});
         files.selectAll();
         RenameDialog dialog;
         dialog.patternEditor()->setPattern(script(QStringLiteral("%artist% - %title%")));
@@ -167,7 +192,8 @@ private Q_SLOTS:
     void sameNameAndCase()
     {
         LoadedFiles files;
-        AudioFile *same = files.add(QStringLiteral("Same.mp3"), {{TagItemType::Title, QStringLiteral("Same")}});
+        AudioFile *same =
+            files.add(QStringLiteral("Same.mp3"), {{TagItemType::Title, QStringLiteral("Same")}});
         files.add(QStringLiteral("case.mp3"), {{TagItemType::Title, QStringLiteral("Case")}});
         files.selectAll();
         RenameDialog dialog;

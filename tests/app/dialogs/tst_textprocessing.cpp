@@ -64,22 +64,23 @@ class tst_TextProcessing : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        setUpDialogTests();
-    }
+    void initTestCase() { setUpDialogTests(); }
 
     void optionRow_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("buttonText");
         QTest::addColumn<QStringList>("widgets"); // the row after the radio button: "S<n>" spin, text label
-        QTest::newRow("placeholder inside") << "after %1 characters" << "after" << QStringList{"S1", "characters"};
-        QTest::newRow("placeholder first") << "%1 characters from the start" << ""
-                                           << QStringList{"S1", "characters from the start"};
-        QTest::newRow("second before first") << "from %2 back to %1" << "from" << QStringList{"S2", "back to", "S1"};
-        QTest::newRow("no placeholder") << "at the end" << "at the end" << QStringList{};
-        QTest::newRow("percent word is text") << "100%done %x" << "100%done %x" << QStringList{};
+        QTest::newRow("placeholder inside") << "after %1 characters"
+                                            << "after" << QStringList{"S1", "characters"};
+        QTest::newRow("placeholder first") << "%1 characters from the start"
+                                           << "" << QStringList{"S1", "characters from the start"};
+        QTest::newRow("second before first") << "from %2 back to %1"
+                                             << "from" << QStringList{"S2", "back to", "S1"};
+        QTest::newRow("no placeholder") << "at the end"
+                                        << "at the end" << QStringList{};
+        QTest::newRow("percent word is text") << "100%done %x"
+                                              << "100%done %x" << QStringList{};
     }
     void optionRow()
     {
@@ -115,10 +116,10 @@ private Q_SLOTS:
     void positionsAndRanges_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("where");     // row of the where-to-insert box
+        QTest::addColumn<int>("where"); // row of the where-to-insert box
         QTest::addColumn<int>("whereCount");
         QTest::addColumn<int>("position");
-        QTest::addColumn<int>("what");      // row of the what-to-remove box
+        QTest::addColumn<int>("what"); // row of the what-to-remove box
         QTest::addColumn<int>("p1");
         QTest::addColumn<int>("p2");
         QTest::addColumn<QString>("range"); // the covered code points
@@ -130,8 +131,10 @@ private Q_SLOTS:
         QTest::newRow("from-end 1 and 2") << "abcdefg" << 3 << 1 << 7 << 4 << 1 << 2 << "fg";
         QTest::newRow("from-start past the end") << "abc" << 0 << 1 << 0 << 3 << 5 << 9 << "";
         QTest::newRow("from-end past the start") << "abc" << 0 << 1 << 0 << 4 << 7 << 9 << "";
-        QTest::newRow("surrogate pairs") << "\U0001F3B5\U0001F3B6x" << 1 << 1 << 1 << 3 << 2 << 2 << "\U0001F3B6";
-        QTest::newRow("first of pairs") << "\U0001F3B5\U0001F3B6x" << 2 << 1 << 2 << 1 << 1 << 1 << "\U0001F3B5";
+        QTest::newRow("surrogate pairs")
+            << "\U0001F3B5\U0001F3B6x" << 1 << 1 << 1 << 3 << 2 << 2 << "\U0001F3B6";
+        QTest::newRow("first of pairs")
+            << "\U0001F3B5\U0001F3B6x" << 2 << 1 << 2 << 1 << 1 << 1 << "\U0001F3B5";
     }
     void positionsAndRanges()
     {
@@ -224,7 +227,7 @@ private Q_SLOTS:
 
     void validation_data()
     {
-        QTest::addColumn<int>("choice"); // 3 clipboard, 4 counter
+        QTest::addColumn<int>("choice");        // 3 clipboard, 4 counter
         QTest::addColumn<QString>("clipboard"); // "grid", "text", "image", "none"
         QTest::addColumn<QList<QRect>>("cells");
         QTest::addColumn<quint32>("error"); // 0 none
@@ -235,11 +238,15 @@ private Q_SLOTS:
         QTest::newRow("clipboard empty") << 3 << "none" << column << quint32(NoClipboardTextTextId);
         QTest::newRow("clipboard image") << 3 << "image" << column << quint32(NoClipboardTextTextId);
         QTest::newRow("clipboard grid over a rectangle") << 3 << "grid" << twoColumns << 0u;
-        QTest::newRow("clipboard grid over ragged cells") << 3 << "grid" << ragged << quint32(ClipboardNeedsRectangleTextId);
+        QTest::newRow("clipboard grid over ragged cells")
+            << 3 << "grid" << ragged << quint32(ClipboardNeedsRectangleTextId);
         QTest::newRow("counter down a column") << 4 << "none" << column << 0u;
-        QTest::newRow("counter over two columns") << 4 << "none" << twoColumns << quint32(CounterNeedsColumnTextId);
-        QTest::newRow("counter over ragged cells") << 4 << "none" << ragged << quint32(CounterNeedsColumnTextId);
-        QTest::newRow("counter without cells") << 4 << "none" << QList<QRect>{} << quint32(CounterNeedsColumnTextId);
+        QTest::newRow("counter over two columns")
+            << 4 << "none" << twoColumns << quint32(CounterNeedsColumnTextId);
+        QTest::newRow("counter over ragged cells")
+            << 4 << "none" << ragged << quint32(CounterNeedsColumnTextId);
+        QTest::newRow("counter without cells")
+            << 4 << "none" << QList<QRect>{} << quint32(CounterNeedsColumnTextId);
     }
     void validation()
     {
@@ -297,13 +304,17 @@ private Q_SLOTS:
         QTest::newRow("overwrite the first 2")
             << 1 << "text:Z first:2" << titles << QStringList{"Z", "Zcdef", "Z"} << true;
         QTest::newRow("overwrite empty with empty leaves no value")
-            << 1 << "text: all" << QList<QRect>{QRect(0, 2, 1, 1)} << QStringList{"ab", "abcdef", ""} << false;
+            << 1 << "text: all" << QList<QRect>{QRect(0, 2, 1, 1)} << QStringList{"ab", "abcdef", ""}
+            << false;
         QTest::newRow("remove the last 5 empties a short value")
             << 2 << "last:5" << titles << QStringList{"", "a", ""} << true;
-        QTest::newRow("keep the first 2") << 2 << "keep first:2" << titles << QStringList{"ab", "ab", ""} << true;
-        QTest::newRow("nothing changes") << 2 << "fromstart:9,9" << titles << QStringList{"ab", "abcdef", ""} << false;
+        QTest::newRow("keep the first 2")
+            << 2 << "keep first:2" << titles << QStringList{"ab", "ab", ""} << true;
+        QTest::newRow("nothing changes")
+            << 2 << "fromstart:9,9" << titles << QStringList{"ab", "abcdef", ""} << false;
         QTest::newRow("file name and number cells untouched")
-            << 0 << "text:X start" << QList<QRect>{QRect(2, 0, 2, 3)} << QStringList{"ab", "abcdef", ""} << false;
+            << 0 << "text:X start" << QList<QRect>{QRect(2, 0, 2, 3)} << QStringList{"ab", "abcdef", ""}
+            << false;
     }
     void dialogRuns()
     {
@@ -368,7 +379,8 @@ private Q_SLOTS:
     {
         DialogTable table({Artist}, {{{T::Artist, "A"}, {T::Artist, "B"}}, {{T::Artist, "C"}}});
         table.select({QRect(0, 0, 1, 2)});
-        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(), table.window.operationQueue());
+        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(),
+                                    table.window.operationQueue());
         dialog.whatToInsertBox()->counterButton->setChecked(true);
         dialog.whatToInsertBox()->counterDigitsSpinBox->setValue(1);
         dialog.whereToInsertBox()->endButton->setChecked(true);
@@ -394,7 +406,8 @@ private Q_SLOTS:
         DialogTable table({Title}, {{{T::Title, "ab"}}, {{T::Title, " b"}}, {{T::Title, "a"}}});
         table.select({QRect(0, 0, 1, 3)});
         QApplication::clipboard()->setText(clipboard);
-        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(), table.window.operationQueue());
+        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(),
+                                    table.window.operationQueue());
         dialog.whatToInsertBox()->clipboardButton->setChecked(true);
         dialog.whereToInsertBox()->afterFromStartButton->setChecked(true);
         dialog.updateGui();
@@ -411,9 +424,11 @@ private Q_SLOTS:
     {
         DialogTable table({Title, Artist}, {{{T::Title, "ab"}, {T::Artist, "Air"}}, {{T::Title, "cd"}}});
         table.select({QRect(0, 0, 1, 2)});
-        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(), table.window.operationQueue());
+        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(),
+                                    table.window.operationQueue());
         dialog.whatToInsertBox()->advancedPatternButton->setChecked(true);
-        dialog.whatToInsertBox()->advancedPatternEditor->lineEdits().first()->setText(QStringLiteral("[%artist% - ]"));
+        dialog.whatToInsertBox()->advancedPatternEditor->lineEdits().first()->setText(
+            QStringLiteral("[%artist% - ]"));
         dialog.accept();
         QCOMPARE(table.cell(0, 0).toString(), QStringLiteral("Air - ab"));
         QCOMPARE(table.cell(1, 0).toString(), QStringLiteral("cd"));
@@ -424,7 +439,8 @@ private Q_SLOTS:
     {
         DialogTable table({Title, Artist}, {{{T::Title, "ab"}}, {{T::Title, "cd"}}});
         table.select({QRect(0, 0, 2, 2)});
-        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(), table.window.operationQueue());
+        TextProcessingDialog dialog(TextProcessingMode::Insert, *table.window.selection(),
+                                    table.window.operationQueue());
         dialog.show();
         QPushButton *ok = nullptr;
         for (QPushButton *button : dialog.findChildren<QPushButton *>()) {

@@ -27,7 +27,7 @@ void setUpIdentificationTests()
 
 qint64 threadCpuMicroseconds()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }

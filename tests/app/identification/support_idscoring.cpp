@@ -57,8 +57,13 @@ QString describeIdSegments(const IdAudioFile *file)
 {
     QStringList lines;
     for (const IdSegment *s : file->segments()) {
-        QString line = QStringLiteral("%1[%2] c%3 g%4 t%5 b%6").arg(s->text()).arg(s->sourceKind()).arg(s->category)
-                           .arg(s->groupSize).arg(s->groupType()).arg(s->baseScore());
+        QString line = QStringLiteral("%1[%2] c%3 g%4 t%5 b%6")
+                           .arg(s->text())
+                           .arg(s->sourceKind())
+                           .arg(s->category)
+                           .arg(s->groupSize)
+                           .arg(s->groupType())
+                           .arg(s->baseScore());
         for (auto it = s->scores().cbegin(); it != s->scores().cend(); ++it)
             line += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
         lines.append(line);

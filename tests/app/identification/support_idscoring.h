@@ -20,7 +20,8 @@ IdAudioFile *idTaggedFile(const QString &path, const QMap<int, QStringList> &val
 QList<IdGroup *> segmentIdFiles(const QList<IdAudioFile *> &files, QObject *owner);
 
 // The context the scoring driver gives the file in a run of these files.
-IdScoringContext idScoringContext(IdAudioFile *file, const QList<IdAudioFile *> &files, bool firstPass = true);
+IdScoringContext idScoringContext(IdAudioFile *file, const QList<IdAudioFile *> &files,
+                                  bool firstPass = true);
 
 // The file's segment of that source kind and text; null when there is none.
 IdSegment *idSegmentOf(const IdAudioFile *file, int kind, const QString &text);

@@ -89,8 +89,8 @@ QByteArray melodyPcm()
     for (int i = 0; i < rate * 8; ++i) {
         const double t = double(i) / rate;
         const double frequency = 220.0 * (1 + int(t * 4) % 5);
-        const double value = 0.4 * std::sin(2 * M_PI * frequency * t) + 0.2 * std::sin(3 * M_PI * frequency * t)
-                             + 0.1 * (random.generateDouble() - 0.5);
+        const double value = 0.4 * std::sin(2 * M_PI * frequency * t)
+            + 0.2 * std::sin(3 * M_PI * frequency * t) + 0.1 * (random.generateDouble() - 0.5);
         const qint16 sample = qint16(value * 32767);
         pcm.append(char(sample & 0xff));
         pcm.append(char((sample >> 8) & 0xff));
@@ -115,23 +115,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<IdFingerprintResult>("expected");
-        QTest::newRow("CR LF") << QByteArray("DURATION=215\r\nFINGERPRINT=abc\r\n") << IdFingerprintResult{215000, "abc"};
+        QTest::newRow("CR LF") << QByteArray("DURATION=215\r\nFINGERPRINT=abc\r\n")
+                               << IdFingerprintResult{215000, "abc"};
         QTest::newRow("CR only, no last line end")
             << QByteArray("FILE=x.mp3\rDURATION=4\rFINGERPRINT=AQAB") << IdFingerprintResult{4000, "AQAB"};
-        QTest::newRow("= inside the value") << QByteArray("DURATION=1\nFINGERPRINT=a=b==\n")
-                                            << IdFingerprintResult{1000, "a=b=="};
-        QTest::newRow("minutes and seconds") << QByteArray("DURATION=3:35\nFINGERPRINT=abc\n")
-                                             << IdFingerprintResult{0, "abc"};
+        QTest::newRow("= inside the value")
+            << QByteArray("DURATION=1\nFINGERPRINT=a=b==\n") << IdFingerprintResult{1000, "a=b=="};
+        QTest::newRow("minutes and seconds")
+            << QByteArray("DURATION=3:35\nFINGERPRINT=abc\n") << IdFingerprintResult{0, "abc"};
         QTest::newRow("keys in lower case or padded")
-            << QByteArray("duration=215\n DURATION=9\nFINGERPRINT =x\nfingerprint=abc\n") << IdFingerprintResult{};
-        QTest::newRow("last of a repeated key") << QByteArray("DURATION=1\nDURATION=2\nFINGERPRINT=a\nFINGERPRINT=b\n")
-                                                << IdFingerprintResult{2000, "b"};
-        QTest::newRow("negative duration") << QByteArray("DURATION=-5\nFINGERPRINT=a\n") << IdFingerprintResult{0, "a"};
+            << QByteArray("duration=215\n DURATION=9\nFINGERPRINT =x\nfingerprint=abc\n")
+            << IdFingerprintResult{};
+        QTest::newRow("last of a repeated key")
+            << QByteArray("DURATION=1\nDURATION=2\nFINGERPRINT=a\nFINGERPRINT=b\n")
+            << IdFingerprintResult{2000, "b"};
+        QTest::newRow("negative duration")
+            << QByteArray("DURATION=-5\nFINGERPRINT=a\n") << IdFingerprintResult{0, "a"};
         QTest::newRow("duration past the milliseconds' range")
             << QByteArray("DURATION=2147484\nFINGERPRINT=a\n") << IdFingerprintResult{0, "a"};
-        QTest::newRow("largest duration") << QByteArray("DURATION=2147483\n") << IdFingerprintResult{2147483000, ""};
-        QTest::newRow("lines without =") << QByteArray("ERROR\nDURATION\n\nFINGERPRINT=f\n") << IdFingerprintResult{0, "f"};
-        QTest::newRow("not UTF-8") << QByteArray("DURATION=5\nFINGERPRINT=ab\xff\xfe\n") << IdFingerprintResult{};
+        QTest::newRow("largest duration")
+            << QByteArray("DURATION=2147483\n") << IdFingerprintResult{2147483000, ""};
+        QTest::newRow("lines without =")
+            << QByteArray("ERROR\nDURATION\n\nFINGERPRINT=f\n") << IdFingerprintResult{0, "f"};
+        QTest::newRow("not UTF-8") << QByteArray("DURATION=5\nFINGERPRINT=ab\xff\xfe\n")
+                                   << IdFingerprintResult{};
         QTest::newRow("empty") << QByteArray() << IdFingerprintResult{};
     }
 
@@ -154,24 +161,26 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("error"); // 0: none
 
         QTest::newRow("canned output, CR LF") << "printf 'DURATION=215\\r\\nFINGERPRINT=abc\\r\\n'" << true
-                                             << IdFingerprintResult{215000, "abc"} << 0u;
-        QTest::newRow("exit code 3 after a valid run")
-            << "echo DURATION=2; echo FINGERPRINT=AQAA=x=; echo 'ERROR: Error decoding audio frame' >&2; exit 3" << true
-            << IdFingerprintResult{2000, "AQAA=x="} << 0u;
+                                              << IdFingerprintResult{215000, "abc"} << 0u;
+        QTest::newRow("exit code 3 after a valid run") << "echo DURATION=2; echo FINGERPRINT=AQAA=x=; echo "
+                                                          "'ERROR: Error decoding audio frame' >&2; exit 3"
+                                                       << true << IdFingerprintResult{2000, "AQAA=x="} << 0u;
         QTest::newRow("exit code 2 without output")
             << "echo 'ERROR: Could not open the input file' >&2; exit 2" << false << IdFingerprintResult{}
             << MissingWithMessageCode;
-        QTest::newRow("no fingerprint") << "echo DURATION=215" << false << IdFingerprintResult{} << MissingCode;
-        QTest::newRow("no duration") << "echo FINGERPRINT=abc" << false << IdFingerprintResult{} << MissingCode;
-        QTest::newRow("duration 0") << "echo DURATION=0; echo FINGERPRINT=abc" << false << IdFingerprintResult{}
-                                    << MissingCode;
-        QTest::newRow("unreadable duration") << "echo DURATION=3:35; echo FINGERPRINT=abc" << false
-                                             << IdFingerprintResult{} << MissingCode;
-        QTest::newRow("crash after its output") << "echo DURATION=215; echo FINGERPRINT=abc; kill -SEGV $$" << false
-                                                << IdFingerprintResult{} << FailedCode;
+        QTest::newRow("no fingerprint")
+            << "echo DURATION=215" << false << IdFingerprintResult{} << MissingCode;
+        QTest::newRow("no duration") << "echo FINGERPRINT=abc" << false << IdFingerprintResult{}
+                                     << MissingCode;
+        QTest::newRow("duration 0") << "echo DURATION=0; echo FINGERPRINT=abc" << false
+                                    << IdFingerprintResult{} << MissingCode;
+        QTest::newRow("unreadable duration")
+            << "echo DURATION=3:35; echo FINGERPRINT=abc" << false << IdFingerprintResult{} << MissingCode;
+        QTest::newRow("crash after its output") << "echo DURATION=215; echo FINGERPRINT=abc; kill -SEGV $$"
+                                                << false << IdFingerprintResult{} << FailedCode;
         QTest::newRow("hang") << "exec sleep 30" << false << IdFingerprintResult{} << TimedOutCode;
-        QTest::newRow("endless output") << "exec yes DURATION=1" << false << IdFingerprintResult{}
-                                        << OutputTooLongCode;
+        QTest::newRow("endless output")
+            << "exec yes DURATION=1" << false << IdFingerprintResult{} << OutputTooLongCode;
         QTest::newRow("calculator missing") << QString() << false << IdFingerprintResult{} << FailedCode;
     }
 
@@ -217,9 +226,10 @@ private Q_SLOTS:
     // the others, and the results are taken after the thread has ended.
     void manyFilesInAWorkerThread()
     {
-        const QString calculator = writeCalculator(
-            m_dir.filePath("echo.sh"), "case \"$1\" in *bad*) exit 2;; esac\n"
-                                       "echo DURATION=7; echo \"FINGERPRINT=$(basename \"$1\" .mp3)\"");
+        const QString calculator =
+            writeCalculator(m_dir.filePath("echo.sh"),
+                            "case \"$1\" in *bad*) exit 2;; esac\n"
+                            "echo DURATION=7; echo \"FINGERPRINT=$(basename \"$1\" .mp3)\"");
         QObject owner;
         QStringList paths;
         for (int i = 1; i <= 8; ++i)
@@ -245,7 +255,8 @@ private Q_SLOTS:
                 QVERIFY(!results.contains(files.at(i)));
                 continue;
             }
-            QCOMPARE(results.value(files.at(i)), (IdFingerprintResult{7000, QStringLiteral("%1 song").arg(i + 1)}));
+            QCOMPARE(results.value(files.at(i)),
+                     (IdFingerprintResult{7000, QStringLiteral("%1 song").arg(i + 1)}));
         }
         const QList<LogMessage> started = messages.withLevel(LogLevel::Info);
         QCOMPARE(started.size(), 8);
@@ -261,10 +272,10 @@ private Q_SLOTS:
     // killed at once, long before their time-out, and nothing is logged as a failure.
     void cancelWhileWaiting()
     {
-        const QString calculator
-            = writeCalculator(m_dir.filePath("hang.sh"), QStringLiteral("echo $$ > \"%1/pid.$(basename \"$1\")\"\n"
-                                                                        "exec sleep 60")
-                                                             .arg(m_dir.path()));
+        const QString calculator = writeCalculator(m_dir.filePath("hang.sh"),
+                                                   QStringLiteral("echo $$ > \"%1/pid.$(basename \"$1\")\"\n"
+                                                                  "exec sleep 60")
+                                                       .arg(m_dir.path()));
         QObject owner;
         const QList<IdAudioFile *> files = viewsOf({"/music/a.mp3", "/music/b.mp3"}, &owner);
         LinearProgressObject progress;
@@ -319,8 +330,9 @@ private Q_SLOTS:
         rawFile.write(melodyPcm());
         rawFile.close();
         const QString flac = folder + "/-v melody.flac";
-        QVERIFY(run("flac", {"--silent", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
-                             "--bps=16", "--sample-rate=44100", "-o", flac, raw}));
+        QVERIFY(run("flac",
+                    {"--silent", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
+                     "--bps=16", "--sample-rate=44100", "-o", flac, raw}));
         const QString broken = folder + "/broken.mp3";
         QFile brokenFile(broken);
         QVERIFY(brokenFile.open(QIODevice::WriteOnly));
@@ -334,7 +346,8 @@ private Q_SLOTS:
         QCOMPARE(results.size(), 1);
         const IdFingerprintResult result = results.value(files.first());
         QCOMPARE(result.durationMs, 8000);
-        QVERIFY2(result.fingerprint.size() > 20 && result.fingerprint.startsWith("AQAA"), qPrintable(result.fingerprint));
+        QVERIFY2(result.fingerprint.size() > 20 && result.fingerprint.startsWith("AQAA"),
+                 qPrintable(result.fingerprint));
         const QList<LogMessage> errors = messages.withLevel(LogLevel::Error);
         QCOMPARE(errors.size(), 1);
         QCOMPARE(errors.first().code, MissingWithMessageCode);

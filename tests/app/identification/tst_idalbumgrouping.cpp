@@ -73,8 +73,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one artist")
-            << repeated("Alpha;The Lumens", 5) << QStringList{"0:5:The Lumens:Alpha"};
+        QTest::newRow("one artist") << repeated("Alpha;The Lumens", 5) << QStringList{"0:5:The Lumens:Alpha"};
         // The limit of five files is 5 * 75 / 100 = 3.
         QTest::newRow("three of five name one artist")
             << QStringList{"Alpha;Lumens", "Alpha;Lumens", "Alpha;Lumens", "Alpha;Quiet Hours", "Alpha;Dusk"}
@@ -111,10 +110,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("four files of one album and artist")
             << repeated("Alpha;Lumens", 4) << QStringList{"0:4:Lumens:Alpha"};
-        QTest::newRow("three are too few")
-            << repeated("Alpha;Lumens;3", 3) << QStringList{"2:3::"};
+        QTest::newRow("three are too few") << repeated("Alpha;Lumens;3", 3) << QStringList{"2:3::"};
         QTest::newRow("albums differing in case and punctuation are one")
-            << QStringList{"Quiet Hours;Lumens", "quiet hours;Lumens", "Quiet-Hours;Lumens", "Quiet Hours;Lumens"}
+            << QStringList{"Quiet Hours;Lumens", "quiet hours;Lumens", "Quiet-Hours;Lumens",
+                           "Quiet Hours;Lumens"}
             << QStringList{"0:4:Lumens:Quiet Hours"};
         QTest::newRow("five artists, weak or strong album")
             << QStringList{"Alpha;A1;2", "Alpha;A2;3", "Alpha;A3;2", "Alpha;A4;2", "Alpha;A5;3"}
@@ -123,7 +122,8 @@ private Q_SLOTS:
             << QStringList{"Alpha;A1;1", "Alpha;A2;1", "Alpha;A3;1", "Alpha;A4;1", "Alpha;A5;1"}
             << QStringList{"2:5::"};
         QTest::newRow("five artists, no album confidence")
-            << QStringList{"Alpha;A1", "Alpha;A2", "Alpha;A3", "Alpha;A4", "Alpha;A5"} << QStringList{"2:5::"};
+            << QStringList{"Alpha;A1", "Alpha;A2", "Alpha;A3", "Alpha;A4", "Alpha;A5"}
+            << QStringList{"2:5::"};
         // Three of four candidates name one artist: 3 is not below 4 * 75 / 100.
         QTest::newRow("candidates mostly of one artist")
             << QStringList{"Alpha;Lumens;2", "Alpha;Lumens;2", "Alpha;Lumens;2", "Alpha;Dusk;2"}
@@ -131,13 +131,11 @@ private Q_SLOTS:
         QTest::newRow("candidates of two artists")
             << QStringList{"Alpha;Lumens;2", "Alpha;Lumens;2", "Alpha;Dusk;2", "Alpha;Ember;2"}
             << QStringList{"1:4::Alpha"};
-        QTest::newRow("no album, one artist")
-            << repeated(";Lumens", 4) << QStringList{"0:4:Lumens:"};
-        QTest::newRow("no values at all")
-            << repeated(";;", 4) << QStringList{"2:4::"};
+        QTest::newRow("no album, one artist") << repeated(";Lumens", 4) << QStringList{"0:4:Lumens:"};
+        QTest::newRow("no values at all") << repeated(";;", 4) << QStringList{"2:4::"};
         QTest::newRow("albums in key order, the rest at the end")
-            << QStringList{"Bravo;Lumens", "Solo;Dusk", "Alpha;Ember", "Bravo;Lumens", "Alpha;Ember", "Bravo;Lumens",
-                           "Alpha;Ember", "Bravo;Lumens", "Alpha;Ember"}
+            << QStringList{"Bravo;Lumens", "Solo;Dusk",   "Alpha;Ember",  "Bravo;Lumens", "Alpha;Ember",
+                           "Bravo;Lumens", "Alpha;Ember", "Bravo;Lumens", "Alpha;Ember"}
             << QStringList{"0:4:Ember:Alpha", "0:4:Lumens:Bravo", "2:1::"};
         QTest::newRow("60 unrelated files in chunks of 25")
             << repeated(";;", 60) << QStringList{"2:25::", "2:25::", "2:10::"};
@@ -161,7 +159,8 @@ private Q_SLOTS:
     void groupsNeedSelectedFiles()
     {
         QObject owner;
-        const QList<IdAudioFile *> all = describedFiles(repeated("Alpha;Lumens", 150) + repeated("Bravo;Dusk", 8), &owner);
+        const QList<IdAudioFile *> all =
+            describedFiles(repeated("Alpha;Lumens", 150) + repeated("Bravo;Dusk", 8), &owner);
         const QList<IdAudioFile *> tracks = all.mid(0, 150);
         // Selected: one file of the second chunk of the track group, one of the Bravo files.
         IdAlbumGroupingState state(all, {all.at(120), all.at(152)});

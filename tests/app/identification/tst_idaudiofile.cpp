@@ -74,9 +74,32 @@ private Q_SLOTS:
         const QString path = album + "/1O_Song.mp3";
         const QString raw = m_dir.filePath("silence.raw");
         QVERIFY(writeSilence(raw));
-        QVERIFY(run("lame", {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed",
-                             "--little-endian", "-b", "32", "--id3v2-only", "--ta", "The_Lumens", "--tl",
-                             "Best Of 2OO5", "--tt", "My_Song One", "--tn", "1/12", "--ty", "2005", raw, path}));
+        QVERIFY(run("lame",
+                    {"--quiet",
+                     "-r",
+                     "-s",
+                     "44.1",
+                     "--bitwidth",
+                     "16",
+                     "-m",
+                     "m",
+                     "--signed",
+                     "--little-endian",
+                     "-b",
+                     "32",
+                     "--id3v2-only",
+                     "--ta",
+                     "The_Lumens",
+                     "--tl",
+                     "Best Of 2OO5",
+                     "--tt",
+                     "My_Song One",
+                     "--tn",
+                     "1/12",
+                     "--ty",
+                     "2005",
+                     raw,
+                     path}));
 
         AudioFile file(path);
         file.readTags();
@@ -114,9 +137,10 @@ private Q_SLOTS:
         const QString raw = m_dir.filePath("silence2.raw");
         QVERIFY(writeSilence(raw));
         const QString path = folder + "/track.flac";
-        QVERIFY(run("flac", {"--silent", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
-                             "--bps=16", "--sample-rate=44100", "-T", "ARTIST=  ", "-T", "ARTIST=Blue Harbour",
-                             "-T", "ALBUM=   ", "-o", path, raw}));
+        QVERIFY(run("flac",
+                    {"--silent", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
+                     "--bps=16", "--sample-rate=44100", "-T", "ARTIST=  ", "-T", "ARTIST=Blue Harbour", "-T",
+                     "ALBUM=   ", "-o", path, raw}));
         AudioFile file(path);
         file.readTags();
         const IdAudioFile view(&file);
@@ -168,9 +192,8 @@ private Q_SLOTS:
     void defaultGroup()
     {
         QObject owner;
-        const QList<IdAudioFile *> files = idFiles({"The Band - One", "THE band - Two", "The Bend - Three",
-                                                    "The Band X - Four"},
-                                                   &owner);
+        const QList<IdAudioFile *> files =
+            idFiles({"The Band - One", "THE band - Two", "The Bend - Three", "The Band X - Four"}, &owner);
         const auto firstWords = [&](int file, int count) {
             return files.at(file)->stringList(1)->strings().first()->realWords().mid(0, count);
         };
@@ -198,7 +221,8 @@ private Q_SLOTS:
         QList<IdWord *> mixed = firstWords(0, 1) + firstWords(1, 1) + firstWords(2, 1);
         IdDefaultGroupEntry entry(mixed);
         QCOMPARE(entry.words().size(), 1);
-        QCOMPARE(logger.codes, (QList<quint32>{quint32(GroupEntryStringTextId), quint32(GroupEntryStringTextId)}));
+        QCOMPARE(logger.codes,
+                 (QList<quint32>{quint32(GroupEntryStringTextId), quint32(GroupEntryStringTextId)}));
 
         group->assignWords(true);
         QCOMPARE(firstWords(1, 1).first()->group, group);

@@ -66,24 +66,33 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         const QStringList words = {"Artist=the quiet HOURS", "Title=a song of the sea", "Genre=dream pop"};
         QTest::newRow("each word, default set")
-            << "4" << "" << words
+            << "4"
+            << "" << words
             << QStringList{"Artist=The Quiet Hours", "Title=A Song Of The Sea", "Genre=Dream Pop"};
         QTest::newRow("title case when the setting is missing")
-            << "" << "" << words
+            << ""
+            << "" << words
             << QStringList{"Artist=The Quiet Hours", "Title=A Song of the Sea", "Genre=Dream Pop"};
         QTest::newRow("an unknown style is the default style")
-            << "9" << "" << words
+            << "9"
+            << "" << words
             << QStringList{"Artist=The Quiet Hours", "Title=A Song of the Sea", "Genre=Dream Pop"};
         QTest::newRow("an unreadable style is the default style")
-            << "loud" << "" << words
+            << "loud"
+            << "" << words
             << QStringList{"Artist=The Quiet Hours", "Title=A Song of the Sea", "Genre=Dream Pop"};
-        QTest::newRow("unchanged") << "1" << "" << words << words;
-        QTest::newRow("lower case") << "2" << "" << QStringList{"Album=NIGHT Drive"} << QStringList{"Album=night drive"};
+        QTest::newRow("unchanged") << "1"
+                                   << "" << words << words;
+        QTest::newRow("lower case") << "2"
+                                    << "" << QStringList{"Album=NIGHT Drive"}
+                                    << QStringList{"Album=night drive"};
         QTest::newRow("only the set's types")
-            << "5" << "title:1,artwork:2" << words
+            << "5"
+            << "title:1,artwork:2" << words
             << QStringList{"Artist=the quiet HOURS", "Title=A SONG OF THE SEA", "Genre=dream pop"};
         QTest::newRow("a set of file properties leaves nothing to do")
-            << "5" << "filename:1,audiobitrate:1" << words << words;
+            << "5"
+            << "filename:1,audiobitrate:1" << words << words;
         // Case carries meaning in identifiers, fingerprints, links and codes: upper case
         // would corrupt a MusicBrainz id, title case a link's path.
         const QStringList caseSensitive = {"AlbumMbid=5b11f4ce-a62d-471e-81fc-a69a8278c7da",
@@ -101,10 +110,12 @@ private Q_SLOTS:
                                            "ReleaseCountry=GB",
                                            "Script=Latn"};
         QTest::newRow("identifiers, links and codes keep their case, default set")
-            << "5" << "" << caseSensitive << caseSensitive;
+            << "5"
+            << "" << caseSensitive << caseSensitive;
         QTest::newRow("identifiers, links and codes keep their case, named types")
             << "4"
-            << "albummbid:1,isrc:1,amazonasin:1,fingerprint:1,artistwebsiteurl:1,userdefinedlink:1,language:1,releasecountry:1"
+            << "albummbid:1,isrc:1,amazonasin:1,fingerprint:1,artistwebsiteurl:1,userdefinedlink:1,language:"
+               "1,releasecountry:1"
             << caseSensitive << caseSensitive;
     }
     void capitalize()
@@ -122,7 +133,8 @@ private Q_SLOTS:
         ModelUpdateOperation operation{AudioFileSelection()};
         for (IdAudioFile *file : files)
             addItems(operation.workingTag(file->audioFile()), items);
-        auto *group = new IdAudioFileGroup(files, {files.begin(), files.end()}, IdAudioFileGroup::OneArtistAlbum, &owner);
+        auto *group = new IdAudioFileGroup(files, {files.begin(), files.end()},
+                                           IdAudioFileGroup::OneArtistAlbum, &owner);
         writeTagChanges({group}, &operation);
         for (IdAudioFile *file : files)
             QCOMPARE(itemTexts(operation.workingTag(file->audioFile())), expected);
@@ -145,7 +157,8 @@ private Q_SLOTS:
         QCOMPARE(comment->value, QStringLiteral("Great Take"));
         QCOMPARE(comment->description, QStringLiteral("liner notes"));
         QCOMPARE(comment->language.iso639_2T, QStringLiteral("deu"));
-        const auto *text = static_cast<const UserDefinedTextTagItem *>(tag->item(TagItemType::UserDefinedText));
+        const auto *text =
+            static_cast<const UserDefinedTextTagItem *>(tag->item(TagItemType::UserDefinedText));
         QCOMPARE(text->value, QStringLiteral("Late Evening"));
         QCOMPARE(text->description, QStringLiteral("MOOD"));
     }
@@ -157,9 +170,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("style");
         QTest::addColumn<QString>("updateSet");
         QTest::addColumn<int>("workingCopies");
-        QTest::newRow("selected files") << "0" << "" << 2;
-        QTest::newRow("style 1") << "1" << "" << 0;
-        QTest::newRow("nothing to handle") << "0" << "audiobitrate:1" << 0;
+        QTest::newRow("selected files") << "0"
+                                        << "" << 2;
+        QTest::newRow("style 1") << "1"
+                                 << "" << 0;
+        QTest::newRow("nothing to handle") << "0"
+                                           << "audiobitrate:1" << 0;
     }
     void workingCopies()
     {
@@ -169,7 +185,8 @@ private Q_SLOTS:
         SettingsStore::setValue(StyleKey, style);
         selectUpdateSet(updateSet);
         QObject owner;
-        const QList<IdAudioFile *> files = idFiles({"01", "02", "03"}, &owner, {{"the lumens"}, {"the lumens"}, {"x"}});
+        const QList<IdAudioFile *> files =
+            idFiles({"01", "02", "03"}, &owner, {{"the lumens"}, {"the lumens"}, {"x"}});
         ModelUpdateOperation operation{AudioFileSelection()};
         writeTagChanges({new IdAudioFileGroup(files.mid(0, 2), {files.at(1)}, 0, &owner),
                          new IdAudioFileGroup(files.mid(2), {files.at(2)}, 2, &owner)},

@@ -35,7 +35,8 @@ QList<IdAudioFile *> filesWithValues(const QStringList &values, int field, QObje
         const QString &value = values.at(i);
         if (value == u'-')
             continue;
-        files.at(i)->setValue(field, field == IdField::Artist ? IdArtistName(value).toVariant() : QVariant(value));
+        files.at(i)->setValue(field,
+                              field == IdField::Artist ? IdArtistName(value).toVariant() : QVariant(value));
         files.at(i)->setValueConfidence(field, 3);
     }
     return files;
@@ -74,27 +75,30 @@ private Q_SLOTS:
         const int album = IdField::Album;
         QTest::newRow("a typo among five")
             << artist << expand({"Lumens, The x 5", "Lumnes, The"}) << expand({"Lumens, The x 6"});
-        QTest::newRow("the article keeps its place")
-            << artist << expand({"Lumens, The x 3", "The Lumnes"}) << expand({"Lumens, The x 3", "The Lumens"});
+        QTest::newRow("the article keeps its place") << artist << expand({"Lumens, The x 3", "The Lumnes"})
+                                                     << expand({"Lumens, The x 3", "The Lumens"});
         QTest::newRow("an artist without article")
             << artist << expand({"Quiet Hours x 4", "Quiet Hour"}) << expand({"Quiet Hours x 5"});
         QTest::newRow("two and two do not reach the threshold")
-            << album << expand({"Quiet Hours x 2", "Quiet Hour x 2"}) << expand({"Quiet Hours x 2", "Quiet Hour x 2"});
+            << album << expand({"Quiet Hours x 2", "Quiet Hour x 2"})
+            << expand({"Quiet Hours x 2", "Quiet Hour x 2"});
         QTest::newRow("case differences are groups of their own")
             << album << expand({"Quiet Hours x 4", "quiet hours"}) << expand({"Quiet Hours x 5"});
         QTest::newRow("three against two")
             << album << expand({"Quiet Hours x 3", "Quiet Hour x 2"}) << expand({"Quiet Hours x 5"});
         QTest::newRow("seven files are never changed")
-            << album << expand({"Quiet Hour x 7", "Quiet Hours x 20"}) << expand({"Quiet Hour x 7", "Quiet Hours x 20"});
-        QTest::newRow("six files need nine")
-            << album << expand({"Quiet Hour x 6", "Quiet Hours x 8"}) << expand({"Quiet Hour x 6", "Quiet Hours x 8"});
+            << album << expand({"Quiet Hour x 7", "Quiet Hours x 20"})
+            << expand({"Quiet Hour x 7", "Quiet Hours x 20"});
+        QTest::newRow("six files need nine") << album << expand({"Quiet Hour x 6", "Quiet Hours x 8"})
+                                             << expand({"Quiet Hour x 6", "Quiet Hours x 8"});
         QTest::newRow("the largest similar group wins")
             << album << expand({"Quiet Houres x 9", "Quiet Hours x 12", "Quiet Hourz"})
             << expand({"Quiet Houres x 9", "Quiet Hours x 13"});
         QTest::newRow("files without a value take no part")
-            << album << expand({"- x 3", "Quiet Hours x 3", "Quiet Hour"}) << expand({"- x 3", "Quiet Hours x 4"});
-        QTest::newRow("dissimilar values stay")
-            << album << expand({"Quiet Hours x 5", "Morning Light"}) << expand({"Quiet Hours x 5", "Morning Light"});
+            << album << expand({"- x 3", "Quiet Hours x 3", "Quiet Hour"})
+            << expand({"- x 3", "Quiet Hours x 4"});
+        QTest::newRow("dissimilar values stay") << album << expand({"Quiet Hours x 5", "Morning Light"})
+                                                << expand({"Quiet Hours x 5", "Morning Light"});
     }
     void consolidate()
     {

@@ -43,8 +43,21 @@ const FixtureFile Fixture[] = {
 // with a title tag written by ffmpeg when one is given.
 bool makeAudio(const QString &path, const QString &title)
 {
-    QStringList arguments{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=330:duration=5,volume=0.5",
-                          "-f", "lavfi", "-i", "anoisesrc=d=5:a=0.05", "-filter_complex", "amix=inputs=2", "-ac", "1"};
+    QStringList arguments{"-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "sine=frequency=330:duration=5,volume=0.5",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "anoisesrc=d=5:a=0.05",
+                          "-filter_complex",
+                          "amix=inputs=2",
+                          "-ac",
+                          "1"};
     if (!title.isEmpty())
         arguments += QStringList{"-metadata", "title=" + title};
     return run(QStringLiteral("ffmpeg"), arguments + QStringList{path});
@@ -72,9 +85,13 @@ int requestedFiles(const QByteArray &body)
 // by reference, and a title and a track number per file, for `files` files.
 TestMetadataService::Reply albumReply(int call, int files)
 {
-    QString data = QStringLiteral("<g><m k='14' v='Service Artist %1'/><m k='1' v='Service Album %1'/>").arg(call);
+    QString data =
+        QStringLiteral("<g><m k='14' v='Service Artist %1'/><m k='1' v='Service Album %1'/>").arg(call);
     for (int i = 0; i < files; ++i)
-        data += QStringLiteral("<f><x k='14'/><x k='1'/><m k='140' v='Track %1 of call %2'/><m k='144' v='%1'/></f>").arg(i + 1).arg(call);
+        data += QStringLiteral(
+                    "<f><x k='14'/><x k='1'/><m k='140' v='Track %1 of call %2'/><m k='144' v='%1'/></f>")
+                    .arg(i + 1)
+                    .arg(call);
     return okReply(data + QStringLiteral("</g>"));
 }
 
@@ -147,10 +164,10 @@ private Q_SLOTS:
         QTest::newRow("busy, then answered") << QList<TestMetadataService::Reply>{busyReply()} << 0 << 0u;
         QTest::newRow("refused") << QList<TestMetadataService::Reply>{serviceReply("c='2'")} << 0
                                  << quint32(ServerCallFailureTextId);
-        QTest::newRow("one file too few") << QList<TestMetadataService::Reply>() << -1
-                                          << quint32(AutoLookupFileCountTextId);
-        QTest::newRow("one file too many") << QList<TestMetadataService::Reply>() << 1
-                                           << quint32(AutoLookupFileCountTextId);
+        QTest::newRow("one file too few")
+            << QList<TestMetadataService::Reply>() << -1 << quint32(AutoLookupFileCountTextId);
+        QTest::newRow("one file too many")
+            << QList<TestMetadataService::Reply>() << 1 << quint32(AutoLookupFileCountTextId);
     }
 
     void identify()
@@ -202,7 +219,8 @@ private Q_SLOTS:
             QCOMPARE(itemText(working, TagItemType::Artist), QStringLiteral("Service Artist %1").arg(call));
             QCOMPARE(itemText(working, TagItemType::Album), QStringLiteral("Service Album %1").arg(call));
             // Re-capitalised by the identification's style: compared without case.
-            QVERIFY(itemText(working, TagItemType::Title).endsWith(QStringLiteral(" of call %1").arg(call), Qt::CaseInsensitive));
+            QVERIFY(itemText(working, TagItemType::Title)
+                        .endsWith(QStringLiteral(" of call %1").arg(call), Qt::CaseInsensitive));
             originalTitles.insert(file, itemText(file->tags().value(0), TagItemType::Title));
         }
         // The one title the files had of their own is among what undoing must bring back.

@@ -52,8 +52,9 @@ QString describeValues(const IdAudioFile *file)
 {
     QStringList result;
     for (auto it = file->values().cbegin(); it != file->values().cend(); ++it) {
-        const QString value = it.key() == IdField::Artist ? IdArtistName::fromVariant(it.value()).toString(false)
-                                                          : it.value().toString();
+        const QString value = it.key() == IdField::Artist
+            ? IdArtistName::fromVariant(it.value()).toString(false)
+            : it.value().toString();
         const int confidence = file->valueConfidences().value(it.key());
         result.append(QStringLiteral("%1=%2@%3").arg(it.key()).arg(value).arg(confidence));
     }
@@ -103,7 +104,8 @@ private Q_SLOTS:
         QTest::newRow("strong album stays")
             << "Lumens - |Lumen" << QStringList{"1:40,2:-50", "1:-50,2:30"} << "1=Lumens@3;2=Lumen@3";
         QTest::newRow("little shared album beside strong artist and title goes")
-            << "Lumens - |Quiet - |Amber" << QStringList{"1:40,2:-50,3:-50", "1:-50,2:10,3:-50", "1:-50,2:-50,3:40"}
+            << "Lumens - |Quiet - |Amber"
+            << QStringList{"1:40,2:-50,3:-50", "1:-50,2:10,3:-50", "1:-50,2:-50,3:40"}
             << "1=Lumens@3;3=Amber@3";
     }
     void values()

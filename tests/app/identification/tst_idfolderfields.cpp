@@ -82,11 +82,10 @@ private Q_SLOTS:
         QTest::newRow("several artists, nothing matches")
             << "/Lumens/Quiet Hours/Amber.mp3" << QStringList() << true
             << QStringList{"Quiet Hours:0/1", "Lumens:-30/-30"};
-        QTest::newRow("one folder, matched once") << "/Lumens/Amber.mp3" << QStringList{"Lumens"} << false
-                                                  << QStringList{"Lumens:1/0"};
-        QTest::newRow("one folder of two parts")
-            << "/Lumens - Quiet Hours/Amber.mp3" << QStringList() << false
-            << QStringList{"Lumens:1/0", "Quiet Hours:0/1"};
+        QTest::newRow("one folder, matched once")
+            << "/Lumens/Amber.mp3" << QStringList{"Lumens"} << false << QStringList{"Lumens:1/0"};
+        QTest::newRow("one folder of two parts") << "/Lumens - Quiet Hours/Amber.mp3" << QStringList()
+                                                 << false << QStringList{"Lumens:1/0", "Quiet Hours:0/1"};
     }
     void folderLevels()
     {
@@ -127,9 +126,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("titleScore"); // given to the last part beforehand
         QTest::addColumn<bool>("multipleArtists");
         QTest::addColumn<QStringList>("expected"); // "text:field+score"
-        QTest::newRow("artist, album, title")
-            << "Lumens - Quiet Hours - Amber" << 0 << false
-            << QStringList{"Lumens:1+2", "Quiet Hours:2+2", "Amber:3+2"};
+        QTest::newRow("artist, album, title") << "Lumens - Quiet Hours - Amber" << 0 << false
+                                              << QStringList{"Lumens:1+2", "Quiet Hours:2+2", "Amber:3+2"};
         QTest::newRow("two parts: artist and title")
             << "Lumens - Amber" << 0 << false << QStringList{"Lumens:1+2", "Amber:3+2"};
         QTest::newRow("one part is the title") << "Amber" << 0 << false << QStringList{"Amber:3+2"};
@@ -235,8 +233,8 @@ private Q_SLOTS:
 
     void secondPassFollowsTheDominantOrder_data()
     {
-        QTest::addColumn<QList<int>>("pattern"); // dominant, 7 files against 1
-        QTest::addColumn<bool>("titleMarked");   // the last part is marked as the title
+        QTest::addColumn<QList<int>>("pattern");  // dominant, 7 files against 1
+        QTest::addColumn<bool>("titleMarked");    // the last part is marked as the title
         QTest::addColumn<QList<int>>("expected"); // fields of the parts
         QTest::newRow("album then title") << QList<int>{2, 3} << true << QList<int>{2, 3};
         QTest::newRow("artist then title") << QList<int>{1, 3} << true << QList<int>{1, 3};

@@ -24,7 +24,8 @@ QString describe(const IdGroup *group, const QList<IdAudioFile *> &files)
         const auto *t = static_cast<const IdTrackNumberGroup *>(group);
         QStringList numbers;
         for (int i = 0; i < t->entryCount(); ++i)
-            numbers.append(QString::number(static_cast<const IdTrackNumberGroupEntry *>(t->entry(i))->number));
+            numbers.append(
+                QString::number(static_cast<const IdTrackNumberGroupEntry *>(t->entry(i))->number));
         return QStringLiteral("#%1:%2").arg(t->disc).arg(numbers.join(u','));
     }
     const auto *d = static_cast<const IdDefaultGroup *>(group);
@@ -47,8 +48,8 @@ QStringList describeAll(const QList<IdGroup *> &groups, const QList<IdAudioFile 
 // Names of a pattern with a two-digit number (%1) and a title word of its own (%2).
 QStringList numbered(const QString &pattern, int from, int to)
 {
-    static const QStringList titles{"Amber", "Birch", "Cedar", "Dune", "Ember", "Fjord", "Grove", "Heath",
-                                    "Inlet", "Juniper", "Kelp", "Lagoon", "Meadow", "Nettle"};
+    static const QStringList titles{"Amber", "Birch", "Cedar",   "Dune", "Ember",  "Fjord",  "Grove",
+                                    "Heath", "Inlet", "Juniper", "Kelp", "Lagoon", "Meadow", "Nettle"};
     QStringList names;
     for (int i = from; i <= to; ++i) {
         QString name = pattern.arg(i, 2, 10, QLatin1Char('0'));
@@ -86,10 +87,10 @@ private Q_SLOTS:
         QTest::newRow("one missing number")
             << QStringList{"1 a", "2 b", "3 c", "5 d", "6 e", "7 f"} << QStringList{"#-1:1,2,3,5,6,7"};
         QTest::newRow("one disc as hundreds")
-            << numbered("1%1 Song", 1, 12) << QStringList{"#-1:101,102,103,104,105,106,107,108,109,110,111,112"};
-        QTest::newRow("two discs as hundreds")
-            << numbered("1%1 Song", 1, 6) + numbered("2%1 Song", 1, 6)
-            << QStringList{"#1:1,2,3,4,5,6", "#2:1,2,3,4,5,6"};
+            << numbered("1%1 Song", 1, 12)
+            << QStringList{"#-1:101,102,103,104,105,106,107,108,109,110,111,112"};
+        QTest::newRow("two discs as hundreds") << numbered("1%1 Song", 1, 6) + numbered("2%1 Song", 1, 6)
+                                               << QStringList{"#1:1,2,3,4,5,6", "#2:1,2,3,4,5,6"};
         QTest::newRow("a duplicate number")
             << QStringList{"1 a", "2 b", "2 c", "3 d", "4 e", "5 f"} << QStringList();
     }
@@ -189,15 +190,19 @@ private Q_SLOTS:
         QTest::newRow("artist, album, number, title")
             << numbered("Lumens - Northern Lights - %1 - %2", 1, 8)
             << QStringList{"Lumens Northern Lights@0,1,2,3,4,5,6,7", "#-1:1,2,3,4,5,6,7,8"};
-        QTest::newRow("numbers first")
-            << numbered("%1 - Quiet Hours - Piece", 1, 6)
-            << QStringList{"Quiet Hours Piece@0,1,2,3,4,5", "#-1:1,2,3,4,5,6"};
+        QTest::newRow("numbers first") << numbered("%1 - Quiet Hours - Piece", 1, 6)
+                                       << QStringList{"Quiet Hours Piece@0,1,2,3,4,5", "#-1:1,2,3,4,5,6"};
         QTest::newRow("no numbers") << QStringList{"Alpha", "Bravo", "Charlie", "Delta"} << QStringList();
         QTest::newRow("two discs")
             << numbered("Lumens - 1%1 - %2", 1, 5) + numbered("Lumens - 2%1 - %2", 1, 5)
             // The disc words stay unassigned, so the second search groups them once more.
-            << QStringList{"Lumens@0,1,2,3,4,5,6,7,8,9", "1@0,1,2,3,4", "2@5,6,7,8,9", "1@0,1,2,3,4",
-                           "2@5,6,7,8,9", "#1:1,2,3,4,5", "#2:1,2,3,4,5"};
+            << QStringList{"Lumens@0,1,2,3,4,5,6,7,8,9",
+                           "1@0,1,2,3,4",
+                           "2@5,6,7,8,9",
+                           "1@0,1,2,3,4",
+                           "2@5,6,7,8,9",
+                           "#1:1,2,3,4,5",
+                           "#2:1,2,3,4,5"};
     }
     void folders()
     {
@@ -226,8 +231,8 @@ private Q_SLOTS:
             << QStringList{"Artist@0", "Album@0", "Album@1", "Other@1"};
         QTest::newRow("spaced dashes make one block") << QStringList{"Artist - Album", "Album - Other"}
                                                       << QStringList{"Artist Album@0", "Album Other@1"};
-        QTest::newRow("equal groups stay whole") << QStringList{"Artist-Album", "Artist-Album"}
-                                                 << QStringList{"Artist Album@0", "Artist Album@1"};
+        QTest::newRow("equal groups stay whole")
+            << QStringList{"Artist-Album", "Artist-Album"} << QStringList{"Artist Album@0", "Artist Album@1"};
     }
     void splitting()
     {
@@ -239,7 +244,8 @@ private Q_SLOTS:
         QList<IdGroup *> groups;
         for (const IdAudioFile *file : files) {
             auto *group = new IdDefaultGroup(&owner);
-            group->addEntry(new IdDefaultGroupEntry(file->stringList(1)->strings().first()->realWords(), group));
+            group->addEntry(
+                new IdDefaultGroupEntry(file->stringList(1)->strings().first()->realWords(), group));
             group->assignWords(true);
             groups.append(group);
         }
@@ -264,7 +270,8 @@ private Q_SLOTS:
             QCOMPARE(trackGroups.size(), 1);
             auto *group = new IdDefaultGroup(&owner);
             for (int i = 0; i < 3; ++i)
-                group->addEntry(new IdDefaultGroupEntry({files.at(i)->stringList(1)->strings().first()->realWords().at(1)}, group));
+                group->addEntry(new IdDefaultGroupEntry(
+                    {files.at(i)->stringList(1)->strings().first()->realWords().at(1)}, group));
             group->assignWords(false);
             const QList<IdGroup *> kept = pruneDefaultGroups({group});
             QCOMPARE(kept.size(), tracks == 12 ? 0 : 1);
@@ -297,7 +304,8 @@ private Q_SLOTS:
                 QString title;
                 for (int n = i + 1; n > 0; n /= 26)
                     title.prepend(QChar(u'a' + n % 26));
-                names.append(QStringLiteral("Lumens - Northern Lights - %1 - Song %2").arg(i % 20 + 1).arg(title));
+                names.append(
+                    QStringLiteral("Lumens - Northern Lights - %1 - Song %2").arg(i % 20 + 1).arg(title));
             }
             const QList<IdAudioFile *> files = idFiles(names, &owner);
             const qint64 started = threadCpuMicroseconds();
@@ -315,7 +323,8 @@ private Q_SLOTS:
         run(200); // warm up the word lists
         const auto [small, smallGroups] = best(1000);
         const auto [large, largeGroups] = best(4000);
-        qInfo() << "stages 0 to 3:" << small / 1000 << "ms CPU for 1000 files," << large / 1000 << "ms for 4000";
+        qInfo() << "stages 0 to 3:" << small / 1000 << "ms CPU for 1000 files," << large / 1000
+                << "ms for 4000";
         QVERIFY(smallGroups > 0 && largeGroups > 0);
         QVERIFY2(large < 10 * small, qPrintable(QStringLiteral("%1 us, then %2 us").arg(small).arg(large)));
     }

@@ -23,9 +23,9 @@ struct FolderFile {
 QList<IdAudioFile *> folderFiles(const QString &folder, const QList<FolderFile> &entries, QObject *owner)
 {
     static const QMap<QString, int> itemTypes{
-        {"Artist", int(TagItemType::Artist)},           {"Album", int(TagItemType::Album)},
-        {"Title", int(TagItemType::Title)},             {"Track", int(TagItemType::TrackNumber)},
-        {"Disc", int(TagItemType::DiscNumber)},         {"Date", int(TagItemType::ReleaseDate)},
+        {"Artist", int(TagItemType::Artist)},   {"Album", int(TagItemType::Album)},
+        {"Title", int(TagItemType::Title)},     {"Track", int(TagItemType::TrackNumber)},
+        {"Disc", int(TagItemType::DiscNumber)}, {"Date", int(TagItemType::ReleaseDate)},
     };
     QList<IdAudioFile *> files;
     for (const FolderFile &entry : entries) {
@@ -54,7 +54,8 @@ QString describe(const IdAudioFile *file)
     QString bands;
     for (int field : {1, 2, 3, 4, 6, 8}) {
         const QVariant value = file->value(field);
-        values.append(field == IdField::Artist ? IdArtistName::fromVariant(value).toString(false) : value.toString());
+        values.append(field == IdField::Artist ? IdArtistName::fromVariant(value).toString(false)
+                                               : value.toString());
         if (value.isValid())
             bands += QStringLiteral("-rws").at(file->valueConfidences().value(field));
     }
@@ -93,8 +94,8 @@ private Q_SLOTS:
 
         QTest::newRow("album folder, numbered titles")
             << "/music/Lumens - Quiet Hours (2004)"
-            << QList<FolderFile>{{"01 - Amber", ""}, {"02 - Birch Tree", ""}, {"03 - Cedar", ""},
-                                 {"04 - Dune Sea", ""}, {"05 - Ember", ""}, {"06 - Fjord", ""}}
+            << QList<FolderFile>{{"01 - Amber", ""},    {"02 - Birch Tree", ""}, {"03 - Cedar", ""},
+                                 {"04 - Dune Sea", ""}, {"05 - Ember", ""},      {"06 - Fjord", ""}}
             << QStringList{"Lumens|Quiet Hours|Amber|1||2004 @ wwsss",
                            "Lumens|Quiet Hours|Birch Tree|2||2004 @ wwsss",
                            "Lumens|Quiet Hours|Cedar|3||2004 @ wwsss",
@@ -132,67 +133,69 @@ private Q_SLOTS:
             << QString() << QStringList();
         QTest::newRow("compilation")
             << "/music/Summer Hits 2010"
-            << QList<FolderFile>{{"01 - Lumens - Amber", ""}, {"02 - Fjord Lights - Birch", ""},
-                                 {"03 - Grove - Cedar Road", ""}, {"04 - Harbour - Dune", ""},
+            << QList<FolderFile>{{"01 - Lumens - Amber", ""},
+                                 {"02 - Fjord Lights - Birch", ""},
+                                 {"03 - Grove - Cedar Road", ""},
+                                 {"04 - Harbour - Dune", ""},
                                  {"05 - Islay Kin - Ember", ""}}
-            << QStringList{"Lumens|Summer Hits|Amber|1||2010",
-                           "Fjord Lights|Summer Hits|Birch|2||2010",
-                           "Grove|Summer Hits|Cedar Road|3||2010",
-                           "Harbour|Summer Hits|Dune|4||2010",
+            << QStringList{"Lumens|Summer Hits|Amber|1||2010", "Fjord Lights|Summer Hits|Birch|2||2010",
+                           "Grove|Summer Hits|Cedar Road|3||2010", "Harbour|Summer Hits|Dune|4||2010",
                            "Islay Kin|Summer Hits|Ember|5||2010"}
             << QString("A year written without brackets in a folder name stays part of the album text")
             << QStringList{"Lumens|Summer Hits 2010|Amber|1||", "Fjord Lights|Summer Hits 2010|Birch|2||",
                            "Grove|Summer Hits 2010|Cedar Road|3||", "Harbour|Summer Hits 2010|Dune|4||",
                            "Islay Kin|Summer Hits 2010|Ember|5||"};
-        QTest::newRow("loose tracks")
-            << "/music/Misc"
-            << QList<FolderFile>{{"Lumens - Amber", ""}, {"Fjord Lights - Birch", ""}, {"Grove - Cedar Road", ""}}
-            << QStringList{"Lumens||Amber||| @ ww", "Fjord Lights||Birch||| @ ww", "Grove||Cedar Road||| @ ww"}
-            << QString() << QStringList();
+        QTest::newRow("loose tracks") << "/music/Misc"
+                                      << QList<FolderFile>{{"Lumens - Amber", ""},
+                                                           {"Fjord Lights - Birch", ""},
+                                                           {"Grove - Cedar Road", ""}}
+                                      << QStringList{"Lumens||Amber||| @ ww", "Fjord Lights||Birch||| @ ww",
+                                                     "Grove||Cedar Road||| @ ww"}
+                                      << QString() << QStringList();
         QTest::newRow("two discs in one folder")
             << "/music/Lumens - Quiet Hours"
-            << QList<FolderFile>{{"101 - Amber", ""}, {"102 - Birch", ""}, {"103 - Cedar", ""}, {"104 - Dune", ""},
-                                 {"201 - Ember", ""}, {"202 - Fjord", ""}, {"203 - Grove", ""}, {"204 - Harbour", ""}}
-            << QStringList{"Lumens|Quiet Hours|Amber|1|1|",
-                           "Lumens|Quiet Hours|Birch|2|1|",
-                           "Lumens|Quiet Hours|Cedar|3|1|",
-                           "Lumens|Quiet Hours|Dune|4|1|",
-                           "Lumens|Quiet Hours|Ember|1|2|",
-                           "Lumens|Quiet Hours|Fjord|2|2|",
-                           "Lumens|Quiet Hours|Grove|3|2|",
-                           "Lumens|Quiet Hours|Harbour|4|2|"}
+            << QList<FolderFile>{{"101 - Amber", ""}, {"102 - Birch", ""},  {"103 - Cedar", ""},
+                                 {"104 - Dune", ""},  {"201 - Ember", ""},  {"202 - Fjord", ""},
+                                 {"203 - Grove", ""}, {"204 - Harbour", ""}}
+            << QStringList{"Lumens|Quiet Hours|Amber|1|1|", "Lumens|Quiet Hours|Birch|2|1|",
+                           "Lumens|Quiet Hours|Cedar|3|1|", "Lumens|Quiet Hours|Dune|4|1|",
+                           "Lumens|Quiet Hours|Ember|1|2|", "Lumens|Quiet Hours|Fjord|2|2|",
+                           "Lumens|Quiet Hours|Grove|3|2|", "Lumens|Quiet Hours|Harbour|4|2|"}
             << QString("Two track sequences of half the files each halve the sharing value, which pushes "
                        "the folder-name artist below a field left empty")
-            << QStringList{"|Quiet Hours|Amber|1|1|", "|Quiet Hours|Birch|2|1|", "|Quiet Hours|Cedar|3|1|",
-                           "|Quiet Hours|Dune|4|1|", "|Quiet Hours|Ember|1|2|", "|Quiet Hours|Fjord|2|2|",
+            << QStringList{"|Quiet Hours|Amber|1|1|", "|Quiet Hours|Birch|2|1|",  "|Quiet Hours|Cedar|3|1|",
+                           "|Quiet Hours|Dune|4|1|",  "|Quiet Hours|Ember|1|2|",  "|Quiet Hours|Fjord|2|2|",
                            "|Quiet Hours|Grove|3|2|", "|Quiet Hours|Harbour|4|2|"};
         QTest::newRow("two discs, dashed numbers")
             << "/music/Lumens - Quiet Hours"
             << QList<FolderFile>{{"1-01 Amber", ""}, {"1-02 Birch", ""}, {"1-03 Cedar", ""},
-                                 {"2-01 Dune", ""}, {"2-02 Ember", ""}, {"2-03 Fjord", ""}}
-            << QStringList{"Lumens|Quiet Hours|Amber|1|1|",
-                           "Lumens|Quiet Hours|Birch|2|1|",
-                           "Lumens|Quiet Hours|Cedar|3|1|",
-                           "Lumens|Quiet Hours|Dune|1|2|",
-                           "Lumens|Quiet Hours|Ember|2|2|",
-                           "Lumens|Quiet Hours|Fjord|3|2|"}
+                                 {"2-01 Dune", ""},  {"2-02 Ember", ""}, {"2-03 Fjord", ""}}
+            << QStringList{"Lumens|Quiet Hours|Amber|1|1|", "Lumens|Quiet Hours|Birch|2|1|",
+                           "Lumens|Quiet Hours|Cedar|3|1|", "Lumens|Quiet Hours|Dune|1|2|",
+                           "Lumens|Quiet Hours|Ember|2|2|", "Lumens|Quiet Hours|Fjord|3|2|"}
             << QString("Grouping finds no disc-and-track numbers written as 1-01")
-            << QStringList{"|Quiet Hours|01 Amber|1||", "|Quiet Hours|02 Birch|1||", "|Quiet Hours|03 Cedar|1||",
-                           "|Quiet Hours|01 Dune|2||", "|Quiet Hours|02 Ember|2||", "|Quiet Hours|03 Fjord|2||"};
-        QTest::newRow("disc folder")
-            << "/music/Lumens/Quiet Hours/CD2"
-            << QList<FolderFile>{{"01 - Amber", ""}, {"02 - Birch", ""}, {"03 - Cedar", ""}, {"04 - Dune", ""}}
-            << QStringList{"Lumens|Quiet Hours|Amber|1|2| @ wwsss",
-                           "Lumens|Quiet Hours|Birch|2|2| @ wwsss",
-                           "Lumens|Quiet Hours|Cedar|3|2| @ wwsss",
-                           "Lumens|Quiet Hours|Dune|4|2| @ wwsss"}
-            << QString() << QStringList();
+            << QStringList{"|Quiet Hours|01 Amber|1||", "|Quiet Hours|02 Birch|1||",
+                           "|Quiet Hours|03 Cedar|1||", "|Quiet Hours|01 Dune|2||",
+                           "|Quiet Hours|02 Ember|2||", "|Quiet Hours|03 Fjord|2||"};
+        QTest::newRow("disc folder") << "/music/Lumens/Quiet Hours/CD2"
+                                     << QList<FolderFile>{{"01 - Amber", ""},
+                                                          {"02 - Birch", ""},
+                                                          {"03 - Cedar", ""},
+                                                          {"04 - Dune", ""}}
+                                     << QStringList{"Lumens|Quiet Hours|Amber|1|2| @ wwsss",
+                                                    "Lumens|Quiet Hours|Birch|2|2| @ wwsss",
+                                                    "Lumens|Quiet Hours|Cedar|3|2| @ wwsss",
+                                                    "Lumens|Quiet Hours|Dune|4|2| @ wwsss"}
+                                     << QString() << QStringList();
         QTest::newRow("tags hold everything")
             << "/music/Incoming"
-            << QList<FolderFile>{
-                   {"track01", "Artist=Lumens;Album=Quiet Hours;Title=Amber;Track=1;Disc=1;Date=2004"},
-                   {"track02", "Artist=Lumens;Album=Quiet Hours;Title=Birch Tree;Track=2;Disc=1;Date=2004"},
-                   {"track03", "Artist=Lumens;Album=Quiet Hours;Title=Cedar;Track=3;Disc=1;Date=2004"}}
+            << QList<
+                   FolderFile>{{"track01",
+                                "Artist=Lumens;Album=Quiet Hours;Title=Amber;Track=1;Disc=1;Date=2004"},
+                               {"track02",
+                                "Artist=Lumens;Album=Quiet Hours;Title=Birch Tree;Track=2;Disc=1;Date=2004"},
+                               {"track03",
+                                "Artist=Lumens;Album=Quiet Hours;Title=Cedar;Track=3;Disc=1;Date=2004"}}
             << QStringList{"Lumens|Quiet Hours|Amber|1|1|2004 @ ssssss",
                            "Lumens|Quiet Hours|Birch Tree|2|1|2004 @ ssssss",
                            "Lumens|Quiet Hours|Cedar|3|1|2004 @ ssssss"}
@@ -262,11 +265,13 @@ private Q_SLOTS:
             QList<FolderFile> entries;
             for (int i = 0; i < count; ++i) {
                 const QString number = QStringLiteral("%1").arg(i % 100 + 1, 2, 10, QChar(u'0'));
-                entries.append({QStringLiteral("%1 - Lumens - Song %2").arg(number).arg(i * 7919),
-                                i % 2 ? QStringLiteral("Artist=Lumens;Album=Quiet Hours;Title=Song %1").arg(i * 7919)
-                                      : QString()});
+                entries.append(
+                    {QStringLiteral("%1 - Lumens - Song %2").arg(number).arg(i * 7919),
+                     i % 2 ? QStringLiteral("Artist=Lumens;Album=Quiet Hours;Title=Song %1").arg(i * 7919)
+                           : QString()});
             }
-            const QList<IdAudioFile *> files = folderFiles("/music/Lumens - Quiet Hours (2004)", entries, &owner);
+            const QList<IdAudioFile *> files =
+                folderFiles("/music/Lumens - Quiet Hours (2004)", entries, &owner);
             const qint64 started = threadCpuMicroseconds();
             identify(files, &owner);
             const qint64 used = qMax<qint64>(threadCpuMicroseconds() - started, 1);
@@ -279,7 +284,8 @@ private Q_SLOTS:
         };
         const auto small = best(500);
         const auto large = best(2000);
-        qInfo() << "stages 0 to 4:" << small.first / 1000 << "ms CPU for 500 files," << large.first / 1000 << "ms for 2000";
+        qInfo() << "stages 0 to 4:" << small.first / 1000 << "ms CPU for 500 files," << large.first / 1000
+                << "ms for 2000";
         QVERIFY2(small.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(small.second));
         QVERIFY2(large.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(large.second));
         QVERIFY2(large.first < 10 * small.first,

@@ -71,10 +71,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("artwork");
         QTest::addColumn<QString>("expected");
         // Guessed rates: 100 to 300 files a minute with artwork, 300 to 900 without.
-        QTest::newRow("6 to 18 seconds") << 0.0 << 30 << qint64(-1) << true
-                                         << "Identifying 30 files\na few seconds left";
-        QTest::newRow("40 to 120 seconds") << 0.0 << 600 << qint64(-1) << false
-                                           << "Identifying 600 files\nabout 80 seconds left";
+        QTest::newRow("6 to 18 seconds")
+            << 0.0 << 30 << qint64(-1) << true << "Identifying 30 files\na few seconds left";
+        QTest::newRow("40 to 120 seconds")
+            << 0.0 << 600 << qint64(-1) << false << "Identifying 600 files\nabout 80 seconds left";
         QTest::newRow("66 to 200 seconds") << 0.0 << 1000 << qint64(-1) << false
                                            << "Identifying 1000 files\nabout 2 minutes to 4 minutes left";
         // Under a second measures nothing yet.
@@ -82,12 +82,13 @@ private Q_SLOTS:
                                     << "Identifying 600 files\nabout 80 seconds left";
         // Half done in a minute: 5000 files a minute measured, blended half and half with the
         // guesses to 2650 and 2950, so 101 to 113 seconds are left: both in the second minute.
-        QTest::newRow("measured rate blended in") << 0.5 << 10000 << qint64(60000) << false
-                                                  << "Identifying 10000 files\nabout 2 minutes left";
+        QTest::newRow("measured rate blended in")
+            << 0.5 << 10000 << qint64(60000) << false << "Identifying 10000 files\nabout 2 minutes left";
         // One file in two minutes measures 0 files a minute; the rates stay at least 1.
-        QTest::newRow("measured rate of zero") << 1.0 << 1 << qint64(120000) << false
-                                               << "Identifying 1 files\na few seconds left";
-        QTest::newRow("no files") << 0.0 << 0 << qint64(-1) << true << "Identifying 0 files\na few seconds left";
+        QTest::newRow("measured rate of zero")
+            << 1.0 << 1 << qint64(120000) << false << "Identifying 1 files\na few seconds left";
+        QTest::newRow("no files") << 0.0 << 0 << qint64(-1) << true
+                                  << "Identifying 0 files\na few seconds left";
     }
 
     void statusText()
@@ -141,14 +142,16 @@ private Q_SLOTS:
     {
         QObject owner;
         QList<AudioFile *> files;
-        for (const QString &path : QStringList{"/nonexistent/b/3.mp3", "/nonexistent/a/1.mp3", "/nonexistent/a/2.mp3"})
+        for (const QString &path :
+             QStringList{"/nonexistent/b/3.mp3", "/nonexistent/a/1.mp3", "/nonexistent/a/2.mp3"})
             files.append(fakeAudioFile(path, {"Artist"}, &owner));
         AudioFileSelection selection;
         selection.insert(files, {Title});
 
         IdMainHandlerThread thread(selection);
         thread.setOnlineLookup(false);
-        QCOMPARE(thread.progressObject()->statusText(), QStringLiteral("Identifying 3 files\na few seconds left"));
+        QCOMPARE(thread.progressObject()->statusText(),
+                 QStringLiteral("Identifying 3 files\na few seconds left"));
         QVERIFY(!thread.takeResult(&owner));
         QSignalSpy completed(&thread, &ProgressThread::completed);
         thread.start();
@@ -198,7 +201,8 @@ private Q_SLOTS:
     {
         QObject owner;
         // No folder, so no lookup either.
-        ModelUpdateOperation *operation = IdMainHandlerThread::identify(AudioFileSelection(), nullptr, &owner);
+        ModelUpdateOperation *operation =
+            IdMainHandlerThread::identify(AudioFileSelection(), nullptr, &owner);
         QVERIFY(operation->tagCopies().isEmpty());
         QCOMPARE(operation->description(), "identify " + AudioFile::filesCaption({}));
     }
@@ -227,7 +231,8 @@ private Q_SLOTS:
 
         QObject owner;
         QList<AudioFile *> files;
-        for (const QString &path : QStringList{"/nonexistent/a/1.mp3", "/nonexistent/a/2.mp3", "/nonexistent/b/3.mp3"}) {
+        for (const QString &path :
+             QStringList{"/nonexistent/a/1.mp3", "/nonexistent/a/2.mp3", "/nonexistent/b/3.mp3"}) {
             AudioFile *file = fakeAudioFile(path, {"Artist"}, &owner);
             file->tags().value(0)->addItem(picture(20, "old"));
             files.append(file);

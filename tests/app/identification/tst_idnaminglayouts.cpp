@@ -11,16 +11,17 @@
 
 #include "support_identification.h"
 
-
 namespace {
 
 // "artist|album|title|track|disc" of what a run found for the file.
 QString describe(const IdFileFindings &findings)
 {
     QStringList values;
-    for (int field : {IdField::Artist, IdField::Album, IdField::Title, IdField::TrackNumber, IdField::DiscNumber}) {
+    for (int field :
+         {IdField::Artist, IdField::Album, IdField::Title, IdField::TrackNumber, IdField::DiscNumber}) {
         const QVariant value = findings.values.value(field);
-        values.append(field == IdField::Artist ? IdArtistName::fromVariant(value).toString(false) : value.toString());
+        values.append(field == IdField::Artist ? IdArtistName::fromVariant(value).toString(false)
+                                               : value.toString());
     }
     return values.join(u'|');
 }
@@ -53,7 +54,8 @@ private Q_SLOTS:
         // The four files of a folder, "%1" the number and "%2" the title in the name pattern;
         // "%1" the title and "%2" the number in the expected pattern.
         const auto folder = [&titles](const QString &path, const QString &name, const QString &line,
-                                      QStringList &paths, QStringList &expected, const QStringList &names = {}) {
+                                      QStringList &paths, QStringList &expected,
+                                      const QStringList &names = {}) {
             for (int i = 0; i < 4; ++i) {
                 const QString title = names.isEmpty() ? titles.at(i) : names.at(i);
                 const QString number = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
@@ -76,35 +78,41 @@ private Q_SLOTS:
             QStringList expected;
             const QStringList artists{"Lumens", "Orchid Hall", "The Tarns", "Velvet Moss"};
             for (int i = 0; i < 4; ++i) {
-                paths.append(QStringLiteral("/Various Artists - Summer Hits/0%1. %2 - %3.mp3").arg(i + 1).arg(artists.at(i), titles.at(i)));
-                expected.append(QStringLiteral("%1|Summer Hits|%2|%3|").arg(artists.at(i), titles.at(i)).arg(i + 1));
+                paths.append(QStringLiteral("/Various Artists - Summer Hits/0%1. %2 - %3.mp3")
+                                 .arg(i + 1)
+                                 .arg(artists.at(i), titles.at(i)));
+                expected.append(
+                    QStringLiteral("%1|Summer Hits|%2|%3|").arg(artists.at(i), titles.at(i)).arg(i + 1));
             }
             QTest::newRow("NN. Artist - Title compilation") << paths << expected;
         }
         for (const char *disc : {"Disc", "CD"}) {
             QStringList paths;
             QStringList expected;
-            folder(QStringLiteral("/Lumens/Quiet Hours/%1 1").arg(disc), "%1 - %2", "Lumens|Quiet Hours|%1|%2|1", paths, expected);
-            folder(QStringLiteral("/Lumens/Quiet Hours/%1 2").arg(disc), "%1 - %2", "Lumens|Quiet Hours|%1|%2|2", paths, expected,
-                   {"Ember", "Fjord", "Grove", "Harbour"});
+            folder(QStringLiteral("/Lumens/Quiet Hours/%1 1").arg(disc), "%1 - %2",
+                   "Lumens|Quiet Hours|%1|%2|1", paths, expected);
+            folder(QStringLiteral("/Lumens/Quiet Hours/%1 2").arg(disc), "%1 - %2",
+                   "Lumens|Quiet Hours|%1|%2|2", paths, expected, {"Ember", "Fjord", "Grove", "Harbour"});
             QTest::newRow(qPrintable(QStringLiteral("%1 N sub-folders").arg(disc))) << paths << expected;
         }
         row("scene-style release folder", "/incoming/lumens-quiet_hours-2004-grp", "%1-lumens-%2",
             "lumens|quiet hours|%1|%2|", {"amber", "birch", "cedar", "dune"});
-        row("label - artist - album", "/Northlight - Lumens - Quiet Hours", "%1 - Lumens - %2", "Lumens|Quiet Hours|%1|%2|");
+        row("label - artist - album", "/Northlight - Lumens - Quiet Hours", "%1 - Lumens - %2",
+            "Lumens|Quiet Hours|%1|%2|");
         row("version phrases", "/Lumens/Quiet Hours", "%1 - %2", "Lumens|Quiet Hours|%1|%2|",
             {"Northern Lights (Radio Edit)", "Tides (Acoustic Version)", "Harbour", "Ember (Live)"});
         {
             QStringList paths;
             QStringList expected;
             folder("~/Lumens - Quiet Hours (2001)", "%1 - %2", "Lumens|Quiet Hours|%1|%2|", paths, expected);
-            folder("~/Orchid Hall - Low Tide (2003)", "%1 - %2", "Orchid Hall|Low Tide|%1|%2|", paths, expected,
-                   {"Ember", "Fjord", "Grove", "Harbour"});
+            folder("~/Orchid Hall - Low Tide (2003)", "%1 - %2", "Orchid Hall|Low Tide|%1|%2|", paths,
+                   expected, {"Ember", "Fjord", "Grove", "Harbour"});
             QTest::newRow("music folder above album folders") << paths << expected;
         }
         row("Cyrillic names", "/Кино/Группа крови", "%1 - %2", "Кино|Группа крови|%1|%2|",
             {"Группа крови", "Закрой за мной дверь", "Война", "Спокойная ночь"});
-        row("Japanese names", "/森の音/静かな時間", "%1 - %2", "森の音|静かな時間|%1|%2|", {"琥珀", "白樺", "杉", "砂丘"});
+        row("Japanese names", "/森の音/静かな時間", "%1 - %2", "森の音|静かな時間|%1|%2|",
+            {"琥珀", "白樺", "杉", "砂丘"});
     }
 
     void layouts()
@@ -116,7 +124,8 @@ private Q_SLOTS:
         QObject owner;
         QList<AudioFile *> files;
         for (const QString &path : paths)
-            files.append(fakeAudioFile(path.startsWith(u'~') ? music + path.mid(1) : "/music" + path, {}, &owner));
+            files.append(
+                fakeAudioFile(path.startsWith(u'~') ? music + path.mid(1) : "/music" + path, {}, &owner));
         AudioFileSelection selection;
         selection.insert(files, {ModelDataType(TagItemType::Title)});
         ModelUpdateOperation operation(selection);
@@ -148,7 +157,9 @@ private Q_SLOTS:
         QObject owner;
         QList<AudioFile *> files;
         for (const char *name : {"01 - Amber", "02 - Birch", "03 - Cedar", "04 - Dune"})
-            files.append(fakeAudioFile(QStringLiteral("/srv/Collection/Lumens - Quiet Hours (2001)/%1.mp3").arg(QLatin1String(name)), {}, &owner));
+            files.append(fakeAudioFile(
+                QStringLiteral("/srv/Collection/Lumens - Quiet Hours (2001)/%1.mp3").arg(QLatin1String(name)),
+                {}, &owner));
         AudioFileSelection selection;
         selection.insert(files, {ModelDataType(TagItemType::Title)});
         ModelUpdateOperation operation(selection);
@@ -160,7 +171,9 @@ private Q_SLOTS:
             options.libraryRoots = QStringList{"/srv/Collection/"};
         identifyFiles(files, nullptr, &operation, options);
         for (AudioFile *file : files)
-            QCOMPARE(IdArtistName::fromVariant(findings.value(file).values.value(IdField::Artist)).toString(false), artist);
+            QCOMPARE(
+                IdArtistName::fromVariant(findings.value(file).values.value(IdField::Artist)).toString(false),
+                artist);
     }
 };
 

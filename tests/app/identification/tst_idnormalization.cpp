@@ -32,8 +32,9 @@ QString marks(const IdString *string)
             words.append(word->text());
         }
         if ((word->boundary == 2 || k + 1 == all.size()) && !words.isEmpty()) {
-            stretches.append(words.join(u' ') +
-                             (category != IdWordCategory::PlainWord ? u':' + QString::number(category) : QString()));
+            stretches.append(
+                words.join(u' ')
+                + (category != IdWordCategory::PlainWord ? u':' + QString::number(category) : QString()));
             words.clear();
         }
     }
@@ -62,16 +63,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("track of count") << "Track 03 of 12" << "Track:13|03:3|of:14|12:4";
-        QTest::newRow("disc count first") << "CD 3/2" << "CD:9|3:6|2:5";
-        QTest::newRow("rising years") << "1999 - 2001" << "1999 2001";
-        QTest::newRow("falling years") << "2001 - 1999" << "2001:8|1999:8";
-        QTest::newRow("a word before the year") << "Live 1999" << "Live 1999";
-        QTest::newRow("a bracketed year") << "Title (1999) Live" << "Title|1999:8|Live";
-        QTest::newRow("six bracketed numbers") << "A (1 2 3 4 5 6)" << "A|1 2 3 4 5 6:14";
-        QTest::newRow("five bracketed numbers") << "A (1 2 3 4 5)" << "A 1 2 3 4 5";
-        QTest::newRow("a web address") << "Song (www.example.com)" << "Song|www example com:14";
-        QTest::newRow("http without a colon") << "http example" << "http example";
+        QTest::newRow("track of count") << "Track 03 of 12"
+                                        << "Track:13|03:3|of:14|12:4";
+        QTest::newRow("disc count first") << "CD 3/2"
+                                          << "CD:9|3:6|2:5";
+        QTest::newRow("rising years") << "1999 - 2001"
+                                      << "1999 2001";
+        QTest::newRow("falling years") << "2001 - 1999"
+                                       << "2001:8|1999:8";
+        QTest::newRow("a word before the year") << "Live 1999"
+                                                << "Live 1999";
+        QTest::newRow("a bracketed year") << "Title (1999) Live"
+                                          << "Title|1999:8|Live";
+        QTest::newRow("six bracketed numbers") << "A (1 2 3 4 5 6)"
+                                               << "A|1 2 3 4 5 6:14";
+        QTest::newRow("five bracketed numbers") << "A (1 2 3 4 5)"
+                                                << "A 1 2 3 4 5";
+        QTest::newRow("a web address") << "Song (www.example.com)"
+                                       << "Song|www example com:14";
+        QTest::newRow("http without a colon") << "http example"
+                                              << "http example";
     }
     void stringSteps()
     {

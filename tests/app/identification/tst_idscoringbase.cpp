@@ -76,7 +76,8 @@ QList<int> referenceAssignment(const Weights &w, bool minimise)
     for (int r = 0; r < n; ++r) {
         if (rowAllowed[r] != 1)
             continue;
-        const int c = int(std::find_if(w[r].cbegin(), w[r].cend(), [](int x) { return x != -1; }) - w[r].cbegin());
+        const int c =
+            int(std::find_if(w[r].cbegin(), w[r].cend(), [](int x) { return x != -1; }) - w[r].cbegin());
         if (columnAllowed[c] == 1)
             rowDone[r] = columnDone[c] = true, forced[r] = c;
     }
@@ -96,7 +97,8 @@ QList<int> referenceAssignment(const Weights &w, bool minimise)
                     continue;
                 int best = -1;
                 for (int c = 0; c < m; ++c)
-                    if (w[r][c] != -1 && !columnDone[c] && !p.contains(c) && (best == -1 || better(w[r][c], w[r][best])))
+                    if (w[r][c] != -1 && !columnDone[c] && !p.contains(c)
+                        && (best == -1 || better(w[r][c], w[r][best])))
                         best = c;
                 if (best != -1) {
                     QList<int> q = p;
@@ -159,10 +161,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("field");
         QTest::addColumn<bool>("same");
-        QTest::newRow("article in front and behind") << "The Lumens" << "Lumens, The" << 1 << true;
-        QTest::newRow("album punctuation and case") << "Night & Day!" << "night day" << 2 << true;
-        QTest::newRow("different artists") << "The Lumens" << "Lumen" << 1 << false;
-        QTest::newRow("an album keeps its article") << "The Lumens" << "Lumens, The" << 2 << false;
+        QTest::newRow("article in front and behind") << "The Lumens"
+                                                     << "Lumens, The" << 1 << true;
+        QTest::newRow("album punctuation and case") << "Night & Day!"
+                                                    << "night day" << 2 << true;
+        QTest::newRow("different artists") << "The Lumens"
+                                           << "Lumen" << 1 << false;
+        QTest::newRow("an album keeps its article") << "The Lumens"
+                                                    << "Lumens, The" << 2 << false;
     }
     void poolKeys()
     {
@@ -203,12 +209,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dominates");
         QTest::newRow("over none") << QList<int>{0, 0, 0} << QList<int>() << true;
         QTest::newRow("2 strong against 1") << QList<int>{2, 50, 0} << QList<int>{1, 0, 0} << false;
-        QTest::newRow("3 strong against 1 and weak 30") << QList<int>{3, 0, 0} << QList<int>{1, 30, 0} << true;
-        QTest::newRow("3 strong against weak 31, own 45") << QList<int>{3, 45, 0} << QList<int>{1, 31, 0} << false;
-        QTest::newRow("3 strong against weak 31, own 46") << QList<int>{3, 46, 0} << QList<int>{1, 31, 0} << true;
+        QTest::newRow("3 strong against 1 and weak 30")
+            << QList<int>{3, 0, 0} << QList<int>{1, 30, 0} << true;
+        QTest::newRow("3 strong against weak 31, own 45")
+            << QList<int>{3, 45, 0} << QList<int>{1, 31, 0} << false;
+        QTest::newRow("3 strong against weak 31, own 46")
+            << QList<int>{3, 46, 0} << QList<int>{1, 31, 0} << true;
         QTest::newRow("weak only, within 3") << QList<int>{0, 5, 0} << QList<int>{0, 2, 0} << false;
         QTest::newRow("weak only, clear") << QList<int>{0, 6, 0} << QList<int>{0, 2, 0} << true;
-        QTest::newRow("rejected counts to the weak total") << QList<int>{0, 2, 4} << QList<int>{0, 2, 0} << true;
+        QTest::newRow("rejected counts to the weak total")
+            << QList<int>{0, 2, 4} << QList<int>{0, 2, 0} << true;
     }
     void entryDominates()
     {
@@ -271,14 +281,14 @@ private Q_SLOTS:
 
     void poolRaisesAgreedGroups_data()
     {
-        QTest::addColumn<int>("kind");        // of the candidate group "Lumens"
+        QTest::addColumn<int>("kind");         // of the candidate group "Lumens"
         QTest::addColumn<QList<int>>("files"); // files that chose Lumens as artist strongly, weakly;
                                                // Lumens as album strongly; Song as artist strongly
-        QTest::addColumn<int>("score");       // the candidate's own artist score
+        QTest::addColumn<int>("score");        // the candidate's own artist score
         QTest::addColumn<int>("titleScore");
-        QTest::addColumn<int>("songScore");   // the artist score of the other group, "Song"
+        QTest::addColumn<int>("songScore"); // the artist score of the other group, "Song"
         QTest::addColumn<bool>("raised");
-        QTest::addColumn<int>("expected");    // the candidate's artist score afterwards
+        QTest::addColumn<int>("expected"); // the candidate's artist score afterwards
         using F = QList<int>;
         QTest::newRow("never counted") << 1 << F{0, 0, 0, 0} << 5 << 0 << 0 << false << 5;
         QTest::newRow("strong agreement") << 1 << F{3, 0, 0, 0} << 5 << 0 << 0 << true << 30;
@@ -342,15 +352,13 @@ private Q_SLOTS:
         QTest::addColumn<Weights>("weights");
         QTest::addColumn<bool>("minimise");
         QTest::addColumn<QList<int>>("columns"); // per row, -1 unmapped
-        QTest::newRow("the better of two orders")
-            << Weights{{60, 40}, {55, 10}} << false << QList<int>{1, 0};
+        QTest::newRow("the better of two orders") << Weights{{60, 40}, {55, 10}} << false << QList<int>{1, 0};
         QTest::newRow("minimising") << Weights{{60, 40}, {55, 10}} << true << QList<int>{0, 1};
         QTest::newRow("equal totals keep the first class")
             << Weights{{10, 10}, {10, 10}} << false << QList<int>{0, 1};
         QTest::newRow("forced pair outside the search")
             << Weights{{-1, 90, -1}, {50, -1, 40}, {60, -1, 10}} << false << QList<int>{1, 2, 0};
-        QTest::newRow("row without allowed cells")
-            << Weights{{-1, -1}, {5, 7}} << false << QList<int>{-1, 1};
+        QTest::newRow("row without allowed cells") << Weights{{-1, -1}, {5, 7}} << false << QList<int>{-1, 1};
         QTest::newRow("no column left") << Weights{{5, -1}, {9, -1}} << false << QList<int>{-1, 0};
         QTest::newRow("short row") << Weights{{1, 2, 3}, {4}} << false << QList<int>{2, 0};
         QTest::newRow("empty") << Weights{} << false << QList<int>{};
@@ -366,7 +374,8 @@ private Q_SLOTS:
         QCOMPARE(matrix->parent(), &owner);
         QCOMPARE(matrix->rowCount(), int(weights.size()));
         QCOMPARE(assignmentOf(matrix), columns);
-        QCOMPARE(matrix->setCount(), int(std::count_if(columns.cbegin(), columns.cend(), [](int c) { return c >= 0; })));
+        QCOMPARE(matrix->setCount(),
+                 int(std::count_if(columns.cbegin(), columns.cend(), [](int c) { return c >= 0; })));
     }
 
     void matrixSetCount()
@@ -431,7 +440,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("sharing");
         QTest::newRow("no files") << QList<int>() << QList<int>() << 0 << 0;
         QTest::newRow("one file, nothing shared") << QList<int>{2} << QList<int>{1} << 1 << 100;
-        QTest::newRow("three of four with few segments") << QList<int>{1, 0, 1, 2} << QList<int>{1, 1, 1, 1} << 4 << 100;
+        QTest::newRow("three of four with few segments")
+            << QList<int>{1, 0, 1, 2} << QList<int>{1, 1, 1, 1} << 4 << 100;
         QTest::newRow("mean group size") << QList<int>{2, 2, 2, 1} << QList<int>{2, 2, 2, 1} << 4 << 43;
         QTest::newRow("capped") << QList<int>{2, 2} << QList<int>{9, 9} << 2 << 100;
     }

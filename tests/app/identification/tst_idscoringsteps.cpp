@@ -26,7 +26,8 @@ using Marks = QList<QPair<int, int>>;
 
 // A segment over the words numbered first to last (all words, separators included) of the
 // string, which take the category and the group size.
-IdSegment *cut(IdString *string, int first, int last, int category = IdWordCategory::PlainWord, int groupSize = 1)
+IdSegment *cut(IdString *string, int first, int last, int category = IdWordCategory::PlainWord,
+               int groupSize = 1)
 {
     const QList<IdWord *> all = string->words();
     const QList<IdWord *> words = all.mid(first, last - first + 1);
@@ -68,15 +69,16 @@ QString albumFolder(const QString &name)
 QList<IdAudioFile *> numberedAlbum(int count, int tagged, QObject *owner)
 {
     QList<IdAudioFile *> files;
-    const QStringList titles{"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel", "India",
-                             "Juliett", "Kilo", "Lima"};
+    const QStringList titles{"Alpha", "Bravo", "Charlie", "Delta",   "Echo", "Foxtrot",
+                             "Golf",  "Hotel", "India",   "Juliett", "Kilo", "Lima"};
     for (int i = 0; i < count; ++i) {
         Values values;
         if (i < tagged)
             values = {{int(TagItemType::Artist), {"Lumens"}},
                       {int(TagItemType::Album), {"Night Songs"}},
                       {int(TagItemType::Title), {titles.at(i % titles.size())}}};
-        files.append(idTaggedFile(albumFolder(QStringLiteral("%1 - %2").arg(i + 1, 2, 10, QLatin1Char('0'))
+        files.append(idTaggedFile(albumFolder(QStringLiteral("%1 - %2")
+                                                  .arg(i + 1, 2, 10, QLatin1Char('0'))
                                                   .arg(titles.at(i % titles.size()))),
                                   values, owner));
     }
@@ -192,7 +194,8 @@ private Q_SLOTS:
         segmentIdFiles(second, &owner);
         // First-pass artists for the second pass's test.
         for (int i = 0; i < second.size(); ++i)
-            second.at(i)->setResults({{1, new IdInterpretationResult(nullptr, IdArtistName(artists.at(i)).toVariant())}});
+            second.at(i)->setResults(
+                {{1, new IdInterpretationResult(nullptr, IdArtistName(artists.at(i)).toVariant())}});
         files += second;
         IdScoringGroupCache cache;
         for (const bool firstPass : {true, false}) {
@@ -273,15 +276,20 @@ private Q_SLOTS:
         using S = QList<int>;
         // A shared word (5 files) loses 9 per file beyond the offset; the rarest word gains the
         // title bonus, 40 when the next is clearly more shared.
-        QTest::newRow("shared word, offset 1") << "Lumens Alpha" << W{{1, 5}, {1, 1}} << 1 << S{-36, 40} << S{0, 0};
-        QTest::newRow("shared word, offset 4") << "Lumens Alpha" << W{{1, 5}, {1, 1}} << 4 << S{-9, 40} << S{0, 0};
+        QTest::newRow("shared word, offset 1")
+            << "Lumens Alpha" << W{{1, 5}, {1, 1}} << 1 << S{-36, 40} << S{0, 0};
+        QTest::newRow("shared word, offset 4")
+            << "Lumens Alpha" << W{{1, 5}, {1, 1}} << 4 << S{-9, 40} << S{0, 0};
         QTest::newRow("leading number") << "01 Alpha" << W{{1, 1}, {1, 1}} << 1 << S{0, 40} << S{-50, 0};
         QTest::newRow("number after a word") << "Alpha 01" << W{{1, 1}, {1, 1}} << 1 << S{40, 0} << S{0, 0};
         QTest::newRow("rarest word is a number: at most 10")
             << "Lumens 01" << W{{1, 9}, {1, 1}} << 1 << S{-72, 10} << S{0, 0};
-        QTest::newRow("two rare words, no bonus") << "Alpha Bravo" << W{{1, 1}, {1, 2}} << 1 << S{0, 0} << S{0, 0};
-        QTest::newRow("rarest of 4 alone") << "Lumens Alpha" << W{{13, 9}, {1, 4}} << 1 << S{-72, -27} << S{0, 0};
-        QTest::newRow("3 against 6") << "Alpha Bravo" << W{{1, 3}, {1, 6}} << 1 << S{-18 + 18, -45} << S{0, 0};
+        QTest::newRow("two rare words, no bonus")
+            << "Alpha Bravo" << W{{1, 1}, {1, 2}} << 1 << S{0, 0} << S{0, 0};
+        QTest::newRow("rarest of 4 alone")
+            << "Lumens Alpha" << W{{13, 9}, {1, 4}} << 1 << S{-72, -27} << S{0, 0};
+        QTest::newRow("3 against 6") << "Alpha Bravo" << W{{1, 3}, {1, 6}} << 1 << S{-18 + 18, -45}
+                                     << S{0, 0};
         QTest::newRow("most shared is the artist")
             << "Lumens Night Alpha" << W{{1, 12}, {1, 4}, {1, 1}} << 1 << S{-99, -27, 40} << S{5, 0, 0};
     }
@@ -335,8 +343,8 @@ private Q_SLOTS:
     void versionEvidence()
     {
         QObject owner;
-        IdAudioFile *file = nameFile("Alpha", &owner,
-                                     {{int(TagItemType::Title), {"Alpha feat Bravo", "Remix"}}});
+        IdAudioFile *file =
+            nameFile("Alpha", &owner, {{int(TagItemType::Title), {"Alpha feat Bravo", "Remix"}}});
         IdSegment *featuring = cut(stringOf(file, 4, 0), 0, 4);
         IdSegment *only = cut(stringOf(file, 4, 1), 0, 0);
         file->setSegments({featuring, only});
@@ -375,7 +383,8 @@ private Q_SLOTS:
         context.trackSegment = segments.first();
         context.multipleArtists = multipleArtists;
         applyAlbumShareEvidence(context);
-        QCOMPARE(QList<int>({segments.at(1)->score(IdField::Album), segments.at(2)->score(IdField::Album)}), albums);
+        QCOMPARE(QList<int>({segments.at(1)->score(IdField::Album), segments.at(2)->score(IdField::Album)}),
+                 albums);
         QVERIFY(folder->scores().isEmpty());
     }
 
@@ -489,9 +498,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("artists"); // first-pass artist per file; "-" a text value
         QTest::addColumn<bool>("secondPass");
         QTest::addColumn<bool>("multiple");
-        QTest::newRow("three of five") << QStringList{"Lumens", "The Lumens", "Lumens, The", "Quiet", "Echo"} << true << true;
-        QTest::newRow("four of five") << QStringList{"Lumens", "Lumens", "Lumens", "Lumens", "Echo"} << true << false;
-        QTest::newRow("first pass") << QStringList{"Lumens", "Lumens", "Quiet", "Quiet", "Echo"} << false << false;
+        QTest::newRow("three of five")
+            << QStringList{"Lumens", "The Lumens", "Lumens, The", "Quiet", "Echo"} << true << true;
+        QTest::newRow("four of five")
+            << QStringList{"Lumens", "Lumens", "Lumens", "Lumens", "Echo"} << true << false;
+        QTest::newRow("first pass") << QStringList{"Lumens", "Lumens", "Quiet", "Quiet", "Echo"} << false
+                                    << false;
         QTest::newRow("no artist read") << QStringList{"-", "-", "-", "-", "-"} << true << false;
         QTest::newRow("one artist read") << QStringList{"Lumens", "-", "-", "-", "-"} << true << true;
     }
@@ -545,7 +557,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("year"); // the current year
+        QTest::addColumn<int>("year");          // the current year
         QTest::addColumn<QList<int>>("scores"); // track number, release date, disc number, artist
         QTest::addColumn<int>("preferred");
         using S = QList<int>;
@@ -553,8 +565,10 @@ private Q_SLOTS:
         QTest::newRow("name: track") << 1 << "12" << 2026 << S{2, -100, -50, -5} << 4;
         QTest::newRow("name: year") << 1 << "1999" << 2026 << S{-100, 5, -50, -5} << 8;
         QTest::newRow("name: next year") << 1 << QString::number(later) << 2026 << S{-100, 5, -50, -5} << 8;
-        QTest::newRow("name: beyond next year") << 1 << QString::number(later + 1) << 2026 << S{-100, -100, -50, 0} << 0;
-        QTest::newRow("name: a later current year") << 1 << QString::number(later + 1) << later + 1 << S{-100, 5, -50, -5} << 8;
+        QTest::newRow("name: beyond next year")
+            << 1 << QString::number(later + 1) << 2026 << S{-100, -100, -50, 0} << 0;
+        QTest::newRow("name: a later current year")
+            << 1 << QString::number(later + 1) << later + 1 << S{-100, 5, -50, -5} << 8;
         QTest::newRow("name: zero") << 1 << "0" << 2026 << S{-100, -100, -50, 0} << 0;
         QTest::newRow("name: word") << 1 << "Alpha" << 2026 << S{-100, -100, -50, 0} << 0;
         QTest::newRow("name: too large") << 1 << "99999999999" << 2026 << S{-100, -100, -50, 0} << 0;
@@ -628,15 +642,24 @@ private Q_SLOTS:
         const int year = IdWordCategory::YearWord;
         const int disc = IdWordCategory::DiscNumberValue;
         const int key = IdWordCategory::DiscKeyword;
-        QTest::newRow("year after the album") << 0 << "Night Songs (1999)" << S{0, 3, 1, 1, 4, 6, year, 1} << S{10, -1};
-        QTest::newRow("year before the album") << 0 << "(1999) Night Songs" << S{0, 2, year, 1, 3, 6, 1, 1} << S{-1, 10};
-        QTest::newRow("year without brackets") << 0 << "Night Songs 1999" << S{0, 3, 1, 1, 4, 4, year, 1} << S{0, -1};
-        QTest::newRow("year of the name") << 1 << "Night Songs (1999)" << S{0, 3, 1, 1, 4, 6, year, 1} << S{0, -1};
-        QTest::newRow("no winner") << 0 << "Alpha (1999) Bravo" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 1} << S{0, -1, 0};
-        QTest::newRow("the word beats a number") << 0 << "Alpha (1999) 12" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 1} << S{10, -1, 0};
-        QTest::newRow("the shared one") << 0 << "Alpha (1999) Bravo" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 3} << S{0, -1, 10};
-        QTest::newRow("not across a dash") << 0 << "Alpha - (1999) Bravo" << S{0, 3, 1, 1, 4, 6, year, 1, 7, 8, 1, 1} << S{0, -1, 10};
-        QTest::newRow("disc after keyword") << 1 << "Night Songs Disc 2" << S{0, 3, 1, 1, 4, 5, key, 1, 6, 6, disc, 1} << S{10, 0, -1};
+        QTest::newRow("year after the album")
+            << 0 << "Night Songs (1999)" << S{0, 3, 1, 1, 4, 6, year, 1} << S{10, -1};
+        QTest::newRow("year before the album")
+            << 0 << "(1999) Night Songs" << S{0, 2, year, 1, 3, 6, 1, 1} << S{-1, 10};
+        QTest::newRow("year without brackets")
+            << 0 << "Night Songs 1999" << S{0, 3, 1, 1, 4, 4, year, 1} << S{0, -1};
+        QTest::newRow("year of the name")
+            << 1 << "Night Songs (1999)" << S{0, 3, 1, 1, 4, 6, year, 1} << S{0, -1};
+        QTest::newRow("no winner") << 0 << "Alpha (1999) Bravo" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 1}
+                                   << S{0, -1, 0};
+        QTest::newRow("the word beats a number")
+            << 0 << "Alpha (1999) 12" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 1} << S{10, -1, 0};
+        QTest::newRow("the shared one")
+            << 0 << "Alpha (1999) Bravo" << S{0, 1, 1, 1, 2, 4, year, 1, 5, 6, 1, 3} << S{0, -1, 10};
+        QTest::newRow("not across a dash")
+            << 0 << "Alpha - (1999) Bravo" << S{0, 3, 1, 1, 4, 6, year, 1, 7, 8, 1, 1} << S{0, -1, 10};
+        QTest::newRow("disc after keyword")
+            << 1 << "Night Songs Disc 2" << S{0, 3, 1, 1, 4, 5, key, 1, 6, 6, disc, 1} << S{10, 0, -1};
     }
     void albumNeighbours()
     {
@@ -648,7 +671,8 @@ private Q_SLOTS:
         IdAudioFile *file = fileWithText(kind, text, &owner);
         QList<IdSegment *> segments;
         for (qsizetype i = 0; i + 3 < cuts.size(); i += 4)
-            segments.append(cut(stringOf(file, kind), cuts.at(i), cuts.at(i + 1), cuts.at(i + 2), cuts.at(i + 3)));
+            segments.append(
+                cut(stringOf(file, kind), cuts.at(i), cuts.at(i + 1), cuts.at(i + 2), cuts.at(i + 3)));
         file->setSegments(segments);
         IdScoringContext context = idScoringContext(file, {file});
         applyNumberEvidence(context);

@@ -131,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(!group.accepts(wholeSegment(stringOf(file, 1), &owner), false)); // the base name once
         QVERIFY(group.accepts(artist, false));
         group.add(artist);
-        QVERIFY(group.accepts(otherArtist, false)); // another artist value
+        QVERIFY(group.accepts(otherArtist, false));                                 // another artist value
         QVERIFY(!group.accepts(wholeSegment(stringOf(file, 2, 0), &owner), false)); // the same one
 
         // A strong title is no company for a folder name.

@@ -29,9 +29,9 @@ private Q_SLOTS:
 
     void artistSpellings_data()
     {
-        QTest::addColumn<QStringList>("names");   // base names
-        QTest::addColumn<QStringList>("artists"); // artist values per file, '/' between values
-        QTest::addColumn<QStringList>("expectedNames");   // sections joined by '|'
+        QTest::addColumn<QStringList>("names");         // base names
+        QTest::addColumn<QStringList>("artists");       // artist values per file, '/' between values
+        QTest::addColumn<QStringList>("expectedNames"); // sections joined by '|'
         QTest::addColumn<QStringList>("expectedArtists");
         QTest::newRow("one article in two names is dropped")
             << QStringList{"The Lumens - Alpha", "Lumens - Bravo"} << QStringList()
@@ -41,7 +41,8 @@ private Q_SLOTS:
             << QStringList{"Lumens, The |-| Alpha", "Lumens, The |-| Bravo", "Lumens, The |-| Charlie"}
             << QStringList();
         QTest::newRow("identical sections stay")
-            << QStringList{"The Lumens - Alpha", "The Lumens - Bravo", "The Lumens - Charlie"} << QStringList()
+            << QStringList{"The Lumens - Alpha", "The Lumens - Bravo", "The Lumens - Charlie"}
+            << QStringList()
             << QStringList{"The Lumens |-| Alpha", "The Lumens |-| Bravo", "The Lumens |-| Charlie"}
             << QStringList();
         QTest::newRow("a tie of spellings drops the article")
@@ -80,14 +81,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("artists");
         QTest::addColumn<QStringList>("expectedNames"); // the whole base names
         QTest::newRow("majority per letter")
-            << QStringList{"the lumens - Alpha", "The Lumens - Bravo", "THE LUMENS - Charlie"} << QStringList()
-            << QStringList{"The Lumens - Alpha", "The Lumens - Bravo", "The Lumens - Charlie"};
-        QTest::newRow("a tie goes upper case") << QStringList{"Lumens - Alpha", "LUMENS - Bravo"} << QStringList()
-                                               << QStringList{"LUMENS - Alpha", "LUMENS - Bravo"};
-        QTest::newRow("a rare typo in a column")
-            << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumens - Charlie", "Lumens - Delta", "Lumnes - Echo"}
+            << QStringList{"the lumens - Alpha", "The Lumens - Bravo", "THE LUMENS - Charlie"}
             << QStringList()
-            << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumens - Charlie", "Lumens - Delta", "Lumens - Echo"};
+            << QStringList{"The Lumens - Alpha", "The Lumens - Bravo", "The Lumens - Charlie"};
+        QTest::newRow("a tie goes upper case")
+            << QStringList{"Lumens - Alpha", "LUMENS - Bravo"} << QStringList()
+            << QStringList{"LUMENS - Alpha", "LUMENS - Bravo"};
+        QTest::newRow("a rare typo in a column")
+            << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumens - Charlie", "Lumens - Delta",
+                           "Lumnes - Echo"}
+            << QStringList()
+            << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumens - Charlie", "Lumens - Delta",
+                           "Lumens - Echo"};
         QTest::newRow("too few to correct")
             << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumnes - Charlie"} << QStringList()
             << QStringList{"Lumens - Alpha", "Lumens - Bravo", "Lumnes - Charlie"};
@@ -156,8 +161,8 @@ private Q_SLOTS:
         QTest::newRow("tie") << QStringList{"Lumens", "LUMENS"} << "LUMENS";
         QTest::newRow("other letters") << QStringList{"Lumens", "Lumnes"} << QString();
         QTest::newRow("title-case letter") << QStringList{"\u01C4a", "\u01C5a"} << "\u01C4a";
-        QTest::newRow("uncased characters") << QStringList{"ab-12 \u00e9", "AB-12 \u00c9", "aB-12 \u00e9"}
-                                             << "aB-12 \u00e9";
+        QTest::newRow("uncased characters")
+            << QStringList{"ab-12 \u00e9", "AB-12 \u00c9", "aB-12 \u00e9"} << "aB-12 \u00e9";
     }
     void majorityCase()
     {
@@ -175,7 +180,8 @@ private Q_SLOTS:
         QList<QStringList> artists;
         for (int i = 0; i < 2000; ++i) {
             const QString artist = i % 997 == 0 ? QStringLiteral("the lumnes") : QStringLiteral("The Lumens");
-            names.append(QStringLiteral("%1 - Best Of - %2 - Song %3").arg(artist).arg(i % 100 + 1).arg(i * 7919));
+            names.append(
+                QStringLiteral("%1 - Best Of - %2 - Song %3").arg(artist).arg(i % 100 + 1).arg(i * 7919));
             artists.append({i % 3 ? QStringLiteral("The Lumens") : QStringLiteral("THE LUMENS")});
         }
         QObject owner;
@@ -186,7 +192,8 @@ private Q_SLOTS:
         unifyCapitalizationAndTypos(files);
         qInfo() << "stages 0 and 1 on 2000 files:" << timer.elapsed() << "ms";
         QVERIFY(timer.elapsed() < 120000);
-        QCOMPARE(files.first()->stringList(1)->strings().first()->sections().first()->text(), QString("The Lumens "));
+        QCOMPARE(files.first()->stringList(1)->strings().first()->sections().first()->text(),
+                 QString("The Lumens "));
         QCOMPARE(files.first()->stringList(2)->strings().first()->text(), QString("Lumens, The"));
     }
 };

@@ -30,7 +30,10 @@ QString sectionsOf(const IdString &string)
 
 // Owns words made for a test.
 struct Words {
-    explicit Words(const QString &text) : list(splitIntoIdWords(text)) {}
+    explicit Words(const QString &text)
+        : list(splitIntoIdWords(text))
+    {
+    }
     ~Words() { qDeleteAll(list); }
     QList<IdWord *> list;
 };
@@ -49,16 +52,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("words");
         QTest::addColumn<QList<int>>("kinds");
         const int W = IdWordKind::Word, S = IdWordKind::Separator, D = IdWordKind::Dash;
-        QTest::newRow("letters and numbers") << "abc123def" << "abc|123|def" << QList<int>{W, W, W};
-        QTest::newRow("slash") << "AC/DC" << "AC|/|DC" << QList<int>{W, S, W};
-        QTest::newRow("spaced dash") << "Foo - Bar" << "Foo| |-| |Bar" << QList<int>{W, S, D, S, W};
-        QTest::newRow("en dash") << "a\u2013b" << "a|\u2013|b" << QList<int>{W, D, W};
-        QTest::newRow("number glued to a word") << "Track12" << "Track|12" << QList<int>{W, W};
-        QTest::newRow("vulgar fraction is a number") << "\u00bd" << "\u00bd" << QList<int>{W};
-        QTest::newRow("combining accent") << "e\u0301" << "e|\u0301" << QList<int>{W, S};
-        QTest::newRow("symbol above the BMP") << "a\U0001D11Eb" << "a|\U0001D11E|b" << QList<int>{W, S, W};
-        QTest::newRow("CJK run") << "\u5468\u6770\u502b 01" << "\u5468\u6770\u502b| |01" << QList<int>{W, S, W};
-        QTest::newRow("empty") << "" << "" << QList<int>{};
+        QTest::newRow("letters and numbers") << "abc123def"
+                                             << "abc|123|def" << QList<int>{W, W, W};
+        QTest::newRow("slash") << "AC/DC"
+                               << "AC|/|DC" << QList<int>{W, S, W};
+        QTest::newRow("spaced dash") << "Foo - Bar"
+                                     << "Foo| |-| |Bar" << QList<int>{W, S, D, S, W};
+        QTest::newRow("en dash") << "a\u2013b"
+                                 << "a|\u2013|b" << QList<int>{W, D, W};
+        QTest::newRow("number glued to a word") << "Track12"
+                                                << "Track|12" << QList<int>{W, W};
+        QTest::newRow("vulgar fraction is a number") << "\u00bd"
+                                                     << "\u00bd" << QList<int>{W};
+        QTest::newRow("combining accent") << "e\u0301"
+                                          << "e|\u0301" << QList<int>{W, S};
+        QTest::newRow("symbol above the BMP") << "a\U0001D11Eb"
+                                              << "a|\U0001D11E|b" << QList<int>{W, S, W};
+        QTest::newRow("CJK run") << "\u5468\u6770\u502b 01"
+                                 << "\u5468\u6770\u502b| |01" << QList<int>{W, S, W};
+        QTest::newRow("empty") << ""
+                               << "" << QList<int>{};
     }
     void tokenizer()
     {
@@ -79,30 +92,34 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("mask");
         QTest::addColumn<QString>("sections");
         QTest::addColumn<QList<quint32>>("flags"); // of every word, in order
-        QTest::newRow("leading number, dashes") << "01 - Intro Song" << 1u << "01 |-| Intro Song"
-                                                << QList<quint32>{6, 1, 1, 0, 0, 0, 0};
-        QTest::newRow("leading number, numbers too") << "01 - Intro Song" << 3u << "01| |-| Intro Song"
-                                                     << QList<quint32>{6, 1, 1, 0, 0, 0, 0};
+        QTest::newRow("leading number, dashes")
+            << "01 - Intro Song" << 1u << "01 |-| Intro Song" << QList<quint32>{6, 1, 1, 0, 0, 0, 0};
+        QTest::newRow("leading number, numbers too")
+            << "01 - Intro Song" << 3u << "01| |-| Intro Song" << QList<quint32>{6, 1, 1, 0, 0, 0, 0};
         QTest::newRow("number after words") << "Title 03" << 3u << "Title |03" << QList<quint32>{0, 2, 2};
-        QTest::newRow("year range never cuts") << "1999-2004" << 1u << "1999-2004" << QList<quint32>{16, 16, 0};
-        QTest::newRow("falling years cut") << "1999 - 1987" << 1u << "1999 |-| 1987"
-                                           << QList<quint32>{0, 1, 1, 0, 0};
-        QTest::newRow("short hyphenation kept") << "Jay-Zed Band - Song Title" << 1u
-                                                << "Jay-Zed Band |-| Song Title"
-                                                << QList<quint32>{32, 32, 0, 0, 0, 1, 1, 0, 0, 0, 0};
-        QTest::newRow("short hyphenation cut") << "Jay-Zed Band - Song Title" << 33u
-                                               << "Jay|-|Zed Band |-| Song Title"
-                                               << QList<quint32>{32, 32, 0, 0, 0, 1, 1, 0, 0, 0, 0};
-        QTest::newRow("short sides without spaced dash") << "Foo-Bar" << 1u << "Foo-Bar" << QList<quint32>{32, 32, 0};
+        QTest::newRow("year range never cuts")
+            << "1999-2004" << 1u << "1999-2004" << QList<quint32>{16, 16, 0};
+        QTest::newRow("falling years cut")
+            << "1999 - 1987" << 1u << "1999 |-| 1987" << QList<quint32>{0, 1, 1, 0, 0};
+        QTest::newRow("short hyphenation kept")
+            << "Jay-Zed Band - Song Title" << 1u << "Jay-Zed Band |-| Song Title"
+            << QList<quint32>{32, 32, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+        QTest::newRow("short hyphenation cut")
+            << "Jay-Zed Band - Song Title" << 33u << "Jay|-|Zed Band |-| Song Title"
+            << QList<quint32>{32, 32, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+        QTest::newRow("short sides without spaced dash")
+            << "Foo-Bar" << 1u << "Foo-Bar" << QList<quint32>{32, 32, 0};
         QTest::newRow("long sides") << "Alpha-Beta" << 1u << "Alpha|-|Beta" << QList<quint32>{1, 1, 0};
-        QTest::newRow("number-only side") << "Track 01-02" << 1u << "Track 01|-|02" << QList<quint32>{0, 2, 3, 3, 2};
-        QTest::newRow("bracketed year") << "Title (2004)" << 9u << "Title |(|2004|)" << QList<quint32>{0, 8, 8, 8, 8};
-        QTest::newRow("bracketed version phrase skipped") << "Title (Live) 2" << 3u << "Title (Live) |2"
-                                                          << QList<quint32>{0, 0, 0, 0, 0, 2, 2};
-        QTest::newRow("bracketed other words looked into") << "Title (Part 2)" << 3u << "Title (Part |2|)"
-                                                           << QList<quint32>{0, 0, 0, 0, 2, 2, 0};
-        QTest::newRow("common word hyphen") << "Rock-and-Roll Song" << 1u << "Rock-and-Roll Song"
-                                            << QList<quint32>{96, 96, 96, 96, 0, 0, 0};
+        QTest::newRow("number-only side")
+            << "Track 01-02" << 1u << "Track 01|-|02" << QList<quint32>{0, 2, 3, 3, 2};
+        QTest::newRow("bracketed year")
+            << "Title (2004)" << 9u << "Title |(|2004|)" << QList<quint32>{0, 8, 8, 8, 8};
+        QTest::newRow("bracketed version phrase skipped")
+            << "Title (Live) 2" << 3u << "Title (Live) |2" << QList<quint32>{0, 0, 0, 0, 0, 2, 2};
+        QTest::newRow("bracketed other words looked into")
+            << "Title (Part 2)" << 3u << "Title (Part |2|)" << QList<quint32>{0, 0, 0, 0, 2, 2, 0};
+        QTest::newRow("common word hyphen")
+            << "Rock-and-Roll Song" << 1u << "Rock-and-Roll Song" << QList<quint32>{96, 96, 96, 96, 0, 0, 0};
         QTest::newRow("single dash") << "-" << 1u << "-" << QList<quint32>{1};
         QTest::newRow("last word breaks") << "Song -" << 1u << "Song |-" << QList<quint32>{0, 1, 1};
         QTest::newRow("empty") << "" << 1u << "" << QList<quint32>{};
@@ -239,7 +256,7 @@ private Q_SLOTS:
     void versionItem_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("field");  // -1: made without a field
+        QTest::addColumn<int>("field"); // -1: made without a field
         QTest::addColumn<QList<int>>("allowed");
         QTest::addColumn<QList<int>>("kinds");
         QTest::addColumn<QString>("kindText"); // the text of the first kind
@@ -248,31 +265,43 @@ private Q_SLOTS:
         QTest::addColumn<int>("suggested");
         QTest::newRow("bracketed version") << "Song (Live)" << -1 << QList<int>{} << QList<int>{1} << ""
                                            << "Song " << true << 3;
-        QTest::newRow("only word") << "Live" << -1 << QList<int>{} << QList<int>{1} << "" << "" << false << 3;
-        QTest::newRow("outside brackets") << "Live Song" << -1 << QList<int>{} << QList<int>{} << "" << "Live Song"
-                                          << true << 0;
-        QTest::newRow("outside brackets, kind allowed") << "Live Song" << -1 << QList<int>{1} << QList<int>{1} << ""
-                                                        << " Song" << true << 3;
-        QTest::newRow("bracketed alone") << "(Remix)" << -1 << QList<int>{} << QList<int>{3} << "" << "" << false << 3;
-        QTest::newRow("remix with its remixer") << "Song (DJ Foo Remix)" << -1 << QList<int>{} << QList<int>{3}
-                                                << "DJ Foo" << "Song " << true << 3;
+        QTest::newRow("only word") << "Live" << -1 << QList<int>{} << QList<int>{1} << ""
+                                   << "" << false << 3;
+        QTest::newRow("outside brackets") << "Live Song" << -1 << QList<int>{} << QList<int>{} << ""
+                                          << "Live Song" << true << 0;
+        QTest::newRow("outside brackets, kind allowed")
+            << "Live Song" << -1 << QList<int>{1} << QList<int>{1} << ""
+            << " Song" << true << 3;
+        QTest::newRow("bracketed alone") << "(Remix)" << -1 << QList<int>{} << QList<int>{3} << ""
+                                         << "" << false << 3;
+        QTest::newRow("remix with its remixer")
+            << "Song (DJ Foo Remix)" << -1 << QList<int>{} << QList<int>{3} << "DJ Foo"
+            << "Song " << true << 3;
         QTest::newRow("later phrase wins") << "Song [Radio Edit]" << -1 << QList<int>{} << QList<int>{1} << ""
                                            << "Song " << true << 3;
-        QTest::newRow("featured artist outside brackets") << "Artist feat. Guest" << -1 << QList<int>{}
-                                                          << QList<int>{2} << "Guest" << "Artist " << true << 1;
-        QTest::newRow("featuring without a name is dropped") << "Song (feat.)" << -1 << QList<int>{} << QList<int>{}
-                                                             << "" << "Song (feat.)" << true << 3;
-        QTest::newRow("both artists in a title's brackets") << "Song (Guest feat. Other)" << 3 << QList<int>{}
-                                                            << QList<int>{2} << "Other, Guest" << "Song " << true << 3;
-        QTest::newRow("live at a place") << "Song (Live at Wembley)" << -1 << QList<int>{} << QList<int>{5}
-                                         << "Wembley" << "Song " << true << 3;
-        QTest::newRow("phrase of another field") << "Song (from Film)" << 1 << QList<int>{} << QList<int>{} << ""
-                                                 << "Song (from Film)" << true << 0;
-        QTest::newRow("phrase of its field") << "Song (from Film)" << 3 << QList<int>{} << QList<int>{7} << "Film"
-                                             << "Song " << true << 3;
-        QTest::newRow("nested brackets") << "Song (Mix [Live])" << -1 << QList<int>{} << QList<int>{1, 3} << ""
-                                         << "Song " << true << 3;
-        QTest::newRow("empty") << "" << -1 << QList<int>{} << QList<int>{} << "" << "" << false << 0;
+        QTest::newRow("featured artist outside brackets")
+            << "Artist feat. Guest" << -1 << QList<int>{} << QList<int>{2} << "Guest"
+            << "Artist " << true << 1;
+        QTest::newRow("featuring without a name is dropped")
+            << "Song (feat.)" << -1 << QList<int>{} << QList<int>{} << ""
+            << "Song (feat.)" << true << 3;
+        QTest::newRow("both artists in a title's brackets")
+            << "Song (Guest feat. Other)" << 3 << QList<int>{} << QList<int>{2} << "Other, Guest"
+            << "Song " << true << 3;
+        QTest::newRow("live at a place")
+            << "Song (Live at Wembley)" << -1 << QList<int>{} << QList<int>{5} << "Wembley"
+            << "Song " << true << 3;
+        QTest::newRow("phrase of another field")
+            << "Song (from Film)" << 1 << QList<int>{} << QList<int>{} << ""
+            << "Song (from Film)" << true << 0;
+        QTest::newRow("phrase of its field")
+            << "Song (from Film)" << 3 << QList<int>{} << QList<int>{7} << "Film"
+            << "Song " << true << 3;
+        QTest::newRow("nested brackets")
+            << "Song (Mix [Live])" << -1 << QList<int>{} << QList<int>{1, 3} << ""
+            << "Song " << true << 3;
+        QTest::newRow("empty") << "" << -1 << QList<int>{} << QList<int>{} << ""
+                               << "" << false << 0;
     }
     void versionItem()
     {

@@ -59,8 +59,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("header only, no final line feed") << QByteArray("word") << QStringList();
-        QTest::newRow("final line feed is the empty entry") << QByteArray("word\nthe\n") << QStringList{"", "the"};
-        QTest::newRow("lines as written") << QByteArray("word\r\nThe,x\r\n a\xc3\xa9") << QStringList{" a\u00e9", "The,x"};
+        QTest::newRow("final line feed is the empty entry")
+            << QByteArray("word\nthe\n") << QStringList{"", "the"};
+        QTest::newRow("lines as written")
+            << QByteArray("word\r\nThe,x\r\n a\xc3\xa9") << QStringList{" a\u00e9", "The,x"};
     }
     void loadWordList()
     {
@@ -115,8 +117,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("result");
-        QTest::newRow("additional word and artist word") << "Unknown Artist" << int(InvalidTextClass::InvalidArtist);
-        QTest::newRow("additional word and album word") << "untitled album" << int(InvalidTextClass::InvalidAlbum);
+        QTest::newRow("additional word and artist word")
+            << "Unknown Artist" << int(InvalidTextClass::InvalidArtist);
+        QTest::newRow("additional word and album word")
+            << "untitled album" << int(InvalidTextClass::InvalidAlbum);
         QTest::newRow("single invalid word") << "Unknown" << int(InvalidTextClass::InvalidGeneral);
         QTest::newRow("various artists") << "Various Artists" << int(InvalidTextClass::VariousArtists);
         QTest::newRow("placeholder title") << "Track 1" << int(InvalidTextClass::InvalidGeneral);
@@ -171,20 +175,48 @@ private Q_SLOTS:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("underscores for blanks") << "underscores" << "Artist_Name - Title" << "Artist Name - Title";
-        QTest::newRow("triple underscore is a dash") << "underscores" << "Artist___Title" << "Artist - Title";
-        QTest::newRow("underscores beside blanks are hyphens") << "underscores" << "My_Song One" << "My-Song One";
-        QTest::newRow("O in numbers") << "letterO" << "1O - 2OO5 Oslo OO o1" << "10 - 2005 Oslo OO 01";
-        QTest::newRow("O beside other scripts") << "letterO" << "Альбом 2OO5" << "Альбом 2005";
-        QTest::newRow("brackets around all") << "brackets" << "(Title)" << "Title";
-        QTest::newRow("empty brackets") << "brackets" << "Title ()" << "Title";
-        QTest::newRow("unclosed bracket") << "brackets" << "Title (Live" << "Title (Live)";
-        QTest::newRow("stray closer") << "brackets" << "Title) x" << "Title x";
-        QTest::newRow("kept brackets") << "brackets" << "- Title [Live] (2004) -" << "Title [Live] (2004)";
-        QTest::newRow("nested") << "brackets" << "Title ((Live))" << "Title ((Live))";
-        QTest::newRow("trim alphanumeric") << "alphanumeric" << "(\u00e9t\u00e9!) " << "\u00e9t\u00e9";
-        QTest::newRow("trim spaces and dashes") << "spacesDashes" << " \u2013 a-b - " << "a-b";
-        QTest::newRow("trim to nothing") << "alphanumeric" << "(-)" << "";
+        QTest::newRow("underscores for blanks") << "underscores"
+                                                << "Artist_Name - Title"
+                                                << "Artist Name - Title";
+        QTest::newRow("triple underscore is a dash") << "underscores"
+                                                     << "Artist___Title"
+                                                     << "Artist - Title";
+        QTest::newRow("underscores beside blanks are hyphens") << "underscores"
+                                                               << "My_Song One"
+                                                               << "My-Song One";
+        QTest::newRow("O in numbers") << "letterO"
+                                      << "1O - 2OO5 Oslo OO o1"
+                                      << "10 - 2005 Oslo OO 01";
+        QTest::newRow("O beside other scripts") << "letterO"
+                                                << "Альбом 2OO5"
+                                                << "Альбом 2005";
+        QTest::newRow("brackets around all") << "brackets"
+                                             << "(Title)"
+                                             << "Title";
+        QTest::newRow("empty brackets") << "brackets"
+                                        << "Title ()"
+                                        << "Title";
+        QTest::newRow("unclosed bracket") << "brackets"
+                                          << "Title (Live"
+                                          << "Title (Live)";
+        QTest::newRow("stray closer") << "brackets"
+                                      << "Title) x"
+                                      << "Title x";
+        QTest::newRow("kept brackets") << "brackets"
+                                       << "- Title [Live] (2004) -"
+                                       << "Title [Live] (2004)";
+        QTest::newRow("nested") << "brackets"
+                                << "Title ((Live))"
+                                << "Title ((Live))";
+        QTest::newRow("trim alphanumeric") << "alphanumeric"
+                                           << "(\u00e9t\u00e9!) "
+                                           << "\u00e9t\u00e9";
+        QTest::newRow("trim spaces and dashes") << "spacesDashes"
+                                                << " \u2013 a-b - "
+                                                << "a-b";
+        QTest::newRow("trim to nothing") << "alphanumeric"
+                                         << "(-)"
+                                         << "";
     }
     void cleanUps()
     {
@@ -211,20 +243,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("front");
         QTest::addColumn<QString>("end");
-        QTest::newRow("article at end") << "Lumens, The" << true << "The" << "Lumens" << "The Lumens" << "Lumens, The";
-        QTest::newRow("article in front") << "The Lumens" << false << "The" << "Lumens" << "The Lumens" << "Lumens, The";
-        QTest::newRow("two words, article at end") << "Quiet Hours, The" << true << "The" << "Quiet Hours"
-                                                   << "The Quiet Hours" << "Quiet Hours, The";
-        QTest::newRow("surname, first name") << "Smith, John" << true << "John" << "Smith" << "John Smith"
+        QTest::newRow("article at end") << "Lumens, The" << true << "The"
+                                        << "Lumens"
+                                        << "The Lumens"
+                                        << "Lumens, The";
+        QTest::newRow("article in front") << "The Lumens" << false << "The"
+                                          << "Lumens"
+                                          << "The Lumens"
+                                          << "Lumens, The";
+        QTest::newRow("two words, article at end") << "Quiet Hours, The" << true << "The"
+                                                   << "Quiet Hours"
+                                                   << "The Quiet Hours"
+                                                   << "Quiet Hours, The";
+        QTest::newRow("surname, first name") << "Smith, John" << true << "John"
+                                             << "Smith"
+                                             << "John Smith"
                                              << "Smith, John";
-        QTest::newRow("no single word after comma") << "Salt, Pepper & Dill" << false << "" << "Salt, Pepper & Dill"
-                                                    << "Salt, Pepper & Dill" << "Salt, Pepper & Dill";
-        QTest::newRow("no article, blanks kept") << " Blue Harbour " << false << "" << " Blue Harbour "
-                                                 << " Blue Harbour " << " Blue Harbour ";
-        QTest::newRow("empty") << "" << false << "" << "" << "" << "";
-        QTest::newRow("other script") << "Die Ärzte" << false << "Die" << "Ärzte" << "Die Ärzte" << "Ärzte, Die";
-        QTest::newRow("combining mark is a word character") << "Cafe\u0301, Le" << true << "Le" << "Cafe\u0301"
-                                                            << "Le Cafe\u0301" << "Cafe\u0301, Le";
+        QTest::newRow("no single word after comma") << "Salt, Pepper & Dill" << false << ""
+                                                    << "Salt, Pepper & Dill"
+                                                    << "Salt, Pepper & Dill"
+                                                    << "Salt, Pepper & Dill";
+        QTest::newRow("no article, blanks kept") << " Blue Harbour " << false << ""
+                                                 << " Blue Harbour "
+                                                 << " Blue Harbour "
+                                                 << " Blue Harbour ";
+        QTest::newRow("empty") << "" << false << ""
+                               << ""
+                               << ""
+                               << "";
+        QTest::newRow("other script") << "Die Ärzte" << false << "Die"
+                                      << "Ärzte"
+                                      << "Die Ärzte"
+                                      << "Ärzte, Die";
+        QTest::newRow("combining mark is a word character") << "Cafe\u0301, Le" << true << "Le"
+                                                            << "Cafe\u0301"
+                                                            << "Le Cafe\u0301"
+                                                            << "Cafe\u0301, Le";
     }
     void parseArtistName()
     {
@@ -265,16 +319,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("front");
         QTest::addColumn<bool>("atEnd");
         // A null text leaves that setter out.
-        QTest::newRow("article then name") << "" << "The" << "Lumens" << "The Lumens" << false;
-        QTest::newRow("article split off the name") << "=The Lumens" << "the" << QString() << "The Lumens" << false;
-        QTest::newRow("name leaves the article in front") << "=The Lumens" << QString() << "Lumens" << "The Lumens"
-                                                           << false;
-        QTest::newRow("name leaves the article at end") << "=Lumens, The" << QString() << "Lumens" << "The Lumens"
-                                                        << true;
-        QTest::newRow("same letters replace the name") << "The Lumens" << QString() << "LUMENS!" << "The LUMENS!"
-                                                       << false;
-        QTest::newRow("article not in the name") << "=Blue Harbour" << "Los" << QString() << "Los Blue Harbour"
-                                                 << false;
+        QTest::newRow("article then name") << ""
+                                           << "The"
+                                           << "Lumens"
+                                           << "The Lumens" << false;
+        QTest::newRow("article split off the name") << "=The Lumens"
+                                                    << "the" << QString() << "The Lumens" << false;
+        QTest::newRow("name leaves the article in front") << "=The Lumens" << QString() << "Lumens"
+                                                          << "The Lumens" << false;
+        QTest::newRow("name leaves the article at end") << "=Lumens, The" << QString() << "Lumens"
+                                                        << "The Lumens" << true;
+        QTest::newRow("same letters replace the name") << "The Lumens" << QString() << "LUMENS!"
+                                                       << "The LUMENS!" << false;
+        QTest::newRow("article not in the name") << "=Blue Harbour"
+                                                 << "Los" << QString() << "Los Blue Harbour" << false;
         QTest::newRow("regex characters taken literally") << "=Mr. (X) Band" << QString() << "(X) Band"
                                                           << "Mr. (X) Band" << false;
     }

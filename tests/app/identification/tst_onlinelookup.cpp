@@ -42,7 +42,8 @@ public:
 // Both values the lookup needs, so that no calculator runs for the file.
 const Values Printed{{TagItemType::PlayDuration, 180000}, {TagItemType::Fingerprint, "AQAAprint"}};
 
-IdAudioFile *idFile(QObject *owner, const QString &path, const Values &tagValues, const QString &title = QString())
+IdAudioFile *idFile(QObject *owner, const QString &path, const Values &tagValues,
+                    const QString &title = QString())
 {
     auto *file = new AudioFile(path, owner);
     if (!tagValues.isEmpty()) {
@@ -61,7 +62,8 @@ QList<IdAudioFile *> idFiles(QObject *owner, int count, const Values &tagValues 
 {
     QList<IdAudioFile *> files;
     for (int i = 0; i < count; ++i)
-        files.append(idFile(owner, QStringLiteral("/nonexistent/%1.mp3").arg(i), tagValues, QStringLiteral("t%1").arg(i)));
+        files.append(idFile(owner, QStringLiteral("/nonexistent/%1.mp3").arg(i), tagValues,
+                            QStringLiteral("t%1").arg(i)));
     return files;
 }
 
@@ -89,7 +91,8 @@ QString workingTitle(ModelUpdateOperation &operation, IdAudioFile *file)
 // The values a request sent for one file, "code=value" in order.
 QStringList sentValues(const TestMetadataService::Call &call, int fileIndex)
 {
-    QDomElement f = call.document.documentElement().firstChildElement("d").firstChildElement("g").firstChildElement("f");
+    QDomElement f =
+        call.document.documentElement().firstChildElement("d").firstChildElement("g").firstChildElement("f");
     for (int i = 0; i < fileIndex; ++i)
         f = f.nextSiblingElement("f");
     QStringList values;
@@ -101,9 +104,9 @@ QStringList sentValues(const TestMetadataService::Call &call, int fileIndex)
 // A few seconds of a tone with some noise: enough for the calculator to find a fingerprint.
 bool makeAudio(const QString &path)
 {
-    return run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=8,volume=0.5",
-                                          "-f", "lavfi", "-i", "anoisesrc=d=8:a=0.05", "-filter_complex", "amix=inputs=2",
-                                          "-ac", "1", path});
+    return run(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=8,volume=0.5", "-f",
+                "lavfi", "-i", "anoisesrc=d=8:a=0.05", "-filter_complex", "amix=inputs=2", "-ac", "1", path});
 }
 
 } // namespace
@@ -155,7 +158,8 @@ private Q_SLOTS:
         m_service->queue({titles(3, "album "), titles(1, "single ")});
         CombinedProgressObject progress;
         ModelUpdateOperation operation{AudioFileSelection()};
-        fingerprintAndLookup({albumGroup, group({single}, IdAudioFileGroup::UnrelatedFiles, &owner)}, &progress, &operation);
+        fingerprintAndLookup({albumGroup, group({single}, IdAudioFileGroup::UnrelatedFiles, &owner)},
+                             &progress, &operation);
 
         QCOMPARE(m_service->calls.size(), 2);
         QCOMPARE(workingTitle(operation, album[0]), QStringLiteral("album 0"));
@@ -189,8 +193,9 @@ private Q_SLOTS:
         IdAudioFile *missing = idFile(&owner, m_dir.filePath("missing.mp3"), {});
         m_service->queue({titles(4, "t")});
         ModelUpdateOperation operation{AudioFileSelection()};
-        fingerprintAndLookup({group({printed, noDuration, tooShort, missing}, IdAudioFileGroup::UnrelatedFiles, &owner)},
-                             nullptr, &operation);
+        fingerprintAndLookup(
+            {group({printed, noDuration, tooShort, missing}, IdAudioFileGroup::UnrelatedFiles, &owner)},
+            nullptr, &operation);
 
         QCOMPARE(m_service->calls.size(), 1);
         const TestMetadataService::Call &call = m_service->calls.first();
@@ -212,11 +217,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<TestMetadataService::Reply>>("replies");
         QTest::addColumn<quint32>("error"); // 0 for none
         QTest::addColumn<int>("calls");
-        QTest::newRow("busy, then an answer") << QList<TestMetadataService::Reply>{busyReply(), titles(1, "b")} << 0u << 2;
+        QTest::newRow("busy, then an answer")
+            << QList<TestMetadataService::Reply>{busyReply(), titles(1, "b")} << 0u << 2;
         QTest::newRow("refused at once") << QList<TestMetadataService::Reply>{serviceReply("c='2'")}
                                          << quint32(ServerCallFailureTextId) << 1;
         QTest::newRow("an error three times")
-            << QList<TestMetadataService::Reply>{serviceReply("c='1' e='5'")} << quint32(ServerCallErrorTextId) << 3;
+            << QList<TestMetadataService::Reply>{serviceReply("c='1' e='5'")}
+            << quint32(ServerCallErrorTextId) << 3;
         QTest::newRow("answers for another number of files")
             << QList<TestMetadataService::Reply>{titles(2, "b")} << quint32(AutoLookupFileCountTextId) << 1;
     }
@@ -237,14 +244,16 @@ private Q_SLOTS:
         CombinedProgressObject progress;
         quint32 thrown = 0;
         try {
-            fingerprintAndLookup({group({first}, 2, &owner), group({second}, 2, &owner)}, &progress, &operation);
+            fingerprintAndLookup({group({first}, 2, &owner), group({second}, 2, &owner)}, &progress,
+                                 &operation);
         } catch (const Exception &e) {
             thrown = e.code;
         }
         QCOMPARE(thrown, error);
         QCOMPARE(m_service->calls.size(), 1 + calls);
         QCOMPARE(workingTitle(operation, first), QStringLiteral("a0"));
-        QCOMPARE(workingTitle(operation, second), error ? QStringLiteral("<untouched>") : QStringLiteral("b0"));
+        QCOMPARE(workingTitle(operation, second),
+                 error ? QStringLiteral("<untouched>") : QStringLiteral("b0"));
     }
 
     // Cancelled while the service answers the second group: the first group's results stay,
@@ -264,8 +273,9 @@ private Q_SLOTS:
             return answer(request);
         };
         ModelUpdateOperation operation{AudioFileSelection()};
-        fingerprintAndLookup({group({first}, 2, &owner), group({second}, 2, &owner), group({third}, 2, &owner)},
-                             &progress, &operation);
+        fingerprintAndLookup(
+            {group({first}, 2, &owner), group({second}, 2, &owner), group({third}, 2, &owner)}, &progress,
+            &operation);
         QCOMPARE(m_service->calls.size(), 2);
         QCOMPARE(workingTitle(operation, first), QStringLiteral("a0"));
         QCOMPARE(workingTitle(operation, second), QStringLiteral("<untouched>"));
@@ -302,7 +312,8 @@ private Q_SLOTS:
     {
         QObject owner;
         IdAudioFile *known = idFile(&owner, "/nonexistent/a.mp3", Printed);
-        IdAudioFile *unknown = idFile(&owner, m_dir.filePath("absent.mp3"), {{TagItemType::PlayDuration, 7000}});
+        IdAudioFile *unknown =
+            idFile(&owner, m_dir.filePath("absent.mp3"), {{TagItemType::PlayDuration, 7000}});
         IdAudioFileGroup *files = group({known, unknown}, 2, &owner);
         m_service->queue({titles(2, "w")});
         QThread *gui = QThread::currentThread();
@@ -347,7 +358,8 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), enabled ? "1" : "0");
         SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
         m_service->files = {{"/cover", rawReply(imageBytes(64, 64))}};
-        QString data = QStringLiteral("<g><m k='19'><a t='1'><i u='%1/cover'/></a></m>").arg(m_service->url(QString()));
+        QString data =
+            QStringLiteral("<g><m k='19'><a t='1'><i u='%1/cover'/></a></m>").arg(m_service->url(QString()));
         for (int i = 0; i < files; ++i)
             data += QStringLiteral("<f><x k='19'/></f>");
         m_service->queue({okReply(data + "</g>")});

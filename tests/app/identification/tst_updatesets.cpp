@@ -93,11 +93,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<DataTypes>("dataTypes");
         QTest::newRow("two pairs") << "album:0,artist:2" << DataTypes{{Artist, 2}, {Album, 0}};
-        QTest::newRow("any letter case") << "ALBUM:0,Artist:2,AlbumArtist:1"
-                                         << DataTypes{{Artist, 2}, {Album, 0}, {AlbumArtist, 1}};
+        QTest::newRow("any letter case")
+            << "ALBUM:0,Artist:2,AlbumArtist:1" << DataTypes{{Artist, 2}, {Album, 0}, {AlbumArtist, 1}};
         QTest::newRow("compatibility name") << "albumartist:1" << DataTypes{{AlbumArtist, 1}};
-        QTest::newRow("malformed and unknown pairs") << "album:1:2,artist,nosuchtype:3,title:1"
-                                                     << DataTypes{{Title, 1}};
+        QTest::newRow("malformed and unknown pairs")
+            << "album:1:2,artist,nosuchtype:3,title:1" << DataTypes{{Title, 1}};
         QTest::newRow("empty parts") << ",,artist:4," << DataTypes{{Artist, 4}};
         QTest::newRow("not a number") << "artist:x" << DataTypes{{Artist, 0}};
         QTest::newRow("repeated type") << "artist:1,artist:3" << DataTypes{{Artist, 3}};
@@ -142,9 +142,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<DataTypes>("dataTypes");
         QTest::newRow("missing") << QString() << QString() << 0 << DataTypes{};
-        QTest::newRow("unknown id") << "0" << "99" << 0 << DataTypes{};
-        QTest::newRow("unknown type") << "5" << "artist:1" << 0 << DataTypes{};
-        QTest::newRow("inline") << "1" << "artist:1,nosuch:2" << -1 << DataTypes{{Artist, 1}};
+        QTest::newRow("unknown id") << "0"
+                                    << "99" << 0 << DataTypes{};
+        QTest::newRow("unknown type") << "5"
+                                      << "artist:1" << 0 << DataTypes{};
+        QTest::newRow("inline") << "1"
+                                << "artist:1,nosuch:2" << -1 << DataTypes{{Artist, 1}};
     }
 
     void selectingSetting()

@@ -18,8 +18,8 @@
 
 void loadLibraryTestEnvironment()
 {
-    registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc"),
-                           QStringLiteral("melotaxonic.rcc")});
+    registerResourceFiles(
+        {QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc"), QStringLiteral("melotaxonic.rcc")});
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     TextCatalogue::applyLanguage(english, english);
     SettingsStore::loadDefaultsFile(QStringLiteral(":/melotaxonic/settings/defaults.xml"));
@@ -44,11 +44,13 @@ QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed)
     const QString out = QDir(folder).filePath(QStringLiteral("noise%1.%2").arg(seed).arg(suffix));
     bool ok = false;
     if (suffix == QLatin1String("mp3")) {
-        ok = run(QStringLiteral("lame"), {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed",
-                                          "--little-endian", "-b", "32", "--noreplaygain", "-t", raw, out});
+        ok = run(QStringLiteral("lame"),
+                 {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed", "--little-endian",
+                  "-b", "32", "--noreplaygain", "-t", raw, out});
     } else if (suffix == QLatin1String("flac")) {
-        ok = run(QStringLiteral("flac"), {"--silent", "-f", "--force-raw-format", "--endian=little", "--sign=signed",
-                                          "--channels=1", "--bps=16", "--sample-rate=44100", raw, "-o", out});
+        ok = run(QStringLiteral("flac"),
+                 {"--silent", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1",
+                  "--bps=16", "--sample-rate=44100", raw, "-o", out});
     }
     QFile::remove(raw);
     return ok ? out : QString();
@@ -82,7 +84,8 @@ namespace {
 
 quint32 be24(const QByteArray &bytes, qsizetype at)
 {
-    return (quint32(quint8(bytes[at])) << 16) | (quint32(quint8(bytes[at + 1])) << 8) | quint32(quint8(bytes[at + 2]));
+    return (quint32(quint8(bytes[at])) << 16) | (quint32(quint8(bytes[at + 1])) << 8)
+        | quint32(quint8(bytes[at + 2]));
 }
 
 } // namespace
@@ -102,8 +105,8 @@ QByteArray audioPayload(const QString &path)
     }
     qsizetype start = 0;
     if (bytes.startsWith("ID3") && bytes.size() >= 10) {
-        const quint32 size = (quint32(bytes[6] & 0x7F) << 21) | (quint32(bytes[7] & 0x7F) << 14) |
-                             (quint32(bytes[8] & 0x7F) << 7) | quint32(bytes[9] & 0x7F);
+        const quint32 size = (quint32(bytes[6] & 0x7F) << 21) | (quint32(bytes[7] & 0x7F) << 14)
+            | (quint32(bytes[8] & 0x7F) << 7) | quint32(bytes[9] & 0x7F);
         start = 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
     }
     qsizetype end = bytes.size();
@@ -128,11 +131,12 @@ QStringList filesBelow(const QString &folder)
 QStringList mutagenTags(const QString &path)
 {
     const QByteArray output = outputOf(QStringLiteral("/usr/bin/python3"),
-        {"-c", "import sys, mutagen\n"
-               "f = mutagen.File(sys.argv[1], easy=True)\n"
-               "for k in sorted((f.tags or {}).keys()):\n"
-               "    print('%s=%s' % (k, '/'.join(f.tags[k])))\n",
-         path});
+                                       {"-c",
+                                        "import sys, mutagen\n"
+                                        "f = mutagen.File(sys.argv[1], easy=True)\n"
+                                        "for k in sorted((f.tags or {}).keys()):\n"
+                                        "    print('%s=%s' % (k, '/'.join(f.tags[k])))\n",
+                                        path});
     QStringList lines = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     lines.sort();
     return lines;

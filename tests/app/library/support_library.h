@@ -54,7 +54,10 @@ public:
 class LibraryCancellingLogger : public Logger
 {
 public:
-    LibraryCancellingLogger(ProgressObject *progress, quint32 code, int nth) : m_progress(progress), m_code(code), m_nth(nth)
+    LibraryCancellingLogger(ProgressObject *progress, quint32 code, int nth)
+        : m_progress(progress),
+          m_code(code),
+          m_nth(nth)
     {
         setRegistered(true);
     }

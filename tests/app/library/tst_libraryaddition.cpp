@@ -227,15 +227,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("library");
         QTest::addColumn<QStringList>("sources");
         QTest::addColumn<int>("added");
-        QTest::newRow("0 move") << 0 << true << QStringList{"Tracks/Art/Song.mp3"} << QStringList{"a/Song.mp3", "b/Song.flac"} << 1;
-        QTest::newRow("1 move") << 1 << true << QStringList{"Dup/Song (2).mp3", "Dup/Song.flac", "Dup/Song.mp3", "Tracks/Art/Song.mp3"}
+        QTest::newRow("0 move") << 0 << true << QStringList{"Tracks/Art/Song.mp3"}
+                                << QStringList{"a/Song.mp3", "b/Song.flac"} << 1;
+        QTest::newRow("1 move") << 1 << true
+                                << QStringList{"Dup/Song (2).mp3", "Dup/Song.flac", "Dup/Song.mp3",
+                                               "Tracks/Art/Song.mp3"}
                                 << QStringList() << 2;
-        QTest::newRow("1 copy") << 1 << false << QStringList{"Dup/Song (2).mp3", "Dup/Song.flac", "Dup/Song.mp3", "Tracks/Art/Song.mp3"}
+        QTest::newRow("1 copy") << 1 << false
+                                << QStringList{"Dup/Song (2).mp3", "Dup/Song.flac", "Dup/Song.mp3",
+                                               "Tracks/Art/Song.mp3"}
                                 << QStringList{"a/Song.mp3", "b/Song.flac"} << 2;
-        QTest::newRow("2 move") << 2 << true << QStringList{"Dup/Tracks/Art/Song.flac", "Dup/Tracks/Art/Song.mp3", "Tracks/Art/Song.mp3"}
+        QTest::newRow("2 move") << 2 << true
+                                << QStringList{"Dup/Tracks/Art/Song.flac", "Dup/Tracks/Art/Song.mp3",
+                                               "Tracks/Art/Song.mp3"}
                                 << QStringList() << 2;
         QTest::newRow("3 move") << 3 << true << QStringList{"Tracks/Art/Song.mp3"} << QStringList() << 2;
-        QTest::newRow("3 copy") << 3 << false << QStringList{"Tracks/Art/Song.mp3"} << QStringList{"a/Song.mp3", "b/Song.flac"} << 2;
+        QTest::newRow("3 copy") << 3 << false << QStringList{"Tracks/Art/Song.mp3"}
+                                << QStringList{"a/Song.mp3", "b/Song.flac"} << 2;
     }
     void strategies()
     {
@@ -250,7 +258,10 @@ private Q_SLOTS:
         // The 1-strategy rows also meet a set-aside file of the same name already there.
         if (strategy == 1)
             libraryFile("Dup/Song.mp3", track("Other", QString(), "Old"), m_mp3b);
-        const QString old = libraryFile("Tracks/Art/Song.mp3", [] { Tags t = track("Art", QString(), "Song", 1); return t; }());
+        const QString old = libraryFile("Tracks/Art/Song.mp3", [] {
+            Tags t = track("Art", QString(), "Song", 1);
+            return t;
+        }());
         AudioFile *winner = source("a/Song.mp3", track("Art", QString(), "Song", 9), m_mp3b);
         AudioFile *loser = source("b/Song.flac", track("Art", QString(), "Song", 5), m_flac);
         const QMultiMap<QByteArray, QString> before = contents();
@@ -260,7 +271,8 @@ private Q_SLOTS:
         auto data = plan({winner, loser});
         QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile, winner);
         CollectingLogger log;
-        const QList<AudioFile *> result = m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+        const QList<AudioFile *> result =
+            m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
         QCOMPARE(result.size(), added);
         QCOMPARE(filesBelow(m_root), library);
         QCOMPARE(filesBelow(m_src), sources);
@@ -278,17 +290,20 @@ private Q_SLOTS:
         }
         if (strategy == 0)
             QCOMPARE(log.count(FileFailedTextId), 1);
-        QCOMPARE(QSet<QByteArray>(after.keyBegin(), after.keyEnd()), QSet<QByteArray>(expected.keyBegin(), expected.keyEnd()));
+        QCOMPARE(QSet<QByteArray>(after.keyBegin(), after.keyEnd()),
+                 QSet<QByteArray>(expected.keyBegin(), expected.keyEnd()));
         QCOMPARE(after.size(), expected.size() + (move ? 0 : added - (strategy == 3 ? 1 : 0)));
     }
 
     void numberedCollisions()
     {
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!libraryFile(QStringLiteral("src%1/Name.mp3").arg(i), track("A", QString(), "T")).isEmpty());
+            QVERIFY(
+                !libraryFile(QStringLiteral("src%1/Name.mp3").arg(i), track("A", QString(), "T")).isEmpty());
         QStringList used;
         for (int i = 0; i < 3; ++i)
-            used.append(rel(m_library->transferToDuplicateFolder(m_root + QStringLiteral("/src%1/Name.mp3").arg(i), "Name.mp3", true)));
+            used.append(rel(m_library->transferToDuplicateFolder(
+                m_root + QStringLiteral("/src%1/Name.mp3").arg(i), "Name.mp3", true)));
         QCOMPARE(used, QStringList({"Dup/Name.mp3", "Dup/Name (2).mp3", "Dup/Name (3).mp3"}));
     }
 
@@ -351,8 +366,9 @@ private Q_SLOTS:
         CollectingLogger log;
         m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
         QCOMPARE(filesBelow(m_src), QStringList({"alb/readme.xyz"}));
-        QCOMPARE(filesBelow(m_root), QStringList({"Tracks/Art/T.mp3", "Tracks/Art/cover.jpg", "Tracks/Art/notes.cue",
-                                                  "Tracks/Art/rip (2).log", "Tracks/Art/rip.log"}));
+        QCOMPARE(filesBelow(m_root),
+                 QStringList({"Tracks/Art/T.mp3", "Tracks/Art/cover.jpg", "Tracks/Art/notes.cue",
+                              "Tracks/Art/rip (2).log", "Tracks/Art/rip.log"}));
         QCOMPARE(fileBytes(m_root + "/Tracks/Art/rip (2).log"), QByteArray("the new log"));
         QCOMPARE(fileBytes(m_root + "/Tracks/Art/rip.log"), QByteArray("the old log"));
         QCOMPARE(log.count(RelatedFileSameTextId), 1);
@@ -423,8 +439,9 @@ private Q_SLOTS:
         }
         QList<AudioFile *> files;
         for (int i = 1; i <= 6; ++i)
-            files.append(source(QStringLiteral("f/%1.mp3").arg(i), track("Art", QString(), QStringLiteral("T%1").arg(i)),
-                                 i % 2 ? m_mp3 : m_mp3b));
+            files.append(source(QStringLiteral("f/%1.mp3").arg(i),
+                                track("Art", QString(), QStringLiteral("T%1").arg(i)),
+                                i % 2 ? m_mp3 : m_mp3b));
         QFile extra(m_src + "/f/cover.jpg");
         QVERIFY(extra.open(QIODevice::WriteOnly) && extra.write(QByteArray(100, 'c')) == 100);
         extra.close();
@@ -463,7 +480,8 @@ private Q_SLOTS:
         AddToLibraryWorkerThread thread(m_library.get(), data.get(), options, int(files.size()));
         std::unique_ptr<LibraryCancellingLogger> canceller;
         if (failure == QLatin1String("cancel"))
-            canceller = std::make_unique<LibraryCancellingLogger>(thread.progressObject(), FileMovedTextId, 3);
+            canceller =
+                std::make_unique<LibraryCancellingLogger>(thread.progressObject(), FileMovedTextId, 3);
         thread.start();
         QVERIFY(thread.wait(60000));
         canceller.reset();

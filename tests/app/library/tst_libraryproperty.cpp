@@ -34,7 +34,8 @@ class TestLibraryProperty : public QObject
     {
         QMap<QString, QByteArray> all;
         for (const QString &relative : filesBelow(folder))
-            all.insert(folder + QLatin1Char('/') + relative, audioPayload(folder + QLatin1Char('/') + relative));
+            all.insert(folder + QLatin1Char('/') + relative,
+                       audioPayload(folder + QLatin1Char('/') + relative));
         return all;
     }
 
@@ -81,20 +82,23 @@ private Q_SLOTS:
             library.duplicateResolutionStrategy = random.bounded(4);
             library.duplicateSubfolder = QStringLiteral("Dup");
             if (random.bounded(2))
-                library.duplicateResolutionConditions.append(new DuplicateResolutionCondition(
-                    ModelDataType(TagItemType::TrackNumber), random.bounded(3), QVariant(qint64(random.bounded(6)))));
+                library.duplicateResolutionConditions.append(
+                    new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber),
+                                                     random.bounded(3), QVariant(qint64(random.bounded(6)))));
             library.singleArtistAlbumsPattern.folder = pattern("%artist%/%album%");
             library.singleArtistAlbumsPattern.file = pattern("%title%");
             library.variousArtistAlbumsPattern.folder = pattern("Various/%album%");
             library.variousArtistAlbumsPattern.file = pattern("%title%");
             library.nonAlbumTracksPattern.folder = pattern("%artist%");
             library.nonAlbumTracksPattern.file = pattern("%title%");
-            const LibraryAddOptions options{bool(random.bounded(2)), bool(random.bounded(2)), bool(random.bounded(2))};
+            const LibraryAddOptions options{bool(random.bounded(2)), bool(random.bounded(2)),
+                                            bool(random.bounded(2))};
 
             const auto randomTags = [&]() {
-                QMap<int, QVariant> tags{{TagItemType::Artist, artists.at(random.bounded(int(artists.size())))},
-                                         {TagItemType::Title, titles.at(random.bounded(int(titles.size())))},
-                                         {TagItemType::TrackNumber, random.bounded(1, 6)}};
+                QMap<int, QVariant> tags{
+                    {TagItemType::Artist, artists.at(random.bounded(int(artists.size())))},
+                    {TagItemType::Title, titles.at(random.bounded(int(titles.size())))},
+                    {TagItemType::TrackNumber, random.bounded(1, 6)}};
                 const QString album = albums.at(random.bounded(int(albums.size())));
                 if (!album.isEmpty())
                     tags.insert(TagItemType::Album, album);
@@ -107,8 +111,10 @@ private Q_SLOTS:
             for (int i = 0; i < existing; ++i) {
                 const QMap<int, QVariant> tags = randomTags();
                 const QString encoded = m_pool.at(random.bounded(int(m_pool.size())));
-                const QString path = QStringLiteral("%1/%2/%3.%4").arg(root, tags.value(TagItemType::Artist).toString(),
-                    tags.value(TagItemType::Title).toString(), QFileInfo(encoded).suffix());
+                const QString path =
+                    QStringLiteral("%1/%2/%3.%4")
+                        .arg(root, tags.value(TagItemType::Artist).toString(),
+                             tags.value(TagItemType::Title).toString(), QFileInfo(encoded).suffix());
                 QVERIFY(makeTaggedFile(encoded, path, tags));
             }
             QObject owner;
@@ -116,7 +122,11 @@ private Q_SLOTS:
             const int count = random.bounded(2, 11);
             for (int i = 0; i < count; ++i) {
                 const QString encoded = m_pool.at(random.bounded(int(m_pool.size())));
-                const QString path = QStringLiteral("%1/f%2/%3.%4").arg(src).arg(random.bounded(3)).arg(i).arg(QFileInfo(encoded).suffix());
+                const QString path = QStringLiteral("%1/f%2/%3.%4")
+                                         .arg(src)
+                                         .arg(random.bounded(3))
+                                         .arg(i)
+                                         .arg(QFileInfo(encoded).suffix());
                 QVERIFY(makeTaggedFile(encoded, path, randomTags()));
                 auto *file = new AudioFile(path, &owner);
                 file->readTags();
@@ -126,7 +136,8 @@ private Q_SLOTS:
                 // No file may have landed in f0.
                 QVERIFY(QDir().mkpath(src + QStringLiteral("/f0")));
                 QFile cover(src + QStringLiteral("/f0/cover.jpg"));
-                QVERIFY(cover.open(QIODevice::WriteOnly) && cover.write(QByteArray(10, char('a' + round % 26))) == 10);
+                QVERIFY(cover.open(QIODevice::WriteOnly)
+                        && cover.write(QByteArray(10, char('a' + round % 26))) == 10);
             }
 
             QMap<QString, QByteArray> before = payloads(src);
@@ -151,7 +162,9 @@ private Q_SLOTS:
                     deleted.append(before.value(message.arguments.value(0).toString()));
             }
             const QString context = QStringLiteral("round %1: strategy %2, move %3, detection %4")
-                                        .arg(round).arg(library.duplicateResolutionStrategy).arg(options.move)
+                                        .arg(round)
+                                        .arg(library.duplicateResolutionStrategy)
+                                        .arg(options.move)
                                         .arg(library.duplicateDetectionStrategy);
             if (options.move) {
                 QList<QByteArray> expected = before.values();
@@ -161,7 +174,8 @@ private Q_SLOTS:
                 QVERIFY2(found == expected, qPrintable(context));
             } else {
                 for (auto it = sourceBytes.cbegin(); it != sourceBytes.cend(); ++it)
-                    QVERIFY2(fileBytes(it.key()) == it.value(), qPrintable(context + QStringLiteral(": ") + it.key()));
+                    QVERIFY2(fileBytes(it.key()) == it.value(),
+                             qPrintable(context + QStringLiteral(": ") + it.key()));
                 const QSet<QByteArray> kinds(after.cbegin(), after.cend());
                 for (const QByteArray &payload : before) {
                     if (!deleted.contains(payload))

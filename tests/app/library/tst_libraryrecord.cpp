@@ -55,18 +55,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedText");
         QTest::addColumn<QString>("storedType");
         QTest::addColumn<QVariant>("readBack");
-        QTest::newRow("integer") << 2 << QVariant(300) << "300" << "int" << QVariant(qint64(300));
-        QTest::newRow("unsigned") << 2 << QVariant(quint32(7)) << "7" << "int" << QVariant(qint64(7));
-        QTest::newRow("double") << 2 << QVariant(1.5) << "1.500000" << "double" << QVariant(1.5);
-        QTest::newRow("float") << 2 << QVariant(2.25f) << "2.250000" << "double" << QVariant(2.25);
-        QTest::newRow("text") << 2 << QVariant(QStringLiteral("x")) << "x" << "string" << QVariant(QStringLiteral("x"));
-        QTest::newRow("year only") << 2 << QVariant::fromValue(PartialDateTime(2001)) << "2001" << "date"
-                                   << QVariant::fromValue(PartialDateTime(2001));
+        QTest::newRow("integer") << 2 << QVariant(300) << "300"
+                                 << "int" << QVariant(qint64(300));
+        QTest::newRow("unsigned") << 2 << QVariant(quint32(7)) << "7"
+                                  << "int" << QVariant(qint64(7));
+        QTest::newRow("double") << 2 << QVariant(1.5) << "1.500000"
+                                << "double" << QVariant(1.5);
+        QTest::newRow("float") << 2 << QVariant(2.25f) << "2.250000"
+                               << "double" << QVariant(2.25);
+        QTest::newRow("text") << 2 << QVariant(QStringLiteral("x")) << "x"
+                              << "string" << QVariant(QStringLiteral("x"));
+        QTest::newRow("year only") << 2 << QVariant::fromValue(PartialDateTime(2001)) << "2001"
+                                   << "date" << QVariant::fromValue(PartialDateTime(2001));
         QTest::newRow("full date") << 2 << QVariant::fromValue(PartialDateTime(2001, 2, 3, 4, 5, 6, 7))
-                                   << "2001-02-03T04:05:06:007" << "date"
-                                   << QVariant::fromValue(PartialDateTime(2001, 2, 3, 4, 5, 6, 7));
-        QTest::newRow("type 1 keeps no value") << 1 << QVariant(5) << "" << "" << QVariant(0);
-        QTest::newRow("type 7 kept") << 7 << QVariant(5) << "" << "" << QVariant(0);
+                                   << "2001-02-03T04:05:06:007"
+                                   << "date" << QVariant::fromValue(PartialDateTime(2001, 2, 3, 4, 5, 6, 7));
+        QTest::newRow("type 1 keeps no value") << 1 << QVariant(5) << ""
+                                               << "" << QVariant(0);
+        QTest::newRow("type 7 kept") << 7 << QVariant(5) << ""
+                                     << "" << QVariant(0);
     }
     void conditionRoundTrip()
     {
@@ -101,17 +108,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("storedType");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("expected");
-        QTest::newRow("4 integer") << "4" << "300" << QVariant(qint64(300));
-        QTest::newRow("2 int") << "2" << "-3" << QVariant(qint64(-3));
-        QTest::newRow("6 double") << "6" << "1.500000" << QVariant(1.5);
-        QTest::newRow("135 float") << "135" << "0.5" << QVariant(0.5);
-        QTest::newRow("10 string") << "10" << "abc" << QVariant(QStringLiteral("abc"));
-        QTest::newRow("Qt 4 user type: a date") << "256" << "1999-12" << QVariant::fromValue(PartialDateTime(1999, 12));
-        QTest::newRow("Qt 6 user type: a date") << "65599" << "1999" << QVariant::fromValue(PartialDateTime(1999));
-        QTest::newRow("name in upper case") << "DATE" << "2004" << QVariant::fromValue(PartialDateTime(2004));
-        QTest::newRow("unknown name") << "colour" << "red" << QVariant(0);
-        QTest::newRow("unknown number") << "1" << "true" << QVariant(0);
-        QTest::newRow("integer not a number") << "int" << "x" << QVariant(qint64(0));
+        QTest::newRow("4 integer") << "4"
+                                   << "300" << QVariant(qint64(300));
+        QTest::newRow("2 int") << "2"
+                               << "-3" << QVariant(qint64(-3));
+        QTest::newRow("6 double") << "6"
+                                  << "1.500000" << QVariant(1.5);
+        QTest::newRow("135 float") << "135"
+                                   << "0.5" << QVariant(0.5);
+        QTest::newRow("10 string") << "10"
+                                   << "abc" << QVariant(QStringLiteral("abc"));
+        QTest::newRow("Qt 4 user type: a date")
+            << "256"
+            << "1999-12" << QVariant::fromValue(PartialDateTime(1999, 12));
+        QTest::newRow("Qt 6 user type: a date") << "65599"
+                                                << "1999" << QVariant::fromValue(PartialDateTime(1999));
+        QTest::newRow("name in upper case") << "DATE"
+                                            << "2004" << QVariant::fromValue(PartialDateTime(2004));
+        QTest::newRow("unknown name") << "colour"
+                                      << "red" << QVariant(0);
+        QTest::newRow("unknown number") << "1"
+                                        << "true" << QVariant(0);
+        QTest::newRow("integer not a number") << "int"
+                                              << "x" << QVariant(qint64(0));
     }
     void conditionOldTypeNumbers()
     {
@@ -131,7 +150,8 @@ private Q_SLOTS:
     void conditionDataTypeNames()
     {
         SettingsStore::setValue(entry() + "/dataType", "_BITRATE");
-        QCOMPARE(DuplicateResolutionCondition::load(entry()).dataType, ModelDataType(AudioProperty::audioBitrate));
+        QCOMPARE(DuplicateResolutionCondition::load(entry()).dataType,
+                 ModelDataType(AudioProperty::audioBitrate));
         SettingsStore::setValue(entry() + "/dataType", "noSuchThing");
         QCOMPARE(DuplicateResolutionCondition::load(entry()).dataType, ModelDataType());
     }
@@ -147,35 +167,46 @@ private Q_SLOTS:
         QTest::newRow("missing a loses") << 1 << none << none << QVariant(3) << -1;
         QTest::newRow("missing b loses") << 0 << none << QVariant(3) << none << 1;
         QTest::newRow("both missing") << 0 << none << none << none << 0;
-        QTest::newRow("different types tie") << 0 << none << QVariant(3) << QVariant(QStringLiteral("3")) << 0;
+        QTest::newRow("different types tie")
+            << 0 << none << QVariant(3) << QVariant(QStringLiteral("3")) << 0;
         QTest::newRow("lowest integer") << 0 << none << QVariant(3) << QVariant(5) << 1;
         QTest::newRow("highest integer") << 1 << none << QVariant(3) << QVariant(5) << -1;
         QTest::newRow("equal integers") << 1 << none << QVariant(5) << QVariant(5) << 0;
-        QTest::newRow("closest integer") << 2 << QVariant(qint64(128)) << QVariant(192) << QVariant(120) << -1;
-        QTest::newRow("closest integer, equal distance") << 2 << QVariant(qint64(10)) << QVariant(8) << QVariant(12) << 0;
-        QTest::newRow("closest integer, text target") << 2 << QVariant(QStringLiteral("1")) << QVariant(1) << QVariant(9) << 0;
-        QTest::newRow("closest integer, extremes") << 2 << QVariant(qint64(0)) << QVariant(std::numeric_limits<qint64>::min())
-                                                   << QVariant(std::numeric_limits<qint64>::max()) << -1;
+        QTest::newRow("closest integer")
+            << 2 << QVariant(qint64(128)) << QVariant(192) << QVariant(120) << -1;
+        QTest::newRow("closest integer, equal distance")
+            << 2 << QVariant(qint64(10)) << QVariant(8) << QVariant(12) << 0;
+        QTest::newRow("closest integer, text target")
+            << 2 << QVariant(QStringLiteral("1")) << QVariant(1) << QVariant(9) << 0;
+        QTest::newRow("closest integer, extremes")
+            << 2 << QVariant(qint64(0)) << QVariant(std::numeric_limits<qint64>::min())
+            << QVariant(std::numeric_limits<qint64>::max()) << -1;
         QTest::newRow("lowest double") << 0 << none << QVariant(1.5) << QVariant(0.5) << -1;
         QTest::newRow("closest double") << 2 << QVariant(1.0) << QVariant(1.5) << QVariant(0.25) << 1;
-        QTest::newRow("closest double, integer target") << 2 << QVariant(1) << QVariant(1.5) << QVariant(0.25) << 0;
+        QTest::newRow("closest double, integer target")
+            << 2 << QVariant(1) << QVariant(1.5) << QVariant(0.25) << 0;
         QTest::newRow("false first") << 0 << none << QVariant(false) << QVariant(true) << 1;
         QTest::newRow("true first") << 1 << none << QVariant(false) << QVariant(true) << -1;
         QTest::newRow("flag never closest") << 2 << QVariant(1) << QVariant(false) << QVariant(true) << 0;
-        QTest::newRow("text first") << 0 << none << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("b")) << 1;
-        QTest::newRow("text last") << 1 << none << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("b")) << -1;
-        QTest::newRow("text never closest") << 2 << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("a"))
-                                            << QVariant(QStringLiteral("b")) << 0;
+        QTest::newRow("text first") << 0 << none << QVariant(QStringLiteral("a"))
+                                    << QVariant(QStringLiteral("b")) << 1;
+        QTest::newRow("text last") << 1 << none << QVariant(QStringLiteral("a"))
+                                   << QVariant(QStringLiteral("b")) << -1;
+        QTest::newRow("text never closest")
+            << 2 << QVariant(QStringLiteral("a")) << QVariant(QStringLiteral("a"))
+            << QVariant(QStringLiteral("b")) << 0;
         QTest::newRow("earliest partial date") << 0 << none << QVariant::fromValue(PartialDateTime(2001))
                                                << QVariant::fromValue(PartialDateTime(1999, 5)) << -1;
         QTest::newRow("unknown month after known") << 0 << none << QVariant::fromValue(PartialDateTime(2001))
                                                    << QVariant::fromValue(PartialDateTime(2001, 5)) << -1;
-        QTest::newRow("closest partial date") << 2 << QVariant::fromValue(PartialDateTime(2000))
-                                              << QVariant::fromValue(PartialDateTime(1990))
-                                              << QVariant::fromValue(PartialDateTime(2003)) << -1;
-        QTest::newRow("closest date, integer target") << 2 << QVariant(2000) << QVariant::fromValue(PartialDateTime(1990))
-                                                      << QVariant::fromValue(PartialDateTime(2003)) << 0;
-        QTest::newRow("latest date") << 1 << none << QVariant(QDate(2000, 1, 1)) << QVariant(QDate(2000, 1, 2)) << -1;
+        QTest::newRow("closest partial date")
+            << 2 << QVariant::fromValue(PartialDateTime(2000)) << QVariant::fromValue(PartialDateTime(1990))
+            << QVariant::fromValue(PartialDateTime(2003)) << -1;
+        QTest::newRow("closest date, integer target")
+            << 2 << QVariant(2000) << QVariant::fromValue(PartialDateTime(1990))
+            << QVariant::fromValue(PartialDateTime(2003)) << 0;
+        QTest::newRow("latest date") << 1 << none << QVariant(QDate(2000, 1, 1))
+                                     << QVariant(QDate(2000, 1, 2)) << -1;
         QTest::newRow("closest date") << 2 << QVariant::fromValue(PartialDateTime(2000, 1, 1))
                                       << QVariant(QDate(2000, 1, 3)) << QVariant(QDate(1999, 12, 31)) << -1;
     }
@@ -186,7 +217,8 @@ private Q_SLOTS:
         QFETCH(QVariant, a);
         QFETCH(QVariant, b);
         QFETCH(int, expected);
-        const DuplicateResolutionCondition condition(ModelDataType(AudioProperty::audioBitrate), type, preferred);
+        const DuplicateResolutionCondition condition(ModelDataType(AudioProperty::audioBitrate), type,
+                                                     preferred);
         QCOMPARE(condition.compareValues(a, b), expected);
         if (expected != 0)
             QCOMPARE(condition.compareValues(b, a), -expected);
@@ -201,7 +233,8 @@ private Q_SLOTS:
         const DuplicateResolutionCondition highest(ModelDataType(TagItemType::Artwork), 1, QVariant(0));
         QCOMPARE(highest.compareValues(image(600, 600), image(500, 500)), 1);
         QCOMPARE(highest.compareValues(image(300, 1200), image(600, 600)), 0);
-        const DuplicateResolutionCondition closest(ModelDataType(TagItemType::Artwork), 2, QVariant(qint64(250000)));
+        const DuplicateResolutionCondition closest(ModelDataType(TagItemType::Artwork), 2,
+                                                   QVariant(qint64(250000)));
         QCOMPARE(closest.compareValues(image(600, 600), image(500, 500)), -1);
     }
 
@@ -213,13 +246,18 @@ private Q_SLOTS:
         QTest::addColumn<QList<bool>>("isNew");
         QTest::addColumn<QList<int>>("values");
         QTest::addColumn<int>("kept");
-        QTest::newRow("no conditions, new files only") << QList<int>() << QList<bool>{true, true} << QList<int>{1, 2} << 0;
-        QTest::newRow("no conditions, library file wins") << QList<int>() << QList<bool>{true, true, false, false}
-                                                           << QList<int>{1, 2, 3, 4} << 2;
-        QTest::newRow("highest wins") << QList<int>{1} << QList<bool>{true, true, false} << QList<int>{1, 5, 3} << 1;
-        QTest::newRow("lowest wins") << QList<int>{0} << QList<bool>{true, true, false} << QList<int>{4, 5, 3} << 2;
-        QTest::newRow("tie goes to library") << QList<int>{1} << QList<bool>{true, false} << QList<int>{5, 5} << 1;
-        QTest::newRow("missing value loses") << QList<int>{0} << QList<bool>{true, true} << QList<int>{-1, 9} << 1;
+        QTest::newRow("no conditions, new files only")
+            << QList<int>() << QList<bool>{true, true} << QList<int>{1, 2} << 0;
+        QTest::newRow("no conditions, library file wins")
+            << QList<int>() << QList<bool>{true, true, false, false} << QList<int>{1, 2, 3, 4} << 2;
+        QTest::newRow("highest wins")
+            << QList<int>{1} << QList<bool>{true, true, false} << QList<int>{1, 5, 3} << 1;
+        QTest::newRow("lowest wins") << QList<int>{0} << QList<bool>{true, true, false} << QList<int>{4, 5, 3}
+                                     << 2;
+        QTest::newRow("tie goes to library")
+            << QList<int>{1} << QList<bool>{true, false} << QList<int>{5, 5} << 1;
+        QTest::newRow("missing value loses")
+            << QList<int>{0} << QList<bool>{true, true} << QList<int>{-1, 9} << 1;
     }
     void resolution()
     {
@@ -247,7 +285,8 @@ private Q_SLOTS:
                 newFiles.append(file);
         }
         QList<DuplicateResolutionCondition *> conditions;
-        DuplicateResolutionCondition c0(ModelDataType(TagItemType::TrackNumber), bitrateOrder.value(0), QVariant(0));
+        DuplicateResolutionCondition c0(ModelDataType(TagItemType::TrackNumber), bitrateOrder.value(0),
+                                        QVariant(0));
         if (!bitrateOrder.isEmpty())
             conditions.append(&c0);
         DuplicateFilesGroup group;
@@ -299,7 +338,8 @@ private Q_SLOTS:
         library.duplicateSubfolder = QStringLiteral("Dup");
         library.duplicateResolutionStrategy = 3;
         for (int i = 0; i < 3; ++i)
-            library.duplicateResolutionConditions.append(new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber), i, QVariant(i)));
+            library.duplicateResolutionConditions.append(
+                new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber), i, QVariant(i)));
         const QString key = QStringLiteral("test/library");
         library.save(key);
         QCOMPARE(SettingsStore::value(key + "/type"), QStringLiteral("fs"));

@@ -28,7 +28,11 @@ public:
 class CancellingLogger : public Logger
 {
 public:
-    explicit CancellingLogger(quint32 code) : m_code(code) { setRegistered(true); }
+    explicit CancellingLogger(quint32 code)
+        : m_code(code)
+    {
+        setRegistered(true);
+    }
     ~CancellingLogger() override { setRegistered(false); }
     void log(const LogMessage &message) override;
     std::atomic<int> cancels = 0;

@@ -68,8 +68,9 @@ AudioFile *AudioFileFactory::create(const QString &relativePath, const QList<QPa
     return file;
 }
 
-AudioFile *AudioFileFactory::album(const QString &relativePath, const QString &artist, const QString &albumArtist,
-                                   const QString &album, bool compilation, QObject *parent)
+AudioFile *AudioFileFactory::album(const QString &relativePath, const QString &artist,
+                                   const QString &albumArtist, const QString &album, bool compilation,
+                                   QObject *parent)
 {
     QList<QPair<int, QVariant>> items{{TagItemType::Title, QFileInfo(relativePath).baseName()}};
     if (!artist.isEmpty())

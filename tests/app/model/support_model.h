@@ -24,7 +24,8 @@ public:
     AudioFileFactory();
     QString folder() const { return m_dir.path(); }
     // A copy of the fixture at the relative path (folders are created).
-    QString copyFixture(const QString &relativePath, const QString &fixture = QStringLiteral("plain/cbr-info.mp3"));
+    QString copyFixture(const QString &relativePath,
+                        const QString &fixture = QStringLiteral("plain/cbr-info.mp3"));
     AudioFile *create(const QString &relativePath, const QList<QPair<int, QVariant>> &items,
                       QObject *parent = nullptr);
     // A file with title, artist, album artist and album (empty values are left out).

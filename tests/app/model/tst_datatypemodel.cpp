@@ -68,21 +68,30 @@ private Q_SLOTS:
         // One category alone: the tag item group collapses away, the subgroup stays.
         QTest::newRow("one category") << QList<ModelDataType>{TrackNumber, Title} << 0
                                       << QStringList{category0, "%title%", "%trackNumber%"};
-        QTest::newRow("snippets") << QList<ModelDataType>{Title, TrackNumber} << int(DataTypeModel::DataTypeSnippets)
-                                  << QStringList{category0, "%title%", "%trackNumber%", "$num(%trackNumber%,2)"};
+        QTest::newRow("snippets") << QList<ModelDataType>{Title, TrackNumber}
+                                  << int(DataTypeModel::DataTypeSnippets)
+                                  << QStringList{category0, "%title%", "%trackNumber%",
+                                                 "$num(%trackNumber%,2)"};
         QTest::newRow("disc number snippets")
             << QList<ModelDataType>{DiscNumber} << int(DataTypeModel::DataTypeSnippets)
-            << QStringList{"<" + upperCaseFirst(TagItem::categoryName(TagItem::categoryOf(TagItemType::DiscNumber))) + ">",
-                           "%discNumber%", "$num(%discNumber%,2)", "$ifgreater(%discCount%,1,Disc %discNumber%,)"};
+            << QStringList{
+                   "<" + upperCaseFirst(TagItem::categoryName(TagItem::categoryOf(TagItemType::DiscNumber)))
+                       + ">",
+                   "%discNumber%", "$num(%discNumber%,2)", "$ifgreater(%discCount%,1,Disc %discNumber%,)"};
         QTest::newRow("none entry prevents collapsing")
             << QList<ModelDataType>{FileName} << int(DataTypeModel::NoneEntry)
-            << QStringList{"", "<" + upperCaseFirst(textForId(FilePropertiesGroupTextId)) + ">", "%fileName%"};
+            << QStringList{"", "<" + upperCaseFirst(textForId(FilePropertiesGroupTextId)) + ">",
+                           "%fileName%"};
         QTest::newRow("artwork only when non-textual types are wanted")
-            << QList<ModelDataType>{Artwork, ModelDataType(ModelDataType::CategoryTagItem, 32)} << 0 << QStringList{};
+            << QList<ModelDataType>{Artwork, ModelDataType(ModelDataType::CategoryTagItem, 32)} << 0
+            << QStringList{};
         QTest::newRow("order of the list does not matter")
             << QList<ModelDataType>{FileSize, Title, FileName} << 0
-            << QStringList{"<" + upperCaseFirst(textForId(TagItemsGroupTextId)) + ">", category0, "%title%",
-                           "<" + upperCaseFirst(textForId(FilePropertiesGroupTextId)) + ">", "%fileName%",
+            << QStringList{"<" + upperCaseFirst(textForId(TagItemsGroupTextId)) + ">",
+                           category0,
+                           "%title%",
+                           "<" + upperCaseFirst(textForId(FilePropertiesGroupTextId)) + ">",
+                           "%fileName%",
                            "%fileSize%"};
     }
     void groupsAndCollapsing()
@@ -106,10 +115,10 @@ private Q_SLOTS:
 
     void lookupsAndItems()
     {
-        DataTypeModel model({Title, DiscNumber, FileSize}, DataTypeModel::NoneEntry | DataTypeModel::DataTypeSnippets
-                                                               | DataTypeModel::CharacterEntries
-                                                               | DataTypeModel::SpecialVariables
-                                                               | DataTypeModel::ScriptFunctions);
+        DataTypeModel model({Title, DiscNumber, FileSize},
+                            DataTypeModel::NoneEntry | DataTypeModel::DataTypeSnippets
+                                | DataTypeModel::CharacterEntries | DataTypeModel::SpecialVariables
+                                | DataTypeModel::ScriptFunctions);
         // The data type's own entry precedes its snippets.
         const QModelIndex disc = model.indexOf(DiscNumber);
         QCOMPARE(disc.data(DataTypeModel::KeyRole).toString(), QStringLiteral("%discNumber%"));
@@ -119,7 +128,8 @@ private Q_SLOTS:
         const QModelIndex snippet = model.indexOfKey(QStringLiteral("$num(%discNumber%,2)"));
         QCOMPARE(snippet.data(DataTypeModel::DataTypeRole).value<ModelDataType>(), ModelDataType());
         QVERIFY(!snippet.data(Qt::DecorationRole).value<QIcon>().isNull());
-        QCOMPARE(model.indexOfKey(QStringLiteral("$fmtsize(%fileSize%)")).parent(), model.indexOf(FileSize).parent());
+        QCOMPARE(model.indexOfKey(QStringLiteral("$fmtsize(%fileSize%)")).parent(),
+                 model.indexOf(FileSize).parent());
         // Filtered out, or no data type at all: nothing.
         QVERIFY(!model.indexOf(TrackNumber).isValid());
         QVERIFY(!model.indexOf(ModelDataType()).isValid());
@@ -138,7 +148,8 @@ private Q_SLOTS:
         QVERIFY(!characters.data(DataTypeModel::KeyRole).isValid());
         QVERIFY(!characters.data(Qt::DecorationRole).isValid());
         QCOMPARE(model.rowCount(characters), 10);
-        QCOMPARE(model.index(4, 0, characters).data(DataTypeModel::KeyRole).toString(), QStringLiteral("','"));
+        QCOMPARE(model.index(4, 0, characters).data(DataTypeModel::KeyRole).toString(),
+                 QStringLiteral("','"));
 
         const QModelIndex variables = model.indexOfKey(QStringLiteral("%_counter%")).parent();
         QCOMPARE(model.rowCount(variables), 18);
@@ -152,7 +163,6 @@ private Q_SLOTS:
         // Top level: none, characters, tag items, file properties, special variables, functions.
         QCOMPARE(model.rowCount(), 6);
     }
-
 };
 
 QTEST_MAIN(tst_DataTypeModel)

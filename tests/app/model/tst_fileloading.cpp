@@ -101,7 +101,8 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
     QTest::newRow("same path twice") << QStringList{"a.mp3", "a.mp3"} << QStringList() << 1 << 1;
     QTest::newRow("already loaded") << QStringList{"a.mp3"} << QStringList{"a.mp3"} << 1 << 1;
     QTest::newRow("link to folder, later") << QStringList{"a.mp3"} << QStringList{"alias/a.mp3"} << 1 << 1;
-    QTest::newRow("link to folder, same call") << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1;
+    QTest::newRow("link to folder, same call")
+        << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1;
     QTest::newRow("hard link") << QStringList{"a.mp3"} << QStringList{"hard.mp3"} << 1 << 1;
     QTest::newRow("two files") << QStringList{"a.mp3"} << QStringList{"sub/b.mp3"} << 2 << 2;
     QTest::newRow("unsupported suffix") << QStringList{"notes.txt"} << QStringList() << 0 << 0;
@@ -122,7 +123,9 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce()
     files.copyFixture("sub/B.MP3");
     writeBytes(dir.filePath("notes.txt"), "notes");
     QVERIFY(QFile::link(dir.path(), dir.filePath("alias")));
-    QVERIFY(::link(QFile::encodeName(dir.filePath("a.mp3")).constData(), QFile::encodeName(dir.filePath("hard.mp3")).constData()) == 0);
+    QVERIFY(::link(QFile::encodeName(dir.filePath("a.mp3")).constData(),
+                   QFile::encodeName(dir.filePath("hard.mp3")).constData())
+            == 0);
 
     TestMainWindow window;
     auto absolute = [&](const QStringList &paths) {
@@ -199,7 +202,8 @@ void TestFileLoading::addAudioFiles_partialFailure()
     const QList<quint32> codes = messageCodes(shown);
     QCOMPARE(codes.count(FileNotReadTextId), 1);
     QVERIFY(codes.contains(FilesAddedTextId));
-    QCOMPARE(shown.at(codes.indexOf(FileNotReadTextId)).arguments, QVariantList({QDir::toNativeSeparators(corrupt)}));
+    QCOMPARE(shown.at(codes.indexOf(FileNotReadTextId)).arguments,
+             QVariantList({QDir::toNativeSeparators(corrupt)}));
     QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
     QVERIFY(window.hints.isEmpty());
 }
@@ -275,7 +279,8 @@ void TestFileLoading::searcher_statusShowsLastFolder()
     QCoreApplication::processEvents();
     QCOMPARE(searcher.filePaths().size(), 40);
     QCOMPARE(searcher.progressObject()->statusText(),
-             QStringLiteral("Searching %1: 40 audio files found").arg(QDir::toNativeSeparators(dir.filePath("f39"))));
+             QStringLiteral("Searching %1: 40 audio files found")
+                 .arg(QDir::toNativeSeparators(dir.filePath("f39"))));
 }
 
 void TestFileLoading::saveAudioFiles_outcomes_data()
@@ -476,7 +481,9 @@ void TestFileLoading::endToEnd_realFiles()
     QTemporaryDir dir;
     QTemporaryDir source;
     const QString wav = source.filePath("tone.wav");
-    if (QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav}) != 0)
+    if (QProcess::execute("ffmpeg",
+                          {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav})
+        != 0)
         MELO_SKIP_TOOL("ffmpeg is not available");
     const QStringList names{"a.mp3", "b.flac", "c.ogg", "d.m4a", "sub/e.mp3"};
     QDir(dir.path()).mkdir("sub");

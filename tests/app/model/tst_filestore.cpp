@@ -21,7 +21,8 @@ QStringList describeTree(const BrowsingNode *node, const QString &prefix = QStri
     QStringList lines;
     for (const BrowsingNode *child : node->children()) {
         const QString path = prefix.isEmpty() ? child->name() : prefix + u'/' + child->name();
-        lines.append(QStringLiteral("%1: %2").arg(path).arg(static_cast<const AudioFileBrowsingNode *>(child)->files().size()));
+        lines.append(QStringLiteral("%1: %2").arg(path).arg(
+            static_cast<const AudioFileBrowsingNode *>(child)->files().size()));
         lines += describeTree(child, path);
     }
     return lines;
@@ -59,12 +60,10 @@ private Q_SLOTS:
         QTest::newRow("no files") << QStringList() << QStringList();
         QTest::newRow("three files are loose tracks")
             << QStringList{"A||X|", "A||X|", "A||X|"} << QStringList{"tracks: 3", "tracks/A: 3"};
-        QTest::newRow("a fourth makes an album")
-            << QStringList{"A||X|", "A||X|", "A||X|", "A||X|"}
-            << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"};
-        QTest::newRow("album artist or artist")
-            << QStringList{"B|A|X|", "C|A|X|", "A||X|", "A||X|"}
-            << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"};
+        QTest::newRow("a fourth makes an album") << QStringList{"A||X|", "A||X|", "A||X|", "A||X|"}
+                                                 << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"};
+        QTest::newRow("album artist or artist") << QStringList{"B|A|X|", "C|A|X|", "A||X|", "A||X|"}
+                                                << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"};
         QTest::newRow("another artist is another group")
             << QStringList{"B|A|X|", "C|A|X|", "B||X|", "B||X|"}
             << QStringList{"tracks: 4", "tracks/B: 3", "tracks/C: 1"};
@@ -77,9 +76,10 @@ private Q_SLOTS:
         QTest::newRow("no tag and no artist: tracks only")
             << QStringList{"-", "||X|", "|AA|Y|"} << QStringList{"tracks: 3"};
         QTest::newRow("sorted by display text, top nodes in order")
-            << QStringList{"b||Z|", "b||Z|", "b||Z|", "b||Z|", "A||Y|", "A||Y|", "A||Y|", "A||Y|", "c||", "C||V|1", "C||V|1", "C||V|1", "C||V|1"}
-            << QStringList{"single: 8", "single/A: 4", "single/A/Y: 4", "single/b: 4", "single/b/Z: 4",
-                           "various: 4", "various/V: 4", "tracks: 1", "tracks/c: 1"};
+            << QStringList{"b||Z|", "b||Z|", "b||Z|",  "b||Z|",  "A||Y|",  "A||Y|", "A||Y|",
+                           "A||Y|", "c||",   "C||V|1", "C||V|1", "C||V|1", "C||V|1"}
+            << QStringList{"single: 8",  "single/A: 4",  "single/A/Y: 4", "single/b: 4", "single/b/Z: 4",
+                           "various: 4", "various/V: 4", "tracks: 1",     "tracks/c: 1"};
     }
 
     void grouping()
@@ -122,8 +122,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("itemType");
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<bool>("rebuilt");
-        QTest::newRow("title: tree kept") << "A||X||New" << int(TagItemType::Title)
-                                          << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"} << false;
+        QTest::newRow("title: tree kept")
+            << "A||X||New" << int(TagItemType::Title)
+            << QStringList{"single: 4", "single/A: 4", "single/A/X: 4"} << false;
         QTest::newRow("album") << "A||Y||" << int(TagItemType::Album)
                                << QStringList{"single: 4", "single/A: 4", "single/A/Y: 4"} << true;
         QTest::newRow("artist") << "B||X||" << int(TagItemType::Artist)
@@ -151,11 +152,13 @@ private Q_SLOTS:
 
         const QStringList f = tag.split(u'|');
         QObject owner;
-        AudioFile *source = factory.album(QStringLiteral("new.mp3"), f.at(0), f.at(1), f.at(2), f.at(3) == "1", &owner);
+        AudioFile *source =
+            factory.album(QStringLiteral("new.mp3"), f.at(0), f.at(1), f.at(2), f.at(3) == "1", &owner);
         AudioTag *newTag = source->tags().value(0);
         if (!f.at(4).isEmpty())
             newTag->setItemValue(TagItemType::Title, f.at(4));
-        store.replaceTags(files, QList<AudioTag *>(files.size(), newTag), {ModelDataType(ModelDataType::CategoryTagItem, itemType)});
+        store.replaceTags(files, QList<AudioTag *>(files.size(), newTag),
+                          {ModelDataType(ModelDataType::CategoryTagItem, itemType)});
         QCOMPARE(describeTree(store.rootNode()), tree);
         QCOMPARE(single.isNull(), rebuilt);
     }
@@ -199,17 +202,21 @@ private Q_SLOTS:
         AudioFileFactory factory;
         AudioFileModelData store;
         QObject owner;
-        AudioFile *file = factory.create(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("T1")},
-                                                                  {TagItemType::Artist, QStringLiteral("A1")}});
+        AudioFile *file = factory.create(
+            QStringLiteral("a.mp3"),
+            {{TagItemType::Title, QStringLiteral("T1")}, {TagItemType::Artist, QStringLiteral("A1")}});
         store.addAudioFiles({file});
         QCOMPARE(store.data(file, Title, Qt::DisplayRole).toString(), QStringLiteral("T1"));
         QCOMPARE(store.data(file, Artist, Qt::DisplayRole).toString(), QStringLiteral("A1"));
-        AudioTag *tag = tagOf({{TagItemType::Title, QStringLiteral("T2")}, {TagItemType::Artist, QStringLiteral("A2")}}, &owner);
+        AudioTag *tag =
+            tagOf({{TagItemType::Title, QStringLiteral("T2")}, {TagItemType::Artist, QStringLiteral("A2")}},
+                  &owner);
         QSignalSpy changed(&store, &AudioFileModelData::dataChanged);
         store.replaceTags({file}, {tag}, {Title});
         QCOMPARE(changed.size(), 1);
         QCOMPARE(store.data(file, Title, Qt::DisplayRole).toString(), QStringLiteral("T2"));
-        QCOMPARE(store.data(file, Artist, Qt::DisplayRole).toString(), QStringLiteral("A1")); // still the cached cell
+        QCOMPARE(store.data(file, Artist, Qt::DisplayRole).toString(),
+                 QStringLiteral("A1"));        // still the cached cell
         QVERIFY(file->tags().value(0) != tag); // the file got a copy
 
         store.replaceTags({file}, {nullptr}, {Title, Artist});
@@ -338,8 +345,9 @@ private Q_SLOTS:
         AudioFileFactory factory;
         AudioFileModelData store;
         QObject owner;
-        AudioFile *file = factory.create(QStringLiteral("a.mp3"), {{TagItemType::Artist, QStringLiteral("A")},
-                                                                  {TagItemType::Artist, QStringLiteral("B")}});
+        AudioFile *file = factory.create(
+            QStringLiteral("a.mp3"),
+            {{TagItemType::Artist, QStringLiteral("A")}, {TagItemType::Artist, QStringLiteral("B")}});
         store.addAudioFiles({file});
         MimeDataEntry *artists = store.createMimeDataEntry(file, Artist, &owner);
         QVERIFY(artists);
@@ -351,7 +359,8 @@ private Q_SLOTS:
             store.createMimeDataEntry(file, ModelDataType(FileProperty::fileName), &owner));
         QVERIFY(name);
         QCOMPARE(name->value().toString(), QStringLiteral("a.mp3"));
-        QCOMPARE(store.createMimeDataEntry(file, ModelDataType(AudioProperty::audioSampleSize), &owner), nullptr);
+        QCOMPARE(store.createMimeDataEntry(file, ModelDataType(AudioProperty::audioSampleSize), &owner),
+                 nullptr);
     }
 };
 

@@ -130,8 +130,9 @@ private Q_SLOTS:
         AudioFileFactory factory;
         Table table;
         AudioFile *one = factory.create("one.mp3", {{TagItemType::Artist, QStringLiteral("A")}});
-        AudioFile *two = factory.create("two.mp3", {{TagItemType::Artist, QStringLiteral("A")},
-                                                    {TagItemType::Artist, QStringLiteral("B")}});
+        AudioFile *two = factory.create(
+            "two.mp3",
+            {{TagItemType::Artist, QStringLiteral("A")}, {TagItemType::Artist, QStringLiteral("B")}});
         table.insert({one, two});
         const auto cell = [&](AudioFile *file, int column) {
             return table.proxy.index(int(table.proxy.audioFiles().indexOf(file)), column);
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(!table.proxy.isEditable(cell(one, 1))); // no editor registered yet
         TagEditorRegistry::registerDataTypeEditor(TagItemDataType::String, {TagEditorRegistry::InTableMode});
         QVERIFY(table.proxy.isEditable(cell(one, 1)));
-        QVERIFY(table.proxy.isEditable(cell(one, 0))); // no item yet: editable
+        QVERIFY(table.proxy.isEditable(cell(one, 0)));  // no item yet: editable
         QVERIFY(!table.proxy.isEditable(cell(two, 1))); // two artists in one cell
         QVERIFY(!table.proxy.isEditable(cell(one, 2))); // file property
         TagEditorRegistry::clear();
@@ -288,7 +289,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<QRect>>("shown");
         QTest::newRow("nothing") << QStringList() << QList<QRect>();
         QTest::newRow("one cell") << QStringList{"a1"} << QList<QRect>{cells(1, 0, 1, 0)};
-        QTest::newRow("rows apart") << QStringList{"b0", "d0"} << QList<QRect>{cells(0, 1, 0, 1), cells(0, 3, 0, 3)};
+        QTest::newRow("rows apart") << QStringList{"b0", "d0"}
+                                    << QList<QRect>{cells(0, 1, 0, 1), cells(0, 3, 0, 3)};
         QTest::newRow("cells that meet")
             << QStringList{"b1", "a0", "b0", "a1"} << QList<QRect>{cells(0, 0, 1, 1)};
         QTest::newRow("whole column") << QStringList{"*0"} << QList<QRect>{cells(0, 0, 0, 3)};
@@ -305,7 +307,8 @@ private Q_SLOTS:
         QHash<QString, AudioFile *> byTitle;
         for (const char *title : {"b", "d", "a", "c"}) {
             const QString path = QStringLiteral("%1.mp3").arg(byTitle.size());
-            byTitle.insert(QString::fromLatin1(title), factory.create(path, {{TagItemType::Title, QString::fromLatin1(title)}}));
+            byTitle.insert(QString::fromLatin1(title),
+                           factory.create(path, {{TagItemType::Title, QString::fromLatin1(title)}}));
         }
         table.insert(byTitle.values());
         table.proxy.sort(0, Qt::AscendingOrder);
@@ -316,7 +319,9 @@ private Q_SLOTS:
         QItemSelection selection;
         AudioFileSelection cellsOfFiles(&table.model);
         for (const QString &range : source) {
-            const int row = range.at(0) == u'*' ? -1 : int(table.model.audioFiles().indexOf(byTitle.value(range.left(1))));
+            const int row = range.at(0) == u'*'
+                ? -1
+                : int(table.model.audioFiles().indexOf(byTitle.value(range.left(1))));
             const int column = range.at(1) == u'*' ? -1 : range.mid(1).toInt();
             const QRect rect(QPoint(column < 0 ? 0 : column, row < 0 ? 0 : row),
                              QPoint(column < 0 ? lastColumn : column, row < 0 ? lastRow : row));
@@ -397,13 +402,17 @@ private Q_SLOTS:
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QList<int>>("order"); // the files' positions in ascending order
         QTest::newRow("texts, locale-aware, empty first")
-            << int(TagItemType::Title) << QVariantList{QStringLiteral("B"), QVariant(), QStringLiteral("a"), QStringLiteral("c")}
+            << int(TagItemType::Title)
+            << QVariantList{QStringLiteral("B"), QVariant(), QStringLiteral("a"), QStringLiteral("c")}
             << QList<int>{1, 2, 0, 3};
-        QTest::newRow("numbers") << int(TagItemType::Bpm) << QVariantList{100, 9, QVariant(), 20} << QList<int>{2, 1, 3, 0};
-        QTest::newRow("ratings") << int(TagItemType::Rating) << QVariantList{0.5, 1.0, 0.0} << QList<int>{2, 0, 1};
+        QTest::newRow("numbers") << int(TagItemType::Bpm) << QVariantList{100, 9, QVariant(), 20}
+                                 << QList<int>{2, 1, 3, 0};
+        QTest::newRow("ratings") << int(TagItemType::Rating) << QVariantList{0.5, 1.0, 0.0}
+                                 << QList<int>{2, 0, 1};
         QTest::newRow("dates in date order")
             << int(TagItemType::ReleaseDate)
-            << QVariantList{QVariant::fromValue(PartialDateTime(2001, 12, 1)), QVariant::fromValue(PartialDateTime(1999)),
+            << QVariantList{QVariant::fromValue(PartialDateTime(2001, 12, 1)),
+                            QVariant::fromValue(PartialDateTime(1999)),
                             QVariant::fromValue(PartialDateTime(2001, 2, 1))}
             << QList<int>{1, 2, 0};
         QImage red(2, 2, QImage::Format_RGB32);
@@ -412,9 +421,10 @@ private Q_SLOTS:
         dark.fill(QColor(10, 0, 0));
         const CodedImage a(red, QStringLiteral("PNG"));
         const CodedImage b(dark, QStringLiteral("BMP"));
-        QTest::newRow("artwork by bytes") << int(TagItemType::Artwork)
-                                          << QVariantList{QVariant::fromValue(b), QVariant(), QVariant::fromValue(a)}
-                                          << QList<int>{1, a.data < b.data ? 2 : 0, a.data < b.data ? 0 : 2};
+        QTest::newRow("artwork by bytes")
+            << int(TagItemType::Artwork)
+            << QVariantList{QVariant::fromValue(b), QVariant(), QVariant::fromValue(a)}
+            << QList<int>{1, a.data < b.data ? 2 : 0, a.data < b.data ? 0 : 2};
     }
 
     void sorting()
@@ -493,7 +503,8 @@ private Q_SLOTS:
         Table table;
         QList<AudioFile *> files;
         for (const char *title : {"d", "b", "c", "a"})
-            files.append(factory.create(QStringLiteral("%1.mp3").arg(title), {{TagItemType::Title, QString::fromLatin1(title)}}));
+            files.append(factory.create(QStringLiteral("%1.mp3").arg(title),
+                                        {{TagItemType::Title, QString::fromLatin1(title)}}));
         table.insert(files);
         table.proxy.sort(0);
         // Proxy rows 1 and 2 (b, c), columns 0 and 1.
@@ -505,7 +516,8 @@ private Q_SLOTS:
         QCOMPARE(rectsOf(table.proxy.itemSelection(cells)), QList<QRect>({::cells(0, 1, 1, 2)}));
 
         // In the wrapped model the same cells are not one block.
-        const AudioFileSelection modelCells = table.model.cellSelection(table.proxy.mapSelectionToSource(block));
+        const AudioFileSelection modelCells =
+            table.model.cellSelection(table.proxy.mapSelectionToSource(block));
         QCOMPARE(modelCells.model(), static_cast<IAudioFileModel *>(&table.model));
         QCOMPARE(modelCells, cells);
 
@@ -522,7 +534,8 @@ private Q_SLOTS:
         Table table;
         QList<AudioFile *> files;
         for (int i = 0; i < 24; ++i)
-            files.append(factory.album(QStringLiteral("%1.mp3").arg(i), QStringLiteral("Artist %1").arg(i % 3), "",
+            files.append(factory.album(QStringLiteral("%1.mp3").arg(i),
+                                       QStringLiteral("Artist %1").arg(i % 3), "",
                                        QStringLiteral("Album %1").arg(i % 2)));
         table.proxy.sort(1);
         table.insert(files.mid(0, 12));

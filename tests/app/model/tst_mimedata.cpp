@@ -65,7 +65,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         loadModelTexts();
-        QCoreApplication::setApplicationName(QStringLiteral("melotaxonic-test-%1").arg(QCoreApplication::applicationPid()));
+        QCoreApplication::setApplicationName(
+            QStringLiteral("melotaxonic-test-%1").arg(QCoreApplication::applicationPid()));
     }
 
     void cleanupTestCase()
@@ -96,10 +97,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("text");
-        QTest::newRow("2 x 2") << "2x2" << "a\tb\nc\td";
-        QTest::newRow("empty first cell") << "empty first" << "b\nc\td";
-        QTest::newRow("tabs and line feeds inside cells") << "inner breaks" << "a b\tc d";
-        QTest::newRow("items of one cell show the first non-blank one") << "items" << "Second\tx";
+        QTest::newRow("2 x 2") << "2x2"
+                               << "a\tb\nc\td";
+        QTest::newRow("empty first cell") << "empty first"
+                                          << "b\nc\td";
+        QTest::newRow("tabs and line feeds inside cells") << "inner breaks"
+                                                          << "a b\tc d";
+        QTest::newRow("items of one cell show the first non-blank one") << "items"
+                                                                        << "Second\tx";
         QTest::newRow("all empty") << "all empty" << QString();
     }
 
@@ -134,8 +139,9 @@ private Q_SLOTS:
         QObject owner;
         TagItem *title = makeModelItem(TagItemType::Title, QStringLiteral("Song"), &owner);
         TagItemMimeDataEntry entry(title);
-        QCOMPARE(entry.formats(0), QStringList({MimeFormat::ExtendedData, MimeFormat::RawData, MimeFormat::TagItemData,
-                                                MimeFormat::PlainText}));
+        QCOMPARE(entry.formats(0),
+                 QStringList({MimeFormat::ExtendedData, MimeFormat::RawData, MimeFormat::TagItemData,
+                              MimeFormat::PlainText}));
         // The entry holds its own copy: a later edit of the source does not reach it.
         title->fromVariant(QStringLiteral("Edited"));
         auto *copied = static_cast<TagItem *>(entry.data(MimeFormat::TagItemData, 0).value<void *>());
@@ -147,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(!entry.data(MimeFormat::UriList, 0).isValid());
         QVERIFY(!entry.data(MimeFormat::ExtendedData, 0).isValid());
 
-        TagItem *artwork = makeModelItem(TagItemType::Artwork, QVariant::fromValue(pngImage(Qt::red)), &owner);
+        TagItem *artwork =
+            makeModelItem(TagItemType::Artwork, QVariant::fromValue(pngImage(Qt::red)), &owner);
         TagItemMimeDataEntry picture(artwork);
         QVERIFY(picture.formats(0).contains(MimeFormat::Image));
         QVERIFY(picture.formats(0).contains(MimeFormat::UriList));
@@ -159,7 +166,8 @@ private Q_SLOTS:
     {
         QObject owner;
         const auto artworkCell = [&](QColor color) {
-            return itemCell({makeModelItem(TagItemType::Artwork, QVariant::fromValue(pngImage(color)), &owner)});
+            return itemCell(
+                {makeModelItem(TagItemType::Artwork, QVariant::fromValue(pngImage(color)), &owner)});
         };
         ExtMimeData one(grid({{artworkCell(Qt::red)}}));
         QVERIFY(one.hasImage());
@@ -189,8 +197,9 @@ private Q_SLOTS:
         QCOMPARE(size.data(MimeFormat::RawData, 0), QVariant(qint64(2048)));
 
         VariantMimeDataEntry image(QVariant::fromValue(pngImage(Qt::green, 40, 20)), PlainFormat);
-        QCOMPARE(image.formats(0), QStringList({MimeFormat::ExtendedData, MimeFormat::RawData, MimeFormat::Image,
-                                                MimeFormat::UriList}));
+        QCOMPARE(image.formats(0),
+                 QStringList({MimeFormat::ExtendedData, MimeFormat::RawData, MimeFormat::Image,
+                              MimeFormat::UriList}));
         QCOMPARE(image.data(MimeFormat::Image, 0).value<QImage>().size(), QSize(40, 20)); // full size
         QVERIFY(!image.data(MimeFormat::PlainText, 0).isValid());
 
@@ -207,7 +216,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows"); // -1: no grid
         QTest::addColumn<int>("columns");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("2 x 2 with a final line feed") << "a\tb\nc\td\n" << 2 << 2 << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("2 x 2 with a final line feed") << "a\tb\nc\td\n"
+                                                      << 2 << 2 << QStringList{"a", "b", "c", "d"};
         QTest::newRow("not rectangular") << "a\tb\nc" << -1 << 0 << QStringList();
         QTest::newRow("one word") << "word" << 1 << 1 << QStringList{"word"};
         QTest::newRow("empty middle line") << "a\n\nc" << 3 << 1 << QStringList{"a", "", "c"};
@@ -300,7 +310,8 @@ private Q_SLOTS:
             QCOMPARE(items.size(), 3);
             QCOMPARE(items.at(2)->toString(), QStringLiteral("3"));
         }
-        QScopedPointer<MimeDataEntry> block(grid({{textCell("1"), textCell("2")}, {textCell("3"), textCell("4")}}));
+        QScopedPointer<MimeDataEntry> block(
+            grid({{textCell("1"), textCell("2")}, {textCell("3"), textCell("4")}}));
         try {
             block->createTagItems(TagItemType::Title, &owner);
             QFAIL("no exception");
@@ -309,8 +320,9 @@ private Q_SLOTS:
             QVERIFY(!e.logged);
         }
         // Text that no artwork item takes fails; the other cells are still converted.
-        QScopedPointer<MimeDataEntry> mixed(grid({{textCell("not an image"), new VariantMimeDataEntry(
-            QVariant::fromValue(pngImage(Qt::red)), PlainFormat)}}));
+        QScopedPointer<MimeDataEntry> mixed(
+            grid({{textCell("not an image"),
+                   new VariantMimeDataEntry(QVariant::fromValue(pngImage(Qt::red)), PlainFormat)}}));
         QObject scratch;
         try {
             mixed->createTagItems(TagItemType::Artwork, &scratch);
@@ -352,8 +364,9 @@ private Q_SLOTS:
         const QFileInfo folder(parentPath(path));
         QCOMPARE(folder.absoluteFilePath(), QFileInfo(artworkTempFolder()).absoluteFilePath());
         QVERIFY(folder.absoluteFilePath() != QFileInfo(QDir::tempPath()).absoluteFilePath());
-        QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                         | QFile::WriteOther | QFile::ExeOther),
+        QCOMPARE(folder.permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                        | QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
         QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 

@@ -93,11 +93,14 @@ private Q_SLOTS:
                                            << QStringList{"1:1", "1:2", "2:1", "2:2", "3:5"};
         QTest::newRow("intersect with empty") << "intersect" << a << QStringList() << QStringList();
         QTest::newRow("intersect empty") << "intersect" << QStringList() << a << QStringList();
-        QTest::newRow("intersect overlapping") << "intersect" << a << QStringList{"1:2", "2:2", "3:1"} << QStringList{"1:2"};
-        QTest::newRow("intersect drops emptied entries") << "intersect" << a << QStringList{"1:1"} << QStringList{"1:1"};
+        QTest::newRow("intersect overlapping")
+            << "intersect" << a << QStringList{"1:2", "2:2", "3:1"} << QStringList{"1:2"};
+        QTest::newRow("intersect drops emptied entries")
+            << "intersect" << a << QStringList{"1:1"} << QStringList{"1:1"};
         QTest::newRow("subtract empty") << "subtract" << a << QStringList() << a;
         QTest::newRow("subtract from empty") << "subtract" << QStringList() << a << QStringList();
-        QTest::newRow("subtract overlapping") << "subtract" << a << QStringList{"1:1", "2:1", "9:9"} << QStringList{"1:2"};
+        QTest::newRow("subtract overlapping")
+            << "subtract" << a << QStringList{"1:1", "2:1", "9:9"} << QStringList{"1:2"};
         QTest::newRow("subtract everything") << "subtract" << a << a << QStringList();
     }
 

@@ -139,29 +139,32 @@ private Q_SLOTS:
 
         QTest::newRow("write file") << QStringList{"d/"} << QStringList{"write d/new.txt=hello"} << true
                                     << QStringList{"d/", "d/new.txt=hello"};
-        QTest::newRow("write empty file") << QStringList{} << QStringList{"write e="} << true << QStringList{"e="};
+        QTest::newRow("write empty file")
+            << QStringList{} << QStringList{"write e="} << true << QStringList{"e="};
         QTest::newRow("remove file") << QStringList{"a=audio", "b=other"} << QStringList{"remove a"} << true
                                      << QStringList{"b=other"};
-        QTest::newRow("remove empty file") << QStringList{"a="} << QStringList{"remove a"} << true << QStringList{};
+        QTest::newRow("remove empty file")
+            << QStringList{"a="} << QStringList{"remove a"} << true << QStringList{};
         QTest::newRow("copy") << QStringList{"a=1", "d/"} << QStringList{"copy a d/b"} << false
                               << QStringList{"a=1", "d/", "d/b=1"};
         QTest::newRow("copy into folder") << QStringList{"a=1", "d/"} << QStringList{"copy a d"} << false
                                           << QStringList{"a=1", "d/", "d/a=1"};
         QTest::newRow("move") << QStringList{"a=1"} << QStringList{"move a b"} << false << QStringList{"b=1"};
-        QTest::newRow("move into folder") << QStringList{"a=1", "d/"} << QStringList{"move a d"} << false
-                                          << QStringList{"d/", "d/a=1"};
-        QTest::newRow("letter case only") << QStringList{"song.mp3=1"} << QStringList{"move song.mp3 Song.mp3"}
-                                          << false << QStringList{"Song.mp3=1"};
+        QTest::newRow("move into folder")
+            << QStringList{"a=1", "d/"} << QStringList{"move a d"} << false << QStringList{"d/", "d/a=1"};
+        QTest::newRow("letter case only")
+            << QStringList{"song.mp3=1"} << QStringList{"move song.mp3 Song.mp3"} << false
+            << QStringList{"Song.mp3=1"};
         // A folder moved to a new name is taken back from that name, not looked for inside it.
         QTest::newRow("move folder") << QStringList{"d/x=1"} << QStringList{"move d e"} << false
                                      << QStringList{"e/", "e/x=1"};
         QTest::newRow("copy folder") << QStringList{"d/d/x=1"} << QStringList{"copy d e"} << false
                                      << QStringList{"d/", "d/d/", "d/d/x=1", "e/", "e/d/", "e/d/x=1"};
-        QTest::newRow("folders then move") << QStringList{"a=1"}
-                                           << QStringList{"mkdir x", "mkdir x/y", "move a x/y/a"} << false
-                                           << QStringList{"x/", "x/y/", "x/y/a=1"};
-        QTest::newRow("remove folder") << QStringList{"d/", "e/"} << QStringList{"rmdir d"} << false
-                                       << QStringList{"e/"};
+        QTest::newRow("folders then move")
+            << QStringList{"a=1"} << QStringList{"mkdir x", "mkdir x/y", "move a x/y/a"} << false
+            << QStringList{"x/", "x/y/", "x/y/a=1"};
+        QTest::newRow("remove folder")
+            << QStringList{"d/", "e/"} << QStringList{"rmdir d"} << false << QStringList{"e/"};
         QTest::newRow("inert") << QStringList{"a=1"} << QStringList{"inert a"} << false << QStringList{"a=1"};
     }
 
@@ -200,8 +203,9 @@ private Q_SLOTS:
         const Codes applied = run([&] { operation.apply(); });
         QCOMPARE(applied.size(), 2);
         QCOMPARE(applied.last(), quint32(FsApplyFailedTextId));
-        QCOMPARE(kinds(operation), (QList<int>{FileSystemAction::MoveAction, FileSystemAction::NoAction,
-                                               FileSystemAction::MoveAction}));
+        QCOMPARE(kinds(operation),
+                 (QList<int>{FileSystemAction::MoveAction, FileSystemAction::NoAction,
+                             FileSystemAction::MoveAction}));
         QCOMPARE(disk.entries(), (QStringList{"b=2", "x=1", "y=taken", "z=3"}));
 
         QCOMPARE(run([&] { operation.undo(); }), Codes());
@@ -226,15 +230,14 @@ private Q_SLOTS:
                                                << Codes{FsCreateFolderNoParentTextId, FsApplyFailedTextId}
                                                << QStringList{} << Codes{} << QStringList{"a/"};
         QTest::newRow("existing folder") << QStringList{"a/"} << QStringList{"mkdir a"} << false
-                                         << Codes{FsCreateFolderExistsTextId, FsApplyFailedTextId} << QStringList{}
-                                         << Codes{} << QStringList{"a/"};
+                                         << Codes{FsCreateFolderExistsTextId, FsApplyFailedTextId}
+                                         << QStringList{} << Codes{} << QStringList{"a/"};
         QTest::newRow("created folder filled since")
             << QStringList{} << QStringList{"mkdir a"} << false << Codes{} << QStringList{"a/x=mine"}
             << Codes{FsUndoCreateFolderNotEmptyTextId, FsUndoFailedTextId} << QStringList{"a/", "a/x=mine"};
-        QTest::newRow("removed file not kept") << QStringList{"a=1"} << QStringList{"remove a"} << false << Codes{}
-                                               << QStringList{}
-                                               << Codes{FsUndoRemoveFileNoBytesTextId, FsUndoFailedTextId}
-                                               << QStringList{};
+        QTest::newRow("removed file not kept")
+            << QStringList{"a=1"} << QStringList{"remove a"} << false << Codes{} << QStringList{}
+            << Codes{FsUndoRemoveFileNoBytesTextId, FsUndoFailedTextId} << QStringList{};
         QTest::newRow("removed file, path taken since")
             << QStringList{"a=old"} << QStringList{"remove a"} << true << Codes{} << QStringList{"a=new"}
             << Codes{FsUndoRemoveFileExistsTextId, FsUndoFailedTextId} << QStringList{"a=new"};
@@ -248,8 +251,8 @@ private Q_SLOTS:
                                            << Codes{FsWriteExistsTextId, FsApplyFailedTextId} << QStringList{}
                                            << Codes{} << QStringList{"a=old"};
         QTest::newRow("copy over a file") << QStringList{"a=1", "b=2"} << QStringList{"copy a b"} << false
-                                          << Codes{TreeCopyDestinationExistsTextId, FsApplyFailedTextId} << QStringList{} << Codes{}
-                                          << QStringList{"a=1", "b=2"};
+                                          << Codes{TreeCopyDestinationExistsTextId, FsApplyFailedTextId}
+                                          << QStringList{} << Codes{} << QStringList{"a=1", "b=2"};
         QTest::newRow("copy whose original is gone")
             << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"-a"}
             << Codes{FsUndoCopySourceMissingTextId, FsUndoFailedTextId} << QStringList{"b=1"};
@@ -265,11 +268,11 @@ private Q_SLOTS:
         QTest::newRow("removed folder made again since")
             << QStringList{"d/"} << QStringList{"rmdir d"} << false << Codes{} << QStringList{"d/"}
             << Codes{FsUndoRemoveFolderExistsTextId, FsUndoFailedTextId} << QStringList{"d/"};
-        QTest::newRow("empty paths") << QStringList{} << QStringList{"move", "copy", "mkdir", "rmdir", "remove"}
-                                     << false
-                                     << Codes{FsMoveNoPathTextId, FsCopyNoPathTextId, FsCreateFolderNoPathTextId,
-                                              FsRemoveFolderNoPathTextId, FsRemoveFileNoPathTextId,
-                                              FsApplyFailedTextId}
+        QTest::newRow("empty paths") << QStringList{}
+                                     << QStringList{"move", "copy", "mkdir", "rmdir", "remove"} << false
+                                     << Codes{FsMoveNoPathTextId,         FsCopyNoPathTextId,
+                                              FsCreateFolderNoPathTextId, FsRemoveFolderNoPathTextId,
+                                              FsRemoveFileNoPathTextId,   FsApplyFailedTextId}
                                      << QStringList{} << Codes{} << QStringList{};
     }
 
@@ -348,13 +351,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("undoQuestion");
         QTest::addColumn<QString>("redoQuestion");
-        QTest::newRow("described") << QStringLiteral("rename 1 file")
-                                   << QStringLiteral("Rename 1 file changes files and folders on disk. Take it back?")
-                                   << QStringLiteral("Rename 1 file changes files and folders on disk. Make it again?");
+        QTest::newRow("described")
+            << QStringLiteral("rename 1 file")
+            << QStringLiteral("Rename 1 file changes files and folders on disk. Take it back?")
+            << QStringLiteral("Rename 1 file changes files and folders on disk. Make it again?");
         QTest::newRow("no description")
             << QString()
-            << QStringLiteral("The last change of files and folders changes files and folders on disk. Take it back?")
-            << QStringLiteral("The change of files and folders changes files and folders on disk. Make it again?");
+            << QStringLiteral(
+                   "The last change of files and folders changes files and folders on disk. Take it back?")
+            << QStringLiteral(
+                   "The change of files and folders changes files and folders on disk. Make it again?");
     }
 
     void confirmations()

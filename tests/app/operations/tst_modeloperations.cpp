@@ -169,7 +169,9 @@ private Q_SLOTS:
         auto *operation = new ModelUpdateOperation(table.selection());
         AudioTag *working = operation->workingTag(tagged);
         QCOMPARE(operation->workingTag(tagged), working);
-        tagged->tags().value(TagType::Combined)->setItemValue(TagItemType::Title, QStringLiteral("Meanwhile"));
+        tagged->tags()
+            .value(TagType::Combined)
+            ->setItemValue(TagItemType::Title, QStringLiteral("Meanwhile"));
         QCOMPARE(operation->snapshotTag(tagged)->itemText(TagItemType::Title), QStringLiteral("Before"));
         QCOMPARE(working->itemText(TagItemType::Title), QStringLiteral("Before"));
         QVERIFY(working != tagged->tags().value(TagType::Combined));
@@ -220,15 +222,16 @@ private Q_SLOTS:
 
         const QList<int> five{TagItemType::Title, TagItemType::Artist, TagItemType::Album, TagItemType::Genre,
                               TagItemType::Comment};
-        QTest::newRow("one type, one file") << QList<int>{TagItemType::Title} << false << QString()
-                                            << "edit title of one.mp3";
+        QTest::newRow("one type, one file")
+            << QList<int>{TagItemType::Title} << false << QString() << "edit title of one.mp3";
         QTest::newRow("two types, two files") << QList<int>{TagItemType::Title, TagItemType::Album} << true
                                               << QString() << "edit album and title of 2 files";
         QTest::newRow("five types") << five << false << QString()
                                     << "edit album, artist, comment, genre and title of one.mp3";
         QTest::newRow("six types") << (QList<int>(five) << TagItemType::Composer) << true << QString()
                                    << "edit tags of 2 files";
-        QTest::newRow("set by the creator") << five << true << "Fix the tags" << "Fix the tags";
+        QTest::newRow("set by the creator") << five << true << "Fix the tags"
+                                            << "Fix the tags";
     }
 
     void description()
@@ -268,14 +271,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         const QString none;
-        QTest::newRow("none") << "old" << "new" << 0 << QStringList();
-        QTest::newRow("replace") << "old" << "new" << 1 << QStringList({"new"});
-        QTest::newRow("larger image, text") << "old" << "new" << 2 << QStringList();
-        QTest::newRow("keep existing") << "old" << "new" << 3 << QStringList({"old"});
-        QTest::newRow("keep existing, empty first item") << "" << "new" << 3 << QStringList({"new"});
-        QTest::newRow("keep existing, no item") << "-" << "new" << 3 << QStringList({"new"});
-        QTest::newRow("keep both, text") << "old" << "new" << 4 << QStringList();
-        QTest::newRow("unknown mode") << "old" << "new" << 9 << QStringList();
+        QTest::newRow("none") << "old"
+                              << "new" << 0 << QStringList();
+        QTest::newRow("replace") << "old"
+                                 << "new" << 1 << QStringList({"new"});
+        QTest::newRow("larger image, text") << "old"
+                                            << "new" << 2 << QStringList();
+        QTest::newRow("keep existing") << "old"
+                                       << "new" << 3 << QStringList({"old"});
+        QTest::newRow("keep existing, empty first item") << ""
+                                                         << "new" << 3 << QStringList({"new"});
+        QTest::newRow("keep existing, no item") << "-"
+                                                << "new" << 3 << QStringList({"new"});
+        QTest::newRow("keep both, text") << "old"
+                                         << "new" << 4 << QStringList();
+        QTest::newRow("unknown mode") << "old"
+                                      << "new" << 9 << QStringList();
         QTest::newRow("no snapshot, none") << none << "new" << 0 << QStringList({"new"});
         QTest::newRow("no snapshot, keep existing") << none << "new" << 3 << QStringList({"new"});
     }
@@ -321,12 +332,15 @@ private Q_SLOTS:
         const QSize large(30, 30);
         QTest::newRow("none") << 0 << small << QStringList({"new back", "old artist"});
         QTest::newRow("replace") << 1 << small << QStringList({"new front", "new back", "old artist"});
-        QTest::newRow("larger image: new") << 2 << small << QStringList({"new front", "new back", "old artist"});
-        QTest::newRow("larger image: old") << 2 << large << QStringList({"old front", "new back", "old artist"});
-        QTest::newRow("larger image: a tie takes the new") << 2 << QSize(20, 20)
-                                                           << QStringList({"new front", "new back", "old artist"});
+        QTest::newRow("larger image: new")
+            << 2 << small << QStringList({"new front", "new back", "old artist"});
+        QTest::newRow("larger image: old")
+            << 2 << large << QStringList({"old front", "new back", "old artist"});
+        QTest::newRow("larger image: a tie takes the new")
+            << 2 << QSize(20, 20) << QStringList({"new front", "new back", "old artist"});
         QTest::newRow("keep existing") << 3 << small << QStringList({"old front", "new back", "old artist"});
-        QTest::newRow("keep both") << 4 << small << QStringList({"old front", "new front", "new back", "old artist"});
+        QTest::newRow("keep both") << 4 << small
+                                   << QStringList({"old front", "new front", "new back", "old artist"});
     }
 
     void mergedArtwork()
@@ -383,14 +397,15 @@ private Q_SLOTS:
                                      << QStringList({"new title", "new artist", "", "old front"});
         QTest::newRow("empty set") << -1 << QList<int>() << QList<int>()
                                    << QStringList({"old title", "old artist", "old album", "old front"});
-        QTest::newRow("title replaced, artist kept") << 3 << QList<int>{TagItemType::Title, TagItemType::Artist}
-                                                     << QList<int>{1, 3}
-                                                     << QStringList({"new title", "old artist", "old album", "old front"});
-        QTest::newRow("album dropped, both covers") << -1 << QList<int>{TagItemType::Album, TagItemType::Artwork}
-                                                    << QList<int>{1, 4}
-                                                    << QStringList({"old title", "old artist", "", "old front,new front"});
-        QTest::newRow("file property in the set") << -1 << QList<int>{TagItemType::Title} << QList<int>{-1}
-                                                  << QStringList({"old title", "old artist", "old album", "old front"});
+        QTest::newRow("title replaced, artist kept")
+            << 3 << QList<int>{TagItemType::Title, TagItemType::Artist} << QList<int>{1, 3}
+            << QStringList({"new title", "old artist", "old album", "old front"});
+        QTest::newRow("album dropped, both covers")
+            << -1 << QList<int>{TagItemType::Album, TagItemType::Artwork} << QList<int>{1, 4}
+            << QStringList({"old title", "old artist", "", "old front,new front"});
+        QTest::newRow("file property in the set")
+            << -1 << QList<int>{TagItemType::Title} << QList<int>{-1}
+            << QStringList({"old title", "old artist", "old album", "old front"});
     }
 
     void restrictToUpdateSet()
@@ -401,9 +416,10 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
 
         QObject parent;
-        AudioFile *file = handMadeFile(&parent, {{TagItemType::Title, QStringLiteral("old title")},
-                                                 {TagItemType::Artist, QStringLiteral("old artist")},
-                                                 {TagItemType::Album, QStringLiteral("old album")}});
+        AudioFile *file = handMadeFile(&parent,
+                                       {{TagItemType::Title, QStringLiteral("old title")},
+                                        {TagItemType::Artist, QStringLiteral("old artist")},
+                                        {TagItemType::Album, QStringLiteral("old album")}});
         file->tags().value(TagType::Combined)->addItem(picture(30, 30, 3, QStringLiteral("old front")));
         ModelUpdateOperation operation{AudioFileSelection()};
         AudioTag *working = operation.workingTag(file);
@@ -417,8 +433,9 @@ private Q_SLOTS:
         set.id = setId;
         for (int i = 0; i < types.size(); ++i) {
             // A negative mode puts the type in as a file property instead.
-            const ModelDataType dataType = modes.at(i) < 0 ? ModelDataType(ModelDataType::CategoryFileProperty, types.at(i))
-                                                           : ModelDataType(ModelDataType::CategoryTagItem, types.at(i));
+            const ModelDataType dataType = modes.at(i) < 0
+                ? ModelDataType(ModelDataType::CategoryFileProperty, types.at(i))
+                : ModelDataType(ModelDataType::CategoryTagItem, types.at(i));
             set.dataTypes.insert(dataType, modes.at(i));
         }
         QVERIFY(operation.changedCells().contains(file, Title));
@@ -428,7 +445,8 @@ private Q_SLOTS:
                                  operation.workingTag(file)->itemTexts(TagItemType::Album).join(u','),
                                  texts(operation.workingItems(file, ArtworkTagItem::Type)).join(u',')};
         QCOMPARE(actual, expected);
-        QCOMPARE(operation.changedCells().contains(file, Title), expected.first() == QLatin1String("new title"));
+        QCOMPARE(operation.changedCells().contains(file, Title),
+                 expected.first() == QLatin1String("new title"));
     }
 
     // The default set, as the settings dialog and identification show it.

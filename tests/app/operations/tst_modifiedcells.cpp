@@ -29,7 +29,8 @@ const ModelDataType Album(TagItemType::Album);
 struct Session {
     AudioFileFactory factory;
     HeadlessMainWindow window;
-    QAbstractItemModelTester tester{window.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+    QAbstractItemModelTester tester{window.proxyModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest};
     OperationQueue &queue = *window.operationQueue();
     ModifiedSelectionTracker &tracker = *window.modifiedSelectionTracker();
 
@@ -134,7 +135,8 @@ private Q_SLOTS:
     {
         Session session;
         AudioFile *file = session.load("a.mp3", {{TagItemType::Title, QStringLiteral("Old")}});
-        session.edit(file, {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Artist, QStringLiteral("X")}});
+        session.edit(
+            file, {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Artist, QStringLiteral("X")}});
         session.edit(file, {{TagItemType::Title, QStringLiteral("Old")}});
         QCOMPARE(session.modified(), QStringList({cell("a.mp3", TagItemType::Artist)}));
     }
@@ -164,7 +166,8 @@ private Q_SLOTS:
         Session session;
         AudioFile *saved = session.load("a.mp3", {{TagItemType::Title, QStringLiteral("Old")}});
         AudioFile *other = session.load("b.mp3", {{TagItemType::Title, QStringLiteral("B")}});
-        session.edit(saved, {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Album, QStringLiteral("L")}});
+        session.edit(
+            saved, {{TagItemType::Title, QStringLiteral("New")}, {TagItemType::Album, QStringLiteral("L")}});
         session.edit(other, {{TagItemType::Title, QStringLiteral("C")}});
         QSignalSpy announced(&session.tracker, &ModifiedSelectionTracker::modifiedSelectionChanged);
         QList<AudioFile *> files{saved};
@@ -176,7 +179,8 @@ private Q_SLOTS:
         // Undoing the edit now departs from the saved state.
         session.queue.undo();
         session.queue.undo();
-        QCOMPARE(session.modified(), QStringList({cell("a.mp3", TagItemType::Album), cell("a.mp3", TagItemType::Title)}));
+        QCOMPARE(session.modified(),
+                 QStringList({cell("a.mp3", TagItemType::Album), cell("a.mp3", TagItemType::Title)}));
     }
 
     // A compound operation marks the cells of its update children; its other children
@@ -205,8 +209,10 @@ private Q_SLOTS:
         Session session;
         AudioFile *file = session.load("a.mp3", {});
         QCOMPARE(session.tracker.savedTag(file), nullptr);
-        session.edit(file, {{TagItemType::Title, QStringLiteral("T")}, {TagItemType::Artist, QStringLiteral("A")}});
-        QCOMPARE(session.modified(), QStringList({cell("a.mp3", TagItemType::Title), cell("a.mp3", TagItemType::Artist)}));
+        session.edit(file,
+                     {{TagItemType::Title, QStringLiteral("T")}, {TagItemType::Artist, QStringLiteral("A")}});
+        QCOMPARE(session.modified(),
+                 QStringList({cell("a.mp3", TagItemType::Title), cell("a.mp3", TagItemType::Artist)}));
     }
 
     // A file deleted from memory leaves the modified cells quietly.

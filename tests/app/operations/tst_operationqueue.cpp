@@ -24,7 +24,11 @@ class JournalOperation : public Operation
 public:
     enum Failure { NoFailure, ThrowsException, LogsWarning, LogsInfo };
 
-    JournalOperation(int number, QStringList *journal) : number(number), journal(journal) {}
+    JournalOperation(int number, QStringList *journal)
+        : number(number),
+          journal(journal)
+    {
+    }
 
     void apply() override { step(QStringLiteral("apply")); }
     void undo() override { step(QStringLiteral("undo")); }
@@ -70,10 +74,14 @@ public:
             auto *journalOperation = static_cast<JournalOperation *>(operation);
             return journalOperation ? QString::number(journalOperation->number) : QStringLiteral("null");
         };
-        connect(queue, &OperationQueue::operationApplied, this, [=, this](Operation *o) { texts << "applied " + name(o); });
-        connect(queue, &OperationQueue::operationUndone, this, [=, this](Operation *o) { texts << "undone " + name(o); });
-        connect(queue, &OperationQueue::operationRedone, this, [=, this](Operation *o) { texts << "redone " + name(o); });
-        connect(queue, &OperationQueue::changed, this, [=, this](Operation *o) { texts << "changed " + name(o); });
+        connect(queue, &OperationQueue::operationApplied, this,
+                [=, this](Operation *o) { texts << "applied " + name(o); });
+        connect(queue, &OperationQueue::operationUndone, this,
+                [=, this](Operation *o) { texts << "undone " + name(o); });
+        connect(queue, &OperationQueue::operationRedone, this,
+                [=, this](Operation *o) { texts << "redone " + name(o); });
+        connect(queue, &OperationQueue::changed, this,
+                [=, this](Operation *o) { texts << "changed " + name(o); });
     }
     QStringList texts;
 };
@@ -127,10 +135,12 @@ private Q_SLOTS:
         QCOMPARE(numbers(queue.undoStack()), QList<int>({1}));
         QCOMPARE(numbers(queue.redoStack()), QList<int>({2}));
 
-        QCOMPARE(journal, QStringList({"apply 1", "apply 2", "undo 2", "undo 1", "redo 1", "undo 1", "redo 1"}));
-        QCOMPARE(signals_.texts, QStringList({"applied 1", "changed 1", "applied 2", "changed 2", "undone 2", "changed 2",
-                                              "undone 1", "changed 1", "redone 1", "changed 1", "undone 1", "changed 1",
-                                              "redone 1", "changed 1"}));
+        QCOMPARE(journal,
+                 QStringList({"apply 1", "apply 2", "undo 2", "undo 1", "redo 1", "undo 1", "redo 1"}));
+        QCOMPARE(signals_.texts,
+                 QStringList({"applied 1", "changed 1", "applied 2", "changed 2", "undone 2", "changed 2",
+                              "undone 1", "changed 1", "redone 1", "changed 1", "undone 1", "changed 1",
+                              "redone 1", "changed 1"}));
         QVERIFY(m_window.shownMessages.isEmpty());
     }
 
@@ -232,7 +242,8 @@ private Q_SLOTS:
         queue.undo();
         queue.redo();
         QCOMPARE(journal, QStringList({"apply 1", "undo 1", "redo 1"}));
-        QCOMPARE(signals_.texts, QStringList({"applied 1", "changed 1", "undone 1", "changed 1", "redone 1", "changed 1"}));
+        QCOMPARE(signals_.texts,
+                 QStringList({"applied 1", "changed 1", "undone 1", "changed 1", "redone 1", "changed 1"}));
         QCOMPARE(queue.undoOperation(), operation);
         if (!shownCode) {
             QVERIFY(m_window.shownMessages.isEmpty());
@@ -315,9 +326,11 @@ private Q_SLOTS:
         queue.apply(compound);
         queue.undo();
         queue.redo();
-        QCOMPARE(journal, QStringList({"apply 1", "apply 2", "apply 3", "undo 3", "undo 2", "undo 1", "redo 1",
-                                       "redo 2", "redo 3"}));
-        const QList<quint32> finalCodes{CompoundApplyFailedTextId, CompoundUndoFailedTextId, CompoundRedoFailedTextId};
+        QCOMPARE(journal,
+                 QStringList({"apply 1", "apply 2", "apply 3", "undo 3", "undo 2", "undo 1", "redo 1",
+                              "redo 2", "redo 3"}));
+        const QList<quint32> finalCodes{CompoundApplyFailedTextId, CompoundUndoFailedTextId,
+                                        CompoundRedoFailedTextId};
         QCOMPARE(m_window.shownMessages.size(), 3);
         for (int step = 0; step < 3; ++step) {
             const QList<LogMessage> &messages = m_window.shownMessages.at(step);
@@ -354,8 +367,9 @@ private Q_SLOTS:
         journal.clear();
         children.at(1)->allowUndo = true;
         queue.undo();
-        QCOMPARE(journal, QStringList({"confirm undo 1", "confirm undo 2", "confirm undo 3", "undo 3", "undo 2",
-                                       "undo 1"}));
+        QCOMPARE(journal,
+                 QStringList(
+                     {"confirm undo 1", "confirm undo 2", "confirm undo 3", "undo 3", "undo 2", "undo 1"}));
 
         // Without children nothing runs, nothing fails.
         auto *empty = new CompoundOperation;

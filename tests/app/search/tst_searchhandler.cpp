@@ -81,10 +81,7 @@ struct Window {
         return cells;
     }
 
-    QString title(int row) const
-    {
-        return window.proxyModel()->itemModel()->index(row, 0).data().toString();
-    }
+    QString title(int row) const { return window.proxyModel()->itemModel()->index(row, 0).data().toString(); }
 
     QStringList titles() const
     {
@@ -124,14 +121,16 @@ private Q_SLOTS:
         QTest::addColumn<Cell>("found");
 
         const QStringList xax{"x", "a", "x"};
-        QTest::newRow("no current cell: the first cell counts") << xax << Cell(-1, -1) << true << true << Cell(0, 0);
+        QTest::newRow("no current cell: the first cell counts")
+            << xax << Cell(-1, -1) << true << true << Cell(0, 0);
         QTest::newRow("after the current cell") << xax << Cell(0, 0) << true << true << Cell(2, 0);
         QTest::newRow("from a column outside the scope") << xax << Cell(0, 1) << true << true << Cell(2, 0);
         QTest::newRow("backwards") << xax << Cell(2, 0) << false << true << Cell(0, 0);
         QTest::newRow("wraps forwards") << xax << Cell(2, 0) << true << true << Cell(0, 0);
         QTest::newRow("wraps backwards") << xax << Cell(0, 0) << false << true << Cell(2, 0);
         QTest::newRow("no wrap: nothing after") << xax << Cell(2, 0) << true << false << Cell(-1, -1);
-        QTest::newRow("no match anywhere") << QStringList{"a", "b"} << Cell(1, 0) << true << true << Cell(-1, -1);
+        QTest::newRow("no match anywhere")
+            << QStringList{"a", "b"} << Cell(1, 0) << true << true << Cell(-1, -1);
         QTest::newRow("empty table") << QStringList{} << Cell(-1, -1) << true << true << Cell(-1, -1);
     }
 

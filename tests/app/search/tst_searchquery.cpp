@@ -90,17 +90,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wildcard");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("matchesWhole");
-        QTest::newRow("star spans a slash") << "AC*DC" << "AC/DC" << true;
-        QTest::newRow("star spans a line feed") << "a*b" << "a\nb" << true;
-        QTest::newRow("question mark") << "a?c" << "abc" << true;
-        QTest::newRow("question mark is one character") << "a?c" << "abbc" << false;
-        QTest::newRow("set") << "[bc]at" << "cat" << true;
-        QTest::newRow("negated set") << "[!bc]at" << "cat" << false;
-        QTest::newRow("bracket first in set") << "[]]" << "]" << true;
-        QTest::newRow("unclosed bracket is literal") << "a[b" << "a[b" << true;
-        QTest::newRow("regex characters are literal") << "a.b+(c)" << "a.b+(c)" << true;
-        QTest::newRow("dot is not any character") << "a.b" << "axb" << false;
-        QTest::newRow("backslash is literal") << "a\\b" << "a\\b" << true;
+        QTest::newRow("star spans a slash") << "AC*DC"
+                                            << "AC/DC" << true;
+        QTest::newRow("star spans a line feed") << "a*b"
+                                                << "a\nb" << true;
+        QTest::newRow("question mark") << "a?c"
+                                       << "abc" << true;
+        QTest::newRow("question mark is one character") << "a?c"
+                                                        << "abbc" << false;
+        QTest::newRow("set") << "[bc]at"
+                             << "cat" << true;
+        QTest::newRow("negated set") << "[!bc]at"
+                                     << "cat" << false;
+        QTest::newRow("bracket first in set") << "[]]"
+                                              << "]" << true;
+        QTest::newRow("unclosed bracket is literal") << "a[b"
+                                                     << "a[b" << true;
+        QTest::newRow("regex characters are literal") << "a.b+(c)"
+                                                      << "a.b+(c)" << true;
+        QTest::newRow("dot is not any character") << "a.b"
+                                                  << "axb" << false;
+        QTest::newRow("backslash is literal") << "a\\b"
+                                              << "a\\b" << true;
     }
     void wildcardTranslation()
     {
@@ -121,13 +132,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("op");
         QTest::addColumn<QString>("text");
         QTest::addColumn<Matches>("expected");
-        const int F = SearchPattern::FixedString, W = SearchPattern::Wildcard, R = SearchPattern::RegularExpression;
-        QTest::newRow("contains: zero-length matches step on") << "x*" << R << true << 0 << "xxa" << Matches{{0, 2}, {2, 0}};
+        const int F = SearchPattern::FixedString, W = SearchPattern::Wildcard,
+                  R = SearchPattern::RegularExpression;
+        QTest::newRow("contains: zero-length matches step on")
+            << "x*" << R << true << 0 << "xxa" << Matches{{0, 2}, {2, 0}};
         QTest::newRow("contains: empty text never matches") << "x*" << R << true << 0 << "" << Matches{};
         QTest::newRow("contains: every match") << "a" << F << true << 0 << "aXa" << Matches{{0, 1}, {2, 1}};
         QTest::newRow("contains: case insensitive") << "A" << F << false << 0 << "xa" << Matches{{1, 1}};
         QTest::newRow("contains: case sensitive") << "A" << F << true << 0 << "xa" << Matches{};
-        QTest::newRow("contains: unicode word class") << "\\w+" << R << true << 0 << "é ß" << Matches{{0, 1}, {2, 1}};
+        QTest::newRow("contains: unicode word class")
+            << "\\w+" << R << true << 0 << "é ß" << Matches{{0, 1}, {2, 1}};
         QTest::newRow("equals: empty pattern, empty text") << "" << F << true << 1 << "" << Matches{{0, 0}};
         QTest::newRow("equals: empty pattern, text") << "" << F << true << 1 << "a" << Matches{};
         QTest::newRow("equals: prefix only") << "ab" << F << true << 1 << "abc" << Matches{};
@@ -156,7 +170,8 @@ private Q_SLOTS:
         QFETCH(int, op);
         QFETCH(QString, text);
         QFETCH(Matches, expected);
-        const SearchPattern p(pattern, SearchPattern::Syntax(syntax), caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        const SearchPattern p(pattern, SearchPattern::Syntax(syntax),
+                              caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
         SearchQuery query(p, SearchScope(), op);
         QCOMPARE(spans(query.matchCell(text, false, 0)), expected);
     }
@@ -211,16 +226,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const int F = SearchPattern::FixedString, R = SearchPattern::RegularExpression;
-        QTest::newRow("groups swapped") << "(\\w+) (\\w+)" << R << "\\2-\\1" << "john smith" << "smith-john";
-        QTest::newRow("missing group is empty") << "(\\w+) (\\w+)" << R << "<\\9>" << "john smith" << "<>";
-        QTest::newRow("\\10 is group 1 then 0") << "(a)" << R << "\\10" << "a" << "a0";
-        QTest::newRow("whole match") << "o+" << R << "[\\0]" << "foo" << "f[oo]";
-        QTest::newRow("other character stands alone") << "a" << R << "\\q\\\\" << "a" << "q\\";
-        QTest::newRow("control characters") << "a" << R << "\\t\\n\\a" << "a" << QStringLiteral("\t\n\a");
-        QTest::newRow("trailing backslash dropped") << "a" << R << "b\\" << "a" << "b";
-        QTest::newRow("fixed string inserts as typed") << "a" << F << "\\1" << "xa" << "x\\1";
-        QTest::newRow("replaced from the end") << "a" << F << "bb" << "aXa" << "bbXbb";
-        QTest::newRow("empty replacement deletes") << "a" << F << "" << "aXa" << "X";
+        QTest::newRow("groups swapped") << "(\\w+) (\\w+)" << R << "\\2-\\1"
+                                        << "john smith"
+                                        << "smith-john";
+        QTest::newRow("missing group is empty") << "(\\w+) (\\w+)" << R << "<\\9>"
+                                                << "john smith"
+                                                << "<>";
+        QTest::newRow("\\10 is group 1 then 0") << "(a)" << R << "\\10"
+                                                << "a"
+                                                << "a0";
+        QTest::newRow("whole match") << "o+" << R << "[\\0]"
+                                     << "foo"
+                                     << "f[oo]";
+        QTest::newRow("other character stands alone") << "a" << R << "\\q\\\\"
+                                                      << "a"
+                                                      << "q\\";
+        QTest::newRow("control characters") << "a" << R << "\\t\\n\\a"
+                                            << "a" << QStringLiteral("\t\n\a");
+        QTest::newRow("trailing backslash dropped") << "a" << R << "b\\"
+                                                    << "a"
+                                                    << "b";
+        QTest::newRow("fixed string inserts as typed") << "a" << F << "\\1"
+                                                       << "xa"
+                                                       << "x\\1";
+        QTest::newRow("replaced from the end") << "a" << F << "bb"
+                                               << "aXa"
+                                               << "bbXbb";
+        QTest::newRow("empty replacement deletes") << "a" << F << ""
+                                                   << "aXa"
+                                                   << "X";
     }
     void replacement()
     {
@@ -229,8 +263,8 @@ private Q_SLOTS:
         QFETCH(QString, replacement);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        SearchQuery query(SearchPattern(pattern, SearchPattern::Syntax(syntax), Qt::CaseSensitive), SearchScope(),
-                          ComparisonOperator::Contains);
+        SearchQuery query(SearchPattern(pattern, SearchPattern::Syntax(syntax), Qt::CaseSensitive),
+                          SearchScope(), ComparisonOperator::Contains);
         query.setReplacementText(replacement);
         QCOMPARE(query.replacedText(text, query.matchCell(text, false, 0)), expected);
     }
@@ -350,7 +384,8 @@ private Q_SLOTS:
         QCOMPARE(query.scope().position(), 1);
         QVERIFY(!query.findBackward(false, &parent));
         QCOMPARE(query.scope().position(), 0);
-        SearchQuery empty(SearchPattern("z", SearchPattern::FixedString, Qt::CaseSensitive), SearchScope(&table.proxy), 0);
+        SearchQuery empty(SearchPattern("z", SearchPattern::FixedString, Qt::CaseSensitive),
+                          SearchScope(&table.proxy), 0);
         QVERIFY(!empty.findForward(true, &parent));
         QCOMPARE(empty.scope().position(), -1);
     }
@@ -367,8 +402,8 @@ private Q_SLOTS:
         QCOMPARE(result->count(), 5);
         result->removeEntry(4);
         result->removeEntry(3);
-        const QList<QPair<bool, bool>> steps{{false, false}, {false, true}, {true, false}, {true, true},
-                                              {false, false}, {true, false}};
+        const QList<QPair<bool, bool>> steps{{false, false}, {false, true},  {true, false},
+                                             {true, true},   {false, false}, {true, false}};
         QList<int> indexes;
         for (const auto &[forward, wrap] : steps) {
             forward ? result->stepForward(wrap) : result->stepBack(wrap);

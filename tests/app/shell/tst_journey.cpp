@@ -41,19 +41,24 @@ private Q_SLOTS:
             QSKIP("python3 is missing");
         QTemporaryDir music;
         const QString wav = music.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
-                                    "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
-                                    "for i in range(22050)))\nw.close()").arg(wav)}));
+        QVERIFY(run(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
+                 "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
+                 "for i in range(22050)))\nw.close()")
+                 .arg(wav)}));
         QDir(music.path()).mkpath(QStringLiteral("Album/Disc 2"));
         const QString mp3 = music.filePath(QStringLiteral("Album/one.mp3"));
-        QVERIFY(run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--tt"), QStringLiteral("First"),
-                                            wav, mp3}));
-        QVERIFY(run(QStringLiteral("flac"), {QStringLiteral("--silent"), QStringLiteral("-T"), QStringLiteral("TITLE=Second"),
-                                            QStringLiteral("-o"), music.filePath(QStringLiteral("Album/Disc 2/two.flac")), wav}));
-        QVERIFY(run(QStringLiteral("oggenc"), {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("Third"),
-                                              QStringLiteral("-o"), music.filePath(QStringLiteral("three.ogg")), wav}));
+        QVERIFY(run(QStringLiteral("lame"),
+                    {QStringLiteral("--quiet"), QStringLiteral("--tt"), QStringLiteral("First"), wav, mp3}));
+        QVERIFY(run(QStringLiteral("flac"),
+                    {QStringLiteral("--silent"), QStringLiteral("-T"), QStringLiteral("TITLE=Second"),
+                     QStringLiteral("-o"), music.filePath(QStringLiteral("Album/Disc 2/two.flac")), wav}));
+        QVERIFY(run(QStringLiteral("oggenc"),
+                    {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("Third"),
+                     QStringLiteral("-o"), music.filePath(QStringLiteral("three.ogg")), wav}));
         QFile::remove(wav);
 
         AppMainWindow *w = testMainWindow();
@@ -104,8 +109,9 @@ private Q_SLOTS:
 
         QProcess mutagen;
         mutagen.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral("-c"), QStringLiteral("import sys,mutagen\nf=mutagen.File(sys.argv[1],easy=True)\n"
-                                                            "sys.stdout.buffer.write(f['title'][0].encode())"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys,mutagen\nf=mutagen.File(sys.argv[1],easy=True)\n"
+                                      "sys.stdout.buffer.write(f['title'][0].encode())"),
                        first->filePath()});
         QVERIFY(mutagen.waitForFinished(60000));
         if (mutagen.exitCode() != 0 && mutagen.readAllStandardError().contains("No module named"))

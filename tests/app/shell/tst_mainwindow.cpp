@@ -71,7 +71,8 @@ private:
         static int counter = 0;
         QList<AudioFile *> files;
         for (const auto &items : tags) {
-            files.append(factory->create(QStringLiteral("album%1/track%2.mp3").arg(counter / 4).arg(counter), items));
+            files.append(
+                factory->create(QStringLiteral("album%1/track%2.mp3").arg(counter / 4).arg(counter), items));
             ++counter;
         }
         auto *insert = new ModelInsertOperation(AudioFileSelection(w->model()));
@@ -118,9 +119,11 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[0]"), QStringLiteral("TITLE"));
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), QStringLiteral("artist"));
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[2]"), QStringLiteral("Album"));
-        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[3]"), QStringLiteral("fileName"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[3]"),
+                                QStringLiteral("fileName"));
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[4]"), QStringLiteral("artwork"));
-        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[5]"), QStringLiteral("noSuchColumn"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[5]"),
+                                QStringLiteral("noSuchColumn"));
         w->onSettingsChanged();
         w->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -160,8 +163,8 @@ private Q_SLOTS:
     void statusBar()
     {
         QCOMPARE(statusText(w), expectedStatus(0, 0));
-        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "one"}}, {{TagItemType::Title, "two"}},
-                                                   {{TagItemType::Title, "three"}}});
+        const QList<AudioFile *> files = addFiles(
+            {{{TagItemType::Title, "one"}}, {{TagItemType::Title, "two"}}, {{TagItemType::Title, "three"}}});
         // The model selects the files it added.
         QCOMPARE(statusText(w), expectedStatus(3, 3));
         selectCells({cellOf(files.at(0), Title), cellOf(files.at(2), Title), cellOf(files.at(2), Artist)});
@@ -198,7 +201,8 @@ private Q_SLOTS:
     // undo step, which undo takes back.
     void editInPlace()
     {
-        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "Old title"}}, {{TagItemType::Title, "x"}}});
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "Old title"}}, {{TagItemType::Title, "x"}}});
         const int steps = int(w->operationQueue()->undoStack().size());
         const QModelIndex cell = cellOf(files.at(0), Title);
         w->tableView()->setFocus();
@@ -282,7 +286,8 @@ private Q_SLOTS:
             if (typingServed)
                 answerNextModal(QMessageBox::Cancel, &dialogs);
             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-            QCOMPARE(w->tableView()->edit(selected.first(), QAbstractItemView::AnyKeyPressed, &key), typingServed);
+            QCOMPARE(w->tableView()->edit(selected.first(), QAbstractItemView::AnyKeyPressed, &key),
+                     typingServed);
             QCOMPARE(dialogs.size(), typingServed ? 2 : 1);
         }
     }
@@ -450,7 +455,8 @@ private Q_SLOTS:
     // Activating a row of the find results selects exactly that entry's cell in the table.
     void findResultsActivate()
     {
-        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "red"}}, {{TagItemType::Title, "blue"}},
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "red"}},
+                                                   {{TagItemType::Title, "blue"}},
                                                    {{TagItemType::Title, "reddish"}}});
         FindReplaceDockWidget *dock = w->findReplaceDock();
         QCOMPARE(dock->pageStack->currentIndex(), 2);

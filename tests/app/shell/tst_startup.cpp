@@ -118,10 +118,7 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QDir(home.filePath(QStringLiteral("config"))).removeRecursively();
-    }
+    void cleanup() { QDir(home.filePath(QStringLiteral("config"))).removeRecursively(); }
 
     // A start on empty folders: the log file of the run is made, with --stdout-logging every
     // line also reaches standard output; closing the window ends the run with exit code 0
@@ -137,7 +134,9 @@ private Q_SLOTS:
         const QStringList logs = logFiles();
         QCOMPARE(logs.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.txt$"))
-                     .match(logs.first()).hasMatch(), qPrintable(logs.first()));
+                     .match(logs.first())
+                     .hasMatch(),
+                 qPrintable(logs.first()));
         QFile log(configFolder() + QStringLiteral("/log/") + logs.first());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString logText = QString::fromUtf8(log.readAll());
@@ -177,7 +176,8 @@ private Q_SLOTS:
         const QString backup = QDir::toNativeSeparators(settingsPath() + QStringLiteral(".bak"));
         QVERIFY2(result.out.contains(QStringLiteral("[WARNING] The settings file")), qPrintable(result.out));
         QVERIFY2(result.out.contains(QStringLiteral("kept as %1").arg(backup)), qPrintable(result.out));
-        QVERIFY2(result.out.contains(QStringLiteral("child: modal: <p>The settings file")), qPrintable(result.out));
+        QVERIFY2(result.out.contains(QStringLiteral("child: modal: <p>The settings file")),
+                 qPrintable(result.out));
         QFile kept(settingsPath() + QStringLiteral(".bak"));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), broken);
@@ -232,7 +232,8 @@ private Q_SLOTS:
         QProcess process;
         // The server must answer connections while the child runs: wait with the event loop.
         ChildRun result;
-        QTimer::singleShot(0, this, [&] { result = run({QStringLiteral("--stdout-logging")}, QString(), env); });
+        QTimer::singleShot(0, this,
+                           [&] { result = run({QStringLiteral("--stdout-logging")}, QString(), env); });
         QTRY_VERIFY_WITH_TIMEOUT(result.exitCode != -1, 60000);
         QCOMPARE(result.exitCode, 0);
         const qsizetype started = result.out.indexOf(QStringLiteral("[INFO] Looking for a newer version"));

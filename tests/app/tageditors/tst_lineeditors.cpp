@@ -35,9 +35,11 @@ QString placeholder()
 // An editor of the type and mode over the files' cells, shown so that focus and keys work.
 struct Editing {
     Editing(EditorTable &table, const QList<AudioFile *> &files, int itemType, int mode)
-        : table(table), cells(table.cells(files, itemType))
+        : table(table),
+          cells(table.cells(files, itemType))
     {
-        editor.reset(qobject_cast<LineTagEditorWidget *>(TagEditorWidget::createEditor(itemType, mode, nullptr)));
+        editor.reset(
+            qobject_cast<LineTagEditorWidget *>(TagEditorWidget::createEditor(itemType, mode, nullptr)));
         editor->setSelection(cells);
         editor->show();
         editor->activateWindow();
@@ -45,8 +47,11 @@ struct Editing {
     }
 
     const LineEditorRow *row(int n) const { return editor->rowWidgets(n); }
-    template <class Input>
-    Input *input(int n = 0) const { return qobject_cast<Input *>(row(n)->input); }
+    template<class Input>
+    Input *input(int n = 0) const
+    {
+        return qobject_cast<Input *>(row(n)->input);
+    }
     void clickEdit(int n = 0) { QTest::mouseClick(row(n)->editButton, Qt::LeftButton); }
 
     // What the editor would do to the files: the operation (null when not modified) applied
@@ -152,7 +157,8 @@ private Q_SLOTS:
     void spacesAndCompletions()
     {
         EditorTable table;
-        const QList<AudioFile *> files = table.addFiles(TagItemType::Artist, {"The Band", "the band", "Other"});
+        const QList<AudioFile *> files =
+            table.addFiles(TagItemType::Artist, {"The Band", "the band", "Other"});
         Editing e(table, files, TagItemType::Artist, TagEditorWidget::SingleValueMode);
         e.clickEdit();
         QCompleter *completer = e.input<QLineEdit>()->completer();
@@ -178,8 +184,8 @@ private Q_SLOTS:
     void multiValueRows()
     {
         EditorTable table;
-        AudioFile *file = table.addFile({{TagItemType::Artist, "One"}, {TagItemType::Artist, "Two"},
-                                         {TagItemType::Artist, "Three"}});
+        AudioFile *file = table.addFile(
+            {{TagItemType::Artist, "One"}, {TagItemType::Artist, "Two"}, {TagItemType::Artist, "Three"}});
         Editing e(table, {file}, TagItemType::Artist, TagEditorWidget::MultiValueMode);
         QCOMPARE(e.editor->rowCount(), 3);
         QVERIFY(e.editor->rowAddButton());
@@ -307,7 +313,8 @@ private Q_SLOTS:
         date->setFocus();
         QTest::keyClicks(date, "2009");
         QVERIFY(e.applyThroughQueue());
-        const auto *item = dynamic_cast<const DateTimeTagItem *>(files.at(1)->combinedTag()->item(TagItemType::ReleaseDate));
+        const auto *item =
+            dynamic_cast<const DateTimeTagItem *>(files.at(1)->combinedTag()->item(TagItemType::ReleaseDate));
         QVERIFY(item);
         QCOMPARE(item->value, PartialDateTime(2009));
 

@@ -70,7 +70,8 @@ void addComment(AudioFile *file, const QString &text, const QString &description
 
 QString comment(AudioFile *file, int n = 0)
 {
-    const auto *item = dynamic_cast<const CommentTagItem *>(file->combinedTag()->item(TagItemType::Comment, n));
+    const auto *item =
+        dynamic_cast<const CommentTagItem *>(file->combinedTag()->item(TagItemType::Comment, n));
     return item ? QStringLiteral("%1/%2/%3").arg(item->value, item->description, item->language.iso639_2T)
                 : QStringLiteral("-");
 }
@@ -90,8 +91,9 @@ private Q_SLOTS:
 
     void detailsDialogRows()
     {
-        TagEditorDetailsDialog dialog({{0, QStringLiteral("Liner")}, {1, QVariant()}, {5, QStringLiteral("x")}},
-                                      TagItemType::Comment, 3, 5);
+        TagEditorDetailsDialog dialog(
+            {{0, QStringLiteral("Liner")}, {1, QVariant()}, {5, QStringLiteral("x")}}, TagItemType::Comment,
+            3, 5);
         const QList<DetailRow *> &rows = dialog.detailRows();
         QCOMPARE(rows.size(), 3);
         QVERIFY(rows.at(0)->enabled);
@@ -126,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(!values.contains(1)); // the files keep their own languages
         QVERIFY(values.contains(0));
 
-        TagEditorDetailsDialog all({{0, QStringLiteral("a")}, {1, QStringLiteral("deu")}}, TagItemType::Comment, 2, 2);
+        TagEditorDetailsDialog all({{0, QStringLiteral("a")}, {1, QStringLiteral("deu")}},
+                                   TagItemType::Comment, 2, 2);
         QVERIFY(all.validate().messages.isEmpty());
         QCOMPARE(all.values().value(1), QVariant(QStringLiteral("deu")));
     }
@@ -279,11 +282,15 @@ private Q_SLOTS:
     {
         EditorTable table;
         // false and 0 compare as no value, so these rows count as agreed and show one value.
-        AudioFile *a = table.addFile({{TagItemType::Title, "A"}, {TagItemType::Artist, "X"}, {TagItemType::Album, "L"},
-                                      {TagItemType::PartOfCompilation, false}, {TagItemType::TrackNumber, 0}});
+        AudioFile *a = table.addFile({{TagItemType::Title, "A"},
+                                      {TagItemType::Artist, "X"},
+                                      {TagItemType::Album, "L"},
+                                      {TagItemType::PartOfCompilation, false},
+                                      {TagItemType::TrackNumber, 0}});
         QCOMPARE(a->combinedTag()->itemCount(TagItemType::PartOfCompilation), 1);
         QCOMPARE(a->combinedTag()->itemCount(TagItemType::TrackNumber), 1);
-        AudioFile *b = table.addFile({{TagItemType::Title, "B"}, {TagItemType::Artist, "Y"}, {TagItemType::Album, "L"}});
+        AudioFile *b =
+            table.addFile({{TagItemType::Title, "B"}, {TagItemType::Artist, "Y"}, {TagItemType::Album, "L"}});
         AudioFileSelection cells(table.window.model());
         cells.insert({a, b}, {ModelDataType(TagItemType::Title), ModelDataType(TagItemType::Album)});
         const QByteArray before = QByteArray::number(qHash(itemTexts(a, TagItemType::Artist).join('|')));
@@ -306,7 +313,8 @@ private Q_SLOTS:
         QLineEdit *albumEdit = nullptr;
         for (TagEditorWidget *editor : page->tagEditor()->tagEditors()) {
             if (editor->itemType() == TagItemType::Album)
-                albumEdit = qobject_cast<QLineEdit *>(qobject_cast<LineTagEditorWidget *>(editor)->rowWidgets(0)->input);
+                albumEdit = qobject_cast<QLineEdit *>(
+                    qobject_cast<LineTagEditorWidget *>(editor)->rowWidgets(0)->input);
         }
         QVERIFY(albumEdit);
         QCOMPARE(albumEdit->text(), QStringLiteral("L"));

@@ -24,16 +24,19 @@
 
 namespace {
 
-
 // A table delegate that edits cells with the tag editors the way the file table does: the
 // editor of the cell's item type in mode 0, its end of editing committing the cell, and a
 // commit that changes something made one update in the undo queue.
 class InPlaceDelegate : public QStyledItemDelegate
 {
 public:
-    explicit InPlaceDelegate(HeadlessMainWindow *window) : window(window) {}
+    explicit InPlaceDelegate(HeadlessMainWindow *window)
+        : window(window)
+    {
+    }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &index) const override
     {
         IAudioFileModel *model = window->model();
         const ModelDataType type = model->dataType(index);
@@ -49,7 +52,7 @@ public:
         });
         return editor;
     }
-    void setEditorData(QWidget *, const QModelIndex &) const override {}
+    void setEditorData(QWidget *, const QModelIndex &) const override { }
     void setModelData(QWidget *widget, QAbstractItemModel *, const QModelIndex &) const override
     {
         auto *editor = qobject_cast<TagEditorWidget *>(widget);
@@ -64,7 +67,9 @@ public:
 };
 
 struct InTable {
-    explicit InTable(EditorTable &table) : table(table), delegate(&table.window)
+    explicit InTable(EditorTable &table)
+        : table(table),
+          delegate(&table.window)
     {
         view.setModel(table.window.proxyModel());
         view.setItemDelegate(&delegate);
@@ -112,14 +117,16 @@ private Q_SLOTS:
         const QList<AudioFile *> files = table.addFiles(TagItemType::Title, {"A"});
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
-        auto *first = TagEditorWidget::createEditor(TagItemType::Title, TagEditorWidget::SingleValueMode, &window);
-        auto *second = TagEditorWidget::createEditor(TagItemType::Album, TagEditorWidget::SingleValueMode, &window);
+        auto *first =
+            TagEditorWidget::createEditor(TagItemType::Title, TagEditorWidget::SingleValueMode, &window);
+        auto *second =
+            TagEditorWidget::createEditor(TagItemType::Album, TagEditorWidget::SingleValueMode, &window);
         auto *outside = new QLineEdit(&window);
         auto *scrollBar = new QScrollBar(&window);
         first->setSelection(table.cells(files, TagItemType::Title));
         second->setSelection(table.cells(files, TagItemType::Album));
-        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second), static_cast<QWidget *>(outside),
-                           static_cast<QWidget *>(scrollBar)})
+        for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
+                           static_cast<QWidget *>(outside), static_cast<QWidget *>(scrollBar)})
             layout->addWidget(w);
         window.show();
         window.activateWindow();
@@ -179,7 +186,8 @@ private Q_SLOTS:
         QMainWindow window;
         auto *central = new QWidget;
         auto *layout = new QVBoxLayout(central);
-        auto *editor = TagEditorWidget::createEditor(TagItemType::Title, TagEditorWidget::SingleValueMode, central);
+        auto *editor =
+            TagEditorWidget::createEditor(TagItemType::Title, TagEditorWidget::SingleValueMode, central);
         editor->setSelection(table.cells(files, TagItemType::Title));
         auto *outside = new QLineEdit;
         layout->addWidget(editor);

@@ -26,7 +26,10 @@ namespace {
 class TextRowsEditor : public TagEditorWidget
 {
 public:
-    TextRowsEditor(int itemType, int mode, QWidget *parent = nullptr) : TagEditorWidget(itemType, mode, parent) {}
+    TextRowsEditor(int itemType, int mode, QWidget *parent = nullptr)
+        : TagEditorWidget(itemType, mode, parent)
+    {
+    }
 
     void setRowText(int row, const QString &text) { texts.insert(row, text); }
     void removeRow(int row) { onRowRemoved(row); }
@@ -112,8 +115,8 @@ private Q_SLOTS:
     void applying()
     {
         EditorTable table;
-        AudioFile *a = table.addFile({{TagItemType::Artist, "A1"}, {TagItemType::Artist, "A2"},
-                                      {TagItemType::Title, "Song"}});
+        AudioFile *a = table.addFile(
+            {{TagItemType::Artist, "A1"}, {TagItemType::Artist, "A2"}, {TagItemType::Title, "Song"}});
         AudioFile *b = table.addFile({{TagItemType::Title, "Other"}});
         const AudioFileSelection cells = table.cells({a, b}, TagItemType::Artist);
 
@@ -286,7 +289,8 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(QString, editorClass);
         QCOMPARE(TagEditorWidget::hasEditor(itemType, mode), !editorClass.isEmpty());
-        QCOMPARE(TagEditorRegistry::hasEditor(itemType, TagItem::dataTypeOf(itemType), mode), !editorClass.isEmpty());
+        QCOMPARE(TagEditorRegistry::hasEditor(itemType, TagItem::dataTypeOf(itemType), mode),
+                 !editorClass.isEmpty());
         QWidget parent;
         TagEditorWidget *editor = TagEditorWidget::createEditor(itemType, mode, &parent);
         QCOMPARE(editor ? QString::fromLatin1(editor->metaObject()->className()) : QString(), editorClass);
@@ -301,8 +305,9 @@ private Q_SLOTS:
     void noEditorForOtherData()
     {
         QVERIFY(!TagEditorWidget::hasEditor(TagItemType::UnknownApeData, TagEditorWidget::SingleValueMode));
-        QCOMPARE(TagEditorWidget::createEditor(TagItemType::UnknownApeData, TagEditorWidget::InlineMode, nullptr),
-                 nullptr);
+        QCOMPARE(
+            TagEditorWidget::createEditor(TagItemType::UnknownApeData, TagEditorWidget::InlineMode, nullptr),
+            nullptr);
     }
 };
 

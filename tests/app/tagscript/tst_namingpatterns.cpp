@@ -52,11 +52,14 @@ private Q_SLOTS:
         QTest::newRow("separators at the ends") << "- Title -" << false << "Title";
         QTest::newRow("only separators") << "_-_" << false << "";
         QTest::newRow("white space") << "a\t \n  b" << false << "a b";
-        QTest::newRow("no-break space") << QString::fromUtf8("a\xC2\xA0\xC2\xA0" "b") << false << "a b";
+        QTest::newRow("no-break space") << QString::fromUtf8("a\xC2\xA0\xC2\xA0"
+                                                             "b")
+                                        << false << "a b";
         QTest::newRow("hyphens between words stay") << "a - b - c" << false << "a - b - c";
         QTest::newRow("around slashes") << "Artist - / - Album" << true << "Artist/Album";
         QTest::newRow("underscore before slash") << "Artist_/Album" << true << "Artist/Album";
-        QTest::newRow("around slashes kept for a file name") << "Artist - / - Album" << false << "Artist - / - Album";
+        QTest::newRow("around slashes kept for a file name")
+            << "Artist - / - Album" << false << "Artist - / - Album";
         QTest::newRow("underscore kept for a file name") << "Artist_/Album" << false << "Artist_/Album";
     }
     void cleanUp()
@@ -96,7 +99,8 @@ private Q_SLOTS:
         const NamingPattern loaded = loadNamingPattern(key);
         // An empty level has no element to be stored in: it is left out, and an empty part
         // comes back as one space.
-        QCOMPARE(loaded.levels, (QList<QStringList> {{QStringLiteral("a")}, {QStringLiteral(" "), QStringLiteral("b")}}));
+        QCOMPARE(loaded.levels,
+                 (QList<QStringList>{{QStringLiteral("a")}, {QStringLiteral(" "), QStringLiteral("b")}}));
     }
 
     void missingAndDefaultPatterns()
@@ -109,7 +113,7 @@ private Q_SLOTS:
                     "<level><part>%title%</part></level></pattern></renameDialog>");
         const NamingPattern fromDefaults = loadNamingPattern(QStringLiteral("renameDialog/pattern"));
         QVERIFY(!fromDefaults.isSimple);
-        QCOMPARE(fromDefaults.levels, (QList<QStringList> {{QStringLiteral("%title%")}}));
+        QCOMPARE(fromDefaults.levels, (QList<QStringList>{{QStringLiteral("%title%")}}));
     }
 
     void librarySettingsSavedAndLoaded()
@@ -117,10 +121,12 @@ private Q_SLOTS:
         const QString key = QStringLiteral("libraries/library[0]/pattern/singleArtistAlbums");
         LibraryNamingSettings settings;
         settings.subfolderPath = QStringLiteral("Music/");
-        settings.folder.levels = {{QStringLiteral("%albumartist%")},
-                                  {QStringLiteral("%year%"), QStringLiteral(" - "), QStringLiteral("%album%")}};
+        settings.folder.levels = {
+            {QStringLiteral("%albumartist%")},
+            {QStringLiteral("%year%"), QStringLiteral(" - "), QStringLiteral("%album%")}};
         settings.file.isSimple = false;
-        settings.file.levels = {{QStringLiteral("$num(%track%,2)"), QStringLiteral(" "), QStringLiteral("%title%")}};
+        settings.file.levels = {
+            {QStringLiteral("$num(%track%,2)"), QStringLiteral(" "), QStringLiteral("%title%")}};
         saveLibraryNamingSettings(settings, key);
         reload();
         const LibraryNamingSettings loaded = loadLibraryNamingSettings(key);
@@ -134,9 +140,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subfolder");
         QTest::addColumn<QList<QStringList>>("levels");
         QTest::addColumn<QString>("folderText");
-        QTest::newRow("levels only") << QString() << QList<QStringList> {{"a"}, {"b"}} << "a/b";
-        QTest::newRow("no doubled slash") << "x/" << QList<QStringList> {{"a"}} << "x/a";
-        QTest::newRow("slash added") << "x" << QList<QStringList> {{"a"}} << "x/a";
+        QTest::newRow("levels only") << QString() << QList<QStringList>{{"a"}, {"b"}} << "a/b";
+        QTest::newRow("no doubled slash") << "x/" << QList<QStringList>{{"a"}} << "x/a";
+        QTest::newRow("slash added") << "x" << QList<QStringList>{{"a"}} << "x/a";
         QTest::newRow("no levels") << "x/" << QList<QStringList>() << "x/";
     }
     void patternTexts()

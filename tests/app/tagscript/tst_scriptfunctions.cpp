@@ -124,7 +124,8 @@ private Q_SLOTS:
         QTest::newRow("date with time") << "$date(2005-03-07T10:20,hh:mm)" << QVariant(u("10:20"));
         QTest::newRow("date of nothing") << "$date(x,yyyy)" << QVariant(u(""));
         QTest::newRow("timestamp") << "$timestamp(1970-01-02)" << QVariant(qlonglong(86400));
-        QTest::newRow("timestamp before 1970") << "$timestamp(1969-12-31T23:59:59)" << QVariant(qlonglong(-1));
+        QTest::newRow("timestamp before 1970")
+            << "$timestamp(1969-12-31T23:59:59)" << QVariant(qlonglong(-1));
         QTest::newRow("timestamp without year") << "$timestamp(x)" << invalid;
 
         // Environment
@@ -195,7 +196,8 @@ private Q_SLOTS:
         QTest::newRow("insert") << "$insert(abc,2,X)" << QVariant(u("aXbc"));
         QTest::newRow("insert at zero") << "$insert(ab,0,X)" << QVariant(u("Xab"));
         QTest::newRow("insert past end") << "$insert(ab,5,X)" << QVariant(u("ab  X"));
-        QTest::newRow("insert clamped") << "$insert(a,2000,X)" << QVariant(u("a") + QString(999, u' ') + u'X');
+        QTest::newRow("insert clamped")
+            << "$insert(a,2000,X)" << QVariant(u("a") + QString(999, u' ') + u'X');
         QTest::newRow("insert of text") << "$insert(ab,x,X)" << QVariant(u("ab"));
         QTest::newRow("remove text") << "$remove(a-b-c,-)" << QVariant(u("abc"));
         QTest::newRow("remove nothing") << "$remove(abc,)" << QVariant(u("abc"));
@@ -211,16 +213,20 @@ private Q_SLOTS:
         QTest::newRow("regexp case-sensitive") << "$regexp(Hello,h,J)" << QVariant(u("Hello"));
         QTest::newRow("regexp ignoring case") << "$regexp(Hello,h,J,1)" << QVariant(u("Jello"));
         QTest::newRow("regexp cs 0") << "$regexp(Hello,h,J,0)" << QVariant(u("Hello"));
-        QTest::newRow("regexp captures") << "$rreplace(John Smith,'(\\w+) (\\w+)','\\2, \\1')"
-                                         << QVariant(u("Smith, John"));
+        QTest::newRow("regexp captures")
+            << "$rreplace(John Smith,'(\\w+) (\\w+)','\\2, \\1')" << QVariant(u("Smith, John"));
         QTest::newRow("regexp ten is one and zero") << "$regexp(ab,'(a)',\\10)" << QVariant(u("a0b"));
         QTest::newRow("regexp missing group stays") << "$regexp(ab,a,\\1)" << QVariant(u("\\1b"));
-        QTest::newRow("regexp word is Unicode") << u("$regexp(\xC3\xA9t\xC3\xA9 x,\\w+,W)") << QVariant(u("W W"));
+        QTest::newRow("regexp word is Unicode")
+            << u("$regexp(\xC3\xA9t\xC3\xA9 x,\\w+,W)") << QVariant(u("W W"));
         QTest::newRow("regexp invalid") << "$regexp(abc,'(',x)" << QVariant(u("abc"));
         QTest::newRow("repeat") << "$repeat(ab,3)" << QVariant(u("ababab"));
         QTest::newRow("repeat negative") << "$repeat(ab,-2)" << QVariant(u(""));
         QTest::newRow("repeat clamped") << "$len($repeat(ab,500))" << QVariant(200);
-        QTest::newRow("reverse keeps pairs") << u("$reverse(a\xF0\x9F\x8E\xB5" "b)") << QVariant(u("b\xF0\x9F\x8E\xB5" "a"));
+        QTest::newRow("reverse keeps pairs") << u("$reverse(a\xF0\x9F\x8E\xB5"
+                                                  "b)")
+                                             << QVariant(u("b\xF0\x9F\x8E\xB5"
+                                                           "a"));
         QTest::newRow("trim") << "$trim(  a b  )" << QVariant(u("a b"));
         QTest::newRow("pad") << "$pad(7,3,0)" << QVariant(u("007"));
         QTest::newRow("pad right") << "$pad(ab,-4,.)" << QVariant(u("ab.."));
@@ -238,7 +244,9 @@ private Q_SLOTS:
         QTest::newRow("distance beyond the BMP") << u("$distance(\xF0\x9F\x8E\xB5,x)") << QVariant(1);
 
         // Case
-        QTest::newRow("upper") << u("$upper(stra\xC3\x9F" "e)") << QVariant(u("STRASSE"));
+        QTest::newRow("upper") << u("$upper(stra\xC3\x9F"
+                                    "e)")
+                               << QVariant(u("STRASSE"));
         QTest::newRow("lower") << "$lower(ABC)" << QVariant(u("abc"));
         QTest::newRow("title is each word") << "$title(war and peace)" << QVariant(u("War And Peace"));
         QTest::newRow("caps") << "$caps(hELLO wORLD)" << QVariant(u("Hello World"));

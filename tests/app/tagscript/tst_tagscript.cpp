@@ -49,34 +49,56 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("tree");
-        QTest::newRow("empty") << "" << "O()";
-        QTest::newRow("single literal") << "abc" << "L\"abc\"";
-        QTest::newRow("variables and text") << "%artist% - %title%" << "O(V(artist) L\" - \" V(title))";
-        QTest::newRow("name kept as written") << "%ArTiSt%" << "V(ArTiSt)";
-        QTest::newRow("percent escape") << "100%%" << "L\"100%\"";
-        QTest::newRow("dollar escape") << "$$5" << "L\"$5\"";
-        QTest::newRow("quote escape") << "''" << "L\"'\"";
-        QTest::newRow("quoted variable") << "'%x%'" << "L\"%x%\"";
-        QTest::newRow("quoted bracket joins text") << "a'['b" << "L\"a[b\"";
-        QTest::newRow("quote pair inside quotes") << "'a''b'" << "L\"ab\"";
-        QTest::newRow("quoted apostrophe") << "'it''''s'" << "L\"it's\"";
-        QTest::newRow("comma and parenthesis at top") << "a,b)" << "L\"a,b)\"";
-        QTest::newRow("empty function name") << "$()" << "F(: )";
-        QTest::newRow("no arguments") << "$f()" << "F(f: )";
-        QTest::newRow("two empty arguments") << "$f(,)" << "F(f: O() O())";
-        QTest::newRow("trailing empty argument") << "$f(a,)" << "F(f: L\"a\" O())";
-        QTest::newRow("space belongs to argument") << "$f(a, b)" << "F(f: L\"a\" L\" b\")";
-        QTest::newRow("quoted comma") << "$f('a,b')" << "F(f: L\"a,b\")";
-        QTest::newRow("operator name") << "$<=(1,2)" << "F(<=: L\"1\" L\"2\")";
-        QTest::newRow("nested call") << "$upper($left(%a%,2))" << "F(upper: F(left: V(a) L\"2\"))";
-        QTest::newRow("conditional")
-            << "[ (%album%)]" << "C(O(L\" (\" V(album) L\")\"))";
-        QTest::newRow("nested conditionals") << "[a[%x%]]" << "C(O(L\"a\" C(V(x))))";
-        QTest::newRow("conditional in argument")
-            << "$if(%a%,['x,y'],z)" << "F(if: V(a) C(L\"x,y\") L\"z\")";
+        QTest::newRow("empty") << ""
+                               << "O()";
+        QTest::newRow("single literal") << "abc"
+                                        << "L\"abc\"";
+        QTest::newRow("variables and text") << "%artist% - %title%"
+                                            << "O(V(artist) L\" - \" V(title))";
+        QTest::newRow("name kept as written") << "%ArTiSt%"
+                                              << "V(ArTiSt)";
+        QTest::newRow("percent escape") << "100%%"
+                                        << "L\"100%\"";
+        QTest::newRow("dollar escape") << "$$5"
+                                       << "L\"$5\"";
+        QTest::newRow("quote escape") << "''"
+                                      << "L\"'\"";
+        QTest::newRow("quoted variable") << "'%x%'"
+                                         << "L\"%x%\"";
+        QTest::newRow("quoted bracket joins text") << "a'['b"
+                                                   << "L\"a[b\"";
+        QTest::newRow("quote pair inside quotes") << "'a''b'"
+                                                  << "L\"ab\"";
+        QTest::newRow("quoted apostrophe") << "'it''''s'"
+                                           << "L\"it's\"";
+        QTest::newRow("comma and parenthesis at top") << "a,b)"
+                                                      << "L\"a,b)\"";
+        QTest::newRow("empty function name") << "$()"
+                                             << "F(: )";
+        QTest::newRow("no arguments") << "$f()"
+                                      << "F(f: )";
+        QTest::newRow("two empty arguments") << "$f(,)"
+                                             << "F(f: O() O())";
+        QTest::newRow("trailing empty argument") << "$f(a,)"
+                                                 << "F(f: L\"a\" O())";
+        QTest::newRow("space belongs to argument") << "$f(a, b)"
+                                                   << "F(f: L\"a\" L\" b\")";
+        QTest::newRow("quoted comma") << "$f('a,b')"
+                                      << "F(f: L\"a,b\")";
+        QTest::newRow("operator name") << "$<=(1,2)"
+                                       << "F(<=: L\"1\" L\"2\")";
+        QTest::newRow("nested call") << "$upper($left(%a%,2))"
+                                     << "F(upper: F(left: V(a) L\"2\"))";
+        QTest::newRow("conditional") << "[ (%album%)]"
+                                     << "C(O(L\" (\" V(album) L\")\"))";
+        QTest::newRow("nested conditionals") << "[a[%x%]]"
+                                             << "C(O(L\"a\" C(V(x))))";
+        QTest::newRow("conditional in argument") << "$if(%a%,['x,y'],z)"
+                                                 << "F(if: V(a) C(L\"x,y\") L\"z\")";
         QTest::newRow("surrogate pair in text")
             << QString::fromUtf8("a\xF0\x9F\x8E\xB5") << QString::fromUtf8("L\"a\xF0\x9F\x8E\xB5\"");
-        QTest::newRow("line break is text") << "a\n%b%" << "O(L\"a\n\" V(b))";
+        QTest::newRow("line break is text") << "a\n%b%"
+                                            << "O(L\"a\n\" V(b))";
     }
     void tree()
     {
@@ -99,19 +121,22 @@ private Q_SLOTS:
         QTest::newRow("unterminated quote") << "'abc" << uint(UnterminatedQuoteTextId) << QVariantList() << 4;
         QTest::newRow("percent at end") << "50%" << uint(PercentAtEndTextId) << QVariantList() << 3;
         QTest::newRow("dollar at end") << "5$" << uint(DollarAtEndTextId) << QVariantList() << 2;
-        QTest::newRow("unterminated variable") << "%art" << uint(UnterminatedNameTextId) << QVariantList() << 4;
-        QTest::newRow("unterminated function name") << "$up" << uint(UnterminatedNameTextId) << QVariantList() << 3;
+        QTest::newRow("unterminated variable")
+            << "%art" << uint(UnterminatedNameTextId) << QVariantList() << 4;
+        QTest::newRow("unterminated function name")
+            << "$up" << uint(UnterminatedNameTextId) << QVariantList() << 3;
         QTest::newRow("bad name character")
-            << "%a.b%" << uint(InvalidNameCharacterTextId) << QVariantList {QStringLiteral(".")} << 3;
+            << "%a.b%" << uint(InvalidNameCharacterTextId) << QVariantList{QStringLiteral(".")} << 3;
         QTest::newRow("non-ASCII name character")
             << QString::fromUtf8("$\xC3\xA9()") << uint(InvalidNameCharacterTextId)
-            << QVariantList {QString::fromUtf8("\xC3\xA9")} << 2;
+            << QVariantList{QString::fromUtf8("\xC3\xA9")} << 2;
         QTest::newRow("name character beyond the BMP")
             << QString::fromUtf8("%a\xF0\x9F\x8E\xB5%") << uint(InvalidNameCharacterTextId)
-            << QVariantList {QString::fromUtf8("\xF0\x9F\x8E\xB5")} << 4;
+            << QVariantList{QString::fromUtf8("\xF0\x9F\x8E\xB5")} << 4;
         QTest::newRow("call not closed")
             << "$upper(%artist%" << uint(MissingClosingParenthesisTextId) << QVariantList() << 15;
-        QTest::newRow("bracket closes call") << "$f(a]" << uint(MissingClosingParenthesisTextId) << QVariantList() << 5;
+        QTest::newRow("bracket closes call")
+            << "$f(a]" << uint(MissingClosingParenthesisTextId) << QVariantList() << 5;
         QTest::newRow("conditional not closed")
             << "[%album%" << uint(MissingClosingBracketTextId) << QVariantList() << 8;
         QTest::newRow("comma ends conditional in argument")
@@ -122,7 +147,7 @@ private Q_SLOTS:
             << "[a]]" << uint(UnmatchedClosingBracketTextId) << QVariantList() << 4;
         QTest::newRow("too deeply nested")
             << QString(MaxScriptNesting + 1, u'[') << uint(NestingTooDeepTextId)
-            << QVariantList {MaxScriptNesting} << MaxScriptNesting + 1;
+            << QVariantList{MaxScriptNesting} << MaxScriptNesting + 1;
     }
     void errors()
     {
@@ -163,18 +188,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("literal") << "abc" << "abc";
-        QTest::newRow("escapes") << "100%% $$5 ''" << "100% $5 '";
-        QTest::newRow("conditional without variable") << "[text]" << "";
-        QTest::newRow("conditional of a call without variable") << "[$upper(x)]" << "";
-        QTest::newRow("unknown variable") << "a%nosuchname%b" << "ab";
-        QTest::newRow("conditional of unknown variable") << "a[-%nosuchname%-]b" << "ab";
-        QTest::newRow("nested calls") << "$upper($left(abcdef,$add(1,2)))" << "ABC";
-        QTest::newRow("bool result") << "$eq(a,A)" << "true";
-        QTest::newRow("double result") << "$add(1.5,1)" << "2.5";
-        QTest::newRow("unknown function") << "<$foo(1)>" << "<>";
-        QTest::newRow("slash from a function") << "$replace(a-b,-,/)" << "a/b";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("literal") << "abc"
+                                 << "abc";
+        QTest::newRow("escapes") << "100%% $$5 ''"
+                                 << "100% $5 '";
+        QTest::newRow("conditional without variable") << "[text]"
+                                                      << "";
+        QTest::newRow("conditional of a call without variable") << "[$upper(x)]"
+                                                                << "";
+        QTest::newRow("unknown variable") << "a%nosuchname%b"
+                                          << "ab";
+        QTest::newRow("conditional of unknown variable") << "a[-%nosuchname%-]b"
+                                                         << "ab";
+        QTest::newRow("nested calls") << "$upper($left(abcdef,$add(1,2)))"
+                                      << "ABC";
+        QTest::newRow("bool result") << "$eq(a,A)"
+                                     << "true";
+        QTest::newRow("double result") << "$add(1.5,1)"
+                                       << "2.5";
+        QTest::newRow("unknown function") << "<$foo(1)>"
+                                          << "<>";
+        QTest::newRow("slash from a function") << "$replace(a-b,-,/)"
+                                               << "a/b";
     }
     void evaluation()
     {
@@ -201,14 +238,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("leading parent level")
-            << "$char(46)$char(46)/etc" << "../etc" << "etc";
-        QTest::newRow("inner parent levels")
-            << "a/$replace(x,x,..)/$replace(x,x,..)/b" << "a/../../b" << "a/b";
-        QTest::newRow("blank around parent level") << "a/$replace(x,x, .. )/b" << "a/ .. /b" << "a/b";
-        QTest::newRow("current level") << "a/$left(.x,1)/b" << "a/./b" << "a/b";
-        QTest::newRow("dots inside a name stay") << "$left(...x,3)/..a/b.." << ".../..a/b.." << ".../..a/b..";
-        QTest::newRow("validate keeps no parent level") << "$validate(../x:y,_)" << "x_y" << "x_y";
+        QTest::newRow("leading parent level") << "$char(46)$char(46)/etc"
+                                              << "../etc"
+                                              << "etc";
+        QTest::newRow("inner parent levels") << "a/$replace(x,x,..)/$replace(x,x,..)/b"
+                                             << "a/../../b"
+                                             << "a/b";
+        QTest::newRow("blank around parent level") << "a/$replace(x,x, .. )/b"
+                                                   << "a/ .. /b"
+                                                   << "a/b";
+        QTest::newRow("current level") << "a/$left(.x,1)/b"
+                                       << "a/./b"
+                                       << "a/b";
+        QTest::newRow("dots inside a name stay") << "$left(...x,3)/..a/b.."
+                                                 << ".../..a/b.."
+                                                 << ".../..a/b..";
+        QTest::newRow("validate keeps no parent level") << "$validate(../x:y,_)"
+                                                        << "x_y"
+                                                        << "x_y";
     }
     void fileNameHasNoDotLevels()
     {
@@ -226,7 +273,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::newRow("nested repeats") << "$repeat($repeat($repeat($repeat(abcdefghij,100),100),100),100)";
         QTest::newRow("repeat inside pad inside insert")
-            << "$insert($pad($repeat($repeat($repeat(x,100),100),100),100,-),1000,$repeat($repeat(y,100),100))"
+            << "$insert($pad($repeat($repeat($repeat(x,100),100),100),100,-),1000,$repeat($repeat(y,100),100)"
+               ")"
                "$repeat($repeat($repeat($repeat(z,100),100),100),100)";
         QTest::newRow("replace multiplies")
             << "$replace($repeat($repeat(aa,100),100),a,$repeat($repeat(bb,100),100))";
@@ -248,7 +296,7 @@ private Q_SLOTS:
                 QFAIL("no error");
             } catch (const Exception &e) {
                 QCOMPARE(e.code, quint32(ScriptResultTooLongTextId));
-                QCOMPARE(e.arguments, QVariantList {MaxScriptTextLength});
+                QCOMPARE(e.arguments, QVariantList{MaxScriptTextLength});
                 QVERIFY(e.message().contains(QString::number(MaxScriptTextLength)));
             }
         }
@@ -273,8 +321,9 @@ private Q_SLOTS:
     void randomScripts()
     {
         const QString alphabet = QStringLiteral("%$[]'(),ab 1-") + QString::fromUtf8("\xF0\x9F\x8E\xB5");
-        const QStringList names {QStringLiteral("$upper("), QStringLiteral("$if("), QStringLiteral("$num("),
-                                 QStringLiteral("$replace("), QStringLiteral("%a%"), QStringLiteral("$repeat(")};
+        const QStringList names{QStringLiteral("$upper("), QStringLiteral("$if("),
+                                QStringLiteral("$num("),   QStringLiteral("$replace("),
+                                QStringLiteral("%a%"),     QStringLiteral("$repeat(")};
         QRandomGenerator random(2323);
         int parsed = 0;
         for (int n = 0; n < 3000; ++n) {

@@ -14,7 +14,8 @@
 #include "libcore/xml/xmlutil.h"
 #include "libcore/xml/xpath.h"
 
-TestMetadataService::TestMetadataService(QObject *parent) : QObject(parent)
+TestMetadataService::TestMetadataService(QObject *parent)
+    : QObject(parent)
 {
     server.handler = [this](const TestHttpServer::Request &request) { return answer(request); };
 }

@@ -21,8 +21,7 @@ class TestMetadataService : public QObject
 public:
     using Reply = TestHttpServer::Response;
 
-    struct Call
-    {
+    struct Call {
         TestHttpServer::Request request;
         QDomDocument document; // null when the body did not parse
         QString callId;

@@ -124,11 +124,15 @@ private Q_SLOTS:
         QObject owner;
         const QByteArray cover = imageBytes(600, 600);
         IdAudioFile *first = idFile(&owner,
-                                    {{TagItemType::Title, "Tag title"}, {TagItemType::Genre, "Rock"},
-                                     {TagItemType::Genre, "Pop"}, {TagItemType::PlayDuration, 215000},
+                                    {{TagItemType::Title, "Tag title"},
+                                     {TagItemType::Genre, "Rock"},
+                                     {TagItemType::Genre, "Pop"},
+                                     {TagItemType::PlayDuration, 215000},
                                      {TagItemType::Fingerprint, "tagprint"}},
-                                    {{IdField::Artist, artist("The Lumens")}, {IdField::Album, "First"},
-                                     {IdField::Title, "One"}, {IdField::TrackNumber, 1}},
+                                    {{IdField::Artist, artist("The Lumens")},
+                                     {IdField::Album, "First"},
+                                     {IdField::Title, "One"},
+                                     {IdField::TrackNumber, 1}},
                                     {picture(cover, 3, "  Front  ")});
         IdAudioFile *second = idFile(&owner, {{TagItemType::Title, "Unknown to the engine"}},
                                      {{IdField::Artist, artist("Other")}, {IdField::Album, "First"}});
@@ -139,12 +143,16 @@ private Q_SLOTS:
         const QMap<IdAudioFile *, IdFingerprintResult> prints{{first, {0, ""}}, {second, {200000, "AQAB"}}};
         AutoLookupApiCall call(&group, prints);
         QCOMPARE(call.callId(), QStringLiteral("677aff2d"));
-        const QString key = artworkImageKey(static_cast<ArtworkTagItem *>(first->audioFile()->tags().value(0)->item(16)));
-        QCOMPARE(requestGroup(call),
-                 "g(t=0)[m(k=14,v=The Lumens) m(k=16,v=Lumens, The) m(k=1,v=First) m(k=6,v=First) "
-                 "f(m=1)[x(k=14) x(k=16) x(k=1) x(k=6) m(k=140,v=One) m(k=144,v=1) m(k=60,v=tagprint) "
-                 "m(k=105,v=215000) m(k=19)[a(c=Front,t=1)[i(h=600,i=" + key + ",w=600)]] m(k=62,v=Rock) m(k=62,v=Pop)] "
-                 "f(m=0)[m(k=14,v=Other) m(k=16,v=Other) x(k=1) x(k=6) m(k=60,v=AQAB) m(k=105,v=200000)]]");
+        const QString key =
+            artworkImageKey(static_cast<ArtworkTagItem *>(first->audioFile()->tags().value(0)->item(16)));
+        QCOMPARE(
+            requestGroup(call),
+            "g(t=0)[m(k=14,v=The Lumens) m(k=16,v=Lumens, The) m(k=1,v=First) m(k=6,v=First) "
+            "f(m=1)[x(k=14) x(k=16) x(k=1) x(k=6) m(k=140,v=One) m(k=144,v=1) m(k=60,v=tagprint) "
+            "m(k=105,v=215000) m(k=19)[a(c=Front,t=1)[i(h=600,i="
+                + key
+                + ",w=600)]] m(k=62,v=Rock) m(k=62,v=Pop)] "
+                  "f(m=0)[m(k=14,v=Other) m(k=16,v=Other) x(k=1) x(k=6) m(k=60,v=AQAB) m(k=105,v=200000)]]");
     }
 
     void groupReferences_data()
@@ -157,9 +165,11 @@ private Q_SLOTS:
         QTest::newRow("various artists") << 1 << "m(k=1,v=A) m(k=6,v=A)"
                                          << "f(m=1)[m(k=14,v=Ann) m(k=16,v=Ann) x(k=1) x(k=6)]";
         QTest::newRow("a blank album is neither sent nor referred to")
-            << 1 << "" << "f(m=1)[m(k=14,v=Ann) m(k=16,v=Ann)]";
+            << 1 << ""
+            << "f(m=1)[m(k=14,v=Ann) m(k=16,v=Ann)]";
         QTest::newRow("unrelated files: no group values, no references")
-            << 2 << "" << "f(m=1)[m(k=14,v=Ann) m(k=16,v=Ann) m(k=1,v=A) m(k=6,v=A)]";
+            << 2 << ""
+            << "f(m=1)[m(k=14,v=Ann) m(k=16,v=Ann) m(k=1,v=A) m(k=6,v=A)]";
     }
 
     void groupReferences()
@@ -172,7 +182,8 @@ private Q_SLOTS:
         IdAudioFile *view = idFile(&owner, {}, {{IdField::Artist, artist("Ann")}, {IdField::Album, album}});
         IdAudioFileGroup albumGroup({view}, {view}, type);
         AutoLookupApiCall call(&albumGroup, {});
-        QCOMPARE(requestGroup(call), QStringLiteral("g(t=%1)[%2%3]").arg(type).arg(group, group.isEmpty() ? file : " " + file));
+        QCOMPARE(requestGroup(call),
+                 QStringLiteral("g(t=%1)[%2%3]").arg(type).arg(group, group.isEmpty() ? file : " " + file));
     }
 
     void artworkKey_data()
@@ -223,7 +234,8 @@ private Q_SLOTS:
         IdAudioFile *view = idFile(&owner, {}, {});
         IdAudioFileGroup group({view}, {view}, IdAudioFileGroup::UnrelatedFiles);
         AutoLookupApiCall call(&group, {});
-        const QDomElement por = call.requestDocument().documentElement().firstChildElement("s").firstChildElement("por");
+        const QDomElement por =
+            call.requestDocument().documentElement().firstChildElement("s").firstChildElement("por");
         QCOMPARE(por.isNull(), stored.isEmpty());
         QCOMPARE(por.text(), stored);
     }
@@ -235,9 +247,12 @@ private Q_SLOTS:
         AudioFileFactory factory;
         HeadlessMainWindow window;
         QObject owner;
-        AudioFile *one = factory.create("a/1.mp3", {{TagItemType::Title, "Old one"}, {TagItemType::Comment, "Kept"},
-                                                    {TagItemType::Genre, "Old genre"}});
-        AudioFile *two = factory.create("a/2.mp3", {{TagItemType::Title, "Old two"}, {TagItemType::Album, "Old"}});
+        AudioFile *one = factory.create("a/1.mp3",
+                                        {{TagItemType::Title, "Old one"},
+                                         {TagItemType::Comment, "Kept"},
+                                         {TagItemType::Genre, "Old genre"}});
+        AudioFile *two =
+            factory.create("a/2.mp3", {{TagItemType::Title, "Old two"}, {TagItemType::Album, "Old"}});
         AudioFile *context = factory.create("a/3.mp3", {{TagItemType::Title, "Context"}});
         const QList<AudioFile *> files{one, two, context};
         auto *insert = new ModelInsertOperation(AudioFileSelection(window.proxyModel()));
@@ -252,18 +267,20 @@ private Q_SLOTS:
         auto *viewOne = new IdAudioFile(one, &owner);
         auto *viewTwo = new IdAudioFile(two, &owner);
         auto *viewContext = new IdAudioFile(context, &owner);
-        IdAudioFileGroup group({viewOne, viewTwo, viewContext}, {viewOne, viewTwo}, IdAudioFileGroup::VariousArtistsAlbum);
-        m_service->script(QStringLiteral("677aff2d"), {okReply(
-            "<g><m k='1' v='Album'/><m k='62' v='Rock'/>"
-            "<f><m k='140' v='New one'/><x k='1'/><x k='62'/><m k='118' v='2001'/></f>"
-            "<f/>"
-            "<f><m k='140' v='Never written'/></f></g>")});
+        IdAudioFileGroup group({viewOne, viewTwo, viewContext}, {viewOne, viewTwo},
+                               IdAudioFileGroup::VariousArtistsAlbum);
+        m_service->script(QStringLiteral("677aff2d"),
+                          {okReply("<g><m k='1' v='Album'/><m k='62' v='Rock'/>"
+                                   "<f><m k='140' v='New one'/><x k='1'/><x k='62'/><m k='118' v='2001'/></f>"
+                                   "<f/>"
+                                   "<f><m k='140' v='Never written'/></f></g>")});
         AutoLookupApiCall call(&group, {});
         call.execute(nullptr);
         auto *operation = new ModelUpdateOperation(AudioFileSelection(window.proxyModel()));
         call.applyResults(operation, false);
 
-        QCOMPARE(texts(operation->workingTag(one)), (QStringList{"1=Album", "21=Kept", "48=Rock", "88=2001", "104=New one"}));
+        QCOMPARE(texts(operation->workingTag(one)),
+                 (QStringList{"1=Album", "21=Kept", "48=Rock", "88=2001", "104=New one"}));
         QCOMPARE(texts(operation->workingTag(two)), QStringList()); // an empty "f" clears the per-file types
         QVERIFY(!operation->tagCopies().contains(context));
         QCOMPARE(one->tags().value(0)->itemText(TagItemType::Title), QStringLiteral("Old one"));

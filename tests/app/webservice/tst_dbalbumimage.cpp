@@ -104,13 +104,17 @@ void TestDbAlbumImage::readAlbumImage_data()
     QTest::addColumn<QString>("comment");
     QTest::addColumn<bool>("preferred");
     QTest::addColumn<Variants>("variants");
-    QTest::newRow("everything")
-        << "<a t=\"2\" p=\"prov\" c=\"note\" d=\"1\"><i u=\"http://h/1\" d=\"x\" i=\"k\" w=\"10\" h=\"20\"/><i u=\"http://h/2\"/></a>"
-        << 2 << "prov" << "note" << true
-        << Variants{{"http://h/1", "x", "k", 10, 20}, unsized(QStringLiteral("http://h/2"))};
-    QTest::newRow("nothing") << "<a/>" << 0 << "" << "" << false << Variants();
+    QTest::newRow("everything") << "<a t=\"2\" p=\"prov\" c=\"note\" d=\"1\"><i u=\"http://h/1\" d=\"x\" "
+                                   "i=\"k\" w=\"10\" h=\"20\"/><i u=\"http://h/2\"/></a>"
+                                << 2 << "prov"
+                                << "note" << true
+                                << Variants{{"http://h/1", "x", "k", 10, 20},
+                                            unsized(QStringLiteral("http://h/2"))};
+    QTest::newRow("nothing") << "<a/>" << 0 << ""
+                             << "" << false << Variants();
     QTest::newRow("malformed numbers")
-        << "<a t=\"x\" d=\"true\"><i w=\"5\"/><i w=\"5\" h=\"y\"/><i w=\"-3\" h=\"4\"/></a>" << 0 << "" << "" << false
+        << "<a t=\"x\" d=\"true\"><i w=\"5\"/><i w=\"5\" h=\"y\"/><i w=\"-3\" h=\"4\"/></a>" << 0 << ""
+        << "" << false
         << Variants{unsized(QString()), unsized(QString()), {QString(), QString(), QString(), -3, 4}};
 }
 
@@ -129,7 +133,8 @@ void TestDbAlbumImage::readAlbumImage()
 
 void TestDbAlbumImage::typeTables()
 {
-    const QList<QPair<int, int>> pictureTypes{{0, 0}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 0}, {8, 0}, {13, 0}, {14, 0}};
+    const QList<QPair<int, int>> pictureTypes{{0, 0}, {1, 3}, {2, 4},  {3, 5}, {4, 6},
+                                              {5, 0}, {8, 0}, {13, 0}, {14, 0}};
     for (const auto &[type, picture] : pictureTypes)
         QCOMPARE(DbAlbumImage(type, QString(), QString()).pictureType(), picture);
     QCOMPARE(DbAlbumImage().type, 8);
@@ -179,37 +184,34 @@ void TestDbAlbumImage::download_data()
     QTest::addColumn<QStringList>("fetched");
     const Files standard{
         {"/300", image(300, 300)}, {"/600", image(600, 600, "JPEG")}, {"/1200", image(1200, 1200)}};
-    QTest::newRow("covering variant") << standardVariants() << standard << QSize(500, 500) << QSize(600, 600)
-                                      << QStringList{"/600"};
+    QTest::newRow("covering variant")
+        << standardVariants() << standard << QSize(500, 500) << QSize(600, 600) << QStringList{"/600"};
     Files small = standard;
     small["/600"] = image(100, 100);
-    QTest::newRow("smaller than declared: next larger")
-        << standardVariants() << small << QSize(500, 500) << QSize(1200, 1200) << QStringList{"/600", "/1200"};
+    QTest::newRow("smaller than declared: next larger") << standardVariants() << small << QSize(500, 500)
+                                                        << QSize(1200, 1200) << QStringList{"/600", "/1200"};
     Files broken = standard;
     broken["/600"] = rawReply("not an image at all");
-    QTest::newRow("undecodable: next larger")
-        << standardVariants() << broken << QSize(500, 500) << QSize(1200, 1200) << QStringList{"/600", "/1200"};
+    QTest::newRow("undecodable: next larger") << standardVariants() << broken << QSize(500, 500)
+                                              << QSize(1200, 1200) << QStringList{"/600", "/1200"};
     QTest::newRow("nothing covers: the largest")
         << standardVariants() << standard << QSize(2000, 2000) << QSize(1200, 1200) << QStringList{"/1200"};
     QTest::newRow("no wanted size: the largest")
         << standardVariants() << standard << QSize(-1, -1) << QSize(1200, 1200) << QStringList{"/1200"};
-    QTest::newRow("unsized: whatever its size")
-        << Variants{unsized("/u")} << Files{{"/u", image(100, 40)}} << QSize(500, 500)
-        << QSize(100, 40) << QStringList{"/u"};
-    QTest::newRow("unsized below 32 pixels")
-        << Variants{unsized("/u")} << Files{{"/u", image(20, 20)}} << QSize(500, 500)
-        << QSize(-1, -1) << QStringList{"/u"};
+    QTest::newRow("unsized: whatever its size") << Variants{unsized("/u")} << Files{{"/u", image(100, 40)}}
+                                                << QSize(500, 500) << QSize(100, 40) << QStringList{"/u"};
+    QTest::newRow("unsized below 32 pixels") << Variants{unsized("/u")} << Files{{"/u", image(20, 20)}}
+                                             << QSize(500, 500) << QSize(-1, -1) << QStringList{"/u"};
     // These two would send the choice back and forth for ever if only the last try counted.
     QTest::newRow("tiny unsized and sized variants end")
         << Variants{unsized("/u"), sized("/s", 100, 100)}
-        << Files{{"/u", image(20, 20)}, {"/s", image(31, 200)}} << QSize(500, 500)
-        << QSize(-1, -1) << QStringList{"/u", "/s"};
+        << Files{{"/u", image(20, 20)}, {"/s", image(31, 200)}} << QSize(500, 500) << QSize(-1, -1)
+        << QStringList{"/u", "/s"};
     QTest::newRow("broken unsized and sized variants end")
         << Variants{sized("/s", 100, 100), unsized("/u")}
         << Files{{"/u", rawReply("x")}, {"/s", rawReply("y")}} << QSize(500, 500) << QSize(-1, -1)
         << QStringList{"/u", "/s"};
-    QTest::newRow("no variants") << Variants() << Files() << QSize(10, 10) << QSize(-1, -1)
-                                 << QStringList();
+    QTest::newRow("no variants") << Variants() << Files() << QSize(10, 10) << QSize(-1, -1) << QStringList();
 }
 
 void TestDbAlbumImage::download()
@@ -232,8 +234,8 @@ void TestDbAlbumImage::downloadErrors_data()
     QTest::addColumn<quint32>("code");
     QTest::addColumn<bool>("requested");
     QTest::newRow("file") << "file:///etc/hostname" << Reply() << quint32(ImageAddressRefusedTextId) << false;
-    QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << Reply() << quint32(ImageAddressRefusedTextId)
-                          << false;
+    QTest::newRow("data") << "data:image/png;base64,iVBORw0KGgo=" << Reply()
+                          << quint32(ImageAddressRefusedTextId) << false;
     QTest::newRow("ftp") << "ftp://127.0.0.1/x.png" << Reply() << quint32(ImageAddressRefusedTextId) << false;
     QTest::newRow("relative") << "x.png" << Reply() << quint32(ImageAddressRefusedTextId) << false;
     QTest::newRow("404") << "/img" << httpReply(404) << quint32(DownloadFailedTextId) << true;

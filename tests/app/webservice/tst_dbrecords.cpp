@@ -16,8 +16,7 @@
 
 namespace {
 
-struct MediumSpec
-{
+struct MediumSpec {
     int format = 1;
     int tracks = 0;
 };
@@ -108,8 +107,8 @@ void TestDbRecords::typeDescription_data()
     QTest::addColumn<QList<int>>("secondary");
     QTest::addColumn<int>("primary");
     QTest::addColumn<QString>("text");
-    QTest::newRow("everything, live first") << 2 << QList<int>{7, 6, 2, 6} << 1
-                                            << "Promotion live soundtrack remix album";
+    QTest::newRow("everything, live first")
+        << 2 << QList<int>{7, 6, 2, 6} << 1 << "Promotion live soundtrack remix album";
     QTest::newRow("official: nothing") << 1 << QList<int>() << 11 << "";
     QTest::newRow("no status") << 0 << QList<int>{1} << 2 << "Compilation single";
     QTest::newRow("status only") << 3 << QList<int>() << 11 << "Bootleg";
@@ -137,8 +136,11 @@ void TestDbRecords::displayTexts()
 {
     DbAlbumGroup group;
     DbAlbum *album = addAlbum(&group, 1, {{1, 10}, {12, 3}, {1, 12}},
-                              {{"US", PartialDateTime(1999)}, {"GB", PartialDateTime(1998, 5)},
-                               {"XW", PartialDateTime()}, {"DE", PartialDateTime(1998, 5)}, {"", PartialDateTime()}});
+                              {{"US", PartialDateTime(1999)},
+                               {"GB", PartialDateTime(1998, 5)},
+                               {"XW", PartialDateTime()},
+                               {"DE", PartialDateTime(1998, 5)},
+                               {"", PartialDateTime()}});
     QCOMPARE(album->releaseDate(), PartialDateTime(1998, 5));
     QCOMPARE(album->tracks().size(), 25);
     QCOMPARE(album->tracks().at(10)->medium, album->media.at(1));
@@ -234,18 +236,19 @@ void TestDbRecords::dateScore_data()
     const int y = latestYear();
     QTest::newRow("this year") << PartialDateTime() << PartialDateTime(y, 1) << 0.0;
     QTest::newRow("next year") << PartialDateTime() << PartialDateTime(y + 1) << 0.0;
-    QTest::newRow("ten years ago") << PartialDateTime() << PartialDateTime(y - 10) << (1 - std::pow(0.925, 10)) / 2;
+    QTest::newRow("ten years ago") << PartialDateTime() << PartialDateTime(y - 10)
+                                   << (1 - std::pow(0.925, 10)) / 2;
     QTest::newRow("undated") << PartialDateTime(2000) << PartialDateTime() << 0.0;
-    QTest::newRow("14 days after the first") << PartialDateTime(2000, 1, 1) << PartialDateTime(2000, 1, 15)
-                                             << (1.0 + age(2000)) / 2;
+    QTest::newRow("14 days after the first")
+        << PartialDateTime(2000, 1, 1) << PartialDateTime(2000, 1, 15) << (1.0 + age(2000)) / 2;
     QTest::newRow("20 days after") << PartialDateTime(2000, 1, 1) << PartialDateTime(2000, 1, 21)
                                    << (0.7 + age(2000)) / 2;
     QTest::newRow("180 days after") << PartialDateTime(2000, 1, 1) << PartialDateTime(2000, 6, 29)
                                     << (0.3 + age(2000)) / 2;
     QTest::newRow("181 days after") << PartialDateTime(2000, 1, 1) << PartialDateTime(2000, 6, 30)
                                     << (0.0 + age(2000)) / 2;
-    QTest::newRow("before the first") << PartialDateTime(2000, 6, 1) << PartialDateTime(1999)
-                                      << (1.0 + age(1999)) / 2;
+    QTest::newRow("before the first")
+        << PartialDateTime(2000, 6, 1) << PartialDateTime(1999) << (1.0 + age(1999)) / 2;
 }
 
 void TestDbRecords::dateScore()

@@ -44,8 +44,11 @@ public:
 class SentArtworkCall : public MetadataApiCall
 {
 public:
-    SentArtworkCall() : MetadataApiCall(QStringLiteral("00000000"), nullptr) {}
-    void execute(CombinedProgressObject *) override {}
+    SentArtworkCall()
+        : MetadataApiCall(QStringLiteral("00000000"), nullptr)
+    {
+    }
+    void execute(CombinedProgressObject *) override { }
     ArtworkTagItem *requestArtwork(const QString &key) const override { return sent.value(key); }
     QHash<QString, ArtworkTagItem *> sent;
 };
@@ -65,7 +68,8 @@ QStringList describe(const QMap<int, QList<TagItem *>> &map)
             if (const auto *art = dynamic_cast<const ArtworkTagItem *>(item))
                 result.append(QStringLiteral("16=%1/%2").arg(art->description).arg(art->image().width));
             else if (const auto *link = dynamic_cast<const UserDefinedLinkTagItem *>(item))
-                result.append(QStringLiteral("%1=%2 <%3>").arg(it.key()).arg(link->description, link->toString()));
+                result.append(
+                    QStringLiteral("%1=%2 <%3>").arg(it.key()).arg(link->description, link->toString()));
             else
                 result.append(QStringLiteral("%1=%2").arg(it.key()).arg(item->toString()));
         }
@@ -126,13 +130,16 @@ private Q_SLOTS:
             << QStringList{"104=Kept"} << QList<quint32>(4, LookupValueCodeUnknownTextId);
         QTest::newRow("values the item refuses are skipped")
             << "<m k='144' v='seven'/><m k='118' v='someday'/><m k='118' v='2001-05-03'/>"
-            << QStringList{"88=2001-05-03"} << QList<quint32>{LookupValueRefusedTextId, LookupValueRefusedTextId};
+            << QStringList{"88=2001-05-03"}
+            << QList<quint32>{LookupValueRefusedTextId, LookupValueRefusedTextId};
         QTest::newRow("credits gather in one item in reply order")
             << "<m k='100' v='Ann'/><m k='13' v='Bob'/><m k='66' v='guitar:Cid'/>"
             << QStringList{"51=performer: Ann, art director: Bob, guitar: Cid"} << QList<quint32>();
         QTest::newRow("links and user texts named by their code")
-            << "<m k='146' v='home:http://ann.example/'/><m k='64' v='http://imdb.example/1'/><m k='147' v='mood:calm'/>"
-            << QStringList{"120=home <http://ann.example/>", "120=imdb.com <http://imdb.example/1>", "121=calm"}
+            << "<m k='146' v='home:http://ann.example/'/><m k='64' v='http://imdb.example/1'/><m k='147' "
+               "v='mood:calm'/>"
+            << QStringList{"120=home <http://ann.example/>", "120=imdb.com <http://imdb.example/1>",
+                           "121=calm"}
             << QList<quint32>();
     }
 
@@ -144,7 +151,8 @@ private Q_SLOTS:
         CodeCollector log;
         QDomDocument document;
         QObject owner;
-        const LookupResultMap map = readAlbumData(nullptr, element("<g>" + children + "</g>", document), true, &owner);
+        const LookupResultMap map =
+            readAlbumData(nullptr, element("<g>" + children + "</g>", document), true, &owner);
         QCOMPARE(describe(map), items);
         QCOMPARE(log.codes(), errors);
         // Everything made belongs to the owner, and nothing more is left there.
@@ -162,14 +170,17 @@ private Q_SLOTS:
         QDomDocument document;
         QObject owner;
         const LookupResultMap map = readAlbumData(
-            nullptr, element("<g><m k='100' v='Ann'/><m k='13' v='Bob'/><m k='90' v='Orch'/><m k='132' v='Sue'/></g>", document),
+            nullptr,
+            element("<g><m k='100' v='Ann'/><m k='13' v='Bob'/><m k='90' v='Orch'/><m k='132' v='Sue'/></g>",
+                    document),
             false, &owner);
         const auto *people = dynamic_cast<const InvolvedPeopleListTagItem *>(map.value(51).value(0));
         QVERIFY(people);
-        QCOMPARE(people->people, (QList<InvolvedPerson>{{InvolvedPerson::Musician, "Ann", "performer"},
-                                                        {InvolvedPerson::Involvement, "Bob", "art director"},
-                                                        {InvolvedPerson::Musician, "Orch", "orchestra"},
-                                                        {InvolvedPerson::Musician, "Sue", "singer"}}));
+        QCOMPARE(people->people,
+                 (QList<InvolvedPerson>{{InvolvedPerson::Musician, "Ann", "performer"},
+                                        {InvolvedPerson::Involvement, "Bob", "art director"},
+                                        {InvolvedPerson::Musician, "Orch", "orchestra"},
+                                        {InvolvedPerson::Musician, "Sue", "singer"}}));
     }
 
     // Artwork the request sent comes back by its key and is never fetched; artwork with only
@@ -183,14 +194,17 @@ private Q_SLOTS:
         const QString reuse = "<m k='19'><a t='1'><i i='k1' u='%1/big'/><i i='k1'/><i i='unknown'/></a></m>";
         const QString fetch = "<m k='19'><a t='1' c='new'><i u='%1/big'/><i u='%1/big'/></a></m>";
         const QString detailOnly = "<m k='19'><a t='1'><i d='detail' u='%1/big'/></a></m>";
-        QTest::newRow("reused, never fetched") << reuse << true << QStringList{"16=sent/40", "16=sent/40"} << QStringList();
-        QTest::newRow("reused without images allowed") << reuse << false << QStringList{"16=sent/40", "16=sent/40"}
-                                                       << QStringList();
-        QTest::newRow("fetched once, after the reused") << fetch + reuse << true
-                                                        << QStringList{"16=sent/40", "16=sent/40", "16=new/64"}
-                                                        << QStringList{"/big"};
-        QTest::newRow("no fetching without images allowed") << fetch << false << QStringList() << QStringList();
-        QTest::newRow("a variant with a detail is not fetched") << detailOnly << true << QStringList() << QStringList();
+        QTest::newRow("reused, never fetched")
+            << reuse << true << QStringList{"16=sent/40", "16=sent/40"} << QStringList();
+        QTest::newRow("reused without images allowed")
+            << reuse << false << QStringList{"16=sent/40", "16=sent/40"} << QStringList();
+        QTest::newRow("fetched once, after the reused")
+            << fetch + reuse << true << QStringList{"16=sent/40", "16=sent/40", "16=new/64"}
+            << QStringList{"/big"};
+        QTest::newRow("no fetching without images allowed")
+            << fetch << false << QStringList() << QStringList();
+        QTest::newRow("a variant with a detail is not fetched")
+            << detailOnly << true << QStringList() << QStringList();
     }
 
     void artwork()
@@ -205,7 +219,9 @@ private Q_SLOTS:
         QDomDocument document;
         QObject owner;
         const LookupResultMap map = readAlbumData(
-            &call, element("<g>" + children.replace(QStringLiteral("%1"), m_service->url(QString())) + "</g>", document),
+            &call,
+            element("<g>" + children.replace(QStringLiteral("%1"), m_service->url(QString())) + "</g>",
+                    document),
             allowed, &owner);
         QTEST(describe(map), "items");
         QTEST(m_service->fetched, "fetched");
@@ -220,7 +236,9 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("3"));
         QString children;
         for (int i = 0; i <= MaxDownloadableImages; ++i)
-            children += QStringLiteral("<m k='19'><a t='3'><i u='%1/p%2'/></a></m>").arg(m_service->url(QString())).arg(i);
+            children += QStringLiteral("<m k='19'><a t='3'><i u='%1/p%2'/></a></m>")
+                            .arg(m_service->url(QString()))
+                            .arg(i);
         QDomDocument document;
         QObject owner;
         readAlbumData(nullptr, element("<g>" + children + "</g>", document), true, &owner);
@@ -234,19 +252,23 @@ private Q_SLOTS:
         QDomDocument groupDocument;
         QDomDocument trackDocument;
         QObject owner;
-        const LookupResultMap group = readAlbumData(
-            nullptr,
-            element("<g><m k='1' v='Album'/><m k='62' v='Rock'/><m k='62' v='Pop'/><m k='9' v='http://a.example/'/></g>",
-                    groupDocument),
-            false, &owner);
+        const LookupResultMap group =
+            readAlbumData(nullptr,
+                          element("<g><m k='1' v='Album'/><m k='62' v='Rock'/><m k='62' v='Pop'/><m k='9' "
+                                  "v='http://a.example/'/></g>",
+                                  groupDocument),
+                          false, &owner);
         // A repeated reference, or two codes of one item type (two kinds of link), copy the
         // group's items once.
-        const LookupResultMap copies = readTrackData(
-            element("<t><x k='62'/><x k='1'/><x k='140'/><x k='y'/><x k='999'/><x k='62'/><x k='9'/><x k='11'/></t>",
-                    trackDocument),
-            group, &owner);
-        QCOMPARE(describe(copies), (QStringList{"1=Album", "48=Rock", "48=Pop", "120=allmusic.com <http://a.example/>"}));
-        QCOMPARE(log.codes(), (QList<quint32>{LookupReferenceCodeUnknownTextId, LookupReferenceCodeUnknownTextId}));
+        const LookupResultMap copies =
+            readTrackData(element("<t><x k='62'/><x k='1'/><x k='140'/><x k='y'/><x k='999'/><x k='62'/><x "
+                                  "k='9'/><x k='11'/></t>",
+                                  trackDocument),
+                          group, &owner);
+        QCOMPARE(describe(copies),
+                 (QStringList{"1=Album", "48=Rock", "48=Pop", "120=allmusic.com <http://a.example/>"}));
+        QCOMPARE(log.codes(),
+                 (QList<quint32>{LookupReferenceCodeUnknownTextId, LookupReferenceCodeUnknownTextId}));
         QVERIFY(copies.value(1).first() != group.value(1).first());
     }
 
@@ -256,11 +278,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("existing");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("result");
-        QTest::newRow("a year does not replace the full date") << "2001-05-03" << "2001" << "2001-05-03";
-        QTest::newRow("a full date replaces the year") << "2001" << "2001-05-03" << "2001-05-03";
-        QTest::newRow("an equal date is written") << "2001-05" << "2001-05" << "2001-05";
-        QTest::newRow("another year replaces") << "2001-05-03" << "1999" << "1999";
-        QTest::newRow("no date yet") << "" << "2001" << "2001";
+        QTest::newRow("a year does not replace the full date") << "2001-05-03"
+                                                               << "2001"
+                                                               << "2001-05-03";
+        QTest::newRow("a full date replaces the year") << "2001"
+                                                       << "2001-05-03"
+                                                       << "2001-05-03";
+        QTest::newRow("an equal date is written") << "2001-05"
+                                                  << "2001-05"
+                                                  << "2001-05";
+        QTest::newRow("another year replaces") << "2001-05-03"
+                                               << "1999"
+                                               << "1999";
+        QTest::newRow("no date yet") << ""
+                                     << "2001"
+                                     << "2001";
     }
 
     void dates()
@@ -272,7 +304,8 @@ private Q_SLOTS:
         if (!existing.isEmpty())
             tag->addItemValue(TagItemType::RecordingDate, existing);
         QDomDocument document;
-        applyResultToTag(nullptr, element(QString::fromUtf8("<f><m k='118' v='%1'/></f>").arg(reply), document), {},
+        applyResultToTag(nullptr,
+                         element(QString::fromUtf8("<f><m k='118' v='%1'/></f>").arg(reply), document), {},
                          false, tag);
         QTEST(tag->itemText(TagItemType::RecordingDate), "result");
         QCOMPARE(tag->itemCount(TagItemType::RecordingDate), 1);
@@ -284,14 +317,16 @@ private Q_SLOTS:
     void applyToTag()
     {
         QObject parent;
-        AudioTag *tag = tagWith({{TagItemType::Title, "Old"}, {TagItemType::Genre, "Jazz"},
-                                 {TagItemType::Comment, "Kept"}}, &parent);
+        AudioTag *tag = tagWith(
+            {{TagItemType::Title, "Old"}, {TagItemType::Genre, "Jazz"}, {TagItemType::Comment, "Kept"}},
+            &parent);
         QDomDocument groupDocument;
         QDomDocument fileDocument;
         QObject owner;
         const LookupResultMap group =
             readAlbumData(nullptr, element("<g><m k='62' v='Rock'/></g>", groupDocument), false, &owner);
-        applyResultToTag(nullptr, element("<f><x k='62'/><m k='62' v='Own'/><m k='140' v='New'/></f>", fileDocument),
+        applyResultToTag(nullptr,
+                         element("<f><x k='62'/><m k='62' v='Own'/><m k='140' v='New'/></f>", fileDocument),
                          group, false, tag);
         QCOMPARE(describe(tag), (QStringList{"21=Kept", "48=Own", "48=Rock", "104=New"}));
         for (const TagItem *item : tag->itemList())
@@ -304,7 +339,8 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint32>>("ids");
         QTest::addColumn<QString>("data");
         QTest::newRow("empty list: empty group") << QList<qint32>() << "<d><g/></d>";
-        QTest::newRow("ids in order") << QList<qint32>{7, -2, 7} << "<d><g><t i='7'/><t i='-2'/><t i='7'/></g></d>";
+        QTest::newRow("ids in order")
+            << QList<qint32>{7, -2, 7} << "<d><g><t i='7'/><t i='-2'/><t i='7'/></g></d>";
     }
 
     void trackLookupRequest()
@@ -318,7 +354,11 @@ private Q_SLOTS:
         call.requestDocument().documentElement().firstChildElement("d").save(stream, -1);
         QCOMPARE(text, data.replace(u'\'', u'"'));
         // The settings of every metadata call go along.
-        QVERIFY(!call.requestDocument().documentElement().firstChildElement("s").firstChildElement("ord").isNull());
+        QVERIFY(!call.requestDocument()
+                     .documentElement()
+                     .firstChildElement("s")
+                     .firstChildElement("ord")
+                     .isNull());
     }
 
     void trackLookup()
@@ -326,12 +366,15 @@ private Q_SLOTS:
         CodeCollector log;
         SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
         m_service->files = Files{{"/cover", rawReply(imageBytes(64, 64))}};
-        m_service->script(QStringLiteral("251c1a89"), {okReply(QString::fromUtf8(
-            "<g><m k='1' v='Album'/><m k='19'><a t='1' c='cover'><i u='%1/cover'/></a></m>"
-            "<t i='5'><m k='140' v='Five'/><x k='1'/><x k='19'/></t>"
-            "<t i='9'><m k='140' v='Nine'/></t>"
-            "<t i='x'><m k='140' v='Lost'/></t>"
-            "<t i='6'><m k='140' v='Nobody'/></t></g>").arg(m_service->url(QString())))});
+        m_service->script(
+            QStringLiteral("251c1a89"),
+            {okReply(QString::fromUtf8(
+                         "<g><m k='1' v='Album'/><m k='19'><a t='1' c='cover'><i u='%1/cover'/></a></m>"
+                         "<t i='5'><m k='140' v='Five'/><x k='1'/><x k='19'/></t>"
+                         "<t i='9'><m k='140' v='Nine'/></t>"
+                         "<t i='x'><m k='140' v='Lost'/></t>"
+                         "<t i='6'><m k='140' v='Nobody'/></t></g>")
+                         .arg(m_service->url(QString())))});
         QObject parent;
         AudioTag *first = tagWith({{TagItemType::Title, "a"}, {TagItemType::Genre, "Jazz"}}, &parent);
         AudioTag *second = tagWith({{TagItemType::Title, "b"}}, &parent);
@@ -358,9 +401,10 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("artwork/size/preferredSize"), QStringLiteral("50"));
         SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1,2,3"));
         SettingsStore::setValue(QStringLiteral("artwork/download/providers"), QStringLiteral("B"));
-        m_service->files = Files{{"/a1", rawReply(imageBytes(60, 60))}, {"/b1", rawReply(imageBytes(55, 55))},
-                                 {"/a2", rawReply(imageBytes(40, 40))}, {"/a2big", rawReply(imageBytes(48, 48))},
-                                 {"/p1", rawReply(imageBytes(33, 33))}, {"/p2", rawReply(imageBytes(34, 34))}};
+        m_service->files =
+            Files{{"/a1", rawReply(imageBytes(60, 60))}, {"/b1", rawReply(imageBytes(55, 55))},
+                  {"/a2", rawReply(imageBytes(40, 40))}, {"/a2big", rawReply(imageBytes(48, 48))},
+                  {"/p1", rawReply(imageBytes(33, 33))}, {"/p2", rawReply(imageBytes(34, 34))}};
         const QString base = m_service->url(QString());
         auto image = [&base](int type, const QString &provider, const QString &path) {
             DbAlbumImage candidate(type, provider, path);
@@ -368,10 +412,10 @@ private Q_SLOTS:
             return candidate;
         };
         QObject parent;
-        const QList<ArtworkTagItem *> items = selectLookupArtwork(
-            {image(1, "A", "/a1"), image(1, "B", "/b1"), image(2, "A", "/a2"), image(2, "A", "/a2big"),
-             image(3, "A", "/p1"), image(3, "A", "/p2")},
-            &parent);
+        const QList<ArtworkTagItem *> items =
+            selectLookupArtwork({image(1, "A", "/a1"), image(1, "B", "/b1"), image(2, "A", "/a2"),
+                                 image(2, "A", "/a2big"), image(3, "A", "/p1"), image(3, "A", "/p2")},
+                                &parent);
         QStringList got;
         for (const ArtworkTagItem *item : items) {
             got.append(QStringLiteral("%1:%2").arg(item->pictureType).arg(item->description));

@@ -114,10 +114,12 @@ void TestManualLookups::albumSearchReply()
 {
     m_service->script(QStringLiteral("267fd81c"),
                       {okReply("<tmr>0</tmr>"
-        "<a i=\"5\" n=\"Ann\" c=\"singer\" p=\"2\"/><a i=\"7\" n=\"First seven\"/><a i=\"7\" n=\"Second seven\"/><a i=\"x\" n=\"No id\"/>"
-        "<rg i=\"11\" n=\"Title\" t=\"1\" ct=\"2,x,,7\" s=\"1\" y=\"2001-03\" a=\"Ann and co\" ai=\"3,5,7,5\"/>"
-        "<rg i=\"12\" t=\"x\" s=\"y\" ai=\"x,,0\"/>"
-        "<rg/>")});
+                               "<a i=\"5\" n=\"Ann\" c=\"singer\" p=\"2\"/><a i=\"7\" n=\"First seven\"/><a "
+                               "i=\"7\" n=\"Second seven\"/><a i=\"x\" n=\"No id\"/>"
+                               "<rg i=\"11\" n=\"Title\" t=\"1\" ct=\"2,x,,7\" s=\"1\" y=\"2001-03\" a=\"Ann "
+                               "and co\" ai=\"3,5,7,5\"/>"
+                               "<rg i=\"12\" t=\"x\" s=\"y\" ai=\"x,,0\"/>"
+                               "<rg/>")});
     QObject results;
     ManualLookupApiCall call({QStringLiteral("Ann"), QString(), QString(), &results});
     call.execute(nullptr);
@@ -200,16 +202,20 @@ void TestManualLookups::releaseGroupLookup()
     DbAlbumGroup group;
     group.id = 4711;
     group.firstReleaseDate = PartialDateTime(2000, 5);
-    m_service->script(QStringLiteral("b38ea9cf"), {okReply(""
-        "<ac i=\"0\" n=\"Various\"/><ac i=\"1\" n=\"Ann\"/><ac i=\"1\" n=\"Ann &amp; Bob\"/>"
-        "<r n=\"First\" s=\"1\" ac=\"1\">"
-        "          <e c=\"DE\" d=\"1999-01-01T00:00:00:000\"/><e c=\"GB\"/>"
-        "          <m n=\"\" p=\"1\" f=\"1\"><t i=\"100\" n=\"One\" p=\"1\" l=\"200000\" ac=\"1\"/><t i=\"101\" n=\"Two\" p=\"2\"/></m>"
-        "          <m p=\"2\"/>"
-        "          <a t=\"1\" p=\"prov\" d=\"1\"><i u=\"http://h/a.jpg\" w=\"500\" h=\"500\"/></a><a t=\"2\"/>"
-        "</r>"
-        "<r n=\"Second\" ac=\"9\"><e c=\"DE\"/><e c=\"GB\" d=\"x\"/></r>"
-        "<r n=\"Third\"/>")});
+    m_service->script(
+        QStringLiteral("b38ea9cf"),
+        {okReply(""
+                 "<ac i=\"0\" n=\"Various\"/><ac i=\"1\" n=\"Ann\"/><ac i=\"1\" n=\"Ann &amp; Bob\"/>"
+                 "<r n=\"First\" s=\"1\" ac=\"1\">"
+                 "          <e c=\"DE\" d=\"1999-01-01T00:00:00:000\"/><e c=\"GB\"/>"
+                 "          <m n=\"\" p=\"1\" f=\"1\"><t i=\"100\" n=\"One\" p=\"1\" l=\"200000\" "
+                 "ac=\"1\"/><t i=\"101\" n=\"Two\" p=\"2\"/></m>"
+                 "          <m p=\"2\"/>"
+                 "          <a t=\"1\" p=\"prov\" d=\"1\"><i u=\"http://h/a.jpg\" w=\"500\" "
+                 "h=\"500\"/></a><a t=\"2\"/>"
+                 "</r>"
+                 "<r n=\"Second\" ac=\"9\"><e c=\"DE\"/><e c=\"GB\" d=\"x\"/></r>"
+                 "<r n=\"Third\"/>")});
     ReleaseGroupLookupApiCall call(&group);
     QCOMPARE(dataChildren(call.requestDocument()), QStringList{"i=4711"});
     call.execute(nullptr);
@@ -223,7 +229,8 @@ void TestManualLookups::releaseGroupLookup()
     QCOMPARE(first->status, 1);
     QCOMPARE(first->artistCredit, QStringLiteral("Ann & Bob"));
     QCOMPARE(first->releaseEvents,
-             (QMap<QString, PartialDateTime>{{"DE", PartialDateTime(1999, 1, 1, 0, 0, 0, 0)}, {"GB", PartialDateTime()}}));
+             (QMap<QString, PartialDateTime>{{"DE", PartialDateTime(1999, 1, 1, 0, 0, 0, 0)},
+                                             {"GB", PartialDateTime()}}));
     QCOMPARE(first->media.size(), 2);
     const DbMedium *disc = first->media.at(0);
     QCOMPARE(disc->album, first);
@@ -249,9 +256,11 @@ void TestManualLookups::releaseGroupLookup()
 
     const DbAlbum *second = group.albums.at(1);
     QCOMPARE(second->artistCredit, QString());
-    QCOMPARE(second->releaseEvents, (QMap<QString, PartialDateTime>{{"DE", group.firstReleaseDate},
-                                                                    {"GB", group.firstReleaseDate}}));
-    QCOMPARE(group.albums.at(2)->releaseEvents, (QMap<QString, PartialDateTime>{{"", group.firstReleaseDate}}));
+    QCOMPARE(
+        second->releaseEvents,
+        (QMap<QString, PartialDateTime>{{"DE", group.firstReleaseDate}, {"GB", group.firstReleaseDate}}));
+    QCOMPARE(group.albums.at(2)->releaseEvents,
+             (QMap<QString, PartialDateTime>{{"", group.firstReleaseDate}}));
 
     // Looking up again replaces the list; the earlier releases stay children of the group.
     QPointer<DbAlbum> old = group.albums.first();
@@ -292,10 +301,10 @@ void TestManualLookups::imageSearch_data()
     QTest::newRow("preferred one too small: the others")
         << candidates << Files{{"/a", picture}, {"/b", rawReply(imageBytes(20, 20))}, {"/c", picture}}
         << QStringList{"/b", "/a", "/c"} << QList<bool>{true, false, true} << false;
-    QTest::newRow("none preferred: all")
-        << QStringLiteral("<a><i u=\"%1/a\"/></a><a><i u=\"file:///etc/hostname\"/></a><a><i u=\"%1/c\"/></a>")
-        << Files{{"/a", picture}, {"/c", picture}} << QStringList{"/a", "/c"} << QList<bool>{true, false, true}
-        << false;
+    QTest::newRow("none preferred: all") << QStringLiteral(
+        "<a><i u=\"%1/a\"/></a><a><i u=\"file:///etc/hostname\"/></a><a><i u=\"%1/c\"/></a>")
+                                         << Files{{"/a", picture}, {"/c", picture}} << QStringList{"/a", "/c"}
+                                         << QList<bool>{true, false, true} << false;
     QTest::newRow("every download failing: nothing found")
         << candidates << Files() << QStringList{"/b", "/a", "/c"} << QList<bool>() << false;
     QTest::newRow("too many results") << QStringLiteral("<tmr>1</tmr>") + candidates << Files{{"/b", picture}}
@@ -325,9 +334,11 @@ void TestManualLookups::imageSearch()
 void TestManualLookups::imageSearchProgress()
 {
     const QString base = m_service->url(QString());
-    m_service->script(QStringLiteral("75e5f6f5"),
-                      {okReply(QStringLiteral("<a d=\"1\"><i u=\"%1/a\"/></a><a d=\"1\"><i u=\"%1/b\"/></a><a><i u=\"%1/c\"/></a>")
-                                   .arg(base))});
+    m_service->script(
+        QStringLiteral("75e5f6f5"),
+        {okReply(QStringLiteral(
+                     "<a d=\"1\"><i u=\"%1/a\"/></a><a d=\"1\"><i u=\"%1/b\"/></a><a><i u=\"%1/c\"/></a>")
+                     .arg(base))});
     m_service->files = {{"/b", rawReply(imageBytes(40, 40))}};
     CombinedProgressObject progress;
     ManualImageLookupApiCall call({QStringLiteral("Ann"), QString(), QString(), nullptr});

@@ -112,7 +112,8 @@ void TestServerApiCall::requestEnvelope()
     QCOMPARE(sent.request.header("content-type"), QByteArray("application/xml; charset=UTF-8"));
     QCOMPARE(sent.request.header("content-length").toInt(), sent.request.body.size());
     QVERIFY(sent.request.body.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
-    QVERIFY2(!sent.request.body.mid(sent.request.body.indexOf("<r>")).contains('\n'), sent.request.body.constData());
+    QVERIFY2(!sent.request.body.mid(sent.request.body.indexOf("<r>")).contains('\n'),
+             sent.request.body.constData());
 
     const QDomElement root = sent.document.documentElement();
     QCOMPARE(root.tagName(), QStringLiteral("r"));
@@ -140,40 +141,44 @@ void TestServerApiCall::replyStatus_data()
     const QString id = QStringLiteral("5d81fc49");
     using R = TestMetadataService::Reply;
     QTest::newRow("success") << okReply() << 0u << QVariantList{id, 7};
-    QTest::newRow("success without t") << serviceReply(QStringLiteral("c=\"0\"")) << 0u << QVariantList{id, 0};
-    QTest::newRow("success, t not a number") << serviceReply(QStringLiteral("c=\"0\" t=\"x\"")) << 0u << QVariantList{id, 0};
-    QTest::newRow("success without data") << rawReply("<r><s c=\"0\" t=\"1\"/></r>") << 0u << QVariantList{id, 1};
+    QTest::newRow("success without t")
+        << serviceReply(QStringLiteral("c=\"0\"")) << 0u << QVariantList{id, 0};
+    QTest::newRow("success, t not a number")
+        << serviceReply(QStringLiteral("c=\"0\" t=\"x\"")) << 0u << QVariantList{id, 0};
+    QTest::newRow("success without data")
+        << rawReply("<r><s c=\"0\" t=\"1\"/></r>") << 0u << QVariantList{id, 1};
     QTest::newRow("busy") << busyReply() << quint32(ServerCallBusyTextId) << QVariantList{id};
     QTest::newRow("busy in upper case") << serviceReply(QStringLiteral("c=\"1\" e=\"1127AEA6\""))
                                         << quint32(ServerCallBusyTextId) << QVariantList{id};
     QTest::newRow("other error") << serviceReply(QStringLiteral("c=\"1\" e=\"00000001\""))
-                                 << quint32(ServerCallErrorTextId) << QVariantList{id, QStringLiteral("00000001")};
+                                 << quint32(ServerCallErrorTextId)
+                                 << QVariantList{id, QStringLiteral("00000001")};
     QTest::newRow("error without code") << serviceReply(QStringLiteral("c=\"1\""))
                                         << quint32(ServerCallErrorTextId) << QVariantList{id, QString()};
     QTest::newRow("failure") << serviceReply(QStringLiteral("c=\"2\"")) << quint32(ServerCallFailureTextId)
                              << QVariantList{id};
-    QTest::newRow("status 3") << serviceReply(QStringLiteral("c=\"3\"")) << quint32(ServerCallInvalidStatusTextId)
-                              << QVariantList{id};
+    QTest::newRow("status 3") << serviceReply(QStringLiteral("c=\"3\""))
+                              << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
     QTest::newRow("status not a number") << serviceReply(QStringLiteral("c=\"x\""))
                                          << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
     QTest::newRow("status missing") << serviceReply(QStringLiteral("t=\"1\""))
                                     << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
-    QTest::newRow("no status element") << rawReply("<r><d/></r>") << quint32(ServerCallInvalidStatusTextId)
-                                       << QVariantList{id};
+    QTest::newRow("no status element")
+        << rawReply("<r><d/></r>") << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
     QTest::newRow("malformed XML") << rawReply("<r><s c=\"0\"></r>") << XmlParseFailedCode << QVariantList();
     QTest::newRow("empty body") << rawReply(QByteArray()) << XmlParseFailedCode << QVariantList();
     QTest::newRow("HTTP 404") << httpReply(404, okReply().body) << quint32(ServerCallTransportFailedTextId)
                               << QVariantList();
     QTest::newRow("HTTP 500") << httpReply(500) << quint32(ServerCallTransportFailedTextId) << QVariantList();
-    QTest::newRow("dropped connection") << droppedReply() << quint32(ServerCallTransportFailedTextId)
-                                        << QVariantList();
+    QTest::newRow("dropped connection")
+        << droppedReply() << quint32(ServerCallTransportFailedTextId) << QVariantList();
     R redirect = httpReply(302);
     redirect.headers = {{"Location", "/elsewhere"}};
     QTest::newRow("redirect not followed") << redirect << XmlParseFailedCode << QVariantList();
     // Beyond the limit a reply is cut off as a transport error, never read whole.
-    QTest::newRow("reply too long")
-        << okReply(QString(int(ServerApiCall::MaximumReplySize), QLatin1Char('x')))
-        << quint32(ServerCallTransportFailedTextId) << QVariantList();
+    QTest::newRow("reply too long") << okReply(
+        QString(int(ServerApiCall::MaximumReplySize), QLatin1Char('x')))
+                                    << quint32(ServerCallTransportFailedTextId) << QVariantList();
 }
 
 void TestServerApiCall::replyStatus()
@@ -250,7 +255,8 @@ void TestServerApiCall::spacing()
     clock.restart();
     QCOMPARE(run(call), 0u);
     QVERIFY2(clock.elapsed() >= ServerApiCall::MinimumCallSpacingMs, QByteArray::number(clock.elapsed()));
-    QVERIFY2(clock.elapsed() < ServerApiCall::MinimumCallSpacingMs + 3000, QByteArray::number(clock.elapsed()));
+    QVERIFY2(clock.elapsed() < ServerApiCall::MinimumCallSpacingMs + 3000,
+             QByteArray::number(clock.elapsed()));
 }
 
 void TestServerApiCall::retry_data()
@@ -265,8 +271,8 @@ void TestServerApiCall::retry_data()
         << quint32(ServerCallTransportFailedTextId);
     QTest::newRow("error, unreadable, success") << QList{error, rawReply("<r>"), okReply()} << 3 << 0u;
     QTest::newRow("busy, busy, success") << QList{busyReply(), busyReply(), okReply()} << 3 << 0u;
-    QTest::newRow("failure is final") << QList{serviceReply(QStringLiteral("c=\"2\"")), okReply()} << 1
-                                      << quint32(ServerCallFailureTextId);
+    QTest::newRow("failure is final")
+        << QList{serviceReply(QStringLiteral("c=\"2\"")), okReply()} << 1 << quint32(ServerCallFailureTextId);
     QList<TestMetadataService::Reply> busyThenErrors{error, busyReply()};
     for (int i = 0; i < 10; ++i)
         busyThenErrors.append(error);
@@ -296,7 +302,8 @@ void TestServerApiCall::retry()
     QCOMPARE(thrown, code);
     QCOMPARE(m_service->calls.size(), attempts);
     for (int i = 1; i < attempts; ++i) {
-        const qint64 gap = m_service->calls.at(i).request.arrivalMs - m_service->calls.at(i - 1).request.arrivalMs;
+        const qint64 gap =
+            m_service->calls.at(i).request.arrivalMs - m_service->calls.at(i - 1).request.arrivalMs;
         const bool afterBusy = replies.at(i - 1).body == busyReply().body;
         QVERIFY2(gap >= (afterBusy ? pause : ServerApiCall::MinimumCallSpacingMs), QByteArray::number(gap));
         if (!afterBusy)
@@ -341,8 +348,8 @@ void TestServerApiCall::callsFromWorkerThreads()
         threads.last()->start();
     }
     // The service answers from this thread's event loop while the workers wait.
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return t->isFinished(); }),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(threads.cbegin(), threads.cend(), [](QThread *t) { return t->isFinished(); }), 20000);
     qDeleteAll(threads);
     QCOMPARE(succeeded.load(), threadCount * callsPerThread);
     QCOMPARE(m_service->calls.size(), threadCount * callsPerThread);
@@ -355,27 +362,30 @@ void TestServerApiCall::endpoint_data()
     QTest::addColumn<quint32>("code");
     QTest::newRow("none") << QString() << quint32(ServiceEndpointMissingTextId);
     QTest::newRow("blank") << QStringLiteral("   ") << quint32(ServiceEndpointMissingTextId);
-    QTest::newRow("http to another host") << QStringLiteral("http://example.com/api.php")
-                                          << quint32(ServiceEndpointInvalidTextId);
-    QTest::newRow("http to a private address") << QStringLiteral("http://192.168.1.2/api.php")
-                                               << quint32(ServiceEndpointInvalidTextId);
-    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/api.php") << quint32(ServiceEndpointInvalidTextId);
+    QTest::newRow("http to another host")
+        << QStringLiteral("http://example.com/api.php") << quint32(ServiceEndpointInvalidTextId);
+    QTest::newRow("http to a private address")
+        << QStringLiteral("http://192.168.1.2/api.php") << quint32(ServiceEndpointInvalidTextId);
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/api.php")
+                         << quint32(ServiceEndpointInvalidTextId);
     QTest::newRow("file") << QStringLiteral("file:///tmp/api.php") << quint32(ServiceEndpointInvalidTextId);
-    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/api.php") << quint32(ServiceEndpointInvalidTextId);
+    QTest::newRow("no scheme") << QStringLiteral("127.0.0.1/api.php")
+                               << quint32(ServiceEndpointInvalidTextId);
     QTest::newRow("user info") << QStringLiteral("https://user:pw@127.0.0.1/api.php")
                                << quint32(ServiceEndpointInvalidTextId);
     QTest::newRow("http to localhost") << QStringLiteral("http://localhost:%1/api.php") << 0u;
-    QTest::newRow("http to ::1 accepted, nothing listens") << QStringLiteral("http://[::1]:1/api.php")
-                                                   << quint32(ServerCallTransportFailedTextId);
-    QTest::newRow("https accepted, nothing listens") << QStringLiteral("https://127.0.0.1:1/api.php")
-                                    << quint32(ServerCallTransportFailedTextId);
+    QTest::newRow("http to ::1 accepted, nothing listens")
+        << QStringLiteral("http://[::1]:1/api.php") << quint32(ServerCallTransportFailedTextId);
+    QTest::newRow("https accepted, nothing listens")
+        << QStringLiteral("https://127.0.0.1:1/api.php") << quint32(ServerCallTransportFailedTextId);
 }
 
 void TestServerApiCall::endpoint()
 {
     QFETCH(QString, address);
     QFETCH(quint32, code);
-    const QString text = address.contains(QLatin1String("%1")) ? address.arg(m_service->server.serverPort()) : address;
+    const QString text =
+        address.contains(QLatin1String("%1")) ? address.arg(m_service->server.serverPort()) : address;
     qputenv(ServiceEndpointEnvironmentVariable, text.toUtf8());
     PingApiCall call;
     QElapsedTimer clock;
@@ -423,7 +433,8 @@ void TestServerApiCall::tlsNeedsTrustedCertificate()
         QFAIL("an untrusted certificate was accepted");
     } catch (const Exception &e) {
         QCOMPARE(e.code, quint32(ServerCallTransportFailedTextId));
-        QVERIFY2(e.arguments.value(1).toString().contains(QSslError(QSslError::SelfSignedCertificate).errorString()),
+        QVERIFY2(e.arguments.value(1).toString().contains(
+                     QSslError(QSslError::SelfSignedCertificate).errorString()),
                  qPrintable(e.arguments.value(1).toString()));
     }
     QVERIFY(tls.calls.isEmpty());
@@ -456,12 +467,13 @@ void TestServerApiCall::latestVersion_data()
     QTest::addColumn<int>("minor");
     QTest::addColumn<int>("patch");
     QTest::addColumn<QDate>("date");
-    QTest::newRow("all") << QStringLiteral("<v a=\"2\" b=\"10\" c=\"3\"/><d y=\"2024\" m=\"2\" d=\"29\"/>") << 2 << 10
-                         << 3 << QDate(2024, 2, 29);
-    QTest::newRow("major only, impossible date") << QStringLiteral("<v a=\"2\"/><d y=\"2024\" m=\"2\" d=\"30\"/>")
-                                                 << 2 << 0 << 0 << QDate();
+    QTest::newRow("all") << QStringLiteral("<v a=\"2\" b=\"10\" c=\"3\"/><d y=\"2024\" m=\"2\" d=\"29\"/>")
+                         << 2 << 10 << 3 << QDate(2024, 2, 29);
+    QTest::newRow("major only, impossible date")
+        << QStringLiteral("<v a=\"2\"/><d y=\"2024\" m=\"2\" d=\"30\"/>") << 2 << 0 << 0 << QDate();
     QTest::newRow("not numbers, first elements count")
-        << QStringLiteral("<v a=\"x\" b=\"1\"/><v a=\"9\"/><d y=\"2001\" m=\"1\"/>") << 0 << 1 << 0 << QDate();
+        << QStringLiteral("<v a=\"x\" b=\"1\"/><v a=\"9\"/><d y=\"2001\" m=\"1\"/>") << 0 << 1 << 0
+        << QDate();
     QTest::newRow("empty data") << QString() << 0 << 0 << 0 << QDate();
 }
 

@@ -16,7 +16,10 @@ namespace {
 class TestMetadataCall : public MetadataApiCall
 {
 public:
-    TestMetadataCall() : MetadataApiCall(QStringLiteral("00000000"), nullptr) {}
+    TestMetadataCall()
+        : MetadataApiCall(QStringLiteral("00000000"), nullptr)
+    {
+    }
     void execute(CombinedProgressObject *progress) override { send(progress, 1000); }
 };
 
@@ -98,16 +101,36 @@ void TestServerFields::linkTypeName_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("role") << 100 << "Jane Doe" << "performer" << "Jane Doe";
-    QTest::newRow("role word with colon") << 13 << "a:b" << "art director" << "a:b";
-    QTest::newRow("instrument before colon") << 66 << "violin:Jane Doe" << "violin" << "Jane Doe";
-    QTest::newRow("only the first colon splits") << 146 << "a:b:c" << "a" << "b:c";
-    QTest::newRow("no colon") << 147 << "plain" << "" << "plain";
-    QTest::newRow("not trimmed") << 68 << " vocals : Jo " << " vocals " << " Jo ";
-    QTest::newRow("site") << 155 << "https://video.example/x" << "youtube.com" << "https://video.example/x";
-    QTest::newRow("plain field") << 1 << "x:y" << "" << "x:y";
-    QTest::newRow("code out of range") << 156 << "x:y" << "" << "x:y";
-    QTest::newRow("negative code") << -1 << "x" << "" << "x";
+    QTest::newRow("role") << 100 << "Jane Doe"
+                          << "performer"
+                          << "Jane Doe";
+    QTest::newRow("role word with colon") << 13 << "a:b"
+                                          << "art director"
+                                          << "a:b";
+    QTest::newRow("instrument before colon") << 66 << "violin:Jane Doe"
+                                             << "violin"
+                                             << "Jane Doe";
+    QTest::newRow("only the first colon splits") << 146 << "a:b:c"
+                                                 << "a"
+                                                 << "b:c";
+    QTest::newRow("no colon") << 147 << "plain"
+                              << ""
+                              << "plain";
+    QTest::newRow("not trimmed") << 68 << " vocals : Jo "
+                                 << " vocals "
+                                 << " Jo ";
+    QTest::newRow("site") << 155 << "https://video.example/x"
+                          << "youtube.com"
+                          << "https://video.example/x";
+    QTest::newRow("plain field") << 1 << "x:y"
+                                 << ""
+                                 << "x:y";
+    QTest::newRow("code out of range") << 156 << "x:y"
+                                       << ""
+                                       << "x:y";
+    QTest::newRow("negative code") << -1 << "x"
+                                   << ""
+                                   << "x";
 }
 
 void TestServerFields::linkTypeName()
@@ -127,10 +150,22 @@ void TestServerFields::metadataSettings_data()
         << QStringList()
         << "<ploc>en</ploc><ord>0</ord><lan>0</lan><lsan>0</lsan><sanc>0</sanc><rcan>0</rcan><cpc>0</cpc>";
     QTest::newRow("everything set")
-        << QStringList{"originalReleaseDate", "true", "localizeArtistNames", "yes",
-                       "localizeSpecialArtistNames", "1", "artistNameFormat", "2",
-                       "sortableArtistNameFormat", " a ", "standardizeArtistNameChanges", "on",
-                       "removeContributingArtistNames", "TRUE", "considerPreferredCountry", "1"}
+        << QStringList{"originalReleaseDate",
+                       "true",
+                       "localizeArtistNames",
+                       "yes",
+                       "localizeSpecialArtistNames",
+                       "1",
+                       "artistNameFormat",
+                       "2",
+                       "sortableArtistNameFormat",
+                       " a ",
+                       "standardizeArtistNameChanges",
+                       "on",
+                       "removeContributingArtistNames",
+                       "TRUE",
+                       "considerPreferredCountry",
+                       "1"}
         << "<ploc>en</ploc><ord>1</ord><lan>1</lan><lsan>1</lsan><anf>2</anf><sanf> a </sanf>"
            "<sanc>1</sanc><rcan>1</rcan><cpc>1</cpc>";
     QTest::newRow("false words")
@@ -166,10 +201,10 @@ void TestServerFields::valueElements_data()
                                             << QVariantList{QStringLiteral("a")} << "<m k=\"156\" v=\"a\"/>";
     QTest::newRow("image with variants")
         << int(TagItemType::Artwork)
-        << QVariantList{QVariant::fromValue(image(
-               QStringLiteral(" front "),
-               {{QStringLiteral("http://h/a.jpg"), QString(), QStringLiteral("k1"), 500, 400},
-                {QString(), QStringLiteral("detail"), QString(), 500, -1}}))}
+        << QVariantList{QVariant::fromValue(
+               image(QStringLiteral(" front "),
+                     {{QStringLiteral("http://h/a.jpg"), QString(), QStringLiteral("k1"), 500, 400},
+                      {QString(), QStringLiteral("detail"), QString(), 500, -1}}))}
         << "<m k=\"19\"><a t=\"1\" c=\"front\"><i u=\"http://h/a.jpg\" i=\"k1\" w=\"500\" h=\"400\"/>"
            "<i d=\"detail\"/></a></m>";
     QTest::newRow("image without variants, blank comment")
@@ -177,7 +212,8 @@ void TestServerFields::valueElements_data()
         << "<m k=\"19\"><a t=\"1\"/></m>";
     QTest::newRow("zero size is a size")
         << int(TagItemType::Artwork)
-        << QVariantList{QVariant::fromValue(image(QString(), {{QStringLiteral("u"), QString(), QString(), 0, 0}}))}
+        << QVariantList{QVariant::fromValue(
+               image(QString(), {{QStringLiteral("u"), QString(), QString(), 0, 0}}))}
         << "<m k=\"19\"><a t=\"1\"><i u=\"u\" w=\"0\" h=\"0\"/></a></m>";
 }
 
