@@ -1,9 +1,6 @@
 #include "app/dialogs/copymovedialog.h"
 
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
@@ -18,7 +15,6 @@
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
-#include "libgui/icons/icons.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -27,7 +23,6 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
 #include "libcore/text/texttable.h"
-#include "libgui/progress/dialogsizehints.h"
 #include "libtagging/model/audiofile.h"
 
 using namespace NamingTargets;
@@ -40,62 +35,27 @@ const QString patternKeyName = QStringLiteral("copyMoveDialog/pattern");
 } // namespace
 
 CopyMoveDialog::CopyMoveDialog(bool copy, QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags),
-      m_copy(copy),
-      m_patternEditor(new FolderPatternEditorWidget(true)),
-      m_preview(new FileSystemPreviewWidget)
+    : NamingDialog(new FolderPatternEditorWidget(true),
+                   copy ? QStringLiteral("copyToFolder") : QStringLiteral("moveToFolder"),
+                   upperCaseFirst(textForId(copy ? CopyTitleTextId : MoveTitleTextId)),
+                   CopyMovePatternGroupTextId, CopyMoveExplanationTextId, parent, flags),
+      m_copy(copy)
 {
-    m_previewTimer.setSingleShot(true);
-    auto *layout = new QVBoxLayout;
-    setContentLayout(layout);
-    setWindowIcon(loadIcon(copy ? QStringLiteral("copyToFolder") : QStringLiteral("moveToFolder")));
-    setWindowTitle(upperCaseFirst(textForId(copy ? CopyTitleTextId : MoveTitleTextId)));
-    escapeMode = EscapeAsks;
-
-    auto *patternGroup = new QGroupBox(upperCaseFirst(textForId(CopyMovePatternGroupTextId)));
-    auto *patternLayout = new QVBoxLayout(patternGroup);
-    patternLayout->setAlignment(Qt::AlignTop);
-    auto *explanation = new QLabel(upperCaseFirst(textForId(CopyMoveExplanationTextId)));
-    explanation->setWordWrap(true);
-    patternLayout->addWidget(explanation);
-    patternLayout->addSpacing(14);
-    m_patternEditor->setMinimumWidth(400);
-    m_patternEditor->setRootPath(SettingsStore::value(pathKeyName));
-    m_patternEditor->setPattern(loadNamingPattern(patternKeyName));
-    connect(m_patternEditor, &CombinedPatternEditorWidget::patternChanged, this, &CopyMoveDialog::updateGui);
-    patternLayout->addWidget(m_patternEditor);
-    layout->addWidget(patternGroup);
-
-    auto *previewGroup = new QGroupBox(upperCaseFirst(textForId(PreviewTitleTextId)));
-    auto *previewLayout = new QVBoxLayout(previewGroup);
-    m_preview->setMinimumSize(400, 400);
-    previewLayout->addWidget(m_preview);
-    layout->addWidget(previewGroup);
-
-    connect(&m_previewTimer, &QTimer::timeout, this, &CopyMoveDialog::updatePreview);
-    m_previewTimer.start(150);
+    patternEditor()->setRootPath(SettingsStore::value(pathKeyName));
+    patternEditor()->setPattern(loadNamingPattern(patternKeyName));
     updateDialogGui();
 }
 
 CopyMoveDialog::~CopyMoveDialog() = default;
 
-QSize CopyMoveDialog::sizeHint() const
+FolderPatternEditorWidget *CopyMoveDialog::patternEditor() const
 {
-    return wideDialogSizeHint();
-}
-
-void CopyMoveDialog::updateGui()
-{
-    m_previewTimer.start(150);
-    updateDialogGui();
+    return static_cast<FolderPatternEditorWidget *>(combinedEditor());
 }
 
 QString CopyMoveDialog::patternText() const
 {
-    QString text;
-    for (const QStringList &level : m_patternEditor->pattern().levels)
-        text += level.join(QString()).trimmed() + QLatin1Char('/');
-    return text;
+    return NamingDialog::patternText(QStringLiteral("/"));
 }
 
 QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, bool withRoot) const
@@ -110,7 +70,7 @@ QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, 
     while (folder.startsWith(QLatin1Char('/')))
         folder.remove(0, 1);
     if (withRoot)
-        folder = withTrailingSlash(m_patternEditor->rootPath()) + folder;
+        folder = withTrailingSlash(patternEditor()->rootPath()) + folder;
     return sanitizePath(folder);
 }
 
@@ -121,7 +81,7 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     resetScriptCounters();
     m_highlightedPaths.clear();
     m_order = filesInOrder(currentSelection());
-    const QString root = m_patternEditor->rootPath();
+    const QString root = patternEditor()->rootPath();
     const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     QSet<QString> taken;
     QHash<AudioFile *, QString> result;
@@ -156,15 +116,15 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
 void CopyMoveDialog::updatePreview()
 {
     m_previewPaths.clear();
-    m_preview->clear();
+    preview()->clear();
     try {
         const QHash<AudioFile *, QString> targets = computeTargets(false);
         for (AudioFile *file : std::as_const(m_order))
             m_previewPaths.append(targets.value(file));
-        m_preview->setPaths(m_previewPaths, m_patternEditor->rootPath());
-        FileSystemPreviewWidget::clearItemColors(m_preview->invisibleRootItem());
+        preview()->setPaths(m_previewPaths, patternEditor()->rootPath());
+        FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
         for (const QString &path : std::as_const(m_highlightedPaths))
-            m_preview->setPathColor(path, collisionColor());
+            preview()->setPathColor(path, collisionColor());
     } catch (const Exception &) {
         // The validation reports the pattern.
     }
@@ -174,7 +134,7 @@ void CopyMoveDialog::updatePreview()
 ValidationResult CopyMoveDialog::validate()
 {
     ValidationResult result;
-    const QString root = m_patternEditor->rootPath();
+    const QString root = patternEditor()->rootPath();
     if (root.isEmpty())
         result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(CopyMoveNoRootTextId))));
     else if (!isAbsolutePath(root))
@@ -188,17 +148,8 @@ ValidationResult CopyMoveDialog::validate()
     } catch (const Exception &e) {
         result.messages.append(ValidationMessage(Error, e.message()));
     }
-    if (!m_highlightedPaths.isEmpty())
-        result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
-    result.messages.append(ValidationMessage(
-        Info,
-        upperCaseFirst(textForId(EffectInformationTextId)
-                           .arg(textForId(m_copy ? CopyingTextId : RenamingOrMovingTextId),
-                                textForId(m_copy ? CopiesNotListedTextId : NewPathsShownTextId)))));
-    for (const ValidationMessage &message : std::as_const(result.messages)) {
-        if (message.level == Error)
-            result.valid = false;
-    }
+    finishValidation(result, m_copy ? quint32(CopyingTextId) : quint32(RenamingOrMovingTextId),
+                     m_copy ? quint32(CopiesNotListedTextId) : quint32(NewPathsShownTextId));
     return result;
 }
 
@@ -215,18 +166,11 @@ void CopyMoveDialog::accept()
             window->showLogMessages(&logger);
         return;
     }
-    if (!saveModifiedFirst(m_order, windowTitle(), logger))
+    if (!closeForRun(m_order, logger, CopyMoveSettingsNotSavedTextId, [this] {
+            SettingsStore::setValue(pathKeyName, patternEditor()->rootPath());
+            saveNamingPattern(patternEditor()->pattern(), patternKeyName);
+        }))
         return;
-    QDialog::accept();
-    SettingsStore::setValue(pathKeyName, m_patternEditor->rootPath());
-    saveNamingPattern(m_patternEditor->pattern(), patternKeyName);
-    try {
-        if (window)
-            SettingsStore::saveFile(window->settingsFilePath());
-    } catch (const Exception &) {
-        Logger::error(CopyMoveSettingsNotSavedTextId);
-    }
-    logger.clear();
 
     const AudioFileSelection selection = currentSelection();
     CompoundOperation *operation = nullptr;
@@ -269,15 +213,6 @@ void CopyMoveDialog::accept()
     }
     operation->setDescription(textForId(m_copy ? CopyDescriptionTextId : MoveDescriptionTextId)
                                   .arg(QString::number(m_order.size())));
-    if (window && window->operationQueue())
-        window->operationQueue()->apply(operation);
-    else
-        delete operation;
-
-    if (logger.lastError().level == NoLevel)
-        Logger::logToAll(LogMessage(m_copy ? CopyDoneTextId : MoveDoneTextId, Info, {int(m_order.size())}));
-    else
-        Logger::logToAll(LogMessage(m_copy ? CopyFailedTextId : MoveFailedTextId, Error, {}));
-    if (window)
-        window->showLogMessages(&logger);
+    finishRun(operation, logger, m_order.size(), m_copy ? CopyDoneTextId : MoveDoneTextId,
+              m_copy ? CopyFailedTextId : MoveFailedTextId);
 }

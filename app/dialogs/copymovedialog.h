@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QStringList>
-#include <QTimer>
 
-#include "libgui/dialogs/commondialog.h"
+#include "app/dialogs/namingdialog.h"
 
 class AudioFile;
-class FileSystemPreviewWidget;
 class FolderPatternEditorWidget;
 class TsExpression;
 
@@ -35,21 +32,17 @@ enum CopyMoveDialogTextId : quint32 {
 // Copies or moves the selected files into folders below a root folder, by a folder
 // pattern, with a preview; one undoable step. Moved files keep their rows under their new
 // paths; copies are not loaded.
-class CopyMoveDialog : public CommonDialog
+class CopyMoveDialog : public NamingDialog
 {
     Q_OBJECT
 public:
     CopyMoveDialog(bool copy, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~CopyMoveDialog() override;
 
-    QSize sizeHint() const override;
     ValidationResult validate() override;
 
-    FolderPatternEditorWidget *patternEditor() const { return m_patternEditor; }
-    FileSystemPreviewWidget *preview() const { return m_preview; }
-    QTimer *previewTimer() { return &m_previewTimer; }
+    FolderPatternEditorWidget *patternEditor() const;
     QStringList previewPaths() const { return m_previewPaths; }
-    const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
     // Target of each selected file: full paths with withRoot, else relative to the root.
     // Throws when the pattern does not parse.
     QHash<AudioFile *, QString> computeTargets(bool withRoot);
@@ -57,19 +50,12 @@ public:
 public Q_SLOTS:
     void accept() override;
 
-private Q_SLOTS:
-    void updateGui();
-    void updatePreview();
-
 private:
+    void updatePreview() override;
     QString patternText() const;
     QString targetFolder(AudioFile *file, TsExpression *expression, bool withRoot) const;
 
     bool m_copy;
-    FolderPatternEditorWidget *m_patternEditor;
-    FileSystemPreviewWidget *m_preview;
-    QTimer m_previewTimer;
     QStringList m_previewPaths;
-    QSet<QString> m_highlightedPaths;
     QList<AudioFile *> m_order;
 };

@@ -1,9 +1,6 @@
 #include "app/dialogs/renamedialog.h"
 
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -16,7 +13,6 @@
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
-#include "libgui/icons/icons.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -25,7 +21,6 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
 #include "libcore/text/texttable.h"
-#include "libgui/progress/dialogsizehints.h"
 #include "libtagging/model/audiofile.h"
 
 using namespace NamingTargets;
@@ -37,60 +32,24 @@ const QString patternKey = QStringLiteral("renameDialog/pattern");
 } // namespace
 
 RenameDialog::RenameDialog(QWidget *parent, Qt::WindowFlags flags)
-    : CommonDialog(parent, flags),
-      m_patternEditor(new FilePatternEditorWidget),
-      m_preview(new FileSystemPreviewWidget)
+    : NamingDialog(new FilePatternEditorWidget, QStringLiteral("rename"),
+                   upperCaseFirst(textForId(RenameTitleTextId)), RenamePatternGroupTextId,
+                   RenameExplanationTextId, parent, flags)
 {
-    m_previewTimer.setSingleShot(true);
-    auto *layout = new QVBoxLayout;
-    setContentLayout(layout);
-    setWindowIcon(loadIcon(QStringLiteral("rename")));
-    setWindowTitle(upperCaseFirst(textForId(RenameTitleTextId)));
-    escapeMode = EscapeAsks;
-
-    auto *patternGroup = new QGroupBox(upperCaseFirst(textForId(RenamePatternGroupTextId)));
-    auto *patternLayout = new QVBoxLayout(patternGroup);
-    patternLayout->setAlignment(Qt::AlignTop);
-    auto *explanation = new QLabel(upperCaseFirst(textForId(RenameExplanationTextId)));
-    explanation->setWordWrap(true);
-    patternLayout->addWidget(explanation);
-    patternLayout->addSpacing(14);
-    m_patternEditor->setMinimumWidth(400);
-    m_patternEditor->setPattern(loadNamingPattern(patternKey));
-    connect(m_patternEditor, &CombinedPatternEditorWidget::patternChanged, this, &RenameDialog::updateGui);
-    patternLayout->addWidget(m_patternEditor);
-    layout->addWidget(patternGroup);
-
-    auto *previewGroup = new QGroupBox(upperCaseFirst(textForId(PreviewTitleTextId)));
-    auto *previewLayout = new QVBoxLayout(previewGroup);
-    m_preview->setMinimumSize(400, 400);
-    previewLayout->addWidget(m_preview);
-    layout->addWidget(previewGroup);
-
-    connect(&m_previewTimer, &QTimer::timeout, this, &RenameDialog::updatePreview);
-    m_previewTimer.start(150);
+    patternEditor()->setPattern(loadNamingPattern(patternKey));
     updateDialogGui();
 }
 
 RenameDialog::~RenameDialog() = default;
 
-QSize RenameDialog::sizeHint() const
+FilePatternEditorWidget *RenameDialog::patternEditor() const
 {
-    return wideDialogSizeHint();
-}
-
-void RenameDialog::updateGui()
-{
-    m_previewTimer.start(150);
-    updateDialogGui();
+    return static_cast<FilePatternEditorWidget *>(combinedEditor());
 }
 
 QString RenameDialog::patternText() const
 {
-    QString text;
-    for (const QStringList &level : m_patternEditor->pattern().levels)
-        text += level.join(QString()).trimmed();
-    return text;
+    return NamingDialog::patternText(QString());
 }
 
 QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpression *expression,
@@ -154,7 +113,7 @@ void RenameDialog::updatePreview()
         ok = false;
     }
     if (!ok) {
-        m_preview->clear();
+        preview()->clear();
     } else {
         QList<QStringList> lists;
         lists.reserve(m_order.size());
@@ -169,10 +128,10 @@ void RenameDialog::updatePreview()
         paths.reserve(lists.size());
         for (const QStringList &list : std::as_const(lists))
             paths.append(list.mid(n).join(QLatin1Char('/')));
-        m_preview->setPaths(paths, root);
-        FileSystemPreviewWidget::clearItemColors(m_preview->invisibleRootItem());
+        preview()->setPaths(paths, root);
+        FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
         for (const QString &path : std::as_const(m_highlightedPaths))
-            m_preview->setPathColor(relative(path), collisionColor());
+            preview()->setPathColor(relative(path), collisionColor());
     }
     updateDialogGui();
 }
@@ -188,20 +147,10 @@ ValidationResult RenameDialog::validate()
         } catch (const Exception &e) {
             result.messages.append(ValidationMessage(Error, e.message()));
         }
-        if (!m_highlightedPaths.isEmpty())
-            result.messages.append(
-                ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     } else {
         result.messages.append(ValidationMessage(Error, upperCaseFirst(textForId(RenameEmptyPatternTextId))));
     }
-    result.messages.append(ValidationMessage(
-        Info,
-        upperCaseFirst(textForId(EffectInformationTextId)
-                           .arg(textForId(RenamingOrMovingTextId), textForId(NewPathsShownTextId)))));
-    for (const ValidationMessage &message : std::as_const(result.messages)) {
-        if (message.level == Error)
-            result.valid = false;
-    }
+    finishValidation(result, RenamingOrMovingTextId, NewPathsShownTextId);
     return result;
 }
 
@@ -217,18 +166,9 @@ void RenameDialog::accept()
             window->showLogMessages(&logger);
         return;
     }
-    if (!saveModifiedFirst(m_order, windowTitle(), logger))
+    if (!closeForRun(m_order, logger, RenameSettingsNotSavedTextId,
+                     [this] { saveNamingPattern(patternEditor()->pattern(), patternKey); }))
         return;
-    QDialog::accept();
-
-    saveNamingPattern(m_patternEditor->pattern(), patternKey);
-    try {
-        if (window)
-            SettingsStore::saveFile(window->settingsFilePath());
-    } catch (const Exception &) {
-        Logger::error(RenameSettingsNotSavedTextId);
-    }
-    logger.clear();
 
     const AudioFileSelection selection = currentSelection();
     auto *operation = new MoveFilesOperation(selection);
@@ -240,16 +180,5 @@ void RenameDialog::accept()
         operation->addMove(file, cloneAt(file, target));
     }
     operation->setDescription(textForId(RenameDescriptionTextId).arg(QString::number(m_order.size())));
-    if (window && window->operationQueue()) {
-        window->operationQueue()->apply(operation);
-    } else {
-        delete operation;
-    }
-
-    if (logger.lastError().level == NoLevel)
-        Logger::logToAll(LogMessage(RenameDoneTextId, Info, {int(m_order.size())}));
-    else
-        Logger::logToAll(LogMessage(RenameFailedTextId, Error, {}));
-    if (window)
-        window->showLogMessages(&logger);
+    finishRun(operation, logger, m_order.size(), RenameDoneTextId, RenameFailedTextId);
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
-#include <QTimer>
 
-#include "libgui/dialogs/commondialog.h"
+#include "app/dialogs/namingdialog.h"
 
 class AudioFile;
 class FilePatternEditorWidget;
-class FileSystemPreviewWidget;
 class TsExpression;
 
 enum RenameDialogTextId : quint32 {
@@ -25,32 +22,24 @@ enum RenameDialogTextId : quint32 {
 
 // Renames the selected files inside their own folders by a file-name pattern, with a
 // preview of the new names; one undoable step that also carries the rows of the file list.
-class RenameDialog : public CommonDialog
+class RenameDialog : public NamingDialog
 {
     Q_OBJECT
 public:
     explicit RenameDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~RenameDialog() override;
 
-    QSize sizeHint() const override;
     ValidationResult validate() override;
 
-    FilePatternEditorWidget *patternEditor() const { return m_patternEditor; }
-    FileSystemPreviewWidget *preview() const { return m_preview; }
-    QTimer *previewTimer() { return &m_previewTimer; }
-    // The full target path of each selected file and the paths involved in collisions,
-    // as the last computation left them.
+    FilePatternEditorWidget *patternEditor() const;
+    // The full target path of each selected file, as the last computation left it.
     const QHash<AudioFile *, QString> &targets() const { return m_targets; }
-    const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
 
 public Q_SLOTS:
     void accept() override;
 
-private Q_SLOTS:
-    void updateGui();
-    void updatePreview();
-
 private:
+    void updatePreview() override;
     QString patternText() const;
     // trim: whether separators left at the ends are cut (read once per computation).
     QString targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
@@ -58,11 +47,7 @@ private:
     // Throws when the pattern does not parse; the targets then stay as they were.
     void computeTargets();
 
-    FilePatternEditorWidget *m_patternEditor;
-    FileSystemPreviewWidget *m_preview;
-    QTimer m_previewTimer;
     QHash<AudioFile *, QString> m_targets;
     // The selected files in the order in which their targets were chosen.
     QList<AudioFile *> m_order;
-    QSet<QString> m_highlightedPaths;
 };

@@ -1,0 +1,134 @@
+#include "app/dialogs/namingdialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/dialogs/combinedpatterneditorwidget.h"
+#include "app/dialogs/filesystempreviewwidget.h"
+#include "app/dialogs/namingtargets.h"
+#include "app/operations/operation.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/iappmainwindow.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/exception.h"
+#include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/icons/icons.h"
+#include "libgui/progress/dialogsizehints.h"
+
+using namespace NamingTargets;
+
+namespace {
+
+// The pause after the last change of the pattern before the preview is computed again.
+constexpr int PreviewDelayMs = 150;
+
+} // namespace
+
+NamingDialog::NamingDialog(CombinedPatternEditorWidget *editor, const QString &iconName, const QString &title,
+                           quint32 groupTextId, quint32 explanationTextId, QWidget *parent,
+                           Qt::WindowFlags flags)
+    : CommonDialog(parent, flags),
+      m_editor(editor),
+      m_preview(new FileSystemPreviewWidget)
+{
+    m_previewTimer.setSingleShot(true);
+    auto *layout = new QVBoxLayout;
+    setContentLayout(layout);
+    setWindowIcon(loadIcon(iconName));
+    setWindowTitle(title);
+    escapeMode = EscapeAsks;
+
+    auto *patternGroup = new QGroupBox(upperCaseFirst(textForId(groupTextId)));
+    auto *patternLayout = new QVBoxLayout(patternGroup);
+    patternLayout->setAlignment(Qt::AlignTop);
+    auto *explanation = new QLabel(upperCaseFirst(textForId(explanationTextId)));
+    explanation->setWordWrap(true);
+    patternLayout->addWidget(explanation);
+    patternLayout->addSpacing(14);
+    m_editor->setMinimumWidth(400);
+    connect(m_editor, &CombinedPatternEditorWidget::patternChanged, this, &NamingDialog::updateGui);
+    patternLayout->addWidget(m_editor);
+    layout->addWidget(patternGroup);
+
+    auto *previewGroup = new QGroupBox(upperCaseFirst(textForId(PreviewTitleTextId)));
+    auto *previewLayout = new QVBoxLayout(previewGroup);
+    m_preview->setMinimumSize(400, 400);
+    previewLayout->addWidget(m_preview);
+    layout->addWidget(previewGroup);
+
+    // The slot is virtual: the first timeout comes after the subclass is complete.
+    connect(&m_previewTimer, &QTimer::timeout, this, &NamingDialog::updatePreview);
+    m_previewTimer.start(PreviewDelayMs);
+}
+
+NamingDialog::~NamingDialog() = default;
+
+QSize NamingDialog::sizeHint() const
+{
+    return wideDialogSizeHint();
+}
+
+void NamingDialog::updateGui()
+{
+    m_previewTimer.start(PreviewDelayMs);
+    updateDialogGui();
+}
+
+QString NamingDialog::patternText(const QString &levelSeparator) const
+{
+    QString text;
+    for (const QStringList &level : m_editor->pattern().levels)
+        text += level.join(QString()).trimmed() + levelSeparator;
+    return text;
+}
+
+void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const
+{
+    if (!m_highlightedPaths.isEmpty())
+        result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
+    result.messages.append(ValidationMessage(
+        Info,
+        upperCaseFirst(
+            textForId(EffectInformationTextId).arg(textForId(whatTextId), textForId(followsTextId)))));
+    for (const ValidationMessage &message : std::as_const(result.messages)) {
+        if (message.level == Error)
+            result.valid = false;
+    }
+}
+
+bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger,
+                               quint32 settingsFailedTextId, const std::function<void()> &storeSettings)
+{
+    if (!saveModifiedFirst(files, windowTitle(), logger))
+        return false;
+    QDialog::accept();
+    storeSettings();
+    try {
+        if (IAppMainWindow *window = IAppMainWindow::instance())
+            SettingsStore::saveFile(window->settingsFilePath());
+    } catch (const Exception &) {
+        Logger::error(settingsFailedTextId);
+    }
+    logger.clear();
+    return true;
+}
+
+void NamingDialog::finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount,
+                             quint32 doneTextId, quint32 failedTextId)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (window && window->operationQueue())
+        window->operationQueue()->apply(operation);
+    else
+        delete operation;
+
+    if (logger.lastError().level == NoLevel)
+        Logger::logToAll(LogMessage(doneTextId, Info, {int(fileCount)}));
+    else
+        Logger::logToAll(LogMessage(failedTextId, Error, {}));
+    if (window)
+        window->showLogMessages(&logger);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSet>
+#include <QTimer>
+#include <functional>
+
+#include "libgui/dialogs/commondialog.h"
+
+class AudioFile;
+class BufferedLogger;
+class CombinedPatternEditorWidget;
+class FileSystemPreviewWidget;
+class Operation;
+
+// The frame of the dialogs that place files by a naming pattern: the pattern group with
+// its explanation above a preview of the resulting tree, refreshed a moment after the
+// pattern stops changing, and the common end of a run.
+class NamingDialog : public CommonDialog
+{
+    Q_OBJECT
+public:
+    ~NamingDialog() override;
+
+    QSize sizeHint() const override;
+
+    FileSystemPreviewWidget *preview() const { return m_preview; }
+    QTimer *previewTimer() { return &m_previewTimer; }
+    // The paths involved in collisions, as the last computation left them.
+    const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
+
+protected:
+    // The dialog owns the editor; the preview refreshes on its own once the subclass is built.
+    NamingDialog(CombinedPatternEditorWidget *editor, const QString &iconName, const QString &title,
+                 quint32 groupTextId, quint32 explanationTextId, QWidget *parent, Qt::WindowFlags flags);
+
+    // The pattern's levels, each trimmed and followed by levelSeparator.
+    QString patternText(const QString &levelSeparator) const;
+    // Appends the collision warning and the effect note, and marks the result invalid when
+    // any message is an error.
+    void finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const;
+    // After the targets are known: asks to save the files' edits first (false: the user
+    // declined, the dialog stays), then closes the dialog and stores the pattern settings
+    // (storeSettings), saving the settings file.
+    bool closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger, quint32 settingsFailedTextId,
+                     const std::function<void()> &storeSettings);
+    // Applies the run's operation through the undo queue and reports how it went.
+    void finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount, quint32 doneTextId,
+                   quint32 failedTextId);
+
+    CombinedPatternEditorWidget *combinedEditor() const { return m_editor; }
+
+    QSet<QString> m_highlightedPaths;
+
+protected Q_SLOTS:
+    void updateGui();
+    virtual void updatePreview() = 0;
+
+private:
+    CombinedPatternEditorWidget *m_editor;
+    FileSystemPreviewWidget *m_preview;
+    QTimer m_previewTimer;
+};
