@@ -187,7 +187,7 @@ void AudioFileTableView::onModelAboutToBeReset()
 void AudioFileTableView::onModelReset()
 {
     if (isSortingEnabled())
-        sortByColumn(horizontalHeader()->sortIndicatorSection(), horizontalHeader()->sortIndicatorOrder());
+        sortRows(horizontalHeader()->sortIndicatorSection(), horizontalHeader()->sortIndicatorOrder());
     const QList<ModelDataType> types = model->dataTypes();
     for (int i = 0; i < types.size(); ++i) {
         const ModelDataType &type = types.at(i);
@@ -233,16 +233,31 @@ void AudioFileTableView::onSelectColumn()
         selectColumn(contextColumn);
 }
 
+void AudioFileTableView::sortRows(int column, Qt::SortOrder order)
+{
+    // QTableView::sortByColumn sorts twice when the indicator moves (once through the header's
+    // signal, once itself); a sort of a large list is worth doing once.
+    QHeaderView *header = horizontalHeader();
+    if (!isSortingEnabled()
+        || (header->sortIndicatorSection() == column && header->sortIndicatorOrder() == order)) {
+        header->setSortIndicator(column, order);
+        if (QAbstractItemModel *itemModel = QTableView::model())
+            itemModel->sort(column, order);
+        return;
+    }
+    header->setSortIndicator(column, order);
+}
+
 void AudioFileTableView::onSortColumnAscending()
 {
     if (contextColumn != -1)
-        sortByColumn(contextColumn, Qt::AscendingOrder);
+        sortRows(contextColumn, Qt::AscendingOrder);
 }
 
 void AudioFileTableView::onSortColumnDescending()
 {
     if (contextColumn != -1)
-        sortByColumn(contextColumn, Qt::DescendingOrder);
+        sortRows(contextColumn, Qt::DescendingOrder);
 }
 
 void AudioFileTableView::contextMenuEvent(QContextMenuEvent *event)

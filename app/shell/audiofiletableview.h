@@ -26,6 +26,8 @@ public:
     // The default width of a column of the data type, in pixels.
     int defaultColumnWidth(const ModelDataType &dataType) const;
     void highlightSelectedRows();
+    // Sorts the rows by the column and shows it in the header, sorting once.
+    void sortRows(int column, Qt::SortOrder order);
     // Serves an edit request: in place, in a tag dialog, or not at all (false).
     using QTableView::edit;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -114,7 +115,7 @@ int main(int argc, char *argv[])
                 pages.at(pages.size() / 2), pages.last());
 
     timer.restart();
-    table->sortByColumn(2, Qt::DescendingOrder);
+    table->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
     std::printf("sort: %.1f ms\n", ms(timer));
 
     timer.restart();

@@ -1,5 +1,6 @@
 #include "libgui/itemviews/extsortfilterproxymodel.h"
 
+#include <QCollator>
 #include <QDateTime>
 #include <QImage>
 
@@ -66,8 +67,48 @@ bool ExtSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex 
     return index.data(role) == m_filterValue;
 }
 
+void ExtSortFilterProxyModel::sort(int column, Qt::SortOrder order)
+{
+    const QAbstractItemModel *model = sourceModel();
+    const int sourceColumn = column < 0 || !model ? -1 : mapToSource(index(0, column)).column();
+    if (sourceColumn >= 0) {
+        const int rows = model->rowCount();
+        const bool localeAware = isSortLocaleAware();
+        // The default collator is the one QString::localeAwareCompare uses.
+        QCollator collator;
+        m_sortCache.clear();
+        m_sortCache.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            SortEntry entry{model->index(row, sourceColumn).data(sortRole()), std::nullopt};
+            if (localeAware && entry.value.typeId() == QMetaType::QString)
+                entry.key = collator.sortKey(entry.value.toString());
+            m_sortCache.push_back(std::move(entry));
+        }
+        m_sortCacheColumn = sourceColumn;
+    }
+    QSortFilterProxyModel::sort(column, order);
+    m_sortCache.clear();
+    m_sortCache.shrink_to_fit();
+    m_sortCacheColumn = -1;
+}
+
+const ExtSortFilterProxyModel::SortEntry *ExtSortFilterProxyModel::sortEntry(const QModelIndex &index) const
+{
+    if (m_sortCacheColumn < 0 || index.column() != m_sortCacheColumn || index.model() != sourceModel()
+        || index.parent().isValid() || index.row() < 0 || size_t(index.row()) >= m_sortCache.size())
+        return nullptr;
+    return &m_sortCache[size_t(index.row())];
+}
+
 bool ExtSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    const SortEntry *a = sortEntry(left);
+    const SortEntry *b = sortEntry(right);
+    if (a && b) {
+        if (a->key && b->key)
+            return a->key->compare(*b->key) < 0;
+        return variantLessThan(a->value, b->value, isSortLocaleAware(), sortCaseSensitivity());
+    }
     const QVariant l = left.model() ? left.data(sortRole()) : QVariant();
     const QVariant r = right.model() ? right.data(sortRole()) : QVariant();
     return variantLessThan(l, r, isSortLocaleAware(), sortCaseSensitivity());

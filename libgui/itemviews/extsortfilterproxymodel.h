@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QSortFilterProxyModel>
 #include <QVariant>
+
+#include <optional>
+#include <vector>
 
 // A sort and filter proxy that filters by equality with one value and sorts every value
 // type it meets, images and byte arrays included. Sorting is not dynamic: the proxy sorts
@@ -16,6 +20,8 @@ public:
     // An invalid value hands filtering back to the base class's expression filter.
     void setFilterValue(const QVariant &value);
 
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
     // Invalid values first; numbers as numbers, dates and times as such, texts by the sort's
     // locale awareness or case sensitivity; values of different kinds by their texts.
     static bool variantLessThan(const QVariant &left, const QVariant &right, bool localeAware,
@@ -26,5 +32,16 @@ protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 
 private:
+    // A sort reads every value of the column once into this cache and compares the copies:
+    // the base class compares about n·log n pairs, and reading a value can cost far more
+    // than comparing two. Texts sorted by the locale keep their collation key.
+    struct SortEntry {
+        QVariant value;
+        std::optional<QCollatorSortKey> key;
+    };
+    const SortEntry *sortEntry(const QModelIndex &index) const;
+
     QVariant m_filterValue;
+    std::vector<SortEntry> m_sortCache;
+    int m_sortCacheColumn = -1;
 };

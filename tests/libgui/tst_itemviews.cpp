@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -201,6 +203,37 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(QStringList, order);
         QCOMPARE(sortedTexts(values), order);
+    }
+
+    // The sort reads each value once and compares collation keys; the order must be the one
+    // that comparing the values pair by pair gives.
+    void cachedSortMatchesPairwiseOrder()
+    {
+        const QVariantList values{QStringLiteral("b"),
+                                  QStringLiteral("A"),
+                                  QStringLiteral("\u00e4"),
+                                  QStringLiteral("Z"),
+                                  QStringLiteral("a"),
+                                  QStringLiteral("\u00c9cole"),
+                                  QStringLiteral("ecole"),
+                                  QString(),
+                                  QVariant(),
+                                  7,
+                                  QStringLiteral("10"),
+                                  QStringLiteral("9 lives"),
+                                  QStringLiteral("b")};
+        for (const bool localeAware : {true, false}) {
+            QList<int> rows(values.size());
+            std::iota(rows.begin(), rows.end(), 0);
+            std::stable_sort(rows.begin(), rows.end(), [&](int l, int r) {
+                return ExtSortFilterProxyModel::variantLessThan(values.at(l), values.at(r), localeAware,
+                                                                Qt::CaseSensitive);
+            });
+            QStringList expected;
+            for (int row : rows)
+                expected.append(QStringLiteral("row %1").arg(row));
+            QCOMPARE(sortedTexts(values, localeAware), expected);
+        }
     }
 
     void equalImagesAreNotLess()
