@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/dialogs/artworktaggingpreviewwidget.h"
 #include "app/dialogs/modeldatatypetreeview.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/dialogs/taggingpreviewtablewidget.h"
@@ -19,6 +20,7 @@
 #include "app/tageditors/support_tageditors.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
 #include "libgui/combos/extcombobox.h"
 #include "libgui/tables/exttablewidget.h"
 #include "libtagging/model/artworktagitem.h"
@@ -162,6 +164,47 @@ void chooseCustomGenre(UpdateSetSelectorWidget *selector, int mode)
     QVERIFY(box);
     box->setCurrentIndex(box->findData(mode));
 }
+
+// Four real MP3 files for the artwork preview: "one" gets a larger front cover, "none" its
+// first back cover, "two" keeps its two front covers in an unchanged working copy, and "bad"
+// (damaged picture bytes) has no working copy.
+struct ArtworkChange {
+    ArtworkChange()
+    {
+        QList<QPair<int, QVariant>> damaged{
+            {TagItemType::Artwork, QVariant::fromValue(CodedImage(QByteArray("\x89PNG not really")))}};
+        bad = loaded.add(QStringLiteral("bad.mp3"), damaged);
+        none = loaded.add(QStringLiteral("none.mp3"), {{TagItemType::Title, QStringLiteral("None")}});
+        one = loaded.add(QStringLiteral("one.mp3"), pictures({picture(100, 8)}));
+        two = loaded.add(QStringLiteral("two.mp3"), pictures({picture(110, 8), picture(120, 8)}));
+        AudioFileSelection cells(loaded.window.model());
+        cells.insert({bad, none, one, two}, {Artwork});
+        operation = std::make_unique<ModelUpdateOperation>(cells);
+        AudioTag *working = operation->workingTag(one);
+        working->removeItems(TagItemType::Artwork);
+        working->addItem(picture(200, 64));
+        operation->workingTag(none)->addItem(picture(50, 16, BackCover));
+        operation->cloneTag(two);
+    }
+
+    // The working copy's pictures as "red/picture type".
+    QStringList working(AudioFile *file) const
+    {
+        QStringList result;
+        for (TagItem *item : operation->workingItems(file, TagItemType::Artwork)) {
+            const auto *artwork = static_cast<ArtworkTagItem *>(item);
+            result.append(QStringLiteral("%1/%2")
+                              .arg(artwork->image().image().pixelColor(0, 0).red())
+                              .arg(artwork->pictureType));
+        }
+        return result;
+    }
+
+    static constexpr int BackCover = 4;
+    LoadedFiles loaded;
+    AudioFile *bad, *none, *one, *two;
+    std::unique_ptr<ModelUpdateOperation> operation;
+};
 
 } // namespace
 
@@ -338,6 +381,104 @@ private Q_SLOTS:
                     ->equals(operation.snapshotItems(file, TagItemType::Artwork).first()));
         QCOMPARE(operation.changedCells().cellCount(), 1);
         QVERIFY(operation.changedCells().contains(other, Artwork));
+    }
+
+    void artworkCellsUnderMergeModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::addColumn<QList<Cells>>("cells");
+        QTest::addColumn<QStringList>("one");
+        const int front = ArtworkTagItem::FrontCover;
+        const int back = ArtworkChange::BackCover;
+        // Rows: bad, none, one, two.
+        const Cells newFront{"null image", "", "200*", "110"};
+        const Cells secondFront{"", "", "", "120"};
+        const Cells newBack{"", "50*", "", ""};
+        QTest::newRow("1 replace") << 1 << QList<int>{front, front, back}
+                                   << QList<Cells>{newFront, secondFront, newBack} << QStringList{"200/3"};
+        QTest::newRow("2 larger image")
+            << 2 << QList<int>{front, front, back} << QList<Cells>{newFront, secondFront, newBack}
+            << QStringList{"200/3"};
+        QTest::newRow("3 keep existing")
+            << 3 << QList<int>{front, front, back}
+            << QList<Cells>{{"null image", "", "100", "110"}, secondFront, newBack} << QStringList{"100/3"};
+        // Both covers of "one"; the unchanged covers of "two" are not doubled.
+        QTest::newRow("4 add the new images")
+            << 4 << QList<int>{front, front, back}
+            << QList<Cells>{{"null image", "", "100", "110"}, {"", "", "200*", "120"}, newBack}
+            << QStringList{"100/3", "200/3"};
+    }
+
+    // Each mode shows its cells, and applying it changes exactly the expected pictures.
+    void artworkCellsUnderMergeModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, columns);
+        QFETCH(QList<Cells>, cells);
+        QFETCH(QStringList, one);
+        ArtworkChange change;
+        ArtworkTaggingPreviewWidget preview;
+        preview.setOperation(change.operation.get());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.mergeMode(), 1);
+        preview.modeButton(mode)->setFocus();
+        QTest::keyClick(preview.modeButton(mode), Qt::Key_Space);
+        QCOMPARE(preview.mergeMode(), mode);
+
+        const ExtTableWidget *table = preview.tableWidget()->table;
+        QCOMPARE(preview.previewColumns(), columns);
+        QCOMPARE(columnCells(table, 0), (Cells{"bad.mp3", "none.mp3", "one.mp3", "two.mp3"}));
+        QCOMPARE(table->columnCount(), columns.size() + 2);
+        QCOMPARE(table->horizontalHeaderItem(1)->text(),
+                 upperCaseFirst(ArtworkTagItem::pictureTypeName(ArtworkTagItem::FrontCover)));
+        QCOMPARE(table->horizontalHeaderItem(int(columns.size()) + 1)->text(), QString());
+        for (int column = 0; column < cells.size(); ++column)
+            QCOMPARE(columnCells(table, column + 1), cells.at(column));
+        QCOMPARE(change.working(change.one), QStringList{"200/3"}); // untouched until applied
+
+        preview.applyChoice();
+        QCOMPARE(change.working(change.one), one);
+        QCOMPARE(change.working(change.none), QStringList{"50/4"});
+        QCOMPARE(change.working(change.two), (QStringList{"110/3", "120/3"}));
+        QVERIFY(change.operation->workingItems(change.bad, TagItemType::Artwork).isEmpty());
+        QCOMPARE(change.operation->changedCells().contains(change.one, Artwork), mode != 3);
+        QVERIFY(change.operation->changedCells().contains(change.none, Artwork));
+        QVERIFY(!change.operation->changedCells().contains(change.two, Artwork));
+        // Applied twice, the choice gives the same pictures.
+        preview.applyChoice();
+        QCOMPARE(change.working(change.one), one);
+    }
+
+    void artworkShowOldAndForget()
+    {
+        ArtworkChange change;
+        ArtworkTaggingPreviewWidget preview;
+        preview.setOperation(change.operation.get());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        TaggingPreviewTableWidget *tableWidget = preview.tableWidget();
+        QTest::mouseClick(tableWidget->showOldButton, Qt::LeftButton);
+        // The new back cover: highlighted, but nothing to show as the current value.
+        QCOMPARE(columnCells(tableWidget->table, 3), (Cells{"", "*", "", ""}));
+        QCOMPARE(columnCells(tableWidget->table, 1), (Cells{"null image", "", "100*", "110"}));
+        QTest::mouseClick(tableWidget->highlightBox, Qt::LeftButton);
+        QCOMPARE(columnCells(tableWidget->table, 1), (Cells{"null image", "", "100", "110"}));
+
+        QCOMPARE(preview.columnOccurrence(0), 0);
+        QCOMPARE(preview.columnOccurrence(1), 1);
+        QCOMPARE(preview.columnOccurrence(2), 0);
+        QList<TagItem *> items = change.operation->snapshotItems(change.two, TagItemType::Artwork);
+        QCOMPARE(ArtworkTaggingPreviewWidget::nthOfPictureType(items, ArtworkTagItem::FrontCover, 1),
+                 items.at(1));
+        QVERIFY(!ArtworkTaggingPreviewWidget::nthOfPictureType(items, ArtworkTagItem::FrontCover, 2));
+
+        preview.setOperation(nullptr);
+        QTest::mouseClick(preview.modeButton(4), Qt::LeftButton);
+        QCOMPARE(preview.previewColumns().size(), 3);
+        preview.applyChoice();
+        QCOMPARE(change.working(change.one), QStringList{"200/3"});
     }
 };
 
