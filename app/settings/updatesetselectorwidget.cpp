@@ -1,6 +1,8 @@
 #include "app/settings/updatesetselectorwidget.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -77,6 +79,12 @@ UpdateSetSelectorWidget::UpdateSetSelectorWidget(int viewOptions, int modelOptio
 void UpdateSetSelectorWidget::setDataTypes(const QList<ModelDataType> &dataTypes)
 {
     customTree->setDataTypes(dataTypes);
+    // Wide enough for the names and the mode boxes beside them, so no box is cut off.
+    const QHeaderView *header = customTree->header();
+    const int used =
+        header->count() > 1 ? header->sectionPosition(1) + header->sectionSize(1) : header->length();
+    customTree->setMinimumWidth(used + 2 * customTree->frameWidth()
+                                + customTree->verticalScrollBar()->sizeHint().width());
 }
 
 bool UpdateSetSelectorWidget::isCustomShown() const

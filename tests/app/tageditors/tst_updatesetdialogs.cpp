@@ -90,6 +90,11 @@ private Q_SLOTS:
         UpdateSetEditorDialog dialog(&set);
         QCOMPARE(dialog.nameEditor()->text(), QStringLiteral("Tags"));
         QCOMPARE(dialog.dataTypeTreeView()->selectedDataTypes(), (QList<ModelDataType>{Artist, Artwork}));
+        // The groups show what of them is chosen: part of the common fields, all of artwork.
+        DataTypeModel *model = dialog.dataTypeTreeView()->dataTypeModel();
+        QCOMPARE(model->itemFromIndex(model->indexOf(Artist))->parent()->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(model->itemFromIndex(model->indexOf(Artwork))->parent()->checkState(), Qt::Checked);
+        QCOMPARE(model->itemFromIndex(model->indexOf(Genre))->checkState(), Qt::Unchecked);
         const UpdateSet shown = dialog.dataTypeTreeView()->toUpdateSet();
         QCOMPARE(shown.dataTypes, set.dataTypes);
         QVERIFY(okButtonOf(&dialog)->isEnabled());
