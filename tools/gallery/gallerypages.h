@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The tagging and artwork previews and the update set dialogs and editors.
+void renderPreviews(Gallery &gallery);
