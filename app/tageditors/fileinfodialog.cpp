@@ -102,10 +102,12 @@ FileInfoDialog::FileInfoDialog(const AudioFileSelection &selection, QWidget *par
     std::sort(files.begin(), files.end(),
               [](AudioFile *a, AudioFile *b) { return a->filePath() < b->filePath(); });
     for (AudioFile *file : std::as_const(files)) {
-        for (AudioTag *tag : file->tags()) {
-            const int type = tag ? tag->tagType() : TagType::Combined;
-            if (type != TagType::Combined)
-                tagsByType[type].append(tag);
+        // The combined tag is the files' merged view, not a stored tag.
+        const QMap<int, AudioTag *> &tags = file->tags();
+        for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
+            const int type = it.value() ? it.value()->tagType() : TagType::Combined;
+            if (it.key() != TagType::Combined && type != TagType::Combined)
+                tagsByType[type].append(it.value());
         }
     }
 

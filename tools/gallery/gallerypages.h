@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The editors of the remaining field types in their states, and the file information dialog.
+void renderFieldEditors(Gallery &gallery);
