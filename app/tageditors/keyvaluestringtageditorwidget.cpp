@@ -28,7 +28,7 @@ KeyValueStringTagEditorWidget::KeyValueStringTagEditorWidget(int itemType, int m
     table = new TableEditorWidget(this);
     gridLayout->addWidget(table, 0, 0);
     table->setColumns({QString(), QString()});
-    connect(table, &TableEditorWidget::rowInserted, this, &KeyValueStringTagEditorWidget::onTableRowInserted);
+    connect(table, &TableEditorWidget::rowInserted, this, &KeyValueStringTagEditorWidget::onRowInserted);
     connect(table, &TableEditorWidget::rowRemoved, this, &KeyValueStringTagEditorWidget::onTableRowRemoved);
     connect(table, &TableEditorWidget::rowMoved, this, &KeyValueStringTagEditorWidget::onTableRowMoved);
 }
@@ -38,7 +38,7 @@ void KeyValueStringTagEditorWidget::setColumnTitles(const QPair<QString, QString
     table->setColumns({titles.first, titles.second});
 }
 
-void KeyValueStringTagEditorWidget::onTableRowInserted(int index)
+void KeyValueStringTagEditorWidget::onRowInserted(int index)
 {
     insertRow(nullptr, index);
 }

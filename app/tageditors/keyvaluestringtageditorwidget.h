@@ -26,7 +26,7 @@ public:
     TableEditorWidget *tableEditor() const { return table; }
 
 private Q_SLOTS:
-    void onTableRowInserted(int index);
+    void onRowInserted(int index);
     void onTableRowRemoved(int index);
     void onTableRowMoved(int from, int to);
 
