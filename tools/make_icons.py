@@ -150,12 +150,49 @@ def color_icon():
             (dot(0.70, 0.66), (50, 100, 220))]
 
 
+def star_points(radius):
+    """The ten corners of a five-pointed star round the centre, the first at the top."""
+    points = []
+    for i in range(10):
+        r = radius if i % 2 == 0 else radius * 0.45
+        angle = math.pi * i / 5 - math.pi / 2
+        points.append((0.5 + r * math.cos(angle), 0.53 + r * math.sin(angle)))
+    return points
+
+
+def in_polygon(points, x, y):
+    inside = False
+    j = len(points) - 1
+    for i in range(len(points)):
+        xi, yi = points[i]
+        xj, yj = points[j]
+        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+            inside = not inside
+        j = i
+    return inside
+
+
+def star_icon(filled):
+    outer = star_points(0.49)
+    inner = star_points(0.36)
+
+    def edge(x, y):
+        return in_polygon(outer, x, y)
+
+    def body(x, y):
+        return in_polygon(inner, x, y)
+
+    if filled:
+        return [(edge, (176, 112, 0)), (body, (250, 190, 30))]
+    return [(edge, (128, 128, 128)), (body, (236, 236, 236))]
+
+
 GUI_ICONS = {"add": plus_icon, "remove": minus_icon, "up": lambda: arrow_icon(True),
              "down": lambda: arrow_icon(False), "edit": edit_icon, "clock": clock_icon,
              "color": color_icon}
 
 
-ICONS = {"appIcon": app_icon}
+ICONS = {"appIcon": app_icon, "fullStar": lambda: star_icon(True), "emptyStar": lambda: star_icon(False)}
 
 
 def write(root, icons, sizes):

@@ -295,7 +295,7 @@ bool TagEditorWidget::isFileModified(AudioFile *file) const
         if (!tag)
             return true;
         const TagItem *existing = tag->item(m_itemType, i);
-        if (!existing || !entry->equals(existing))
+        if (!existing || isItemChanged(entry, existing))
             return true;
         ++i;
     }
@@ -303,6 +303,11 @@ bool TagEditorWidget::isFileModified(AudioFile *file) const
         return false;
     // A value that is no longer there was removed.
     return i < m_first + m_count && tag->itemCount(m_itemType) > i;
+}
+
+bool TagEditorWidget::isItemChanged(const TagItem *entry, const TagItem *existing) const
+{
+    return !entry->equals(existing);
 }
 
 bool TagEditorWidget::isModified()

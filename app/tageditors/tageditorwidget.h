@@ -138,6 +138,9 @@ protected:
     virtual void finishEditing(QEvent *event);
 
     bool ownsItem(const TagItem *item) const;
+    // Whether the working entry would change the file's item; editors whose details the
+    // item's comparison leaves out (a language) compare those too.
+    virtual bool isItemChanged(const TagItem *entry, const TagItem *existing) const;
     // Whether applying would change the file.
     bool isFileModified(AudioFile *file) const;
 

@@ -44,3 +44,5 @@ void renderTextDialogs(Gallery &gallery);
 
 // The tagging and artwork previews and the update set dialogs and editors.
 void renderPreviews(Gallery &gallery);
+// The editors of the remaining field types in their states, and the file information dialog.
+void renderFieldEditors(Gallery &gallery);

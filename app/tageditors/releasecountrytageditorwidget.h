@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/tageditors/comboboxstringtageditorwidget.h"
+
+// Offers the country table's names; the item takes the whole table row of the chosen entry, and a text that
+// names no entry counts as empty.
+class ReleaseCountryTagEditorWidget : public ComboBoxStringTagEditorWidget
+{
+    Q_OBJECT
+public:
+    explicit ReleaseCountryTagEditorWidget(int mode, QWidget *parent = nullptr);
+
+protected:
+    QWidget *createInputWidget(QWidget *parent) override;
+    void setInputItems(QWidget *input, const QList<TagItem *> &items, bool uniform) override;
+    bool isInputEmpty(QWidget *input) const override;
+    void writeInput(TagItem *item, QWidget *input) override;
+};
