@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
 
 #include "app/commands/commandstextids.h"
 #include "app/identification/idmainhandlerthread.h"
@@ -78,7 +79,16 @@ void startAutoTagger()
     window->setBusyCursor(false);
 
     auto *thread = new IdMainHandlerThread(selection, &scratch);
+    const QPointer<IdMainHandlerThread> running(thread);
     const bool finished = runProgressThread(thread, true, window);
+    if (!finished) {
+        // A cancelled worker still reads the files until it notices: the user must not remove
+        // or change them under it, so the command ends only once the worker has.
+        window->setBusyCursor(true);
+        while (running && !running->wait(20))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        window->setBusyCursor(false);
+    }
     WebImageCache::clear();
     if (!finished) {
         Logger::info(AutoTaggerCanceledTextId);

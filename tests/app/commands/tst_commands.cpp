@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/commands/commandstextids.h"
 #include "app/commands/editactions.h"
@@ -21,6 +22,7 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 
@@ -425,6 +427,71 @@ private Q_SLOTS:
         QCOMPARE(service->calls.size(), 1);
         QCOMPARE(table(), before);
         QVERIFY(w->operationQueue()->undoStack().isEmpty());
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        delete service;
+    }
+
+    // The service answers: the identification runs under the progress dialog and its result
+    // is one undo step that undo takes back; a lookup the service cannot answer is shown and
+    // changes nothing; a cancelled run changes nothing and shows nothing, and its worker has
+    // ended before the command returns (cleanup then removes the files it was reading).
+    void autoTaggerAnswered_data()
+    {
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("answered") << "answered" << QStringList() << 1;
+        QTest::newRow("not answered") << "empty" << QStringList({"LogMessageDialog"}) << 0;
+        QTest::newRow("cancelled") << "slow" << QStringList({"ProgressDialog"}) << 0;
+    }
+
+    void autoTaggerAnswered()
+    {
+        QFETCH(QString, lookup);
+        QFETCH(QStringList, dialogs);
+        QFETCH(int, steps);
+        TestMetadataService *service = startTestService(this);
+        QVERIFY(service);
+        QString data = QStringLiteral("<g><m k='14' v='Service Artist'/><m k='1' v='Service Album'/>");
+        for (int i = 0; i < files.size(); ++i)
+            data += QStringLiteral("<f><x k='14'/><x k='1'/><m k='140' v='Track %1'/></f>").arg(i + 1);
+        data += QStringLiteral("</g>");
+        const TestMetadataService::Reply answer =
+            lookup == QLatin1String("answered") ? okReply(data) : okReply();
+        service->queue({okReply(), lookup == QLatin1String("slow") ? delayedReply(3000, answer) : answer});
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        const QStringList before = table();
+        selectBlock(0, 3, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        // Cancels the progress dialog when asked to, and closes whatever else opens.
+        const bool cancel = lookup == QLatin1String("slow");
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&texts, cancel] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || (!cancel && qobject_cast<ProgressDialog *>(dialog)))
+                return;
+            texts.append(QString::fromLatin1(dialog->metaObject()->className()));
+            dialog->reject();
+        });
+        watcher.start();
+        FileActions::autoTagAction()->trigger();
+        watcher.stop();
+        QVERIFY(logged(log, AutoTaggerStartedTextId));
+        QCOMPARE(texts, dialogs);
+        QCOMPARE(int(w->operationQueue()->undoStack().size()), steps);
+        QCOMPARE(logged(log, AutoTaggerCanceledTextId), cancel);
+        if (steps) {
+            // Errors logged on the way (a file without fingerprint, say) turn the summary into
+            // a warning.
+            const bool errors = log.lastError().level != NoLevel;
+            QCOMPARE(logged(log, AutoTaggerDoneTextId), !errors);
+            QCOMPARE(logged(log, AutoTaggerErrorsTextId), errors);
+            QCOMPARE(column(Title), QStringList({"Track 1", "Track 2", "Track 3", "Track 4"}));
+            EditActions::undoAction()->trigger();
+        }
+        QCOMPARE(table(), before);
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
         delete service;
     }
