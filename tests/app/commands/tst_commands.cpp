@@ -5,10 +5,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
 #include "app/commands/viewactions.h"
+#include "app/dialogs/modeldatatypetreeview.h"
+#include "app/model/datatypemodel.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/modeldatatype.h"
 #include "app/model/support_model.h"
@@ -312,6 +315,44 @@ private Q_SLOTS:
         QCOMPARE(table(), after);
     }
 
+    // Swapping titles with artists over three files is one undo step named after both fields
+    // and the count; the changed cells become the selection; cancelling changes nothing.
+    void swap()
+    {
+        const QStringList before = table();
+        selectBlock(0, 2, Title, Title);
+        QVERIFY(EditActions::swapAction()->isEnabled());
+        const auto chooseArtist = [this](bool accept) {
+            QTimer::singleShot(50, this, [accept] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                auto *view = dialog->findChild<ModelDataTypeTreeView *>();
+                QVERIFY(view);
+                view->setCurrentIndex(view->dataTypeModel()->indexOf(Artist));
+                if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+        };
+        chooseArtist(false);
+        EditActions::swapAction()->trigger();
+        QCOMPARE(table(), before);
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+
+        chooseArtist(true);
+        EditActions::swapAction()->trigger();
+        QCOMPARE(column(Title), QStringList({"a0", "a1", "a2", "t3"}));
+        QCOMPARE(column(Artist), QStringList({"t0", "t1", "t2", "a3"}));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        QCOMPARE(w->operationQueue()->undoStack().last()->description(),
+                 QStringLiteral("swap title and artist of 3 files"));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->selection()->cellCount(), 6);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(table(), before);
+    }
+
     // Revert goes back to the loaded values, of the selected cells or the whole tag.
     void revert()
     {
@@ -394,6 +435,35 @@ private Q_SLOTS:
         answerNextModal(QMessageBox::Ok, &texts);
         FileActions::autoTagAction()->trigger();
         QCOMPARE(texts.size(), 1);
+        QVERIFY(log.messages().isEmpty());
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // Once the settings dialog can be opened at a page, the question offers it: Yes opens the
+    // internet-access page, and either answer ends the command.
+    void autoTaggerOffersSettings_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList({"internetAccess"});
+        QTest::newRow("no") << int(QMessageBox::No) << QStringList();
+    }
+
+    void autoTaggerOffersSettings()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, opened);
+        QStringList pages;
+        setSettingsPageOpener([&pages](QWidget *, const QString &page) { pages.append(page); });
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        selectBlock(0, 1, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        answerNextModal(QMessageBox::StandardButton(answer), &texts);
+        FileActions::autoTagAction()->trigger();
+        setSettingsPageOpener({});
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(pages, opened);
         QVERIFY(log.messages().isEmpty());
         QVERIFY(w->operationQueue()->undoStack().isEmpty());
     }
