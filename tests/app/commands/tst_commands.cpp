@@ -17,6 +17,7 @@
 #include "app/model/support_model.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operation.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/logdockwidget.h"
@@ -396,6 +397,33 @@ private Q_SLOTS:
         QCOMPARE(w->model()->audioFiles().size(), 0);
         EditActions::undoAction()->trigger();
         QCOMPARE(w->model()->audioFiles().size(), 4);
+    }
+
+    // Save writes the files with a selected cell and no other; save all writes every loaded
+    // file. Each shows the save's log when done.
+    void save()
+    {
+        selectBlock(0, 3, Album, Album);
+        EditActions::deleteSelectionAction()->trigger();
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), 4);
+        selectBlock(1, 2, Title, Title);
+        QStringList texts;
+        answerNextModal(QMessageBox::Ok, &texts);
+        FileActions::saveAction()->trigger();
+        QCOMPARE(texts.size(), 1);
+        const auto unsaved = tracker->modifiedSelection().dataTypesByFile();
+        QCOMPARE(QSet<AudioFile *>(unsaved.keyBegin(), unsaved.keyEnd()),
+                 QSet<AudioFile *>({files.at(0), files.at(3)}));
+        AudioFile reread(files.at(1)->filePath());
+        reread.readTags();
+        QVERIFY(reread.combinedTag());
+        QCOMPARE(reread.combinedTag()->itemTexts(TagItemType::Album), QStringList());
+        QCOMPARE(reread.combinedTag()->itemTexts(TagItemType::Title), QStringList({"t1"}));
+
+        answerNextModal(QMessageBox::Ok);
+        FileActions::saveAllAction()->trigger();
+        QVERIFY(tracker->modifiedSelection().isEmpty());
     }
 
     // Invert selection toggles every cell; on an empty table it does nothing.
