@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -424,6 +426,29 @@ private Q_SLOTS:
         answerNextModal(QMessageBox::Ok);
         FileActions::saveAllAction()->trigger();
         QVERIFY(tracker->modifiedSelection().isEmpty());
+    }
+
+    // The cell menu offers the shared edit commands, in their current enabled state.
+    void cellMenu()
+    {
+        selectBlock(0, 0, FileName, FileName);
+        QList<QAction *> offered;
+        QTimer::singleShot(100, this, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            offered = menu->actions();
+            menu->close();
+        });
+        const QRect cell = w->tableView()->visualRect(cellOf(0, FileName));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                w->tableView()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(w->tableView()->viewport(), &event);
+        QVERIFY(offered.contains(EditActions::copyAction()));
+        QVERIFY(offered.contains(EditActions::pasteAction()));
+        QVERIFY(offered.contains(EditActions::removeAction()));
+        QVERIFY(offered.contains(EditActions::swapAction()));
+        QVERIFY(!EditActions::swapAction()->isEnabled());
     }
 
     // Invert selection toggles every cell; on an empty table it does nothing.
