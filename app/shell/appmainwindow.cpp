@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/commands/commandtrees.h"
 #include "app/model/audiofilemodel.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofileproxymodel.h"
@@ -186,9 +187,8 @@ void AppMainWindow::createFindReplaceDialog()
 
 void AppMainWindow::createActionTree()
 {
-    // The command trees (application menu, file, edit, artwork, tools, view) join here as
-    // they are built, in that order.
     m_actionTree = new ActionTree(QString(), this);
+    addCommandTrees(m_actionTree, this);
 }
 
 void AppMainWindow::createCommandBars()
@@ -220,8 +220,7 @@ void AppMainWindow::createToolBars()
 void AppMainWindow::createRibbon()
 {
     m_ribbonBar = m_actionTree->createRibbonBar(this);
-    // The quick-access commands (save, undo, redo, automatic tagging, move and copy to a
-    // library) join here with their command trees.
+    addQuickAccessCommands(m_ribbonBar);
     setMenuWidget(m_ribbonBar);
 }
 

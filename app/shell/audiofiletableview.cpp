@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/commands/commandtrees.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/shell/audiofiletabledelegate.h"
 #include "app/shell/shelltextids.h"
@@ -262,9 +263,8 @@ void AudioFileTableView::onSortColumnDescending()
 
 void AudioFileTableView::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The cell menu holds the shared commands of the command trees; none is offered yet, and
-    // an empty menu is not shown.
     QMenu menu;
+    fillCellContextMenu(&menu);
     if (!menu.actions().isEmpty())
         menu.exec(event->globalPos());
 }

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/commands/editactions.h"
 #include "app/model/modeldatatype.h"
 #include "app/search/searchhandler.h"
 #include "app/search/searchquery.h"
@@ -108,15 +109,14 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     connect(stopAction(), &QAction::triggered, this, &FindReplaceDockWidget::onStopFindReplace);
     connect(refreshAction(), &QAction::triggered, this, &FindReplaceDockWidget::onRefreshResult);
 
-    // The edit commands' previous and next match join the tool bar and the query page, and
-    // find and replace the idle page, once those commands exist.
     auto *toolBar = new QToolBar(resultWindow);
     toolBar->setIconSize(QSize(defaultIconSize(), defaultIconSize()));
     toolBar->setFloatable(false);
     toolBar->setMovable(false);
     toolBar->setMinimumWidth(300);
-    toolBar->addActions(
-        {selectAllAction(), replaceAllAction(), removeMatchesAction(), stopAction(), refreshAction()});
+    toolBar->addActions({EditActions::previousMatchAction(), EditActions::nextMatchAction(),
+                         selectAllAction(), replaceAllAction(), removeMatchesAction(), stopAction(),
+                         refreshAction()});
     resultWindow->addToolBar(toolBar);
 
     resultTable = new ExtTableWidget(0, 4, central);
@@ -133,11 +133,13 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     pageStack->addWidget(resultWindow);
 
     queryPage = new TaskWidget(pageStack);
-    queryPage->addActions({findAllAction(), stopAction()});
+    queryPage->addActions(
+        {EditActions::previousMatchAction(), EditActions::nextMatchAction(), findAllAction(), stopAction()});
     pageStack->addWidget(queryPage);
 
     idlePage = new TaskWidget(pageStack);
     idlePage->setTitle(upperCaseFirst(textForId(FindReplaceIdleTitleTextId)));
+    idlePage->addActions({EditActions::findAction(), EditActions::replaceAction()});
     pageStack->addWidget(idlePage);
 
     updateGui();

@@ -1,0 +1,109 @@
+#include "app/commands/autotagger.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+
+#include "app/commands/commandstextids.h"
+#include "app/identification/idmainhandlerthread.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/appmainwindow.h"
+#include "app/webservice/pingapicall.h"
+#include "libcore/image/webimagecache.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/progress/progressdialog.h"
+
+namespace {
+SettingsPageOpener &opener()
+{
+    static SettingsPageOpener function;
+    return function;
+}
+} // namespace
+
+void setSettingsPageOpener(const SettingsPageOpener &function)
+{
+    opener() = function;
+}
+
+const SettingsPageOpener &settingsPageOpener()
+{
+    return opener();
+}
+
+bool ensureInternetAccess()
+{
+    if (SettingsStore::boolValue(QStringLiteral("internetAccess")))
+        return true;
+    AppMainWindow *window = AppMainWindow::instance();
+    if (!opener()) {
+        window->showInformation(upperCaseFirst(textForId(InternetAccessOffTextId)));
+        return false;
+    }
+    if (window->askQuestion(upperCaseFirst(textForId(InternetAccessQuestionTextId)),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes)
+        opener()(window, QStringLiteral("internetAccess"));
+    // Not read again: the user starts the command anew once access is allowed.
+    return false;
+}
+
+void startAutoTagger()
+{
+    QObject scratch;
+    BufferedLogger logger;
+    AppMainWindow *window = AppMainWindow::instance();
+    const AudioFileSelection selection = *window->selection();
+    if (!ensureInternetAccess())
+        return;
+    const int files = int(selection.dataTypesByFile().size());
+    Logger::info(AutoTaggerStartedTextId, {files});
+
+    window->setBusyCursor(true);
+    try {
+        auto *ping = new PingApiCall(&scratch);
+        ping->execute(nullptr);
+    } catch (const Exception &) {
+        window->setBusyCursor(false);
+        Logger::error(PingFailedTextId, {QCoreApplication::organizationDomain()});
+        window->showLogMessages(&logger);
+        return;
+    }
+    window->setBusyCursor(false);
+
+    auto *thread = new IdMainHandlerThread(selection, &scratch);
+    const QPointer<IdMainHandlerThread> running(thread);
+    const bool finished = runProgressThread(thread, true, window);
+    if (!finished) {
+        // A cancelled worker still reads the files until it notices: the user must not remove
+        // or change them under it, so the command ends only once the worker has.
+        window->setBusyCursor(true);
+        while (running && !running->wait(20))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        window->setBusyCursor(false);
+    }
+    WebImageCache::clear();
+    if (!finished) {
+        Logger::info(AutoTaggerCanceledTextId);
+        return;
+    }
+    ModelUpdateOperation *result = thread->takeResult(&scratch);
+    if (!result) {
+        window->showLogMessages(&logger);
+        return;
+    }
+    window->setBusyCursor(true);
+    window->operationQueue()->apply(result);
+    window->setBusyCursor(false);
+    if (logger.lastError().level == NoLevel)
+        Logger::info(AutoTaggerDoneTextId, {files});
+    else
+        Logger::warning(AutoTaggerErrorsTextId);
+}

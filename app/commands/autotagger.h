@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QWidget;
+
+// Opens the settings dialog at the page with the name, over the parent. The settings dialog
+// registers it; until then the commands that would open a settings page are not offered.
+using SettingsPageOpener = std::function<void(QWidget *parent, const QString &page)>;
+void setSettingsPageOpener(const SettingsPageOpener &opener);
+const SettingsPageOpener &settingsPageOpener();
+
+// True when the user allowed internet access. Otherwise says so (offering the settings page
+// when there is one) and returns false: the command that asked does not go on.
+bool ensureInternetAccess();
+
+// The automatic tagger: checks internet access, pings the service, identifies the selected
+// files under the progress dialog and applies the result as one undo step.
+void startAutoTagger();

@@ -1,0 +1,49 @@
+#include "app/commands/commandtrees.h"
+
+#include <QMenu>
+#include <QWidget>
+
+#include "app/commands/editactions.h"
+#include "app/commands/fileactions.h"
+#include "app/commands/viewactions.h"
+#include "libgui/actions/actiontree.h"
+#include "libgui/ribbon/ribbonbar.h"
+
+void addCommandTrees(ActionTree *root, QWidget *window)
+{
+    // One line per tree, in the order of the menus.
+    root->childTrees.append(new FileActions(window));
+    root->childTrees.append(new EditActions(window));
+    root->childTrees.append(new ViewActions(window));
+
+    for (const ActionTree *tree : std::as_const(root->childTrees)) {
+        for (const ActionTree *group : tree->childTrees) {
+            for (QAction *action : group->actions) {
+                if (!window->actions().contains(action))
+                    window->addAction(action);
+                if (action->menu()) {
+                    for (QAction *entry : action->menu()->actions()) {
+                        if (!window->actions().contains(entry))
+                            window->addAction(entry);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void addQuickAccessCommands(RibbonBar *ribbon)
+{
+    for (QAction *action : {FileActions::saveAction(), EditActions::undoAction(), EditActions::redoAction(),
+                            FileActions::autoTagAction()})
+        ribbon->addQuickAccessAction(action);
+}
+
+void fillCellContextMenu(QMenu *menu)
+{
+    menu->addActions({EditActions::cutAction(), EditActions::copyAction(), EditActions::pasteAction()});
+    menu->addSeparator();
+    menu->addActions({EditActions::editAction(), EditActions::revertAction(), EditActions::removeAction()});
+    menu->addSeparator();
+    menu->addAction(EditActions::swapAction());
+}

@@ -1,0 +1,151 @@
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/commands/editactions.h"
+#include "app/commands/fileactions.h"
+#include "app/model/iaudiofilemodel.h"
+#include "app/model/modeldatatype.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/support_shell.h"
+#include "libcore/settings/settingsstore.h"
+#include "libtagging/model/audiofile.h"
+
+// A user's road through the commands on files made by Debian's encoders: a folder added
+// through the folder dialog, the titles of three files copied onto their albums, undone and
+// redone, saved, and read back by another program.
+class TestCommandJourney : public QObject
+{
+    Q_OBJECT
+private:
+    static bool run(const QString &program, const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
+    // Chooses the folder in the next folder dialog.
+    static void chooseFolderInDialog(const QString &folder)
+    {
+        auto *timer = new QTimer(qApp);
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, folder] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            dialog->setDirectory(folder);
+            dialog->selectFile(folder);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start();
+    }
+
+private Q_SLOTS:
+    void journey()
+    {
+        for (const char *tool : {"lame", "flac", "oggenc"}) {
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+                QSKIP("an encoder is missing");
+        }
+        if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+            QSKIP("python3 is missing");
+        QTemporaryDir scratch;
+        const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(run(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral(
+                 "import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
+                 "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
+                 "for i in range(22050)))\nw.close()")
+                 .arg(wav)}));
+        const QString music = scratch.filePath(QStringLiteral("Album"));
+        QDir().mkpath(music);
+        QVERIFY(
+            run(QStringLiteral("lame"),
+                {QStringLiteral("--quiet"), QStringLiteral("--tt"), QStringLiteral("First"),
+                 QStringLiteral("--tl"), QStringLiteral("Old"), wav, music + QStringLiteral("/one.mp3")}));
+        QVERIFY(run(QStringLiteral("flac"),
+                    {QStringLiteral("--silent"), QStringLiteral("-T"), QStringLiteral("TITLE=Second"),
+                     QStringLiteral("-T"), QStringLiteral("ALBUM=Old"), QStringLiteral("-o"),
+                     music + QStringLiteral("/two.flac"), wav}));
+        QVERIFY(run(QStringLiteral("oggenc"),
+                    {QStringLiteral("--quiet"), QStringLiteral("-t"), QStringLiteral("Third"),
+                     QStringLiteral("-l"), QStringLiteral("Old"), QStringLiteral("-o"),
+                     music + QStringLiteral("/three.ogg"), wav}));
+
+        AppMainWindow *w = testMainWindow();
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[0]"), QStringLiteral("title"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), QStringLiteral("album"));
+        w->onSettingsChanged();
+        w->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+
+        chooseFolderInDialog(music);
+        FileActions::addFolderAction()->trigger();
+        QTRY_COMPARE(w->model()->audioFiles().size(), 3);
+        QAbstractItemModel *items = w->model()->itemModel();
+        const int titleColumn = int(w->model()->dataTypes().indexOf(ModelDataType(TagItemType::Title)));
+        const int albumColumn = int(w->model()->dataTypes().indexOf(ModelDataType(TagItemType::Album)));
+        QVERIFY(titleColumn >= 0 && albumColumn >= 0);
+        const auto columnValues = [items](int column) {
+            QStringList values;
+            for (int row = 0; row < items->rowCount(); ++row)
+                values.append(items->index(row, column).data().toString());
+            return values;
+        };
+        const QStringList titles = columnValues(titleColumn);
+        QCOMPARE(columnValues(albumColumn), QStringList({"Old", "Old", "Old"}));
+
+        const auto selectColumn = [w, items](int column) {
+            w->tableView()->selectionModel()->select(
+                QItemSelection(items->index(0, column), items->index(2, column)),
+                QItemSelectionModel::ClearAndSelect);
+            QCoreApplication::processEvents();
+        };
+        selectColumn(titleColumn);
+        EditActions::copyAction()->trigger();
+        selectColumn(albumColumn);
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(columnValues(albumColumn), titles);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(columnValues(albumColumn), QStringList({"Old", "Old", "Old"}));
+        EditActions::redoAction()->trigger();
+        QCOMPARE(columnValues(albumColumn), titles);
+
+        // The save shows its log when it is done.
+        answerNextModal(QMessageBox::Ok);
+        FileActions::saveAllAction()->trigger();
+
+        for (AudioFile *file : w->model()->audioFiles()) {
+            QProcess mutagen;
+            mutagen.start(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,mutagen\nf=mutagen.File(sys.argv[1],easy=True)\n"
+                                "sys.stdout.buffer.write((f['title'][0]+'|'+f['album'][0]).encode())"),
+                 file->filePath()});
+            QVERIFY(mutagen.waitForFinished(60000));
+            if (mutagen.exitCode() != 0 && mutagen.readAllStandardError().contains("No module named"))
+                QSKIP("python3-mutagen is missing");
+            const QStringList parts =
+                QString::fromUtf8(mutagen.readAllStandardOutput()).split(QLatin1Char('|'));
+            QCOMPARE(parts.size(), 2);
+            QCOMPARE(parts.at(1), parts.at(0));
+        }
+    }
+};
+
+QTEST_MAIN(TestCommandJourney)
+#include "tst_commandjourney.moc"

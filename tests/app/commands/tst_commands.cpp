@@ -1,0 +1,624 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "app/commands/autotagger.h"
+#include "app/commands/commandstextids.h"
+#include "app/commands/editactions.h"
+#include "app/commands/fileactions.h"
+#include "app/commands/viewactions.h"
+#include "app/dialogs/modeldatatypetreeview.h"
+#include "app/model/datatypemodel.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/modeldatatype.h"
+#include "app/model/support_model.h"
+#include "app/operations/modelinsertoperation.h"
+#include "app/operations/operation.h"
+#include "app/operations/modifiedselectiontracker.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/logdockwidget.h"
+#include "app/shell/support_shell.h"
+#include "app/webservice/support_testservice.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/progress/progressdialog.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+
+namespace {
+const ModelDataType Title(TagItemType::Title);
+const ModelDataType Artist(TagItemType::Artist);
+const ModelDataType Album(TagItemType::Album);
+const ModelDataType FileName(FileProperty::fileName);
+
+bool logged(const BufferedLogger &log, quint32 code)
+{
+    for (const LogMessage &message : log.messages()) {
+        if (message.code == code)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+// The main window's commands, driven through their shared actions on the real window.
+class TestCommands : public QObject
+{
+    Q_OBJECT
+private:
+    AppMainWindow *w = nullptr;
+    AudioFileFactory *factory = nullptr;
+    QList<AudioFile *> files;
+
+    // Four files with title, artist and album "<t|a|b><n>".
+    void addFiles()
+    {
+        static int counter = 0;
+        files.clear();
+        for (int i = 0; i < 4; ++i) {
+            const QString n = QString::number(i);
+            files.append(factory->create(QStringLiteral("set%1/track%2.mp3").arg(counter).arg(i),
+                                         {{TagItemType::Title, QStringLiteral("t") + n},
+                                          {TagItemType::Artist, QStringLiteral("a") + n},
+                                          {TagItemType::Album, QStringLiteral("b") + n}}));
+        }
+        ++counter;
+        auto *insert = new ModelInsertOperation(AudioFileSelection(w->model()));
+        insert->files = files;
+        w->operationQueue()->apply(insert);
+        w->operationQueue()->clear();
+        QCoreApplication::processEvents();
+    }
+
+    QModelIndex cellOf(int file, const ModelDataType &type) const
+    {
+        const int row = int(w->model()->audioFiles().indexOf(files.at(file)));
+        const int column = int(w->model()->dataTypes().indexOf(type));
+        return w->model()->itemModel()->index(row, column);
+    }
+
+    // The block from file `top` to `bottom` and data type `left` to `right`.
+    void selectBlock(int top, int bottom, const ModelDataType &left, const ModelDataType &right)
+    {
+        const QItemSelection selection(cellOf(top, left), cellOf(bottom, right));
+        w->tableView()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        w->tableView()->selectionModel()->setCurrentIndex(cellOf(top, left), QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+    }
+
+    QString value(int file, const ModelDataType &type) const { return cellOf(file, type).data().toString(); }
+
+    QStringList column(const ModelDataType &type) const
+    {
+        QStringList values;
+        for (int i = 0; i < files.size(); ++i)
+            values.append(value(i, type));
+        return values;
+    }
+
+    QStringList table() const { return column(Title) + column(Artist) + column(Album); }
+
+    void removeAll()
+    {
+        w->operationQueue()->clear();
+        AudioFileModelData *data = w->model()->modelData();
+        data->removeAudioFiles(data->loadedFiles().values());
+        w->operationQueue()->clear();
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        w = testMainWindow();
+        const QStringList columns{QStringLiteral("title"), QStringLiteral("artist"), QStringLiteral("album"),
+                                  QStringLiteral("fileName")};
+        for (int i = 0; i < columns.size(); ++i)
+            SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[%1]").arg(i), columns.at(i));
+        w->onSettingsChanged();
+        w->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        factory = new AudioFileFactory();
+    }
+
+    void init() { addFiles(); }
+
+    void cleanup() { removeAll(); }
+
+    void cleanupTestCase()
+    {
+        removeAll();
+        delete factory;
+    }
+
+    void enabledStates_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<ModelDataType>("left");
+        QTest::addColumn<ModelDataType>("right");
+        // save, open, cut/copy/paste, swap, revert selection and delete selection, revert tag
+        QTest::addColumn<QList<bool>>("enabled");
+        QTest::newRow("no selection")
+            << -1 << -1 << Title << Title << QList<bool>{false, false, false, false, false, false};
+        QTest::newRow("one cell") << 0 << 0 << Title << Title
+                                  << QList<bool>{true, true, true, true, true, true};
+        QTest::newRow("cells of one file")
+            << 1 << 1 << Title << Album << QList<bool>{true, true, true, false, true, true};
+        QTest::newRow("rectangle") << 0 << 2 << Artist << Album
+                                   << QList<bool>{true, false, true, false, true, true};
+        QTest::newRow("whole rows") << 0 << 1 << Title << FileName
+                                    << QList<bool>{true, false, true, false, true, true};
+        QTest::newRow("file names only")
+            << 0 << 3 << FileName << FileName << QList<bool>{true, false, true, false, false, true};
+    }
+
+    void enabledStates()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QFETCH(ModelDataType, left);
+        QFETCH(ModelDataType, right);
+        QFETCH(QList<bool>, enabled);
+        if (top < 0) {
+            w->tableView()->clearSelection();
+            QCoreApplication::processEvents();
+        } else {
+            selectBlock(top, bottom, left, right);
+        }
+        QCOMPARE(FileActions::saveAction()->isEnabled(), enabled.at(0));
+        QCOMPARE(FileActions::removeFileAction()->isEnabled(), enabled.at(0));
+        QCOMPARE(FileActions::autoTagAction()->isEnabled(), enabled.at(0));
+        QVERIFY(FileActions::saveAllAction()->isEnabled());
+        QCOMPARE(FileActions::openInFileManagerAction()->isEnabled(), enabled.at(1));
+        QCOMPARE(FileActions::openInMusicPlayerAction()->isEnabled(), enabled.at(1));
+        for (QAction *action :
+             {EditActions::cutAction(), EditActions::copyAction(), EditActions::pasteAction()})
+            QCOMPARE(action->isEnabled(), enabled.at(2));
+        QCOMPARE(EditActions::swapAction()->isEnabled(), enabled.at(3));
+        QCOMPARE(EditActions::revertSelectionAction()->isEnabled(), enabled.at(4));
+        QCOMPARE(EditActions::deleteSelectionAction()->isEnabled(), enabled.at(4));
+        QCOMPARE(EditActions::revertTagAction()->isEnabled(), enabled.at(5));
+        QCOMPARE(EditActions::deleteTagAction()->isEnabled(), enabled.at(5));
+        // Without a query there is no match to step to; the never-disabled commands stay.
+        QVERIFY(!EditActions::nextMatchAction()->isEnabled());
+        QVERIFY(EditActions::selectAllAction()->isEnabled());
+        QVERIFY(EditActions::findAction()->isEnabled());
+    }
+
+    // After undoing the only step undo is off with empty help, and redo names the step.
+    void undoTexts()
+    {
+        QVERIFY(!EditActions::undoAction()->isEnabled());
+        selectBlock(0, 0, Title, Title);
+        EditActions::deleteSelectionAction()->trigger();
+        QVERIFY(EditActions::undoAction()->isEnabled());
+        QVERIFY(EditActions::undoAction()->whatsThis().contains(QStringLiteral("delete values")));
+        EditActions::undoAction()->trigger();
+        QVERIFY(!EditActions::undoAction()->isEnabled());
+        QVERIFY(EditActions::undoAction()->whatsThis().isEmpty());
+        QVERIFY(EditActions::redoAction()->isEnabled());
+        QVERIFY(EditActions::redoAction()->whatsThis().contains(QStringLiteral("delete values")));
+    }
+
+    // A 2 x 2 block copied onto a 4 x 2 block repeats down the block, as one undo step that
+    // undo takes back exactly.
+    void pasteRepeatsGrid()
+    {
+        const QStringList before = table();
+        selectBlock(0, 1, Title, Artist);
+        EditActions::copyAction()->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("t0\ta0\nt1\ta1"));
+        selectBlock(0, 3, Artist, Album);
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(column(Artist), QStringList({"t0", "t1", "t0", "t1"}));
+        QCOMPARE(column(Album), QStringList({"a0", "a1", "a0", "a1"}));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(table(), before);
+    }
+
+    // TAB-separated text from another program pastes as a grid from the selected cell.
+    void pasteText()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("x\ty\nz\tw"));
+        selectBlock(2, 2, Title, Title);
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(column(Title), QStringList({"t0", "t1", "x", "z"}));
+        QCOMPARE(column(Artist), QStringList({"a0", "a1", "y", "w"}));
+    }
+
+    // A grid that does not fit the block a whole number of times (or runs past the table's
+    // end) changes nothing and says so.
+    void pasteGridThatDoesNotFit_data()
+    {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("bottom");
+        QTest::newRow("2 rows onto 3") << 0 << 2;
+        QTest::newRow("2 rows onto the last row") << 3 << 3;
+    }
+
+    void pasteGridThatDoesNotFit()
+    {
+        QFETCH(int, top);
+        QFETCH(int, bottom);
+        QApplication::clipboard()->setText(QStringLiteral("x\ny"));
+        const QStringList before = table();
+        selectBlock(top, bottom, Title, Title);
+        BufferedLogger log;
+        answerNextModal(QMessageBox::Ok);
+        EditActions::pasteAction()->trigger();
+        QVERIFY(logged(log, GridDoesNotFitTextId));
+        QCOMPARE(table(), before);
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // One value onto titles and file names: the titles take it, the file names stay, and
+    // the warning names the file-name column.
+    void pasteOntoReadOnlyColumn()
+    {
+        QApplication::clipboard()->setText(QStringLiteral("same"));
+        const QStringList names = column(FileName);
+        selectBlock(0, 1, Album, FileName);
+        BufferedLogger log;
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(column(Album), QStringList({"same", "same", "b2", "b3"}));
+        QCOMPARE(column(FileName), names);
+        QVERIFY(logged(log, ColumnsFailedTextId));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+
+        // Nothing but read-only cells: an error and no step.
+        selectBlock(0, 1, FileName, FileName);
+        BufferedLogger second;
+        answerNextModal(QMessageBox::Ok);
+        EditActions::pasteAction()->trigger();
+        QVERIFY(logged(second, NoColumnTakesValuesTextId));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+    }
+
+    // Each command is one undo step, and undo brings back the exact values.
+    void oneUndoStep_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("cut") << "cut"
+                             << QStringList({"t0", "", "", "t3", "a0", "", "", "a3", "b0", "b1", "b2", "b3"});
+        QTest::newRow("delete values")
+            << "deleteSelection"
+            << QStringList({"t0", "", "", "t3", "a0", "", "", "a3", "b0", "b1", "b2", "b3"});
+        QTest::newRow("delete tag") << "deleteTag"
+                                    << QStringList(
+                                           {"t0", "", "", "t3", "a0", "", "", "a3", "b0", "", "", "b3"});
+    }
+
+    void oneUndoStep()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, after);
+        const QStringList before = table();
+        selectBlock(1, 2, Title, Artist);
+        QAction *action = command == QLatin1String("cut") ? EditActions::cutAction()
+            : command == QLatin1String("deleteSelection") ? EditActions::deleteSelectionAction()
+                                                          : EditActions::deleteTagAction();
+        action->trigger();
+        QCOMPARE(table(), after);
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        if (command == QLatin1String("cut"))
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("t1\ta1\nt2\ta2"));
+        EditActions::undoAction()->trigger();
+        QCOMPARE(table(), before);
+        EditActions::redoAction()->trigger();
+        QCOMPARE(table(), after);
+    }
+
+    // Swapping titles with artists over three files is one undo step named after both fields
+    // and the count; the changed cells become the selection; cancelling changes nothing.
+    void swap()
+    {
+        const QStringList before = table();
+        selectBlock(0, 2, Title, Title);
+        QVERIFY(EditActions::swapAction()->isEnabled());
+        const auto chooseArtist = [this](bool accept) {
+            QTimer::singleShot(50, this, [accept] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                auto *view = dialog->findChild<ModelDataTypeTreeView *>();
+                QVERIFY(view);
+                view->setCurrentIndex(view->dataTypeModel()->indexOf(Artist));
+                if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+            });
+        };
+        chooseArtist(false);
+        EditActions::swapAction()->trigger();
+        QCOMPARE(table(), before);
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+
+        chooseArtist(true);
+        EditActions::swapAction()->trigger();
+        QCOMPARE(column(Title), QStringList({"a0", "a1", "a2", "t3"}));
+        QCOMPARE(column(Artist), QStringList({"t0", "t1", "t2", "a3"}));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        QCOMPARE(w->operationQueue()->undoStack().last()->description(),
+                 QStringLiteral("swap title and artist of 3 files"));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->selection()->cellCount(), 6);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(table(), before);
+    }
+
+    // Revert goes back to the loaded values, of the selected cells or the whole tag.
+    void revert()
+    {
+        selectBlock(0, 1, Title, Album);
+        EditActions::deleteTagAction()->trigger();
+        QCOMPARE(value(0, Title), QString());
+        selectBlock(0, 0, Title, Title);
+        EditActions::revertSelectionAction()->trigger();
+        QCOMPARE(value(0, Title), QStringLiteral("t0"));
+        QCOMPARE(value(0, Artist), QString());
+        QCOMPARE(w->operationQueue()->undoStack().size(), 2);
+        selectBlock(1, 1, Artist, Artist);
+        EditActions::revertTagAction()->trigger();
+        QCOMPARE(QStringList({value(1, Title), value(1, Artist), value(1, Album)}),
+                 QStringList({"t1", "a1", "b1"}));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 3);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(value(1, Title), QString());
+    }
+
+    // Removing files with unsaved changes says how many of them have some; the removal is
+    // one undo step.
+    void removeNamesUnsavedFiles()
+    {
+        selectBlock(0, 0, Title, Title);
+        EditActions::deleteSelectionAction()->trigger();
+        selectBlock(0, 2, Title, Title);
+        QStringList texts;
+        answerNextModal(QMessageBox::No, &texts);
+        FileActions::removeFileAction()->trigger();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("3 selected files")), qPrintable(texts.first()));
+        QVERIFY2(texts.first().contains(QStringLiteral("1 of them have unsaved changes")),
+                 qPrintable(texts.first()));
+        QCOMPARE(w->model()->audioFiles().size(), 4);
+
+        texts.clear();
+        answerNextModal(QMessageBox::Yes, &texts);
+        FileActions::removeAllFilesAction()->trigger();
+        QVERIFY(texts.first().contains(QStringLiteral("all 4 files")));
+        QCOMPARE(w->model()->audioFiles().size(), 0);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(w->model()->audioFiles().size(), 4);
+    }
+
+    // Save writes the files with a selected cell and no other; save all writes every loaded
+    // file. Each shows the save's log when done.
+    void save()
+    {
+        selectBlock(0, 3, Album, Album);
+        EditActions::deleteSelectionAction()->trigger();
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), 4);
+        selectBlock(1, 2, Title, Title);
+        QStringList texts;
+        answerNextModal(QMessageBox::Ok, &texts);
+        FileActions::saveAction()->trigger();
+        QCOMPARE(texts.size(), 1);
+        const auto unsaved = tracker->modifiedSelection().dataTypesByFile();
+        QCOMPARE(QSet<AudioFile *>(unsaved.keyBegin(), unsaved.keyEnd()),
+                 QSet<AudioFile *>({files.at(0), files.at(3)}));
+        AudioFile reread(files.at(1)->filePath());
+        reread.readTags();
+        QVERIFY(reread.combinedTag());
+        QCOMPARE(reread.combinedTag()->itemTexts(TagItemType::Album), QStringList());
+        QCOMPARE(reread.combinedTag()->itemTexts(TagItemType::Title), QStringList({"t1"}));
+
+        answerNextModal(QMessageBox::Ok);
+        FileActions::saveAllAction()->trigger();
+        QVERIFY(tracker->modifiedSelection().isEmpty());
+    }
+
+    // The cell menu offers the shared edit commands, in their current enabled state.
+    void cellMenu()
+    {
+        selectBlock(0, 0, FileName, FileName);
+        QList<QAction *> offered;
+        QTimer::singleShot(100, this, [&offered] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            offered = menu->actions();
+            menu->close();
+        });
+        const QRect cell = w->tableView()->visualRect(cellOf(0, FileName));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
+                                w->tableView()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(w->tableView()->viewport(), &event);
+        QVERIFY(offered.contains(EditActions::copyAction()));
+        QVERIFY(offered.contains(EditActions::pasteAction()));
+        QVERIFY(offered.contains(EditActions::removeAction()));
+        QVERIFY(offered.contains(EditActions::swapAction()));
+        QVERIFY(!EditActions::swapAction()->isEnabled());
+    }
+
+    // Invert selection toggles every cell; on an empty table it does nothing.
+    void invertSelection()
+    {
+        selectBlock(0, 3, Title, Title);
+        EditActions::invertSelectionAction()->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(!w->selection()->filesByDataType().contains(Title));
+        QCOMPARE(w->selection()->filesByDataType().value(Artist).size(), 4);
+        removeAll();
+        EditActions::invertSelectionAction()->trigger();
+        QCoreApplication::processEvents();
+        QVERIFY(w->selection()->isEmpty());
+    }
+
+    // The toggles follow their docks, however the docks were shown or hidden.
+    void dockToggles()
+    {
+        QDockWidget *log = w->logDock();
+        log->show();
+        QVERIFY(ViewActions::logDockAction()->isChecked());
+        log->close();
+        QVERIFY(!ViewActions::logDockAction()->isChecked());
+        ViewActions::logDockAction()->trigger();
+        QVERIFY(log->isVisible());
+        QVERIFY(ViewActions::logDockAction()->isChecked());
+    }
+
+    // With internet access off the automatic tagger says so and changes nothing.
+    void autoTaggerWithoutAccess()
+    {
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        selectBlock(0, 1, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        answerNextModal(QMessageBox::Ok, &texts);
+        FileActions::autoTagAction()->trigger();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY(log.messages().isEmpty());
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // Once the settings dialog can be opened at a page, the question offers it: Yes opens the
+    // internet-access page, and either answer ends the command.
+    void autoTaggerOffersSettings_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("yes") << int(QMessageBox::Yes) << QStringList({"internetAccess"});
+        QTest::newRow("no") << int(QMessageBox::No) << QStringList();
+    }
+
+    void autoTaggerOffersSettings()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, opened);
+        QStringList pages;
+        setSettingsPageOpener([&pages](QWidget *, const QString &page) { pages.append(page); });
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        selectBlock(0, 1, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        answerNextModal(QMessageBox::StandardButton(answer), &texts);
+        FileActions::autoTagAction()->trigger();
+        setSettingsPageOpener({});
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(pages, opened);
+        QVERIFY(log.messages().isEmpty());
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // A service that refuses or is busy: the failure is shown, the engine never starts and
+    // nothing changes.
+    void autoTaggerServiceFails_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("refused") << 403;
+        QTest::newRow("server error") << 500;
+        QTest::newRow("busy") << 0;
+    }
+
+    void autoTaggerServiceFails()
+    {
+        QFETCH(int, status);
+        TestMetadataService *service = startTestService(this);
+        QVERIFY(service);
+        service->queue({status ? httpReply(status) : busyReply()});
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        const QStringList before = table();
+        selectBlock(0, 1, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        answerNextModal(QMessageBox::Ok, &texts);
+        FileActions::autoTagAction()->trigger();
+        QVERIFY(logged(log, AutoTaggerStartedTextId));
+        QVERIFY(logged(log, PingFailedTextId));
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(service->calls.size(), 1);
+        QCOMPARE(table(), before);
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        delete service;
+    }
+
+    // The service answers: the identification runs under the progress dialog and its result
+    // is one undo step that undo takes back; a lookup the service cannot answer is shown and
+    // changes nothing; a cancelled run changes nothing and shows nothing, and its worker has
+    // ended before the command returns (cleanup then removes the files it was reading).
+    void autoTaggerAnswered_data()
+    {
+        QTest::addColumn<QString>("lookup");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("answered") << "answered" << QStringList() << 1;
+        QTest::newRow("not answered") << "empty" << QStringList({"LogMessageDialog"}) << 0;
+        QTest::newRow("cancelled") << "slow" << QStringList({"ProgressDialog"}) << 0;
+    }
+
+    void autoTaggerAnswered()
+    {
+        QFETCH(QString, lookup);
+        QFETCH(QStringList, dialogs);
+        QFETCH(int, steps);
+        TestMetadataService *service = startTestService(this);
+        QVERIFY(service);
+        QString data = QStringLiteral("<g><m k='14' v='Service Artist'/><m k='1' v='Service Album'/>");
+        for (int i = 0; i < files.size(); ++i)
+            data += QStringLiteral("<f><x k='14'/><x k='1'/><m k='140' v='Track %1'/></f>").arg(i + 1);
+        data += QStringLiteral("</g>");
+        const TestMetadataService::Reply answer =
+            lookup == QLatin1String("answered") ? okReply(data) : okReply();
+        service->queue({okReply(), lookup == QLatin1String("slow") ? delayedReply(3000, answer) : answer});
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        const QStringList before = table();
+        selectBlock(0, 3, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        // Cancels the progress dialog when asked to, and closes whatever else opens.
+        const bool cancel = lookup == QLatin1String("slow");
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&texts, cancel] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || (!cancel && qobject_cast<ProgressDialog *>(dialog)))
+                return;
+            texts.append(QString::fromLatin1(dialog->metaObject()->className()));
+            dialog->reject();
+        });
+        watcher.start();
+        FileActions::autoTagAction()->trigger();
+        watcher.stop();
+        QVERIFY(logged(log, AutoTaggerStartedTextId));
+        QCOMPARE(texts, dialogs);
+        QCOMPARE(int(w->operationQueue()->undoStack().size()), steps);
+        QCOMPARE(logged(log, AutoTaggerCanceledTextId), cancel);
+        if (steps) {
+            // Errors logged on the way (a file without fingerprint, say) turn the summary into
+            // a warning.
+            const bool errors = log.lastError().level != NoLevel;
+            QCOMPARE(logged(log, AutoTaggerDoneTextId), !errors);
+            QCOMPARE(logged(log, AutoTaggerErrorsTextId), errors);
+            QCOMPARE(column(Title), QStringList({"Track 1", "Track 2", "Track 3", "Track 4"}));
+            EditActions::undoAction()->trigger();
+        }
+        QCOMPARE(table(), before);
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        delete service;
+    }
+};
+
+QTEST_MAIN(TestCommands)
+#include "tst_commands.moc"
