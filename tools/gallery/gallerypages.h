@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The artwork editor in its states (one image, rows, mixed, damaged, none) and its tool dialogs.
+void renderArtwork(Gallery &gallery);
