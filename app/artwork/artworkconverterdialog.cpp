@@ -78,8 +78,9 @@ ArtworkConverterDialog::ArtworkConverterDialog(ArtworkTagEditorWidget *editor, Q
     keepFormatButton = new QRadioButton(label(ArtworkKeepFormatTextId));
     keepFormatButton->hide();
     formatLayout->addWidget(keepFormatButton);
-    const QString currentFormat =
-        state && state->uniform.at(FormatProperty) ? state->values.at(FormatProperty).toString() : QString();
+    const QString currentFormat = state && state->uniform.at(ArtworkProperty::Format)
+        ? state->values.at(ArtworkProperty::Format).toString()
+        : QString();
     bool matched = false;
     for (const QString &format : offeredFormats()) {
         auto *button = new QRadioButton(format.toUpper());
@@ -112,7 +113,7 @@ ArtworkConverterDialog::ArtworkConverterDialog(ArtworkTagEditorWidget *editor, Q
     qualityLayout->addWidget(customQualityButton);
     qualityLayout->addWidget(qualitySelector);
 
-    if (state && state->uniform.at(FormatProperty)) {
+    if (state && state->uniform.at(ArtworkProperty::Format)) {
         qualitySupported = supportsQuality(currentFormat);
     } else if (state) {
         for (AudioFile *file : editor->files()) {
@@ -125,8 +126,8 @@ ArtworkConverterDialog::ArtworkConverterDialog(ArtworkTagEditorWidget *editor, Q
     }
     if (!qualitySupported) {
         qualitySelector->setValue(90);
-    } else if (state && state->uniform.at(QualityProperty)) {
-        const int quality = state->values.at(QualityProperty).toInt();
+    } else if (state && state->uniform.at(ArtworkProperty::Quality)) {
+        const int quality = state->values.at(ArtworkProperty::Quality).toInt();
         if (quality == -1) {
             qualitySelector->setValue(90);
         } else {
@@ -255,10 +256,10 @@ void ArtworkConverterDialog::accept()
     }
     state->images = converted;
 
-    if (!keepFormatButton->isChecked() && state->uniform.at(LinkedFileProperty)) {
-        const QString path = withoutTrailingSlash(state->values.at(LinkedFileProperty).toString());
+    if (!keepFormatButton->isChecked() && state->uniform.at(ArtworkProperty::LinkedFile)) {
+        const QString path = withoutTrailingSlash(state->values.at(ArtworkProperty::LinkedFile).toString());
         if (!path.isEmpty() && !QFileInfo(path).suffix().isEmpty())
-            state->values[LinkedFileProperty] =
+            state->values[ArtworkProperty::LinkedFile] =
                 QStringLiteral("%1.%2").arg(removeSuffix(path), formatSuffix(selectedFormat()));
     }
     QDialog::accept();

@@ -116,19 +116,21 @@ void ArtworkDetailsWidget::updateGui()
     const ArtworkRowState *state = currentRowState();
     if (!state)
         return;
-    const bool typeUniform = state->uniform.at(PictureTypeProperty);
+    const bool typeUniform = state->uniform.at(ArtworkProperty::PictureType);
     TagEditorWidget::setInputWidgetEnabled(typeCombo, typeUniform);
     typeEditButton->setVisible(!typeUniform);
-    typeUndoButton->setVisible(typeUniform && !state->initiallyUniform.at(PictureTypeProperty));
+    typeUndoButton->setVisible(typeUniform && !state->initiallyUniform.at(ArtworkProperty::PictureType));
     if (typeUniform)
-        typeCombo->setCurrentIndex(typeCombo->findData(state->values.at(PictureTypeProperty).toInt()));
+        typeCombo->setCurrentIndex(
+            typeCombo->findData(state->values.at(ArtworkProperty::PictureType).toInt()));
 
-    const bool descriptionUniform = state->uniform.at(DescriptionProperty);
+    const bool descriptionUniform = state->uniform.at(ArtworkProperty::Description);
     TagEditorWidget::setInputWidgetEnabled(descriptionEdit, descriptionUniform);
     descriptionEditButton->setVisible(!descriptionUniform);
-    descriptionUndoButton->setVisible(descriptionUniform && !state->initiallyUniform.at(DescriptionProperty));
+    descriptionUndoButton->setVisible(descriptionUniform
+                                      && !state->initiallyUniform.at(ArtworkProperty::Description));
     if (descriptionUniform)
-        descriptionEdit->setText(state->values.at(DescriptionProperty).toString());
+        descriptionEdit->setText(state->values.at(ArtworkProperty::Description).toString());
 
     auto show = [state](QLabel *valueLabel, int property,
                         const std::function<QString(const QVariant &)> &text) {
@@ -141,16 +143,16 @@ void ArtworkDetailsWidget::updateGui()
         QString text = textForId(ArtworkPixelsTextId);
         return upperCaseFirst(argInt(text, value.toInt()));
     };
-    show(widthLabel, WidthProperty, pixels);
-    show(heightLabel, HeightProperty, pixels);
-    show(byteSizeLabel, ByteSizeProperty,
+    show(widthLabel, ArtworkProperty::Width, pixels);
+    show(heightLabel, ArtworkProperty::Height, pixels);
+    show(byteSizeLabel, ArtworkProperty::ByteSize,
          [](const QVariant &value) { return upperCaseFirst(formatByteSize(value.toLongLong(), true)); });
-    show(linkedFileLabel, LinkedFileProperty, [](const QVariant &value) {
+    show(linkedFileLabel, ArtworkProperty::LinkedFile, [](const QVariant &value) {
         const QString path = value.toString();
         return path.isEmpty() ? label(ArtworkInTagTextId) : QDir::toNativeSeparators(path);
     });
-    show(formatLabel, FormatProperty, [](const QVariant &value) { return value.toString(); });
-    show(qualityLabel, QualityProperty, [](const QVariant &value) {
+    show(formatLabel, ArtworkProperty::Format, [](const QVariant &value) { return value.toString(); });
+    show(qualityLabel, ArtworkProperty::Quality, [](const QVariant &value) {
         const int quality = value.toInt();
         return quality == -1 ? label(ArtworkDefaultQualityTextId)
                              : QString::number(quality) + QStringLiteral(" %");
@@ -162,10 +164,10 @@ void ArtworkDetailsWidget::readInputValues()
     ArtworkRowState *state = currentRowState();
     if (!state)
         return;
-    if (state->uniform.at(PictureTypeProperty) && typeCombo->currentIndex() >= 0)
-        state->values[PictureTypeProperty] = typeCombo->currentData();
-    if (state->uniform.at(DescriptionProperty))
-        state->values[DescriptionProperty] = descriptionEdit->text();
+    if (state->uniform.at(ArtworkProperty::PictureType) && typeCombo->currentIndex() >= 0)
+        state->values[ArtworkProperty::PictureType] = typeCombo->currentData();
+    if (state->uniform.at(ArtworkProperty::Description))
+        state->values[ArtworkProperty::Description] = descriptionEdit->text();
 }
 
 void ArtworkDetailsWidget::onTypeUniformStateChanged()
@@ -173,9 +175,10 @@ void ArtworkDetailsWidget::onTypeUniformStateChanged()
     ArtworkRowState *state = currentRowState();
     if (!state)
         return;
-    const bool uniform = !state->uniform.at(PictureTypeProperty);
-    state->uniform[PictureTypeProperty] = uniform;
-    state->values[PictureTypeProperty] = uniform ? QVariant(int(ArtworkTagItem::FrontCover)) : QVariant();
+    const bool uniform = !state->uniform.at(ArtworkProperty::PictureType);
+    state->uniform[ArtworkProperty::PictureType] = uniform;
+    state->values[ArtworkProperty::PictureType] =
+        uniform ? QVariant(int(ArtworkTagItem::FrontCover)) : QVariant();
     updateGui();
     if (uniform)
         typeCombo->setFocus(Qt::OtherFocusReason);
@@ -186,9 +189,9 @@ void ArtworkDetailsWidget::onDescriptionUniformStateChanged()
     ArtworkRowState *state = currentRowState();
     if (!state)
         return;
-    const bool uniform = !state->uniform.at(DescriptionProperty);
-    state->uniform[DescriptionProperty] = uniform;
-    state->values[DescriptionProperty] = uniform ? QVariant(QString()) : QVariant();
+    const bool uniform = !state->uniform.at(ArtworkProperty::Description);
+    state->uniform[ArtworkProperty::Description] = uniform;
+    state->values[ArtworkProperty::Description] = uniform ? QVariant(QString()) : QVariant();
     updateGui();
     if (uniform)
         descriptionEdit->setFocus(Qt::OtherFocusReason);

@@ -42,7 +42,7 @@ ArtworkResizeDialog::ArtworkResizeDialog(ArtworkTagEditorWidget *editor, Qt::Win
             maxWidth = qMax(maxWidth, image.width);
             maxHeight = qMax(maxHeight, image.height);
         }
-        sameSize = state->uniform.at(WidthProperty) && state->uniform.at(HeightProperty);
+        sameSize = state->uniform.at(ArtworkProperty::Width) && state->uniform.at(ArtworkProperty::Height);
     }
 
     static const QIcon icon = loadIcon(QStringLiteral("resizeImage"));

@@ -9,25 +9,27 @@
 class AudioFile;
 
 // The properties of one artwork row, by index.
-enum ArtworkProperty : int {
-    ImageProperty = 0,
-    PictureTypeProperty = 1,
-    WidthProperty = 2,
-    HeightProperty = 3,
-    ByteSizeProperty = 4,
-    LinkedFileProperty = 5,
-    DescriptionProperty = 6,
-    FormatProperty = 7,
-    QualityProperty = 8,
-    ArtworkPropertyCount = 9,
+namespace ArtworkProperty {
+enum : int {
+    Image = 0,
+    PictureType = 1,
+    Width = 2,
+    Height = 3,
+    ByteSize = 4,
+    LinkedFile = 5,
+    Description = 6,
+    Format = 7,
+    Quality = 8,
+    Count = 9,
 };
+} // namespace ArtworkProperty
 
 // The artwork editor's state of one row over the selected files: the images as loaded and as
 // they are now, and per property whether the files share a value and which.
 struct ArtworkRowState {
     QHash<AudioFile *, CodedImage> loadedImages;
     QHash<AudioFile *, CodedImage> images;
-    QList<bool> uniform = QList<bool>(ArtworkPropertyCount, true);
-    QList<bool> initiallyUniform = QList<bool>(ArtworkPropertyCount, true);
-    QList<QVariant> values = QList<QVariant>(ArtworkPropertyCount);
+    QList<bool> uniform = QList<bool>(ArtworkProperty::Count, true);
+    QList<bool> initiallyUniform = QList<bool>(ArtworkProperty::Count, true);
+    QList<QVariant> values = QList<QVariant>(ArtworkProperty::Count);
 };

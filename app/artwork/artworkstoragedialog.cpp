@@ -105,8 +105,9 @@ ArtworkStorageDialog::ArtworkStorageDialog(ArtworkTagEditorWidget *editor, Qt::W
         tagButton->setChecked(true);
     } else {
         fileButton->setChecked(true);
-        if (state && state->uniform.at(LinkedFileProperty)) {
-            pathEdit->setText(QDir::toNativeSeparators(state->values.at(LinkedFileProperty).toString()));
+        if (state && state->uniform.at(ArtworkProperty::LinkedFile)) {
+            pathEdit->setText(
+                QDir::toNativeSeparators(state->values.at(ArtworkProperty::LinkedFile).toString()));
         } else {
             TagEditorWidget::setInputWidgetEnabled(pathEdit, false);
             editButton->show();
@@ -126,8 +127,8 @@ ArtworkStorageDialog::ArtworkStorageDialog(ArtworkTagEditorWidget *editor, Qt::W
 void ArtworkStorageDialog::computeStorageMode()
 {
     const ArtworkRowState *state = m_editor->currentRowState();
-    if (state && state->uniform.at(LinkedFileProperty)) {
-        storageMode = state->values.at(LinkedFileProperty).toString().isEmpty() ? 1 : 2;
+    if (state && state->uniform.at(ArtworkProperty::LinkedFile)) {
+        storageMode = state->values.at(ArtworkProperty::LinkedFile).toString().isEmpty() ? 1 : 2;
         return;
     }
     storageMode = 1;
@@ -152,7 +153,7 @@ void ArtworkStorageDialog::computeStorageMode()
 void ArtworkStorageDialog::computeFormatSuffix()
 {
     const ArtworkRowState *state = m_editor->currentRowState();
-    if (!state || !state->uniform.at(FormatProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Format))
         return;
     for (AudioFile *file : m_editor->files()) {
         const CodedImage image = state->images.value(file);
@@ -312,8 +313,8 @@ void ArtworkStorageDialog::accept()
 {
     ArtworkRowState *state = m_editor->currentRowState();
     if (state && tagButton->isChecked()) {
-        state->uniform[LinkedFileProperty] = true;
-        state->values[LinkedFileProperty] = QString();
+        state->uniform[ArtworkProperty::LinkedFile] = true;
+        state->values[ArtworkProperty::LinkedFile] = QString();
     } else if (state && fileButton->isChecked() && editButton->isHidden()) {
         QString path = enteredPath();
         if (QFileInfo(path).suffix().isEmpty() && !formatSuffix.isEmpty()) {
@@ -322,8 +323,8 @@ void ArtworkStorageDialog::accept()
             else
                 path += QStringLiteral(".%1").arg(formatSuffix);
         }
-        state->uniform[LinkedFileProperty] = true;
-        state->values[LinkedFileProperty] = sanitizePath(path);
+        state->uniform[ArtworkProperty::LinkedFile] = true;
+        state->values[ArtworkProperty::LinkedFile] = sanitizePath(path);
     }
     QDialog::accept();
 }

@@ -63,13 +63,13 @@ QString label(quint32 textId)
 QVariant propertyValue(const CodedImage &image, const ArtworkTagItem *item, int property)
 {
     switch (property) {
-    case ImageProperty:
+    case ArtworkProperty::Image:
         return QVariant::fromValue(image);
-    case PictureTypeProperty:
+    case ArtworkProperty::PictureType:
         return item ? QVariant(item->pictureType) : QVariant();
-    case LinkedFileProperty:
+    case ArtworkProperty::LinkedFile:
         return item ? QVariant(item->linkedFile()) : QVariant();
-    case DescriptionProperty:
+    case ArtworkProperty::Description:
         return item ? QVariant(item->description) : QVariant();
     default:
         break;
@@ -77,15 +77,15 @@ QVariant propertyValue(const CodedImage &image, const ArtworkTagItem *item, int 
     if (image.isEmpty())
         return QVariant();
     switch (property) {
-    case WidthProperty:
+    case ArtworkProperty::Width:
         return image.width;
-    case HeightProperty:
+    case ArtworkProperty::Height:
         return image.height;
-    case ByteSizeProperty:
+    case ArtworkProperty::ByteSize:
         return int(image.data.size());
-    case FormatProperty:
+    case ArtworkProperty::Format:
         return image.format.toUpper();
-    case QualityProperty:
+    case ArtworkProperty::Quality:
         return image.quality;
     default:
         return QVariant();
@@ -94,7 +94,7 @@ QVariant propertyValue(const CodedImage &image, const ArtworkTagItem *item, int 
 
 bool sameValue(const QVariant &a, const QVariant &b, int property)
 {
-    if (property == ImageProperty)
+    if (property == ArtworkProperty::Image)
         return a.value<CodedImage>() == b.value<CodedImage>();
     return a == b;
 }
@@ -294,13 +294,13 @@ void ArtworkTagEditorWidget::buildRowState(int row)
         state.images.insert(file, image);
     }
     m_rows.insert(qBound(0, row, int(m_rows.size())), state);
-    for (int property = 0; property < ArtworkPropertyCount; ++property)
+    for (int property = 0; property < ArtworkProperty::Count; ++property)
         updateProperty(row, property);
 }
 
 void ArtworkTagEditorWidget::updateProperty(int row, int property)
 {
-    if (row < 0 || row >= m_rows.size() || property < 0 || property >= ArtworkPropertyCount)
+    if (row < 0 || row >= m_rows.size() || property < 0 || property >= ArtworkProperty::Count)
         return;
     ArtworkRowState &state = m_rows[row];
     QVariant common;
@@ -344,8 +344,8 @@ void ArtworkTagEditorWidget::onClipboardChanged()
         toolBar->show();
         imageStack->show();
         taskWidget->hide();
-        if (state->uniform.at(ImageProperty)) {
-            image = state->values.at(ImageProperty).value<CodedImage>();
+        if (state->uniform.at(ArtworkProperty::Image)) {
+            image = state->values.at(ArtworkProperty::Image).value<CodedImage>();
             imageStack->setCurrentWidget(image.isEmpty() ? static_cast<QWidget *>(noArtworkLabel)
                                                          : artworkLabel);
         } else {
@@ -354,16 +354,16 @@ void ArtworkTagEditorWidget::onClipboardChanged()
         if (captionLabel) {
             QString caption;
             if (!image.isEmpty()) {
-                if (state->uniform.at(FormatProperty))
-                    caption += state->values.at(FormatProperty).toString() + QStringLiteral(", ");
-                if (state->uniform.at(WidthProperty) && state->uniform.at(HeightProperty)) {
+                if (state->uniform.at(ArtworkProperty::Format))
+                    caption += state->values.at(ArtworkProperty::Format).toString() + QStringLiteral(", ");
+                if (state->uniform.at(ArtworkProperty::Width) && state->uniform.at(ArtworkProperty::Height)) {
                     QString dimensions = textForId(ArtworkDimensionsTextId);
-                    argInt(dimensions, state->values.at(WidthProperty).toInt());
-                    argInt(dimensions, state->values.at(HeightProperty).toInt());
+                    argInt(dimensions, state->values.at(ArtworkProperty::Width).toInt());
+                    argInt(dimensions, state->values.at(ArtworkProperty::Height).toInt());
                     caption += dimensions + QStringLiteral(", ");
                 }
-                if (state->uniform.at(ByteSizeProperty))
-                    caption += formatByteSize(state->values.at(ByteSizeProperty).toLongLong(), true);
+                if (state->uniform.at(ArtworkProperty::ByteSize))
+                    caption += formatByteSize(state->values.at(ArtworkProperty::ByteSize).toLongLong(), true);
                 if (caption.endsWith(QStringLiteral(", ")))
                     caption.chop(2);
             }
@@ -516,15 +516,18 @@ void ArtworkTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
     auto *artwork = static_cast<ArtworkTagItem *>(item);
     const ArtworkRowState &state = m_rows.at(row);
     artwork->setImage(state.images.value(file));
-    if (state.uniform.at(PictureTypeProperty) && state.values.at(PictureTypeProperty).isValid())
-        artwork->pictureType = state.values.at(PictureTypeProperty).toInt();
-    if (state.uniform.at(LinkedFileProperty) && state.values.at(LinkedFileProperty).isValid()) {
-        const QString linkedFile = state.values.at(LinkedFileProperty).toString();
+    if (state.uniform.at(ArtworkProperty::PictureType)
+        && state.values.at(ArtworkProperty::PictureType).isValid())
+        artwork->pictureType = state.values.at(ArtworkProperty::PictureType).toInt();
+    if (state.uniform.at(ArtworkProperty::LinkedFile)
+        && state.values.at(ArtworkProperty::LinkedFile).isValid()) {
+        const QString linkedFile = state.values.at(ArtworkProperty::LinkedFile).toString();
         // An embedded picture writes no image file, so clearing the path needs no more.
         artwork->setLinkedFile(linkedFile);
     }
-    if (state.uniform.at(DescriptionProperty) && state.values.at(DescriptionProperty).isValid())
-        artwork->description = state.values.at(DescriptionProperty).toString();
+    if (state.uniform.at(ArtworkProperty::Description)
+        && state.values.at(ArtworkProperty::Description).isValid())
+        artwork->description = state.values.at(ArtworkProperty::Description).toString();
 }
 
 void ArtworkTagEditorWidget::finishEditing(QEvent *event)
@@ -660,10 +663,10 @@ void ArtworkTagEditorWidget::dropEvent(QDropEvent *event)
 void ArtworkTagEditorWidget::onCopyArtwork()
 {
     ArtworkRowState *state = currentRowState();
-    if (!state || !state->uniform.at(ImageProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
     bool allUniform = true;
-    for (int property = PictureTypeProperty; property < ArtworkPropertyCount; ++property)
+    for (int property = ArtworkProperty::PictureType; property < ArtworkProperty::Count; ++property)
         allUniform = allUniform && state->uniform.at(property);
     MimeDataEntry *entry = nullptr;
     if (allUniform) {
@@ -673,14 +676,14 @@ void ArtworkTagEditorWidget::onCopyArtwork()
             entry = new TagItemMimeDataEntry(item);
     }
     if (!entry)
-        entry = new VariantMimeDataEntry(state->values.at(ImageProperty), ImageFormat);
+        entry = new VariantMimeDataEntry(state->values.at(ArtworkProperty::Image), ImageFormat);
     QApplication::clipboard()->setMimeData(new ExtMimeData(entry));
 }
 
 void ArtworkTagEditorWidget::onCutArtwork()
 {
     ArtworkRowState *state = currentRowState();
-    if (!state || !state->uniform.at(ImageProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
     onCopyArtwork();
     onRowRemoved(m_currentRow);
@@ -690,9 +693,9 @@ void ArtworkTagEditorWidget::onCutArtwork()
 void ArtworkTagEditorWidget::onArtworkDragStarted()
 {
     ArtworkRowState *state = currentRowState();
-    if (!state || !state->uniform.at(ImageProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
-    const CodedImage image = state->values.at(ImageProperty).value<CodedImage>();
+    const CodedImage image = state->values.at(ArtworkProperty::Image).value<CodedImage>();
     QPixmap pixmap = QPixmap::fromImage(image.image());
     if (pixmap.width() > 256 || pixmap.height() > 256)
         pixmap = pixmap.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -757,9 +760,9 @@ void ArtworkTagEditorWidget::onImportArtwork()
 void ArtworkTagEditorWidget::onExportArtwork()
 {
     ArtworkRowState *state = currentRowState();
-    if (!state || !state->uniform.at(ImageProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
-    const CodedImage image = state->values.at(ImageProperty).value<CodedImage>();
+    const CodedImage image = state->values.at(ArtworkProperty::Image).value<CodedImage>();
     if (image.isEmpty())
         return;
     const QString filter = QStringLiteral("%1 (*.%2)").arg(label(ArtworkImageFilesTextId), image.suffix());
@@ -793,13 +796,15 @@ void ArtworkTagEditorWidget::runTool(const QList<int> &properties, quint32 descr
 
 void ArtworkTagEditorWidget::onResizeArtwork()
 {
-    runTool<ArtworkResizeDialog>({ImageProperty, WidthProperty, HeightProperty, ByteSizeProperty},
-                                 ArtworkResizedTextId);
+    runTool<ArtworkResizeDialog>(
+        {ArtworkProperty::Image, ArtworkProperty::Width, ArtworkProperty::Height, ArtworkProperty::ByteSize},
+        ArtworkResizedTextId);
 }
 
 void ArtworkTagEditorWidget::onConvertArtwork()
 {
-    runTool<ArtworkConverterDialog>({ImageProperty, ByteSizeProperty, FormatProperty, QualityProperty},
+    runTool<ArtworkConverterDialog>({ArtworkProperty::Image, ArtworkProperty::ByteSize,
+                                     ArtworkProperty::Format, ArtworkProperty::Quality},
                                     ArtworkConvertedTextId);
 }
 
@@ -858,9 +863,9 @@ void ArtworkTagEditorWidget::onShowArtworkInfo()
 void ArtworkTagEditorWidget::onShowArtworkImage()
 {
     ArtworkRowState *state = currentRowState();
-    if (!state || !state->uniform.at(ImageProperty))
+    if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
-    const CodedImage image = state->values.at(ImageProperty).value<CodedImage>();
+    const CodedImage image = state->values.at(ArtworkProperty::Image).value<CodedImage>();
     if (image.isEmpty())
         return;
     ContentDialog dialog(this, "zoomIn", ArtworkImageTitleTextId);

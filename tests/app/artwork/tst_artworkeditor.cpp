@@ -226,6 +226,8 @@ private Q_SLOTS:
     void failedEncodeKeepsImage();
     void storage_data();
     void storage();
+    void storageKeepsEachFile();
+    void commandsThatChangeNothing();
     void linkedFilesOnSave();
 };
 
@@ -243,9 +245,9 @@ void TestArtworkEditor::rowStates()
     QCOMPARE(editor->currentRow(), 0);
     // Row 0: two JPEGs and a damaged picture: the image is mixed, the type too.
     const ArtworkRowState &row0 = editor->rows().at(0);
-    QVERIFY(!row0.uniform.at(ImageProperty));
-    QVERIFY(!row0.uniform.at(PictureTypeProperty));
-    QVERIFY(!row0.uniform.at(DescriptionProperty));
+    QVERIFY(!row0.uniform.at(ArtworkProperty::Image));
+    QVERIFY(!row0.uniform.at(ArtworkProperty::PictureType));
+    QVERIFY(!row0.uniform.at(ArtworkProperty::Description));
     QCOMPARE(editor->imageStack->currentWidget(), qobject_cast<QWidget *>(editor->mixedLabel));
     QVERIFY(!editor->exportAction->isEnabled());
     QVERIFY(!editor->copyAction->isEnabled());
@@ -265,12 +267,12 @@ void TestArtworkEditor::rowStates()
     editor->nextButton->click();
     QCOMPARE(editor->currentRow(), 1);
     const ArtworkRowState &row1 = editor->rows().at(1);
-    QVERIFY(!row1.uniform.at(ImageProperty));
-    QVERIFY(!row1.uniform.at(PictureTypeProperty)); // 4 and 5
-    QVERIFY(row1.uniform.at(LinkedFileProperty));
-    QCOMPARE(row1.values.at(LinkedFileProperty).toString(), QString());
-    QCOMPARE(row1.values.at(FormatProperty).toString(), QStringLiteral("PNG"));
-    QVERIFY(!row1.uniform.at(WidthProperty));
+    QVERIFY(!row1.uniform.at(ArtworkProperty::Image));
+    QVERIFY(!row1.uniform.at(ArtworkProperty::PictureType)); // 4 and 5
+    QVERIFY(row1.uniform.at(ArtworkProperty::LinkedFile));
+    QCOMPARE(row1.values.at(ArtworkProperty::LinkedFile).toString(), QString());
+    QCOMPARE(row1.values.at(ArtworkProperty::Format).toString(), QStringLiteral("PNG"));
+    QVERIFY(!row1.uniform.at(ArtworkProperty::Width));
 
     // Two files with the same front cover: one common image, shown in the caption.
     ArtworkTagEditorWidget *pair = f.editor({f.one, f.two});
@@ -303,7 +305,7 @@ void TestArtworkEditor::rowStates()
     QVERIFY(!details->descriptionUndoButton->isHidden());
     details->descriptionUndoButton->click();
     QVERIFY(!details->descriptionEdit->isEnabled());
-    QVERIFY(!mixed->rows().at(0).uniform.at(DescriptionProperty));
+    QVERIFY(!mixed->rows().at(0).uniform.at(ArtworkProperty::Description));
     details->typeEditButton->click();
     QCOMPARE(details->typeCombo->currentData().toInt(), int(ArtworkTagItem::FrontCover));
 
@@ -670,15 +672,15 @@ void TestArtworkEditor::converterChoices()
     ArtworkFiles g;
     ArtworkTagEditorWidget *linked = g.editor({g.one, g.two});
     ArtworkRowState *state = linked->currentRowState();
-    state->uniform[LinkedFileProperty] = true;
-    state->values[LinkedFileProperty] = QStringLiteral("covers/front.jpeg");
+    state->uniform[ArtworkProperty::LinkedFile] = true;
+    state->values[ArtworkProperty::LinkedFile] = QStringLiteral("covers/front.jpeg");
     ArtworkConverterDialog toPng(linked);
     for (QRadioButton *button : toPng.formatButtons) {
         if (button->text() == QLatin1String("PNG"))
             button->click();
     }
     toPng.accept();
-    QCOMPARE(state->values.at(LinkedFileProperty).toString(), QStringLiteral("covers/front.png"));
+    QCOMPARE(state->values.at(ArtworkProperty::LinkedFile).toString(), QStringLiteral("covers/front.png"));
     QCOMPARE(state->images.value(g.one).format, QStringLiteral("PNG"));
 }
 
@@ -843,11 +845,89 @@ void TestArtworkEditor::storage()
     if (!valid)
         return;
     dialog.accept();
-    QVERIFY(editor->currentRowState()->uniform.at(LinkedFileProperty));
-    QCOMPARE(editor->currentRowState()->values.at(LinkedFileProperty).toString(), linked);
+    QVERIFY(editor->currentRowState()->uniform.at(ArtworkProperty::LinkedFile));
+    QCOMPARE(editor->currentRowState()->values.at(ArtworkProperty::LinkedFile).toString(), linked);
     applyDockEdit(editor, f.loaded.window.operationQueue());
     for (AudioFile *file : selected)
         QVERIFY(describeFile(file).first().endsWith(QLatin1Char('@') + linked));
+}
+
+void TestArtworkEditor::storageKeepsEachFile()
+{
+    ArtworkFiles f;
+    auto *linkedOne = new ArtworkTagItem(jpegCover(), 3, {});
+    linkedOne->setLinkedFile(QStringLiteral("one.jpg"));
+    auto *linkedTwo = new ArtworkTagItem(jpegCover(), 3, {});
+    linkedTwo->setLinkedFile(QStringLiteral("two.jpg"));
+    AudioFile *x = f.add(QStringLiteral("l/x.mp3"), {linkedOne});
+    AudioFile *y = f.add(QStringLiteral("l/y.mp3"), {linkedTwo});
+
+    // Linked to different files: the file choice with each file's own path kept.
+    ArtworkTagEditorWidget *editor = f.editor({x, y});
+    {
+        ArtworkStorageDialog dialog(editor);
+        QCOMPARE(dialog.storageMode, 2);
+        QVERIFY(dialog.fileButton->isChecked());
+        QVERIFY(!dialog.editButton->isHidden());
+        QVERIFY(!dialog.pathEdit->isEnabled());
+        QVERIFY(dialog.validate().valid);
+        dialog.accept();
+        QVERIFY(!editor->currentRowState()->uniform.at(ArtworkProperty::LinkedFile));
+        // The edit button turns it into one path for all, the undo button back.
+        ArtworkStorageDialog again(editor);
+        again.editButton->click();
+        QVERIFY(again.pathEdit->isEnabled());
+        QVERIFY(!again.validate().valid); // an empty path
+        again.undoButton->click();
+        QVERIFY(again.validate().valid);
+    }
+    // Linked and embedded: the keep button, checked, changes nothing.
+    ArtworkTagEditorWidget *mixed = f.editor({x, f.two});
+    ArtworkStorageDialog dialog(mixed);
+    QCOMPARE(dialog.storageMode, 0);
+    QVERIFY(dialog.keepButton);
+    QVERIFY(dialog.keepButton->isChecked());
+    const ArtworkRowState before = *mixed->currentRowState();
+    dialog.accept();
+    QCOMPARE(mixed->currentRowState()->values, before.values);
+    QCOMPARE(mixed->currentRowState()->uniform, before.uniform);
+}
+
+void TestArtworkEditor::commandsThatChangeNothing()
+{
+    ArtworkFiles f;
+    ArtworkTagEditorWidget *editor = f.editor(f.files);
+    QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
+    // Reorder confirmed at the same place.
+    whenModalShown([](QWidget *modal) {
+        auto *input = modalAs<QInputDialog>(modal);
+        QVERIFY(input);
+        input->accept();
+    });
+    editor->reorderAction->trigger();
+    // The details dialog cancelled after making the description common.
+    whenModalShown([](QWidget *modal) {
+        auto *details = modal->findChild<ArtworkDetailsWidget *>();
+        QVERIFY(details);
+        details->descriptionEditButton->click();
+        QVERIFY(details->currentRowState()->uniform.at(ArtworkProperty::Description));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    editor->infoAction->trigger();
+    QVERIFY(!editor->currentRowState()->uniform.at(ArtworkProperty::Description));
+    // An import of a file that holds no picture.
+    const QString text = f.loaded.path(QStringLiteral("notes.jpg"));
+    writeImageFile(text, CodedImage(QByteArray("no picture here")));
+    whenModalShown([text](QWidget *modal) {
+        auto *dialog = modalAs<QFileDialog>(modal);
+        QVERIFY(dialog);
+        dialog->selectFile(text);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    editor->importAction->trigger();
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(editor->rows().size(), 2);
+    QVERIFY(!editor->isModified());
 }
 
 void TestArtworkEditor::linkedFilesOnSave()
@@ -882,8 +962,8 @@ void TestArtworkEditor::linkedFilesOnSave()
     ArtworkTagEditorWidget *third = g.editor({g.three});
     third->nextButton->click();
     ArtworkRowState *state = third->currentRowState();
-    state->uniform[LinkedFileProperty] = true;
-    state->values[LinkedFileProperty] = QStringLiteral("front.jpg");
+    state->uniform[ArtworkProperty::LinkedFile] = true;
+    state->values[ArtworkProperty::LinkedFile] = QStringLiteral("front.jpg");
     applyDockEdit(third, g.loaded.window.operationQueue());
     QVERIFY(!saveAudioFiles({g.three}, false));
     QCOMPARE(contents(g.loaded.path(QStringLiteral("b/front.jpg"))), foreign);
