@@ -114,11 +114,11 @@ def drag_drop_icon():
     return picture(0.05, 0.05, 0.6, 0.55) + [(cursor, DARK)]
 
 
-def right_icon():
+def right_icon():  # the mirror of "left": a blue arrow
     def shape(x, y):
-        return 0.3 <= x <= 0.75 and abs(y - 0.5) <= (0.75 - x) * 0.9
+        return (0.15 <= x <= 0.6 and abs(y - 0.5) <= 0.07) or (0.5 <= x <= 0.88 and abs(y - 0.5) <= 0.88 - x)
 
-    return [(shape, DARK)]
+    return [(shape, BLUE)]
 
 
 ICONS = {

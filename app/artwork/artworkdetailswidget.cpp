@@ -140,6 +140,8 @@ void ArtworkDetailsWidget::updateGui()
             valueLabel->setText(text(state->values.at(property)));
     };
     auto pixels = [](const QVariant &value) {
+        if (value.toInt() <= 0)
+            return QString(); // a picture that does not decode
         QString text = textForId(ArtworkPixelsTextId);
         return upperCaseFirst(argInt(text, value.toInt()));
     };

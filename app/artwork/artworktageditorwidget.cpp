@@ -354,9 +354,12 @@ void ArtworkTagEditorWidget::onClipboardChanged()
         if (captionLabel) {
             QString caption;
             if (!image.isEmpty()) {
-                if (state->uniform.at(ArtworkProperty::Format))
+                // A damaged picture has bytes but neither a format nor a size to tell.
+                if (state->uniform.at(ArtworkProperty::Format)
+                    && !state->values.at(ArtworkProperty::Format).toString().isEmpty())
                     caption += state->values.at(ArtworkProperty::Format).toString() + QStringLiteral(", ");
-                if (state->uniform.at(ArtworkProperty::Width) && state->uniform.at(ArtworkProperty::Height)) {
+                if (state->uniform.at(ArtworkProperty::Width) && state->uniform.at(ArtworkProperty::Height)
+                    && state->values.at(ArtworkProperty::Width).toInt() > 0) {
                     QString dimensions = textForId(ArtworkDimensionsTextId);
                     argInt(dimensions, state->values.at(ArtworkProperty::Width).toInt());
                     argInt(dimensions, state->values.at(ArtworkProperty::Height).toInt());
