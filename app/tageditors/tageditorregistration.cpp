@@ -1,5 +1,6 @@
 #include "app/tageditors/tageditorregistration.h"
 
+#include "app/artwork/artworktageditorwidget.h"
 #include "app/tageditors/booleantageditorwidget.h"
 #include "app/tageditors/commenttageditorwidget.h"
 #include "app/tageditors/filetypetageditorwidget.h"
@@ -82,4 +83,7 @@ void registerTagEditors()
                                               false);
     TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::Integer, &integerFactory, true, false);
     TagEditorWidget::registerTagEditorFactory(false, TagItemDataType::String, &stringFactory, true, false);
+    // Artwork has no in-place cell editor but an editor of its own for the artwork dock.
+    static TagEditorWidget::ItemTypeTagEditorFactory<ArtworkTagEditorWidget> artworkFactory;
+    TagEditorWidget::registerTagEditorFactory(true, TagItemType::Artwork, &artworkFactory, false, true);
 }

@@ -22,6 +22,7 @@ namespace {
 const quint32 LinkOutsideFolderWarning = 3073573137u;  // [linked file, folder]
 const quint32 LinkedFileTooLargeWarning = 1336812454u; // [path, size limit]
 const quint32 SaveOutsideFolderError = 1638513283u;    // [linked file, folder]
+const quint32 ForeignFileError = 4114988276u;          // [native path]
 
 CodedImage jpegOf(const QImage &image)
 {
@@ -144,6 +145,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->folder = folder;
     item->m_linkedFile = m_linkedFile;
     item->m_modified = m_modified;
+    item->m_savedPath = m_savedPath;
     return item;
 }
 
@@ -289,10 +291,21 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     const QString confined = confinedPath(targetFolder, m_linkedFile);
     if (confined.isEmpty() || !staysInside(confined, targetFolder))
         throw Exception(SaveOutsideFolderError, {m_linkedFile, QDir::toNativeSeparators(targetFolder)});
+    // An image file is replaced only when it is this picture's own: the one it was read
+    // from, or one an earlier save of it wrote. Any other file of that name is the user's.
+    const bool ownFile = (!folder.isEmpty() && current == target) || confined == m_savedPath;
+    if (!ownFile && QFileInfo::exists(confined)) {
+        if (fileSize(confined) == m_image.data.size() && readFile(confined) == m_image.data) {
+            m_modified = false;
+            return;
+        }
+        throw Exception(ForeignFileError, {QDir::toNativeSeparators(confined)});
+    }
     // Still modified until the picture is on disk; the write replaces the file only once
     // it is complete.
     writeFile(confined, m_image.data);
     m_modified = false;
+    m_savedPath = confined;
 }
 
 QList<ArtworkTagItem *> ArtworkTagItem::folderArtwork(const QString &folder, QObject *parent)

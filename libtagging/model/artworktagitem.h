@@ -49,7 +49,8 @@ public:
     // Writes the picture to its linked file resolved against the folder, unless the file
     // there is this unchanged picture already. Throws when the write fails (the item stays
     // modified and the old file whole), and refuses (throws) a linked file that would lie
-    // outside the folder.
+    // outside the folder, or an existing file that is neither this picture's own (the one
+    // it was read from or last wrote) nor holds its bytes already.
     void saveLinkedFile(const QString &folder);
 
     static const QStringList &imageFileFilters();
@@ -81,4 +82,6 @@ private:
     CodedImage m_image;
     QString m_linkedFile;
     bool m_modified = false;
+    // The image file this picture (or the one it was cloned from) last wrote.
+    QString m_savedPath;
 };

@@ -401,6 +401,7 @@ void renderGalleryPages(Gallery &gallery)
     renderNumbers(gallery);
     renderCommandsAndSettings(gallery);
     renderTagEditors(gallery);
+    renderArtwork(gallery);
     renderNaming(gallery);
     renderTextDialogs(gallery);
     renderPreviews(gallery);

@@ -46,3 +46,5 @@ void renderTextDialogs(Gallery &gallery);
 void renderPreviews(Gallery &gallery);
 // The editors of the remaining field types in their states, and the file information dialog.
 void renderFieldEditors(Gallery &gallery);
+// The artwork editor in its states (one image, rows, mixed, damaged, none) and its tool dialogs.
+void renderArtwork(Gallery &gallery);

@@ -253,7 +253,8 @@ private Q_SLOTS:
         QTest::newRow("text cell") << 0 << 1 << true << true;
         QTest::newRow("multi-value cell") << 1 << 1 << false << true;
         QTest::newRow("two text cells") << 0 << 2 << false << true;
-        QTest::newRow("artwork cell") << 4 << 1 << false << false;
+        QTest::newRow("artwork cell")
+            << 4 << 1 << false << true; // the artwork editor in the single-tag dialog
         QTest::newRow("file name") << 3 << 1 << false << false;
     }
 

@@ -1,0 +1,330 @@
+#include "app/artwork/artworkstoragedialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/artwork/artworktageditorwidget.h"
+#include "app/artwork/artworktextids.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/io/paths.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/textmatching.h"
+#include "libcore/text/texttable.h"
+#include "libgui/edits/extlineedit.h"
+#include "libgui/icons/icons.h"
+#include "libgui/layout/layoututil.h"
+#include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/audiofile.h"
+
+namespace {
+
+QString label(quint32 textId)
+{
+    return upperCaseFirst(textForId(textId));
+}
+
+QString normalized(QString path)
+{
+    return withoutTrailingSlash(path.replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+QLabel *helpLabel(quint32 textId)
+{
+    auto *help = new QLabel(label(textId));
+    help->setWordWrap(true);
+    help->setContentsMargins(radioButtonIndent());
+    return help;
+}
+
+QToolButton *toolButton(const char *icon, quint32 toolTipId)
+{
+    auto *button = new QToolButton;
+    button->setIcon(loadIcon(QLatin1String(icon)));
+    button->setToolTip(label(toolTipId));
+    return button;
+}
+
+} // namespace
+
+ArtworkStorageDialog::ArtworkStorageDialog(ArtworkTagEditorWidget *editor, Qt::WindowFlags flags)
+    : CommonDialog(editor, flags),
+      m_editor(editor)
+{
+    computeStorageMode();
+    computeFormatSuffix();
+    computeIdenticalImages();
+    computeSameImagePerFolder();
+
+    static const QIcon icon = loadIcon(QStringLiteral("harddisc"));
+    setWindowIcon(icon);
+    setWindowTitle(label(ArtworkRelocateTextId));
+    setSizeFixed(true);
+    auto *content = new QVBoxLayout;
+    setContentLayout(content);
+    if (storageMode == 0) {
+        keepButton = new QRadioButton(label(ArtworkKeepStorageTextId));
+        content->addWidget(keepButton);
+        content->addWidget(helpLabel(ArtworkKeepStorageHelpTextId));
+    }
+    tagButton = new QRadioButton(label(ArtworkTagStorageTextId));
+    content->addWidget(tagButton);
+    content->addWidget(helpLabel(ArtworkTagStorageHelpTextId));
+    fileButton = new QRadioButton(label(ArtworkFileStorageTextId));
+    content->addWidget(fileButton);
+    content->addWidget(helpLabel(ArtworkFileStorageHelpTextId));
+
+    auto *pathLine = new QHBoxLayout;
+    content->addLayout(pathLine);
+    pathEdit = new ExtLineEdit;
+    pathEdit->setMinimumWidth(400);
+    auto *pathBox = new QWidget;
+    auto *pathBoxLayout = new QHBoxLayout(pathBox);
+    pathBoxLayout->setContentsMargins(radioButtonIndent());
+    pathBoxLayout->addWidget(pathEdit);
+    pathLine->addWidget(pathBox);
+    browseButton = toolButton("open", ArtworkBrowseTextId);
+    editButton = toolButton("edit", ArtworkEditTextId);
+    editButton->hide();
+    undoButton = toolButton("undo", ArtworkUndoTextId);
+    undoButton->hide();
+    pathLine->addWidget(browseButton);
+    pathLine->addWidget(editButton);
+    pathLine->addWidget(undoButton);
+    pathLine->addStretch();
+
+    const ArtworkRowState *state = editor->currentRowState();
+    if (storageMode == 0) {
+        keepButton->setChecked(true);
+    } else if (storageMode == 1) {
+        tagButton->setChecked(true);
+    } else {
+        fileButton->setChecked(true);
+        if (state && state->uniform.at(ArtworkProperty::LinkedFile)) {
+            pathEdit->setText(
+                QDir::toNativeSeparators(state->values.at(ArtworkProperty::LinkedFile).toString()));
+        } else {
+            TagEditorWidget::setInputWidgetEnabled(pathEdit, false);
+            editButton->show();
+        }
+    }
+    for (QRadioButton *button : {keepButton, tagButton, fileButton}) {
+        if (button)
+            connect(button, &QRadioButton::clicked, this, &ArtworkStorageDialog::updateGui);
+    }
+    connect(pathEdit, &QLineEdit::textChanged, this, &ArtworkStorageDialog::updateGui);
+    connect(editButton, &QToolButton::clicked, this, &ArtworkStorageDialog::onEditUndoButtonClicked);
+    connect(undoButton, &QToolButton::clicked, this, &ArtworkStorageDialog::onEditUndoButtonClicked);
+    connect(browseButton, &QToolButton::clicked, this, &ArtworkStorageDialog::onBrowseButtonClicked);
+    updateGui();
+}
+
+void ArtworkStorageDialog::computeStorageMode()
+{
+    const ArtworkRowState *state = m_editor->currentRowState();
+    if (state && state->uniform.at(ArtworkProperty::LinkedFile)) {
+        storageMode = state->values.at(ArtworkProperty::LinkedFile).toString().isEmpty() ? 1 : 2;
+        return;
+    }
+    storageMode = 1;
+    bool first = true;
+    bool linked = false;
+    for (AudioFile *file : m_editor->files()) {
+        const ArtworkTagItem *item = m_editor->artworkItem(file, m_editor->currentRow());
+        if (!item)
+            continue;
+        const bool itemLinked = !item->linkedFile().isEmpty();
+        if (first) {
+            storageMode = itemLinked ? 2 : 1;
+            first = false;
+        } else if (itemLinked != linked) {
+            storageMode = 0;
+            return;
+        }
+        linked = itemLinked;
+    }
+}
+
+void ArtworkStorageDialog::computeFormatSuffix()
+{
+    const ArtworkRowState *state = m_editor->currentRowState();
+    if (!state || !state->uniform.at(ArtworkProperty::Format))
+        return;
+    for (AudioFile *file : m_editor->files()) {
+        const CodedImage image = state->images.value(file);
+        if (!image.isEmpty()) {
+            formatSuffix = image.suffix();
+            return;
+        }
+    }
+}
+
+void ArtworkStorageDialog::computeIdenticalImages()
+{
+    const ArtworkRowState *state = m_editor->currentRowState();
+    if (!state)
+        return;
+    bool first = true;
+    CodedImage previous;
+    for (AudioFile *file : m_editor->files()) {
+        if (!m_editor->artworkItem(file, m_editor->currentRow()))
+            continue;
+        const CodedImage image = state->images.value(file);
+        if (!first && image != previous) {
+            identicalImages = false;
+            return;
+        }
+        previous = image;
+        first = false;
+    }
+}
+
+void ArtworkStorageDialog::computeSameImagePerFolder()
+{
+    const ArtworkRowState *state = m_editor->currentRowState();
+    if (!state)
+        return;
+    QHash<QString, CodedImage> byFolder;
+    for (AudioFile *file : m_editor->files()) {
+        if (!m_editor->artworkItem(file, m_editor->currentRow()))
+            continue;
+        const QString folder = parentPath(file->filePath());
+        const CodedImage image = state->images.value(file);
+        const auto found = byFolder.constFind(folder);
+        if (found == byFolder.constEnd()) {
+            byFolder.insert(folder, image);
+        } else if (*found != image) {
+            sameImagePerFolder = false;
+            return;
+        }
+    }
+}
+
+QString ArtworkStorageDialog::commonFolder() const
+{
+    QString common;
+    bool first = true;
+    for (AudioFile *file : m_editor->files()) {
+        const QString folder = parentPath(file->filePath());
+        if (first) {
+            common = folder;
+            first = false;
+        } else if (!equalStrings(common, folder, isFileSystemCaseSensitive())) {
+            return QString();
+        }
+    }
+    return common;
+}
+
+QString ArtworkStorageDialog::enteredPath() const
+{
+    return normalized(pathEdit->text());
+}
+
+void ArtworkStorageDialog::updateGui()
+{
+    if (!fileButton->isChecked()) {
+        pathEdit->setEnabled(false);
+        if (!editButton->isHidden())
+            pathEdit->clear();
+    } else if (!editButton->isHidden()) {
+        TagEditorWidget::setInputWidgetEnabled(pathEdit, false);
+    } else {
+        pathEdit->setEnabled(true);
+    }
+    const bool file = fileButton->isChecked();
+    browseButton->setEnabled(file);
+    editButton->setEnabled(file);
+    undoButton->setEnabled(file);
+    updateDialogGui();
+}
+
+void ArtworkStorageDialog::onEditUndoButtonClicked()
+{
+    if (!editButton->isHidden()) {
+        editButton->hide();
+        undoButton->show();
+        TagEditorWidget::setInputWidgetEnabled(pathEdit, true);
+        pathEdit->setFocus();
+    } else {
+        editButton->show();
+        undoButton->hide();
+        TagEditorWidget::setInputWidgetEnabled(pathEdit, false);
+    }
+    updateGui();
+}
+
+void ArtworkStorageDialog::onBrowseButtonClicked()
+{
+    const QString folder = commonFolder();
+    QString filter = textForId(ArtworkImageFilesTextId);
+    if (!formatSuffix.isEmpty())
+        filter += QStringLiteral(" (*.%1)").arg(formatSuffix);
+    QString path = normalized(
+        QFileDialog::getSaveFileName(this, label(ArtworkChooseFileTextId), folder, upperCaseFirst(filter)));
+    if (path.isEmpty())
+        return;
+    if (!editButton->isHidden())
+        onEditUndoButtonClicked();
+    if (isAbsolutePath(path) && !folder.isEmpty())
+        path = relativePath(folder, path);
+    pathEdit->setText(QDir::toNativeSeparators(path));
+}
+
+ValidationResult ArtworkStorageDialog::validate()
+{
+    ValidationResult result;
+    if (fileButton->isChecked() && editButton->isHidden()) {
+        const QString path = enteredPath();
+        const bool absolute = isAbsolutePath(path);
+        if ((absolute && !identicalImages) || (!absolute && !sameImagePerFolder)) {
+            result.messages.append(ValidationMessage(Error, label(ArtworkImagesDifferTextId)));
+            result.valid = false;
+        } else if (path.trimmed().isEmpty()) {
+            result.messages.append(ValidationMessage(Error, label(ArtworkPathEmptyTextId)));
+            result.valid = false;
+        } else {
+            const QString suffix = QFileInfo(path).suffix();
+            if ((!suffix.isEmpty() && !equalStrings(suffix, formatSuffix, isFileSystemCaseSensitive()))
+                || (suffix.isEmpty() && formatSuffix.isEmpty()))
+                result.messages.append(ValidationMessage(Warning, label(ArtworkSuffixMismatchTextId)));
+        }
+    }
+    if (keepButton && keepButton->isChecked())
+        return result;
+    const int count = m_editor->filesWithArtwork(m_editor->currentRow());
+    if (count < m_editor->files().size()) {
+        QString text = textForId(ArtworkCountTextId);
+        argInt(text, count);
+        argInt(text, int(m_editor->files().size()));
+        result.messages.append(ValidationMessage(Info, upperCaseFirst(text)));
+    }
+    if (fileButton->isChecked())
+        result.messages.append(ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId)));
+    return result;
+}
+
+void ArtworkStorageDialog::accept()
+{
+    ArtworkRowState *state = m_editor->currentRowState();
+    if (state && tagButton->isChecked()) {
+        state->uniform[ArtworkProperty::LinkedFile] = true;
+        state->values[ArtworkProperty::LinkedFile] = QString();
+    } else if (state && fileButton->isChecked() && editButton->isHidden()) {
+        QString path = enteredPath();
+        if (QFileInfo(path).suffix().isEmpty() && !formatSuffix.isEmpty()) {
+            if (path.endsWith(QLatin1Char('.')))
+                path += formatSuffix;
+            else
+                path += QStringLiteral(".%1").arg(formatSuffix);
+        }
+        state->uniform[ArtworkProperty::LinkedFile] = true;
+        state->values[ArtworkProperty::LinkedFile] = sanitizePath(path);
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "libgui/dialogs/commondialog.h"
+
+class ArtworkTagEditorWidget;
+class ExtLineEdit;
+class QRadioButton;
+class QToolButton;
+
+// Chooses where the artwork of the editor's current row lives in every selected file: in the
+// tag, in an image file (a relative path means one file per audio-file folder, an absolute
+// one a file shared by all), or, where the files differ, as each file has it. Sets only the
+// row's linked file; the image files are written when the tags are saved.
+class ArtworkStorageDialog : public CommonDialog
+{
+    Q_OBJECT
+public:
+    ArtworkStorageDialog(ArtworkTagEditorWidget *editor, Qt::WindowFlags flags = {});
+
+    ValidationResult validate() override;
+    QPushButton *acceptButton() const { return okButton; }
+
+    int storageMode = 1; // 0 mixed, 1 every image in the tag, 2 every image in a linked file
+    QString formatSuffix;
+    bool identicalImages = true;
+    bool sameImagePerFolder = true;
+
+    QRadioButton *keepButton = nullptr;
+    QRadioButton *tagButton = nullptr;
+    QRadioButton *fileButton = nullptr;
+    ExtLineEdit *pathEdit = nullptr;
+    QToolButton *browseButton = nullptr;
+    QToolButton *editButton = nullptr;
+    QToolButton *undoButton = nullptr;
+
+public Q_SLOTS:
+    void accept() override;
+
+private Q_SLOTS:
+    void updateGui();
+    void onEditUndoButtonClicked();
+    void onBrowseButtonClicked();
+
+private:
+    void computeStorageMode();
+    void computeFormatSuffix();
+    void computeIdenticalImages();
+    void computeSameImagePerFolder();
+    QString commonFolder() const;
+    QString enteredPath() const;
+
+    ArtworkTagEditorWidget *m_editor;
+};
