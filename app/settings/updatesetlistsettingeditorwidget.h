@@ -10,7 +10,7 @@ class QToolButton;
 
 enum UpdateSetListTextId : quint32 {
     UpdateSetListAddTextId = 0x9D99CAE4u,
-    UpdateSetListEditTextId = 0x0559D66Du,
+    UpdateSetListEditTextId = 2439863573u,
     UpdateSetListRemoveTextId = 0x176E1FA1u,
     UpdateSetListNewSetTitleTextId = 0xFB96EF41u,
     UpdateSetListRemoveQuestionTextId = 0xCDE24248u, // [set name]

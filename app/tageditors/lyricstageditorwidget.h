@@ -10,11 +10,11 @@ class QPlainTextEdit;
 enum LyricsTagEditorWidgetTextId : quint32 {
     OpenLyricsTextId = 967204526u,
     OpenLyricsHelpTextId = 192388972u,
-    SaveLyricsTextId = 1435429615u,
+    SaveLyricsTextId = 1578288586u,
     SaveLyricsHelpTextId = 2957594214u,
     EditLyricsTextId = 89773677u,
-    UndoLyricsTextId = 72934912u,
-    LyricsDetailsTextId = 2035464585u,
+    UndoLyricsTextId = 1511911974u,
+    LyricsDetailsTextId = 1485487688u,
     ReplaceLyricsQuestionTextId = 2689340869u,
     LyricsTextFilesTextId = 1760542118u,        // shared: "text files"
     LyricsLoadedDescriptionTextId = 405775231u, // [files caption]
