@@ -263,9 +263,12 @@ bool AddToLibraryPreviewPage::recreatePreview()
     QObject owner;
     auto *thread = new AddToLibraryCreatePreviewThread(wizard->library, &owner);
     thread->progressObject()->setStatusText(upperCaseFirst(textForId(CreatingPreviewTextId)));
-    // A cancelled thread is detached by the runner and deletes itself once it has stopped.
     const bool finished = runProgressThread(thread, true, this);
-    if (finished) {
+    if (!finished) {
+        // The runner detached it; its deletion is only queued. It reads the loaded files,
+        // which must not go while it runs: wait for it here.
+        thread->wait();
+    } else {
         wizard->setProcessingData(thread->takeProcessingData(wizard));
         wizard->previewResult = thread->takeResult();
         updateGui();

@@ -72,11 +72,13 @@ AddToLibraryWizard::AddToLibraryWizard(bool move, QWidget *parent, Qt::WindowFla
 
 AddToLibraryWizard::~AddToLibraryWizard()
 {
-    // A planning thread may still read settings: it ends on its own. The worker was waited
-    // for when it was cancelled, and a finished thread is waited for by its destructor.
-    if (auto *thread = progressPage->thread.data();
-        thread && qobject_cast<AddToLibraryCreatePreviewThread *>(thread))
-        detachPlanningThread(thread);
+    // Both threads read the loaded audio files, which the file list may release once the
+    // wizard has gone, and the worker reads the plan, a child of the wizard: never leave one
+    // running behind, never terminate it; stop it and wait.
+    if (ProgressThread *thread = progressPage->thread.data()) {
+        thread->progressObject()->cancel();
+        thread->wait();
+    }
 }
 
 int AddToLibraryWizard::execFor(bool move, QWidget *parent)
@@ -228,7 +230,7 @@ void AddToLibraryWizard::onProgressCanceled()
 {
     ProgressThread *thread = progressPage->thread;
     if (qobject_cast<AddToLibraryCreatePreviewThread *>(thread)) {
-        detachPlanningThread(thread);
+        stopThread(thread);
         if (!libraryChoiceNeeded)
             reject();
         else
@@ -241,8 +243,7 @@ void AddToLibraryWizard::onProgressCanceled()
         cancelButton->setText(waiting);
         progressPage->setTitle(waiting);
         // The removal needs the worker's final list, and the plan must outlive it.
-        while (!thread->wait(20))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        stopThread(thread);
         removeAddedFiles(thread);
         if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())
             window->operationQueue()->clear();
@@ -265,15 +266,10 @@ void AddToLibraryWizard::removeAddedFiles(ProgressThread *thread)
     window->operationQueue()->apply(operation);
 }
 
-void AddToLibraryWizard::detachPlanningThread(ProgressThread *thread)
+void AddToLibraryWizard::stopThread(ProgressThread *thread)
 {
-    if (!thread)
-        return;
-    if (thread->isRunning()) {
-        // Its end must reach only its own clean-up, which needs its signals unblocked.
-        thread->disconnect(progressPage);
-        thread->blockSignals(false);
-        thread->setParent(nullptr);
-        thread->cancelAndDeleteLater();
-    }
+    thread->progressObject()->cancel();
+    // Threads check for cancellation after every file; the window keeps painting meanwhile.
+    while (!thread->wait(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

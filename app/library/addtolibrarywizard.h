@@ -71,6 +71,6 @@ private:
     void createPages();
     void startPreview();
     void removeAddedFiles(ProgressThread *worker);
-    // A planning thread still at work is left to finish on its own and delete itself.
-    void detachPlanningThread(ProgressThread *thread);
+    // Cancels the thread and waits, the events processed, until it has stopped.
+    void stopThread(ProgressThread *thread);
 };

@@ -93,6 +93,9 @@ void LibraryRelocationThread::moveInside()
 
 void LibraryRelocationThread::moveEntries()
 {
+    // A progress cancelled before the run adopts no stage object, which would be lost.
+    if (progressObject()->isCanceled())
+        return;
     auto *progress = new LinearProgressObject;
     progressObject()->addChild(progress, 1.0, true);
     const QDir::Filters hidden = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -146,6 +149,7 @@ void LibraryRelocationThread::moveEntries()
                 break;
             LibraryFileTransfer::moveFile(sourceRoot + file, targetRoot + file);
             moved.append(file);
+            Logger::info(RelocationFileMovedTextId, {native(sourceRoot + file), native(targetRoot + file)});
             progress->advance(1);
         }
     } catch (const Exception &) {

@@ -9,6 +9,7 @@ enum LibraryRelocationTextId : quint32 {
     RelocationCollisionTextId = 0x61e0cfc0u,
     RelocationUndoneTextId = 0x5b0e7d13u,    // [files moved back, native old root]
     RelocationNotUndoneTextId = 0x9c41e2a6u, // [files left, native new root]
+    RelocationFileMovedTextId = 2690527308u, // [native source, native target]
 };
 
 // Moves the whole content of a library's root folder into a new root folder in a worker
