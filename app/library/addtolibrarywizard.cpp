@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/dialogs/namingtargets.h"
+#include "app/library/addnewlibrarywizard.h"
 #include "app/library/addtolibrarycreatepreviewthread.h"
 #include "app/library/addtolibraryduplicatepage.h"
 #include "app/library/addtolibraryfinishedpage.h"
@@ -83,6 +84,8 @@ AddToLibraryWizard::~AddToLibraryWizard()
 
 int AddToLibraryWizard::execFor(bool move, QWidget *parent)
 {
+    if (MusicLibrary::libraries().isEmpty() && !AddNewLibraryWizard::createLibrary(parent))
+        return QDialog::Rejected;
     AddToLibraryWizard wizard(move, parent);
     return wizard.exec();
 }

@@ -21,7 +21,10 @@
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
+#include "app/library/addnewlibrarypages.h"
+#include "app/library/addnewlibrarywizard.h"
 #include "app/library/addtolibraryduplicatepage.h"
+#include "app/library/libraryconfigdialog.h"
 #include "app/library/addtolibraryfinishedpage.h"
 #include "app/library/addtolibrarypreviewpage.h"
 #include "app/library/addtolibraryselectionpage.h"
@@ -39,6 +42,7 @@
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
+#include "app/settings/librarylistsettingeditorwidget.h"
 #include "app/settings/librarylistwidget.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
@@ -433,6 +437,101 @@ private Q_SLOTS:
         QCOMPARE(placed + filesUnder(m_src).size(), 6);
         QCOMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
         QVERIFY(!m_window->operationQueue()->undoOperation());
+    }
+
+    // The template road stores only name and root; a pattern changed on a custom page before
+    // going back to the template choice is dropped; the custom road stores what was shown.
+    void newLibraryWizard_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("template") << false;
+        QTest::newRow("custom") << true;
+    }
+    void newLibraryWizard()
+    {
+        QFETCH(bool, custom);
+        AddNewLibraryWizard wizard;
+        const LibraryNamingSettings template_ = wizard.library->singleArtistAlbumsPattern;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.startPage));
+        QVERIFY(!wizard.startPage->isSkipLibrarySelected());
+        next(wizard);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.generalPage));
+        wizard.generalPage->nameEdit->setText(QStringLiteral("Mine"));
+        wizard.generalPage->rootPathEdit->setText(m_dir->filePath(QStringLiteral("mine")));
+        next(wizard);
+        wizard.configPage->customButton->setChecked(true);
+        next(wizard);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.albumPage));
+        QCOMPARE(wizard.albumPage->folderPatternEditor->rootPath(), m_dir->filePath(QStringLiteral("mine")));
+        NamingPattern changed = levels({"%album%"});
+        wizard.albumPage->folderPatternEditor->setPattern(changed);
+        if (!custom) {
+            back(wizard);
+            wizard.configPage->defaultButton->setChecked(true);
+            next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishPage));
+            back(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.configPage));
+        } else {
+            next(wizard);
+            next(wizard);
+            next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishPage));
+        }
+        wizard.accept();
+        QCOMPARE(wizard.library->id, -1);
+        QCOMPARE(wizard.library->name, QStringLiteral("Mine"));
+        QCOMPARE(wizard.library->rootPath, m_dir->filePath(QStringLiteral("mine")));
+        QCOMPARE(wizard.library->singleArtistAlbumsPattern.folder == changed, custom);
+        if (!custom)
+            QCOMPARE(wizard.library->singleArtistAlbumsPattern, template_);
+    }
+
+    // Closing asks first; No keeps the wizard open.
+    void newLibraryWizardClose()
+    {
+        AddNewLibraryWizard wizard;
+        wizard.show();
+        m_window->answer = QMessageBox::No;
+        wizard.reject();
+        QVERIFY(wizard.isVisible());
+        m_window->answer = QMessageBox::Yes;
+        wizard.reject();
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(m_window->questions.size(), 2);
+    }
+
+    // The list editor: buttons follow the current library; the default toggles twice back
+    // to none; removing the default leaves none; each command saves the settings file.
+    void listEditor()
+    {
+        LibraryConfigDialog dialog;
+        LibraryListSettingEditorWidget *editor = dialog.listEditor;
+        QVERIFY(!editor->editButton->isEnabled() && !editor->removeButton->isEnabled());
+        QVERIFY(!editor->defaultButton->isChecked());
+        QCOMPARE(dialog.sizeHint(), QSize(750, 550));
+        QVERIFY(dialog.validate().valid);
+
+        addLibrary(QStringLiteral("A"), m_root);
+        MusicLibrary *b = addLibrary(QStringLiteral("B"), m_root);
+        editor->listWidget->reload();
+        editor->listWidget->setCurrentLibrary(b);
+        QVERIFY(editor->removeButton->isEnabled());
+        editor->defaultButton->click();
+        QCOMPARE(MusicLibrary::defaultLibrary(), b);
+        QVERIFY(editor->defaultButton->isChecked());
+        QVERIFY(QFile::exists(m_window->settingsFilePath()));
+        editor->defaultButton->click();
+        QVERIFY(!MusicLibrary::defaultLibrary());
+        editor->defaultButton->click();
+        m_window->answer = QMessageBox::Yes;
+        editor->removeButton->click();
+        QCOMPARE(MusicLibrary::libraries().size(), 1);
+        QVERIFY(!MusicLibrary::defaultLibrary());
+        QCOMPARE(editor->listWidget->count(), 1);
+        SettingsStore::reset();
+        SettingsStore::loadFile(m_window->settingsFilePath());
+        QCOMPARE(SettingsStore::count(QStringLiteral("libraries/library")), 1);
     }
 
     // The editor: Cancel changes nothing; OK after the general page only writes name and
