@@ -106,7 +106,9 @@ void AddToLibraryDuplicatePage::rebuild()
         }
     }
     treeWidget->expandAll();
-    treeWidget->resizeColumnToContents(0);
+    // Every column, so that the status column is in sight without scrolling.
+    for (int column = 0; column < treeWidget->columnCount(); ++column)
+        treeWidget->resizeColumnToContents(column);
     updateGui();
     QApplication::restoreOverrideCursor();
 }

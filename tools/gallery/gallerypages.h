@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The music library windows: add-to-library wizard, library editor, new-library wizard.
+void renderLibraryUi(Gallery &gallery);
