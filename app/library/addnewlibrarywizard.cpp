@@ -4,6 +4,7 @@
 
 #include "app/library/addnewlibrarypages.h"
 #include "app/library/fsmusiclibrary.h"
+#include "app/library/libraryduplicateactionsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/libraryrenamingsettingspage.h"
 #include "app/shell/iappmainwindow.h"
@@ -27,12 +28,16 @@ AddNewLibraryWizard::AddNewLibraryWizard(QWidget *parent, Qt::WindowFlags flags)
     albumPage = new LibraryAlbumRenamingSettingsPage(library);
     compilationPage = new LibraryCompilationRenamingSettingsPage(library);
     tracksPage = new LibraryTracksRenamingSettingsPage(library);
+    duplicateActionPage = new LibraryDuplicateActionSettingsPage(library);
     finishPage = new AddNewLibraryFinishPage();
+    connect(generalPage, &LibraryGeneralSettingsPage::rootPathChanged, duplicateActionPage,
+            &LibraryDuplicateActionSettingsPage::onRootPathChanged);
     for (LibraryRenamingSettingsPage *page :
          std::initializer_list<LibraryRenamingSettingsPage *>{albumPage, compilationPage, tracksPage})
         connect(generalPage, &LibraryGeneralSettingsPage::rootPathChanged, page,
                 &LibraryRenamingSettingsPage::onRootPathChanged);
-    setPages({startPage, generalPage, configPage, albumPage, compilationPage, tracksPage, finishPage});
+    setPages({startPage, generalPage, configPage, albumPage, compilationPage, tracksPage, duplicateActionPage,
+              finishPage});
     setCurrentPage(startPage, CommonDialogPage::Direct);
 }
 

@@ -8,6 +8,7 @@ class AddNewLibraryStartPage;
 class FsMusicLibrary;
 class LibraryAlbumRenamingSettingsPage;
 class LibraryCompilationRenamingSettingsPage;
+class LibraryDuplicateActionSettingsPage;
 class LibraryGeneralSettingsPage;
 class LibraryTracksRenamingSettingsPage;
 
@@ -34,6 +35,7 @@ public:
     LibraryAlbumRenamingSettingsPage *albumPage;
     LibraryCompilationRenamingSettingsPage *compilationPage;
     LibraryTracksRenamingSettingsPage *tracksPage;
+    LibraryDuplicateActionSettingsPage *duplicateActionPage;
     AddNewLibraryFinishPage *finishPage;
 
 public Q_SLOTS:

@@ -1,7 +1,9 @@
 #include "app/library/libraryeditordialog.h"
 
+#include "app/library/libraryduplicateactionsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/libraryrenamingsettingspage.h"
+#include "app/library/librarytaggingsettingspage.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/dialogs/commondialognavigationpage.h"
@@ -26,7 +28,13 @@ LibraryEditorDialog::LibraryEditorDialog(MusicLibrary *library, QWidget *parent,
         connect(general, &LibraryGeneralSettingsPage::rootPathChanged, page,
                 &LibraryRenamingSettingsPage::onRootPathChanged);
     }
-    setPages({general, renaming});
+    auto *duplicates = new CommonDialogNavigationPage();
+    duplicates->setTitle(upperCaseFirst(textForId(DuplicatesNavigationTextId)));
+    auto *action = new LibraryDuplicateActionSettingsPage(library);
+    duplicates->childPages.append(action);
+    connect(general, &LibraryGeneralSettingsPage::rootPathChanged, action,
+            &LibraryDuplicateActionSettingsPage::onRootPathChanged);
+    setPages({general, renaming, new LibraryTaggingSettingsPage(library), duplicates});
 }
 
 void LibraryEditorDialog::accept()

@@ -7,6 +7,7 @@ class MusicLibrary;
 enum LibraryEditorDialogTextId : quint32 {
     LibraryEditorTitleTextId = 0x427a6c9bu,
     RenamingNavigationTextId = 0x228ddb01u,
+    DuplicatesNavigationTextId = 0x5c9baa06u,
 };
 
 // Every user-editable setting of one library, page by page. The caller keeps the library

@@ -30,7 +30,9 @@
 #include "app/library/addtolibraryselectionpage.h"
 #include "app/library/addtolibrarywizard.h"
 #include "app/library/fsmusiclibrary.h"
+#include "app/library/libraryduplicateactionsettingspage.h"
 #include "app/library/libraryeditordialog.h"
+#include "app/library/librarytaggingsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/libraryrelocationthread.h"
 #include "app/library/libraryrenamingsettingspage.h"
@@ -476,7 +478,11 @@ private Q_SLOTS:
             next(wizard);
             next(wizard);
             next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.duplicateActionPage));
+            next(wizard);
             QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishPage));
+            back(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.duplicateActionPage));
         }
         wizard.accept();
         QCOMPARE(wizard.library->id, -1);
@@ -532,6 +538,60 @@ private Q_SLOTS:
         SettingsStore::reset();
         SettingsStore::loadFile(m_window->settingsFilePath());
         QCOMPARE(SettingsStore::count(QStringLiteral("libraries/library")), 1);
+    }
+
+    // The duplicate action: the subfolder is needed for actions 1 and 2, deleting warns, a
+    // stored value outside the four loads unchecked and stores 4; the subfolder survives.
+    void duplicateActionPage_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("keep") << 0 << "" << true << false;
+        QTest::newRow("by name") << 1 << "Dup\\" << true << false;
+        QTest::newRow("by name, empty") << 1 << " " << false << false;
+        QTest::newRow("by path, absolute") << 2 << "/abs" << false << false;
+        QTest::newRow("delete") << 3 << "" << true << true;
+        QTest::newRow("none") << 7 << "x" << true << false;
+    }
+    void duplicateActionPage()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, subfolder);
+        QFETCH(bool, valid);
+        QFETCH(bool, warning);
+        FsMusicLibrary library;
+        library.duplicateResolutionStrategy = stored;
+        library.duplicateSubfolder = subfolder;
+        LibraryDuplicateActionSettingsPage page(&library);
+        page.initialize();
+        QCOMPARE(page.selectedAction(), stored < 4 ? stored : 4);
+        QCOMPARE(page.duplicateSubfolderEdit->isEnabled(), stored == 1 || stored == 2);
+        const ValidationResult result = page.validate();
+        QCOMPARE(result.valid, valid);
+        QCOMPARE(!result.messages.isEmpty() && result.messages.first().level == Warning, warning);
+        page.onRootPathChanged(QStringLiteral("/new/root"));
+        QCOMPARE(page.rootPathLabel->text(), QStringLiteral("/new/root"));
+        page.storeToLibrary();
+        QCOMPARE(library.duplicateResolutionStrategy, stored < 4 ? stored : 4);
+        if (stored == 1 && valid)
+            QCOMPARE(library.duplicateSubfolder, QStringLiteral("Dup"));
+    }
+
+    void taggingPage()
+    {
+        FsMusicLibrary library;
+        library.retagFiles = true;
+        LibraryTaggingSettingsPage page(&library);
+        page.initialize();
+        QVERIFY(page.retagCheckBox->isChecked());
+        QCOMPARE(page.validate().messages.size(), 1);
+        page.retagCheckBox->setChecked(false);
+        page.storeToLibrary();
+        QVERIFY(!library.retagFiles);
+        library.id = 3;
+        QCOMPARE(page.validate().messages.size(), 2);
     }
 
     // The editor: Cancel changes nothing; OK after the general page only writes name and
