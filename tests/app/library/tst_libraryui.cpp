@@ -313,6 +313,30 @@ private Q_SLOTS:
         QVERIFY(mutagenTags(copied).contains(QStringLiteral("title=Edited")));
     }
 
+    // Patterns changed while the preview shows (as the naming link does after its dialog)
+    // plan again: the tree and the plan follow; unchecking related files or the highlight
+    // plans nothing.
+    void replanOnPatternChange()
+    {
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QCOMPARE(wizard.previewPage->previewWidget->paths(), QStringList{"Art/One.mp3"});
+        MusicLibraryProcessingData *before = wizard.processingData;
+        library->nonAlbumTracksPattern.folder = levels({"'Loose'", "%artist%"});
+        library->store();
+        QVERIFY(wizard.previewPage->recreatePreview());
+        QVERIFY(wizard.processingData != before);
+        QCOMPARE(wizard.previewPage->previewWidget->paths(), QStringList{"Loose/Art/One.mp3"});
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), QStringList{"Loose/Art/One.mp3"});
+    }
+
     // Two new files for one place: the review shows them, keep changes the kept file, and the
     // run keeps that one in the library; the other stays at its source.
     void duplicateKeep()
