@@ -406,6 +406,7 @@ void renderGalleryPages(Gallery &gallery)
     renderTextDialogs(gallery);
     renderPreviews(gallery);
     renderFieldEditors(gallery);
+    renderLibraryUi(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

@@ -48,3 +48,5 @@ void renderPreviews(Gallery &gallery);
 void renderFieldEditors(Gallery &gallery);
 // The artwork editor in its states (one image, rows, mixed, damaged, none) and its tool dialogs.
 void renderArtwork(Gallery &gallery);
+// The music library windows: add-to-library wizard, library editor, new-library wizard.
+void renderLibraryUi(Gallery &gallery);
