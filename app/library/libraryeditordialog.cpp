@@ -1,6 +1,7 @@
 #include "app/library/libraryeditordialog.h"
 
 #include "app/library/libraryduplicateactionsettingspage.h"
+#include "app/library/libraryduplicateresolutionsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/libraryrenamingsettingspage.h"
 #include "app/library/librarytaggingsettingspage.h"
@@ -32,6 +33,7 @@ LibraryEditorDialog::LibraryEditorDialog(MusicLibrary *library, QWidget *parent,
     duplicates->setTitle(upperCaseFirst(textForId(DuplicatesNavigationTextId)));
     auto *action = new LibraryDuplicateActionSettingsPage(library);
     duplicates->childPages.append(action);
+    duplicates->childPages.append(new LibraryDuplicateResolutionSettingsPage(library));
     connect(general, &LibraryGeneralSettingsPage::rootPathChanged, action,
             &LibraryDuplicateActionSettingsPage::onRootPathChanged);
     setPages({general, renaming, new LibraryTaggingSettingsPage(library), duplicates});
