@@ -26,6 +26,10 @@ void LibraryDuplicateResolutionSettingsPage::setupGui()
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     conditionList = new QListWidget(box);
+    // Long lines (a date or size as preferred value) wrap instead of hiding behind a scroll bar.
+    conditionList->setWordWrap(true);
+    conditionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    conditionList->setResizeMode(QListView::Adjust);
     connect(conditionList, &QListWidget::currentRowChanged, this,
             &LibraryDuplicateResolutionSettingsPage::updateGui);
     row->addWidget(conditionList);

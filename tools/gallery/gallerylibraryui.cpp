@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "app/library/addnewlibrarywizard.h"
 #include "app/library/addtolibrarypreviewpage.h"
 #include "app/library/addtolibrarywizard.h"
+#include "app/library/duplicateresolutionconditioneditordialog.h"
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryconfigdialog.h"
 #include "app/library/libraryeditordialog.h"
@@ -20,7 +22,10 @@
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
+#include "app/dialogs/modeldatatypecombobox.h"
+#include "libcore/util/partialdatetime.h"
 #include "libgui/edits/extlineedit.h"
+#include "libgui/numbers/extspinbox.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
@@ -133,6 +138,26 @@ void renderLibraryUi(Gallery &gallery)
         gallery.snap(QStringLiteral("library-editor-tracks-renaming"), editor);
     }
     delete editor;
+
+    main->duplicateResolutionConditions.append(
+        new DuplicateResolutionCondition(ModelDataType(AudioProperty::audioBitrate), 1, QVariant(0)));
+    main->duplicateResolutionConditions.append(new DuplicateResolutionCondition(
+        ModelDataType(FileProperty::fileSize), 2, QVariant(5 * 1024 * 1024)));
+    main->duplicateResolutionConditions.append(
+        new DuplicateResolutionCondition(ModelDataType(ModelDataType::CategoryTagItem, 94), 2,
+                                         QVariant::fromValue(PartialDateTime(2001, 5, 14))));
+    editor = new LibraryEditorDialog(main);
+    if (CommonDialogPage *resolution = editor->pages().value(3)->childPages.value(1)) {
+        editor->setCurrentPage(resolution);
+        gallery.snap(QStringLiteral("library-editor-duplicate-resolution"), editor);
+    }
+    delete editor;
+    auto *conditionEditor = new DuplicateResolutionConditionEditorDialog;
+    conditionEditor->dataTypeComboBox->setCurrentDataType(ModelDataType(AudioProperty::audioBitrate));
+    Q_EMIT conditionEditor->dataTypeComboBox->activated(conditionEditor->dataTypeComboBox->currentIndex());
+    conditionEditor->closestButton->click();
+    conditionEditor->valueSpinBox->setValue(256000);
+    gallery.save(QStringLiteral("library-condition-editor"), conditionEditor);
 
     auto *newLibrary = new AddNewLibraryWizard;
     gallery.snap(QStringLiteral("library-new-start"), newLibrary);
