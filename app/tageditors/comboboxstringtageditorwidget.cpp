@@ -73,3 +73,22 @@ void ComboBoxStringTagEditorWidget::onActivated()
     QCoreApplication::postEvent(
         this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString(), false, 1));
 }
+
+QString localeTableCodeOfInput(const QWidget *input)
+{
+    const auto *combo = static_cast<const ValidatedInputComboBox *>(input);
+    const QString typed = combo->currentText();
+    int index = combo->currentIndex();
+    if (typed.trimmed().isEmpty())
+        index = -1;
+    else if (index < 0 || combo->itemText(index) != typed)
+        index = combo->findData(typed.trimmed(), Qt::DisplayRole, Qt::MatchFixedString);
+    return index < 0 ? QString() : combo->itemData(index, Qt::UserRole).toString();
+}
+
+void selectLocaleTableCode(QWidget *input, const QString &code)
+{
+    auto *combo = static_cast<ValidatedInputComboBox *>(input);
+    combo->setCurrentIndex(
+        code.isEmpty() ? -1 : combo->findData(code, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}

@@ -4,6 +4,13 @@
 
 class QComboBox;
 
+// For the combo boxes of a locale table (languages, countries, scripts), whose entries carry the
+// table code as user data. The code the typed text denotes: the current entry's when the text is
+// its name, else the first entry's so named in any case; empty when it names none.
+QString localeTableCodeOfInput(const QWidget *input);
+// Makes the entry of the code current; none for an empty or unknown code.
+void selectLocaleTableCode(QWidget *input, const QString &code);
+
 // A line editor whose input is a combo box of known values; a stored value outside the list
 // shows as typed text (where the list is editable) and is written back unchanged. Inside the
 // file table, picking an entry from a popup ends the edit as a typed Enter does.
