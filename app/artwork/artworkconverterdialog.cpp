@@ -212,38 +212,23 @@ void ArtworkConverterDialog::accept()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Converted into a copy first: when one image cannot be encoded, nothing changes.
-    QHash<AudioFile *, CodedImage> converted = state->images;
-    int failures = 0;
-    for (auto it = converted.begin(); it != converted.end(); ++it) {
-        CodedImage &image = it.value();
-        if (image.isEmpty())
-            continue;
+    const int failures = state->recodeImages([this](const CodedImage &image, const QImage &decoded) {
         const QString format = keepFormatButton->isChecked() ? image.format : selectedFormat();
         if (!isWritable(format))
-            continue;
+            return std::optional<CodedImage>();
         int quality = qualitySelector->value();
         if (keepQualityButton->isChecked())
             quality = image.quality;
         else if (defaultQualityButton->isChecked())
             quality = -1;
-        QImage pixels = state->loadedImages.value(it.key()).image();
-        if (pixels.isNull())
-            pixels = image.image();
-        // Bytes that do not decode (a damaged picture) stay as they are.
-        if (pixels.isNull())
-            continue;
-        if (image.width > 0 && image.height > 0 && !pixels.isNull()
-            && pixels.size() != QSize(image.width, image.height))
+        QImage pixels = decoded;
+        if (image.width > 0 && image.height > 0 && pixels.size() != QSize(image.width, image.height))
             pixels =
                 pixels.scaled(image.width, image.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         CodedImage result;
         result.setImage(pixels, format, quality);
-        if (result.isEmpty())
-            ++failures;
-        else
-            image = result;
-    }
+        return std::optional<CodedImage>(result);
+    });
     QApplication::restoreOverrideCursor();
     if (failures > 0) {
         QString text = textForId(ArtworkConvertFailedTextId);
@@ -254,7 +239,6 @@ void ArtworkConverterDialog::accept()
         setAcceptEnabled(false);
         return;
     }
-    state->images = converted;
 
     if (!keepFormatButton->isChecked() && state->uniform.at(ArtworkProperty::LinkedFile)) {
         const QString path = withoutTrailingSlash(state->values.at(ArtworkProperty::LinkedFile).toString());

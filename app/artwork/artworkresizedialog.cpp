@@ -222,28 +222,16 @@ void ArtworkResizeDialog::accept()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QHash<AudioFile *, CodedImage> resized = state->images;
-    int failures = 0;
-    for (auto it = resized.begin(); it != resized.end(); ++it) {
-        CodedImage &image = it.value();
-        // Bytes that do not decode (a damaged picture) stay as they are.
-        if (image.isEmpty() || image.width <= 0 || image.height <= 0)
-            continue;
+    const int failures = state->recodeImages([this](const CodedImage &image, const QImage &pixels) {
+        if (image.width <= 0 || image.height <= 0)
+            return std::optional<CodedImage>();
         const QSize target = targetSize(QSize(image.width, image.height));
         if (target == QSize(image.width, image.height))
-            continue;
-        QImage pixels = state->loadedImages.value(it.key()).image();
-        if (pixels.isNull())
-            pixels = image.image();
-        if (pixels.isNull())
-            continue;
+            return std::optional<CodedImage>();
         CodedImage result = image;
         result.encode(pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        if (result.isEmpty())
-            ++failures;
-        else
-            image = result;
-    }
+        return std::optional<CodedImage>(result);
+    });
     QApplication::restoreOverrideCursor();
     if (failures > 0) {
         QString text = textForId(ArtworkConvertFailedTextId);
@@ -252,6 +240,5 @@ void ArtworkResizeDialog::accept()
         setAcceptEnabled(false);
         return;
     }
-    state->images = resized;
     QDialog::accept();
 }
