@@ -556,7 +556,6 @@ private Q_SLOTS:
         QCOMPARE(table(), before);
         QVERIFY(w->operationQueue()->undoStack().isEmpty());
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
-        SettingsStore::setValue(QStringLiteral("showHints/showAddToLibraryHint"), QStringLiteral("false"));
         delete service;
     }
 
