@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/commands/commandstextids.h"
+#include "app/commands/fileactions.h"
 #include "app/identification/idmainhandlerthread.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
@@ -18,6 +19,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/icons/icons.h"
 #include "libgui/progress/progressdialog.h"
 
 namespace {
@@ -106,4 +108,31 @@ void startAutoTagger()
         Logger::info(AutoTaggerDoneTextId, {files});
     else
         Logger::warning(AutoTaggerErrorsTextId);
+    showAddToLibraryHint();
+}
+
+void showAddToLibraryHint()
+{
+    static const QString key = QStringLiteral("showHints/showAddToLibraryHint");
+    if (!SettingsStore::boolValue(key))
+        return;
+    AppMainWindow *window = AppMainWindow::instance();
+    const QString text =
+        QStringLiteral("<p style='margin-bottom: 30px;'>%1</p>"
+                       "<p style='margin-bottom: 15px;' align='center'><img src='%2'/> <b>%3</b></p>"
+                       "<p style='margin-bottom: 30px;' align='center'><img src='%4'/> <b>%5</b></p>")
+            .arg(upperCaseFirst(textForId(AddToLibraryHintTextId)),
+                 iconUrl(QStringLiteral("moveToFolder"), 32), FileActions::moveToLibraryAction()->text(),
+                 iconUrl(QStringLiteral("copyToFolder"), 32), FileActions::copyToLibraryAction()->text());
+    if (window->showHint(text))
+        return;
+    SettingsStore::setValue(key, QStringLiteral("false"));
+    const QString settingsFile = window->settingsFilePath();
+    if (settingsFile.isEmpty())
+        return;
+    try {
+        SettingsStore::saveFile(settingsFile);
+    } catch (const Exception &) {
+        // Logged; the hint comes back next time.
+    }
 }

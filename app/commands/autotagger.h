@@ -19,3 +19,7 @@ bool ensureInternetAccess();
 // The automatic tagger: checks internet access, pings the service, identifies the selected
 // files under the progress dialog and applies the result as one undo step.
 void startAutoTagger();
+
+// After a run: unless the user turned it off, points to the commands that move or copy the
+// tagged files into a music library.
+void showAddToLibraryHint();

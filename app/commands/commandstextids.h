@@ -31,6 +31,13 @@ enum CommandsTextId : quint32 {
     OpenInFileManagerHelpTextId = 2367647659u,
     OpenInMusicPlayerTextId = 1234812809u,
     OpenInMusicPlayerHelpTextId = 2152603070u,
+    MoveToLibraryTextId = 166988818u,
+    MoveToLibraryHelpTextId = 3313287084u,
+    CopyToLibraryTextId = 3214362719u,
+    CopyToLibraryHelpTextId = 2859780330u,
+    PropertiesTextId = 1740985371u,
+    PropertiesHelpTextId = 1595972430u,
+    AddToLibraryHintTextId = 2340303541u,
     AudioFilesFilterTextId = 2081966603u,
     RemoveFilesQuestionTextId = 3388693656u,    // [selected files]
     RemoveAllFilesQuestionTextId = 1433477390u, // [loaded files]

@@ -1,11 +1,13 @@
 #include "app/commands/fileactions.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
+#include "app/library/addtolibrarywizard.h"
 #include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
@@ -13,6 +15,7 @@
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
+#include "app/tageditors/fileinfodialog.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
@@ -83,6 +86,18 @@ QAction *FileActions::autoTagAction()
     return action;
 }
 
+QAction *FileActions::moveToLibraryAction()
+{
+    static QAction *action = makeAction("moveToFolder", MoveToLibraryTextId, MoveToLibraryHelpTextId);
+    return action;
+}
+
+QAction *FileActions::copyToLibraryAction()
+{
+    static QAction *action = makeAction("copyToFolder", CopyToLibraryTextId, CopyToLibraryHelpTextId);
+    return action;
+}
+
 QAction *FileActions::removeFileAction()
 {
     static QAction *action =
@@ -108,6 +123,12 @@ QAction *FileActions::openInMusicPlayerAction()
     return action;
 }
 
+QAction *FileActions::propertiesAction()
+{
+    static QAction *action = makeAction("list", PropertiesTextId, PropertiesHelpTextId);
+    return action;
+}
+
 FileActions::FileActions(QObject *parent)
     : ActionTree(text(FileActionsTitleTextId), parent),
       startFolder(defaultMusicFolder())
@@ -119,17 +140,19 @@ FileActions::FileActions(QObject *parent)
     ActionTree *save = group(parent, SaveGroupTextId, true);
     save->addAction(saveAction(), this, SLOT(onSave()));
     save->addAction(saveAllAction(), this, SLOT(onSaveAll()));
-    // Moving and copying into a music library join this group with the library wizards.
     ActionTree *tag = group(parent, AutoTagGroupTextId, true);
     tag->addAction(autoTagAction(), this, SLOT(onAutoTagger()));
+    tag->addAction(moveToLibraryAction(), this, SLOT(onMoveToLibrary()));
+    tag->addAction(copyToLibraryAction(), this, SLOT(onCopyToLibrary()));
     ActionTree *remove = group(parent, RemoveGroupTextId, true);
     remove->addAction(removeFileAction(), this, SLOT(onRemove()));
     remove->addAction(removeAllFilesAction(), this, SLOT(onRemoveAll()));
     ActionTree *open = group(parent, OpenGroupTextId, false);
     open->addAction(openInFileManagerAction(), this, SLOT(onOpenInFileManager()));
     open->addAction(openInMusicPlayerAction(), this, SLOT(onOpenInMusicPlayer()));
-    // The file properties join as a group of their own with the file information dialog.
-    childTrees = {add, save, tag, remove, open};
+    ActionTree *properties = group(parent, PropertiesTextId, false);
+    properties->addAction(propertiesAction(), this, SLOT(onShowProperties()));
+    childTrees = {add, save, tag, remove, open, properties};
     inToolBar = true;
 }
 
@@ -142,10 +165,13 @@ void FileActions::updateActions()
     saveAction()->setEnabled(selected);
     saveAllAction()->setEnabled(loaded);
     autoTagAction()->setEnabled(selected);
+    moveToLibraryAction()->setEnabled(selected);
+    copyToLibraryAction()->setEnabled(selected);
     removeFileAction()->setEnabled(selected);
     removeAllFilesAction()->setEnabled(loaded);
     openInFileManagerAction()->setEnabled(oneFile);
     openInMusicPlayerAction()->setEnabled(oneFile);
+    propertiesAction()->setEnabled(selected);
 }
 
 QList<AudioFile *> FileActions::selectedFiles()
@@ -224,6 +250,26 @@ void FileActions::onSaveAll()
 void FileActions::onAutoTagger()
 {
     startAutoTagger();
+}
+
+void FileActions::onMoveToLibrary()
+{
+    AddToLibraryWizard::execFor(true, AppMainWindow::instance());
+}
+
+void FileActions::onCopyToLibrary()
+{
+    AddToLibraryWizard::execFor(false, AppMainWindow::instance());
+}
+
+void FileActions::onShowProperties()
+{
+    AppMainWindow *window = AppMainWindow::instance();
+    window->setBusyCursor(true);
+    QCoreApplication::processEvents();
+    FileInfoDialog dialog(*window->selection(), window);
+    window->setBusyCursor(false);
+    dialog.exec();
 }
 
 QString FileActions::removeQuestion(quint32 textId, const QList<AudioFile *> &files)

@@ -8,7 +8,8 @@
 class AudioFile;
 
 // The file commands: adding files and folders to the list, saving, the automatic tagger,
-// removing files from the list, showing a file in the file manager or playing it. The
+// moving or copying files into a music library, removing files from the list, showing a
+// file in the file manager or playing it, and the files' properties. The
 // actions are process-wide and outlive the tree.
 class FileActions : public ActionTree
 {
@@ -24,10 +25,13 @@ public:
     static QAction *saveAction();
     static QAction *saveAllAction();
     static QAction *autoTagAction();
+    static QAction *moveToLibraryAction();
+    static QAction *copyToLibraryAction();
     static QAction *removeFileAction();
     static QAction *removeAllFilesAction();
     static QAction *openInFileManagerAction();
     static QAction *openInMusicPlayerAction();
+    static QAction *propertiesAction();
 
     // Where the file and folder dialogs open; follows the user's last choice for the run.
     QString startFolder;
@@ -49,10 +53,13 @@ private Q_SLOTS:
     void onSave();
     void onSaveAll();
     void onAutoTagger();
+    void onMoveToLibrary();
+    void onCopyToLibrary();
     void onRemove();
     void onRemoveAll();
     void onOpenInFileManager();
     void onOpenInMusicPlayer();
+    void onShowProperties();
 
 private:
     QString chooseFolder(const QString &caption);

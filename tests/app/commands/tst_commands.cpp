@@ -5,12 +5,14 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
+#include "app/library/musiclibrary.h"
 #include "app/commands/viewactions.h"
 #include "app/dialogs/modeldatatypetreeview.h"
 #include "app/model/datatypemodel.h"
@@ -176,6 +178,9 @@ private Q_SLOTS:
         QCOMPARE(FileActions::saveAction()->isEnabled(), enabled.at(0));
         QCOMPARE(FileActions::removeFileAction()->isEnabled(), enabled.at(0));
         QCOMPARE(FileActions::autoTagAction()->isEnabled(), enabled.at(0));
+        QCOMPARE(FileActions::moveToLibraryAction()->isEnabled(), enabled.at(0));
+        QCOMPARE(FileActions::copyToLibraryAction()->isEnabled(), enabled.at(0));
+        QCOMPARE(FileActions::propertiesAction()->isEnabled(), enabled.at(0));
         QVERIFY(FileActions::saveAllAction()->isEnabled());
         QCOMPARE(FileActions::openInFileManagerAction()->isEnabled(), enabled.at(1));
         QCOMPARE(FileActions::openInMusicPlayerAction()->isEnabled(), enabled.at(1));
@@ -558,12 +563,54 @@ private Q_SLOTS:
     // is one undo step that undo takes back; a lookup the service cannot answer is shown and
     // changes nothing; a cancelled run changes nothing and shows nothing, and its worker has
     // ended before the command returns (cleanup then removes the files it was reading).
+    // The library and properties commands open their dialogs over the selection; without a
+    // library the move and copy commands first offer to create one, and end when refused.
+    void commandOpensDialog_data()
+    {
+        QTest::addColumn<QAction *>("action");
+        QTest::addColumn<QStringList>("dialogs");
+        // Cancelling the new-library wizard asks first.
+        const QStringList newLibrary{"AddNewLibraryWizard", "QMessageBox"};
+        QTest::newRow("move") << FileActions::moveToLibraryAction() << newLibrary;
+        QTest::newRow("copy") << FileActions::copyToLibraryAction() << newLibrary;
+        QTest::newRow("properties") << FileActions::propertiesAction() << QStringList({"FileInfoDialog"});
+    }
+
+    void commandOpensDialog()
+    {
+        QFETCH(QAction *, action);
+        QFETCH(QStringList, dialogs);
+        QVERIFY(MusicLibrary::libraries().isEmpty());
+        selectBlock(0, 1, Title, Title);
+        QVERIFY(action->isEnabled());
+        QStringList opened;
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&opened] {
+            auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            const QString name = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
+            if (!modal || (!opened.isEmpty() && opened.last() == name))
+                return;
+            opened.append(name);
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click,
+                                          Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(modal, &QDialog::reject, Qt::QueuedConnection);
+        });
+        watcher.start();
+        action->trigger();
+        watcher.stop();
+        QCOMPARE(opened, dialogs);
+        QVERIFY(MusicLibrary::libraries().isEmpty());
+    }
+
     void autoTaggerAnswered_data()
     {
         QTest::addColumn<QString>("lookup");
         QTest::addColumn<QStringList>("dialogs");
         QTest::addColumn<int>("steps");
-        QTest::newRow("answered") << "answered" << QStringList() << 1;
+        QTest::newRow("answered") << "answered" << QStringList({"DidYouKnowDialog"}) << 1;
         QTest::newRow("not answered") << "empty" << QStringList({"LogMessageDialog"}) << 0;
         QTest::newRow("cancelled") << "slow" << QStringList({"ProgressDialog"}) << 0;
     }
@@ -583,6 +630,8 @@ private Q_SLOTS:
             lookup == QLatin1String("answered") ? okReply(data) : okReply();
         service->queue({okReply(), lookup == QLatin1String("slow") ? delayedReply(3000, answer) : answer});
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        // Only a run that applied its result points to the library commands.
+        SettingsStore::setValue(QStringLiteral("showHints/showAddToLibraryHint"), QStringLiteral("true"));
         const QStringList before = table();
         selectBlock(0, 3, Title, Title);
         BufferedLogger log;
@@ -616,6 +665,7 @@ private Q_SLOTS:
         }
         QCOMPARE(table(), before);
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        SettingsStore::setValue(QStringLiteral("showHints/showAddToLibraryHint"), QStringLiteral("false"));
         delete service;
     }
 };
