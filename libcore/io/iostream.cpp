@@ -793,6 +793,93 @@ void IoStream::setData(const QByteArray &bytes)
 
 // Text
 
+// The byte sequences that end a text: its codec's terminator, line ends, or both.
+struct IoStream::TextStops {
+    TextStops(const TextCodec *encoder, bool atTerminator, bool atLineEnd, bool sequential)
+        : unit(qMax(1, encoder->unitSize()))
+    {
+        if (atTerminator)
+            stops[count++] = encoder->terminator();
+        if (atLineEnd) {
+            lineFeed = count;
+            stops[count++] = encoder->encodeText(QStringLiteral("\n"), -1, CodecErrorMode::Skip);
+            // A pipe cannot look back: there a CR LF pair is found by peeking after the CR.
+            if (!sequential)
+                stops[count++] = encoder->encodeText(QStringLiteral("\r\n"), -1, CodecErrorMode::Skip);
+            carriageReturn = count;
+            stops[count++] = encoder->encodeText(QStringLiteral("\r"), -1, CodecErrorMode::Skip);
+        }
+    }
+
+    // The first stop that begins at byte i of the text, or null.
+    const QByteArray *at(const char *bytes, qsizetype available, qsizetype i) const
+    {
+        for (int k = 0; k < count; ++k) {
+            const QByteArray &stop = stops[k];
+            if (!stop.isEmpty() && i + stop.size() <= available
+                && std::memcmp(bytes + i, stop.constData(), size_t(stop.size())) == 0)
+                return &stop;
+        }
+        return nullptr;
+    }
+
+    qsizetype longest() const
+    {
+        qsizetype result = 0;
+        for (int k = 0; k < count; ++k)
+            result = qMax(result, stops[k].size());
+        return result;
+    }
+
+    bool isCarriageReturn(const QByteArray *stop) const
+    {
+        return carriageReturn >= 0 && *stop == stops[carriageReturn];
+    }
+
+    // Where the text in bytes[0, length) ends, the stop included; `matched` gets the stop's
+    // size, or -1 when the bytes ran out first.
+    qsizetype scan(const char *bytes, qsizetype length, qsizetype &matched) const
+    {
+        matched = -1;
+        if (count == 1 && stops[0].size() == unit)
+            return scanForUnit(bytes, length, matched);
+        qsizetype i = 0;
+        while (matched < 0 && i < length) {
+            const QByteArray *stop = at(bytes, length, i);
+            matched = stop ? stop->size() : -1;
+            i = stop ? i + matched : qMin<qsizetype>(i + unit, length);
+        }
+        return i;
+    }
+
+    // A terminator of one unit, the usual stop: whole units only are tested.
+    qsizetype scanForUnit(const char *bytes, qsizetype length, qsizetype &matched) const
+    {
+        const char *const stop = stops[0].constData();
+        qsizetype i = 0;
+        if (unit == 1) {
+            const void *found = std::memchr(bytes, stop[0], size_t(length));
+            i = found ? static_cast<const char *>(found) - bytes : length;
+        } else if (unit == 2) {
+            while (i + 2 <= length && (bytes[i] != stop[0] || bytes[i + 1] != stop[1]))
+                i += 2;
+        } else {
+            while (i + unit <= length && std::memcmp(bytes + i, stop, size_t(unit)) != 0)
+                i += unit;
+        }
+        if (i + unit > length)
+            return length;
+        matched = unit;
+        return i + unit;
+    }
+
+    QByteArray stops[4];
+    int count = 0;
+    int unit = 1;
+    int lineFeed = -1;
+    int carriageReturn = -1;
+};
+
 QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int maxBytes,
                            bool stopAtTerminator, bool stopAtLineEnd)
 {
@@ -800,17 +887,8 @@ QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int
         throw Exception(IoStreamBadTextBoundsTextId, {minBytes, maxBytes});
     if (lengthPrefix < TextLengthPrefix::None || lengthPrefix > TextLengthPrefix::UInt64Be)
         throw Exception(IoStreamBadReadPrefixTextId, {lengthPrefix});
-
-    if (lengthPrefix != TextLengthPrefix::None) {
-        const qint64 prefixPos = pos();
-        const PrefixLayout layout = prefixLayouts[lengthPrefix];
-        const quint64 length = readUInt(layout.bigEndian, layout.width, layout.width);
-        if (length > quint64(INT_MAX))
-            throw Exception(IoStreamTextPrefixTooLargeTextId, {length, prefixPos, displayName()});
-        const int l = int(length);
-        if (maxBytes == -1 || maxBytes > l)
-            maxBytes = minBytes != -1 && l < minBytes ? minBytes : l;
-    }
+    if (lengthPrefix != TextLengthPrefix::None)
+        maxBytes = readTextLengthPrefix(lengthPrefix, minBytes, maxBytes);
 
     // Every bound is checked against the bytes really there before anything is read.
     const bool sequential = m_device->isSequential();
@@ -822,127 +900,117 @@ QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int
         maxBytes = int(qMin<qint64>(maxBytes == -1 ? qint64(INT_MAX) : maxBytes, available));
     }
 
-    QByteArray buffer;
+    QByteArray bytes;
     if (!stopAtTerminator && !stopAtLineEnd) {
-        if (minBytes > 0)
-            buffer = readBytes(minBytes);
-        if (maxBytes == -1)
-            throw Exception(IoStreamUnboundedTextTextId, {start, displayName()});
-        buffer += readBytes(maxBytes - buffer.size());
+        bytes = readTextBetween(start, minBytes, maxBytes);
     } else {
-        const TextCodec *encoder = codec ? codec : AsciiTextCodec::instance();
-        const int unit = qMax(1, encoder->unitSize());
-        QByteArray stops[4];
-        int stopCount = 0;
-        if (stopAtTerminator)
-            stops[stopCount++] = encoder->terminator();
-        QByteArray carriageReturn;
-        if (stopAtLineEnd) {
-            stops[stopCount++] = encoder->encodeText(QStringLiteral("\n"), -1, CodecErrorMode::Skip);
-            if (!sequential)
-                stops[stopCount++] = encoder->encodeText(QStringLiteral("\r\n"), -1, CodecErrorMode::Skip);
-            carriageReturn = encoder->encodeText(QStringLiteral("\r"), -1, CodecErrorMode::Skip);
-            stops[stopCount++] = carriageReturn;
-        }
-        // The first stop that begins at byte i of the text, or null.
-        const auto stopAt = [&](const char *bytes, qsizetype available, qsizetype i) -> const QByteArray * {
-            for (int k = 0; k < stopCount; ++k) {
-                const QByteArray &stop = stops[k];
-                if (!stop.isEmpty() && i + stop.size() <= available
-                    && std::memcmp(bytes + i, stop.constData(), size_t(stop.size())) == 0)
-                    return &stop;
-            }
-            return nullptr;
-        };
-
+        const TextStops stops(codec ? codec : AsciiTextCodec::instance(), stopAtTerminator, stopAtLineEnd,
+                              sequential);
         // The text usually lies in memory already, in a file's read-ahead window or in a
         // buffer: search it there and copy out only the text.
-        const char *window = nullptr;
-        if (!sequential && maxBytes <= readAheadSize && cached()) {
-            const bool held = start >= m_aheadStart && start + maxBytes <= m_aheadStart + m_ahead.size();
-            if (held || fillReadAhead(start, maxBytes))
-                window = m_ahead.constData() + (start - m_aheadStart);
-        } else if (!sequential && m_device->isReadable()) {
-            if (const auto *memory = qobject_cast<const QBuffer *>(m_device);
-                memory && start + maxBytes <= memory->data().size())
-                window = memory->data().constData() + start;
-        }
-        if (window) {
-            qsizetype i = 0;
+        if (const char *window = sequential ? nullptr : textWindow(start, maxBytes)) {
             qsizetype matched = -1;
-            if (stopCount == 1 && stops[0].size() == unit) {
-                // A terminator of one unit, the usual stop: test whole units only.
-                const char *const stop = stops[0].constData();
-                if (unit == 1) {
-                    const void *found = std::memchr(window, stop[0], size_t(maxBytes));
-                    i = found ? static_cast<const char *>(found) - window : maxBytes;
-                } else if (unit == 2) {
-                    while (i + 2 <= maxBytes && (window[i] != stop[0] || window[i + 1] != stop[1]))
-                        i += 2;
-                } else {
-                    while (i + unit <= maxBytes && std::memcmp(window + i, stop, size_t(unit)) != 0)
-                        i += unit;
-                }
-                if (i + unit <= maxBytes) {
-                    matched = unit;
-                    i += unit;
-                } else {
-                    i = maxBytes;
-                }
-            } else {
-                while (matched < 0 && i < maxBytes) {
-                    const QByteArray *stop = stopAt(window, maxBytes, i);
-                    matched = stop ? stop->size() : -1;
-                    i = stop ? i + matched : qMin<qsizetype>(i + unit, maxBytes);
-                }
-            }
-            buffer = QByteArray(window, i - qMax<qsizetype>(matched, 0));
-            seek(start + i);
+            const qsizetype end = stops.scan(window, maxBytes, matched);
+            bytes = QByteArray(window, end - qMax<qsizetype>(matched, 0));
+            seek(start + end);
         } else {
-            if (minBytes > 0)
-                buffer = readBytes(minBytes);
-            qsizetype longest = 0;
-            for (int k = 0; k < stopCount; ++k)
-                longest = qMax(longest, stops[k].size());
-
-            qsizetype i = 0;
-            qsizetype matched = -1;
-            while (matched < 0 && (maxBytes == -1 || i < maxBytes)) {
-                while (buffer.size() < i + longest && (maxBytes == -1 || buffer.size() < maxBytes)) {
-                    if (sequential) {
-                        buffer += char(readByte());
-                    } else {
-                        const qint64 want = qMin<qint64>(maxBytes - buffer.size(), textChunk);
-                        buffer += readBytes(want);
-                    }
-                }
-                if (const QByteArray *stop = stopAt(buffer.constData(), buffer.size(), i)) {
-                    matched = stop->size();
-                    i += matched;
-                    // A lone carriage return on a pipe: take the line feed of a CR LF pair
-                    // only when it is really there.
-                    if (sequential && *stop == carriageReturn && nativeLineEnding() != LineEnding::Cr
-                        && (maxBytes == -1 || i < maxBytes)) {
-                        const QByteArray &lineFeed = stops[stopAtTerminator ? 1 : 0];
-                        if (m_device->peek(lineFeed.size()) == lineFeed
-                            && (maxBytes == -1 || i + lineFeed.size() <= maxBytes))
-                            m_device->skip(lineFeed.size());
-                    }
-                } else {
-                    i += unit;
-                    if (maxBytes != -1)
-                        i = qMin<qsizetype>(i, maxBytes);
-                }
-            }
-            if (!sequential)
-                seek(start + i);
-            buffer.truncate(i - qMax<qsizetype>(matched, 0));
+            bytes = readTextUntilStop(stops, start, minBytes, maxBytes);
         }
     }
+    return decodeText(bytes, codec);
+}
 
+// Reads a length prefix and answers the largest text it allows within the bounds.
+int IoStream::readTextLengthPrefix(int lengthPrefix, int minBytes, int maxBytes)
+{
+    const qint64 prefixPos = pos();
+    const PrefixLayout layout = prefixLayouts[lengthPrefix];
+    const quint64 length = readUInt(layout.bigEndian, layout.width, layout.width);
+    if (length > quint64(INT_MAX))
+        throw Exception(IoStreamTextPrefixTooLargeTextId, {length, prefixPos, displayName()});
+    const int l = int(length);
+    if (maxBytes == -1 || maxBytes > l)
+        maxBytes = minBytes != -1 && l < minBytes ? minBytes : l;
+    return maxBytes;
+}
+
+// A text without stops: the bytes up to the maximum, which must be known.
+QByteArray IoStream::readTextBetween(qint64 start, int minBytes, int maxBytes)
+{
+    QByteArray bytes;
+    if (minBytes > 0)
+        bytes = readBytes(minBytes);
+    if (maxBytes == -1)
+        throw Exception(IoStreamUnboundedTextTextId, {start, displayName()});
+    bytes += readBytes(maxBytes - bytes.size());
+    return bytes;
+}
+
+// The length bytes from start when they are in memory already, else null.
+const char *IoStream::textWindow(qint64 start, int length)
+{
+    if (length <= readAheadSize && cached()) {
+        const bool held = start >= m_aheadStart && start + length <= m_aheadStart + m_ahead.size();
+        if (held || fillReadAhead(start, length))
+            return m_ahead.constData() + (start - m_aheadStart);
+    } else if (m_device->isReadable()) {
+        if (const auto *memory = qobject_cast<const QBuffer *>(m_device);
+            memory && start + length <= memory->data().size())
+            return memory->data().constData() + start;
+    }
+    return nullptr;
+}
+
+// Reads in chunks (a byte at a time from a pipe) until a stop or the maximum.
+QByteArray IoStream::readTextUntilStop(const TextStops &stops, qint64 start, int minBytes, int maxBytes)
+{
+    const bool sequential = m_device->isSequential();
+    QByteArray buffer;
+    if (minBytes > 0)
+        buffer = readBytes(minBytes);
+    const qsizetype longest = stops.longest();
+
+    qsizetype i = 0;
+    qsizetype matched = -1;
+    while (matched < 0 && (maxBytes == -1 || i < maxBytes)) {
+        while (buffer.size() < i + longest && (maxBytes == -1 || buffer.size() < maxBytes)) {
+            if (sequential) {
+                buffer += char(readByte());
+            } else {
+                const qint64 want = qMin<qint64>(maxBytes - buffer.size(), textChunk);
+                buffer += readBytes(want);
+            }
+        }
+        if (const QByteArray *stop = stops.at(buffer.constData(), buffer.size(), i)) {
+            matched = stop->size();
+            i += matched;
+            // A lone carriage return on a pipe: take the line feed of a CR LF pair
+            // only when it is really there.
+            if (sequential && stops.isCarriageReturn(stop) && nativeLineEnding() != LineEnding::Cr
+                && (maxBytes == -1 || i < maxBytes)) {
+                const QByteArray &lineFeed = stops.stops[stops.lineFeed];
+                if (m_device->peek(lineFeed.size()) == lineFeed
+                    && (maxBytes == -1 || i + lineFeed.size() <= maxBytes))
+                    m_device->skip(lineFeed.size());
+            }
+        } else {
+            i += stops.unit;
+            if (maxBytes != -1)
+                i = qMin<qsizetype>(i, maxBytes);
+        }
+    }
+    if (!sequential)
+        seek(start + i);
+    buffer.truncate(i - qMax<qsizetype>(matched, 0));
+    return buffer;
+}
+
+// Decodes with the codec given or the one the bytes show, in the stream's line endings.
+QString IoStream::decodeText(const QByteArray &bytes, TextCodec *codec) const
+{
     if (!codec)
-        codec = TextCodec::detect(buffer);
-    const QString text = codec->decodeOrNull(buffer);
+        codec = TextCodec::detect(bytes);
+    const QString text = codec->decodeOrNull(bytes);
     // Conversion changes nothing in text without a carriage return when reading to line feeds.
     if (m_readLineEnding == LineEnding::Lf && !text.isNull() && !text.contains(u'\r'))
         return text;

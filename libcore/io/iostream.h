@@ -201,6 +201,14 @@ private:
     QIODevice *syncedDevice() const;
     bool fillReadAhead(qint64 pos, qint64 n);
 
+    // Text reading
+    struct TextStops;
+    int readTextLengthPrefix(int lengthPrefix, int minBytes, int maxBytes);
+    QByteArray readTextBetween(qint64 start, int minBytes, int maxBytes);
+    const char *textWindow(qint64 start, int length);
+    QByteArray readTextUntilStop(const TextStops &stops, qint64 start, int minBytes, int maxBytes);
+    QString decodeText(const QByteArray &bytes, TextCodec *codec) const;
+
     quint64 readUInt(bool bigEndian, int byteCount, int width);
     void writeUInt(quint64 value, bool bigEndian, int byteCount, int width);
     bool flushFile();
