@@ -32,7 +32,6 @@ public:
     qint64 contentSize() const { return m_contentSize; }
     // The device's own size, never less than the content's.
     qint64 deviceSize() const { return m_deviceSize; }
-    void noteDeviceSize(qint64 size) { m_deviceSize = qMax(m_deviceSize, size); }
     qint64 savepoint() const { return m_steps.size(); }
 
     // Sets the content's size; bytes an earlier cut left behind the content read as zeros
