@@ -120,7 +120,7 @@ IoStream::IoStream(const QString &path, QIODevice::OpenMode mode, QObject *paren
 
 IoStream::~IoStream()
 {
-    if (m_transaction) {
+    if (m_journal.active()) {
         try {
             rollBack();
         } catch (const Exception &) {
@@ -152,11 +152,11 @@ quint64 IoStream::openingId() const
 void IoStream::close()
 {
     // An edit left unfinished is undone: the device must not keep bytes behind the content.
-    if (m_transaction) {
+    if (m_journal.active()) {
         try {
             rollBack();
         } catch (const Exception &) {
-            endTransaction();
+            m_journal.end();
         }
     }
     if (m_device && m_device->isOpen())
@@ -204,8 +204,8 @@ qint64 IoStream::pos() const
 
 qint64 IoStream::size() const
 {
-    if (m_transaction)
-        return m_contentSize;
+    if (m_journal.active())
+        return m_journal.contentSize();
     if (!cached())
         return m_device->size();
     if (m_size < 0)
@@ -308,22 +308,9 @@ void IoStream::seek(qint64 pos)
 
 void IoStream::resize(qint64 size)
 {
-    if (m_transaction && size >= 0) {
+    if (m_journal.active() && size >= 0) {
         const qint64 before = pos();
-        if (size > m_contentSize) {
-            // Bytes an earlier cut left on the device read as zeros again.
-            const qint64 staleEnd = qMin(size, m_deviceSize);
-            ensureDeviceSize(size);
-            if (staleEnd > m_contentSize) {
-                const QByteArray zeros(staleEnd - m_contentSize, '\0');
-                recordOverwrite(m_contentSize, zeros.constData(), zeros.size());
-                deviceWrite(m_contentSize, zeros);
-            }
-        }
-        if (size != m_contentSize) {
-            m_undo.append({UndoStep::Size, 0, 0, m_contentSize});
-            m_contentSize = size;
-        }
+        m_journal.resizeContent(size);
         seek(qMin(before, size));
         return;
     }
@@ -366,7 +353,7 @@ void IoStream::read(char *data, qint64 n)
     }
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_transaction && n > m_contentSize - before)
+    if (m_journal.active() && n > m_journal.contentSize() - before)
         throw Exception(IoStreamReadShortTextId, {n, before, displayName(), m_device->errorString()});
     const qint64 got = n < 0 ? -1 : m_device->read(data, n);
     if (got != n)
@@ -412,7 +399,7 @@ QByteArray IoStream::readBytes(qint64 n)
 
 QByteArray IoStream::readAll()
 {
-    if (m_transaction)
+    if (m_journal.active())
         return readBytes(qMax<qint64>(0, size() - pos()));
     syncedDevice();
     const qint64 available = m_device->bytesAvailable();
@@ -434,7 +421,7 @@ uchar IoStream::readByte()
     }
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_transaction && before >= m_contentSize)
+    if (m_journal.active() && before >= m_journal.contentSize())
         throw Exception(IoStreamReadByteFailedTextId, {before, displayName(), m_device->errorString()});
     char c = 0;
     if (!m_device->getChar(&c))
@@ -614,38 +601,38 @@ void IoStream::write(const char *data, qint64 n)
 {
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_transaction && n > 0)
-        beforeWrite(before, data, n);
+    if (m_journal.active() && n > 0)
+        m_journal.beforeWrite(before, data, n);
     const qint64 written = n < 0 ? -1 : m_device->write(data, n);
     if (written != n || !flushFile())
         throwWriteFailure(IoStreamWriteShortTextId, {n, before, displayName()});
-    if (m_transaction)
-        afterWrite(before + n);
+    if (m_journal.active())
+        m_journal.afterWrite(before + n);
 }
 
 void IoStream::writeBytes(const QByteArray &bytes)
 {
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_transaction && !bytes.isEmpty())
-        beforeWrite(before, bytes.constData(), bytes.size());
+    if (m_journal.active() && !bytes.isEmpty())
+        m_journal.beforeWrite(before, bytes.constData(), bytes.size());
     const qint64 written = m_device->write(bytes);
     if (written != bytes.size() || !flushFile())
         throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), before, displayName()});
-    if (m_transaction)
-        afterWrite(before + bytes.size());
+    if (m_journal.active())
+        m_journal.afterWrite(before + bytes.size());
 }
 
 void IoStream::writeByte(char value)
 {
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_transaction)
-        beforeWrite(before, &value, 1);
+    if (m_journal.active())
+        m_journal.beforeWrite(before, &value, 1);
     if (!m_device->putChar(value) || !flushFile())
         throwWriteFailure(IoStreamWriteByteFailedTextId, {before, displayName()});
-    if (m_transaction)
-        afterWrite(before + 1);
+    if (m_journal.active())
+        m_journal.afterWrite(before + 1);
 }
 
 void IoStream::fill(char value, qint64 count)
@@ -772,7 +759,7 @@ void IoStream::fillAt(qint64 pos, char value, qint64 count)
 
 QByteArray IoStream::data()
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_transaction)
+    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_journal.active())
         return buffer->data();
     if (!m_device->isOpen() || !m_device->isReadable() || m_device->isSequential())
         throw Exception(IoStreamDataUnavailableTextId, {displayName()});
@@ -785,7 +772,7 @@ QByteArray IoStream::data()
 
 void IoStream::setData(const QByteArray &bytes)
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_transaction) {
+    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_journal.active()) {
         if (buffer->isOpen()) {
             const QIODevice::OpenMode mode = buffer->openMode();
             buffer->close();
@@ -806,6 +793,93 @@ void IoStream::setData(const QByteArray &bytes)
 
 // Text
 
+// The byte sequences that end a text: its codec's terminator, line ends, or both.
+struct IoStream::TextStops {
+    TextStops(const TextCodec *encoder, bool atTerminator, bool atLineEnd, bool sequential)
+        : unit(qMax(1, encoder->unitSize()))
+    {
+        if (atTerminator)
+            stops[count++] = encoder->terminator();
+        if (atLineEnd) {
+            lineFeed = count;
+            stops[count++] = encoder->encodeText(QStringLiteral("\n"), -1, CodecErrorMode::Skip);
+            // A pipe cannot look back: there a CR LF pair is found by peeking after the CR.
+            if (!sequential)
+                stops[count++] = encoder->encodeText(QStringLiteral("\r\n"), -1, CodecErrorMode::Skip);
+            carriageReturn = count;
+            stops[count++] = encoder->encodeText(QStringLiteral("\r"), -1, CodecErrorMode::Skip);
+        }
+    }
+
+    // The first stop that begins at byte i of the text, or null.
+    const QByteArray *at(const char *bytes, qsizetype available, qsizetype i) const
+    {
+        for (int k = 0; k < count; ++k) {
+            const QByteArray &stop = stops[k];
+            if (!stop.isEmpty() && i + stop.size() <= available
+                && std::memcmp(bytes + i, stop.constData(), size_t(stop.size())) == 0)
+                return &stop;
+        }
+        return nullptr;
+    }
+
+    qsizetype longest() const
+    {
+        qsizetype result = 0;
+        for (int k = 0; k < count; ++k)
+            result = qMax(result, stops[k].size());
+        return result;
+    }
+
+    bool isCarriageReturn(const QByteArray *stop) const
+    {
+        return carriageReturn >= 0 && *stop == stops[carriageReturn];
+    }
+
+    // Where the text in bytes[0, length) ends, the stop included; `matched` gets the stop's
+    // size, or -1 when the bytes ran out first.
+    qsizetype scan(const char *bytes, qsizetype length, qsizetype &matched) const
+    {
+        matched = -1;
+        if (count == 1 && stops[0].size() == unit)
+            return scanForUnit(bytes, length, matched);
+        qsizetype i = 0;
+        while (matched < 0 && i < length) {
+            const QByteArray *stop = at(bytes, length, i);
+            matched = stop ? stop->size() : -1;
+            i = stop ? i + matched : qMin<qsizetype>(i + unit, length);
+        }
+        return i;
+    }
+
+    // A terminator of one unit, the usual stop: whole units only are tested.
+    qsizetype scanForUnit(const char *bytes, qsizetype length, qsizetype &matched) const
+    {
+        const char *const stop = stops[0].constData();
+        qsizetype i = 0;
+        if (unit == 1) {
+            const void *found = std::memchr(bytes, stop[0], size_t(length));
+            i = found ? static_cast<const char *>(found) - bytes : length;
+        } else if (unit == 2) {
+            while (i + 2 <= length && (bytes[i] != stop[0] || bytes[i + 1] != stop[1]))
+                i += 2;
+        } else {
+            while (i + unit <= length && std::memcmp(bytes + i, stop, size_t(unit)) != 0)
+                i += unit;
+        }
+        if (i + unit > length)
+            return length;
+        matched = unit;
+        return i + unit;
+    }
+
+    QByteArray stops[4];
+    int count = 0;
+    int unit = 1;
+    int lineFeed = -1;
+    int carriageReturn = -1;
+};
+
 QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int maxBytes,
                            bool stopAtTerminator, bool stopAtLineEnd)
 {
@@ -813,17 +887,8 @@ QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int
         throw Exception(IoStreamBadTextBoundsTextId, {minBytes, maxBytes});
     if (lengthPrefix < TextLengthPrefix::None || lengthPrefix > TextLengthPrefix::UInt64Be)
         throw Exception(IoStreamBadReadPrefixTextId, {lengthPrefix});
-
-    if (lengthPrefix != TextLengthPrefix::None) {
-        const qint64 prefixPos = pos();
-        const PrefixLayout layout = prefixLayouts[lengthPrefix];
-        const quint64 length = readUInt(layout.bigEndian, layout.width, layout.width);
-        if (length > quint64(INT_MAX))
-            throw Exception(IoStreamTextPrefixTooLargeTextId, {length, prefixPos, displayName()});
-        const int l = int(length);
-        if (maxBytes == -1 || maxBytes > l)
-            maxBytes = minBytes != -1 && l < minBytes ? minBytes : l;
-    }
+    if (lengthPrefix != TextLengthPrefix::None)
+        maxBytes = readTextLengthPrefix(lengthPrefix, minBytes, maxBytes);
 
     // Every bound is checked against the bytes really there before anything is read.
     const bool sequential = m_device->isSequential();
@@ -835,127 +900,117 @@ QString IoStream::readText(TextCodec *codec, int lengthPrefix, int minBytes, int
         maxBytes = int(qMin<qint64>(maxBytes == -1 ? qint64(INT_MAX) : maxBytes, available));
     }
 
-    QByteArray buffer;
+    QByteArray bytes;
     if (!stopAtTerminator && !stopAtLineEnd) {
-        if (minBytes > 0)
-            buffer = readBytes(minBytes);
-        if (maxBytes == -1)
-            throw Exception(IoStreamUnboundedTextTextId, {start, displayName()});
-        buffer += readBytes(maxBytes - buffer.size());
+        bytes = readTextBetween(start, minBytes, maxBytes);
     } else {
-        const TextCodec *encoder = codec ? codec : AsciiTextCodec::instance();
-        const int unit = qMax(1, encoder->unitSize());
-        QByteArray stops[4];
-        int stopCount = 0;
-        if (stopAtTerminator)
-            stops[stopCount++] = encoder->terminator();
-        QByteArray carriageReturn;
-        if (stopAtLineEnd) {
-            stops[stopCount++] = encoder->encodeText(QStringLiteral("\n"), -1, CodecErrorMode::Skip);
-            if (!sequential)
-                stops[stopCount++] = encoder->encodeText(QStringLiteral("\r\n"), -1, CodecErrorMode::Skip);
-            carriageReturn = encoder->encodeText(QStringLiteral("\r"), -1, CodecErrorMode::Skip);
-            stops[stopCount++] = carriageReturn;
-        }
-        // The first stop that begins at byte i of the text, or null.
-        const auto stopAt = [&](const char *bytes, qsizetype available, qsizetype i) -> const QByteArray * {
-            for (int k = 0; k < stopCount; ++k) {
-                const QByteArray &stop = stops[k];
-                if (!stop.isEmpty() && i + stop.size() <= available
-                    && std::memcmp(bytes + i, stop.constData(), size_t(stop.size())) == 0)
-                    return &stop;
-            }
-            return nullptr;
-        };
-
+        const TextStops stops(codec ? codec : AsciiTextCodec::instance(), stopAtTerminator, stopAtLineEnd,
+                              sequential);
         // The text usually lies in memory already, in a file's read-ahead window or in a
         // buffer: search it there and copy out only the text.
-        const char *window = nullptr;
-        if (!sequential && maxBytes <= readAheadSize && cached()) {
-            const bool held = start >= m_aheadStart && start + maxBytes <= m_aheadStart + m_ahead.size();
-            if (held || fillReadAhead(start, maxBytes))
-                window = m_ahead.constData() + (start - m_aheadStart);
-        } else if (!sequential && m_device->isReadable()) {
-            if (const auto *memory = qobject_cast<const QBuffer *>(m_device);
-                memory && start + maxBytes <= memory->data().size())
-                window = memory->data().constData() + start;
-        }
-        if (window) {
-            qsizetype i = 0;
+        if (const char *window = sequential ? nullptr : textWindow(start, maxBytes)) {
             qsizetype matched = -1;
-            if (stopCount == 1 && stops[0].size() == unit) {
-                // A terminator of one unit, the usual stop: test whole units only.
-                const char *const stop = stops[0].constData();
-                if (unit == 1) {
-                    const void *found = std::memchr(window, stop[0], size_t(maxBytes));
-                    i = found ? static_cast<const char *>(found) - window : maxBytes;
-                } else if (unit == 2) {
-                    while (i + 2 <= maxBytes && (window[i] != stop[0] || window[i + 1] != stop[1]))
-                        i += 2;
-                } else {
-                    while (i + unit <= maxBytes && std::memcmp(window + i, stop, size_t(unit)) != 0)
-                        i += unit;
-                }
-                if (i + unit <= maxBytes) {
-                    matched = unit;
-                    i += unit;
-                } else {
-                    i = maxBytes;
-                }
-            } else {
-                while (matched < 0 && i < maxBytes) {
-                    const QByteArray *stop = stopAt(window, maxBytes, i);
-                    matched = stop ? stop->size() : -1;
-                    i = stop ? i + matched : qMin<qsizetype>(i + unit, maxBytes);
-                }
-            }
-            buffer = QByteArray(window, i - qMax<qsizetype>(matched, 0));
-            seek(start + i);
+            const qsizetype end = stops.scan(window, maxBytes, matched);
+            bytes = QByteArray(window, end - qMax<qsizetype>(matched, 0));
+            seek(start + end);
         } else {
-            if (minBytes > 0)
-                buffer = readBytes(minBytes);
-            qsizetype longest = 0;
-            for (int k = 0; k < stopCount; ++k)
-                longest = qMax(longest, stops[k].size());
-
-            qsizetype i = 0;
-            qsizetype matched = -1;
-            while (matched < 0 && (maxBytes == -1 || i < maxBytes)) {
-                while (buffer.size() < i + longest && (maxBytes == -1 || buffer.size() < maxBytes)) {
-                    if (sequential) {
-                        buffer += char(readByte());
-                    } else {
-                        const qint64 want = qMin<qint64>(maxBytes - buffer.size(), textChunk);
-                        buffer += readBytes(want);
-                    }
-                }
-                if (const QByteArray *stop = stopAt(buffer.constData(), buffer.size(), i)) {
-                    matched = stop->size();
-                    i += matched;
-                    // A lone carriage return on a pipe: take the line feed of a CR LF pair
-                    // only when it is really there.
-                    if (sequential && *stop == carriageReturn && nativeLineEnding() != LineEnding::Cr
-                        && (maxBytes == -1 || i < maxBytes)) {
-                        const QByteArray &lineFeed = stops[stopAtTerminator ? 1 : 0];
-                        if (m_device->peek(lineFeed.size()) == lineFeed
-                            && (maxBytes == -1 || i + lineFeed.size() <= maxBytes))
-                            m_device->skip(lineFeed.size());
-                    }
-                } else {
-                    i += unit;
-                    if (maxBytes != -1)
-                        i = qMin<qsizetype>(i, maxBytes);
-                }
-            }
-            if (!sequential)
-                seek(start + i);
-            buffer.truncate(i - qMax<qsizetype>(matched, 0));
+            bytes = readTextUntilStop(stops, start, minBytes, maxBytes);
         }
     }
+    return decodeText(bytes, codec);
+}
 
+// Reads a length prefix and answers the largest text it allows within the bounds.
+int IoStream::readTextLengthPrefix(int lengthPrefix, int minBytes, int maxBytes)
+{
+    const qint64 prefixPos = pos();
+    const PrefixLayout layout = prefixLayouts[lengthPrefix];
+    const quint64 length = readUInt(layout.bigEndian, layout.width, layout.width);
+    if (length > quint64(INT_MAX))
+        throw Exception(IoStreamTextPrefixTooLargeTextId, {length, prefixPos, displayName()});
+    const int l = int(length);
+    if (maxBytes == -1 || maxBytes > l)
+        maxBytes = minBytes != -1 && l < minBytes ? minBytes : l;
+    return maxBytes;
+}
+
+// A text without stops: the bytes up to the maximum, which must be known.
+QByteArray IoStream::readTextBetween(qint64 start, int minBytes, int maxBytes)
+{
+    QByteArray bytes;
+    if (minBytes > 0)
+        bytes = readBytes(minBytes);
+    if (maxBytes == -1)
+        throw Exception(IoStreamUnboundedTextTextId, {start, displayName()});
+    bytes += readBytes(maxBytes - bytes.size());
+    return bytes;
+}
+
+// The length bytes from start when they are in memory already, else null.
+const char *IoStream::textWindow(qint64 start, int length)
+{
+    if (length <= readAheadSize && cached()) {
+        const bool held = start >= m_aheadStart && start + length <= m_aheadStart + m_ahead.size();
+        if (held || fillReadAhead(start, length))
+            return m_ahead.constData() + (start - m_aheadStart);
+    } else if (m_device->isReadable()) {
+        if (const auto *memory = qobject_cast<const QBuffer *>(m_device);
+            memory && start + length <= memory->data().size())
+            return memory->data().constData() + start;
+    }
+    return nullptr;
+}
+
+// Reads in chunks (a byte at a time from a pipe) until a stop or the maximum.
+QByteArray IoStream::readTextUntilStop(const TextStops &stops, qint64 start, int minBytes, int maxBytes)
+{
+    const bool sequential = m_device->isSequential();
+    QByteArray buffer;
+    if (minBytes > 0)
+        buffer = readBytes(minBytes);
+    const qsizetype longest = stops.longest();
+
+    qsizetype i = 0;
+    qsizetype matched = -1;
+    while (matched < 0 && (maxBytes == -1 || i < maxBytes)) {
+        while (buffer.size() < i + longest && (maxBytes == -1 || buffer.size() < maxBytes)) {
+            if (sequential) {
+                buffer += char(readByte());
+            } else {
+                const qint64 want = qMin<qint64>(maxBytes - buffer.size(), textChunk);
+                buffer += readBytes(want);
+            }
+        }
+        if (const QByteArray *stop = stops.at(buffer.constData(), buffer.size(), i)) {
+            matched = stop->size();
+            i += matched;
+            // A lone carriage return on a pipe: take the line feed of a CR LF pair
+            // only when it is really there.
+            if (sequential && stops.isCarriageReturn(stop) && nativeLineEnding() != LineEnding::Cr
+                && (maxBytes == -1 || i < maxBytes)) {
+                const QByteArray &lineFeed = stops.stops[stops.lineFeed];
+                if (m_device->peek(lineFeed.size()) == lineFeed
+                    && (maxBytes == -1 || i + lineFeed.size() <= maxBytes))
+                    m_device->skip(lineFeed.size());
+            }
+        } else {
+            i += stops.unit;
+            if (maxBytes != -1)
+                i = qMin<qsizetype>(i, maxBytes);
+        }
+    }
+    if (!sequential)
+        seek(start + i);
+    buffer.truncate(i - qMax<qsizetype>(matched, 0));
+    return buffer;
+}
+
+// Decodes with the codec given or the one the bytes show, in the stream's line endings.
+QString IoStream::decodeText(const QByteArray &bytes, TextCodec *codec) const
+{
     if (!codec)
-        codec = TextCodec::detect(buffer);
-    const QString text = codec->decodeOrNull(buffer);
+        codec = TextCodec::detect(bytes);
+    const QString text = codec->decodeOrNull(bytes);
     // Conversion changes nothing in text without a carriage return when reading to line feeds.
     if (m_readLineEnding == LineEnding::Lf && !text.isNull() && !text.contains(u'\r'))
         return text;
@@ -991,15 +1046,8 @@ void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix
 void IoStream::openGap(qint64 at, qint64 n)
 {
     const qint64 oldSize = size();
-    if (m_transaction) {
-        // The tail moves over what an earlier cut left behind the content.
-        recordOverwrite(oldSize, nullptr, n);
-        ensureDeviceSize(oldSize + n);
-        UndoStep step{UndoStep::Gap, at, n, oldSize};
-        step.moved = oldSize;
-        m_undo.append(step);
-        m_contentSize = oldSize + n;
-        moveUp(at, at + n, oldSize - at, &m_undo.last());
+    if (m_journal.active()) {
+        m_journal.openGap(at, n);
         seek(at);
         return;
     }
@@ -1058,14 +1106,8 @@ void IoStream::closeGap(qint64 at, qint64 n)
         seek(at);
         return;
     }
-    if (m_transaction) {
-        // The removed bytes are kept for a roll-back; the device keeps its size until the commit.
-        UndoStep step{UndoStep::Cut, at, n, oldSize};
-        step.bytes = deviceBytes(at, n);
-        step.moved = at + n;
-        m_undo.append(step);
-        moveDown(at + n, at, oldSize - at - n, &m_undo.last());
-        m_contentSize = oldSize - n;
+    if (m_journal.active()) {
+        m_journal.closeGap(at, n);
         seek(at);
         return;
     }
@@ -1120,8 +1162,8 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
         resize(at + newLength);
     } else if (at + newLength > size() && at <= size()) {
         // Growing at the end: the room is made before the first new byte is written.
-        if (m_transaction)
-            ensureDeviceSize(at + newLength);
+        if (m_journal.active())
+            m_journal.ensureDeviceSize(at + newLength);
         else
             growBy(size(), at + newLength - size());
     }
@@ -1133,259 +1175,58 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 
 void IoStream::beginTransaction()
 {
-    if (m_transaction || !m_device || !m_device->isOpen() || !m_device->isWritable()
+    if (m_journal.active() || !m_device || !m_device->isOpen() || !m_device->isWritable()
         || m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
     dropCache();
-    m_transactionMode = m_device->openMode() & ~QIODevice::Truncate;
-    m_startSize = m_device->size();
-    m_contentSize = m_startSize;
-    m_deviceSize = m_startSize;
-    m_undo.clear();
-    m_transaction = true;
-    m_recording = true;
-}
-
-void IoStream::endTransaction()
-{
-    m_transaction = false;
-    m_recording = false;
-    m_undo.clear();
+    m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, m_device->size());
 }
 
 void IoStream::reserve(qint64 bytes)
 {
-    if (m_transaction && bytes > 0)
-        ensureDeviceSize(m_contentSize + bytes);
-}
-
-// Keeps what [at, at + n) holds on the device before it is written over, without the bytes
-// at either end that the new data (when known) leaves as they are.
-void IoStream::recordOverwrite(qint64 at, const char *data, qint64 n)
-{
-    if (!m_recording)
-        return;
-    const qint64 end = qMin(at + n, m_deviceSize);
-    if (at >= end)
-        return;
-    const QByteArray old = deviceBytes(at, end - at);
-    qint64 first = 0;
-    qint64 last = old.size();
-    if (data) {
-        while (first < last && old.at(first) == data[first])
-            ++first;
-        while (last > first && old.at(last - 1) == data[last - 1])
-            --last;
-    }
-    if (first < last) {
-        UndoStep step{UndoStep::Bytes, at + first};
-        step.bytes = old.mid(first, last - first);
-        m_undo.append(step);
-    }
-}
-
-void IoStream::beforeWrite(qint64 at, const char *data, qint64 n)
-{
-    if (!m_recording)
-        return;
-    if (at > m_contentSize) {
-        // The device writes zeros into a hole; behind the content there may be old bytes.
-        const qint64 staleEnd = qMin(at, m_deviceSize);
-        if (staleEnd > m_contentSize) {
-            const QByteArray zeros(staleEnd - m_contentSize, '\0');
-            recordOverwrite(m_contentSize, zeros.constData(), zeros.size());
-            deviceWrite(m_contentSize, zeros);
-        }
-    }
-    recordOverwrite(at, data, n);
-    if (at + n > m_contentSize)
-        m_undo.append({UndoStep::Size, 0, 0, m_contentSize});
-    if (!m_device->seek(at))
-        throw Exception(IoStreamSeekFailedTextId, {at, displayName(), m_device->errorString()});
-}
-
-void IoStream::afterWrite(qint64 end)
-{
-    m_deviceSize = qMax(m_deviceSize, end);
-    if (m_recording)
-        m_contentSize = qMax(m_contentSize, end);
-}
-
-// Grows the device to at least size, reserving its blocks, or leaves it as it was and throws.
-void IoStream::ensureDeviceSize(qint64 size)
-{
-    if (size <= m_deviceSize)
-        return;
-    if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
-        if (!flushFile())
-            throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(0), m_deviceSize, displayName()});
-        bool grown = file->resize(size);
-        if (grown && file->handle() >= 0) {
-            const int rc = posix_fallocate(file->handle(), m_deviceSize, size - m_deviceSize);
-            grown = rc == 0 || rc == EOPNOTSUPP || rc == EINVAL;
-        }
-        if (!grown) {
-            file->resize(m_deviceSize);
-            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), size});
-        }
-    } else {
-        const qint64 before = m_device->pos();
-        const QByteArray zeros(qMin(size - m_deviceSize, m_blockSize), '\0');
-        qint64 at = m_deviceSize;
-        bool grown = m_device->seek(at);
-        while (grown && at < size) {
-            const qint64 length = qMin<qint64>(zeros.size(), size - at);
-            grown = m_device->write(zeros.constData(), length) == length;
-            at += length;
-        }
-        if (!grown) {
-            if (auto *buffer = qobject_cast<QBuffer *>(m_device))
-                buffer->buffer().resize(m_deviceSize);
-            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), size});
-        }
-        m_device->seek(before);
-    }
-    m_deviceSize = size;
-}
-
-QByteArray IoStream::deviceBytes(qint64 at, qint64 n)
-{
-    syncedDevice();
-    if (!m_device->seek(at))
-        throw Exception(IoStreamSeekFailedTextId, {at, displayName(), m_device->errorString()});
-    QByteArray bytes = m_device->read(n);
-    if (bytes.size() != n)
-        throw Exception(IoStreamReadShortTextId, {n, at, displayName(), m_device->errorString()});
-    return bytes;
-}
-
-void IoStream::deviceWrite(qint64 at, const QByteArray &bytes)
-{
-    syncedDevice();
-    if (!m_device->seek(at))
-        throw Exception(IoStreamSeekFailedTextId, {at, displayName(), m_device->errorString()});
-    if (m_device->write(bytes) != bytes.size() || !flushFile())
-        throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), at, displayName()});
-    m_deviceSize = qMax(m_deviceSize, at + bytes.size());
-}
-
-// Moves [from, from + n) up to `to`, last block first. A step being made learns how far the
-// move got and holds the block in flight, so that a failure part-way can be undone.
-void IoStream::moveUp(qint64 from, qint64 to, qint64 n, UndoStep *step)
-{
-    const bool recording = std::exchange(m_recording, false);
-    const auto restore = qScopeGuard([&] { m_recording = recording; });
-    qint64 end = from + n;
-    while (end > from) {
-        const qint64 length = qMin(m_blockSize, end - from);
-        const qint64 source = end - length;
-        const QByteArray block = deviceBytes(source, length);
-        if (step) {
-            step->blockAt = source;
-            step->block = block;
-        }
-        deviceWrite(source + (to - from), block);
-        end = source;
-        if (step) {
-            step->moved = source;
-            step->blockAt = -1;
-            step->block.clear();
-        }
-    }
-}
-
-// Moves [from, from + n) down to `to`, first block first; see moveUp.
-void IoStream::moveDown(qint64 from, qint64 to, qint64 n, UndoStep *step)
-{
-    const bool recording = std::exchange(m_recording, false);
-    const auto restore = qScopeGuard([&] { m_recording = recording; });
-    qint64 source = from;
-    while (source < from + n) {
-        const qint64 length = qMin(m_blockSize, from + n - source);
-        const QByteArray block = deviceBytes(source, length);
-        if (step) {
-            step->blockAt = source;
-            step->block = block;
-        }
-        deviceWrite(source - (from - to), block);
-        source += length;
-        if (step) {
-            step->moved = source;
-            step->blockAt = -1;
-            step->block.clear();
-        }
-    }
-}
-
-void IoStream::undo(const UndoStep &step)
-{
-    switch (step.kind) {
-    case UndoStep::Bytes:
-        deviceWrite(step.at, step.bytes);
-        break;
-    case UndoStep::Size:
-        m_contentSize = step.oldSize;
-        break;
-    case UndoStep::Gap:
-        // The tail from `moved` on stands `length` higher; a block in flight is whole here.
-        moveDown(step.moved + step.length, step.moved, step.oldSize - step.moved, nullptr);
-        if (step.blockAt >= 0)
-            deviceWrite(step.blockAt, step.block);
-        m_contentSize = step.oldSize;
-        break;
-    case UndoStep::Cut:
-        // The bytes from at + length up to `moved` stand `length` lower.
-        if (step.blockAt >= 0)
-            deviceWrite(step.blockAt, step.block);
-        moveUp(step.at, step.at + step.length, step.moved - step.length - step.at, nullptr);
-        deviceWrite(step.at, step.bytes);
-        m_contentSize = step.oldSize;
-        break;
-    }
+    if (m_journal.active() && bytes > 0)
+        m_journal.ensureDeviceSize(m_journal.contentSize() + bytes);
 }
 
 void IoStream::rollBackTo(qint64 savepoint)
 {
-    if (!m_transaction)
+    if (!m_journal.active())
         return;
     try {
         if (!m_device->isOpen()) {
             // A failed write closed the file, so that nothing it held back reaches the disk later.
             dropCache();
-            if (!m_device->open(m_transactionMode))
+            const QIODevice::OpenMode mode = m_journal.mode();
+            if (!m_device->open(mode))
                 throw Exception(IoStreamOpenFailedTextId,
-                                {displayName(), modeWords(m_transactionMode), m_device->errorString()});
+                                {displayName(), modeWords(mode), m_device->errorString()});
         }
-        m_deviceSize = qMax(m_deviceSize, m_device->size());
-        const bool recording = std::exchange(m_recording, false);
-        while (m_undo.size() > savepoint)
-            undo(m_undo.takeLast());
-        m_recording = recording;
+        m_journal.undoTo(savepoint);
         seek(0);
     } catch (...) {
-        endTransaction();
+        m_journal.end();
         throw;
     }
 }
 
 void IoStream::rollBack()
 {
-    if (!m_transaction)
+    if (!m_journal.active())
         return;
     rollBackTo(0);
-    endTransaction();
-    if (m_device->size() != m_startSize)
-        resizeDevice(m_startSize);
+    m_journal.end();
+    if (m_device->size() != m_journal.startSize())
+        resizeDevice(m_journal.startSize());
     seek(0);
 }
 
 void IoStream::commit()
 {
-    if (!m_transaction)
+    if (!m_journal.active())
         return;
-    if (m_deviceSize > m_contentSize) {
-        const qint64 content = m_contentSize;
+    if (m_journal.deviceSize() > m_journal.contentSize()) {
+        const qint64 content = m_journal.contentSize();
         try {
             syncedDevice();
             if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->resize(content))
@@ -1399,6 +1240,6 @@ void IoStream::commit()
             throw;
         }
     }
-    endTransaction();
+    m_journal.end();
     dropCache();
 }

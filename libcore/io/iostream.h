@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include "libcore/io/iostreamjournal.h"
 #include "libcore/platform/platformidentity.h"
 
 class TextCodec;
@@ -171,9 +172,9 @@ public:
     // bytes back never needs more room than the device already holds. Only what was
     // written over is kept in memory, never the data moved by an edit.
     void beginTransaction();
-    bool inTransaction() const { return m_transaction; }
+    bool inTransaction() const { return m_journal.active(); }
     // A mark to roll back to; 0 is the start of the transaction.
-    qint64 savepoint() const { return m_undo.size(); }
+    qint64 savepoint() const { return m_journal.savepoint(); }
     // Undoes every change since the mark; the transaction goes on. A device closed by a
     // failed write is opened again first.
     void rollBackTo(qint64 savepoint);
@@ -200,6 +201,14 @@ private:
     QIODevice *syncedDevice() const;
     bool fillReadAhead(qint64 pos, qint64 n);
 
+    // Text reading
+    struct TextStops;
+    int readTextLengthPrefix(int lengthPrefix, int minBytes, int maxBytes);
+    QByteArray readTextBetween(qint64 start, int minBytes, int maxBytes);
+    const char *textWindow(qint64 start, int length);
+    QByteArray readTextUntilStop(const TextStops &stops, qint64 start, int minBytes, int maxBytes);
+    QString decodeText(const QByteArray &bytes, TextCodec *codec) const;
+
     quint64 readUInt(bool bigEndian, int byteCount, int width);
     void writeUInt(quint64 value, bool bigEndian, int byteCount, int width);
     bool flushFile();
@@ -208,36 +217,6 @@ private:
     void growBy(qint64 oldSize, qint64 n);
     void closeGap(qint64 at, qint64 n);
     void resizeDevice(qint64 size);
-
-    // Transactions
-    struct UndoStep {
-        enum Kind { Bytes, Gap, Cut, Size };
-        UndoStep(Kind kind, qint64 at, qint64 length = 0, qint64 oldSize = 0)
-            : kind(kind),
-              at(at),
-              length(length),
-              oldSize(oldSize)
-        {
-        }
-        Kind kind;
-        qint64 at = 0;       // Bytes: where they stood; Gap and Cut: the edit's position
-        qint64 length = 0;   // Gap and Cut: bytes opened or removed
-        qint64 oldSize = 0;  // the content's size before the step
-        qint64 moved = 0;    // Gap: the tail from here on has moved; Cut: moved up to here
-        QByteArray bytes;    // Bytes: the old bytes; Cut: the bytes removed
-        qint64 blockAt = -1; // a block being moved: its source position and bytes
-        QByteArray block;
-    };
-    void recordOverwrite(qint64 at, const char *data, qint64 n);
-    void beforeWrite(qint64 at, const char *data, qint64 n);
-    void afterWrite(qint64 end);
-    void ensureDeviceSize(qint64 size);
-    QByteArray deviceBytes(qint64 at, qint64 n);
-    void deviceWrite(qint64 at, const QByteArray &bytes);
-    void moveDown(qint64 from, qint64 to, qint64 n, UndoStep *step);
-    void moveUp(qint64 from, qint64 to, qint64 n, UndoStep *step);
-    void undo(const UndoStep &step);
-    void endTransaction();
 
     QIODevice *m_device = nullptr;
     LineEnding m_readLineEnding = LineEnding::Lf;
@@ -254,11 +233,7 @@ private:
     QByteArray m_ahead;
     qint64 m_aheadStart = 0;
 
-    bool m_transaction = false;
-    bool m_recording = false;
-    QIODevice::OpenMode m_transactionMode;
-    qint64 m_startSize = 0;   // the device's size when the transaction began
-    qint64 m_contentSize = 0; // what size() answers within a transaction
-    qint64 m_deviceSize = 0;  // the device's own size, never less than the content's
-    QList<UndoStep> m_undo;
+    // Records a transaction's changes; it works on the device through the stream.
+    friend class IoStreamJournal;
+    IoStreamJournal m_journal{*this};
 };
