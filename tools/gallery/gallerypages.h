@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The database tagger wizard, every page of both modes.
+void renderDbTagger(Gallery &gallery);
