@@ -200,6 +200,13 @@ void ModelDataTypeTreeView::onItemChanged(QStandardItem *item)
         return;
     m_guard = true;
     setItemChecked(item, item->checkState() == Qt::Checked);
+    updateAncestorStates(item);
+    m_guard = false;
+    Q_EMIT selectionChanged();
+}
+
+void ModelDataTypeTreeView::updateAncestorStates(QStandardItem *item)
+{
     for (QStandardItem *ancestor = item->parent(); ancestor; ancestor = ancestor->parent()) {
         if (!ancestor->hasChildren() || !(ancestor->flags() & Qt::ItemIsUserCheckable))
             continue;
@@ -212,8 +219,6 @@ void ModelDataTypeTreeView::onItemChanged(QStandardItem *item)
         }
         ancestor->setCheckState(state);
     }
-    m_guard = false;
-    Q_EMIT selectionChanged();
 }
 
 void ModelDataTypeTreeView::setUpdateSet(const UpdateSet &set)
@@ -234,7 +239,10 @@ void ModelDataTypeTreeView::setUpdateSet(const UpdateSet &set)
             continue;
         if (checkable) {
             m_guard = true;
-            setItemChecked(m_model->itemFromIndex(index), true);
+            QStandardItem *item = m_model->itemFromIndex(index);
+            setItemChecked(item, true);
+            // The groups show that part of them is chosen.
+            updateAncestorStates(item);
             m_guard = false;
         } else {
             setCurrentIndex(index);

@@ -46,6 +46,8 @@ private Q_SLOTS:
 
 private:
     void setItemChecked(QStandardItem *item, bool checked);
+    // Each group above the item: checked, unchecked or partly checked after its rows.
+    void updateAncestorStates(QStandardItem *item);
     void addComboBoxes(QStandardItem *parent);
     void expandGroups(QStandardItem *parent);
 

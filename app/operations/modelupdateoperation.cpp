@@ -183,7 +183,12 @@ QList<TagItem *> ModelUpdateOperation::mergedItems(AudioFile *file, int itemType
                 break;
             case MergeMode::MergeKeepBoth:
                 appendArtwork(result, oldItems);
-                appendArtwork(result, newItems);
+                // A working copy that kept the file's own pictures must not add them twice.
+                for (ArtworkTagItem *item : newItems) {
+                    if (std::none_of(oldItems.cbegin(), oldItems.cend(),
+                                     [item](const ArtworkTagItem *own) { return own->equals(item); }))
+                        result.append(item);
+                }
                 break;
             default:
                 break;

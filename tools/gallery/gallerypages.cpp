@@ -404,6 +404,7 @@ void renderGalleryPages(Gallery &gallery)
     renderNaming(gallery);
     renderTextDialogs(gallery);
     renderDbTagger(gallery);
+    renderPreviews(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

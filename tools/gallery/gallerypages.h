@@ -44,3 +44,6 @@ void renderTextDialogs(Gallery &gallery);
 
 // The database tagger wizard, every page of both modes.
 void renderDbTagger(Gallery &gallery);
+
+// The tagging and artwork previews and the update set dialogs and editors.
+void renderPreviews(Gallery &gallery);
