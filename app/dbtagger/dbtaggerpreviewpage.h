@@ -4,10 +4,11 @@
 
 #include "libgui/dialogs/commondialogpage.h"
 
+class TaggingPreviewWidget;
 class ModelUpdateOperation;
 class QLabel;
 
-// The last page: the pending tag change, handed to the wizard on OK.
+// The last page: the pending tag change in its preview, handed to the wizard on OK.
 class DbTaggerPreviewPage : public CommonDialogPage
 {
     Q_OBJECT
@@ -16,10 +17,12 @@ public:
 
     // Shows the operation (null for none); the page does not own it.
     void setOperation(ModelUpdateOperation *operation);
-    // The operation to apply; null when there is none.
+    // The operation restricted to the update set chosen in it; null when there is none.
     ModelUpdateOperation *takeOperation();
+
+    TaggingPreviewWidget *previewWidget;
 
 private:
     QPointer<ModelUpdateOperation> m_operation;
-    QLabel *m_summary;
+    QLabel *m_noChangeLabel;
 };

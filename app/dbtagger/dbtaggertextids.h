@@ -36,8 +36,8 @@ enum DbTaggerTextId : quint32 {
     DbTaggerTracksBoxTextId = 0x61defb06u,
     // The track assignment page.
     DbTaggerAssignmentTitleTextId = 0xa5e12372u,
-    DbTaggerFileColumnTextId = 0x2e108a13u,
-    DbTaggerEditTextId = 0x0559d66du,
+    DbTaggerFileColumnTextId = 0x2e108a13u, // "file", shared with the tagging preview
+    DbTaggerEditTextId = 0x4f1d28b6u,
     DbTaggerRemoveTextId = 0x5a3e91c7u,
     DbTaggerUpTextId = 0xc948213du,
     DbTaggerDownTextId = 0x14a1ac17u,

@@ -20,7 +20,9 @@
 #include "app/dbtagger/dbtaggertoomanyresultspage.h"
 #include "app/dbtagger/dbtaggerwizard.h"
 #include "app/dbtagger/support_dbtagger.h"
+#include "app/dialogs/artworktaggingpreviewwidget.h"
 #include "app/dialogs/support_dialogs.h"
+#include "app/dialogs/taggingpreviewwidget.h"
 #include "app/operations/operationqueue.h"
 #include "app/webservice/dbalbum.h"
 #include "app/webservice/serviceendpoint.h"
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void failingLookupShowsErrorPage();
     void cancelDuringSlowLookupClosesAtOnce();
     void artworkFlow();
+    void artworkNothingChosenAppliesNothing();
 
 private:
     DbTaggerWizard *startWizard(int mode, LoadedFiles &files);
@@ -324,6 +327,7 @@ void TestDbTagger::albumFlowAppliesOneUndoStep()
     QCOMPARE(trackNames(wizard->assignmentPage->assignments), (QStringList{"102", "101"})); // by title
     clickNext(wizard.get());
     QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage));
+    QCOMPARE(wizard->previewPage->previewWidget->previewFiles().size(), 2);
     QVERIFY(WizardButtons::ok(wizard)->isVisible());
     QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
     QCOMPARE(wizard->result(), int(QDialog::Accepted));
@@ -493,6 +497,34 @@ void TestDbTagger::artworkFlow()
     QCOMPARE(artwork.size(), 2);
     QCOMPARE(static_cast<ArtworkTagItem *>(artwork[0])->pictureType, 3);
     QCOMPARE(static_cast<ArtworkTagItem *>(artwork[1])->pictureType, 4);
+}
+
+void TestDbTagger::artworkNothingChosenAppliesNothing()
+{
+    LoadedFiles files;
+    AudioFile *a =
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    m_service->files = {{"/front", rawReply(imageBytes(300, 300))}};
+    m_service->script(ImageSearchCall, {imageSearchReply(*m_service, {"1|A|/front|1"})});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(1, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
+    DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
+    // With the image chosen the preview shows the change; going back and leaving it out shows
+    // none, and OK then changes nothing.
+    clickNext(wizard.get());
+    QCOMPARE(wizard->imagePreviewPage->previewWidget->previewFiles().size(), 1);
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    auto *list = qobject_cast<QListWidget *>(page->tabWidget->widget(0));
+    QVERIFY(list);
+    page->onItemClicked(list->item(0));
+    clickNext(wizard.get());
+    QVERIFY(!wizard->imagePreviewPage->previewWidget->isVisibleTo(wizard->imagePreviewPage));
+    const qsizetype undoSteps = files.window.operationQueue()->undoStack().size();
+    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->result(), int(QDialog::Accepted));
+    QCOMPARE(files.window.operationQueue()->undoStack().size(), undoSteps);
+    QVERIFY(!a->combinedTag()->contains(TagItemType::Artwork));
 }
 
 QTEST_MAIN(TestDbTagger)
