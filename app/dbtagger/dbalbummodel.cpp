@@ -25,8 +25,8 @@ DbAlbumModel::DbAlbumModel(DbAlbum *album, bool withEmptyEntry, QObject *parent)
         const QList<QStandardItem *> row =
             makeRow(new QStandardItem, Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         appendRow(row);
-        m_objectItems.insert(nullptr, row.first());
-        m_itemObjects.insert(row.first(), nullptr);
+        objectItems.insert(nullptr, row.first());
+        itemObjects.insert(row.first(), nullptr);
     }
     if (!album)
         return;
@@ -45,8 +45,8 @@ DbAlbumModel::DbAlbumModel(DbAlbum *album, bool withEmptyEntry, QObject *parent)
             mediumRow.first()->appendRow({new QStandardItem(music, QString::number(track->position)), title,
                                           new QStandardItem(user, track->artistCredit),
                                           new QStandardItem(trackDurationText(track->length))});
-            m_objectItems.insert(track, title);
-            m_itemObjects.insert(title, track);
+            objectItems.insert(track, title);
+            itemObjects.insert(title, track);
         }
     }
 }
@@ -61,7 +61,7 @@ QList<QStandardItem *> DbAlbumModel::makeRow(QStandardItem *first, Qt::ItemFlags
 
 QModelIndex DbAlbumModel::indexOf(QObject *object) const
 {
-    QStandardItem *item = m_objectItems.value(object);
+    QStandardItem *item = objectItems.value(object);
     return item ? item->index() : QModelIndex();
 }
 
@@ -71,8 +71,8 @@ DbTrack *DbAlbumModel::objectAt(const QModelIndex &index) const
         return nullptr;
     for (int column = 0; column < columnCount(index.parent()); ++column) {
         QStandardItem *item = itemFromIndex(index.siblingAtColumn(column));
-        const auto it = m_itemObjects.constFind(item);
-        if (it != m_itemObjects.constEnd())
+        const auto it = itemObjects.constFind(item);
+        if (it != itemObjects.constEnd())
             return static_cast<DbTrack *>(it.value());
     }
     return nullptr;

@@ -26,8 +26,8 @@ private:
     QList<QStandardItem *> makeRow(QStandardItem *first, Qt::ItemFlags flags);
 
     DbAlbum *m_album;
-    QHash<QObject *, QStandardItem *> m_objectItems;
-    QHash<QStandardItem *, QObject *> m_itemObjects;
+    QHash<QObject *, QStandardItem *> objectItems;
+    QHash<QStandardItem *, QObject *> itemObjects;
 };
 
 // A track's duration as the tables show it: minutes and seconds, empty for 0.
