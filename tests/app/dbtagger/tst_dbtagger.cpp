@@ -25,6 +25,7 @@
 #include "app/dialogs/taggingpreviewwidget.h"
 #include "app/operations/operationqueue.h"
 #include "app/webservice/dbalbum.h"
+#include "app/webservice/serverapicall.h"
 #include "app/webservice/serviceendpoint.h"
 #include "app/webservice/dbtrack.h"
 #include "libcore/image/webimagecache.h"
@@ -407,6 +408,9 @@ void TestDbTagger::failingLookupShowsErrorPage_data()
     QTest::addColumn<TestMetadataService::Reply>("reply");
     QTest::newRow("busy search") << AlbumSearchCall << busyReply();
     QTest::newRow("malformed search") << AlbumSearchCall << rawReply("<r><s c=\"0\"/><d><rg");
+    QTest::newRow("oversized search")
+        << AlbumSearchCall
+        << rawReply("<r><s c=\"0\"/><d>" + QByteArray(ServerApiCall::MaximumReplySize, ' ') + "</d></r>");
     QTest::newRow("service unreachable") << PingCall << httpReply(500);
 }
 
