@@ -404,6 +404,7 @@ void renderGalleryPages(Gallery &gallery)
     renderArtwork(gallery);
     renderNaming(gallery);
     renderTextDialogs(gallery);
+    renderDbTagger(gallery);
     renderPreviews(gallery);
     renderFieldEditors(gallery);
     renderLibraryUi(gallery);

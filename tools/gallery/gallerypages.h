@@ -42,6 +42,9 @@ void renderNaming(Gallery &gallery);
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
 
+// The database tagger wizard, every page of both modes.
+void renderDbTagger(Gallery &gallery);
+
 // The tagging and artwork previews and the update set dialogs and editors.
 void renderPreviews(Gallery &gallery);
 // The editors of the remaining field types in their states, and the file information dialog.
