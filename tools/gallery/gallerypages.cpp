@@ -403,6 +403,7 @@ void renderGalleryPages(Gallery &gallery)
     renderTagEditors(gallery);
     renderNaming(gallery);
     renderTextDialogs(gallery);
+    renderSettings(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)
