@@ -113,14 +113,9 @@ def capitalize_icon():  # a capital A beside a small a
     return [(big, DARK), (ring(0.74, 0.72, 0.08, 0.15), BLUE), (rect(0.85, 0.56, 0.9, 0.88), BLUE)]
 
 
-def automatic_icon():  # a small cog with a spark
-    return settings_icon()[:1] + [(ring(0.5, 0.5, 0.0, 0.13), YELLOW)]
-
-
 ICONS = {"settings": settings_icon, "internet": internet_icon, "check": check_icon, "download": download_icon,
          "resizeImage": resize_image_icon, "convertImage": convert_image_icon, "comment": comment_icon,
-         "column": column_icon, "menu": menu_icon, "autoTag": auto_tag_icon, "capitalize": capitalize_icon,
-         "automatic": automatic_icon}
+         "column": column_icon, "menu": menu_icon, "autoTag": auto_tag_icon, "capitalize": capitalize_icon}
 
 if __name__ == "__main__":
     write(os.path.join("app", "resources", "icons"), ICONS, (16, 24, 32))

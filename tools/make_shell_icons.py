@@ -119,5 +119,17 @@ ICONS = {"disc": disc_icon, "user": lambda: person(0.5, 1.0),
          "exit": exit_icon, "refresh": refresh_icon, "save": save_icon, "copy": copy_icon,
          "folder": folder_icon, "image": image_icon}
 
+
+def automatic_icon():  # a gear: the update sets that automatic changes follow
+    def teeth(x, y):
+        r = math.hypot(x - 0.5, y - 0.5)
+        angle = math.atan2(y - 0.5, x - 0.5)
+        return 0.3 <= r <= 0.44 and math.cos(8 * angle) > 0.3
+
+    return [(ring(0.5, 0.5, 0.16, 0.32), GREY), (teeth, GREY), (ring(0.5, 0.5, 0.0, 0.08), GREY)]
+
+
+ICONS["automatic"] = automatic_icon
+
 if __name__ == "__main__":
     write(os.path.join("app", "resources", "icons"), ICONS, (16, 24, 32))
