@@ -8,6 +8,7 @@
 
 #include "app/settings/artworksettingspages.h"
 #include "app/settings/audiofilesettingspage.h"
+#include "app/settings/identificationsettingspages.h"
 #include "app/settings/internetaccesssettingspage.h"
 #include "app/settings/settingstextids.h"
 #include "app/settings/taggingsettingspages.h"
@@ -66,7 +67,11 @@ void SettingsDialog::createPages()
 {
     internetAccessPage = new InternetAccessSettingsPage();
     QList<CommonDialogPage *> pages{internetAccessPage};
-    // The identification pages come here, second in the tree.
+    pages.append(
+        navigationPage(textForId(IdentificationNavigationTextId), "autoTag",
+                       {new AutoTaggerArtistNameSettingsPage(), new AutoTaggerAlbumSettingsPage(),
+                        new AutoTaggerCapitalizationSettingsPage(), new AutoTaggerChangedTagsSettingsPage(),
+                        new AutoTaggerLocalizationSettingsPage()}));
     auto *formatting = new ArtworkFormattingSettingsPage();
     formatting->childPages = {new ArtworkImageFormatSettingsPage(), new ArtworkResizingSettingsPage()};
     pages.append(

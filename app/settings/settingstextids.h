@@ -117,6 +117,46 @@ enum SettingsTextId : quint32 {
     UseRibbonDescriptionTextId = 850105047u,
     SystemLanguageTextId = 1093417703u,
     ColumnsNeedFileNameTextId = 3625950303u, // [name of the file name column]
+    ArtistNamePageTextId = 1246578544u,
+    AlbumPageTextId = 4010401494u,
+    CapitalizationPageTextId = 1295570324u,
+    ChangedTagsPageTextId = 1582367411u,
+    LocalizationPageTextId = 1633906109u,
+    ArtistNameAsWrittenTextId = 629633021u,
+    ArtistNameArticleAtEndTextId = 1810487305u,
+    ArtistSortNameTextId = 3587888132u,
+    ArtistSortNameArticleAtEndTextId = 1036691241u,
+    ArtistNameFormatTextId = 1501507305u,
+    SortableArtistNameFormatTextId = 1618329870u,
+    ArtistNameFormatDescriptionTextId = 2493821744u, // [item type name, item type name]
+    LocalizeArtistNamesTextId = 161609789u,
+    LocalizeArtistNamesDescriptionTextId = 1666176981u, // [page identifier of the link]
+    ArtistNamesWrittenAsIsTextId = 2523892435u,
+    LocalizeSpecialArtistNamesTextId = 2921469715u,
+    LocalizeSpecialArtistNamesDescriptionTextId = 1519762988u, // [page identifier of the link]
+    StandardizeArtistNameChangesTextId = 356758829u,
+    StandardizeArtistNameChangesDescriptionTextId = 1091501954u,
+    RemoveContributingArtistNamesTextId = 2960444577u,
+    RemoveContributingArtistNamesDescriptionTextId = 1944750932u,
+    ReleaseBestFitTextId = 158681386u,
+    ReleaseOriginalTextId = 1844732662u,
+    ReleaseLatestTextId = 1270642280u,
+    PreferredReleaseTextId = 682325936u,
+    PreferredReleaseDescriptionTextId = 2209534827u,
+    OriginalReleaseDateTextId = 1004350424u,
+    OriginalReleaseDateDescriptionTextId = 825867380u,
+    ConsiderPreferredCountryTextId = 3391020630u,
+    ConsiderPreferredCountryDescriptionTextId = 2002038192u, // [page identifier of the link]
+    CapitalizationTitleCaseTextId = 4075873297u,
+    CapitalizationUnchangedTextId = 4069498479u,
+    CapitalizationLowerCaseTextId = 2546269716u,
+    CapitalizationFirstLetterTextId = 1184646555u,
+    CapitalizationEachWordTextId = 3908769575u,
+    CapitalizationUpperCaseTextId = 3784888907u,
+    CapitalizationDescriptionTextId = 1453144288u,
+    CapitalizationFieldsDescriptionTextId = 4195797507u,
+    ChangedTagsDescriptionTextId = 777313620u,
+    PreferredLocaleDescriptionTextId = 2414776860u, // [page identifier of the link]
 };
 
 #include <QString>

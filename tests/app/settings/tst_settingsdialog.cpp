@@ -8,6 +8,10 @@
 #include "app/model/iaudiofilemodel.h"
 #include "app/settings/artworksettingspages.h"
 #include "app/settings/columnssettingeditorwidget.h"
+#include "app/settings/identificationsettingspages.h"
+#include "app/settings/updatesetselectorwidget.h"
+#include "app/settings/updatesetsettingeditorwidget.h"
+#include "app/dialogs/modeldatatypetreeview.h"
 #include "app/settings/internetaccesssettingspage.h"
 #include "app/settings/settingsdialog.h"
 #include "app/settings/settingstextids.h"
@@ -57,13 +61,15 @@ CommonDialogSettingsPage *pageTitled(SettingsDialog &dialog, const QString &titl
     return nullptr;
 }
 
-// Every entry of the key, so that lists compare whole.
+// Every entry of the key, so that lists compare whole, and the two parts of an update set.
 QStringList entries(const QString &key)
 {
     QStringList values;
     const int count = qMax(1, SettingsStore::count(key));
     for (int i = 0; i < count; ++i)
         values.append(SettingsStore::value(key, i));
+    values << SettingsStore::value(key + QStringLiteral("/type"))
+           << SettingsStore::value(key + QStringLiteral("/data"));
     return values;
 }
 
@@ -121,11 +127,12 @@ private Q_SLOTS:
         QStringList top;
         for (CommonDialogPage *page : dialog.pages())
             top.append(page->title);
-        QCOMPARE(top.size(), 5);
+        QCOMPARE(top.size(), 6);
         QCOMPARE(top.first(), settingsText(InternetAccessPageTextId));
-        QCOMPARE(top.at(3), settingsText(AudioFilePageTextId));
-        QCOMPARE(dialog.pages().at(2)->childPages.size(), 4);  // user interface
-        QCOMPARE(dialog.pages().at(4)->childPages.size(), 11); // tagging
+        QCOMPARE(top.at(4), settingsText(AudioFilePageTextId));
+        QCOMPARE(dialog.pages().at(1)->childPages.size(), 5);  // identification
+        QCOMPARE(dialog.pages().at(3)->childPages.size(), 4);  // user interface
+        QCOMPARE(dialog.pages().at(5)->childPages.size(), 11); // tagging
         QCOMPARE(dialog.currentPage(), dialog.internetAccessPage);
         int initialized = 0;
         for (CommonDialogSettingsPage *page : settingsPages(dialog))
@@ -395,6 +402,62 @@ private Q_SLOTS:
         QVERIFY(dialog.validate().valid);
         dialog.setCurrentPage(QStringLiteral("internetAccess"), CommonDialogPage::Direct);
         QVERIFY(!messageTexts(dialog).contains(warning));
+    }
+
+    // The sections of the written name follow the two format choices at once.
+    void artistNameSections()
+    {
+        SettingsDialog dialog(w);
+        dialog.setCurrentPage(QStringLiteral("autoTaggerArtistName"), CommonDialogPage::Direct);
+        auto *page = qobject_cast<AutoTaggerArtistNameSettingsPage *>(dialog.currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->sortableArtistNameFormatEditor->radioButtons.size(), 2);
+        QCOMPARE(page->sortableArtistNameFormatEditor->radioButtons.at(1)->property("value"), QVariant(3));
+        const QList<SettingEditorWidget *> following{page->localizeArtistNamesEditor,
+                                                     page->localizeSpecialArtistNamesEditor,
+                                                     page->standardizeArtistNameChangesEditor};
+        const auto enabled = [&following] {
+            int count = 0;
+            for (SettingEditorWidget *editor : following)
+                count += editor->isEnabled() ? 1 : 0;
+            return count;
+        };
+        page->sortableArtistNameFormatEditor->setSelectedValues({3});
+        page->artistNameFormatEditor->radioButtons.at(2)->click();
+        QCOMPARE(enabled(), 0);
+        QVERIFY(page->removeContributingArtistNamesEditor->isEnabled());
+        page->artistNameFormatEditor->radioButtons.at(1)->click();
+        QCOMPARE(enabled(), 3);
+        page->artistNameFormatEditor->radioButtons.at(3)->click();
+        QCOMPARE(enabled(), 0);
+        page->sortableArtistNameFormatEditor->radioButtons.at(0)->click();
+        QCOMPARE(enabled(), 3);
+        // Links move between pages; the edits stay in the editors.
+        Q_EMIT page->pageLinkActivated(QStringLiteral("autoTaggerLocalization"));
+        QCOMPARE(dialog.currentPage()->identifier, QStringLiteral("autoTaggerLocalization"));
+        Q_EMIT dialog.currentPage()->pageLinkActivated(QStringLiteral("autoTaggerArtistName"));
+        QCOMPARE(dialog.currentPage(), page);
+        QVERIFY(page->artistNameFormatEditor->radioButtons.at(3)->isChecked());
+    }
+
+    // Both update set editors are offered every tag item type; capitalisation lists the
+    // textual ones only, the changed tags the others (artwork) too.
+    void updateSetEditors()
+    {
+        SettingsDialog dialog(w);
+        QList<int> shown;
+        for (const quint32 title : {CapitalizationPageTextId, ChangedTagsPageTextId}) {
+            CommonDialogSettingsPage *page = pageTitled(dialog, settingsText(title));
+            dialog.setCurrentPage(page, CommonDialogPage::Direct);
+            auto *editor = qobject_cast<UpdateSetSettingEditorWidget *>(page->editors.last());
+            QVERIFY(editor);
+            QVERIFY(!editor->selector()->isCustomShown());
+            editor->selector()->customTreeView()->setAllChecked(true);
+            shown.append(int(editor->selector()->customTreeView()->selectedDataTypes().size()));
+        }
+        QVERIFY(shown.first() > 0);
+        QVERIFY(shown.last() > shown.first());
+        QVERIFY(shown.last() <= TagItemType::Count);
     }
 
     // A failed save keeps the dialog open and tells why.
