@@ -40,7 +40,8 @@ QString withNameNote(quint32 id, const QStringList &args = {})
     QString text = textForId(id);
     for (const QString &arg : args)
         argInPlace(text, arg);
-    return upperCaseFirst(text + QLatin1Char(' ') + textForId(ArtistNamesWrittenAsIsTextId));
+    // Two sentences: each starts with a capital.
+    return upperCaseFirst(text) + QLatin1Char(' ') + settingsText(ArtistNamesWrittenAsIsTextId);
 }
 
 int firstSelected(const EnumSettingEditorWidget *editor)
