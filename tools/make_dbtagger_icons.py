@@ -29,16 +29,7 @@ def online_tag_icon():  # a tag in front of a globe
     return globe() + [(tag, GREEN), (ring(0.5, 0.675, 0.0, 0.05), (250, 250, 250))]
 
 
-def check_icon():  # a green tick on a white disc
-    def tick(x, y):
-        short = abs((y - 0.55) - (x - 0.3)) <= 0.09 and 0.22 <= x <= 0.45
-        long = abs((y - 0.72) + (x - 0.45) * 1.3) <= 0.1 and 0.42 <= x <= 0.8
-        return short or long
-
-    return [(ring(0.5, 0.5, 0.0, 0.48), (250, 250, 250)), (ring(0.5, 0.5, 0.42, 0.48), GREEN), (tick, GREEN)]
-
-
-ICONS = {"internet": globe, "onlineTag": online_tag_icon, "check": check_icon}
+ICONS = {"internet": globe, "onlineTag": online_tag_icon}
 
 if __name__ == "__main__":
     write(os.path.join("app", "resources", "icons"), ICONS, (16, 24, 32))

@@ -20,17 +20,17 @@ enum DbTaggerTextId : quint32 {
     DbTaggerSelectionTitleTextId = 0x220e5b01u,
     DbTaggerAllArtistsTextId = 0xf3487207u,
     DbTaggerSeveralArtistsTextId = 0x9a240d1du,
-    DbTaggerUnknownTextId = 0x9b9fc2bau,
+    DbTaggerUnknownTextId = 326964684u,
     DbTaggerVersionsLabelTextId = 0x6884a89du, // [group title]
     DbTaggerFormatTextId = 0x7409f991u,
     DbTaggerCountriesTextId = 0x1d409011u,
-    DbTaggerTypeTextId = 0x2f8177a1u,
+    DbTaggerTypeTextId = 2676413868u,
     DbTaggerArtistsBoxTextId = 0xb35439bbu,
     DbTaggerAlbumsBoxTextId = 0x8c5bb138u,
     DbTaggerYearTextId = 0x658ad621u,
     DbTaggerOfficialOnlyTextId = 0xdde0ba71u,
     DbTaggerDetailsBoxTextId = 0x2359be4cu,
-    DbTaggerNoAlbumTextId = 0x7d0a7ea3u,
+    DbTaggerNoAlbumTextId = 4079418809u,
     DbTaggerSeveralVersionsTextId = 0xe27baf6fu,
     DbTaggerShowVersionsTextId = 0x84bfaffcu,
     DbTaggerTracksBoxTextId = 0x61defb06u,
@@ -48,7 +48,7 @@ enum DbTaggerTextId : quint32 {
     // The artwork pages.
     DbTaggerImageSelectionTitleTextId = 0x9ec30690u,
     DbTaggerImageSelectionInfoTextId = 0x6e11348cu,
-    DbTaggerImageSizeTextId = 0x9180ca39u,     // [width, height]
+    DbTaggerImageSizeTextId = 3859797476u,     // [width, height]
     DbTaggerImagesMissingTextId = 0x2d967874u, // [count]
     DbTaggerDownloadLinkTextId = 0x7d435844u,
     DbTaggerImagePreviewTitleTextId = 0xc5b262c6u,

@@ -319,6 +319,9 @@ void AppMainWindow::onSettingsChanged()
     for (int i = 0; i < count; ++i)
         columns.append(variableNames().value(SettingsStore::value(key, i).trimmed().toLower()));
     m_model->setDataTypes(columns);
+    // The highlight colours are read while painting.
+    if (m_tableView)
+        m_tableView->viewport()->update();
 }
 
 void AppMainWindow::closeEvent(QCloseEvent *event)

@@ -408,6 +408,7 @@ void renderGalleryPages(Gallery &gallery)
     renderPreviews(gallery);
     renderFieldEditors(gallery);
     renderLibraryUi(gallery);
+    renderSettings(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

@@ -53,3 +53,5 @@ void renderFieldEditors(Gallery &gallery);
 void renderArtwork(Gallery &gallery);
 // The music library windows: add-to-library wizard, library editor, new-library wizard.
 void renderLibraryUi(Gallery &gallery);
+// The settings dialog at every page.
+void renderSettings(Gallery &gallery);
