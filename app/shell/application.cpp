@@ -16,6 +16,8 @@
 #include <QStyleOption>
 #include <QTranslator>
 
+#include "app/commands/autotagger.h"
+#include "app/settings/settingsdialog.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
 #include "app/shell/tageditorrouting.h"
@@ -88,6 +90,7 @@ int Application::start()
     installVariantHandler(true);
     processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
     TagEditorRouting::installEventFilter();
+    installSettingsPageOpener();
     initStyle();
     showMainWindow();
     checkFirstStart();
@@ -308,6 +311,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
     }
     exit(1);
     return false;
+}
+
+void installSettingsPageOpener()
+{
+    setSettingsPageOpener([](QWidget *parent, const QString &page) { runSettingsDialog(parent, page); });
 }
 
 bool isNewerVersion(int major, int minor, int patch)
