@@ -6,6 +6,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/commands/appmenuactions.h"
+#include "app/commands/toolsactions.h"
 #include "app/model/audiofilemodel.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofileproxymodel.h"
@@ -77,9 +79,12 @@ void AppMainWindow::setUp()
     createModels();
     createServices();
     createGui();
-    // The layout of a first start comes with the start-up wizard: until then every start
-    // brings back the layout stored at the last close.
-    restoreWindowState();
+    // A first start shows the default layout without the log; later starts bring back the
+    // layout stored at the last close.
+    if (SettingsStore::boolValue(QStringLiteral("firstStart")))
+        m_logDock->setVisible(false);
+    else
+        restoreWindowState();
     onSettingsChanged();
     onSelectionUpdated();
     onOperationQueueChanged();
@@ -189,6 +194,8 @@ void AppMainWindow::createActionTree()
     // The command trees (application menu, file, edit, artwork, tools, view) join here as
     // they are built, in that order.
     m_actionTree = new ActionTree(QString(), this);
+    m_actionTree->childTrees.prepend(new AppMenuActions(this));
+    m_actionTree->childTrees.append(new ToolsActions(this));
 }
 
 void AppMainWindow::createCommandBars()

@@ -403,6 +403,7 @@ void renderGalleryPages(Gallery &gallery)
     renderTagEditors(gallery);
     renderNaming(gallery);
     renderTextDialogs(gallery);
+    renderStartup(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

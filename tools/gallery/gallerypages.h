@@ -41,3 +41,6 @@ void renderNaming(Gallery &gallery);
 
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
+
+// The about box, the notes on artwork downloads and the start-up wizard's pages.
+void renderStartup(Gallery &gallery);
