@@ -94,6 +94,19 @@ def minus_icon():
     return [(bar_h, RED)]
 
 
+def check_icon():
+    def stroke(ax, ay, bx, by, width):
+        def inside(x, y):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(x - (ax + t * dx), y - (ay + t * dy)) <= width
+        return inside
+
+    short = stroke(0.16, 0.52, 0.40, 0.76, 0.09)
+    long = stroke(0.40, 0.76, 0.86, 0.22, 0.09)
+    return [(short, GREEN), (long, GREEN)]
+
+
 def arrow_icon(up):
     def head(x, y):
         yy = y if up else 1 - y
@@ -152,7 +165,7 @@ def color_icon():
 
 GUI_ICONS = {"add": plus_icon, "remove": minus_icon, "up": lambda: arrow_icon(True),
              "down": lambda: arrow_icon(False), "edit": edit_icon, "clock": clock_icon,
-             "color": color_icon}
+             "color": color_icon, "check": check_icon}
 
 
 ICONS = {"appIcon": app_icon}

@@ -89,6 +89,9 @@ AddToLibraryPreviewResult AddToLibraryCreatePreviewThread::takeResult()
 void AddToLibraryCreatePreviewThread::run()
 {
     processingData = nullptr;
+    // A progress cancelled before the run adopts no stage objects: they would be lost.
+    if (progressObject()->isCanceled())
+        return;
     if (!library) {
         progressObject()->finish();
         return;

@@ -404,6 +404,7 @@ void renderGalleryPages(Gallery &gallery)
     renderNaming(gallery);
     renderTextDialogs(gallery);
     renderStartup(gallery);
+    renderLibraryUi(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

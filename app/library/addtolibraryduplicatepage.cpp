@@ -1,0 +1,167 @@
+#include "app/library/addtolibraryduplicatepage.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/addtolibrarywizard.h"
+#include "app/library/duplicategroup.h"
+#include "app/library/musiclibraryprocessingdata.h"
+#include "app/model/datatypevalues.h"
+#include "libcore/io/paths.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/icons/icons.h"
+#include "libgui/widgets/exttreewidget.h"
+#include "libtagging/model/audiofile.h"
+
+AddToLibraryDuplicatePage::AddToLibraryDuplicatePage(AddToLibraryWizard *wizard, QWidget *parent)
+    : CommonDialogPage(parent),
+      wizard(wizard)
+{
+    setTitle(upperCaseFirst(textForId(DuplicatesFoundTextId)));
+    auto *layout = new QHBoxLayout(this);
+    treeWidget = new ExtTreeWidget(this);
+    treeWidget->setHeaderHidden(false);
+    treeWidget->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(treeWidget, 1);
+    auto *buttons = new QVBoxLayout();
+    buttons->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    keepButton = new QToolButton(this);
+    keepButton->setText(textForId(KeepFileButtonTextId));
+    keepButton->setIcon(loadIcon(QStringLiteral("check")));
+    keepButton->setIconSize(QSize(defaultIconSize(), defaultIconSize()));
+    keepButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    buttons->addWidget(keepButton);
+    layout->addLayout(buttons);
+    connect(treeWidget->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &AddToLibraryDuplicatePage::updateGui);
+    connect(treeWidget, &QTreeWidget::itemDoubleClicked, this,
+            &AddToLibraryDuplicatePage::onKeepButtonClicked);
+    connect(keepButton, &QToolButton::clicked, this, &AddToLibraryDuplicatePage::onKeepButtonClicked);
+    updateGui();
+}
+
+ValidationResult AddToLibraryDuplicatePage::validate()
+{
+    ValidationResult result;
+    result.messages.append(ValidationMessage(Info, upperCaseFirst(textForId(DuplicatePageInfoTextId))));
+    return result;
+}
+
+void AddToLibraryDuplicatePage::updatePage(CommonDialogPage::UpdateReason reason)
+{
+    if (reason == Forward)
+        rebuild();
+}
+
+void AddToLibraryDuplicatePage::setUpColumns()
+{
+    columnDataTypes = {ModelDataType(FileProperty::fileSize), ModelDataType(AudioProperty::playDuration),
+                       ModelDataType(AudioProperty::audioBitrate),
+                       ModelDataType(AudioProperty::audioChannels), ModelDataType(AudioProperty::audioCodec)};
+    if (MusicLibrary *library = wizard->library) {
+        for (const DuplicateResolutionCondition *condition :
+             std::as_const(library->duplicateResolutionConditions)) {
+            if (!columnDataTypes.contains(condition->dataType))
+                columnDataTypes.append(condition->dataType);
+        }
+    }
+    QStringList headers{textForId(DuplicateNameColumnTextId)};
+    for (const ModelDataType &type : std::as_const(columnDataTypes))
+        headers.append(dataTypeDisplayName(type));
+    headers.append(textForId(DuplicateStatusColumnTextId));
+    treeWidget->setColumnCount(int(headers.size()));
+    treeWidget->setHeaderLabels(headers);
+}
+
+void AddToLibraryDuplicatePage::rebuild()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    treeWidget->clear();
+    setOfFile.clear();
+    fileOfRow.clear();
+    rowOfFile.clear();
+    setUpColumns();
+    if (MusicLibraryProcessingData *data = wizard->processingData) {
+        for (DuplicateGroup *group : std::as_const(data->duplicateGroups)) {
+            auto *groupRow = new QTreeWidgetItem(treeWidget, {group->label});
+            groupRow->setIcon(0, group->icon());
+            QList<AudioFile *> planned;
+            QList<AudioFile *> existing;
+            for (DuplicateSet *set : std::as_const(group->sets)) {
+                for (AudioFile *file : std::as_const(set->files)) {
+                    setOfFile.insert(file, set);
+                    (data->targetPaths.contains(file) ? planned : existing).append(file);
+                }
+            }
+            if (!planned.isEmpty())
+                addFileRows(planned, groupRow, true);
+            if (!existing.isEmpty())
+                addFileRows(existing, groupRow, false);
+        }
+    }
+    treeWidget->expandAll();
+    // Every column, so that the status column is in sight without scrolling.
+    for (int column = 0; column < treeWidget->columnCount(); ++column)
+        treeWidget->resizeColumnToContents(column);
+    updateGui();
+    QApplication::restoreOverrideCursor();
+}
+
+void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTreeWidgetItem *groupRow,
+                                            bool planned)
+{
+    auto *section = new QTreeWidgetItem(
+        groupRow, {textForId(planned ? PlannedFilesSectionTextId : LibraryFilesSectionTextId)});
+    const QIcon fileIcon = loadIcon(QStringLiteral("audioFile"));
+    const int statusColumn = int(columnDataTypes.size()) + 1;
+    for (AudioFile *file : files) {
+        const QString path = planned ? wizard->processingData->targetPaths.value(file) : file->filePath();
+        auto *row = new QTreeWidgetItem(section, {fileName(path)});
+        row->setIcon(0, fileIcon);
+        for (int i = 0; i < columnDataTypes.size(); ++i)
+            row->setText(i + 1, dataTypeValue(file, columnDataTypes.at(i), Qt::DisplayRole).toString());
+        fileOfRow.insert(row, file);
+        rowOfFile.insert(file, row);
+        DuplicateSet *set = setOfFile.value(file);
+        row->setIcon(
+            statusColumn,
+            loadIcon(set && set->keptFile == file ? QStringLiteral("check") : QStringLiteral("remove")));
+    }
+}
+
+void AddToLibraryDuplicatePage::updateGui()
+{
+    bool fileSelected = false;
+    for (QTreeWidgetItem *item : treeWidget->selectedItems())
+        fileSelected = fileSelected || fileOfRow.contains(item);
+    keepButton->setEnabled(fileSelected);
+}
+
+void AddToLibraryDuplicatePage::setStatusIcon(AudioFile *file, bool kept)
+{
+    if (QTreeWidgetItem *row = rowOfFile.value(file))
+        row->setIcon(int(columnDataTypes.size()) + 1,
+                     loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")));
+}
+
+void AddToLibraryDuplicatePage::onKeepButtonClicked()
+{
+    QSet<AudioFile *> handled;
+    for (QTreeWidgetItem *item : treeWidget->selectedItems()) {
+        AudioFile *file = fileOfRow.value(item);
+        DuplicateSet *set = file ? setOfFile.value(file) : nullptr;
+        if (!set || handled.contains(file))
+            continue;
+        set->keptFile = file;
+        for (AudioFile *member : std::as_const(set->files)) {
+            handled.insert(member);
+            setStatusIcon(member, member == file);
+        }
+    }
+}

@@ -1,0 +1,278 @@
+#include "app/library/addtolibrarywizard.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/dialogs/namingtargets.h"
+#include "app/library/addnewlibrarywizard.h"
+#include "app/library/addtolibrarycreatepreviewthread.h"
+#include "app/library/addtolibraryduplicatepage.h"
+#include "app/library/addtolibraryfinishedpage.h"
+#include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/addtolibraryselectionpage.h"
+#include "app/library/addtolibraryworkerthread.h"
+#include "app/library/musiclibraryprocessingdata.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/modelremoveoperation.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/iappmainwindow.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
+#include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/dialogs/commondialogprogresspage.h"
+#include "libgui/icons/icons.h"
+#include "libgui/progress/dialogsizehints.h"
+
+namespace {
+
+QList<AudioFile *> selectedFiles()
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (!window || !window->selection())
+        return {};
+    return window->selection()->dataTypesByFile().keys();
+}
+
+int selectedFileCount()
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    return window ? window->selectionFileCount() : 0;
+}
+
+} // namespace
+
+AddToLibraryWizard::AddToLibraryWizard(bool move, QWidget *parent, Qt::WindowFlags flags)
+    : WizardDialog(parent, flags),
+      moveFiles(move)
+{
+    setWindowTitle(upperCaseFirst(textForId(move ? MoveToLibraryTitleTextId : CopyToLibraryTitleTextId)));
+    setWindowIcon(loadIcon(move ? QStringLiteral("moveToFolder") : QStringLiteral("copyToFolder")));
+    createPages();
+    connect(progressPage, &CommonDialogProgressPage::completed, this,
+            &AddToLibraryWizard::onProgressCompleted);
+    connect(progressPage, &CommonDialogProgressPage::canceled, this, &AddToLibraryWizard::onProgressCanceled);
+
+    library = MusicLibrary::defaultLibrary();
+    if (!library) {
+        const QList<MusicLibrary *> all = MusicLibrary::libraries().values();
+        if (all.size() == 1)
+            library = all.first();
+        libraryChoiceNeeded = library == nullptr;
+    }
+    if (library) {
+        startPreview();
+        setCurrentPage(progressPage, CommonDialogPage::Direct);
+    } else {
+        setCurrentPage(selectionPage, CommonDialogPage::Direct);
+    }
+}
+
+AddToLibraryWizard::~AddToLibraryWizard()
+{
+    // Both threads read the loaded audio files, which the file list may release once the
+    // wizard has gone, and the worker reads the plan, a child of the wizard: never leave one
+    // running behind, never terminate it; stop it and wait.
+    if (ProgressThread *thread = progressPage->thread.data()) {
+        thread->progressObject()->cancel();
+        thread->wait();
+    }
+}
+
+int AddToLibraryWizard::execFor(bool move, QWidget *parent)
+{
+    if (MusicLibrary::libraries().isEmpty() && !AddNewLibraryWizard::createLibrary(parent))
+        return QDialog::Rejected;
+    AddToLibraryWizard wizard(move, parent);
+    return wizard.exec();
+}
+
+QSize AddToLibraryWizard::sizeHint() const
+{
+    return largeDialogSizeHint();
+}
+
+void AddToLibraryWizard::createPages()
+{
+    selectionPage = new AddToLibrarySelectionPage();
+    previewPage = new AddToLibraryPreviewPage(this);
+    duplicatePage = new AddToLibraryDuplicatePage(this);
+    finishedPage = new AddToLibraryFinishedPage(this);
+    setPages({selectionPage, previewPage, duplicatePage, finishedPage});
+}
+
+void AddToLibraryWizard::showPage(CommonDialogPage *page, CommonDialogPage::UpdateReason reason)
+{
+    WizardDialog::showPage(page, reason);
+    if (page == finishedPage)
+        backButton->hide();
+}
+
+bool AddToLibraryWizard::isFirstPage(CommonDialogPage *page)
+{
+    if (page == selectionPage)
+        return true;
+    if (page == previewPage)
+        return !libraryChoiceNeeded;
+    return false;
+}
+
+bool AddToLibraryWizard::isLastPage(CommonDialogPage *page)
+{
+    if (page == previewPage)
+        return !previewPage->reviewDuplicates();
+    return page == duplicatePage || page == finishedPage;
+}
+
+CommonDialogPage *AddToLibraryWizard::previousPage(CommonDialogPage *page)
+{
+    if (page == previewPage && libraryChoiceNeeded) {
+        previewPage->storeOptions();
+        return selectionPage;
+    }
+    if (page == duplicatePage)
+        return previewPage;
+    return page;
+}
+
+CommonDialogPage *AddToLibraryWizard::nextPage(CommonDialogPage *page)
+{
+    if (page == selectionPage) {
+        library = selectionPage->selectedLibrary();
+        if (!library)
+            return selectionPage;
+        if (selectionPage->isMakeDefaultChecked()) {
+            MusicLibrary::setDefaultLibrary(library);
+            try {
+                if (IAppMainWindow *window = IAppMainWindow::instance())
+                    SettingsStore::saveFile(window->settingsFilePath());
+            } catch (const Exception &) {
+                Logger::error(DefaultLibraryNotSavedTextId);
+            }
+        }
+        startPreview();
+        return progressPage;
+    }
+    if (page == previewPage && previewPage->reviewDuplicates()) {
+        previewPage->storeOptions();
+        return duplicatePage;
+    }
+    return page;
+}
+
+void AddToLibraryWizard::setProcessingData(MusicLibraryProcessingData *data)
+{
+    if (data == processingData)
+        return;
+    delete processingData;
+    processingData = data;
+    if (data)
+        data->setParent(this);
+}
+
+void AddToLibraryWizard::startPreview()
+{
+    logger->clear();
+    progressPage->setTitle(upperCaseFirst(textForId(CreatingPreviewTextId)));
+    progressPage->start(new AddToLibraryCreatePreviewThread(library, this));
+}
+
+void AddToLibraryWizard::accept()
+{
+    CommonDialogPage *page = currentPage();
+    if (page != previewPage && page != duplicatePage) {
+        QDialog::accept();
+        return;
+    }
+    IAppMainWindow *window = IAppMainWindow::instance();
+    const int n = selectedFileCount();
+    const QString question = upperCaseFirst(textForId(RunQuestionTextId).arg(n));
+    const QMessageBox::StandardButton answer = window
+        ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes);
+    if (answer != QMessageBox::Yes)
+        return;
+    // The run takes the files out of the table and clears the undo history: unsaved edits
+    // would be lost without a trace.
+    {
+        BufferedLogger saving;
+        if (!NamingTargets::saveModifiedFirst(selectedFiles(), windowTitle(), saving))
+            return;
+    }
+    if (page == previewPage)
+        previewPage->storeOptions();
+    logger->clear();
+    progressPage->setTitle(upperCaseFirst(textForId(AddingFilesTextId).arg(n)));
+    progressPage->start(new AddToLibraryWorkerThread(library, processingData, addOptions, this));
+    setCurrentPage(progressPage, CommonDialogPage::Direct);
+}
+
+void AddToLibraryWizard::onProgressCompleted()
+{
+    ProgressThread *thread = progressPage->thread;
+    if (auto *planning = qobject_cast<AddToLibraryCreatePreviewThread *>(thread)) {
+        setProcessingData(planning->takeProcessingData(this));
+        previewResult = planning->takeResult();
+        planning->deleteLater();
+        setCurrentPage(previewPage, CommonDialogPage::Direct);
+        return;
+    }
+    if (qobject_cast<AddToLibraryWorkerThread *>(thread)) {
+        setCurrentPage(finishedPage, CommonDialogPage::Direct);
+        removeAddedFiles(thread);
+        if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())
+            window->operationQueue()->clear();
+    }
+}
+
+void AddToLibraryWizard::onProgressCanceled()
+{
+    ProgressThread *thread = progressPage->thread;
+    if (qobject_cast<AddToLibraryCreatePreviewThread *>(thread)) {
+        stopThread(thread);
+        if (!libraryChoiceNeeded)
+            reject();
+        else
+            setCurrentPage(selectionPage, CommonDialogPage::Direct);
+        return;
+    }
+    if (qobject_cast<AddToLibraryWorkerThread *>(thread)) {
+        setRejectEnabled(false);
+        const QString waiting = upperCaseFirst(textForId(WaitingForWorkerTextId));
+        cancelButton->setText(waiting);
+        progressPage->setTitle(waiting);
+        // The removal needs the worker's final list, and the plan must outlive it.
+        stopThread(thread);
+        removeAddedFiles(thread);
+        if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())
+            window->operationQueue()->clear();
+        setRejectEnabled(true);
+        QDialog::reject();
+    }
+}
+
+void AddToLibraryWizard::removeAddedFiles(ProgressThread *thread)
+{
+    auto *worker = qobject_cast<AddToLibraryWorkerThread *>(thread);
+    if (!worker || worker->isRunning())
+        return;
+    const QList<AudioFile *> added = worker->addedFiles;
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (added.isEmpty() || !window || !window->operationQueue() || !window->selection())
+        return;
+    auto *operation = new ModelRemoveOperation(*window->selection());
+    operation->files = added;
+    window->operationQueue()->apply(operation);
+}
+
+void AddToLibraryWizard::stopThread(ProgressThread *thread)
+{
+    thread->progressObject()->cancel();
+    // Threads check for cancellation after every file; the window keeps painting meanwhile.
+    while (!thread->wait(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}

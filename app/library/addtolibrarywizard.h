@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/library/addtolibrarypreviewresult.h"
+#include "app/library/musiclibrary.h"
+#include "libgui/dialogs/wizarddialog.h"
+
+class AddToLibraryDuplicatePage;
+class AddToLibraryFinishedPage;
+class AddToLibraryPreviewPage;
+class AddToLibrarySelectionPage;
+class MusicLibraryProcessingData;
+class ProgressThread;
+
+enum AddToLibraryWizardTextId : quint32 {
+    MoveToLibraryTitleTextId = 4046855177u,
+    CopyToLibraryTitleTextId = 3706593198u,
+    CreatingPreviewTextId = 0x3102553au,
+    RunQuestionTextId = 0x82dc37f9u, // [file count]
+    AddingFilesTextId = 0xd307aac0u, // [file count]
+    WaitingForWorkerTextId = 0x5abaa58eu,
+    DefaultLibraryNotSavedTextId = 0x4dafee10u,
+    SelectLibraryTitleTextId = 0xf6a547b4u,
+    MakeDefaultLibraryTextId = 0x2efd87e4u,
+    AdditionFinishedTitleTextId = 0xe81fcaa2u,
+};
+
+// Moves or copies the audio files of the main window's selection into a music library: it
+// chooses the library, plans the addition in a worker thread, shows the plan and the
+// duplicates, carries the plan out in another worker thread and then takes the processed
+// files out of the file table and clears the undo history.
+class AddToLibraryWizard : public WizardDialog
+{
+    Q_OBJECT
+public:
+    AddToLibraryWizard(bool move, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~AddToLibraryWizard() override;
+
+    // What the move and copy commands run: creates a library first when none exists (the
+    // new-library wizard), then runs this wizard modally over the main window's selection.
+    // Returns the wizard's result; Rejected when no library was created.
+    static int execFor(bool move, QWidget *parent);
+
+    QSize sizeHint() const override;
+    void showPage(CommonDialogPage *page, CommonDialogPage::UpdateReason reason) override;
+    bool isFirstPage(CommonDialogPage *page) override;
+    bool isLastPage(CommonDialogPage *page) override;
+    CommonDialogPage *previousPage(CommonDialogPage *page) override;
+    CommonDialogPage *nextPage(CommonDialogPage *page) override;
+
+    // Replaces the plan; the wizard becomes the new one's parent.
+    void setProcessingData(MusicLibraryProcessingData *data);
+
+    bool libraryChoiceNeeded = false;
+    bool moveFiles = true;
+    MusicLibrary *library = nullptr;
+    MusicLibraryProcessingData *processingData = nullptr;
+    AddToLibraryPreviewResult previewResult;
+    LibraryAddOptions addOptions;
+
+    AddToLibrarySelectionPage *selectionPage;
+    AddToLibraryPreviewPage *previewPage;
+    AddToLibraryDuplicatePage *duplicatePage;
+    AddToLibraryFinishedPage *finishedPage;
+
+public Q_SLOTS:
+    void onProgressCompleted();
+    void onProgressCanceled();
+    void accept() override;
+
+private:
+    void createPages();
+    void startPreview();
+    void removeAddedFiles(ProgressThread *worker);
+    // Cancels the thread and waits, the events processed, until it has stopped.
+    void stopThread(ProgressThread *thread);
+};

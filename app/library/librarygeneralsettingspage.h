@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/library/libraryeditordialogpage.h"
+
+class ExtLineEdit;
+class QLabel;
+class QRadioButton;
+
+enum LibraryGeneralPageTextId : quint32 {
+    NewLibraryGeneralTitleTextId = 0xe38faa7fu,
+    LibraryGeneralTitleTextId = 0x9fcdc338u,
+    LibraryNameDescriptionTextId = 0x55d21839u,
+    BrowseRootFolderTextId = 0xaa03fdcfu,
+    MoveLibraryFilesTextId = 0x882894bcu,
+    KeepLibraryFilesTextId = 0x68c5fdc1u,
+    LibraryRootDescriptionTextId = 0x593274c7u,
+    RelocationChoiceTextId = 0x01d0480eu, // [native old root, native new root]
+    EmptyLibraryNameTextId = 0xc0bfc065u,
+    EmptyFolderTextId = 0xe7cca2eeu,
+    BadLibraryRootTextId = 0xa715f27fu,
+    RootFolderNotEmptyTextId = 0x5e7a139du,
+    RootFolderCreatedTextId = 0x28c040b1u,
+    NewLibraryNoteTextId = 0xb34ceeecu,
+};
+
+// A library's name and root folder. A changed root of a library that holds files offers to
+// move the files to the new root; the choice counts whichever page is on screen when the
+// host is accepted.
+class LibraryGeneralSettingsPage : public LibraryEditorDialogPage
+{
+    Q_OBJECT
+public:
+    explicit LibraryGeneralSettingsPage(MusicLibrary *library, QWidget *parent = nullptr);
+
+    void setupGui() override;
+    void loadFromLibrary() override;
+    void storeToLibrary() override;
+    ValidationResult validate() override;
+
+    // The root edit's text trimmed, with '/' separators and no trailing '/'.
+    QString rootPathText() const;
+    bool rootChanged() const;
+    // Whether the move choice is offered for the root now entered.
+    bool relocationOffered() const;
+
+    ExtLineEdit *nameEdit = nullptr;
+    ExtLineEdit *rootPathEdit = nullptr;
+    QRadioButton *moveFilesButton = nullptr;
+    QLabel *relocationLabel = nullptr;
+    QRadioButton *keepFilesButton = nullptr;
+
+Q_SIGNALS:
+    void rootPathChanged(const QString &rootPath);
+
+private Q_SLOTS:
+    void updateGui();
+    void onBrowseButtonClicked();
+
+private:
+    void applyRootPath();
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include "libcore/progress/progressthread.h"
+
+enum LibraryRelocationTextId : quint32 {
+    RelocatingLibraryTextId = 0xec0d2585u,
+    RelocationCollisionTextId = 0x61e0cfc0u,
+    RelocationUndoneTextId = 0x5b0e7d13u,    // [files moved back, native old root]
+    RelocationNotUndoneTextId = 0x9c41e2a6u, // [files left, native new root]
+    RelocationFileMovedTextId = 2690527308u, // [native source, native target]
+};
+
+// Moves the whole content of a library's root folder into a new root folder in a worker
+// thread. Cancelled or failed part-way, it moves back what it had moved, so that the files
+// stay together below the old root, which the library keeps; finished means that every file
+// is below the new root.
+class LibraryRelocationThread : public ProgressThread
+{
+    Q_OBJECT
+public:
+    LibraryRelocationThread(const QString &sourceRoot, const QString &targetRoot, QObject *parent = nullptr);
+    ~LibraryRelocationThread() override;
+
+    QString sourceRoot;
+    QString targetRoot;
+
+protected:
+    void run() override;
+
+private:
+    void moveInside();
+    void moveEntries();
+};

@@ -1,0 +1,800 @@
+// The music library windows on real files in temporary trees: the list of libraries, the
+// add-to-library wizard from planning to the finished run (duplicates, unsaved edits, Cancel
+// on every page), the library editor's pages and moving a library to a new root with a
+// cancel half-way.
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QToolButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+#include "app/dialogs/filesystempreviewwidget.h"
+#include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/library/addtolibraryworkerthread.h"
+#include "app/library/duplicategroup.h"
+#include "app/library/addnewlibrarypages.h"
+#include "app/library/addnewlibrarywizard.h"
+#include "app/library/addtolibraryduplicatepage.h"
+#include "app/library/libraryconfigdialog.h"
+#include "app/library/addtolibraryfinishedpage.h"
+#include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/addtolibraryselectionpage.h"
+#include "app/library/addtolibrarywizard.h"
+#include "app/library/fsmusiclibrary.h"
+#include "app/library/libraryduplicateactionsettingspage.h"
+#include "app/library/libraryeditordialog.h"
+#include "app/library/librarytaggingsettingspage.h"
+#include "app/library/librarygeneralsettingspage.h"
+#include "app/library/libraryrelocationthread.h"
+#include "app/library/libraryrenamingsettingspage.h"
+#include "app/library/musiclibraryprocessingdata.h"
+#include "app/library/support_library.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/modeldatatype.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/modelinsertoperation.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/operationqueue.h"
+#include "app/settings/librarylistsettingeditorwidget.h"
+#include "app/settings/librarylistwidget.h"
+#include "app/shell/headlessmainwindow.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libgui/edits/extlineedit.h"
+#include "libcore/text/texttable.h"
+#include "libgui/dialogs/commondialogprogresspage.h"
+#include "libgui/widgets/exttreewidget.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+
+using Tags = QMap<int, QVariant>;
+
+namespace {
+
+NamingPattern levels(const QStringList &list)
+{
+    NamingPattern result;
+    result.isSimple = false;
+    for (const QString &level : list)
+        result.levels.append(QStringList{level});
+    return result;
+}
+
+QStringList filesUnder(const QString &folder)
+{
+    return filesBelow(folder);
+}
+
+dev_t deviceOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_dev : dev_t(0);
+}
+
+} // namespace
+
+class TestLibraryUi : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_encoded;
+    QString m_mp3;
+    QString m_flac;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_src;
+    QString m_root;
+    std::unique_ptr<HeadlessMainWindow> m_window;
+
+    void clearRegistry()
+    {
+        qDeleteAll(MusicLibrary::libraries());
+        MusicLibrary::libraries().clear();
+    }
+
+    FsMusicLibrary *addLibrary(const QString &name, const QString &root)
+    {
+        auto *library = new FsMusicLibrary;
+        library->name = name;
+        library->rootPath = root;
+        library->retagFiles = false;
+        library->singleArtistAlbumsPattern.folder = levels({"%artist%", "%album%"});
+        library->singleArtistAlbumsPattern.file = levels({"%title%"});
+        library->variousArtistAlbumsPattern = library->singleArtistAlbumsPattern;
+        library->nonAlbumTracksPattern.folder = levels({"%artist%"});
+        library->nonAlbumTracksPattern.file = levels({"%title%"});
+        library->duplicateDetectionStrategy = 1;
+        library->duplicateResolutionStrategy = 0;
+        library->store();
+        return library;
+    }
+
+    // A real file below the source tree, loaded into the file table and selected.
+    AudioFile *load(const QString &relative, const Tags &tags, const QString &encoded = QString())
+    {
+        const QString path = m_src + QLatin1Char('/') + relative;
+        if (!makeTaggedFile(encoded.isEmpty() ? m_mp3 : encoded, path, tags))
+            return nullptr;
+        auto *file = new AudioFile(path);
+        file->readTags();
+        auto *insert = new ModelInsertOperation(AudioFileSelection(m_window->model()));
+        insert->files = {file};
+        m_window->operationQueue()->apply(insert);
+        return file;
+    }
+
+    void selectAll()
+    {
+        *m_window->selection() = AudioFileSelection(m_window->model());
+        const QSet<AudioFile *> loaded = m_window->store()->loadedFiles();
+        m_window->selection()->insert(QList<AudioFile *>(loaded.cbegin(), loaded.cend()),
+                                      {ModelDataType(FileProperty::fileName)});
+    }
+
+    void modify(AudioFile *file, const QString &title)
+    {
+        AudioFileSelection cells(m_window->model());
+        cells.insertCell(file, ModelDataType(TagItemType::Title));
+        auto *update = new ModelUpdateOperation(cells);
+        AudioTag *tag = update->workingTag(file);
+        tag->removeItems(TagItemType::Title);
+        TagItem *item = TagItem::create(TagItemType::Title, tag);
+        QVERIFY(item && item->fromVariant(title));
+        tag->addItem(item);
+        m_window->operationQueue()->apply(update);
+    }
+
+    static Tags track(const QString &artist, const QString &album, const QString &title)
+    {
+        Tags tags{{TagItemType::Artist, artist}, {TagItemType::Title, title}};
+        if (!album.isEmpty())
+            tags.insert(TagItemType::Album, album);
+        return tags;
+    }
+
+    static void next(WizardDialog &wizard)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&wizard, "onNextButtonClicked"));
+    }
+    static void back(WizardDialog &wizard)
+    {
+        QVERIFY(QMetaObject::invokeMethod(&wizard, "onBackButtonClicked"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        loadLibraryTestEnvironment();
+        m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
+        m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
+    }
+
+    void init()
+    {
+        SettingsStore::reset();
+        clearRegistry();
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_src = m_dir->filePath(QStringLiteral("src"));
+        m_root = m_dir->filePath(QStringLiteral("lib"));
+        QVERIFY(QDir().mkpath(m_src) && QDir().mkpath(m_root));
+        m_window = std::make_unique<HeadlessMainWindow>();
+        m_window->setSettingsFilePath(m_dir->filePath(QStringLiteral("settings.xml")));
+        // Questions get their default button: Yes to run, Save to save first.
+        m_window->answer = QMessageBox::NoButton;
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        clearRegistry();
+    }
+
+    void libraryList()
+    {
+        LibraryListWidget empty;
+        QCOMPARE(empty.count(), 0);
+        QVERIFY(!empty.currentLibrary());
+
+        MusicLibrary *a = addLibrary(QStringLiteral("A"), m_root);
+        MusicLibrary *b = addLibrary(QStringLiteral("B"), m_root);
+        LibraryListWidget list;
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.currentLibrary(), a);
+        QCOMPARE(list.item(1)->text(), QStringLiteral("B"));
+        MusicLibrary::setDefaultLibrary(b);
+        list.setCurrentLibrary(b);
+        list.reload();
+        QCOMPARE(list.currentLibrary(), b);
+        QCOMPARE(list.item(0)->text(), QStringLiteral("A"));
+        QCOMPARE(list.item(1)->text(), QStringLiteral("B ") + textForId(DefaultLibraryMarkerTextId));
+        QObject trash;
+        b->unregister(&trash);
+        list.reload();
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.currentLibrary(), a);
+        QVERIFY(!list.item(0)->text().contains(textForId(DefaultLibraryMarkerTextId)));
+    }
+
+    // One library: planning runs at once, the preview shows the new paths coloured, OK runs
+    // the move, the files are where the preview said, the table no longer lists them and the
+    // undo history is empty.
+    void moveFromEndToEnd_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("move") << true;
+        QTest::newRow("copy") << false;
+    }
+    void moveFromEndToEnd()
+    {
+        QFETCH(bool, move);
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        addLibrary(QStringLiteral("Main"), m_root);
+        load(QStringLiteral("x/one.mp3"), track("Art", "Alb", "One"));
+        load(QStringLiteral("x/two.mp3"), track("Art", "Alb", "Two"));
+        selectAll();
+        AddToLibraryWizard wizard(move);
+        QVERIFY(!wizard.libraryChoiceNeeded);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(wizard.isFirstPage(wizard.previewPage));
+        QStringList planned;
+        for (const QString &target : wizard.processingData->targetPaths)
+            planned.append(QDir(m_root).relativeFilePath(target));
+        planned.sort();
+        QCOMPARE(planned.size(), 2);
+        QCOMPARE(wizard.previewPage->previewWidget->paths(), planned);
+        QVERIFY(wizard.previewResult.newPaths.contains(QStringLiteral("Art")));
+        QCOMPARE(wizard.previewPage->removeEmptyFoldersCheckBox->isVisibleTo(wizard.previewPage), move);
+        QVERIFY(!wizard.previewPage->duplicatesGroupBox->isVisibleTo(wizard.previewPage));
+        QVERIFY(wizard.isLastPage(wizard.previewPage));
+
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY(m_window->questions.first().contains(QStringLiteral("2")));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), planned);
+        QCOMPARE(filesUnder(m_src).size(), move ? 0 : 2);
+        QVERIFY(m_window->store()->loadedFiles().isEmpty());
+        QVERIFY(!m_window->operationQueue()->undoOperation());
+        QVERIFY(wizard.logger->containsCode(AllFilesAddedTextId));
+        QVERIFY(!wizard.isFirstPage(wizard.finishedPage));
+        wizard.accept();
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // An unsaved edit is saved before the run when the user agrees; declining leaves
+    // everything where it was, the edit included.
+    void saveFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("ran");
+        QTest::newRow("saved") << int(QMessageBox::NoButton) << true;
+        QTest::newRow("declined") << int(QMessageBox::Cancel) << false;
+    }
+    void saveFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, ran);
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        addLibrary(QStringLiteral("Main"), m_root);
+        AudioFile *file = load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        selectAll();
+        AddToLibraryWizard wizard(false);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        modify(file, QStringLiteral("Edited"));
+        // Cancel is no button of the run question, which then gets its default Yes.
+        m_window->answer = QMessageBox::StandardButton(answer);
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 2);
+        if (!ran) {
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+            QVERIFY(filesUnder(m_root).isEmpty());
+            QCOMPARE(m_window->store()->loadedFiles().size(), 1);
+            QVERIFY(m_window->operationQueue()->undoOperation());
+            return;
+        }
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        // The copy in the library and the source both carry the saved edit.
+        const QString copied = m_root + QStringLiteral("/Art/One.mp3");
+        QVERIFY(QFile::exists(copied));
+        QVERIFY(mutagenTags(m_src + QStringLiteral("/x/one.mp3")).contains(QStringLiteral("title=Edited")));
+        QVERIFY(mutagenTags(copied).contains(QStringLiteral("title=Edited")));
+    }
+
+    // Patterns changed while the preview shows (as the naming link does after its dialog)
+    // plan again: the tree and the plan follow; unchecking related files or the highlight
+    // plans nothing.
+    void replanOnPatternChange()
+    {
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QCOMPARE(wizard.previewPage->previewWidget->paths(), QStringList{"Art/One.mp3"});
+        MusicLibraryProcessingData *before = wizard.processingData;
+        library->nonAlbumTracksPattern.folder = levels({"'Loose'", "%artist%"});
+        library->store();
+        QVERIFY(wizard.previewPage->recreatePreview());
+        QVERIFY(wizard.processingData != before);
+        QCOMPARE(wizard.previewPage->previewWidget->paths(), QStringList{"Loose/Art/One.mp3"});
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), QStringList{"Loose/Art/One.mp3"});
+    }
+
+    // Two new files for one place: the review shows them, keep changes the kept file, and the
+    // run keeps that one in the library; the other stays at its source.
+    void duplicateKeep()
+    {
+        if (m_mp3.isEmpty() || m_flac.isEmpty())
+            QSKIP("lame and flac are needed for real files");
+        addLibrary(QStringLiteral("Main"), m_root);
+        AudioFile *mp3 = load(QStringLiteral("a/Song.mp3"), track("Art", QString(), "Song"));
+        AudioFile *flac = load(QStringLiteral("b/Song.flac"), track("Art", QString(), "Song"), m_flac);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        AddToLibraryPreviewPage *preview = wizard.previewPage;
+        QVERIFY(preview->duplicatesGroupBox->isVisibleTo(preview));
+        QVERIFY(wizard.isLastPage(preview));
+        preview->reviewDuplicatesCheckBox->click();
+        QVERIFY(!wizard.isLastPage(preview));
+        next(wizard);
+        AddToLibraryDuplicatePage *page = wizard.duplicatePage;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(page));
+        QCOMPARE(page->rowOfFile.size(), 2);
+        DuplicateSet *set = page->setOfFile.value(mp3);
+        QVERIFY(set && set == page->setOfFile.value(flac));
+        AudioFile *loser = set->keptFile == mp3 ? flac : mp3;
+        QVERIFY(!page->keepButton->isEnabled());
+        // A section row alone leaves the button disabled.
+        page->rowOfFile.value(loser)->parent()->setSelected(true);
+        QVERIFY(!page->keepButton->isEnabled());
+        page->treeWidget->clearSelection();
+        page->rowOfFile.value(loser)->setSelected(true);
+        QVERIFY(page->keepButton->isEnabled());
+        page->keepButton->click();
+        QCOMPARE(set->keptFile, loser);
+        const QString kept = loser->filePath();
+        const QString keptName = QFileInfo(kept).suffix();
+
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.") + keptName});
+        QCOMPARE(filesUnder(m_src).size(), 1);
+        QVERIFY(!QFile::exists(kept));
+    }
+
+    // Several libraries and no default: the selection page comes first; Cancel while planning
+    // returns to it; Back from the preview too; the make-default box makes the choice the
+    // default and saves the settings file.
+    void selectionAndCancel()
+    {
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        addLibrary(QStringLiteral("A"), m_root);
+        MusicLibrary *b = addLibrary(QStringLiteral("B"), m_dir->filePath(QStringLiteral("lib2")));
+        load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QVERIFY(wizard.libraryChoiceNeeded);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.selectionPage));
+        wizard.selectionPage->listWidget->setCurrentLibrary(b);
+        wizard.selectionPage->makeDefaultCheckBox->setChecked(true);
+        next(wizard);
+        QCOMPARE(MusicLibrary::defaultLibrary(), b);
+        QVERIFY(QFile::exists(m_window->settingsFilePath()));
+        QCOMPARE(wizard.library, b);
+        // Cancel during planning (the thread may already be done: then go on from the preview).
+        if (wizard.currentPage() == wizard.progressPage) {
+            wizard.reject();
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.selectionPage));
+            next(wizard);
+        }
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(!wizard.isFirstPage(wizard.previewPage));
+        back(wizard);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.selectionPage));
+        wizard.reject();
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        QCOMPARE(filesUnder(m_src), QStringList{"x/one.mp3"});
+    }
+
+    // Cancel on the planning page without a choice closes the wizard; the thread is left to
+    // end on its own, never terminated, and nothing moves.
+    void cancelPlanningCloses()
+    {
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        addLibrary(QStringLiteral("A"), m_root);
+        for (int i = 0; i < 30; ++i)
+            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        selectAll();
+        QPointer<ProgressThread> planning;
+        {
+            AddToLibraryWizard wizard(true);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.progressPage));
+            planning = wizard.progressPage->thread;
+            wizard.reject();
+            QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        }
+        // It read the loaded files: it was stopped before the wizard went.
+        QVERIFY(planning.isNull());
+        QCOMPARE(filesUnder(m_src).size(), 30);
+        QVERIFY(filesUnder(m_root).isEmpty());
+    }
+
+    // Cancel during the run: the wizard waits for the worker, the files it placed leave the
+    // table, the rest stay, each file exactly once.
+    void cancelRun()
+    {
+        if (m_mp3.isEmpty())
+            QSKIP("lame is needed for real files");
+        addLibrary(QStringLiteral("A"), m_root);
+        for (int i = 0; i < 6; ++i)
+            load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        wizard.accept();
+        auto *worker = wizard.progressPage->thread.data();
+        QVERIFY(worker);
+        LibraryCancellingLogger canceller(worker->progressObject(), FileMovedTextId, 3);
+        QTRY_VERIFY(!worker->isRunning() || worker->progressObject()->isCanceled());
+        if (wizard.currentPage() == wizard.progressPage)
+            wizard.reject();
+        QTRY_VERIFY(wizard.result() == QDialog::Rejected || wizard.currentPage() == wizard.finishedPage);
+        const int placed = int(filesUnder(m_root).size());
+        QCOMPARE(placed + filesUnder(m_src).size(), 6);
+        QCOMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
+        QVERIFY(!m_window->operationQueue()->undoOperation());
+    }
+
+    // The template road stores only name and root; a pattern changed on a custom page before
+    // going back to the template choice is dropped; the custom road stores what was shown.
+    void newLibraryWizard_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("template") << false;
+        QTest::newRow("custom") << true;
+    }
+    void newLibraryWizard()
+    {
+        QFETCH(bool, custom);
+        AddNewLibraryWizard wizard;
+        const LibraryNamingSettings template_ = wizard.library->singleArtistAlbumsPattern;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.startPage));
+        QVERIFY(!wizard.startPage->isSkipLibrarySelected());
+        next(wizard);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.generalPage));
+        wizard.generalPage->nameEdit->setText(QStringLiteral("Mine"));
+        wizard.generalPage->rootPathEdit->setText(m_dir->filePath(QStringLiteral("mine")));
+        next(wizard);
+        wizard.configPage->customButton->setChecked(true);
+        next(wizard);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.albumPage));
+        QCOMPARE(wizard.albumPage->folderPatternEditor->rootPath(), m_dir->filePath(QStringLiteral("mine")));
+        NamingPattern changed = levels({"%album%"});
+        wizard.albumPage->folderPatternEditor->setPattern(changed);
+        if (!custom) {
+            back(wizard);
+            wizard.configPage->defaultButton->setChecked(true);
+            next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishPage));
+            back(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.configPage));
+        } else {
+            next(wizard);
+            next(wizard);
+            next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.duplicateActionPage));
+            next(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishPage));
+            back(wizard);
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.duplicateActionPage));
+        }
+        wizard.accept();
+        QCOMPARE(wizard.library->id, -1);
+        QCOMPARE(wizard.library->name, QStringLiteral("Mine"));
+        QCOMPARE(wizard.library->rootPath, m_dir->filePath(QStringLiteral("mine")));
+        QCOMPARE(wizard.library->singleArtistAlbumsPattern.folder == changed, custom);
+        if (!custom)
+            QCOMPARE(wizard.library->singleArtistAlbumsPattern, template_);
+    }
+
+    // Closing asks first; No keeps the wizard open.
+    void newLibraryWizardClose()
+    {
+        AddNewLibraryWizard wizard;
+        wizard.show();
+        m_window->answer = QMessageBox::No;
+        wizard.reject();
+        QVERIFY(wizard.isVisible());
+        m_window->answer = QMessageBox::Yes;
+        wizard.reject();
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(m_window->questions.size(), 2);
+    }
+
+    // The list editor: buttons follow the current library; the default toggles twice back
+    // to none; removing the default leaves none; each command saves the settings file.
+    void listEditor()
+    {
+        LibraryConfigDialog dialog;
+        LibraryListSettingEditorWidget *editor = dialog.listEditor;
+        QVERIFY(!editor->editButton->isEnabled() && !editor->removeButton->isEnabled());
+        QVERIFY(!editor->defaultButton->isChecked());
+        QCOMPARE(dialog.sizeHint(), QSize(750, 550));
+        QVERIFY(dialog.validate().valid);
+
+        addLibrary(QStringLiteral("A"), m_root);
+        MusicLibrary *b = addLibrary(QStringLiteral("B"), m_root);
+        editor->listWidget->reload();
+        editor->listWidget->setCurrentLibrary(b);
+        QVERIFY(editor->removeButton->isEnabled());
+        editor->defaultButton->click();
+        QCOMPARE(MusicLibrary::defaultLibrary(), b);
+        QVERIFY(editor->defaultButton->isChecked());
+        QVERIFY(QFile::exists(m_window->settingsFilePath()));
+        editor->defaultButton->click();
+        QVERIFY(!MusicLibrary::defaultLibrary());
+        editor->defaultButton->click();
+        m_window->answer = QMessageBox::Yes;
+        editor->removeButton->click();
+        QCOMPARE(MusicLibrary::libraries().size(), 1);
+        QVERIFY(!MusicLibrary::defaultLibrary());
+        QCOMPARE(editor->listWidget->count(), 1);
+        SettingsStore::reset();
+        SettingsStore::loadFile(m_window->settingsFilePath());
+        QCOMPARE(SettingsStore::count(QStringLiteral("libraries/library")), 1);
+    }
+
+    // The duplicate action: the subfolder is needed for actions 1 and 2, deleting warns, a
+    // stored value outside the four loads unchecked and stores 4; the subfolder survives.
+    void duplicateActionPage_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("subfolder");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("keep") << 0 << "" << true << false;
+        QTest::newRow("by name") << 1 << "Dup\\" << true << false;
+        QTest::newRow("by name, empty") << 1 << " " << false << false;
+        QTest::newRow("by path, absolute") << 2 << "/abs" << false << false;
+        QTest::newRow("delete") << 3 << "" << true << true;
+        QTest::newRow("none") << 7 << "x" << true << false;
+    }
+    void duplicateActionPage()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, subfolder);
+        QFETCH(bool, valid);
+        QFETCH(bool, warning);
+        FsMusicLibrary library;
+        library.duplicateResolutionStrategy = stored;
+        library.duplicateSubfolder = subfolder;
+        LibraryDuplicateActionSettingsPage page(&library);
+        page.initialize();
+        QCOMPARE(page.selectedAction(), stored < 4 ? stored : 4);
+        QCOMPARE(page.duplicateSubfolderEdit->isEnabled(), stored == 1 || stored == 2);
+        const ValidationResult result = page.validate();
+        QCOMPARE(result.valid, valid);
+        QCOMPARE(!result.messages.isEmpty() && result.messages.first().level == Warning, warning);
+        page.onRootPathChanged(QStringLiteral("/new/root"));
+        QCOMPARE(page.rootPathLabel->text(), QStringLiteral("/new/root"));
+        page.storeToLibrary();
+        QCOMPARE(library.duplicateResolutionStrategy, stored < 4 ? stored : 4);
+        if (stored == 1 && valid)
+            QCOMPARE(library.duplicateSubfolder, QStringLiteral("Dup"));
+    }
+
+    void taggingPage()
+    {
+        FsMusicLibrary library;
+        library.retagFiles = true;
+        LibraryTaggingSettingsPage page(&library);
+        page.initialize();
+        QVERIFY(page.retagCheckBox->isChecked());
+        QCOMPARE(page.validate().messages.size(), 1);
+        page.retagCheckBox->setChecked(false);
+        page.storeToLibrary();
+        QVERIFY(!library.retagFiles);
+        library.id = 3;
+        QCOMPARE(page.validate().messages.size(), 2);
+    }
+
+    // The editor: Cancel changes nothing; OK after the general page only writes name and
+    // root; a root typed there reaches a renaming page opened later.
+    void editorDialog()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        const LibraryNamingSettings patterns = library->singleArtistAlbumsPattern;
+        {
+            LibraryEditorDialog dialog(library);
+            auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
+            QVERIFY(general && general->isInitialized());
+            general->nameEdit->setText(QStringLiteral("Changed"));
+            dialog.reject();
+        }
+        QCOMPARE(library->name, QStringLiteral("Main"));
+
+        const QString newRoot = m_dir->filePath(QStringLiteral("elsewhere/deep"));
+        LibraryEditorDialog dialog(library);
+        auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
+        general->nameEdit->setText(QStringLiteral(" Renamed "));
+        general->rootPathEdit->setText(QDir::toNativeSeparators(newRoot) + QLatin1Char('/'));
+        QVERIFY(dialog.validate().valid);
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        QVERIFY(album && !album->isInitialized());
+        dialog.setCurrentPage(album);
+        QCOMPARE(album->folderPatternEditor->rootPath(), newRoot);
+        dialog.accept();
+        QCOMPARE(library->name, QStringLiteral(" Renamed "));
+        QCOMPARE(library->rootPath, newRoot);
+        QVERIFY(QFileInfo(newRoot).isDir());
+        QCOMPARE(library->singleArtistAlbumsPattern, patterns);
+    }
+
+    void generalPageValidation_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<quint32>("message");
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("spaces name") << "  "
+                                     << "/tmp/x" << false << quint32(EmptyLibraryNameTextId) << "/tmp/x";
+        QTest::newRow("empty root") << "A"
+                                    << "" << false << quint32(EmptyFolderTextId) << "";
+        QTest::newRow("bare root") << "A"
+                                   << "/" << false << quint32(BadLibraryRootTextId) << "";
+        QTest::newRow("relative") << "A"
+                                  << "Music" << false << quint32(BadLibraryRootTextId) << "";
+        QTest::newRow("missing, trailing separator")
+            << "A"
+            << " /nonexistent/lib/ " << true << quint32(RootFolderCreatedTextId) << "/nonexistent/lib";
+    }
+    void generalPageValidation()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, root);
+        QFETCH(bool, valid);
+        QFETCH(quint32, message);
+        QFETCH(QString, announced);
+        FsMusicLibrary library;
+        library.rootPath = m_root;
+        LibraryGeneralSettingsPage page(&library);
+        QSignalSpy spy(&page, &LibraryGeneralSettingsPage::rootPathChanged);
+        page.initialize();
+        page.nameEdit->setText(name);
+        spy.clear();
+        page.rootPathEdit->setText(root);
+        const ValidationResult result = page.validate();
+        QCOMPARE(result.valid, valid);
+        bool found = false;
+        for (const ValidationMessage &m : result.messages)
+            found = found || m.text == upperCaseFirst(textForId(message));
+        QVERIFY(found);
+        QCOMPARE(spy.isEmpty(), announced.isEmpty());
+        if (!spy.isEmpty())
+            QCOMPARE(spy.last().first().toString(), announced);
+    }
+
+    // The offered move counts whichever page is on screen when OK is pressed.
+    void relocationFromOtherPage()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/a.mp3"), track("Art", QString(), "a")));
+        const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        LibraryEditorDialog dialog(library);
+        auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
+        general->rootPathEdit->setText(newRoot);
+        QVERIFY(general->relocationOffered());
+        QVERIFY(general->moveFilesButton->isChecked());
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        dialog.accept();
+        QCOMPARE(library->rootPath, newRoot);
+        QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
+        QVERIFY(!QFileInfo::exists(m_root));
+    }
+
+    // A cancel half-way moves back what was moved: every file exactly once, below the root
+    // that the library keeps. Across file systems the same, where /dev/shm is one.
+    void relocationCancelled_data()
+    {
+        QTest::addColumn<bool>("otherFileSystem");
+        QTest::newRow("same file system") << false;
+        QTest::newRow("other file system") << true;
+    }
+    void relocationCancelled()
+    {
+        QFETCH(bool, otherFileSystem);
+        std::unique_ptr<QTemporaryDir> other;
+        QString newRoot = m_dir->filePath(QStringLiteral("moved"));
+        if (otherFileSystem) {
+            other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/melo-XXXXXX"));
+            if (!other->isValid() || deviceOf(other->path()) == deviceOf(m_root))
+                QSKIP("no second file system (a writable tmpfs at /dev/shm) without root");
+            newRoot = other->filePath(QStringLiteral("moved"));
+        }
+        QStringList expected;
+        for (int i = 0; i < 8; ++i) {
+            const QString relative = QStringLiteral("A%1/t%2.bin").arg(i % 3).arg(i);
+            QFile file(m_root + QLatin1Char('/') + relative);
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()) && file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(1000 + i, char('a' + i)));
+            expected.append(relative);
+        }
+        QFile hidden(m_root + QStringLiteral("/.hidden"));
+        QVERIFY(hidden.open(QIODevice::WriteOnly));
+        hidden.close();
+        expected.append(QStringLiteral(".hidden"));
+        expected.sort();
+
+        {
+            LibraryRelocationThread thread(m_root, newRoot);
+            LibraryCancellingLogger canceller(thread.progressObject(), RelocationFileMovedTextId, 4);
+            CollectingLogger log;
+            thread.start();
+            QVERIFY(thread.wait(20000));
+            QVERIFY(thread.progressObject()->isCanceled());
+            QCOMPARE(log.count(RelocationUndoneTextId), 1);
+        }
+        QCOMPARE(filesUnder(m_root), expected);
+        QVERIFY(!QFileInfo::exists(newRoot) || filesUnder(newRoot).isEmpty());
+        QVERIFY(!QFileInfo::exists(newRoot));
+
+        // Not cancelled: everything moves, the old root goes.
+        LibraryRelocationThread thread(m_root, newRoot);
+        thread.start();
+        QVERIFY(thread.wait(20000));
+        QVERIFY(thread.progressObject()->isFinished());
+        QCOMPARE(filesUnder(newRoot), expected);
+        QVERIFY(!QFileInfo::exists(m_root));
+    }
+
+    // Collisions stop the run before anything moves; a new root inside the old one works.
+    void relocationEdges()
+    {
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/x/a.mp3"), {}));
+        const QString target = m_dir->filePath(QStringLiteral("target"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/x")));
+        QFile blocker(target + QStringLiteral("/x/a.mp3"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            LibraryRelocationThread thread(m_root, target);
+            CollectingLogger log;
+            thread.start();
+            QVERIFY(thread.wait(20000));
+            QVERIFY(thread.progressObject()->isCanceled());
+            QCOMPARE(log.count(RelocationCollisionTextId), 1);
+        }
+        QCOMPARE(filesUnder(m_root), QStringList{"x/a.mp3"});
+
+        LibraryRelocationThread inside(m_root, m_root + QStringLiteral("/Sorted"));
+        inside.start();
+        QVERIFY(inside.wait(20000));
+        QVERIFY(inside.progressObject()->isFinished());
+        QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
+    }
+};
+
+QTEST_MAIN(TestLibraryUi)
+#include "tst_libraryui.moc"

@@ -1,0 +1,149 @@
+// The music library windows: the add-to-library wizard's preview (new paths coloured),
+// duplicate and selection pages, the library editor's pages, the new-library wizard and the
+// library management dialog, over a few files that exist only in memory.
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/library/addnewlibrarypages.h"
+#include "app/library/addnewlibrarywizard.h"
+#include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/addtolibrarywizard.h"
+#include "app/library/fsmusiclibrary.h"
+#include "app/library/libraryconfigdialog.h"
+#include "app/library/libraryeditordialog.h"
+#include "app/library/librarygeneralsettingspage.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/modelinsertoperation.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/headlessmainwindow.h"
+#include "libgui/edits/extlineedit.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "tools/gallery/gallerypages.h"
+
+namespace {
+
+AudioFile *memoryFile(const QString &path, const QString &artist, const QString &album, const QString &title)
+{
+    auto *file = new AudioFile(path);
+    auto *tag = new AudioTag;
+    tag->addItemValue(TagItemType::Artist, artist);
+    tag->addItemValue(TagItemType::AlbumArtist, artist);
+    if (!album.isEmpty())
+        tag->addItemValue(TagItemType::Album, album);
+    tag->addItemValue(TagItemType::Title, title);
+    file->setTag(tag, 0);
+    return file;
+}
+
+NamingPattern levels(const QStringList &list)
+{
+    NamingPattern result;
+    result.isSimple = false;
+    for (const QString &level : list)
+        result.levels.append(QStringList{level});
+    return result;
+}
+
+FsMusicLibrary *makeLibrary(const QString &name, const QString &root)
+{
+    auto *library = new FsMusicLibrary;
+    library->resetToDefaults();
+    library->name = name;
+    library->rootPath = root;
+    library->singleArtistAlbumsPattern.folder = levels({"%albumArtist%", "%album%"});
+    library->singleArtistAlbumsPattern.file = levels({"%title%"});
+    library->nonAlbumTracksPattern.subfolderPath = QStringLiteral("Singles");
+    library->nonAlbumTracksPattern.folder = levels({"%artist%"});
+    library->nonAlbumTracksPattern.file = levels({"%title%"});
+    library->duplicateDetectionStrategy = 1;
+    library->store();
+    return library;
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < 10000)
+        QTest::qWait(20);
+    return condition();
+}
+
+} // namespace
+
+void renderLibraryUi(Gallery &gallery)
+{
+    if (!mountApplicationPackages(gallery, QStringLiteral("library pictures")))
+        return;
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Music/Library"));
+    QDir().mkpath(root + QStringLiteral("/The Band/First"));
+    QFile existing(root + QStringLiteral("/The Band/First/Intro.mp3"));
+    existing.open(QIODevice::WriteOnly);
+    existing.close();
+
+    HeadlessMainWindow window;
+    const QString in = dir.filePath(QStringLiteral("in/"));
+    auto *insert = new ModelInsertOperation(AudioFileSelection(window.model()));
+    insert->files = {memoryFile(in + "a/track1.mp3", "The Band", "First", "Opening"),
+                     memoryFile(in + "a/track2.mp3", "The Band", "First", "Closing"),
+                     memoryFile(in + "b/single.mp3", "Solo Artist", QString(), "Single"),
+                     memoryFile(in + "c/single.flac", "Solo Artist", QString(), "Single")};
+    window.operationQueue()->apply(insert);
+    window.selection()->insert(insert->files, {ModelDataType(1, 1)});
+
+    MusicLibrary *main = makeLibrary(QStringLiteral("Main library"), root);
+    MusicLibrary::setDefaultLibrary(main);
+
+    auto *wizard = new AddToLibraryWizard(true);
+    if (!waitFor([wizard] { return wizard->currentPage() == wizard->previewPage; })) {
+        gallery.failures.append(QStringLiteral("the add-to-library preview did not come"));
+        delete wizard;
+    } else {
+        gallery.snap(QStringLiteral("library-wizard-preview"), wizard);
+        wizard->previewPage->reviewDuplicatesCheckBox->click();
+        QMetaObject::invokeMethod(wizard, "onNextButtonClicked");
+        gallery.save(QStringLiteral("library-wizard-duplicates"), wizard);
+    }
+
+    makeLibrary(QStringLiteral("Audiobooks"), dir.filePath(QStringLiteral("Audiobooks")));
+    MusicLibrary::setDefaultLibrary(nullptr);
+    gallery.save(QStringLiteral("library-wizard-selection"), new AddToLibraryWizard(false));
+
+    auto *editor = new LibraryEditorDialog(main);
+    auto *general = qobject_cast<LibraryGeneralSettingsPage *>(editor->currentPage());
+    gallery.snap(QStringLiteral("library-editor-general"), editor);
+    if (general) {
+        general->rootPathEdit->setText(dir.filePath(QStringLiteral("Music/Sorted")));
+        gallery.snap(QStringLiteral("library-editor-general-move"), editor);
+    }
+    editor->setCurrentPage(QStringLiteral("renamingPage"));
+    if (CommonDialogPage *album = editor->currentPage()->childPages.value(0)) {
+        editor->setCurrentPage(album);
+        gallery.snap(QStringLiteral("library-editor-album-renaming"), editor);
+    }
+    if (CommonDialogPage *tracks = editor->pages().value(1)->childPages.value(2)) {
+        editor->setCurrentPage(tracks);
+        gallery.snap(QStringLiteral("library-editor-tracks-renaming"), editor);
+    }
+    delete editor;
+
+    auto *newLibrary = new AddNewLibraryWizard;
+    gallery.snap(QStringLiteral("library-new-start"), newLibrary);
+    newLibrary->setCurrentPage(newLibrary->configPage);
+    gallery.snap(QStringLiteral("library-new-config"), newLibrary);
+    newLibrary->setCurrentPage(newLibrary->finishPage);
+    gallery.save(QStringLiteral("library-new-finish"), newLibrary);
+
+    MusicLibrary::setDefaultLibrary(main);
+    gallery.save(QStringLiteral("library-config-dialog"), new LibraryConfigDialog);
+
+    qDeleteAll(MusicLibrary::libraries());
+    MusicLibrary::libraries().clear();
+}
