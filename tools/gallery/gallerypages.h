@@ -44,5 +44,6 @@ void renderTextDialogs(Gallery &gallery);
 
 // The about box, the notes on artwork downloads and the start-up wizard's pages.
 void renderStartup(Gallery &gallery);
+
 // The music library windows: add-to-library wizard, library editor, new-library wizard.
 void renderLibraryUi(Gallery &gallery);

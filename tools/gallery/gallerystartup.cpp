@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 
+#include "app/library/addnewlibrarypages.h"
+#include "app/library/librarygeneralsettingspage.h"
 #include "app/shell/aboutdialog.h"
 #include "app/shell/legalinfodialog.h"
 #include "app/shell/startupwizard.h"
@@ -40,6 +42,12 @@ void renderStartup(Gallery &gallery)
     gallery.snap(QStringLiteral("startup-wizard-artwork"), wizard);
     wizard->artworkPage()->downloadEditor()->checkBox->click();
     gallery.snap(QStringLiteral("startup-wizard-artwork-off"), wizard);
+    wizard->setCurrentPage(wizard->libraryStartPage(), CommonDialogPage::Forward);
+    gallery.snap(QStringLiteral("startup-wizard-library"), wizard);
+    wizard->setCurrentPage(wizard->libraryGeneralPage(), CommonDialogPage::Forward);
+    gallery.snap(QStringLiteral("startup-wizard-library-general"), wizard);
+    wizard->setCurrentPage(wizard->libraryConfigPage(), CommonDialogPage::Forward);
+    gallery.snap(QStringLiteral("startup-wizard-library-config"), wizard);
     wizard->setCurrentPage(wizard->successPage(), CommonDialogPage::Forward);
     gallery.snap(QStringLiteral("startup-wizard-success"), wizard);
     wizard->setCurrentPage(wizard->quickStartPage(), CommonDialogPage::Forward);

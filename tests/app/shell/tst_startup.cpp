@@ -19,6 +19,8 @@
 #include "app/shell/logdockwidget.h"
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardstartpage.h"
+#include "app/library/addnewlibrarypages.h"
+#include <QRadioButton>
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"
 
@@ -31,10 +33,11 @@ int runChild(int argc, char **argv)
     Application application(argc, argv);
     const bool throwInSlot = application.arguments().contains(QStringLiteral("--throw-in-slot"));
     const bool finishWizard = application.arguments().contains(QStringLiteral("--finish-wizard"));
+    const bool skipLibrary = application.arguments().contains(QStringLiteral("--skip-library"));
     QElapsedTimer shown;
     auto *user = new QTimer(&application);
     user->setInterval(50);
-    QObject::connect(user, &QTimer::timeout, &application, [&shown, throwInSlot, finishWizard] {
+    QObject::connect(user, &QTimer::timeout, &application, [&shown, throwInSlot, finishWizard, skipLibrary] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
             // The start-up wizard is gone through page by page, or cancelled and the
             // question confirmed.
@@ -43,6 +46,8 @@ int runChild(int argc, char **argv)
                     std::printf("child: modal: %s\n", qPrintable(wizard->windowTitle()));
                     std::fflush(stdout);
                 }
+                if (skipLibrary && wizard->currentPage() == wizard->libraryStartPage())
+                    wizard->libraryStartPage()->skipButton->click();
                 for (QPushButton *button : wizard->findChildren<QPushButton *>()) {
                     if (button->isVisible() && button->isEnabled() && button->isDefault()) {
                         button->click();
@@ -188,14 +193,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("artworkStored");
-        QTest::newRow("finished") << QStringList{QStringLiteral("--finish-wizard")} << true;
-        QTest::newRow("cancelled") << QStringList() << false;
+        QTest::addColumn<bool>("libraryStored");
+        QTest::newRow("library created") << QStringList{QStringLiteral("--finish-wizard")} << true << true;
+        QTest::newRow("library skipped")
+            << QStringList{QStringLiteral("--finish-wizard"), QStringLiteral("--skip-library")} << true
+            << false;
+        QTest::newRow("cancelled") << QStringList() << false << false;
     }
 
     void firstStartJourney()
     {
         QFETCH(QStringList, arguments);
         QFETCH(bool, artworkStored);
+        QFETCH(bool, libraryStored);
         const ChildRun first = run(arguments);
         QCOMPARE(first.exitCode, 0);
         QVERIFY2(first.out.contains(QStringLiteral("child: modal: Start-up wizard")), qPrintable(first.out));
@@ -207,6 +217,7 @@ private Q_SLOTS:
         file.close();
         QVERIFY2(saved.contains("<firstStart>false</firstStart>"), saved.constData());
         QCOMPARE(saved.contains("<download>"), artworkStored);
+        QCOMPARE(saved.contains("<libraries>"), libraryStored);
         QVERIFY(saved.contains("<windowState>"));
 
         const ChildRun second = run({});

@@ -2,6 +2,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,7 +12,12 @@
 #include <QTimer>
 
 #include "app/dialogs/support_textdialogs.h"
+#include "app/library/addnewlibrarypages.h"
+#include "app/library/librarygeneralsettingspage.h"
+#include "app/library/fsmusiclibrary.h"
+#include "app/library/musiclibrary.h"
 #include "app/shell/aboutdialog.h"
+#include <QRadioButton>
 #include "app/shell/legalinfodialog.h"
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardartworkpage.h"
@@ -25,6 +31,7 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/buttons/wordwrappedbutton.h"
+#include "libgui/edits/extlineedit.h"
 #include "libgui/settings/booleansettingeditorwidget.h"
 
 namespace {
@@ -207,6 +214,15 @@ private Q_SLOTS:
         QVERIFY(off.valid);
         QVERIFY(next->isEnabled());
         QTest::mouseClick(next, Qt::LeftButton);
+        // Skipping the library leads straight to the end, and Back there comes back here.
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
+        wizard.libraryStartPage()->skipButton->click();
+        QVERIFY(wizard.libraryStartPage()->isSkipLibrarySelected());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
+        QTest::mouseClick(visibleButton(&wizard, QStringLiteral("<")), Qt::LeftButton);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
+        QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
@@ -226,6 +242,64 @@ private Q_SLOTS:
         const QByteArray saved = file.readAll();
         QVERIFY(saved.contains("<firstStart>false</firstStart>"));
         QVERIFY(saved.contains("<enabled>false</enabled>"));
+        QVERIFY(!saved.contains("<libraries>"));
+    }
+
+    // Creating the library: with the default settings only the general page is shown and
+    // stored, Back from the end returns to the choice of settings; individual settings show
+    // every library page, Back from the end returns to the duplicates page. Either way OK
+    // registers one library under the name given.
+    void wizardLibrary_data()
+    {
+        QTest::addColumn<bool>("individual");
+        QTest::addColumn<int>("pagesToEnd");
+        QTest::newRow("default settings") << false << 3;
+        QTest::newRow("individual settings") << true << 7;
+    }
+
+    void wizardLibrary()
+    {
+        QFETCH(bool, individual);
+        QFETCH(int, pagesToEnd);
+        const int before = int(MusicLibrary::libraries().size());
+        StartupWizard wizard;
+        wizard.show();
+        QPushButton *next = visibleButton(&wizard, QStringLiteral("Next"));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
+        QVERIFY(wizard.libraryStartPage()->setUpButton->isChecked());
+        int steps = 0;
+        while (wizard.currentPage() != static_cast<CommonDialogPage *>(wizard.successPage()) && steps < 12) {
+            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryGeneralPage()))
+                wizard.libraryGeneralPage()->nameEdit->setText(QStringLiteral("First library"));
+            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryConfigPage())
+                && individual)
+                wizard.libraryConfigPage()->customButton->setChecked(true);
+            QVERIFY2(next->isEnabled(), qPrintable(wizard.currentPage()->title));
+            QTest::mouseClick(next, Qt::LeftButton);
+            ++steps;
+        }
+        QCOMPARE(steps, pagesToEnd);
+        QTest::mouseClick(visibleButton(&wizard, QStringLiteral("<")), Qt::LeftButton);
+        if (individual)
+            QVERIFY(qobject_cast<LibraryEditorDialogPage *>(wizard.currentPage()));
+        else
+            QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryConfigPage()));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(visibleButton(&wizard, QStringLiteral("OK")), Qt::LeftButton);
+        MusicLibrary *library = wizard.library();
+        QVERIFY(library->id != -1);
+        QCOMPARE(MusicLibrary::libraries().value(library->id), library);
+        QCOMPARE(int(MusicLibrary::libraries().size()), before + 1);
+        QCOMPARE(library->name, QStringLiteral("First library"));
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<name>First library</name>"));
+        // The registry owns it now; the next row starts with none.
+        library->unregister(nullptr);
+        delete library;
     }
 
     // Escape asks first: No keeps the wizard open on its page with nothing changed; Yes turns
