@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/commands/settingstransfer.h"
+#include "app/library/libraryconfigdialog.h"
 #include "app/shell/aboutdialog.h"
 #include "app/shell/application.h"
 #include "app/shell/iappmainwindow.h"
@@ -49,6 +50,13 @@ QAction *AppMenuActions::exitAction()
     return action;
 }
 
+QAction *AppMenuActions::editLibrariesAction()
+{
+    static QAction *const action =
+        createAction(loadIcon(QStringLiteral("folder")), text(EditLibrariesActionTextId), QString());
+    return action;
+}
+
 QAction *AppMenuActions::importSettingsAction()
 {
     static QAction *const action = createAction(QIcon(), text(ImportSettingsTextId), QString());
@@ -90,7 +98,10 @@ AppMenuActions::AppMenuActions(QObject *parent)
     applicationMenu = true;
     // The groups belong to the window like the tree; a tree without parent keeps them itself.
     QObject *owner = parent ? parent : this;
-    // Editing the music libraries and the settings dialog join here with their dialogs.
+    ActionTree *libraries = group(owner);
+    libraries->addAction(editLibrariesAction(), this, SLOT(onEditLibraries()));
+    childTrees.append(libraries);
+    // The settings dialog joins the next group with its dialog.
     if (platformId() != 1) {
         ActionTree *settings = group(owner);
         settings->addAction(importSettingsAction(), this, SLOT(onImportSettings()));
@@ -106,6 +117,12 @@ AppMenuActions::AppMenuActions(QObject *parent)
     ActionTree *exit = group(owner);
     exit->addAction(exitAction(), this, SLOT(onExit()));
     childTrees.append(exit);
+}
+
+void AppMenuActions::onEditLibraries()
+{
+    LibraryConfigDialog dialog(mainWindow());
+    dialog.exec();
 }
 
 void AppMenuActions::onExportSettings()

@@ -6,11 +6,13 @@
 
 enum AppMenuTextId : quint32 {
     StartupWizardActionTextId = 4065329517u,
+    // The library management dialog's title (its own text table).
+    EditLibrariesActionTextId = 1494002400u,
     ExitActionTextId = 285215281u,
     ExitWhatsThisTextId = 1502362036u,
 };
 
-// The application menu: settings export and import, the start-up wizard, the about box and
+// The application menu: the music libraries, settings export and import, the start-up wizard, the about box and
 // exit. Its actions exist once per process and are always enabled.
 class AppMenuActions : public ActionTree
 {
@@ -19,6 +21,7 @@ public:
     explicit AppMenuActions(QObject *parent = nullptr);
 
     static QAction *exitAction();
+    static QAction *editLibrariesAction();
     static QAction *importSettingsAction();
     static QAction *exportSettingsAction();
     static QAction *startupWizardAction();
@@ -31,6 +34,7 @@ public:
     static FileChooser &fileChooser();
 
 private Q_SLOTS:
+    void onEditLibraries();
     void onImportSettings();
     void onExportSettings();
     void onStartupWizard();

@@ -99,7 +99,7 @@ private Q_SLOTS:
         makePath(parentPath(settingsPath()));
     }
 
-    // Groups in order: settings import and export, the start-up wizard, about, exit; the
+    // Groups in order: the music libraries, settings import and export, the start-up wizard, about, exit; the
     // actions are the process's one set, with their menu roles.
     void tree()
     {
@@ -107,7 +107,10 @@ private Q_SLOTS:
         AppMenuActions again;
         QVERIFY(menu.applicationMenu);
         QCOMPARE(menu.title, QStringLiteral("Melotaxonic"));
-        QCOMPARE(menu.childTrees.size(), 4);
+        QCOMPARE(menu.childTrees.size(), 5);
+        QCOMPARE(menu.childTrees.takeFirst()->actions,
+                 QList<QAction *>({AppMenuActions::editLibrariesAction()}));
+        again.childTrees.removeFirst();
         QCOMPARE(menu.childTrees.at(0)->actions,
                  QList<QAction *>(
                      {AppMenuActions::importSettingsAction(), AppMenuActions::exportSettingsAction()}));
@@ -250,6 +253,8 @@ private Q_SLOTS:
         QCOMPARE(seen.at(2), QStringLiteral("LogMessageDialog"));
         QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
 
+        seen = answerModals([] { AppMenuActions::editLibrariesAction()->trigger(); }, {QVariant()});
+        QCOMPARE(seen, QStringList({QStringLiteral("LibraryConfigDialog")}));
         seen = answerModals([] { AppMenuActions::aboutAction()->trigger(); }, {QVariant()});
         QCOMPARE(seen, QStringList({QStringLiteral("AboutDialog")}));
         seen = answerModals([] { AppMenuActions::startupWizardAction()->trigger(); },
