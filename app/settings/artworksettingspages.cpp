@@ -3,6 +3,7 @@
 #include "app/settings/imagequalitysettingeditorwidget.h"
 #include "app/settings/imagesizesettingeditorwidget.h"
 #include "app/settings/settingstextids.h"
+#include "app/shell/legalinfodialog.h"
 #include "app/webservice/dbalbumimage.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/log/logmessage.h"
@@ -25,6 +26,7 @@ ValidationResult informationNote(const QString &text)
     return result;
 }
 
+const QString LegalInfoLink = QStringLiteral("dialogs://legalInfo");
 } // namespace
 
 ArtworkDownloadSettingsPage::ArtworkDownloadSettingsPage(QWidget *parent)
@@ -39,7 +41,9 @@ void ArtworkDownloadSettingsPage::setupGui()
 {
     downloadEditor = booleanEditor("artwork/download/enabled", ArtworkDownloadEnabledTextId);
     addSettingEditor(downloadEditor, settingsText(ArtworkDownloadEnabledTextId),
-                     settingsText(ArtworkDownloadEnabledDescriptionTextId));
+                     settingsText(ArtworkDownloadEnabledDescriptionTextId, {LegalInfoLink}));
+    connect(this, qOverload<const QString &>(&CommonDialogPage::pageLinkActivated), this,
+            &ArtworkDownloadSettingsPage::onPageLinkActivated);
     connect(downloadEditor, &SettingEditorWidget::valueChanged, this,
             &ArtworkDownloadSettingsPage::updateGui);
     typesEditor = new EnumSettingEditorWidget(QStringLiteral("artwork/download/types"),
@@ -55,6 +59,15 @@ void ArtworkDownloadSettingsPage::setupGui()
     addSettingEditor(typesEditor, settingsText(ArtworkDownloadTypesTextId),
                      settingsText(ArtworkDownloadTypesDescriptionTextId));
     updateGui();
+}
+
+void ArtworkDownloadSettingsPage::onPageLinkActivated(const QString &link)
+{
+    // The dialog ignores this target: it names no page.
+    if (link != LegalInfoLink)
+        return;
+    LegalInfoDialog dialog(this);
+    dialog.exec();
 }
 
 void ArtworkDownloadSettingsPage::updateGui()

@@ -22,6 +22,7 @@ protected:
 
 private Q_SLOTS:
     void updateGui();
+    void onPageLinkActivated(const QString &link);
 };
 
 class ArtworkSizeSettingsPage : public CommonDialogSettingsPage

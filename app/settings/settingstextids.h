@@ -44,7 +44,7 @@ enum SettingsTextId : quint32 {
     ArtworkImageFormatPageTextId = 1884978267u,
     ArtworkResizingPageTextId = 803621208u,
     ArtworkDownloadEnabledTextId = 831109478u,
-    ArtworkDownloadEnabledDescriptionTextId = 1039282890u,
+    ArtworkDownloadEnabledDescriptionTextId = 1039282890u, // [link to the notes on artwork downloads]
     ArtworkDownloadTypesTextId = 1305568202u,
     ArtworkDownloadTypesDescriptionTextId = 1872911025u,
     ArtworkSizeDescriptionTextId = 2810968579u,

@@ -20,6 +20,7 @@
 #include "app/settings/settingsdialog.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
+#include "app/shell/startupwizard.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/shell/versioncheckthread.h"
 #include "libgui/icons/icons.h"
@@ -224,8 +225,12 @@ void Application::showMainWindow()
 
 void Application::checkFirstStart()
 {
-    // The start-up wizard that a first start runs is not there yet: a first start goes on
-    // as a later one, and "firstStart" stays as it is for the wizard.
+    // A first start runs the wizard and no version check; the wizard turns "firstStart" off.
+    if (SettingsStore::boolValue(QStringLiteral("firstStart"))) {
+        StartupWizard wizard(AppMainWindow::instance());
+        wizard.exec();
+        return;
+    }
     if (!SettingsStore::boolValue(QStringLiteral("internetAccess")))
         return;
     if (!SettingsStore::boolValue(QStringLiteral("versionCheck")))

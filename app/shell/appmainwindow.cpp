@@ -78,9 +78,12 @@ void AppMainWindow::setUp()
     createModels();
     createServices();
     createGui();
-    // The layout of a first start comes with the start-up wizard: until then every start
-    // brings back the layout stored at the last close.
-    restoreWindowState();
+    // A first start shows the default layout without the log; later starts bring back the
+    // layout stored at the last close.
+    if (SettingsStore::boolValue(QStringLiteral("firstStart")))
+        m_logDock->setVisible(false);
+    else
+        restoreWindowState();
     onSettingsChanged();
     onSelectionUpdated();
     onOperationQueueChanged();

@@ -407,6 +407,7 @@ void renderGalleryPages(Gallery &gallery)
     renderDbTagger(gallery);
     renderPreviews(gallery);
     renderFieldEditors(gallery);
+    renderStartup(gallery);
     renderLibraryUi(gallery);
     renderSettings(gallery);
 }

@@ -51,6 +51,9 @@ void renderPreviews(Gallery &gallery);
 void renderFieldEditors(Gallery &gallery);
 // The artwork editor in its states (one image, rows, mixed, damaged, none) and its tool dialogs.
 void renderArtwork(Gallery &gallery);
+// The about box, the notes on artwork downloads and the start-up wizard's pages.
+void renderStartup(Gallery &gallery);
+
 // The music library windows: add-to-library wizard, library editor, new-library wizard.
 void renderLibraryUi(Gallery &gallery);
 // The settings dialog at every page.
