@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScreen>
@@ -30,11 +31,15 @@
 #include "app/artwork/artworkresizedialog.h"
 #include "app/artwork/artworkstoragedialog.h"
 #include "app/artwork/artworktextids.h"
+#include "app/commands/autotagger.h"
+#include "app/dbtagger/dbtaggerwizard.h"
 #include "app/model/extmimedata.h"
 #include "app/model/mimedataentry.h"
 #include "app/model/modeldatatype.h"
 #include "app/model/tagitemmimedataentry.h"
 #include "app/model/variantmimedataentry.h"
+#include "app/settings/settingsdialog.h"
+#include "app/shell/iappmainwindow.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/bufferedlogger.h"
@@ -160,6 +165,8 @@ void ArtworkTagEditorWidget::setupGui()
         innerGrid->addWidget(detailsWidget, 0, 1, Qt::AlignTop | Qt::AlignHCenter);
     }
 
+    downloadAction =
+        createAction("internet", ArtworkDownloadTextId, ArtworkDownloadHelpTextId, SLOT(onDownloadArtwork()));
     importAction =
         createAction("addImage", ArtworkImportTextId, ArtworkImportHelpTextId, SLOT(onImportArtwork()));
     exportAction =
@@ -185,7 +192,7 @@ void ArtworkTagEditorWidget::setupGui()
 
     m_actionTree = new ActionTree(upperCaseFirst(TagItem::typeName(m_itemType)), this);
     const QList<QPair<quint32, QList<QAction *>>> groups{
-        {ArtworkGetGroupTextId, {importAction, exportAction}},
+        {ArtworkGetGroupTextId, {downloadAction, importAction, exportAction}},
         {ArtworkEditTextId, {cutAction, copyAction, pasteAction, removeAction}},
         {ArtworkToolsGroupTextId, {resizeAction, convertAction, reorderAction, relocateAction}},
         {ArtworkInfoTextId, {infoAction, showImageAction}},
@@ -216,7 +223,7 @@ void ArtworkTagEditorWidget::setupGui()
     taskWidget = new TaskWidget;
     taskWidget->setTitle(label(ArtworkTasksTitleTextId));
     taskWidget->autoUpdate = false;
-    taskWidget->addActions({importAction, pasteAction, dragHintAction});
+    taskWidget->addActions({downloadAction, importAction, pasteAction, dragHintAction});
     taskWidget->hide();
     box->addWidget(taskWidget, 0, Qt::AlignHCenter);
     if (m_mode == DockMode) {
@@ -383,6 +390,8 @@ void ArtworkTagEditorWidget::onClipboardChanged()
     const int fileCount = int(files().size());
     const bool hasRow = fileCount > 0 && state;
     const bool hasImage = fileCount > 0 && !image.isEmpty();
+    downloadAction->setVisible(multi);
+    downloadAction->setEnabled(fileCount > 0);
     importAction->setVisible(multi);
     importAction->setEnabled(fileCount > 0);
     exportAction->setEnabled(hasImage);
@@ -631,6 +640,30 @@ bool ArtworkTagEditorWidget::insertArtworkFromMimeData(const QMimeData *data)
         insertRow(items.at(i), at);
     setWidgetConcealed(this, false);
     return true;
+}
+
+void ArtworkTagEditorWidget::onDownloadArtwork()
+{
+    if (!ensureInternetAccess())
+        return;
+    IAppMainWindow *window = IAppMainWindow::instance();
+    QWidget *parent = window ? window->dialogParent() : nullptr;
+    BufferedLogger logger;
+    try {
+        if (!SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"))) {
+            if (QMessageBox::question(this, this->window()->windowTitle(),
+                                      label(ArtworkDownloadDisabledTextId),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+                == QMessageBox::Yes)
+                runSettingsDialog(parent, QStringLiteral("artworkDownload"));
+            return;
+        }
+        // The wizard applies its own operation: this editor has nothing to finish.
+        DbTaggerWizard wizard(DbTaggerWizard::ArtworkMode, parent);
+        wizard.exec();
+    } catch (const Exception &) {
+        showLogMessageDialog(&logger, this);
+    }
 }
 
 void ArtworkTagEditorWidget::onPasteArtwork()

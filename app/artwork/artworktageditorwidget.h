@@ -47,8 +47,8 @@ public:
     static QList<ArtworkTagItem *> artworkItemsFromMimeData(const QMimeData *data, QObject *parent);
     bool insertArtworkFromMimeData(const QMimeData *data);
 
-    // The commands and widgets, for the host and for tests. The download command comes with the
-    // database tagger wizard.
+    // The commands and widgets, for the host and for tests.
+    QAction *downloadAction = nullptr;
     QAction *importAction = nullptr;
     QAction *exportAction = nullptr;
     QAction *cutAction = nullptr;
@@ -82,6 +82,7 @@ public Q_SLOTS:
     void onExportArtwork();
     void onCutArtwork();
     void onCopyArtwork();
+    void onDownloadArtwork();
     void onPasteArtwork();
     void onRemoveArtwork();
     void onResizeArtwork();

@@ -44,7 +44,9 @@ bool ensureInternetAccess()
 {
     if (SettingsStore::boolValue(QStringLiteral("internetAccess")))
         return true;
-    AppMainWindow *window = AppMainWindow::instance();
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (!window)
+        return false;
     if (!opener()) {
         window->showInformation(upperCaseFirst(textForId(InternetAccessOffTextId)));
         return false;
@@ -52,7 +54,7 @@ bool ensureInternetAccess()
     if (window->askQuestion(upperCaseFirst(textForId(InternetAccessQuestionTextId)),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes)
-        opener()(window, QStringLiteral("internetAccess"));
+        opener()(window->dialogParent(), QStringLiteral("internetAccess"));
     // Not read again: the user starts the command anew once access is allowed.
     return false;
 }

@@ -6,8 +6,8 @@
 
 class QWidget;
 
-// Opens the settings dialog at the page with the name, over the parent. The settings dialog
-// registers it; until then the commands that would open a settings page are not offered.
+// Opens the settings dialog at the page with the name, over the parent. The program registers
+// it at start-up; without it the commands that would open a settings page are not offered.
 using SettingsPageOpener = std::function<void(QWidget *parent, const QString &page)>;
 void setSettingsPageOpener(const SettingsPageOpener &opener);
 const SettingsPageOpener &settingsPageOpener();

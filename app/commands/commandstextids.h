@@ -123,4 +123,6 @@ enum CommandsTextId : quint32 {
     // View commands
     ViewActionsTitleTextId = 3798227611u,
     DocksGroupTextId = 4195090083u,
+    ChangeColumnsHelpTextId = 1188794398u,
+    ChangeColorsHelpTextId = 1362146195u,
 };

@@ -3,8 +3,10 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "app/commands/appmenuactions.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
+#include "app/commands/toolsactions.h"
 #include "app/commands/viewactions.h"
 #include "libgui/actions/actiontree.h"
 #include "libgui/ribbon/ribbonbar.h"
@@ -12,8 +14,10 @@
 void addCommandTrees(ActionTree *root, QWidget *window)
 {
     // One line per tree, in the order of the menus.
+    root->childTrees.append(new AppMenuActions(window));
     root->childTrees.append(new FileActions(window));
     root->childTrees.append(new EditActions(window));
+    root->childTrees.append(new ToolsActions(window));
     root->childTrees.append(new ViewActions(window));
 
     for (const ActionTree *tree : std::as_const(root->childTrees)) {

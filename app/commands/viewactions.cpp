@@ -1,6 +1,8 @@
 #include "app/commands/viewactions.h"
 
 #include "app/commands/commandstextids.h"
+#include "app/settings/settingsdialog.h"
+#include "app/settings/settingstextids.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/displayfilterdockwidget.h"
 #include "app/shell/findreplacedockwidget.h"
@@ -17,6 +19,12 @@ namespace {
 QAction *toggle(const char *icon, const QString &text)
 {
     return ActionTree::createCheckableAction(loadIcon(QLatin1String(icon)), upperCaseFirst(text), QString());
+}
+
+QAction *settingsEntry(const char *icon, quint32 textId, quint32 whatsThisId)
+{
+    return ActionTree::createAction(loadIcon(QLatin1String(icon)), upperCaseFirst(textForId(textId)),
+                                    upperCaseFirst(textForId(whatsThisId)));
 }
 
 void flip(QWidget *dock)
@@ -62,6 +70,24 @@ QAction *ViewActions::logDockAction()
     return action;
 }
 
+QAction *ViewActions::changeLanguageAction()
+{
+    static QAction *action = settingsEntry("comment", LanguagePageTextId, LanguageDescriptionTextId);
+    return action;
+}
+
+QAction *ViewActions::changeColumnsAction()
+{
+    static QAction *action = settingsEntry("column", ColumnsPageTextId, ChangeColumnsHelpTextId);
+    return action;
+}
+
+QAction *ViewActions::changeColorsAction()
+{
+    static QAction *action = settingsEntry("color", ColorsPageTextId, ChangeColorsHelpTextId);
+    return action;
+}
+
 ViewActions::ViewActions(QObject *parent)
     : ActionTree(upperCaseFirst(textForId(ViewActionsTitleTextId)), parent)
 {
@@ -71,7 +97,11 @@ ViewActions::ViewActions(QObject *parent)
     docks->addAction(artworkDockAction(), this, SLOT(onShowArtworkDock()));
     docks->addAction(findReplaceDockAction(), this, SLOT(onShowFindReplaceDock()));
     docks->addAction(logDockAction(), this, SLOT(onShowLoggingDock()));
-    childTrees = {docks};
+    auto *settings = new ActionTree(upperCaseFirst(textForId(UserInterfaceNavigationTextId)), parent);
+    settings->addAction(changeLanguageAction(), this, SLOT(onChangeLanguage()));
+    settings->addAction(changeColumnsAction(), this, SLOT(onChangeColumns()));
+    settings->addAction(changeColorsAction(), this, SLOT(onChangeColors()));
+    childTrees = {docks, settings};
 }
 
 void ViewActions::updateActions()
@@ -107,4 +137,19 @@ void ViewActions::onShowFindReplaceDock()
 void ViewActions::onShowLoggingDock()
 {
     flip(AppMainWindow::instance()->logDock());
+}
+
+void ViewActions::onChangeLanguage()
+{
+    runSettingsDialog(AppMainWindow::instance(), QStringLiteral("userInterfaceLanguage"));
+}
+
+void ViewActions::onChangeColumns()
+{
+    runSettingsDialog(AppMainWindow::instance(), QStringLiteral("userInterfaceColumns"));
+}
+
+void ViewActions::onChangeColors()
+{
+    runSettingsDialog(AppMainWindow::instance(), QStringLiteral("userInterfaceColors"));
 }

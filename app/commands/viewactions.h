@@ -3,8 +3,8 @@
 #include "libgui/actions/actiontree.h"
 
 // The view commands: toggles that show and hide the main window's docks. The toggles follow
-// the docks however those were shown or hidden. The settings pages for language, columns and
-// colours join with the settings dialog.
+// the docks however those were shown or hidden; and entries that open the settings dialog at the
+// pages for the interface language, the table columns and the colours.
 class ViewActions : public ActionTree
 {
     Q_OBJECT
@@ -18,6 +18,9 @@ public:
     static QAction *artworkDockAction();
     static QAction *findReplaceDockAction();
     static QAction *logDockAction();
+    static QAction *changeLanguageAction();
+    static QAction *changeColumnsAction();
+    static QAction *changeColorsAction();
 
 private Q_SLOTS:
     void onShowTagEditorDock();
@@ -25,4 +28,7 @@ private Q_SLOTS:
     void onShowArtworkDock();
     void onShowFindReplaceDock();
     void onShowLoggingDock();
+    void onChangeLanguage();
+    void onChangeColumns();
+    void onChangeColors();
 };

@@ -16,8 +16,11 @@
 #include <QStyleOption>
 #include <QTranslator>
 
+#include "app/commands/autotagger.h"
+#include "app/settings/settingsdialog.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
+#include "app/shell/startupwizard.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/shell/versioncheckthread.h"
 #include "libgui/icons/icons.h"
@@ -88,6 +91,7 @@ int Application::start()
     installVariantHandler(true);
     processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
     TagEditorRouting::installEventFilter();
+    installSettingsPageOpener();
     initStyle();
     showMainWindow();
     checkFirstStart();
@@ -221,8 +225,12 @@ void Application::showMainWindow()
 
 void Application::checkFirstStart()
 {
-    // The start-up wizard that a first start runs is not there yet: a first start goes on
-    // as a later one, and "firstStart" stays as it is for the wizard.
+    // A first start runs the wizard and no version check; the wizard turns "firstStart" off.
+    if (SettingsStore::boolValue(QStringLiteral("firstStart"))) {
+        StartupWizard wizard(AppMainWindow::instance());
+        wizard.exec();
+        return;
+    }
     if (!SettingsStore::boolValue(QStringLiteral("internetAccess")))
         return;
     if (!SettingsStore::boolValue(QStringLiteral("versionCheck")))
@@ -308,6 +316,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
     }
     exit(1);
     return false;
+}
+
+void installSettingsPageOpener()
+{
+    setSettingsPageOpener([](QWidget *parent, const QString &page) { runSettingsDialog(parent, page); });
 }
 
 bool isNewerVersion(int major, int minor, int patch)

@@ -59,6 +59,10 @@ private:
     Exception escapedException{0, {}, false};
 };
 
+// Lets the commands open the settings dialog at a page (the automatic tagger's question about
+// internet access, for one).
+void installSettingsPageOpener();
+
 // Whether a version newer than the running one: the three numbers compared as one tuple.
 bool isNewerVersion(int major, int minor, int patch);
 

@@ -78,9 +78,12 @@ void AppMainWindow::setUp()
     createModels();
     createServices();
     createGui();
-    // The layout of a first start comes with the start-up wizard: until then every start
-    // brings back the layout stored at the last close.
-    restoreWindowState();
+    // A first start shows the default layout without the log; later starts bring back the
+    // layout stored at the last close.
+    if (SettingsStore::boolValue(QStringLiteral("firstStart")))
+        m_logDock->setVisible(false);
+    else
+        restoreWindowState();
     onSettingsChanged();
     onSelectionUpdated();
     onOperationQueueChanged();
@@ -319,6 +322,9 @@ void AppMainWindow::onSettingsChanged()
     for (int i = 0; i < count; ++i)
         columns.append(variableNames().value(SettingsStore::value(key, i).trimmed().toLower()));
     m_model->setDataTypes(columns);
+    // The highlight colours are read while painting.
+    if (m_tableView)
+        m_tableView->viewport()->update();
 }
 
 void AppMainWindow::closeEvent(QCloseEvent *event)

@@ -308,6 +308,22 @@ void SettingsStore::reset()
     s.current = emptyDocument();
 }
 
+QDomDocument SettingsStore::snapshot()
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return s.current.cloneNode(true).toDocument();
+}
+
+void SettingsStore::restoreSnapshot(const QDomDocument &snapshot)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    changed(s);
+    // A copy again, so that the caller's snapshot can be put back more than once.
+    s.current = snapshot.isNull() ? emptyDocument() : snapshot.cloneNode(true).toDocument();
+}
+
 void SettingsStore::loadFile(const QString &path)
 {
     State &s = state();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QString>
 
 // The process-wide settings: the user's document over the application's defaults document.
@@ -38,6 +39,10 @@ public:
     static bool remove(const QString &key);
     static bool removeChildren(const QString &key);
     static void reset();
+    // A copy of the user's document as it stands, and putting such a copy back: a dialog
+    // that edits settings in place undoes its changes with it, whether a file exists or not.
+    static QDomDocument snapshot();
+    static void restoreSnapshot(const QDomDocument &snapshot);
 
     static void loadFile(const QString &path);
     static void loadDefaultsFile(const QString &path);

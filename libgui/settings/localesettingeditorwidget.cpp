@@ -22,8 +22,14 @@ QLocale LocaleSettingEditorWidget::locale() const
 
 void LocaleSettingEditorWidget::load()
 {
-    const QString name = QLocale(SettingsStore::value(key())).bcp47Name();
-    comboBox->setCurrentIndex(comboBox->findData(name, Qt::UserRole));
+    const QString text = SettingsStore::value(key()).trimmed();
+    // No locale at all: QLocale would read the empty text as C, whose name is "en".
+    if (text.isEmpty()) {
+        comboBox->setCurrentIndex(-1);
+        comboBox->setEditText(QString());
+        return;
+    }
+    comboBox->setCurrentIndex(comboBox->findData(QLocale(text).bcp47Name(), Qt::UserRole));
 }
 
 void LocaleSettingEditorWidget::store()

@@ -141,6 +141,25 @@ private Q_SLOTS:
         QVERIFY(moved());
     }
 
+    // A snapshot is a copy: later changes do not reach it, and it can be put back twice.
+    void snapshots()
+    {
+        setUp("<a><b>5</b></a>");
+        SettingsStore::setValue("a/b", "7");
+        SettingsStore::setValue("c", "w", 0);
+        SettingsStore::setValue("c", "x", 1);
+        const QDomDocument snapshot = SettingsStore::snapshot();
+        for (int round = 0; round < 2; ++round) {
+            SettingsStore::setValue("a/b", "8");
+            SettingsStore::remove("c");
+            const quint64 count = SettingsStore::changeCount();
+            SettingsStore::restoreSnapshot(snapshot);
+            QVERIFY(SettingsStore::changeCount() != count); // readers re-read
+            QCOMPARE(SettingsStore::value("a/b"), QStringLiteral("7"));
+            QCOMPARE(SettingsStore::value("c", 1), QStringLiteral("x"));
+        }
+    }
+
     void emptyElementHidesDefault()
     {
         setUp("<a><b>5</b></a>", "<a><b/></a>");

@@ -269,6 +269,11 @@ private Q_SLOTS:
         editor.comboBox->setEditText(QString());
         editor.store();
         QCOMPARE(SettingsStore::value(Key), QString());
+        // The empty text loads as no locale and stays empty, not the C locale's "en".
+        editor.load();
+        QCOMPARE(editor.comboBox->currentText(), QString());
+        editor.store();
+        QCOMPARE(SettingsStore::value(Key), QString());
     }
 
     void settingsPageLazySetup()

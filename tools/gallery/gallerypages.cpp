@@ -404,9 +404,12 @@ void renderGalleryPages(Gallery &gallery)
     renderArtwork(gallery);
     renderNaming(gallery);
     renderTextDialogs(gallery);
+    renderDbTagger(gallery);
     renderPreviews(gallery);
     renderFieldEditors(gallery);
+    renderStartup(gallery);
     renderLibraryUi(gallery);
+    renderSettings(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

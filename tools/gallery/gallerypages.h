@@ -42,11 +42,19 @@ void renderNaming(Gallery &gallery);
 // The text dialogs: find and replace, the file tagger, text insertion, overwriting and removal.
 void renderTextDialogs(Gallery &gallery);
 
+// The database tagger wizard, every page of both modes.
+void renderDbTagger(Gallery &gallery);
+
 // The tagging and artwork previews and the update set dialogs and editors.
 void renderPreviews(Gallery &gallery);
 // The editors of the remaining field types in their states, and the file information dialog.
 void renderFieldEditors(Gallery &gallery);
 // The artwork editor in its states (one image, rows, mixed, damaged, none) and its tool dialogs.
 void renderArtwork(Gallery &gallery);
+// The about box, the notes on artwork downloads and the start-up wizard's pages.
+void renderStartup(Gallery &gallery);
+
 // The music library windows: add-to-library wizard, library editor, new-library wizard.
 void renderLibraryUi(Gallery &gallery);
+// The settings dialog at every page.
+void renderSettings(Gallery &gallery);

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QUrl>
 
@@ -22,6 +24,8 @@
 #include "app/artwork/artworkstoragedialog.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "app/commands/autotagger.h"
+#include "app/dbtagger/dbtaggerwizard.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofileloading.h"
 #include "app/model/extmimedata.h"
@@ -29,6 +33,8 @@
 #include "app/model/variantmimedataentry.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
+#include "app/settings/settingsdialog.h"
+#include "app/shell/application.h"
 #include "app/shell/tageditordockwidget.h"
 #include "app/tageditors/support_tageditors.h"
 #include "libcore/log/exception.h"
@@ -229,6 +235,8 @@ private Q_SLOTS:
     void storageKeepsEachFile();
     void commandsThatChangeNothing();
     void linkedFilesOnSave();
+    void download_data();
+    void download();
 };
 
 void TestArtworkEditor::initTestCase()
@@ -984,6 +992,71 @@ void TestArtworkEditor::linkedFilesOnSave()
     escaping.setLinkedFile(QStringLiteral("../escaped.png"));
     QVERIFY_THROWS_EXCEPTION(Exception, escaping.saveLinkedFile(g.three->filePath()));
     QVERIFY(!QFileInfo::exists(g.loaded.path(QStringLiteral("escaped.png"))));
+}
+
+void TestArtworkEditor::download_data()
+{
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("opened");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("no internet, no") << false << true << no << 1 << QStringList();
+    QTest::newRow("no internet, yes") << false << true << yes << 1 << QStringList{"settings internetAccess"};
+    QTest::newRow("download off, no") << true << false << no << 0 << QStringList{"question"};
+    QTest::newRow("download off, yes")
+        << true << false << yes << 0 << QStringList{"question", "settings artworkDownload"};
+    QTest::newRow("both on") << true << true << yes << 0 << QStringList{"wizard 1"};
+}
+
+// Download checks internet access as the automatic tagger does, then whether downloading
+// artwork is on, offering the settings page for each; with both on it opens the wizard.
+void TestArtworkEditor::download()
+{
+    QFETCH(bool, internet);
+    QFETCH(bool, enabled);
+    QFETCH(int, answer);
+    QFETCH(int, questions);
+    QFETCH(QStringList, opened);
+    ArtworkFiles f;
+    installSettingsPageOpener();
+    SettingsStore::setValue(QStringLiteral("internetAccess"),
+                            internet ? QStringLiteral("true") : QStringLiteral("false"));
+    SettingsStore::setValue(QStringLiteral("artwork/download/enabled"),
+                            enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    f.loaded.window.answer = QMessageBox::StandardButton(answer);
+    ArtworkTagEditorWidget *editor = f.editor({f.one, f.two});
+    QVERIFY(editor->downloadAction->isEnabled());
+    QVERIFY(f.editor({})->downloadAction->isEnabled() == false);
+
+    QStringList seen;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&seen, answer] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen.append(QStringLiteral("question"));
+            box->button(QMessageBox::StandardButton(answer))->click();
+        } else if (auto *settings = qobject_cast<SettingsDialog *>(modal)) {
+            seen.append(QStringLiteral("settings ") + settings->currentPage()->identifier);
+            settings->reject();
+        } else if (auto *wizard = qobject_cast<DbTaggerWizard *>(modal)) {
+            seen.append(QStringLiteral("wizard %1").arg(wizard->mode));
+            wizard->reject();
+        }
+    });
+    const auto undoSteps = f.loaded.window.operationQueue()->undoStack().size();
+    timer.start();
+    editor->downloadAction->trigger();
+    timer.stop();
+    setSettingsPageOpener({});
+    QCOMPARE(f.loaded.window.questions.size(), questions);
+    QCOMPARE(seen, opened);
+    QCOMPARE(f.loaded.window.operationQueue()->undoStack().size(), undoSteps);
 }
 
 QTEST_MAIN(TestArtworkEditor)

@@ -19,10 +19,12 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/modeldatatype.h"
 #include "app/model/support_model.h"
+#include "app/settings/settingsdialog.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
+#include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/logdockwidget.h"
 #include "app/shell/support_shell.h"
@@ -39,6 +41,25 @@ const ModelDataType Title(TagItemType::Title);
 const ModelDataType Artist(TagItemType::Artist);
 const ModelDataType Album(TagItemType::Album);
 const ModelDataType FileName(FileProperty::fileName);
+
+// Waits for the settings dialog to open, appends the identifier of its current page and
+// cancels it.
+void readNextSettingsDialog(QStringList *pages)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pages] {
+        auto *dialog = qobject_cast<SettingsDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        pages->append(dialog->currentPage() ? dialog->currentPage()->identifier : QString());
+        dialog->reject();
+    });
+    timer->start();
+    QTimer::singleShot(10000, timer, [timer] { timer->deleteLater(); });
+}
 
 bool logged(const BufferedLogger &log, quint32 code)
 {
@@ -481,6 +502,48 @@ private Q_SLOTS:
         ViewActions::logDockAction()->trigger();
         QVERIFY(log->isVisible());
         QVERIFY(ViewActions::logDockAction()->isChecked());
+    }
+
+    // The view commands' settings entries open the settings dialog at their own page.
+    void viewSettingsEntries_data()
+    {
+        QTest::addColumn<QAction *>("action");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("language") << ViewActions::changeLanguageAction() << "userInterfaceLanguage";
+        QTest::newRow("columns") << ViewActions::changeColumnsAction() << "userInterfaceColumns";
+        QTest::newRow("colours") << ViewActions::changeColorsAction() << "userInterfaceColors";
+    }
+
+    void viewSettingsEntries()
+    {
+        QFETCH(QAction *, action);
+        QFETCH(QString, page);
+        QVERIFY(action->isEnabled());
+        QVERIFY(!action->text().isEmpty());
+        QStringList pages;
+        readNextSettingsDialog(&pages);
+        action->trigger();
+        QCOMPARE(pages, QStringList{page});
+        // Cancelled: the settings are as before and the window is still in charge.
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // The opener the program registers at start-up: Yes to the automatic tagger's question
+    // opens the real settings dialog at the internet-access page.
+    void autoTaggerOpensInternetPage()
+    {
+        installSettingsPageOpener();
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        selectBlock(0, 1, Title, Title);
+        QStringList texts;
+        QStringList pages;
+        answerNextModal(QMessageBox::Yes, &texts);
+        readNextSettingsDialog(&pages);
+        FileActions::autoTagAction()->trigger();
+        setSettingsPageOpener({});
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(pages, QStringList{QStringLiteral("internetAccess")});
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
     }
 
     // With internet access off the automatic tagger says so and changes nothing.

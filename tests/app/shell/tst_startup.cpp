@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,6 +16,11 @@
 
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
+#include "app/shell/logdockwidget.h"
+#include "app/shell/startupwizard.h"
+#include "app/shell/startupwizardstartpage.h"
+#include "app/library/addnewlibrarypages.h"
+#include <QRadioButton>
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"
 
@@ -26,11 +32,30 @@ int runChild(int argc, char **argv)
 {
     Application application(argc, argv);
     const bool throwInSlot = application.arguments().contains(QStringLiteral("--throw-in-slot"));
+    const bool finishWizard = application.arguments().contains(QStringLiteral("--finish-wizard"));
+    const bool skipLibrary = application.arguments().contains(QStringLiteral("--skip-library"));
     QElapsedTimer shown;
     auto *user = new QTimer(&application);
     user->setInterval(50);
-    QObject::connect(user, &QTimer::timeout, &application, [&shown, throwInSlot] {
+    QObject::connect(user, &QTimer::timeout, &application, [&shown, throwInSlot, finishWizard, skipLibrary] {
         if (QWidget *modal = QApplication::activeModalWidget()) {
+            // The start-up wizard is gone through page by page, or cancelled and the
+            // question confirmed.
+            if (auto *wizard = qobject_cast<StartupWizard *>(modal); wizard && finishWizard) {
+                if (wizard->currentPage() == wizard->startPage()) {
+                    std::printf("child: modal: %s\n", qPrintable(wizard->windowTitle()));
+                    std::fflush(stdout);
+                }
+                if (skipLibrary && wizard->currentPage() == wizard->libraryStartPage())
+                    wizard->libraryStartPage()->skipButton->click();
+                for (QPushButton *button : wizard->findChildren<QPushButton *>()) {
+                    if (button->isVisible() && button->isEnabled() && button->isDefault()) {
+                        button->click();
+                        break;
+                    }
+                }
+                return;
+            }
             QString text = modal->windowTitle();
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 text = box->text();
@@ -38,10 +63,16 @@ int runChild(int argc, char **argv)
                 text = log->textLabel->text();
             std::printf("child: modal: %s\n", qPrintable(text));
             std::fflush(stdout);
-            if (auto *box = qobject_cast<QMessageBox *>(modal))
-                box->done(QMessageBox::Discard);
-            else if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                // The wizard's question is confirmed with a click, so that it answers Yes.
+                if (qobject_cast<StartupWizard *>(box->parentWidget()) && box->button(QMessageBox::Yes))
+                    box->button(QMessageBox::Yes)->click();
+                else
+                    box->done(QMessageBox::Discard);
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal))
+                // Queued: a question the rejection asks is answered by a later tick, which
+                // cannot come while this one runs.
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
             return;
         }
         AppMainWindow *window = AppMainWindow::existingInstance();
@@ -49,7 +80,7 @@ int runChild(int argc, char **argv)
             return;
         if (!shown.isValid()) {
             shown.start();
-            std::printf("child: window shown\n");
+            std::printf("child: window shown, log %s\n", window->logDock()->isVisible() ? "shown" : "hidden");
             std::fflush(stdout);
             if (throwInSlot)
                 QTimer::singleShot(0, window, [] { throw Exception(0x5EEDu, {}, true); });
@@ -130,7 +161,11 @@ private Q_SLOTS:
         QVERIFY2(result.out.contains(QStringLiteral("child: window shown")), qPrintable(result.out));
         QVERIFY(result.out.contains(QStringLiteral("[INFO] Melotaxonic 3.4.7 started")));
         QVERIFY(result.out.contains(QStringLiteral("[INFO] Melotaxonic 3.4.7 ended")));
-        QVERIFY2(!result.out.contains(QStringLiteral("child: modal")), qPrintable(result.out));
+        // Empty folders are a first start: the wizard, cancelled and confirmed, and nothing else.
+        QVERIFY2(result.out.contains(
+                     QStringLiteral("child: modal: Start-up wizard\nchild: modal: Do you want to leave")),
+                 qPrintable(result.out));
+        QCOMPARE(result.out.count(QStringLiteral("child: modal")), 2);
         const QStringList logs = logFiles();
         QCOMPARE(logs.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.txt$"))
@@ -149,6 +184,49 @@ private Q_SLOTS:
         QVERIFY2(!quiet.out.contains(QStringLiteral("[INFO]")), qPrintable(quiet.out));
     }
 
+    // A first start on empty folders runs the start-up wizard, gone through to its end or
+    // cancelled and confirmed: either way "firstStart" is saved as false at once, the log
+    // dock stays hidden, and the second start shows no wizard and brings back the layout
+    // stored at the close (the log dock still hidden, where a start without a stored layout
+    // shows it).
+    void firstStartJourney_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("artworkStored");
+        QTest::addColumn<bool>("libraryStored");
+        QTest::newRow("library created") << QStringList{QStringLiteral("--finish-wizard")} << true << true;
+        QTest::newRow("library skipped")
+            << QStringList{QStringLiteral("--finish-wizard"), QStringLiteral("--skip-library")} << true
+            << false;
+        QTest::newRow("cancelled") << QStringList() << false << false;
+    }
+
+    void firstStartJourney()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, artworkStored);
+        QFETCH(bool, libraryStored);
+        const ChildRun first = run(arguments);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY2(first.out.contains(QStringLiteral("child: modal: Start-up wizard")), qPrintable(first.out));
+        QVERIFY2(first.out.contains(QStringLiteral("child: window shown, log hidden")),
+                 qPrintable(first.out));
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+        QVERIFY2(saved.contains("<firstStart>false</firstStart>"), saved.constData());
+        QCOMPARE(saved.contains("<download>"), artworkStored);
+        QCOMPARE(saved.contains("<libraries>"), libraryStored);
+        QVERIFY(saved.contains("<windowState>"));
+
+        const ChildRun second = run({});
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(!second.out.contains(QStringLiteral("child: modal")), qPrintable(second.out));
+        QVERIFY2(second.out.contains(QStringLiteral("child: window shown, log hidden")),
+                 qPrintable(second.out));
+    }
+
     // The user's settings are read at the start and written back at the close.
     void settingsLoaded()
     {
@@ -157,6 +235,9 @@ private Q_SLOTS:
         const ChildRun result = run({});
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(!result.out.contains(QStringLiteral("child: modal")), qPrintable(result.out));
+        // Not a first start, and no layout stored: the default layout, log dock shown.
+        QVERIFY2(result.out.contains(QStringLiteral("child: window shown, log shown")),
+                 qPrintable(result.out));
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+
+#include "libgui/dialogs/commondialogpage.h"
+
+class AudioFile;
+class DbAlbum;
+class DbTaggerAssignmentDelegate;
+class DbTaggerWizard;
+class DbTrack;
+class ExtTableWidget;
+class ModelUpdateOperation;
+class QToolButton;
+
+// Album mode: one row per selected file with the track of the release assigned to it,
+// proposed from the files' tags and corrected by the user.
+class DbTaggerAssignmentPage : public CommonDialogPage
+{
+    Q_OBJECT
+public:
+    DbTaggerAssignmentPage(DbTaggerWizard *wizard, QWidget *parent = nullptr);
+
+    void setAlbum(DbAlbum *release);
+    ValidationResult validate() override;
+    // The tag change of the assigned tracks, with the data the service gives for each; throws
+    // when the track lookup fails. Files without a track are left alone.
+    ModelUpdateOperation *createOperation(QObject *parent);
+
+    // The proposal for the files (in order): four passes over disc number, track number and
+    // title, then, when nothing matched, the tracks by position.
+    static QList<DbTrack *> assignTracks(const QList<AudioFile *> &files, const DbAlbum *release);
+
+    DbTaggerWizard *wizard;
+    DbAlbum *album = nullptr;
+    bool updatingGui = false;
+    QList<DbTrack *> assignments;
+    ExtTableWidget *assignmentTable = nullptr;
+    DbTaggerAssignmentDelegate *delegate = nullptr;
+    QToolButton *editButton = nullptr;
+    QToolButton *removeButton = nullptr;
+    QToolButton *upButton = nullptr;
+    QToolButton *downButton = nullptr;
+
+public Q_SLOTS:
+    void updateGui();
+    void onEditorClosed();
+    void onEditButtonClicked();
+    void onRemoveButtonClicked();
+    void onUpButtonClicked();
+    void onDownButtonClicked();
+
+private:
+    void fillRow(int row);
+    void swapRows(int a, int b);
+    void moveSelection(int offset);
+};

@@ -1,0 +1,47 @@
+#include "app/dbtagger/dbtaggerimageselectiondownloadthread.h"
+
+#include "app/dbtagger/dbtaggerimageselectionpage.h"
+#include "libcore/log/exception.h"
+#include "libcore/progress/linearprogressobject.h"
+
+DbTaggerImageSelectionDownloadThread::DbTaggerImageSelectionDownloadThread(const DbTaggerImageResult &result,
+                                                                           QObject *parent)
+    : ProgressThread(parent),
+      lookupResult(result)
+{
+}
+
+DbTaggerImageSelectionDownloadThread::~DbTaggerImageSelectionDownloadThread()
+{
+    cancelAndWait();
+}
+
+void DbTaggerImageSelectionDownloadThread::run()
+{
+    DbImageLookupResult &images = lookupResult.images;
+    auto *progress = new LinearProgressObject;
+    progress->setMaximum(int(images.entries.size()) - images.downloadedCount());
+    progressObject()->addChild(progress, 1.0, true);
+    for (int i = 0; i < images.entries.size(); ++i) {
+        if (!images.entries[i].downloaded.isEmpty())
+            continue;
+        try {
+            images.download(i);
+            // An image that cannot be shown or is unreasonably large is never kept.
+            DbTaggerImageSelectionPage::dropUnusableImage(images, i);
+        } catch (const Exception &) {
+            // the candidate stays without image and is offered again
+        }
+        if (progressObject()->isCanceled())
+            return;
+        progress->advance(1);
+    }
+    progressObject()->finish();
+}
+
+DbTaggerImageResult DbTaggerImageSelectionDownloadThread::takeResult()
+{
+    if (isRunning())
+        return {};
+    return std::exchange(lookupResult, DbTaggerImageResult());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDomDocument>
+
+#include "libgui/dialogs/treeviewdialog.h"
+
+class InternetAccessSettingsPage;
+class QAction;
+class QPushButton;
+
+// Every user setting, page by page in a tree. Pages build their editors when first shown;
+// OK stores the pages that were shown, saves the settings file and has the main window
+// apply the settings again; Cancel puts the settings back as they were at opening.
+class SettingsDialog : public TreeViewDialog
+{
+    Q_OBJECT
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+
+    void showPage(CommonDialogPage *page, CommonDialogPage::UpdateReason reason) override;
+    ValidationResult validate() override;
+
+    InternetAccessSettingsPage *internetAccessPage = nullptr;
+    QPushButton *restoreDefaultsButton = nullptr;
+    QAction *restorePageDefaultsAction = nullptr;
+    QAction *restoreAllDefaultsAction = nullptr;
+
+public Q_SLOTS:
+    void onRestorePageDefaults();
+    void onRestoreAllDefaults();
+    void accept() override;
+    void reject() override;
+
+private:
+    void createPages();
+    QList<CommonDialogPage *> allPages();
+
+    // The user's settings as they were when the dialog opened.
+    QDomDocument m_openingSettings;
+};
+
+// Runs the settings dialog modally over the parent, at the page with that identifier (the
+// first page when no page has it); returns the dialog's result.
+int runSettingsDialog(QWidget *parent, const QString &pageIdentifier = QString());

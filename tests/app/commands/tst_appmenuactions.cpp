@@ -1,0 +1,267 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/commands/appmenuactions.h"
+#include "app/commands/settingstransfer.h"
+#include "app/dialogs/support_textdialogs.h"
+#include "app/shell/headlessmainwindow.h"
+#include "libcore/io/filetree.h"
+#include "libcore/io/paths.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/logviews/logmessagedialog.h"
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Plays the user for the modal windows that `act` opens, one answer each, in order: a file
+// dialog gets the path ("" cancels it), a message box the button, any other dialog is closed.
+// Returns what each window was (file dialog, a message box's text, a dialog's class name).
+QStringList answerModals(const std::function<void()> &act, QList<QVariant> answers)
+{
+    QStringList seen;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        const QVariant answer = answers.isEmpty() ? QVariant() : answers.takeFirst();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen.append(box->text());
+            box->button(QMessageBox::StandardButton(answer.toInt()))->click();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            seen.append(QString::fromLatin1(dialog->metaObject()->className()));
+            // Queued: a question the rejection asks is answered by a later tick.
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    // The file dialog: the first answer is the chosen path.
+    AppMenuActions::FileChooser before = AppMenuActions::fileChooser();
+    AppMenuActions::fileChooser() = [&](bool, QWidget *, const QString &, const QString &filter) {
+        seen.append(QStringLiteral("file dialog ") + filter);
+        return answers.isEmpty() ? QString() : answers.takeFirst().toString();
+    };
+    timer.start();
+    act();
+    AppMenuActions::fileChooser() = before;
+    return seen;
+}
+
+} // namespace
+
+// The application menu and the settings export and import.
+class tst_AppMenuActions : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir home;
+    QTemporaryDir files;
+    HeadlessMainWindow *window = nullptr;
+
+    QString settingsPath() const { return SettingsStore::filePath(0); }
+    QString exported() const { return files.filePath(QStringLiteral("exported.xml")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        QCoreApplication::setApplicationName(QStringLiteral("Melotaxonic"));
+        setUpDialogTests();
+        SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+        window = new HeadlessMainWindow(this);
+        window->setSettingsFilePath(settingsPath());
+    }
+
+    void init()
+    {
+        SettingsStore::reset();
+        QDir(home.filePath(QStringLiteral("config"))).removeRecursively();
+        makePath(parentPath(settingsPath()));
+    }
+
+    // Groups in order: the music libraries, the settings dialog with import and export, the start-up wizard, about, exit; the
+    // actions are the process's one set, with their menu roles.
+    void tree()
+    {
+        AppMenuActions menu;
+        AppMenuActions again;
+        QVERIFY(menu.applicationMenu);
+        QCOMPARE(menu.title, QStringLiteral("Melotaxonic"));
+        QCOMPARE(menu.childTrees.size(), 5);
+        QCOMPARE(menu.childTrees.takeFirst()->actions,
+                 QList<QAction *>({AppMenuActions::editLibrariesAction()}));
+        again.childTrees.removeFirst();
+        QCOMPARE(menu.childTrees.at(0)->actions,
+                 QList<QAction *>({AppMenuActions::settingsAction(), AppMenuActions::importSettingsAction(),
+                                   AppMenuActions::exportSettingsAction()}));
+        QCOMPARE(menu.childTrees.at(1)->actions, QList<QAction *>({AppMenuActions::startupWizardAction()}));
+        QCOMPARE(menu.childTrees.at(2)->actions, QList<QAction *>({AppMenuActions::aboutAction()}));
+        QCOMPARE(menu.childTrees.at(3)->actions, QList<QAction *>({AppMenuActions::exitAction()}));
+        QCOMPARE(again.childTrees.at(3)->actions.first(), AppMenuActions::exitAction());
+        QCOMPARE(AppMenuActions::exitAction()->menuRole(), QAction::QuitRole);
+        QCOMPARE(AppMenuActions::aboutAction()->menuRole(), QAction::AboutRole);
+        QCOMPARE(AppMenuActions::exitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+        QCOMPARE(AppMenuActions::aboutAction()->text(), QStringLiteral("About Melotaxonic"));
+        QCOMPARE(AppMenuActions::exitAction()->text(), QStringLiteral("Exit"));
+    }
+
+    void normalizedPath()
+    {
+        QCOMPARE(SettingsTransfer::normalizedPath(QStringLiteral("C:\\dir\\file.xml\\")),
+                 QStringLiteral("C:/dir/file.xml"));
+        QCOMPARE(SettingsTransfer::normalizedPath(QString()), QString());
+    }
+
+    // Export writes the user's document only; importing it later restores every value the
+    // user had changed, keeps the replaced file beside it, and values that came from the
+    // defaults keep following the defaults.
+    void exportThenImport()
+    {
+        SettingsStore::setValue(QStringLiteral("firstStart"), QStringLiteral("false"));
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
+        BufferedLogger logger;
+        QVERIFY(SettingsTransfer::exportSettings(exported()));
+        QVERIFY(logger.containsCode(SettingsExportedTextId));
+        const QByteArray file = contents(exported());
+        QVERIFY(file.startsWith("<?xml"));
+        QVERIFY(file.contains("<internetAccess>true</internetAccess>"));
+        QVERIFY(!file.contains("<versionCheck>"));
+
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
+        SettingsStore::setValue(QStringLiteral("versionCheck"), QStringLiteral("false"));
+        SettingsStore::saveFile(settingsPath());
+        const QByteArray before = contents(settingsPath());
+
+        QVERIFY(SettingsTransfer::importSettings(exported(), settingsPath()));
+        QVERIFY(logger.containsCode(SettingsImportedTextId));
+        QVERIFY(logger.containsCode(ImportKeptCopyTextId));
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
+        QCOMPARE(SettingsStore::value(QStringLiteral("appMainWindow/useRibbonBar")), QStringLiteral("false"));
+        QCOMPARE(SettingsStore::value(QStringLiteral("versionCheck")),
+                 SettingsStore::defaultValue(QStringLiteral("versionCheck")));
+        QVERIFY(contents(settingsPath()).contains("<internetAccess>true</internetAccess>"));
+        QCOMPARE(contents(settingsPath() + QStringLiteral(".bak")), before);
+        // A second import keeps the first copy and numbers the next.
+        QVERIFY(SettingsTransfer::importSettings(exported(), settingsPath()));
+        QVERIFY(QFile::exists(settingsPath() + QStringLiteral(".bak.1")));
+        QCOMPARE(contents(settingsPath() + QStringLiteral(".bak")), before);
+    }
+
+    // Whatever is not a settings document of this program changes nothing: neither the
+    // settings in memory nor the file, and no copy is made; the failure is reported.
+    void importRejected_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<quint32>("reason");
+        QTest::newRow("empty") << QByteArray() << quint32(SettingsImportFailedTextId);
+        QTest::newRow("malformed") << QByteArray("<settings><internetAccess>true</settings>")
+                                   << quint32(SettingsImportFailedTextId);
+        QTest::newRow("foreign root") << QByteArray("<?xml version=\"1.0\"?><playlist><internetAccess>true"
+                                                    "</internetAccess></playlist>")
+                                      << quint32(ImportNotSettingsTextId);
+        QTest::newRow("no known key") << QByteArray("<settings version=\"1\"><colour>red</colour></settings>")
+                                      << quint32(ImportNoKnownKeyTextId);
+        QTest::newRow("no keys at all")
+            << QByteArray("<settings version=\"1\"/>") << quint32(ImportNoKnownKeyTextId);
+    }
+
+    void importRejected()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(quint32, reason);
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        SettingsStore::setValue(QStringLiteral("mine"), QStringLiteral("kept"));
+        SettingsStore::saveFile(settingsPath());
+        const QByteArray before = contents(settingsPath());
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path, bytes);
+        BufferedLogger logger;
+        QVERIFY(!SettingsTransfer::importSettings(path, settingsPath()));
+        QVERIFY(logger.containsCode(reason));
+        QVERIFY(logger.containsCode(SettingsImportFailedTextId));
+        QCOMPARE(SettingsStore::value(QStringLiteral("mine")), QStringLiteral("kept"));
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("false"));
+        QCOMPARE(contents(settingsPath()), before);
+        QVERIFY(!QFile::exists(settingsPath() + QStringLiteral(".bak")));
+        // The store did not take the rejected file for the user's: a later save writes the
+        // user's settings file as usual, with no copy of its own.
+        SettingsStore::saveFile(settingsPath());
+        QVERIFY(!QFile::exists(settingsPath() + QStringLiteral(".bak")));
+    }
+
+    // An export that cannot be written reports the failure and changes nothing.
+    void exportFails()
+    {
+        SettingsStore::setValue(QStringLiteral("mine"), QStringLiteral("kept"));
+        BufferedLogger logger;
+        QVERIFY(!SettingsTransfer::exportSettings(files.filePath(QStringLiteral("missing/folder/x.xml"))));
+        QVERIFY(logger.containsCode(SettingsExportFailedTextId));
+        QCOMPARE(SettingsStore::value(QStringLiteral("mine")), QStringLiteral("kept"));
+    }
+
+    // The commands as the user runs them: cancelling a file dialog ends silently; No to the
+    // import question leaves everything; Yes imports and shows what happened.
+    void commands()
+    {
+        AppMenuActions menu;
+        QFile::remove(exported());
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        QStringList seen =
+            answerModals([] { AppMenuActions::exportSettingsAction()->trigger(); }, {QString()});
+        QCOMPARE(seen, QStringList({QStringLiteral("file dialog Settings files (*.xml)")}));
+        QVERIFY(!QFile::exists(exported()));
+
+        seen =
+            answerModals([] { AppMenuActions::exportSettingsAction()->trigger(); }, {exported(), QVariant()});
+        QCOMPARE(seen,
+                 QStringList({QStringLiteral("file dialog Settings files (*.xml)"),
+                              QStringLiteral("LogMessageDialog")}));
+        QVERIFY(contents(exported()).contains("<internetAccess>true</internetAccess>"));
+
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        seen = answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
+                            {exported() + QStringLiteral("/"), int(QMessageBox::No)});
+        QCOMPARE(seen.size(), 2);
+        QVERIFY(seen.at(1).contains(QLatin1String("Import the settings?")));
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("false"));
+
+        seen = answerModals([] { AppMenuActions::importSettingsAction()->trigger(); },
+                            {exported(), int(QMessageBox::Yes), QVariant()});
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(2), QStringLiteral("LogMessageDialog"));
+        QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
+
+        seen = answerModals([] { AppMenuActions::editLibrariesAction()->trigger(); }, {QVariant()});
+        QCOMPARE(seen, QStringList({QStringLiteral("LibraryConfigDialog")}));
+        seen = answerModals([] { AppMenuActions::aboutAction()->trigger(); }, {QVariant()});
+        QCOMPARE(seen, QStringList({QStringLiteral("AboutDialog")}));
+        seen = answerModals([] { AppMenuActions::startupWizardAction()->trigger(); },
+                            {QVariant(), int(QMessageBox::Yes)});
+        QCOMPARE(seen.first(), QStringLiteral("StartupWizard"));
+    }
+};
+
+QTEST_MAIN(tst_AppMenuActions)
+#include "tst_appmenuactions.moc"

@@ -1,0 +1,535 @@
+#include <QtTest>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolButton>
+#include <memory>
+
+#include "app/dbtagger/dbalbummodel.h"
+#include "app/dbtagger/dbtaggerassignmentpage.h"
+#include "app/dbtagger/dbtaggerimagepreviewpage.h"
+#include "app/dbtagger/dbtaggerimageselectionpage.h"
+#include "app/dbtagger/dbtaggerinputpage.h"
+#include "app/dbtagger/dbtaggernoresultpage.h"
+#include "app/dbtagger/dbtaggerpreviewpage.h"
+#include "app/dbtagger/dbtaggerselectionpage.h"
+#include "app/dbtagger/dbtaggertextids.h"
+#include "app/dbtagger/dbtaggertoomanyresultspage.h"
+#include "app/dbtagger/dbtaggerwizard.h"
+#include "app/dbtagger/support_dbtagger.h"
+#include "app/dialogs/artworktaggingpreviewwidget.h"
+#include "app/dialogs/support_dialogs.h"
+#include "app/dialogs/taggingpreviewwidget.h"
+#include "app/operations/operationqueue.h"
+#include "app/webservice/dbalbum.h"
+#include "app/webservice/serverapicall.h"
+#include "app/webservice/serviceendpoint.h"
+#include "app/webservice/dbtrack.h"
+#include "libcore/image/webimagecache.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/exception.h"
+#include "libcore/progress/progressthread.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/dialogs/commondialogerrorpage.h"
+#include "libgui/dialogs/commondialogprogresspage.h"
+#include "libgui/edits/extlineedit.h"
+#include "libgui/tables/exttablewidget.h"
+#include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+
+using Items = QList<QPair<int, QVariant>>;
+
+namespace {
+
+AudioFile *memoryFile(const QString &path, const Items &items, QObject *parent)
+{
+    auto *file = new AudioFile(path, parent);
+    if (!items.isEmpty()) {
+        auto *tag = new AudioTag;
+        for (const auto &[type, value] : items)
+            tag->addItem(makeModelItem(type, value));
+        file->setTag(tag, 0);
+    }
+    return file;
+}
+
+QStringList trackNames(const QList<DbTrack *> &tracks)
+{
+    QStringList names;
+    for (const DbTrack *track : tracks)
+        names.append(track ? QString::number(track->id) : QStringLiteral("-"));
+    return names;
+}
+
+QString titleOf(AudioFile *file)
+{
+    return file->combinedTag() ? file->combinedTag()->itemText(TagItemType::Title) : QString();
+}
+
+// The wizard's buttons, which only derived classes see.
+struct WizardButtons : DbTaggerWizard {
+    static QPushButton *next(DbTaggerWizard *wizard) { return wizard->*(&WizardButtons::nextButton); }
+    static QPushButton *next(const std::unique_ptr<DbTaggerWizard> &wizard) { return next(wizard.get()); }
+    static QPushButton *back(DbTaggerWizard *wizard) { return wizard->*(&WizardButtons::backButton); }
+    static QPushButton *back(const std::unique_ptr<DbTaggerWizard> &wizard) { return back(wizard.get()); }
+    static QPushButton *ok(DbTaggerWizard *wizard) { return wizard->*(&WizardButtons::okButton); }
+    static QPushButton *ok(const std::unique_ptr<DbTaggerWizard> &wizard) { return ok(wizard.get()); }
+    static QPushButton *cancel(DbTaggerWizard *wizard) { return wizard->*(&WizardButtons::cancelButton); }
+    static QPushButton *cancel(const std::unique_ptr<DbTaggerWizard> &wizard) { return cancel(wizard.get()); }
+};
+
+} // namespace
+
+class TestDbTagger : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void assignmentPasses_data();
+    void assignmentPasses();
+    void bestImage_data();
+    void bestImage();
+    void albumModelRows();
+    void inputValidation_data();
+    void inputValidation();
+    void albumFlowAppliesOneUndoStep();
+    void releaseWithOtherTrackCount();
+    void deadEnds_data();
+    void deadEnds();
+    void failingLookupShowsErrorPage_data();
+    void failingLookupShowsErrorPage();
+    void cancelDuringSlowLookupClosesAtOnce();
+    void artworkFlow();
+    void artworkNothingChosenAppliesNothing();
+
+private:
+    DbTaggerWizard *startWizard(int mode, LoadedFiles &files);
+    void clickNext(DbTaggerWizard *wizard);
+
+    TestMetadataService *m_service = nullptr;
+};
+
+void TestDbTagger::initTestCase()
+{
+    try {
+        loadDialogTestPackages();
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    registerWebServiceMetaTypes();
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.4.7"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("example.org"));
+}
+
+void TestDbTagger::init()
+{
+    SettingsStore::reset();
+    qunsetenv(ServiceEndpointEnvironmentVariable);
+    SettingsStore::loadDefaultsFile(QStringLiteral(MELO_SOURCE_DIR "/app/resources/settings/defaults.xml"));
+    m_service = startTestService(this);
+    QVERIFY(m_service);
+}
+
+void TestDbTagger::cleanup()
+{
+    delete m_service;
+    m_service = nullptr;
+}
+
+DbTaggerWizard *TestDbTagger::startWizard(int mode, LoadedFiles &files)
+{
+    files.selectAll();
+    auto *wizard = new DbTaggerWizard(mode);
+    wizard->show();
+    return wizard;
+}
+
+void TestDbTagger::clickNext(DbTaggerWizard *wizard)
+{
+    QVERIFY(WizardButtons::next(wizard)->isVisible());
+    QVERIFY(WizardButtons::next(wizard)->isEnabled());
+    QTest::mouseClick(WizardButtons::next(wizard), Qt::LeftButton);
+}
+
+void TestDbTagger::assignmentPasses_data()
+{
+    QTest::addColumn<QList<Items>>("files");
+    QTest::addColumn<QStringList>("tracks"); // track ids per file, "-" for none
+    using T = QPair<int, QVariant>;
+    const int disc = TagItemType::DiscNumber;
+    const int number = TagItemType::TrackNumber;
+    const int title = TagItemType::Title;
+    QTest::newRow("disc, number and title")
+        << QList<Items>{{T(disc, 2), T(number, 1), T(title, "Intro")}} << QStringList{"201"};
+    QTest::newRow("number and title without disc")
+        << QList<Items>{{T(number, 2), T(title, "Second")}} << QStringList{"102"};
+    QTest::newRow("similar title alone") << QList<Items>{{T(title, "secnd")}} << QStringList{"102"};
+    QTest::newRow("number alone without title")
+        << QList<Items>{{T(number, 3)}, {T(title, "Fifth")}} << QStringList{"103", "202"};
+    QTest::newRow("same title on two media stays open")
+        << QList<Items>{{T(title, "Intro")}, {T(title, "Second")}} << QStringList{"-", "102"};
+    QTest::newRow("number matches, title differs: stays open")
+        << QList<Items>{{T(number, 1), T(title, "Something else entirely")}, {T(title, "Third")}}
+        << QStringList{"-", "103"};
+    QTest::newRow("no tags: by position") << QList<Items>{{}, {}, {}} << QStringList{"101", "102", "103"};
+    QTest::newRow("more files than tracks: by position")
+        << QList<Items>{{}, {}, {}, {}, {}, {}} << QStringList{"101", "102", "103", "201", "202", "-"};
+}
+
+void TestDbTagger::assignmentPasses()
+{
+    QFETCH(QList<Items>, files);
+    QObject parent;
+    DbAlbum *album = makeAlbum({{"Intro", "Second", "Third"}, {"Intro", "Fifth"}}, &parent);
+    QList<AudioFile *> audioFiles;
+    for (int i = 0; i < files.size(); ++i)
+        audioFiles.append(memoryFile(QStringLiteral("/music/%1.mp3").arg(i), files[i], &parent));
+    QTEST(trackNames(DbTaggerAssignmentPage::assignTracks(audioFiles, album)), "tracks");
+}
+
+void TestDbTagger::bestImage_data()
+{
+    QTest::addColumn<int>("preferredSize");
+    QTest::addColumn<QString>("providers");
+    QTest::addColumn<QStringList>("candidates"); // "type provider width height"
+    QTest::addColumn<QList<bool>>("checked");
+    QTest::newRow("reaching the size beats the provider")
+        << 500 << "B,A" << QStringList{"1 A 600 600", "1 B 300 300"} << QList<bool>{true, false};
+    QTest::newRow("both reach: provider order")
+        << 500 << "B,A" << QStringList{"1 A 600 600", "1 B 500 500"} << QList<bool>{false, true};
+    QTest::newRow("both reach, same provider: earlier")
+        << 500 << "A" << QStringList{"1 A 500 500", "1 A 900 900"} << QList<bool>{true, false};
+    QTest::newRow("height alone reaches")
+        << 500 << "" << QStringList{"1 A 400 400", "1 A 300 1000"} << QList<bool>{false, true};
+    QTest::newRow("no size: larger area")
+        << 0 << "B" << QStringList{"1 B 300 300", "1 A 400 300"} << QList<bool>{false, true};
+    QTest::newRow("no size, equal areas: provider")
+        << 0 << "B,A" << QStringList{"1 A 300 300", "1 B 300 300"} << QList<bool>{false, true};
+    QTest::newRow("unknown providers tie: earliest")
+        << 0 << "X" << QStringList{"1 A 300 300", "1 B 300 300"} << QList<bool>{true, false};
+    QTest::newRow("one choice per image type, shared picture type")
+        << 0 << "" << QStringList{"7 A 100 100", "8 A 200 200", "8 A 300 300", "2 A 100 100"}
+        << QList<bool>{true, false, true, true};
+}
+
+void TestDbTagger::bestImage()
+{
+    QFETCH(int, preferredSize);
+    QFETCH(QString, providers);
+    QFETCH(QStringList, candidates);
+    SettingsStore::setValue(QStringLiteral("artwork/size/preferredSize"), QString::number(preferredSize));
+    SettingsStore::setValue(QStringLiteral("artwork/download/providers"), providers);
+    DbTaggerImageResult result;
+    for (const QString &candidate : candidates) {
+        const QStringList parts = candidate.split(QLatin1Char(' '));
+        DbImageLookupEntry entry;
+        entry.image = DbAlbumImage(parts[0].toInt(), parts[1], QString());
+        entry.downloaded = CodedImage(imageBytes(parts[2].toInt(), parts[3].toInt()));
+        result.images.entries.append(entry);
+    }
+    DbTaggerImageSelectionPage page(nullptr);
+    page.setLookupResult(result);
+    QTEST(page.checkedFlags, "checked");
+}
+
+void TestDbTagger::albumModelRows()
+{
+    QObject parent;
+    DbAlbum *album = makeAlbum({{"One", "Two"}, {"Three"}}, &parent);
+    DbAlbum *other = makeAlbum({{"Else"}}, &parent);
+    DbAlbumModel model(album, true, nullptr);
+    QCOMPARE(model.rowCount(), 2); // the empty entry and the release
+    const QModelIndex release = model.index(1, 0);
+    QCOMPARE(model.rowCount(release), 2);
+    QVERIFY(model.index(0, 0, release).data().toString() != model.index(1, 0, release).data().toString());
+    QVERIFY(!model.objectAt(release));
+    QVERIFY(!model.objectAt(model.index(0, 0)));
+    const DbTrack *three = album->tracks().at(2);
+    const QModelIndex threeIndex = model.indexOf(const_cast<DbTrack *>(three));
+    QCOMPARE(threeIndex.column(), 1);
+    QCOMPARE(threeIndex.data().toString(), QStringLiteral("Three"));
+    QCOMPARE(model.objectAt(threeIndex.siblingAtColumn(3)), three);
+    QCOMPARE(model.indexOf(nullptr), model.index(0, 0));
+    QVERIFY(!model.indexOf(other->tracks().first()).isValid());
+    DbAlbumModel empty(nullptr, false, nullptr);
+    QCOMPARE(empty.rowCount(), 0);
+    QCOMPARE(empty.columnCount(), 4);
+}
+
+void TestDbTagger::inputValidation_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("album: spaces only") << 0 << QStringList{" ", "  ", ""} << false;
+    QTest::newRow("album: title only") << 0 << QStringList{"", "", "Song"} << true;
+    QTest::newRow("artwork: artist and title") << 1 << QStringList{"Ann", "", "Song"} << true;
+    QTest::newRow("artwork: album and title, no artist") << 1 << QStringList{"", "First", "Song"} << false;
+    QTest::newRow("artwork: artist alone") << 1 << QStringList{"Ann", "", ""} << false;
+}
+
+void TestDbTagger::inputValidation()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, fields);
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Bob"}, {TagItemType::Title, "X"}});
+    files.add(QStringLiteral("b.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Y"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(mode, files));
+    // Two files with different artists: the one that sorts first; no title for two files.
+    QCOMPARE(wizard->inputPage->artistEdit->text(), QStringLiteral("Ann"));
+    QCOMPARE(wizard->inputPage->titleEdit->text(), QString());
+    wizard->inputPage->artistEdit->clear();
+    QTest::keyClicks(wizard->inputPage->artistEdit, fields[0]);
+    QTest::keyClicks(wizard->inputPage->releaseEdit, fields[1]);
+    QTest::keyClicks(wizard->inputPage->titleEdit, fields[2]);
+    QTEST(WizardButtons::next(wizard)->isEnabled(), "valid");
+}
+
+void TestDbTagger::albumFlowAppliesOneUndoStep()
+{
+    LoadedFiles files;
+    AudioFile *a =
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Two"}});
+    AudioFile *b =
+        files.add(QStringLiteral("b.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "One"}});
+    m_service->script(
+        AlbumSearchCall,
+        {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" y=\"2001\" a=\"Ann\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {releaseReply(QStringLiteral("First"), {{"One", "Two"}})});
+    m_service->script(TrackLookupCall,
+                      {trackReply({{101, "One (remastered)"}, {102, "Two (remastered)"}}, "First")});
+    const int undoBefore = files.window.operationQueue()->undoStack().size();
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    QCOMPARE(wizard->inputPage->artistEdit->text(), QStringLiteral("Ann"));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    QVERIFY(wizard->selectionPage->currentAlbum());
+    QCOMPARE(wizard->selectionPage->currentAlbum()->title, QStringLiteral("First"));
+    // The query reached the service as typed.
+    QCOMPARE(m_service->calls.size(), 3); // ping, search, release group
+    QCOMPARE(m_service->calls.at(1).callId, AlbumSearchCall);
+    QCOMPARE(m_service->calls.at(1)
+                 .document.documentElement()
+                 .firstChildElement("d")
+                 .firstChildElement("a")
+                 .text(),
+             QStringLiteral("Ann"));
+    clickNext(wizard.get());
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
+    QCOMPARE(trackNames(wizard->assignmentPage->assignments), (QStringList{"102", "101"})); // by title
+    clickNext(wizard.get());
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage));
+    QCOMPARE(wizard->previewPage->previewWidget->previewFiles().size(), 2);
+    QVERIFY(WizardButtons::ok(wizard)->isVisible());
+    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->result(), int(QDialog::Accepted));
+    QCOMPARE(files.window.operationQueue()->undoStack().size(), undoBefore + 1);
+    QCOMPARE(titleOf(a), QStringLiteral("Two (remastered)"));
+    QCOMPARE(titleOf(b), QStringLiteral("One (remastered)"));
+    QCOMPARE(a->combinedTag()->itemText(TagItemType::Album), QStringLiteral("First"));
+    files.window.operationQueue()->undo();
+    QCOMPARE(titleOf(a), QStringLiteral("Two"));
+    QCOMPARE(titleOf(b), QStringLiteral("One"));
+    QVERIFY(!a->combinedTag()->contains(TagItemType::Album));
+}
+
+void TestDbTagger::releaseWithOtherTrackCount()
+{
+    LoadedFiles files;
+    files.add(QStringLiteral("1.mp3"), {{TagItemType::Artist, "Ann"}});
+    files.add(QStringLiteral("2.mp3"), {{TagItemType::Artist, "Ann"}});
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {releaseReply(QStringLiteral("First"), {{"One", "Two", "Three"}})});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    clickNext(wizard.get());
+    DbTaggerAssignmentPage *page = wizard->assignmentPage;
+    QCOMPARE(trackNames(page->assignments), (QStringList{"101", "102"}));
+    // Move the first file's track down: the block shifts along the files.
+    page->assignmentTable->setCurrentCell(0, 1);
+    QVERIFY(!page->upButton->isEnabled());
+    QVERIFY(page->downButton->isEnabled());
+    QTest::mouseClick(page->downButton, Qt::LeftButton);
+    QCOMPARE(trackNames(page->assignments), (QStringList{"102", "101"}));
+    QCOMPARE(page->assignmentTable->currentRow(), 1);
+    QTest::mouseClick(page->removeButton, Qt::LeftButton);
+    QCOMPARE(trackNames(page->assignments), (QStringList{"102", "-"}));
+    QVERIFY(WizardButtons::next(wizard)->isEnabled());
+    page->assignmentTable->setCurrentCell(0, 2);
+    QTest::mouseClick(page->removeButton, Qt::LeftButton);
+    QVERIFY(!WizardButtons::next(wizard)->isEnabled()); // nothing assigned: no way on
+    // Back to the selection and forward with the same release keeps the user's choice.
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    clickNext(wizard.get());
+    QCOMPARE(trackNames(page->assignments), (QStringList{"-", "-"}));
+}
+
+void TestDbTagger::deadEnds_data()
+{
+    QTest::addColumn<TestMetadataService::Reply>("reply");
+    QTest::addColumn<bool>("tooMany");
+    QTest::newRow("no result") << albumSearchReply({}) << false;
+    QTest::newRow("too many, with groups")
+        << albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"}, true) << true;
+}
+
+void TestDbTagger::deadEnds()
+{
+    QFETCH(TestMetadataService::Reply, reply);
+    QFETCH(bool, tooMany);
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    m_service->script(AlbumSearchCall, {reply});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    CommonDialogPage *deadEnd = tooMany ? static_cast<CommonDialogPage *>(wizard->tooManyResultsPage)
+                                        : static_cast<CommonDialogPage *>(wizard->noResultPage);
+    QTRY_COMPARE(wizard->currentPage(), deadEnd);
+    QVERIFY(!WizardButtons::next(wizard)->isEnabled());
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
+    QCOMPARE(wizard->inputPage->artistEdit->text(), QStringLiteral("Ann"));
+}
+
+void TestDbTagger::failingLookupShowsErrorPage_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<TestMetadataService::Reply>("reply");
+    QTest::newRow("busy search") << AlbumSearchCall << busyReply();
+    QTest::newRow("malformed search") << AlbumSearchCall << rawReply("<r><s c=\"0\"/><d><rg");
+    QTest::newRow("oversized search")
+        << AlbumSearchCall
+        << rawReply("<r><s c=\"0\"/><d>" + QByteArray(ServerApiCall::MaximumReplySize, ' ') + "</d></r>");
+    QTest::newRow("service unreachable") << PingCall << httpReply(500);
+}
+
+void TestDbTagger::failingLookupShowsErrorPage()
+{
+    QFETCH(QString, failing);
+    QFETCH(TestMetadataService::Reply, reply);
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    m_service->script(failing, {reply});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->errorPage));
+    QVERIFY(!wizard->logger->messages().isEmpty());
+    if (failing == PingCall)
+        QCOMPARE(wizard->logger->messages().last().code, quint32(DbTaggerServerUnreachableTextId));
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
+}
+
+void TestDbTagger::cancelDuringSlowLookupClosesAtOnce()
+{
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    m_service->script(
+        AlbumSearchCall,
+        {delayedReply(2500, albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"}))});
+    QPointer<DbTaggerWizard> wizard = startWizard(0, files);
+    clickNext(wizard);
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->progressPage));
+    QPointer<ProgressThread> thread = wizard->progressPage->thread.data();
+    QVERIFY(thread && thread->isRunning());
+    QVERIFY(WizardButtons::cancel(wizard)->isVisible());
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(WizardButtons::cancel(wizard), Qt::LeftButton);
+    QVERIFY(timer.elapsed() < 1000);
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(wizard->result(), int(QDialog::Rejected));
+    delete wizard; // as the opener does; the search goes on without it
+    QVERIFY(thread);
+    QTRY_VERIFY_WITH_TIMEOUT(!thread, 10000);
+    QCOMPARE(files.window.operationQueue()->undoStack().size(), 1); // only the loading
+}
+
+void TestDbTagger::artworkFlow()
+{
+    LoadedFiles files;
+    AudioFile *a =
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    files.add(QStringLiteral("b.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    SettingsStore::setValue(QStringLiteral("artwork/size/preferredSize"), QStringLiteral("0"));
+    m_service->files = {
+        {"/front", rawReply(imageBytes(300, 300))}, {"/small", rawReply(imageBytes(100, 100))},
+        {"/back", rawReply(imageBytes(200, 200))},  {"/broken", rawReply(brokenImageBytes())},
+        {"/huge", rawReply(imageBytes(20001, 40))}, {"/later", rawReply(imageBytes(120, 120))}};
+    m_service->script(ImageSearchCall,
+                      {imageSearchReply(*m_service,
+                                        {"1|A|/front|1", "1|A|/small|1", "2|A|/back|1", "2|A|/broken|1",
+                                         "1|A|/huge|1", "4|A|/later|0"})});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(1, files));
+    QCOMPARE(wizard->inputPage->releaseEdit->text(), QStringLiteral("First"));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
+    DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
+    // The broken and the oversized image are not kept, the latter with a message (the broken
+    // one never came through the download); front and back covers get a tab each.
+    QVERIFY(page->lookupResult.images.entries[3].downloaded.isEmpty());
+    QVERIFY(page->lookupResult.images.entries[4].downloaded.isEmpty());
+    bool skipped = false;
+    for (const LogMessage &message : wizard->logger->messages())
+        skipped = skipped || message.code == DbTaggerImageSkippedTextId;
+    QVERIFY(skipped);
+    QCOMPARE(page->tabWidget->count(), 2);
+    QCOMPARE(page->checkedFlags, (QList<bool>{true, false, true, false, false, false}));
+    QVERIFY(page->downloadLabel->isVisibleTo(page));
+    // Clicking twice restores the choice; once leaves the small front cover checked too.
+    auto *list = qobject_cast<QListWidget *>(page->tabWidget->widget(0));
+    QVERIFY(list);
+    QCOMPARE(list->count(), 2);
+    page->onItemClicked(list->item(1));
+    page->onItemClicked(list->item(1));
+    QCOMPARE(page->checkedFlags.at(1), false);
+    clickNext(wizard.get());
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imagePreviewPage));
+    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    const QList<TagItem *> artwork = a->combinedTag()->items(TagItemType::Artwork);
+    QCOMPARE(artwork.size(), 2);
+    QCOMPARE(static_cast<ArtworkTagItem *>(artwork[0])->pictureType, 3);
+    QCOMPARE(static_cast<ArtworkTagItem *>(artwork[1])->pictureType, 4);
+}
+
+void TestDbTagger::artworkNothingChosenAppliesNothing()
+{
+    LoadedFiles files;
+    AudioFile *a =
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    m_service->files = {{"/front", rawReply(imageBytes(300, 300))}};
+    m_service->script(ImageSearchCall, {imageSearchReply(*m_service, {"1|A|/front|1"})});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(1, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
+    DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
+    // With the image chosen the preview shows the change; going back and leaving it out shows
+    // none, and OK then changes nothing.
+    clickNext(wizard.get());
+    QCOMPARE(wizard->imagePreviewPage->previewWidget->previewFiles().size(), 1);
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    auto *list = qobject_cast<QListWidget *>(page->tabWidget->widget(0));
+    QVERIFY(list);
+    page->onItemClicked(list->item(0));
+    clickNext(wizard.get());
+    QVERIFY(!wizard->imagePreviewPage->previewWidget->isVisibleTo(wizard->imagePreviewPage));
+    const qsizetype undoSteps = files.window.operationQueue()->undoStack().size();
+    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->result(), int(QDialog::Accepted));
+    QCOMPARE(files.window.operationQueue()->undoStack().size(), undoSteps);
+    QVERIFY(!a->combinedTag()->contains(TagItemType::Artwork));
+}
+
+QTEST_MAIN(TestDbTagger)
+#include "tst_dbtagger.moc"
