@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyleOptionHeader>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/commands/commandtrees.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/modeldatatype.h"
 #include "app/shell/audiofiletabledelegate.h"
 #include "app/shell/shelltextids.h"
 #include "app/shell/tageditorrouting.h"
@@ -141,7 +143,15 @@ QItemSelection AudioFileTableView::normalizedSelection() const
 
 int AudioFileTableView::defaultColumnWidth(const ModelDataType &dataType) const
 {
-    return defaultColumnChars(dataType) * fontMetrics().averageCharWidth();
+    // Never narrower than the column's title with room for the sort arrow, so that a column of
+    // short values ("Track number") still shows its whole name.
+    QStyleOptionHeader option;
+    option.initFrom(horizontalHeader());
+    option.text = upperCaseFirst(dataTypeDisplayName(dataType));
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    const int titleWidth =
+        style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), horizontalHeader()).width();
+    return qMax(defaultColumnChars(dataType) * fontMetrics().averageCharWidth(), titleWidth);
 }
 
 void AudioFileTableView::highlightSelectedRows()

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "app/operations/modelupdateoperation.h"
@@ -151,6 +152,13 @@ void TagEditorWidget::setInputWidgetEnabled(QWidget *input, bool enabled)
         } else {
             spinBox->setSpecialValueText(placeholder);
             spinBox->setValue(spinBox->minimum());
+            // A spin box is sized for its numbers: widen it so the placeholder is not cut off
+            // (room for the frame and the arrow buttons besides the text).
+            const int wanted = spinBox->fontMetrics().horizontalAdvance(placeholder)
+                + spinBox->style()->pixelMetric(QStyle::PM_SpinBoxFrameWidth) * 2 + 2 * spinBox->height() / 3
+                + 8;
+            if (spinBox->maximumWidth() > PlaceholderMinimumWidth && spinBox->minimumWidth() < wanted)
+                spinBox->setMinimumWidth(qMin(wanted, spinBox->maximumWidth()));
         }
     } else if (auto *plainText = qobject_cast<QPlainTextEdit *>(input)) {
         if (!enabled && plainText->maximumWidth() > PlaceholderMinimumWidth)

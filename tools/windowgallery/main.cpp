@@ -79,8 +79,13 @@ int main(int argc, char *argv[])
     }
     window->resize(1920, 1080);
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {
+        // A hidden dock (the log after a first start) would grab as an empty frame.
+        const bool hidden = dock->isHidden();
+        dock->show();
         dock->raise();
         ok &= save(dock, out.filePath(QStringLiteral("dock-%1.png").arg(dock->objectName())));
+        if (hidden)
+            dock->hide();
     }
     return ok ? 0 : 1;
 }
