@@ -55,6 +55,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_filedialog.h"
 
 namespace {
 
@@ -503,7 +504,7 @@ void TestArtworkEditor::exportWritesStoredBytes()
     whenModalShown([target](QWidget *modal) {
         auto *dialog = modalAs<QFileDialog>(modal);
         QVERIFY(dialog);
-        dialog->selectFile(target);
+        typePathIntoFileDialog(dialog, target);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const Operation *lastStep = f.loaded.window.operationQueue()->undoOperation();
@@ -929,7 +930,7 @@ void TestArtworkEditor::commandsThatChangeNothing()
     whenModalShown([text](QWidget *modal) {
         auto *dialog = modalAs<QFileDialog>(modal);
         QVERIFY(dialog);
-        dialog->selectFile(text);
+        typePathIntoFileDialog(dialog, text);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     editor->importAction->trigger();

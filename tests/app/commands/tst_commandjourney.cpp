@@ -17,6 +17,7 @@
 #include "app/shell/support_shell.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
+#include "shared/support_filedialog.h"
 
 // A user's road through the commands on files made by Debian's encoders: a folder added
 // through the folder dialog, the titles of three files copied onto their albums, undone and
@@ -45,7 +46,7 @@ private:
             timer->stop();
             timer->deleteLater();
             dialog->setDirectory(folder);
-            dialog->selectFile(folder);
+            typePathIntoFileDialog(dialog, folder);
             QMetaObject::invokeMethod(dialog, "accept");
         });
         timer->start();

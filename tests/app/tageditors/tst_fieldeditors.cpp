@@ -42,6 +42,7 @@
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_filedialog.h"
 
 namespace {
 
@@ -508,7 +509,7 @@ private Q_SLOTS:
             whenModalShown([&](QWidget *modal) {
                 auto *dialog = qobject_cast<QFileDialog *>(modal);
                 QVERIFY(dialog);
-                dialog->selectFile(path);
+                typePathIntoFileDialog(dialog, path);
                 static_cast<QDialog *>(dialog)->accept();
                 whenModalShown([&](QWidget *log) {
                     messageShown = qobject_cast<LogMessageDialog *>(log) != nullptr;
@@ -537,7 +538,7 @@ private Q_SLOTS:
         whenModalShown([&](QWidget *modal) {
             auto *dialog = qobject_cast<QFileDialog *>(modal);
             QVERIFY(dialog);
-            dialog->selectFile(path);
+            typePathIntoFileDialog(dialog, path);
             static_cast<QDialog *>(dialog)->accept();
         });
         lyrics->saveCommand()->trigger();
