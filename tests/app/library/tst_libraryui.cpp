@@ -253,7 +253,10 @@ private Q_SLOTS:
             planned.append(QDir(m_root).relativeFilePath(target));
         planned.sort();
         QCOMPARE(planned.size(), 2);
-        QCOMPARE(wizard.previewPage->previewWidget->paths(), planned);
+        // The tree orders its items itself; the list it was given follows the plan's hash order.
+        QStringList shown = wizard.previewPage->previewWidget->paths();
+        shown.sort();
+        QCOMPARE(shown, planned);
         QVERIFY(wizard.previewResult.newPaths.contains(QStringLiteral("Art")));
         QCOMPARE(wizard.previewPage->removeEmptyFoldersCheckBox->isVisibleTo(wizard.previewPage), move);
         QVERIFY(!wizard.previewPage->duplicatesGroupBox->isVisibleTo(wizard.previewPage));
