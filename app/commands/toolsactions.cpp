@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/commands/autotagger.h"
+#include "app/commands/commandstextids.h"
 #include "app/dbtagger/dbtaggerwizard.h"
 #include "app/dialogs/copymovedialog.h"
 #include "app/dialogs/filetaggerdialog.h"
@@ -71,6 +72,14 @@ void capitalizeItem(TagItem *item, int style)
 }
 
 } // namespace
+
+// An action of its own beside the file commands' one: one action in both trees would start the
+// tagger twice, once through each tree's connection.
+QAction *ToolsActions::autoTagAction()
+{
+    static QAction *const action = toolAction("autoTag", AutoTagTextId, text(AutoTagHelpTextId));
+    return action;
+}
 
 QAction *ToolsActions::onlineTagAction()
 {
@@ -140,8 +149,8 @@ ToolsActions::ToolsActions(QObject *parent)
 {
     // The groups belong to the window like the tree; a tree without parent keeps them itself.
     QObject *owner = parent ? parent : this;
-    // The automatic tagger stays with the file commands, where it already is.
     auto *taggers = new ActionTree(text(TaggersGroupTextId), owner);
+    taggers->addAction(autoTagAction(), this, SLOT(onAutoTagger()));
     taggers->addAction(onlineTagAction(), this, SLOT(onDatabaseTagger()));
     taggers->addAction(fileTagAction(), this, SLOT(onFilenameTagger()));
     taggers->inToolBar = true;
@@ -196,12 +205,17 @@ void ToolsActions::updateActions()
             break;
         }
     }
-    for (QAction *action :
-         {onlineTagAction(), fileTagAction(), moveToFolderAction(), copyToFolderAction(), renameAction()})
+    for (QAction *action : {autoTagAction(), onlineTagAction(), fileTagAction(), moveToFolderAction(),
+                            copyToFolderAction(), renameAction()})
         action->setEnabled(any);
     for (QAction *action : {capitalizeAction(), addTextAction(), overwriteTextAction(), removeTextAction()})
         action->setEnabled(tagColumn);
     ActionTree::updateActions();
+}
+
+void ToolsActions::onAutoTagger()
+{
+    startAutoTagger();
 }
 
 void ToolsActions::onDatabaseTagger()

@@ -51,6 +51,7 @@ public:
 
     void updateActions() override;
 
+    static QAction *autoTagAction();
     static QAction *onlineTagAction();
     static QAction *fileTagAction();
     static QAction *capitalizeAction();
@@ -67,6 +68,7 @@ public:
     static void showTextProcessingDialog(int mode);
 
 public Q_SLOTS:
+    void onAutoTagger();
     void onDatabaseTagger();
     void onFilenameTagger();
     void onCapitalize();

@@ -117,7 +117,8 @@ private Q_SLOTS:
         table.window.answer = QMessageBox::StandardButton(answer);
         ToolsActions tools;
         QAction *action = ToolsActions::onlineTagAction();
-        QCOMPARE(tools.childTrees.at(0)->actions.first(), action);
+        // The taggers' group: the automatic, the database and the file-name tagger.
+        QCOMPARE(tools.childTrees.at(0)->actions.indexOf(action), 1);
         tools.updateActions();
         QVERIFY(!action->isEnabled());
         table.selectAll();

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/commands/fileactions.h"
 #include "app/commands/toolsactions.h"
 #include "app/dialogs/support_textdialogs.h"
 #include "app/operations/operationqueue.h"
@@ -121,9 +122,13 @@ private Q_SLOTS:
         table.select(cells);
         ToolsActions tools;
         tools.updateActions();
-        for (QAction *action : {ToolsActions::fileTagAction(), ToolsActions::moveToFolderAction(),
-                                ToolsActions::copyToFolderAction(), ToolsActions::renameAction()})
+        for (QAction *action : {ToolsActions::autoTagAction(), ToolsActions::fileTagAction(),
+                                ToolsActions::moveToFolderAction(), ToolsActions::copyToFolderAction(),
+                                ToolsActions::renameAction()})
             QCOMPARE(action->isEnabled(), files);
+        // The tools menu's automatic tagger is an action of its own, so one trigger runs one tagger.
+        QVERIFY(ToolsActions::autoTagAction() != FileActions::autoTagAction());
+        QVERIFY(tools.childTrees.first()->actions.contains(ToolsActions::autoTagAction()));
         for (QAction *action : {ToolsActions::capitalizeAction(), ToolsActions::addTextAction(),
                                 ToolsActions::overwriteTextAction(), ToolsActions::removeTextAction()})
             QCOMPARE(action->isEnabled(), texts);
