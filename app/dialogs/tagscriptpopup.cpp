@@ -7,34 +7,11 @@
 #include "app/model/modeldatatype.h"
 #include "libcore/text/codepointiterator.h"
 #include "libcore/text/textmatching.h"
+#include "app/tagscript/tagscript.h"
 #include "libgui/itemviews/extsortfilterproxymodel.h"
 #include "libgui/layout/layoututil.h"
 
 namespace {
-
-// Letters and digits of ASCII, and the characters that may stand inside a script token.
-bool isTokenChar(quint32 c)
-{
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-        return true;
-    switch (c) {
-    case '_':
-    case ' ':
-    case '!':
-    case '&':
-    case '|':
-    case '<':
-    case '>':
-    case '=':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isSeparator(quint32 c)
 {
@@ -142,7 +119,7 @@ void TagScriptPopup::updateContentAssist(const QString &text, int cursorPosition
             m_replaceStart = it.position - 1;
             while (it.hasNext()) {
                 const quint32 d = it.current().value();
-                if (!isTokenChar(d) && d != '%')
+                if (!isScriptTokenCharacter(d) && d != '%')
                     break;
                 it.next();
                 if (d == '%')
@@ -155,15 +132,16 @@ void TagScriptPopup::updateContentAssist(const QString &text, int cursorPosition
                 continue;
             }
             m_replaceStart = it.position - 1;
-            while (it.hasNext() && isTokenChar(it.current().value()))
+            while (it.hasNext() && isScriptTokenCharacter(it.current().value()))
                 it.next();
             m_replaceLength = it.position - m_replaceStart;
         } else if (isSeparator(c)) {
             m_replaceStart = it.position;
             m_replaceLength = 0;
-        } else if (isTokenChar(c)) {
+        } else if (isScriptTokenCharacter(c)) {
             m_replaceStart = it.position - 1;
-            while (it.hasNext() && isTokenChar(it.current().value()) && !isSeparator(it.current().value()))
+            while (it.hasNext() && isScriptTokenCharacter(it.current().value())
+                   && !isSeparator(it.current().value()))
                 it.next();
             m_replaceLength = it.position - m_replaceStart;
         }

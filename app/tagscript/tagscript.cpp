@@ -17,32 +17,6 @@ namespace {
     throw Exception(code, arguments, false);
 }
 
-// The characters of variable and function names: ASCII letters and digits, '_', ' ' and
-// the operator characters of the function names ("$+", "$<=", "$&&").
-bool isNameCharacter(CodePoint c)
-{
-    const quint32 v = c.value();
-    if ((v >= '0' && v <= '9') || (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z'))
-        return true;
-    switch (v) {
-    case '_':
-    case ' ':
-    case '!':
-    case '&':
-    case '|':
-    case '<':
-    case '>':
-    case '=':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-        return true;
-    default:
-        return false;
-    }
-}
-
 TsExpression *parseTagScriptSequence(CodePointIterator &input, bool inArguments, QObject *parent, int depth);
 
 // Turns the pending text into a literal node; an empty buffer adds nothing, so no sequence
@@ -63,7 +37,7 @@ QString parseVariableName(CodePointIterator &input, CodePoint terminator)
         const CodePoint c = input.next();
         if (c == terminator)
             return name;
-        if (!isNameCharacter(c))
+        if (!isScriptTokenCharacter(c.value()))
             raiseSyntaxError(InvalidNameCharacterTextId, {c.toString()});
         name += QChar(char16_t(c.value()));
     }
@@ -170,6 +144,30 @@ QString evaluateToDisplayText(TsExpression *expression, AudioFile *context, int 
 }
 
 } // namespace
+
+bool isScriptTokenCharacter(quint32 c)
+{
+
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return true;
+    switch (c) {
+    case '_':
+    case ' ':
+    case '!':
+    case '&':
+    case '|':
+    case '<':
+    case '>':
+    case '=':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+        return true;
+    default:
+        return false;
+    }
+}
 
 TsExpression *parseTagScript(const QString &text, QObject *parent)
 {

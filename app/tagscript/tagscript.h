@@ -37,6 +37,9 @@ constexpr int MaxScriptNesting = 128;
 // (not logged) with the inner error's message and the position in UTF-16 units, the
 // offending character included; a failed parse leaves no node behind.
 TsExpression *parseTagScript(const QString &text, QObject *parent);
+// The characters of variable and function names: ASCII letters and digits, '_', ' ' and the
+// operator characters of the function names ("$+", "$<=", "$&&").
+bool isScriptTokenCharacter(quint32 c);
 
 // The value turned into display text. Evaluation raises ScriptResultTooLongTextId (not
 // logged) when a step's text would exceed MaxScriptTextLength.
