@@ -100,3 +100,16 @@ inline QImage noiseImage(int side, quint32 seed)
     }
     return image;
 }
+
+// Writes one second of a 22,050 Hz mono sine tone as a WAV file, the source the encoders turn
+// into real audio files (through the system's python3).
+inline bool writeToneWav(const QString &path)
+{
+    return run(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral(
+                    "import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
+                    "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
+                    "for i in range(22050)))\nw.close()")
+                    .arg(path)});
+}

@@ -18,6 +18,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "shared/support_filedialog.h"
+#include "shared/support_tools.h"
 
 // A user's road through the commands on files made by Debian's encoders: a folder added
 // through the folder dialog, the titles of three files copied onto their albums, undone and
@@ -25,15 +26,6 @@
 class TestCommandJourney : public QObject
 {
     Q_OBJECT
-private:
-    static bool run(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
     // Chooses the folder in the next folder dialog.
     static void chooseFolderInDialog(const QString &folder)
     {
@@ -63,14 +55,7 @@ private Q_SLOTS:
             QSKIP("python3 is missing");
         QTemporaryDir scratch;
         const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral(
-                 "import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
-                 "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
-                 "for i in range(22050)))\nw.close()")
-                 .arg(wav)}));
+        QVERIFY(writeToneWav(wav));
         const QString music = scratch.filePath(QStringLiteral("Album"));
         QDir().mkpath(music);
         QVERIFY(

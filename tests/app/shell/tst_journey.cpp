@@ -14,6 +14,7 @@
 #include "app/shell/support_shell.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "shared/support_tools.h"
 
 // A user's road through the program on real files made by Debian's encoders: empty
 // configuration folders, a folder with sub-folders dropped on the table, a title edited in
@@ -21,15 +22,6 @@
 class TestJourney : public QObject
 {
     Q_OBJECT
-private:
-    static bool run(const QString &program, const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
-    }
-
 private Q_SLOTS:
     void journey()
     {
@@ -41,14 +33,7 @@ private Q_SLOTS:
             QSKIP("python3 is missing");
         QTemporaryDir music;
         const QString wav = music.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral(
-                 "import wave,struct,math\nw=wave.open('%1','wb');w.setnchannels(1);w.setsampwidth(2);"
-                 "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
-                 "for i in range(22050)))\nw.close()")
-                 .arg(wav)}));
+        QVERIFY(writeToneWav(wav));
         QDir(music.path()).mkpath(QStringLiteral("Album/Disc 2"));
         const QString mp3 = music.filePath(QStringLiteral("Album/one.mp3"));
         QVERIFY(run(QStringLiteral("lame"),
