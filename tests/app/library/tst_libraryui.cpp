@@ -464,7 +464,9 @@ private Q_SLOTS:
         QTRY_VERIFY(wizard.result() == QDialog::Rejected || wizard.currentPage() == wizard.finishedPage);
         const int placed = int(filesUnder(m_root).size());
         QCOMPARE(placed + filesUnder(m_src).size(), 6);
-        QCOMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
+        // The placed files leave the table once the wizard has seen the worker's end, which
+        // a busy machine may deliver an event later.
+        QTRY_COMPARE(m_window->store()->loadedFiles().size(), 6 - placed);
         QVERIFY(!m_window->operationQueue()->undoOperation());
     }
 
