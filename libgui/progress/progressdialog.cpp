@@ -15,6 +15,12 @@
 #include "libgui/icons/icons.h"
 #include "libgui/progress/dialogsizehints.h"
 
+namespace {
+
+ProgressDialog::ShowDelay showDelay = nullptr;
+
+} // namespace
+
 int progressBarValue(double progress)
 {
     return static_cast<int>(qBound(0.0, progress, 1.0) * 1000);
@@ -55,12 +61,20 @@ void ProgressDialog::onProgressUpdated()
     if (closed)
         return;
     if (!showRequested) {
-        QTimer::singleShot(100, this, &QWidget::show);
         showRequested = true;
+        if (showDelay)
+            showDelay(this);
+        else
+            QTimer::singleShot(100, this, &QWidget::show);
     }
     statusLabel->setText(progressObject->statusText());
     progressBar->setValue(progressBarValue(progressObject->progress()));
     cancelButton->setVisible(progressObject->isCancelable());
+}
+
+void ProgressDialog::setShowDelay(ShowDelay delay)
+{
+    showDelay = delay;
 }
 
 void ProgressDialog::setVisible(bool visible)

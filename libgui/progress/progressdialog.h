@@ -23,6 +23,12 @@ class ProgressDialog : public CommonDialog
 public:
     explicit ProgressDialog(ProgressObject *progress, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
+    // Starts the delay after which a new dialog shows itself: a 100 ms timer, unless a test
+    // sets its own, which calls the dialog's show() when it decides the delay has passed
+    // (null restores the timer). A show() after the work ended shows nothing.
+    using ShowDelay = void (*)(ProgressDialog *dialog);
+    static void setShowDelay(ShowDelay delay);
+
     QLabel *statusLabel;
     QProgressBar *progressBar;
 

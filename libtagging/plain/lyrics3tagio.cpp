@@ -115,7 +115,9 @@ AudioTag *Lyrics3TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetti
     const QVariant dataSize = info->values.value(TagInfo::DataSizeKey);
     const int version = info->values.value(TagInfo::VersionKey).toInt();
     if (version == 1) {
-        const QString text = stream->readText(nullptr, TextLengthPrefix::None, -1,
+        // Version 1 text is ISO 8859-1: a guess could take its bytes for another encoding
+        // they are not valid in and lose them.
+        const QString text = stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1,
                                               dataSize.isValid() ? qMax(0, dataSize.toInt()) : -1, true);
         if (TagItem *item = parseLyrics(text, &local))
             tag->addItem(item);

@@ -1,5 +1,6 @@
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
 #include <QtTest>
 
 #include "libcore/progress/linearprogressobject.h"
@@ -11,14 +12,16 @@
 namespace {
 
 // A worker of `steps` items taking `stepMs` each; it stops early when canceled and, like
-// every worker, ends its progress either way.
+// every worker, ends its progress either way. With a gate it starts its items only once the
+// gate is released.
 class FakeWorker : public ProgressThread
 {
 public:
-    FakeWorker(int steps, int stepMs, QObject *parent = nullptr)
+    FakeWorker(int steps, int stepMs, QObject *parent = nullptr, QSemaphore *gate = nullptr)
         : ProgressThread(parent),
           m_steps(steps),
-          m_stepMs(stepMs)
+          m_stepMs(stepMs),
+          m_gate(gate)
     {
     }
     ~FakeWorker() override { cancelAndWait(); }
@@ -30,6 +33,8 @@ protected:
         stage->setMaximum(m_steps);
         progressObject()->addChild(stage, 1.0, true);
         progressObject()->setStatusText(QStringLiteral("Reading %1"));
+        if (m_gate)
+            m_gate->acquire();
         for (int i = 0; i < m_steps; ++i) {
             if (progressObject()->isCanceled())
                 return;
@@ -43,6 +48,32 @@ protected:
 private:
     int m_steps;
     int m_stepMs;
+    QSemaphore *m_gate;
+};
+
+// The show delay of the dialogs made while it lives is the test's: it passes only when the
+// test calls pass(), however long the machine takes.
+class TestShowDelay
+{
+public:
+    TestShowDelay()
+    {
+        started().clear();
+        ProgressDialog::setShowDelay([](ProgressDialog *dialog) { started().append(dialog); });
+    }
+    ~TestShowDelay() { ProgressDialog::setShowDelay(nullptr); }
+    static QList<QPointer<ProgressDialog>> &started()
+    {
+        static QList<QPointer<ProgressDialog>> dialogs;
+        return dialogs;
+    }
+    void pass()
+    {
+        for (const QPointer<ProgressDialog> &dialog : std::as_const(started())) {
+            if (dialog)
+                dialog->show();
+        }
+    }
 };
 
 // Counts the progress dialogs that become visible.
@@ -77,23 +108,36 @@ class tst_ProgressDialog : public QObject
 private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
 
+    // Work that ends while the dialog waits for its delay shows nothing, and the dialog goes
+    // with its delay, so that a late end of it cannot show anything either.
     void shortWorkShowsNoDialog()
     {
         ShowCounter counter;
+        TestShowDelay delay;
+        QSemaphore gate;
         QObject owner;
-        auto *worker = new FakeWorker(3, 0, &owner); // no pause: done as soon as its thread runs
+        auto *worker = new FakeWorker(3, 0, &owner, &gate);
+        QTimer::singleShot(0, [&] { gate.release(); }); // inside the dialog's loop
         QVERIFY(runProgressThread(worker, true));
         QVERIFY(worker->isFinished());
         QCOMPARE(worker->parent(), &owner); // left to its owner
-        QTest::qWait(150);                  // a late timer shot must not show anything
+        QCOMPARE(delay.started().size(), 1);
+        QVERIFY(delay.started().constFirst().isNull());
         QCOMPARE(counter.shows, 0);
     }
 
     void longWorkShowsDialog()
     {
         ShowCounter counter;
-        FakeWorker worker(20, 15);
+        TestShowDelay delay;
+        QSemaphore gate;
+        FakeWorker worker(3, 0, nullptr, &gate);
+        QTimer::singleShot(0, [&] {
+            delay.pass();
+            gate.release();
+        });
         QVERIFY(runProgressThread(&worker, true));
+        QCOMPARE(delay.started().size(), 1);
         QCOMPARE(counter.shows, 1);
     }
 

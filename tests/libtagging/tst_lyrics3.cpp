@@ -209,6 +209,36 @@ private Q_SLOTS:
         QCOMPARE(back->itemText(TagItemType::Comment), text);
     }
 
+    // Version 1 lyrics are ISO 8859-1 whatever their bytes look like; read with a guessed
+    // encoding, bytes not valid in it came back as a replacement character.
+    void version1Latin1_data()
+    {
+        QTest::addColumn<QByteArray>("lyrics");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not UTF-8 at the start")
+            << QByteArray("\xED\xBB\xBFHello") << QStringLiteral("\u00ED\u00BB\u00BFHello");
+        QTest::newRow("accents") << QByteArray("D\xE9j\xE0 vu") << QStringLiteral("Déjà vu");
+        QTest::newRow("a zero ends the text") << QByteArray("words\0rest", 10) << QStringLiteral("words");
+    }
+    void version1Latin1()
+    {
+        QFETCH(QByteArray, lyrics);
+        QFETCH(QString, text);
+        IoStream in(QByteArray(200, 'a') + "LYRICSBEGIN" + lyrics + "LYRICSEND", QIODevice::ReadOnly);
+        QObject parent;
+        AudioTag *tag = readBack(in, &parent);
+        QVERIFY(tag);
+        QCOMPARE(tag->itemText(TagItemType::Lyrics), text);
+
+        // Written as version 2, the text comes back unchanged.
+        IoStream out(QIODevice::ReadWrite);
+        Lyrics3TagIo::instance()->render(&out, tag, nullptr);
+        IoStream again(out.data(), QIODevice::ReadOnly);
+        AudioTag *back = readBack(again, &parent);
+        QVERIFY(back);
+        QCOMPARE(back->itemText(TagItemType::Lyrics), text);
+    }
+
     void imageLinks()
     {
         const QByteArray bytes = version2(field("IMG", "cover.jpg||Front side||\r\nC:\\pics\\back.png"));
