@@ -1,0 +1,239 @@
+#include "app/acceptance/support_journeyprogram.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/commands/fileactions.h"
+#include "app/model/iaudiofilemodel.h"
+#include "app/shell/application.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/tageditorrouting.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libcore/util/random.h"
+#include "libgui/dialogs/commondialog.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libcore/util/variants.h"
+#include "shared/support_filedialog.h"
+#include "shared/support_tools.h"
+#include "libtagging/model/audiofile.h"
+
+bool useOwnJourneyHome()
+{
+    static QTemporaryDir home;
+    if (!home.isValid())
+        return false;
+    const struct {
+        const char *variable;
+        const char *folder;
+    } folders[] = {{"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "cache"}};
+    for (const auto &folder : folders) {
+        const QString path = home.filePath(QLatin1String(folder.folder));
+        if (!QDir().mkpath(path))
+            return false;
+        qputenv(folder.variable, path.toLocal8Bit());
+    }
+    qputenv("HOME", home.path().toLocal8Bit());
+    return true;
+}
+
+AppMainWindow *startJourneyProgram(Application *application)
+{
+    application->initLogging();
+    application->initResources();
+    application->initSettings();
+    application->initTranslation();
+    application->initCountries();
+    installVariantHandler(true);
+    processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+    TagEditorRouting::installEventFilter();
+    installSettingsPageOpener();
+    application->initStyle();
+    application->showMainWindow();
+    AppMainWindow *window = AppMainWindow::instance();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    window->activateWindow();
+    return window;
+}
+
+QString missingJourneyTool()
+{
+    for (const char *tool : {"lame", "flac", "oggenc"}) {
+        if (!hasTool(QLatin1String(tool)))
+            return QStringLiteral("%1 is missing").arg(QLatin1String(tool));
+    }
+    if (!run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import mutagen")}))
+        return QStringLiteral("python3-mutagen is missing");
+    return {};
+}
+
+bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString wav = QDir(folder).filePath(QStringLiteral(".tone.wav"));
+    if (!writeToneWav(wav))
+        return false;
+    bool ok = true;
+    for (const JourneyFile &file : files) {
+        const QString target = QDir(folder).filePath(file.name);
+        const QString suffix = QFileInfo(file.name).suffix();
+        // The encoders' options for title, track number, album and artist.
+        QStringList options[4];
+        QString program;
+        QStringList arguments;
+        if (suffix == QLatin1String("mp3")) {
+            program = QStringLiteral("lame");
+            options[0] = {"--tt"}, options[1] = {"--tn"}, options[2] = {"--tl"}, options[3] = {"--ta"};
+            arguments = {"--quiet"};
+        } else if (suffix == QLatin1String("flac")) {
+            program = QStringLiteral("flac");
+            options[0] = {"-T", "TITLE="}, options[1] = {"-T", "TRACKNUMBER="}, options[2] = {"-T", "ALBUM="},
+            options[3] = {"-T", "ARTIST="};
+            arguments = {"--silent", "-o", target};
+        } else if (suffix == QLatin1String("ogg")) {
+            program = QStringLiteral("oggenc");
+            options[0] = {"-t"}, options[1] = {"-N"}, options[2] = {"-l"}, options[3] = {"-a"};
+            arguments = {"--quiet", "-o", target};
+        } else {
+            return false;
+        }
+        const QString values[4] = {file.title, file.trackNumber, file.album, file.artist};
+        for (int i = 0; i < 4; ++i) {
+            if (values[i].isEmpty())
+                continue;
+            // The value joins the last part of the option ("-T TITLE=value") or follows it.
+            QStringList option = options[i];
+            if (option.last().endsWith(QLatin1Char('=')))
+                option.last() += values[i];
+            else
+                option.append(values[i]);
+            arguments += option;
+        }
+        arguments.append(wav);
+        if (program == QLatin1String("lame"))
+            arguments.append(target);
+        ok = ok && run(program, arguments);
+    }
+    QFile::remove(wav);
+    return ok;
+}
+
+bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count)
+{
+    onNextModal([folder](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog)
+            return false;
+        dialog->setDirectory(folder);
+        typePathIntoFileDialog(dialog, folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+        return true;
+    });
+    FileActions::addFolderAction()->trigger();
+    return QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000);
+}
+
+void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs] {
+        // Stopped while the answer runs: it may open modal loops of its own.
+        timer->stop();
+        QWidget *modal = QApplication::activeModalWidget();
+        if ((modal && answer(modal)) || clock.elapsed() > withinMs)
+            timer->deleteLater();
+        else
+            timer->start();
+    });
+    timer->start();
+}
+
+void acceptNextLogDialog(QStringList *texts)
+{
+    onNextModal([texts](QWidget *modal) {
+        auto *log = qobject_cast<LogMessageDialog *>(modal);
+        if (!log)
+            return false;
+        if (texts)
+            texts->append(log->textLabel->text());
+        QMetaObject::invokeMethod(log, "accept", Qt::QueuedConnection);
+        return true;
+    });
+}
+
+void saveDialogPicture(QWidget *dialog, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    // The frame and title bar too: grabbed from the screen where the window stands.
+    QTest::qWait(200);
+    QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = dialog->frameGeometry();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+QPushButton *journeyOkButton(QDialog *dialog)
+{
+    const QString ok = upperCaseFirst(textForId(CommonDialogOkTextId));
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == ok)
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList mutagenValues(const QString &path, const QStringList &keys, QString *error)
+{
+    QStringList arguments{QStringLiteral("-c"),
+                          QStringLiteral("import sys,mutagen\nf=mutagen.File(sys.argv[1],easy=True)\n"
+                                         "print('\\n'.join('/'.join(f[k]) if k in f else '<none>' "
+                                         "for k in sys.argv[2:]))"),
+                          path};
+    arguments += keys;
+    QProcess mutagen;
+    mutagen.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!mutagen.waitForFinished(60000) || mutagen.exitCode() != 0) {
+        *error = QString::fromUtf8(mutagen.readAllStandardError());
+        if (error->isEmpty())
+            *error = QStringLiteral("python3 did not finish");
+        return {};
+    }
+    QStringList values = QString::fromUtf8(mutagen.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (!values.isEmpty() && values.last().isEmpty())
+        values.removeLast();
+    return values;
+}
+
+int journeyColumn(AppMainWindow *window, const ModelDataType &type)
+{
+    return int(window->model()->dataTypes().indexOf(type));
+}
+
+QStringList journeyColumnTexts(AppMainWindow *window, int column)
+{
+    QAbstractItemModel *items = window->model()->itemModel();
+    QStringList texts;
+    for (int row = 0; row < items->rowCount(); ++row)
+        texts.append(items->index(row, column).data().toString());
+    return texts;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "app/model/modeldatatype.h"
+
+class AppMainWindow;
+class Application;
+class QDialog;
+class QPushButton;
+class QWidget;
+
+// The program for a journey: its own configuration, data, cache and home folders, the real
+// start-up steps and the user's files made by Debian's encoders.
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and HOME at empty folders of a
+// temporary folder that lives as long as the process. Must run before the application
+// object exists: a journey calls it from a static initialiser of its file.
+bool useOwnJourneyHome();
+
+// The start-up steps of the program as it runs them, up to the maximised main window; the
+// first-start wizard (a journey of its own) and the event loop are left out.
+AppMainWindow *startJourneyProgram(Application *application);
+
+// One audio file of a journey: its name in the folder (the suffix chooses the encoder:
+// lame, flac or oggenc), and its tags; an empty value is left out.
+struct JourneyFile {
+    QString name;
+    QString title;
+    QString trackNumber;
+    QString album;
+    QString artist;
+};
+
+// What a journey's files need and is missing (lame, flac, oggenc, python3-mutagen); empty
+// when everything is there.
+QString missingJourneyTool();
+
+// Encodes the files into the folder (made when missing); false with a warning when an
+// encoder is missing or fails.
+bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files);
+
+// Adds the folder through the add-folder command and its folder dialog, as a user does,
+// and waits until the table holds `count` files.
+bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count);
+
+// Runs `answer` on the next modal widget (dialog or message box) that opens; the widget is
+// looked for every 20 ms until `answer` returns true or the time runs out.
+void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000);
+
+// Closes the next log dialog (the report of a save, a rename ...) with OK; its text is
+// appended to `texts` when given. Other modal widgets, a progress dialog for one, are left
+// alone.
+void acceptNextLogDialog(QStringList *texts = nullptr);
+
+// With MELO_JOURNEY_PICTURES naming a folder, the dialog as it stands on the screen, as
+// <name>.png.
+void saveDialogPicture(QWidget *dialog, const QString &name);
+
+// The dialog's OK button, found by its label as the user finds it.
+QPushButton *journeyOkButton(QDialog *dialog);
+
+// The values of the keys (mutagen's easy names, "title", "tracknumber" ...) as read by
+// python3-mutagen, each joined by "/" when there are several, "<none>" for a missing key;
+// empty with `error` set when mutagen fails or is missing.
+QStringList mutagenValues(const QString &path, const QStringList &keys, QString *error);
+
+// The column of the table that shows the data type; -1 when none does.
+int journeyColumn(AppMainWindow *window, const ModelDataType &type);
+
+// The texts of a column of the table, row by row.
+QStringList journeyColumnTexts(AppMainWindow *window, int column);
