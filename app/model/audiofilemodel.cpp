@@ -265,6 +265,9 @@ void AudioFileModel::applyRemoveOperation(ModelRemoveOperation *operation, int m
 void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int mode)
 {
     checkStore(operation->selection(), UpdateOperationOfAnotherStore);
+    // Never applied, it holds no tags of the files to go back to.
+    if (mode == ApplyMode::Undo && !operation->hasTakenSnapshots())
+        return;
     // Read through the const view: asking for the working tags to change them would make the
     // operation work out its changed cells again, here and for every listener after.
     QList<AudioFile *> files;
@@ -276,7 +279,15 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
         tags.append(mode == ApplyMode::Undo ? it->snapshot : it->working);
     }
     const AudioFileSelection changed = operation->changedCells();
-    m_modelData->replaceTags(files, tags, changed.filesByDataType().keys());
+    // At the first apply the operation keeps the tags the files had as its snapshots, rather
+    // than copies made when it was filled.
+    if (!operation->hasTakenSnapshots()) {
+        QList<AudioTag *> previous;
+        m_modelData->replaceTags(files, tags, changed.filesByDataType().keys(), &previous);
+        operation->takeSnapshots(files, previous);
+    } else {
+        m_modelData->replaceTags(files, tags, changed.filesByDataType().keys());
+    }
 
     const QList<AudioFile *> displayed = m_modelData->displayedFiles();
     const QSet<AudioFile *> shown(displayed.cbegin(), displayed.cend());

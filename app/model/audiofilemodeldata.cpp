@@ -133,7 +133,7 @@ void AudioFileModelData::addAudioFiles(const QList<AudioFile *> &files)
 }
 
 void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QList<AudioTag *> &tags,
-                                     const QList<ModelDataType> &dataTypes)
+                                     const QList<ModelDataType> &dataTypes, QList<AudioTag *> *previousTags)
 {
     if (files.size() != tags.size())
         throw Exception(TagCountMismatch, {files.size(), tags.size()});
@@ -143,13 +143,20 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
         if (!file || file->parent() != this)
             throw Exception(FileNotInStore, {file ? QDir::toNativeSeparators(file->filePath()) : QString()});
     }
+    if (previousTags) {
+        previousTags->clear();
+        previousTags->reserve(files.size());
+    }
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
         std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
         file->setTag(tags.at(i) ? tags.at(i)->clone() : nullptr, TagType::Combined);
         Q_EMIT combinedTagReplaced(file, previous.get());
-        if (previous && previous->parent())
-            previous.release(); // kept by a listener
+        const bool kept = previous && previous->parent();
+        if (previousTags)
+            previousTags->append(kept ? previous->clone() : previous.release());
+        if (kept)
+            previous.release(); // the listener's now
     }
 
     const QSet<ModelDataType> changedTypes(dataTypes.cbegin(), dataTypes.cend());

@@ -60,9 +60,11 @@ public:
     // Gives file i a copy of tag i as its combined tag (a null tag removes all its tags) and
     // drops the cached cells of those files and data types; the browse tree is rebuilt only
     // when one of them is a type grouping looks at. Throws when the lists differ in
-    // length or a file is not this store's, before anything changes.
+    // length or a file is not this store's, before anything changes. With previousTags the
+    // files' previous combined tags (null for none) go there in the files' order, owned by
+    // the caller (a copy where a listener kept one), instead of being deleted.
     void replaceTags(const QList<AudioFile *> &files, const QList<AudioTag *> &tags,
-                     const QList<ModelDataType> &dataTypes);
+                     const QList<ModelDataType> &dataTypes, QList<AudioTag *> *previousTags = nullptr);
     void removeAudioFiles(const QList<AudioFile *> &files);
     // Deletes the owned files that are neither loaded nor referenced.
     void releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles);

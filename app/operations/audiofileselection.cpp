@@ -39,7 +39,14 @@ template<typename Key, typename Value>
 void removeFromAll(QHash<Key, QSet<Value>> &map, const Value &value)
 {
     for (auto it = map.begin(); it != map.end();) {
-        if (it.value().remove(value) && it.value().isEmpty())
+        // Asked first: removing from a set that is shared copies it, even when the value
+        // is not in it.
+        if (!it.value().contains(value)) {
+            ++it;
+            continue;
+        }
+        it.value().remove(value);
+        if (it.value().isEmpty())
             it = map.erase(it);
         else
             ++it;
@@ -71,13 +78,20 @@ void AudioFileSelection::insert(const QList<AudioFile *> &files, const QList<Mod
 {
     if (files.isEmpty() || dataTypes.isEmpty())
         return;
+    // Files new to the selection share one set of the data types until one of them changes:
+    // thousands of files with the same changed columns make one set, not thousands.
+    const QSet<ModelDataType> types(dataTypes.cbegin(), dataTypes.cend());
+    m_dataTypesByFile.reserve(m_dataTypesByFile.size() + files.size());
     for (AudioFile *file : files) {
-        QSet<ModelDataType> &types = m_dataTypesByFile[file];
-        for (const ModelDataType &type : dataTypes)
-            types.insert(type);
+        const auto it = m_dataTypesByFile.find(file);
+        if (it == m_dataTypesByFile.end())
+            m_dataTypesByFile.insert(file, types);
+        else
+            it->unite(types);
     }
-    for (const ModelDataType &type : dataTypes) {
+    for (const ModelDataType &type : types) {
         QSet<AudioFile *> &typeFiles = m_filesByDataType[type];
+        typeFiles.reserve(typeFiles.size() + files.size());
         for (AudioFile *file : files)
             typeFiles.insert(file);
     }

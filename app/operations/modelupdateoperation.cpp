@@ -1,6 +1,7 @@
 #include "app/operations/modelupdateoperation.h"
 
 #include <algorithm>
+#include <map>
 
 #include "app/identification/updateset.h"
 #include "app/model/iaudiofilemodel.h"
@@ -51,8 +52,8 @@ ModelUpdateOperation::ModelUpdateOperation(const AudioFileSelection &selection, 
     : ModelOperation(selection, parent),
       m_changedCellsCache(selection.model())
 {
-    // Its children are the tag copies, two for every file; nothing handles child events here,
-    // and one would be sent for every copy made and deleted.
+    // Its children are the tag copies, up to two for every file; nothing handles child events
+    // here, and one would be sent for every copy made and deleted.
     muteChildEvents(this);
 }
 
@@ -61,12 +62,11 @@ void ModelUpdateOperation::cloneTag(AudioFile *file)
     if (m_tagCopies.contains(file))
         return;
     TagCopies copies;
-    if (const AudioTag *tag = file->combinedTag()) {
+    const AudioTag *tag = file->combinedTag();
+    copies.working = tag ? tag->clone(this) : new AudioTag(this);
+    // Once applied there is no later hand-over to take the snapshot from.
+    if (m_snapshotsTaken && tag)
         copies.snapshot = tag->clone(this);
-        copies.working = tag->clone(this);
-    } else {
-        copies.working = new AudioTag(this);
-    }
     m_tagCopies.insert(file, copies);
 }
 
@@ -77,10 +77,21 @@ AudioTag *ModelUpdateOperation::workingTag(AudioFile *file)
     return m_tagCopies.value(file).working;
 }
 
-AudioTag *ModelUpdateOperation::snapshotTag(AudioFile *file)
+const AudioTag *ModelUpdateOperation::snapshotTag(AudioFile *file)
 {
     cloneTag(file);
-    return m_tagCopies.value(file).snapshot;
+    return snapshotOf(file);
+}
+
+const AudioTag *ModelUpdateOperation::snapshotOf(AudioFile *file) const
+{
+    const auto entry = m_tagCopies.constFind(file);
+    return entry == m_tagCopies.cend() ? nullptr : snapshotOf(file, *entry);
+}
+
+const AudioTag *ModelUpdateOperation::snapshotOf(AudioFile *file, const TagCopies &copies) const
+{
+    return m_snapshotsTaken ? copies.snapshot : file->combinedTag();
 }
 
 QList<AudioTag *> ModelUpdateOperation::workingTags()
@@ -92,11 +103,11 @@ QList<AudioTag *> ModelUpdateOperation::workingTags()
     return tags;
 }
 
-QList<AudioTag *> ModelUpdateOperation::snapshotTags() const
+QList<const AudioTag *> ModelUpdateOperation::snapshotTags() const
 {
-    QList<AudioTag *> tags;
-    for (const TagCopies &copies : m_tagCopies)
-        tags.append(copies.snapshot);
+    QList<const AudioTag *> tags;
+    for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it)
+        tags.append(snapshotOf(it.key(), *it));
     return tags;
 }
 
@@ -110,15 +121,46 @@ void ModelUpdateOperation::clearTagCopies()
     m_tagCopies.clear();
 }
 
+void ModelUpdateOperation::takeSnapshots(const QList<AudioFile *> &files,
+                                         const QList<AudioTag *> &previousTags)
+{
+    Q_ASSERT(files.size() == previousTags.size() && files.size() == m_tagCopies.size());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        AudioTag *previous = previousTags.value(i);
+        const auto entry = m_tagCopies.find(files.at(i));
+        if (entry == m_tagCopies.end()) {
+            delete previous;
+            continue;
+        }
+        if (previous)
+            setParentAcrossThreads(previous, this);
+        entry->snapshot = previous;
+    }
+    m_snapshotsTaken = true;
+}
+
 AudioFileSelection ModelUpdateOperation::changedCells()
 {
     if (m_changedCellsDirty) {
         m_changedCellsDirty = false;
         m_changedCellsCache.clear();
+        // Files grouped by their changed item types and each group inserted at once: a
+        // replace over thousands of files mostly changes the same columns in each.
+        std::map<QList<int>, QList<AudioFile *>> filesByChangedTypes;
         for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it) {
-            for (int itemType : AudioTag::differingItemTypes(it->snapshot, it->working))
-                m_changedCellsCache.insertCell(it.key(),
-                                               ModelDataType(ModelDataType::CategoryTagItem, itemType));
+            const QSet<int> types = AudioTag::differingItemTypes(snapshotOf(it.key(), *it), it->working);
+            if (types.isEmpty())
+                continue;
+            QList<int> key(types.cbegin(), types.cend());
+            std::sort(key.begin(), key.end());
+            filesByChangedTypes[key].append(it.key());
+        }
+        for (const auto &[itemTypes, files] : filesByChangedTypes) {
+            QList<ModelDataType> dataTypes;
+            dataTypes.reserve(itemTypes.size());
+            for (int itemType : itemTypes)
+                dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
+            m_changedCellsCache.insert(files, dataTypes);
         }
     }
     return m_changedCellsCache;
@@ -131,7 +173,7 @@ QList<TagItem *> ModelUpdateOperation::workingItems(AudioFile *file, int itemTyp
 
 QList<TagItem *> ModelUpdateOperation::snapshotItems(AudioFile *file, int itemType) const
 {
-    return itemsOf(m_tagCopies.value(file).snapshot, itemType);
+    return itemsOf(snapshotOf(file), itemType);
 }
 
 bool ModelUpdateOperation::isCellChanged(AudioFile *file, const ModelDataType &dataType) const
@@ -146,7 +188,7 @@ QList<TagItem *> ModelUpdateOperation::mergedItems(AudioFile *file, int itemType
     const auto entry = m_tagCopies.constFind(file);
     if (entry == m_tagCopies.cend())
         return {};
-    const AudioTag *snapshot = entry->snapshot;
+    const AudioTag *snapshot = snapshotOf(file, *entry);
     const AudioTag *working = entry->working;
     if (!snapshot || !working)
         return itemsOf(snapshot ? snapshot : working, itemType);
@@ -249,7 +291,8 @@ void ModelUpdateOperation::restrictToUpdateSet(const UpdateSet &set, const QList
                               clonedItems(mergedItems(file, artwork, MergeMode::MergeLargerImage), working));
             continue;
         }
-        AudioTag *result = it->snapshot ? it->snapshot->clone(&temporary) : new AudioTag(&temporary);
+        const AudioTag *snapshot = snapshotOf(file, *it);
+        AudioTag *result = snapshot ? snapshot->clone(&temporary) : new AudioTag(&temporary);
         for (auto mode = set.dataTypes.cbegin(); mode != set.dataTypes.cend(); ++mode) {
             if (!mode.key().isTagItem())
                 continue;
@@ -283,6 +326,9 @@ void ModelUpdateOperation::composeDescription()
 
 void ModelUpdateOperation::apply()
 {
+    // The files' tags may have changed since the cells were last worked out.
+    if (!m_snapshotsTaken)
+        m_changedCellsDirty = true;
     if (description().isEmpty())
         composeDescription();
     applyThroughModel(&IAudioFileModel::applyUpdateOperation, this, ApplyMode::Apply);

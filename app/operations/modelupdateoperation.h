@@ -26,33 +26,45 @@ enum ModelUpdateOperationTextId : quint32 {
     DataTypesDescriptionTextId = 0x7AAD7533u,     // [data types, files caption]
 };
 
-// A change of tags: for each touched file a snapshot of its combined tag as it was and a
-// working copy that editors change. Applying gives the files copies of the working tags,
-// undoing copies of the snapshots. The operation is filled before it is applied; afterwards
-// its tags stay as they are.
+// A change of tags: for each touched file a working copy that editors change and a snapshot
+// of the file's combined tag as it was. Until the first apply the snapshot is the file's own
+// tag as it stands; applying takes that tag over from the file, so that undo gives back
+// exactly what the file had, and gives the file a copy of the working tag. Undoing gives
+// the files copies of the snapshots, redoing copies of the working tags again. The operation
+// is filled before it is applied; afterwards its tags stay as they are.
 class ModelUpdateOperation : public ModelOperation
 {
     Q_OBJECT
 public:
     struct TagCopies {
-        AudioTag *snapshot = nullptr; // null when the file had no combined tag
+        // Owned from the first apply on; null before it (snapshotOf() reads the file's own
+        // tag then) and when the file had no combined tag.
+        AudioTag *snapshot = nullptr;
         AudioTag *working = nullptr;
     };
 
     explicit ModelUpdateOperation(const AudioFileSelection &selection, QObject *parent = nullptr);
 
-    // Makes the file's pair on first access; the snapshot is taken then, not at apply.
+    // Makes the file's working copy on first access.
     void cloneTag(AudioFile *file);
     // The same object on every call for one file. The caller may change it, so the changed
     // cells are computed afresh on the next request.
     AudioTag *workingTag(AudioFile *file);
-    AudioTag *snapshotTag(AudioFile *file);
+    // Makes the file's entry like workingTag; null when the file had no combined tag. Before
+    // the first apply this is the file's own tag: read it, never change it.
+    const AudioTag *snapshotTag(AudioFile *file);
+    // The same without making an entry: null when the file has none.
+    const AudioTag *snapshotOf(AudioFile *file) const;
     const QMap<AudioFile *, TagCopies> &tagCopies() const { return m_tagCopies; }
     // In the order of the files (by pointer), which every list below follows.
     QList<AudioFile *> files() const { return m_tagCopies.keys(); }
     QList<AudioTag *> workingTags();
-    QList<AudioTag *> snapshotTags() const;
+    QList<const AudioTag *> snapshotTags() const;
     void clearTagCopies();
+    // Called by the model at the first apply with every file of the operation and its
+    // previous combined tag (null for none): they become the snapshots, owned by the operation.
+    void takeSnapshots(const QList<AudioFile *> &files, const QList<AudioTag *> &previousTags);
+    bool hasTakenSnapshots() const { return m_snapshotsTaken; }
     // The cells whose items differ between snapshot and working copy.
     AudioFileSelection changedCells();
 
@@ -86,8 +98,10 @@ public:
 
 private:
     void composeDescription();
+    const AudioTag *snapshotOf(AudioFile *file, const TagCopies &copies) const;
 
     QMap<AudioFile *, TagCopies> m_tagCopies;
+    bool m_snapshotsTaken = false;
     bool m_changedCellsDirty = false;
     AudioFileSelection m_changedCellsCache;
 };

@@ -82,7 +82,7 @@ QJsonObject working(const ModelUpdateOperation *operation, AudioFile *file)
     const auto copies = operation->tagCopies().value(file);
     if (!copies.working)
         return {};
-    const QJsonObject before = TagReport::itemsByType(copies.snapshot);
+    const QJsonObject before = TagReport::itemsByType(operation->snapshotOf(file));
     const QJsonObject after = TagReport::itemsByType(copies.working);
     QStringList keys = before.keys() + after.keys();
     keys.removeDuplicates();

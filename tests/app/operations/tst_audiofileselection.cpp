@@ -135,6 +135,21 @@ private Q_SLOTS:
         QVERIFY(s.isEmpty());
     }
 
+    // Files inserted together start with the same data types; changing one file's cells
+    // leaves the others' alone.
+    void filesInsertedTogetherChangeAlone()
+    {
+        AudioFileSelection s(model(1));
+        s.insert({file(1), file(2), file(3)}, {type(1)});
+        s.insertCell(file(1), type(2));
+        s.insert({file(2)}, {type(3)});
+        s.removeAudioFile(file(3));
+        QCOMPARE(cells(s), QStringList({"1:1", "1:2", "2:1", "2:3"}));
+        s.removeDataType(type(1));
+        QCOMPARE(cells(s), QStringList({"1:2", "2:3"}));
+        QCOMPARE(s.filesByDataType().value(type(2)), QSet<AudioFile *>({file(1)}));
+    }
+
     void copiesAreIndependent()
     {
         AudioFileSelection a = selectionOf({"1:1"});

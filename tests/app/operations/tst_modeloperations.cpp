@@ -13,6 +13,7 @@
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/modelupdateoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/image/codedimage.h"
@@ -156,8 +157,9 @@ private Q_SLOTS:
         QCOMPARE(table.store.ownedFiles(), QSet<AudioFile *>({two}));
     }
 
-    // The snapshot is taken at the first access, not at apply; a file without a combined tag
-    // gets an empty working copy, no snapshot, and no tag again on undo.
+    // The working copy is made at the first access; the snapshot is the file's tag as it stands
+    // until apply, so undo restores what the file had when the change was applied. A file
+    // without a combined tag gets an empty working copy, no snapshot, and no tag again on undo.
     void snapshotsAndWorkingCopies()
     {
         AudioFileFactory factory;
@@ -172,17 +174,18 @@ private Q_SLOTS:
         tagged->tags()
             .value(TagType::Combined)
             ->setItemValue(TagItemType::Title, QStringLiteral("Meanwhile"));
-        QCOMPARE(operation->snapshotTag(tagged)->itemText(TagItemType::Title), QStringLiteral("Before"));
+        QCOMPARE(operation->snapshotTag(tagged)->itemText(TagItemType::Title), QStringLiteral("Meanwhile"));
         QCOMPARE(working->itemText(TagItemType::Title), QStringLiteral("Before"));
         QVERIFY(working != tagged->tags().value(TagType::Combined));
+        // Applying would set the title back: that shows as a change.
+        QCOMPARE(operation->changedCells().cellCount(), 1);
+        QVERIFY(operation->isCellChanged(tagged, Title));
 
         AudioTag *bareWorking = operation->workingTag(bare);
         QVERIFY(bareWorking);
         QVERIFY(bareWorking->itemList().isEmpty());
         QCOMPARE(operation->snapshotTag(bare), nullptr);
         QVERIFY(operation->snapshotTags().contains(nullptr));
-        // Nothing changed yet: no changed cells, whatever the file's tag did meanwhile.
-        QVERIFY(operation->changedCells().isEmpty());
 
         // Editors ask for the working copy when they change it, which marks the cells for a
         // fresh computation.
@@ -202,7 +205,7 @@ private Q_SLOTS:
         // The files got copies: editing the operation's tags afterwards leaves them alone.
         QVERIFY(tagged->tags().value(TagType::Combined) != working);
         table.queue.undo();
-        QCOMPARE(combinedTexts(tagged, TagItemType::Title), QStringList({"Before"}));
+        QCOMPARE(combinedTexts(tagged, TagItemType::Title), QStringList({"Meanwhile"}));
         QCOMPARE(combinedTexts(bare, TagItemType::Artist), QStringList({"<no tag>"}));
         QVERIFY(bare->tags().isEmpty());
 
@@ -210,6 +213,61 @@ private Q_SLOTS:
         QVERIFY(operation->tagCopies().isEmpty());
         QVERIFY(operation->changedCells().isEmpty());
         QVERIFY(operation->referencedAudioFiles().isEmpty());
+    }
+
+    // Applying keeps the tag the file had as the snapshot: that very tag when nobody else
+    // keeps it, a copy when a listener does (the modified-cell tracker keeps a file's loaded
+    // tag at its first change). Undo and redo, back and forth, give every side back exactly,
+    // and the file never shares a tag with an operation.
+    void applyKeepsThePreviousTag()
+    {
+        AudioFileFactory factory;
+        Table table;
+        AudioFile *file = factory.create(
+            "one.mp3",
+            {{TagItemType::Title, QStringLiteral("One")}, {TagItemType::Artist, QStringLiteral("Band")}});
+        table.insert({file});
+        QList<std::shared_ptr<AudioTag>> states{std::shared_ptr<AudioTag>(file->combinedTag()->clone())};
+
+        auto *first = new ModelUpdateOperation(table.selection());
+        first->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("Two"));
+        AudioTag *loaded = file->combinedTag();
+        table.queue.apply(first);
+        QCOMPARE(table.window.modifiedSelectionTracker()->savedTag(file), loaded);
+        QVERIFY(first->snapshotTag(file) != loaded);
+        QVERIFY(AudioTag::differingItemTypes(first->snapshotTag(file), states.at(0).get()).isEmpty());
+        states.append(std::shared_ptr<AudioTag>(file->combinedTag()->clone()));
+
+        auto *second = new ModelUpdateOperation(table.selection());
+        second->workingTag(file)->setItemValue(TagItemType::Artist, QStringLiteral("Other"));
+        AudioTag *applied = file->combinedTag();
+        table.queue.apply(second);
+        QCOMPARE(second->snapshotTag(file), applied);
+        states.append(std::shared_ptr<AudioTag>(file->combinedTag()->clone()));
+        QCOMPARE(combinedTexts(file, TagItemType::Title), QStringList({"Two"}));
+        QCOMPARE(combinedTexts(file, TagItemType::Artist), QStringList({"Other"}));
+
+        const auto expectState = [&](int state) {
+            const AudioTag *tag = file->combinedTag();
+            QVERIFY(tag);
+            QVERIFY2(AudioTag::differingItemTypes(tag, states.at(state).get()).isEmpty(),
+                     qPrintable(QStringLiteral("state %1").arg(state)));
+            for (const ModelUpdateOperation *operation : {first, second}) {
+                const ModelUpdateOperation::TagCopies copies = operation->tagCopies().value(file);
+                QVERIFY(tag != copies.snapshot && tag != copies.working);
+            }
+        };
+        const QList<QPair<bool, int>> steps{{false, 1}, {false, 0}, {true, 1},  {true, 2},
+                                            {false, 1}, {true, 2},  {false, 1}, {false, 0}};
+        for (const auto &[redo, state] : steps) {
+            if (redo)
+                table.queue.redo();
+            else
+                table.queue.undo();
+            expectState(state);
+        }
+        QCOMPARE(table.column(0), QStringList({"One"}));
+        QCOMPARE(table.column(1), QStringList({"Band"}));
     }
 
     // The description names up to five changed data types, in column order, and the files.
