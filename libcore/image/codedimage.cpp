@@ -3,8 +3,10 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QSet>
+
+#include <mutex>
 
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
@@ -14,7 +16,7 @@
 namespace {
 
 struct DataPool {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;
     QSet<QByteArray> arrays;
 };
 

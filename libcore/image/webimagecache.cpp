@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QMap>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <QMutex>
+
+#include <mutex>
 
 #include "libcore/log/exception.h"
 #include "libcore/net/network.h"
@@ -16,7 +18,7 @@ struct Entry {
 };
 
 struct CacheState {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;
     QMap<QString, Entry> entries; // ascending URL order decides between equal times
     qint64 maximum = 64 * 1024 * 1024;
     qint64 held = 0;

@@ -4,7 +4,7 @@
 
 namespace {
 struct Registry {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;
     QList<Logger *> loggers;
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QVariantList>
+
+#include <mutex>
 
 #include "libcore/log/logmessage.h"
 
@@ -37,7 +39,7 @@ public:
     static void error(quint32 code, const QVariantList &arguments = {});
 
 protected:
-    mutable QRecursiveMutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
 
 private:
     bool m_showTimestamp = true;

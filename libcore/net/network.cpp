@@ -14,9 +14,9 @@
 #include "libcore/net/extnetworkrequest.h"
 #include "libcore/progress/combinedprogressobject.h"
 
-QRecursiveMutex &networkMutex()
+std::recursive_mutex &networkMutex()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 

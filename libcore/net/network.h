@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QString>
+
+#include <mutex>
 
 class ExtNetworkReply;
 class ExtNetworkRequest;
@@ -29,7 +31,7 @@ enum NetworkTextId : quint32 {
 constexpr int MaxRedirects = 10;
 
 // Serialises every request of the process, from its start until its reply is complete.
-QRecursiveMutex &networkMutex();
+std::recursive_mutex &networkMutex();
 
 // Sends one request through the calling thread's manager. Network failures never throw:
 // the reply's status and error texts tell the outcome. A synchronous request waits in a

@@ -7,9 +7,10 @@ CombinedProgressObject::CombinedProgressObject(QObject *parent)
 {
 }
 
+// The children are asked without this object's lock, as in onChildProgressUpdated: a child
+// holds its own lock while its update comes up into this object.
 double CombinedProgressObject::progress() const
 {
-    QMutexLocker lock(&m_mutex);
     switch (state()) {
     case Running:
         break;
@@ -18,17 +19,18 @@ double CombinedProgressObject::progress() const
     default:
         return 0.0;
     }
-    if (m_children.isEmpty())
+    const QList<Entry> entries = children();
+    if (entries.isEmpty())
         return 0.0;
-    if (m_children.size() == 1)
-        return m_children.first().child->progress();
+    if (entries.size() == 1)
+        return entries.first().child->progress();
     double weights = 0.0;
-    for (const Entry &entry : m_children)
+    for (const Entry &entry : entries)
         weights += entry.weight;
     if (weights == 0.0)
         return 0.0;
     double sum = 0.0;
-    for (const Entry &entry : m_children)
+    for (const Entry &entry : entries)
         sum += entry.child->progress() * entry.weight;
     return qBound(0.0, sum / weights, 1.0);
 }
@@ -81,13 +83,16 @@ QList<CombinedProgressObject::Entry> CombinedProgressObject::children() const
     return m_children;
 }
 
+// A child's update arrives while the child holds its own lock (its signal is emitted under
+// it); holding this object's lock while asking the children in turn would take two progress
+// locks in both orders, which two threads can do at once.
 void CombinedProgressObject::onChildProgressUpdated()
 {
-    QMutexLocker lock(&m_mutex);
-    bool allFinished = !m_children.isEmpty();
+    const QList<Entry> entries = children();
+    bool allFinished = !entries.isEmpty();
     bool anyCanceled = false;
     bool anyRunning = false;
-    for (const Entry &entry : std::as_const(m_children)) {
+    for (const Entry &entry : entries) {
         const bool finished = entry.child->isFinished();
         allFinished = allFinished && finished;
         anyCanceled = anyCanceled || entry.child->isCanceled();
@@ -98,8 +103,11 @@ void CombinedProgressObject::onChildProgressUpdated()
     } else if (anyCanceled) {
         cancel();
     } else {
-        if (anyRunning && state() == Idle)
-            setState(Running);
+        if (anyRunning) {
+            QMutexLocker lock(&m_mutex);
+            if (state() == Idle)
+                setState(Running);
+        }
         Q_EMIT progressUpdated();
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QString>
 #include <QVariantList>
+
+#include <mutex>
 
 enum ProgressState : int {
     Idle = 0,
@@ -52,7 +54,9 @@ protected:
     ProgressState state() const;
     void setState(ProgressState state);
 
-    mutable QRecursiveMutex m_mutex;
+    // The standard library's mutex rather than QRecursiveMutex, here and across the core
+    // library: the thread sanitizer sees its locking, which happens inside Qt for Qt's.
+    mutable std::recursive_mutex m_mutex;
 
 private:
     QString m_statusText;

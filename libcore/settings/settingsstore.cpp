@@ -6,8 +6,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QSet>
+
+#include <mutex>
 
 #include <atomic>
 
@@ -30,7 +32,7 @@ QDomDocument emptyDocument()
 }
 
 struct State {
-    QRecursiveMutex mutex;
+    std::recursive_mutex mutex;
     QDomDocument current = emptyDocument();
     QDomDocument defaults = emptyDocument();
     QHash<QString, QString> cache;

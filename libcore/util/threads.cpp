@@ -5,10 +5,12 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QSharedPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <mutex>
 
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
@@ -16,9 +18,9 @@
 namespace {
 
 // Re-parenting and the hand-over of a cross-thread deletion never interleave.
-QRecursiveMutex &crossThreadMutex()
+std::recursive_mutex &crossThreadMutex()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 

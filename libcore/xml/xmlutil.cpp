@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QDomNamedNodeMap>
 #include <QMutexLocker>
-#include <QRecursiveMutex>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <mutex>
 
 #include <cstring>
 
@@ -22,9 +24,9 @@ constexpr quint32 LoadFileFailed = 2758347452;
 constexpr quint32 AppendElementFailed = 711442417;
 constexpr quint32 InsertElementFailed = 3564452063;
 
-QRecursiveMutex &parsingLock()
+std::recursive_mutex &parsingLock()
 {
-    static QRecursiveMutex mutex;
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
