@@ -1,6 +1,7 @@
 #include "app/model/audiofilemodel.h"
 
 #include <QBrush>
+#include <QMap>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -156,12 +157,17 @@ AudioFileSelection AudioFileModel::cellSelection(const QItemSelection &selection
 {
     AudioFileSelection result(this);
     const QList<AudioFile *> files = m_modelData->displayedFiles();
+    // The rows of ranges over the same columns go in together, so that they share one set
+    // of data types: a sorted table's rows map to many ranges here.
+    QMap<std::pair<int, int>, QList<AudioFile *>> rowsByColumns;
     for (const QItemSelectionRange &range : normalizeSelection(selection)) {
         const QRect r = selectionRangeBounds(range);
         if (r.top() < 0 || r.left() < 0 || r.bottom() >= files.size() || r.right() >= m_dataTypes.size())
             continue;
-        result.insert(files.mid(r.top(), r.height()), m_dataTypes.mid(r.left(), r.width()));
+        rowsByColumns[{r.left(), r.width()}].append(files.mid(r.top(), r.height()));
     }
+    for (auto it = rowsByColumns.cbegin(); it != rowsByColumns.cend(); ++it)
+        result.insert(it.value(), m_dataTypes.mid(it.key().first, it.key().second));
     return result;
 }
 

@@ -80,16 +80,36 @@ QVariant AudioFileModelData::data(AudioFile *file, const ModelDataType &dataType
 {
     if (role != Qt::DisplayRole && role != RawValueRole && role != SortValueRole)
         return QVariant();
-    QHash<CellKey, QVariant> &cells = m_cellCache[file];
     const CellKey key{dataType, role};
-    const auto cached = cells.constFind(key);
-    if (cached != cells.constEnd())
-        return *cached;
+    {
+        const FileCells &cells = cachedCells(file);
+        const auto cached = cells.constFind(key);
+        if (cached != cells.constEnd())
+            return *cached;
+    }
     QVariant value = dataTypeValue(file, dataType, role);
     if (role == Qt::DisplayRole && value.typeId() == QMetaType::QString)
         value = shortDisplayText(value.toString());
-    cells.insert(key, value);
+    cachedCells(file).insert(key, value);
     return value;
+}
+
+AudioFileModelData::FileCells &AudioFileModelData::cachedCells(AudioFile *file)
+{
+    const auto found = m_cellCache.find(file);
+    if (found != m_cellCache.end())
+        return *found;
+    if (m_cellCache.size() >= CachedFilesPerGeneration) {
+        m_olderCellCache = std::move(m_cellCache);
+        m_cellCache = {};
+    }
+    return m_cellCache[file] = m_olderCellCache.take(file);
+}
+
+void AudioFileModelData::dropCachedCells(AudioFile *file)
+{
+    m_cellCache.remove(file);
+    m_olderCellCache.remove(file);
 }
 
 MimeDataEntry *AudioFileModelData::createMimeDataEntry(AudioFile *file, const ModelDataType &dataType,
@@ -160,11 +180,13 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
     }
 
     const QSet<ModelDataType> changedTypes(dataTypes.cbegin(), dataTypes.cend());
-    for (AudioFile *file : files) {
-        const auto cells = m_cellCache.find(file);
-        if (cells == m_cellCache.end())
-            continue;
-        cells->removeIf([&](const auto &entry) { return changedTypes.contains(entry.key().dataType); });
+    for (QHash<AudioFile *, FileCells> *cache : {&m_cellCache, &m_olderCellCache}) {
+        for (AudioFile *file : files) {
+            const auto cells = cache->find(file);
+            if (cells == cache->end())
+                continue;
+            cells->removeIf([&](const auto &entry) { return changedTypes.contains(entry.key().dataType); });
+        }
     }
     // Rebuilding the tree walks every loaded file; a change of titles or track numbers
     // leaves it as it is.
@@ -193,7 +215,7 @@ void AudioFileModelData::removeAudioFiles(const QList<AudioFile *> &files)
     }
     setDisplayedFiles(remaining);
     for (AudioFile *file : removed) {
-        m_cellCache.remove(file);
+        dropCachedCells(file);
         m_loadedFiles.remove(file);
     }
     updateBrowsingNodes();
@@ -214,7 +236,7 @@ void AudioFileModelData::releaseUnusedAudioFiles(const QSet<AudioFile *> &refere
     for (AudioFile *file : std::as_const(candidates)) {
         Q_EMIT audioFileAboutToBeDeleted(file);
         m_ownedFiles.remove(file);
-        m_cellCache.remove(file);
+        dropCachedCells(file);
         delete file;
     }
 }

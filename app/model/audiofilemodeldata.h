@@ -50,6 +50,9 @@ public:
     QStringList path() const override { return m_browsePath; }
     bool setPath(const QStringList &path) override;
 
+    // How many files' cells each of the cache's two generations holds (see m_cellCache).
+    static constexpr qsizetype CachedFilesPerGeneration = 1024;
+
     // Roles display, RawValueRole and SortValueRole, computed once and then served from the
     // cache; display texts have their line feeds shown as U+23CE and are cut at 128 code points.
     QVariant data(AudioFile *file, const ModelDataType &dataType, int role);
@@ -93,7 +96,11 @@ Q_SIGNALS:
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);
 
 private:
-    // The cache is kept per file, so that dropping one file's cells touches no other's.
+    // The cache is kept per file, so that dropping one file's cells touches no other's. It
+    // is bounded: files are cached in two generations of at most CachedFilesPerGeneration
+    // each; when the newer one is full it becomes the older one and the oldest is dropped,
+    // and a file found in the older one moves to the newer. What is on screen stays cached,
+    // while a walk over every row (copying all cells) keeps only the last files' cells.
     struct CellKey {
         ModelDataType dataType;
         int role = 0;
@@ -112,7 +119,13 @@ private:
     QSet<AudioFile *> m_ownedFiles;
     QSet<AudioFile *> m_loadedFiles;
     QList<AudioFile *> m_displayedFiles;
-    QHash<AudioFile *, QHash<CellKey, QVariant>> m_cellCache;
+    using FileCells = QHash<CellKey, QVariant>;
+    // The cells of the file, moved into the newer generation (made when missing).
+    FileCells &cachedCells(AudioFile *file);
+    void dropCachedCells(AudioFile *file);
+
+    QHash<AudioFile *, FileCells> m_cellCache;
+    QHash<AudioFile *, FileCells> m_olderCellCache;
     AudioFileBrowsingNode *m_rootNode = nullptr;
     QStringList m_browsePath;
 };

@@ -1,25 +1,49 @@
 #include "app/operations/audiofileselection.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
-// Intersects or subtracts each set of `map` with the set of the same key in `other`,
-// erasing keys whose set became empty.
-template<typename Key, typename Value>
-void narrow(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> &other, bool keep)
+// Where a non-empty set keeps its elements: sets that share their data (copies not yet
+// changed) give the same address, without detaching either.
+template<typename Value>
+const void *storageOf(const QSet<Value> &set)
 {
+    return set.isEmpty() ? nullptr : static_cast<const void *>(&*set.cbegin());
+}
+
+// Gives every set of the map change(its set, the set of the same key in `other`, or null),
+// computing each distinct pair of storages once and handing the sets that shared before
+// one shared result: a selection of whole rows keeps one set of data types for all its
+// files (and one set of files for all its data types), and narrowing it keeps that so.
+// change returns false to keep the set unchanged; sets left empty are erased.
+template<typename Key, typename Value, typename Change>
+void changeShared(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> *other, Change change)
+{
+    struct Result {
+        QSet<Value> original; // held, so that its storage's address is not reused meanwhile
+        QSet<Value> changed;
+        bool differs = false;
+    };
+    QHash<std::pair<const void *, const void *>, Result> done;
     for (auto it = map.begin(); it != map.end();) {
-        const auto found = other.constFind(it.key());
-        if (found == other.constEnd()) {
-            if (keep)
-                it = map.erase(it);
-            else
-                ++it;
-            continue;
+        const QSet<Value> *with = nullptr;
+        if (other) {
+            const auto found = other->constFind(it.key());
+            if (found != other->constEnd())
+                with = &*found;
         }
-        if (keep)
-            it.value().intersect(*found);
-        else
-            it.value().subtract(*found);
+        const std::pair<const void *, const void *> id(storageOf(it.value()),
+                                                       with ? storageOf(*with) : nullptr);
+        auto known = done.find(id);
+        if (known == done.end()) {
+            Result result{it.value(), it.value(), false};
+            result.differs = change(result.changed, with);
+            known = done.insert(id, result);
+        }
+        if (known->differs)
+            it.value() = known->changed;
         if (it.value().isEmpty())
             it = map.erase(it);
         else
@@ -27,29 +51,69 @@ void narrow(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> &other, 
     }
 }
 
+// Intersects (keep) or subtracts each set of `map` with the set of the same key in `other`.
+template<typename Key, typename Value>
+void narrow(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> &other, bool keep)
+{
+    changeShared(map, &other, [keep](QSet<Value> &set, const QSet<Value> *with) {
+        if (!with) {
+            if (!keep)
+                return false;
+            set.clear();
+            return true;
+        }
+        // Only a set that loses elements is changed, so that the others stay shared.
+        const bool loses = std::any_of(set.cbegin(), set.cend(),
+                                       [&](const Value &value) { return with->contains(value) != keep; });
+        if (!loses)
+            return false;
+        if (keep)
+            set.intersect(*with);
+        else
+            set.subtract(*with);
+        return true;
+    });
+}
+
+// Adds each set of `other` to the set of the same key; a new key shares the other's set.
 template<typename Key, typename Value>
 void uniteMap(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> &other)
 {
-    for (auto it = other.constBegin(); it != other.constEnd(); ++it)
-        map[it.key()].unite(it.value());
+    for (auto it = other.constBegin(); it != other.constEnd(); ++it) {
+        const auto found = map.find(it.key());
+        if (found == map.end())
+            map.insert(it.key(), it.value());
+        else
+            found->unite(it.value());
+    }
 }
 
 // Removes the value from every set of the map, erasing sets that became empty.
 template<typename Key, typename Value>
 void removeFromAll(QHash<Key, QSet<Value>> &map, const Value &value)
 {
-    for (auto it = map.begin(); it != map.end();) {
-        // Asked first: removing from a set that is shared copies it, even when the value
-        // is not in it.
-        if (!it.value().contains(value)) {
-            ++it;
-            continue;
-        }
-        it.value().remove(value);
-        if (it.value().isEmpty())
-            it = map.erase(it);
+    changeShared(map, static_cast<const QHash<Key, QSet<Value>> *>(nullptr),
+                 [&value](QSet<Value> &set, const QSet<Value> *) {
+                     if (!set.contains(value))
+                         return false;
+                     set.remove(value);
+                     return true;
+                 });
+}
+
+// Adds the values to the sets of the keys; keys new to the map share one set of the values.
+template<typename Key, typename Value>
+void insertProduct(QHash<Key, QSet<Value>> &map, const QList<Key> &keys, const QList<Value> &values)
+{
+    const QSet<Value> valueSet(values.cbegin(), values.cend());
+    if (map.isEmpty())
+        map.reserve(keys.size());
+    for (const Key &key : keys) {
+        const auto found = map.find(key);
+        if (found == map.end())
+            map.insert(key, valueSet);
         else
-            ++it;
+            found->unite(valueSet);
     }
 }
 
@@ -78,23 +142,8 @@ void AudioFileSelection::insert(const QList<AudioFile *> &files, const QList<Mod
 {
     if (files.isEmpty() || dataTypes.isEmpty())
         return;
-    // Files new to the selection share one set of the data types until one of them changes:
-    // thousands of files with the same changed columns make one set, not thousands.
-    const QSet<ModelDataType> types(dataTypes.cbegin(), dataTypes.cend());
-    m_dataTypesByFile.reserve(m_dataTypesByFile.size() + files.size());
-    for (AudioFile *file : files) {
-        const auto it = m_dataTypesByFile.find(file);
-        if (it == m_dataTypesByFile.end())
-            m_dataTypesByFile.insert(file, types);
-        else
-            it->unite(types);
-    }
-    for (const ModelDataType &type : types) {
-        QSet<AudioFile *> &typeFiles = m_filesByDataType[type];
-        typeFiles.reserve(typeFiles.size() + files.size());
-        for (AudioFile *file : files)
-            typeFiles.insert(file);
-    }
+    insertProduct(m_dataTypesByFile, files, dataTypes);
+    insertProduct(m_filesByDataType, dataTypes, files);
 }
 
 void AudioFileSelection::insertCell(AudioFile *file, const ModelDataType &dataType)

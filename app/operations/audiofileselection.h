@@ -12,7 +12,10 @@ class IAudioFileModel;
 // A set of table cells, each a pair (audio file, data type), independent of rows and
 // columns: it stays valid while the table is sorted or its columns change. Kept twice,
 // by file and by data type, so that both questions are hash lookups. Copies share both
-// maps until one of them changes. Walks run in hash order, never in table order.
+// maps until one of them changes. The files of one insert share one set of its data types
+// (and its data types one set of its files) until a set changes, so that a selection of
+// whole rows costs an entry per file, not a set per file. Walks run in hash order, never
+// in table order.
 class AudioFileSelection
 {
 public:

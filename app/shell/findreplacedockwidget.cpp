@@ -97,7 +97,8 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     pageStack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setWidget(pageStack);
 
-    auto *resultWindow = new QMainWindow(pageStack, Qt::Widget);
+    auto *resultWindow = new QMainWindow(pageStack);
+    resultWindow->setWindowFlags(Qt::Widget); // a main window is made a window of its own
     resultWindow->setContextMenuPolicy(Qt::NoContextMenu);
     auto *central = new QWidget();
     resultWindow->setCentralWidget(central);

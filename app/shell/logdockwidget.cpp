@@ -82,7 +82,10 @@ LogDockWidget::LogDockWidget(BufferedLogger *logger, QWidget *parent)
     auto *stack = new QStackedWidget(this);
     stack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setWidget(stack);
-    innerWindow = new QMainWindow(stack, Qt::Widget);
+    innerWindow = new QMainWindow(stack);
+    // A main window is always made a window of its own, whatever its flags: as that it
+    // would stand apart from the dock and leave the dock empty.
+    innerWindow->setWindowFlags(Qt::Widget);
     innerWindow->setContextMenuPolicy(Qt::NoContextMenu);
     stack->addWidget(innerWindow);
 

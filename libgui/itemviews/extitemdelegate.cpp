@@ -1,12 +1,30 @@
 #include "libgui/itemviews/extitemdelegate.h"
 
 #include <QIcon>
+#include <QKeyEvent>
 #include <QImage>
 #include <QPixmap>
 
 ExtItemDelegate::ExtItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
+    // Enter in an editor both ends it through the base class's event filter and makes
+    // editors that report their own end send a signal to acceptSendingEditor: whichever
+    // comes second must find the editor ended and leave it alone.
+    connect(this, &QAbstractItemDelegate::closeEditor, this, &ExtItemDelegate::onEditorClosed);
+}
+
+bool ExtItemDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    const bool taken = QStyledItemDelegate::eventFilter(object, event);
+    // On Enter the base class commits and closes the editor a moment later (unless the
+    // input could not be fixed up): the editor's own report of its end comes too late.
+    if (!taken && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && object->isWidgetType())
+            markEnded(static_cast<QWidget *>(object));
+    }
+    return taken;
 }
 
 QWidget *ExtItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -30,6 +48,31 @@ void ExtItemDelegate::onEditorDestroyed(QObject *editor)
 {
     if (editor == m_editor)
         m_editor = nullptr;
+    m_endedEditors.remove(editor);
+}
+
+void ExtItemDelegate::onEditorClosed(QWidget *editor)
+{
+    if (!editor)
+        return;
+    if (editor == m_editor)
+        m_editor = nullptr;
+    // The view deletes a closed editor later; until then it may still send its end.
+    markEnded(editor);
+}
+
+void ExtItemDelegate::markEnded(QWidget *editor)
+{
+    if (m_endedEditors.contains(editor))
+        return;
+    m_endedEditors.insert(editor);
+    connect(editor, &QObject::destroyed, this, &ExtItemDelegate::onEditorDestroyed, Qt::UniqueConnection);
+}
+
+QWidget *ExtItemDelegate::openSender() const
+{
+    auto *editor = qobject_cast<QWidget *>(sender());
+    return editor && !m_endedEditors.contains(editor) ? editor : nullptr;
 }
 
 void ExtItemDelegate::acceptEditor()
@@ -43,7 +86,7 @@ void ExtItemDelegate::acceptEditor()
 
 void ExtItemDelegate::acceptSendingEditor()
 {
-    if (auto *editor = qobject_cast<QWidget *>(sender())) {
+    if (QWidget *editor = openSender()) {
         Q_EMIT commitData(editor);
         Q_EMIT closeEditor(editor, NoHint);
     }
@@ -57,7 +100,7 @@ void ExtItemDelegate::cancelEditor()
 
 void ExtItemDelegate::cancelSendingEditor()
 {
-    if (auto *editor = qobject_cast<QWidget *>(sender()))
+    if (QWidget *editor = openSender())
         Q_EMIT closeEditor(editor, NoHint);
 }
 

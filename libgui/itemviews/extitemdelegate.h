@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QPointer>
+#include <QSet>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 
 // The base of the program's delegates: it remembers the editor it has open, offers slots
-// that commit or cancel that editor, and draws a cell whose display value is an image,
-// pixmap, icon or colour as a picture fitted into the cell instead of text.
+// that commit or cancel that editor (or the sending one, unless it has ended already), and
+// draws a cell whose display value is an image, pixmap, icon or colour as a picture fitted
+// into the cell instead of text.
 class ExtItemDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -31,11 +33,19 @@ public Q_SLOTS:
     void cancelSendingEditor();
 
 protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private Q_SLOTS:
     void onEditorDestroyed(QObject *editor);
+    void onEditorClosed(QWidget *editor);
 
 private:
+    // The sending editor, unless it was closed already or is being closed.
+    QWidget *openSender() const;
+    void markEnded(QWidget *editor);
+
     mutable QWidget *m_editor = nullptr;
+    // Editors closed, or about to be closed by the base class, until they are deleted.
+    QSet<const QObject *> m_endedEditors;
 };

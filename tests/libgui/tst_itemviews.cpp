@@ -1,6 +1,8 @@
 #include <numeric>
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -345,6 +347,57 @@ private Q_SLOTS:
         delegate.cancelEditor();
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("new"));
         delegate.acceptSendingEditor(); // no sending widget: nothing happens
+    }
+
+    // An editor that reports its own end on Enter (as the tag editors do) is ended by the
+    // base class's event filter too: the data goes in once and the view hears of no
+    // editor that is not its own, in either order of the two.
+    void delegateEditorEndingItself_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("end reported later") << true;
+        QTest::newRow("end reported at once") << false;
+    }
+
+    void delegateEditorEndingItself()
+    {
+        QFETCH(bool, queued);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        struct Delegate : ExtItemDelegate {
+            bool queued = true;
+            mutable int commits = 0;
+            QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const override
+            {
+                auto *line = qobject_cast<QLineEdit *>(ExtItemDelegate::createEditor(parent, option, index));
+                connect(line, &QLineEdit::returnPressed, this, &ExtItemDelegate::acceptSendingEditor,
+                        queued ? Qt::QueuedConnection : Qt::DirectConnection);
+                return line;
+            }
+            void setModelData(QWidget *editor, QAbstractItemModel *model,
+                              const QModelIndex &index) const override
+            {
+                ++commits;
+                ExtItemDelegate::setModelData(editor, model, index);
+            }
+        } delegate;
+        delegate.queued = queued;
+        QStandardItemModel model(2, 1);
+        QTableView view;
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (int row = 0; row < 2; ++row) {
+            view.edit(model.index(row, 0));
+            QPointer<QLineEdit> line = qobject_cast<QLineEdit *>(delegate.editor());
+            QVERIFY(line);
+            line->setText(QStringLiteral("value %1").arg(row));
+            QTest::keyClick(line, Qt::Key_Return);
+            QTRY_VERIFY(!line);
+            QCOMPARE(model.data(model.index(row, 0)).toString(), QStringLiteral("value %1").arg(row));
+            QCOMPARE(delegate.commits, row + 1);
+        }
     }
 
     void tagEditorRegistry()

@@ -224,6 +224,47 @@ private Q_SLOTS:
         QVERIFY(!store.data(file, Title, Qt::DisplayRole).isValid());
     }
 
+    // The cache keeps the cells of the files read last: a file read before a walk over more
+    // files than the cache holds is read afresh, and one read again meanwhile is served from
+    // the cache; replacing a tag drops the cells wherever the cache keeps them.
+    void cellCacheIsBounded()
+    {
+        AudioFileModelData store;
+        const auto fileWithTitle = [&store](int n, const QString &title) {
+            auto *file = new AudioFile(QStringLiteral("/nowhere/%1.mp3").arg(n), &store);
+            auto *tag = new AudioTag;
+            tag->addItem(makeModelItem(TagItemType::Title, title));
+            file->setTag(tag, 0);
+            return file;
+        };
+        const qsizetype walk = 2 * AudioFileModelData::CachedFilesPerGeneration + 1;
+        QList<AudioFile *> files;
+        for (int n = 0; n < walk + 3; ++n)
+            files.append(fileWithTitle(n, QStringLiteral("old")));
+        store.addAudioFiles(files);
+        AudioFile *dropped = files.at(0);
+        AudioFile *kept = files.at(1);
+        AudioFile *replaced = files.at(2);
+        for (AudioFile *file : {dropped, kept, replaced}) {
+            QCOMPARE(store.data(file, Title, Qt::DisplayRole).toString(), QStringLiteral("old"));
+            file->combinedTag()->setItemValue(TagItemType::Title, QStringLiteral("changed behind"));
+        }
+        QObject owner;
+        for (qsizetype i = 3; i < files.size(); ++i) {
+            store.data(files.at(i), Title, Qt::DisplayRole);
+            if (i % (AudioFileModelData::CachedFilesPerGeneration / 2) == 0)
+                store.data(kept, Title, Qt::DisplayRole);
+            // Late enough that its cells went to the older generation.
+            if (i == AudioFileModelData::CachedFilesPerGeneration + 10) {
+                store.replaceTags({replaced}, {tagOf({{TagItemType::Title, QStringLiteral("new")}}, &owner)},
+                                  {Title});
+                QCOMPARE(store.data(replaced, Title, Qt::DisplayRole).toString(), QStringLiteral("new"));
+            }
+        }
+        QCOMPARE(store.data(dropped, Title, Qt::DisplayRole).toString(), QStringLiteral("changed behind"));
+        QCOMPARE(store.data(kept, Title, Qt::DisplayRole).toString(), QStringLiteral("old"));
+    }
+
     void replaceTagsFailures()
     {
         AudioFileFactory factory;

@@ -178,6 +178,76 @@ private Q_SLOTS:
         QCOMPARE(s.model(), model(3));
     }
 
+    // Blocks of rows: files 1-3 with types 1-2, then files 4-5 with types 2-3. Each change
+    // must give what the same change gives on a selection built cell by cell (no set
+    // shared between files, or data types, must change with another's), and the files of
+    // one block keep sharing one set of data types.
+    void blocks_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"1:1", "1:2", "2:1", "2:2", "3:1", "3:2", "4:2", "4:3", "5:2", "5:3"};
+        QTest::newRow("unchanged") << "none" << QStringList() << all;
+        QTest::newRow("insert cell") << "insertCell" << QStringList{"2:3"}
+                                     << QStringList{"1:1", "1:2", "2:1", "2:2", "2:3", "3:1",
+                                                    "3:2", "4:2", "4:3", "5:2", "5:3"};
+        QTest::newRow("remove file") << "removeAudioFile" << QStringList{"2:0"}
+                                     << QStringList{"1:1", "1:2", "3:1", "3:2", "4:2", "4:3", "5:2", "5:3"};
+        QTest::newRow("remove data type")
+            << "removeDataType" << QStringList{"0:2"} << QStringList{"1:1", "2:1", "3:1", "4:3", "5:3"};
+        QTest::newRow("subtract a cell")
+            << "subtract" << QStringList{"3:1"}
+            << QStringList{"1:1", "1:2", "2:1", "2:2", "3:2", "4:2", "4:3", "5:2", "5:3"};
+        QTest::newRow("intersect") << "intersect" << QStringList{"1:1", "2:1", "2:2", "5:3", "9:9"}
+                                   << QStringList{"1:1", "2:1", "2:2", "5:3"};
+        QTest::newRow("unite") << "unite" << QStringList{"1:3", "6:1"}
+                               << QStringList{"1:1", "1:2", "1:3", "2:1", "2:2", "3:1",
+                                              "3:2", "4:2", "4:3", "5:2", "5:3", "6:1"};
+    }
+
+    void blocks()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, other);
+        QFETCH(QStringList, expected);
+        const auto storage = [](const auto &set) { return static_cast<const void *>(&*set.cbegin()); };
+        AudioFileSelection blocks;
+        blocks.insert({file(1), file(2), file(3)}, {type(1), type(2)});
+        QCOMPARE(storage(blocks.dataTypesByFile()[file(1)]), storage(blocks.dataTypesByFile()[file(3)]));
+        QCOMPARE(storage(blocks.filesByDataType()[type(1)]), storage(blocks.filesByDataType()[type(2)]));
+        blocks.insert({file(4), file(5)}, {type(2), type(3)});
+        AudioFileSelection cellByCell =
+            selectionOf({"1:1", "1:2", "2:1", "2:2", "3:1", "3:2", "4:2", "4:3", "5:2", "5:3"});
+        QCOMPARE(blocks, cellByCell);
+        const AudioFileSelection copy = blocks; // shares everything until one side changes
+        const QStringList before = cells(copy);
+
+        const auto apply = [&](AudioFileSelection &s) {
+            const QStringList parts = other.value(0).split(u':');
+            if (operation == "insertCell")
+                s.insertCell(file(parts.at(0).toInt()), type(parts.at(1).toInt()));
+            else if (operation == "removeAudioFile")
+                s.removeAudioFile(file(parts.at(0).toInt()));
+            else if (operation == "removeDataType")
+                s.removeDataType(type(parts.at(1).toInt()));
+            else if (operation == "subtract")
+                s.subtract(selectionOf(other));
+            else if (operation == "intersect")
+                s.intersect(selectionOf(other));
+            else if (operation == "unite")
+                s.unite(selectionOf(other));
+        };
+        apply(blocks);
+        apply(cellByCell);
+        QCOMPARE(cells(blocks), expected);
+        QCOMPARE(cells(cellByCell), expected);
+        QCOMPARE(cells(copy), before);
+        // Files changed alike (or not at all) still share one set.
+        if (blocks.dataTypesByFile().contains(file(4)) && blocks.dataTypesByFile().contains(file(5)))
+            QCOMPARE(storage(blocks.dataTypesByFile()[file(4)]), storage(blocks.dataTypesByFile()[file(5)]));
+    }
+
     void emptyWalks()
     {
         const AudioFileSelection s;

@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QDropEvent>
 #include <QFile>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
@@ -201,6 +203,8 @@ private Q_SLOTS:
     // undo step, which undo takes back.
     void editInPlace()
     {
+        // Enter ends the editor twice over (the view's filter and the editor's own end).
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
         const QList<AudioFile *> files =
             addFiles({{{TagItemType::Title, "Old title"}}, {{TagItemType::Title, "x"}}});
         const int steps = int(w->operationQueue()->undoStack().size());
@@ -401,6 +405,11 @@ private Q_SLOTS:
     void logDockFilters()
     {
         LogDockWidget *dock = w->logDock();
+        // Its tool bar and table are drawn inside the dock, not in a window of their own;
+        // so are those of every dock built around a main window of its own.
+        QCOMPARE(dock->logTable->window(), static_cast<QWidget *>(w));
+        for (QMainWindow *inner : w->findChildren<QMainWindow *>())
+            QVERIFY2(!inner->isWindow(), qPrintable(inner->parentWidget()->metaObject()->className()));
         w->logger()->clear();
         Logger::warning(NotReplaceableTextId, {QStringLiteral("W")});
         Logger::info(FindQueryTitleTextId, {QStringLiteral("I")});
