@@ -150,21 +150,21 @@ void flushFile(const QString &path)
 {
     const QString file = withoutTrailingSlash(path);
     if (!QFileInfo(file).isFile())
-        throw Exception(2553308118u, {nativePath(file)}, true);
+        throw Exception(FlushFileNotAFileTextId, {nativePath(file)}, true);
     QFile device(file);
     if (!device.open(QIODevice::ReadOnly))
-        throw Exception(1072145764u, {nativePath(file)}, true);
+        throw Exception(FlushFileOpenFailedTextId, {nativePath(file)}, true);
     const bool flushed = ::fsync(device.handle()) == 0;
     device.close();
     if (!flushed)
-        throw Exception(2182063945u, {nativePath(file)}, true);
+        throw Exception(FlushFileFailedTextId, {nativePath(file)}, true);
 }
 
 void flushDirectory(const QString &path)
 {
     const QString folder = withoutTrailingSlash(path);
     if (!QFileInfo(folder).isDir())
-        throw Exception(348573331u, {nativePath(folder)}, true);
+        throw Exception(FlushFolderNotAFolderTextId, {nativePath(folder)}, true);
     // Best effort: a folder we may not open for reading still had its entries written by the
     // system, and a failure here must not turn a completed save into an error.
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -6,6 +6,13 @@
 
 class QProcess;
 
+enum PlatformServicesTextId : quint32 {
+    FlushFileNotAFileTextId = 2553308118u,    // "cannot write %1 to disk: it is not a file"
+    FlushFileOpenFailedTextId = 1072145764u,  // "cannot open %1 to write it to disk"
+    FlushFileFailedTextId = 2182063945u,      // "cannot write %1 to disk"
+    FlushFolderNotAFolderTextId = 348573331u, // "cannot write folder %1 to disk: it is not a folder"
+};
+
 // Drive-type codes as callers know them from the Windows API.
 enum DriveType : uint {
     DriveUnknown = 0,

@@ -50,14 +50,14 @@ QString bundleName(const QString &path)
 {
     const QString name = QFileInfo(withoutTrailingSlash(path)).bundleName();
     if (name.isEmpty())
-        throw Exception(2828412590u, {QDir::toNativeSeparators(path)}, true);
+        throw Exception(BundleNameMissingTextId, {QDir::toNativeSeparators(path)}, true);
     return name;
 }
 
 void setCurrentDirectory(const QString &path)
 {
     if (!QDir::setCurrent(withoutTrailingSlash(path)))
-        throw Exception(214804937u, {QDir::toNativeSeparators(path)}, true);
+        throw Exception(CurrentFolderRefusedTextId, {QDir::toNativeSeparators(path)}, true);
 }
 
 namespace {

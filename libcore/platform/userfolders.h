@@ -3,6 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+enum UserFoldersTextId : quint32 {
+    BundleNameMissingTextId = 2828412590u,   // "%1 is not an application bundle"
+    CurrentFolderRefusedTextId = 214804937u, // "cannot make %1 the current folder"
+};
+
 // Where things live for the current user and the machine. Scope true is the current user,
 // false the scope shared by all users. Folders come without a trailing slash.
 QString homePath();

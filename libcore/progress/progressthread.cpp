@@ -4,8 +4,6 @@
 #include "libcore/text/stringutils.h"
 
 namespace {
-const quint32 DestroyedWhileRunning = 494847600u;
-const quint32 StillRunningAfterCancel = 3702513846u;
 // How long a canceled worker gets to notice before we say that we are still waiting for it.
 const int CancelGracePeriodMsecs = 2000;
 } // namespace
@@ -28,11 +26,11 @@ void ProgressThread::cancelAndWait()
 {
     if (!isRunning())
         return;
-    Logger::warning(DestroyedWhileRunning, {pointerToString(this)});
+    Logger::warning(ProgressThreadDestroyedWhileRunningTextId, {pointerToString(this)});
     m_progress.cancel();
     if (wait(QDeadlineTimer(CancelGracePeriodMsecs)))
         return;
-    Logger::warning(StillRunningAfterCancel, {pointerToString(this)});
+    Logger::warning(ProgressThreadStillRunningAfterCancelTextId, {pointerToString(this)});
     wait();
 }
 

@@ -6,6 +6,13 @@
 
 #include "libcore/progress/combinedprogressobject.h"
 
+enum ProgressThreadTextId : quint32 {
+    ProgressThreadDestroyedWhileRunningTextId =
+        494847600u, // "worker thread %1 is destroyed while it still runs; canceling it and waiting for it to end"
+    ProgressThreadStillRunningAfterCancelTextId =
+        3702513846u, // "worker thread %1 does not stop after cancellation; still waiting for it to end"
+};
+
 // Base of the worker threads. run() adds one adopted child per stage to the root progress
 // object, tests isCanceled() after every item or stage, and finishes the root at its end.
 // When run() has returned, exactly one of completed(), canceled() or failed() is emitted in

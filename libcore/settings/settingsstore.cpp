@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr quint32 BrokenFileKept = 3503079279;
-constexpr quint32 BrokenFileNotKept = 2745227590;
-
 QDomDocument emptyDocument()
 {
     return createXmlDocument(QStringLiteral("settings"), QStringLiteral("1.0"), QStringLiteral("UTF-8"));
@@ -96,10 +93,10 @@ void keepUnreadableFile(const QString &path)
     if (QFileInfo::exists(path)) {
         const QString backup = backupPath(path);
         if (!QFile::copy(path, backup)) {
-            throw Exception(BrokenFileNotKept,
+            throw Exception(SettingsStoreBrokenFileNotKeptTextId,
                             {QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)}, true);
         }
-        Logger::warning(BrokenFileKept, {QDir::toNativeSeparators(backup)});
+        Logger::warning(SettingsStoreBrokenFileKeptTextId, {QDir::toNativeSeparators(backup)});
     }
     s.unreadableFiles.remove(key);
 }

@@ -3,6 +3,12 @@
 #include <QDomDocument>
 #include <QString>
 
+enum SettingsStoreTextId : quint32 {
+    SettingsStoreBrokenFileKeptTextId = 3503079279u, // "the unreadable settings file was kept as %1"
+    SettingsStoreBrokenFileNotKeptTextId =
+        2745227590u, // "cannot keep a copy of the unreadable settings file %1 as %2, so it was not overwritten"
+};
+
 // The process-wide settings: the user's document over the application's defaults document.
 // Keys are slash-separated steps ("artwork/size/preferredSize"); a step may carry an index
 // ("library[2]"), append ("library[]") or insert before an index ("library[*0]"). Reading

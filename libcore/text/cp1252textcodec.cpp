@@ -7,8 +7,6 @@
 #include "libcore/text/codepointiterator.h"
 
 namespace {
-constexpr quint32 EncodeSubstituted = 845214862;
-constexpr quint32 EncodeFailed = 1685833648;
 
 // Bytes 80 to 9F; the rest of the code page is ISO 8859-1.
 constexpr quint16 HighControls[32] = {
@@ -51,11 +49,11 @@ QByteArray Cp1252TextCodec::encodeText(const QString &text, int maxBytes, int er
         int byte = byteOf(it.next().value());
         if (byte < 0) {
             if (errorMode == CodecErrorMode::Throw)
-                throw Exception(EncodeFailed, {text, name(), mib()});
+                throw Exception(Cp1252EncodeFailedTextId, {text, name(), mib()});
             if (errorMode != CodecErrorMode::Substitute)
                 continue;
             if (!warned) {
-                Logger::warning(EncodeSubstituted, {text, name(), mib()});
+                Logger::warning(Cp1252EncodeSubstitutedTextId, {text, name(), mib()});
                 warned = true;
             }
             byte = int(replacementCharacter().value());

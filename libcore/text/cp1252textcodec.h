@@ -2,6 +2,12 @@
 
 #include "libcore/text/textcodec.h"
 
+enum Cp1252TextCodecTextId : quint32 {
+    Cp1252EncodeSubstitutedTextId =
+        845214862u, // ""%1" has characters that %2 (MIB %3) cannot encode; they were replaced"
+    Cp1252EncodeFailedTextId = 1685833648u, // "cannot encode "%1" in %2 (MIB %3)"
+};
+
 // windows-1252. The five bytes the code page leaves undefined (81, 8D, 8F, 90, 9D) stand
 // for the C1 controls of the same value, so every byte decodes and those round-trip;
 // that is what makes this codec the last resort of encoding detection.

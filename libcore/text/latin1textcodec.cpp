@@ -6,13 +6,6 @@
 #include "libcore/log/logger.h"
 #include "libcore/text/codepointiterator.h"
 
-namespace {
-constexpr quint32 EncodeSubstituted = 3166407768;
-constexpr quint32 EncodeFailed = 3975512898;
-constexpr quint32 DecodeSubstituted = 3834884178;
-constexpr quint32 DecodeFailed = 551212856;
-} // namespace
-
 Latin1TextCodec *Latin1TextCodec::instance()
 {
     static Latin1TextCodec *const codec = new Latin1TextCodec;
@@ -35,11 +28,11 @@ QByteArray Latin1TextCodec::encodeText(const QString &text, int maxBytes, int er
         if (canEncodeCodePoint(codePoint)) {
             result.append(char(quint8(codePoint.value())));
         } else if (errorMode == CodecErrorMode::Throw) {
-            throw Exception(EncodeFailed, {text, name(), mib()});
+            throw Exception(Latin1EncodeFailedTextId, {text, name(), mib()});
         } else if (errorMode == CodecErrorMode::Substitute) {
             result.append(char(quint8(replacementCharacter().value())));
             if (!warned) {
-                Logger::warning(EncodeSubstituted, {text, name(), mib()});
+                Logger::warning(Latin1EncodeSubstitutedTextId, {text, name(), mib()});
                 warned = true;
             }
         }
@@ -66,7 +59,8 @@ QString Latin1TextCodec::decodeText(const QByteArray &data, bool stopAtNul, int 
     bool warned = false;
     for (; i < size; ++i) {
         if (bytes[i] >= 0x80 && !canDecodeAt(data, int(i))) {
-            decodeFailure(data, errorMode, DecodeFailed, DecodeSubstituted, out, length, warned);
+            decodeFailure(data, errorMode, Latin1DecodeFailedTextId, Latin1DecodeSubstitutedTextId, out,
+                          length, warned);
             continue;
         }
         if (stopAtNul && bytes[i] == 0)

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr quint32 ResourceError = 868660387;
-
 void applySystemLanguage()
 {
     TextCatalogue::applyLanguage(QLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
@@ -48,7 +46,7 @@ void registerResourceFile(const QString &fileName, const QString &mountRoot)
     } catch (const Exception &e) {
         if (!e.message().isEmpty())
             throw;
-        throw Exception(ResourceError, {fileName}, true);
+        throw Exception(TextCatalogueResourceFailedTextId, {fileName}, true);
     }
 }
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr quint32 DuplicateId = 521231605;
-constexpr quint32 ResourceError = 868660387;
-
 // The entry list: never freed, like the text table it feeds.
 QList<TextEntry> &entryList()
 {
@@ -86,7 +83,7 @@ void TextCatalogue::applyLanguage(const QLocale &primary, const QLocale &fallbac
     QHash<quint32, QString> &table = TextTable::table();
     table.clear();
     // Built in, so that a package that cannot be mounted can be reported before any table.
-    table.insert(ResourceError,
+    table.insert(TextCatalogueResourceFailedTextId,
                  primary.language() == QLocale::German
                      ? QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1.")
                      : QStringLiteral("Failed to load application resource file %1."));
@@ -97,7 +94,7 @@ void TextCatalogue::applyLanguage(const QLocale &primary, const QLocale &fallbac
         if (text.isEmpty())
             continue;
         if (table.contains(entry.id))
-            throw Exception(DuplicateId, {QString::number(entry.id, 16)}, true);
+            throw Exception(TextCatalogueDuplicateIdTextId, {QString::number(entry.id, 16)}, true);
         table.insert(entry.id, text);
     }
 }

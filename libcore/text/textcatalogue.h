@@ -4,6 +4,12 @@
 #include <QLocale>
 #include <QString>
 
+enum TextCatalogueTextId : quint32 {
+    TextCatalogueDuplicateIdTextId = 521231605u, // "the text id %1 is defined twice"
+    TextCatalogueResourceFailedTextId =
+        868660387u, // built in, in no table: "Failed to load application resource file %1."
+};
+
 // One translation of a catalogued text.
 struct TextTranslation {
     QLocale::Language language = QLocale::AnyLanguage;

@@ -15,7 +15,6 @@
 #include "libcore/text/utf32letextcodec.h"
 
 namespace {
-constexpr quint32 ReplacementRefused = 2310537021;
 
 // Set before worker threads start, read from any thread.
 std::atomic<quint32> replacement{0};
@@ -132,7 +131,7 @@ bool TextCodec::canEncode(const QString &text) const
 void TextCodec::setReplacementCharacter(CodePoint codePoint)
 {
     if (codePoint.value() >= 128) {
-        Logger::warning(ReplacementRefused, {codePoint.value()});
+        Logger::warning(TextCodecReplacementRefusedTextId, {codePoint.value()});
         return;
     }
     replacement.store(codePoint.value(), std::memory_order_relaxed);

@@ -5,6 +5,11 @@
 
 #include "libcore/text/codepoint.h"
 
+enum TextCodecTextId : quint32 {
+    TextCodecReplacementRefusedTextId =
+        2310537021u, // "replacement character %1 refused: it must be below 128"
+};
+
 // How a conversion treats a character it cannot encode or bytes it cannot decode.
 // Conversions take it as a plain int.
 namespace CodecErrorMode {

@@ -1,11 +1,5 @@
 #include "libcore/text/utf16textcodec.h"
 
-namespace {
-constexpr quint32 Truncated = 3352801596;
-constexpr quint32 LoneLowSurrogate = 1583559992;
-constexpr quint32 UnpairedHighSurrogate = 3015353096;
-} // namespace
-
 Utf16TextCodec *Utf16TextCodec::instance()
 {
     static Utf16TextCodec *const codec = new Utf16TextCodec;
@@ -129,7 +123,7 @@ bool Utf16TextCodec::scanCodePoint(const QByteArray &data, int &position, bool b
                                    CodePoint &codePoint, Failure &failure) const
 {
     if (position < 0 || data.size() - position < 2) {
-        failure = {Truncated, position};
+        failure = {Utf16TruncatedTextId, position};
         return false;
     }
     const uchar *const bytes = bytesOf(data) + position;
@@ -143,16 +137,16 @@ bool Utf16TextCodec::scanCodePoint(const QByteArray &data, int &position, bool b
         return true;
     }
     if (first >= 0xDC00) {
-        failure = {LoneLowSurrogate, position};
+        failure = {Utf16LoneLowSurrogateTextId, position};
         return false;
     }
     if (data.size() - position < 4) {
-        failure = {Truncated, position + 2};
+        failure = {Utf16TruncatedTextId, position + 2};
         return false;
     }
     const quint32 second = unit(2);
     if (second < 0xDC00 || second > 0xDFFF) {
-        failure = {UnpairedHighSurrogate, position};
+        failure = {Utf16UnpairedHighSurrogateTextId, position};
         return false;
     }
     codePoint = CodePoint(0x10000 + (((first & 0x3FF) << 10) | (second & 0x3FF)));
@@ -164,7 +158,7 @@ quint32 Utf16TextCodec::readUnit(const QByteArray &data, int &position, bool big
                                  bool reportErrors) const
 {
     if (position < 0 || data.size() - position < 2)
-        fail(Truncated, data, position, reportErrors);
+        fail(Utf16TruncatedTextId, data, position, reportErrors);
     const quint32 a = quint8(data.at(position));
     const quint32 b = quint8(data.at(position + 1));
     position += 2;

@@ -2,6 +2,14 @@
 
 #include "libcore/text/utftextcodec.h"
 
+enum Utf16TextCodecTextId : quint32 {
+    Utf16TruncatedTextId = 3352801596u, // "%2 text (MIB %3) ends inside a code unit at byte %4: %1"
+    Utf16LoneLowSurrogateTextId =
+        1583559992u, // "low surrogate without a high surrogate in %2 text (MIB %3) at byte %4: %1"
+    Utf16UnpairedHighSurrogateTextId =
+        3015353096u, // "high surrogate without a low surrogate in %2 text (MIB %3) at byte %4: %1"
+};
+
 // UTF-16 that reads the byte order from the mark, or guesses it from the data, and writes
 // big endian.
 class Utf16TextCodec : public UtfTextCodec

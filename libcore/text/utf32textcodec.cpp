@@ -3,8 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr quint32 Truncated = 3212027392;
-constexpr quint32 TooLarge = 2086498038;
 // Groups looked at when guessing the byte order of data without a mark.
 constexpr int GuessGroups = 50;
 } // namespace
@@ -74,7 +72,7 @@ bool Utf32TextCodec::scanCodePoint(const QByteArray &data, int &position, bool b
                                    CodePoint &codePoint, Failure &failure) const
 {
     if (position < 0 || data.size() - position < 4) {
-        failure = {Truncated, position};
+        failure = {Utf32TruncatedTextId, position};
         return false;
     }
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData()) + position;
@@ -83,7 +81,7 @@ bool Utf32TextCodec::scanCodePoint(const QByteArray &data, int &position, bool b
         : (quint32(bytes[3]) << 24) | (bytes[2] << 16) | (bytes[1] << 8) | bytes[0];
     // Surrogate values pass as they are.
     if (value > 0x10FFFF) {
-        failure = {TooLarge, position};
+        failure = {Utf32TooLargeTextId, position};
         return false;
     }
     codePoint = CodePoint(value);
@@ -95,7 +93,7 @@ quint32 Utf32TextCodec::readUnit(const QByteArray &data, int &position, bool big
                                  bool reportErrors) const
 {
     if (position < 0 || data.size() - position < 4)
-        fail(Truncated, data, position, reportErrors);
+        fail(Utf32TruncatedTextId, data, position, reportErrors);
     quint32 value = 0;
     for (int k = 0; k < 4; ++k) {
         const quint32 byte = quint8(data.at(position + (bigEndian ? k : 3 - k)));

@@ -2,6 +2,11 @@
 
 #include "libcore/text/utftextcodec.h"
 
+enum Utf32TextCodecTextId : quint32 {
+    Utf32TruncatedTextId = 3212027392u, // "%2 text (MIB %3) ends inside a code unit at byte %4: %1"
+    Utf32TooLargeTextId = 2086498038u,  // "value beyond U+10FFFF in %2 text (MIB %3) at byte %4: %1"
+};
+
 // UTF-32 that reads the byte order from the mark, or guesses it from the data, and writes
 // big endian.
 class Utf32TextCodec : public UtfTextCodec

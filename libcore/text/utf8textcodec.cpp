@@ -1,12 +1,5 @@
 #include "libcore/text/utf8textcodec.h"
 
-namespace {
-constexpr quint32 Truncated = 2427866541;
-constexpr quint32 InvalidLeadByte = 3262159497;
-constexpr quint32 InvalidFollowingByte = 2579736446;
-constexpr quint32 OverlongOrTooLarge = 4078928843;
-} // namespace
-
 Utf8TextCodec *Utf8TextCodec::instance()
 {
     static Utf8TextCodec *const codec = new Utf8TextCodec;
@@ -74,25 +67,25 @@ inline int scanOne(const uchar *bytes, qsizetype size, qsizetype position, quint
         smallest = 0x10000;
         value = first & 0x07;
     } else {
-        failure = {InvalidLeadByte, int(position)};
+        failure = {Utf8InvalidLeadByteTextId, int(position)};
         return 0;
     }
     for (int i = 1; i < length; ++i) {
         // The end of the data is reported at the missing byte's position.
         if (position + i >= size) {
-            failure = {Truncated, int(position + i)};
+            failure = {Utf8TruncatedTextId, int(position + i)};
             return 0;
         }
         const quint32 next = bytes[position + i];
         if ((next & 0xC0) != 0x80) {
-            failure = {InvalidFollowingByte, int(position)};
+            failure = {Utf8InvalidFollowingByteTextId, int(position)};
             return 0;
         }
         value = (value << 6) | (next & 0x3F);
     }
     // Overlong forms (C0 and C1 always) and values past Unicode; surrogates pass as they are.
     if (value < smallest || value > 0x10FFFF) {
-        failure = {OverlongOrTooLarge, int(position)};
+        failure = {Utf8OverlongOrTooLargeTextId, int(position)};
         return 0;
     }
     return length;
@@ -138,7 +131,7 @@ bool Utf8TextCodec::scanCodePoint(const QByteArray &data, int &position, bool, C
                                   Failure &failure) const
 {
     if (position < 0 || position >= data.size()) {
-        failure = {Truncated, position};
+        failure = {Utf8TruncatedTextId, position};
         return false;
     }
     quint32 value = 0;
@@ -153,7 +146,7 @@ bool Utf8TextCodec::scanCodePoint(const QByteArray &data, int &position, bool, C
 quint32 Utf8TextCodec::readUnit(const QByteArray &data, int &position, bool, bool reportErrors) const
 {
     if (position < 0 || position >= data.size())
-        fail(Truncated, data, position, reportErrors);
+        fail(Utf8TruncatedTextId, data, position, reportErrors);
     return quint8(data.at(position++));
 }
 

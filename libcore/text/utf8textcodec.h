@@ -2,6 +2,15 @@
 
 #include "libcore/text/utftextcodec.h"
 
+enum Utf8TextCodecTextId : quint32 {
+    Utf8TruncatedTextId = 2427866541u, // "%2 text (MIB %3) ends inside a character, byte %4 is missing: %1"
+    Utf8InvalidLeadByteTextId = 3262159497u, // "invalid lead byte in %2 text (MIB %3) at byte %4: %1"
+    Utf8InvalidFollowingByteTextId =
+        2579736446u, // "invalid continuation byte in %2 text (MIB %3), character at byte %4: %1"
+    Utf8OverlongOrTooLargeTextId =
+        4078928843u, // "overlong or out-of-range character in %2 text (MIB %3) at byte %4: %1"
+};
+
 class Utf8TextCodec : public UtfTextCodec
 {
 public:

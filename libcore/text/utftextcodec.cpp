@@ -6,11 +6,6 @@
 #include "libcore/log/logger.h"
 #include "libcore/text/codepointiterator.h"
 
-namespace {
-constexpr quint32 DecodeSubstituted = 4170903576;
-constexpr quint32 DecodeFailed = 2105277950;
-} // namespace
-
 QByteArray UtfTextCodec::encodeText(const QString &text, int maxBytes, int errorMode) const
 {
     // Every code point has a Unicode encoding, so errorMode has nothing to decide here.
@@ -57,7 +52,8 @@ QString UtfTextCodec::decodeText(const QByteArray &data, bool stopAtNul, int err
         // Every failure is logged with its own id, whatever the mode; the Exception
         // reports itself when it is made.
         const Exception failed(failure.code, {data, name(), mib(), failure.position});
-        decodeFailure(data, errorMode, DecodeFailed, DecodeSubstituted, out, length, warned);
+        decodeFailure(data, errorMode, UtfDecodeFailedTextId, UtfDecodeSubstitutedTextId, out, length,
+                      warned);
         // The failed character consumed nothing: step over one unit and go on.
         position += unitSize();
     }

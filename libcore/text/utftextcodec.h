@@ -2,6 +2,11 @@
 
 #include "libcore/text/textcodec.h"
 
+enum UtfTextCodecTextId : quint32 {
+    UtfDecodeSubstitutedTextId = 4170903576u, // "undecodable bytes in %2 text (MIB %3) were replaced: %1"
+    UtfDecodeFailedTextId = 2105277950u,      // "cannot decode %2 text (MIB %3): %1"
+};
+
 // Base of the Unicode codecs: the encoding, decoding and decodability loops, written over
 // per-encoding operations on one code point and one code unit.
 class UtfTextCodec : public TextCodec

@@ -35,8 +35,6 @@ void postChildEvent(QObject *receiver, QEvent::Type type, QObject *child)
     QCoreApplication::postEvent(receiver, new QChildEvent(type, child));
 }
 
-const quint32 CannotMoveToThread = 2789967010u;
-
 } // namespace
 
 void sleepMsecs(int msecs)
@@ -101,7 +99,7 @@ void setParentAcrossThreads(QObject *object, QObject *parent)
         attach = true;
     } else {
         Logger::error(
-            CannotMoveToThread,
+            ThreadCannotMoveTextId,
             {pointerToString(objectThread), pointerToString(parentThread), pointerToString(current)});
     }
 

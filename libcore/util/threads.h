@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QObject;
+
+enum ThreadsTextId : quint32 {
+    ThreadCannotMoveTextId =
+        2789967010u, // "cannot move an object of thread %1 to thread %2 from thread %3; the object is left without a parent"
+};
 
 // Blocking pauses of the calling thread.
 void sleepMsecs(int msecs);

@@ -18,12 +18,6 @@
 
 namespace {
 
-constexpr quint32 ParseTextFailed = 931486690;
-constexpr quint32 ParseBytesFailed = 1573555257;
-constexpr quint32 LoadFileFailed = 2758347452;
-constexpr quint32 AppendElementFailed = 711442417;
-constexpr quint32 InsertElementFailed = 3564452063;
-
 std::recursive_mutex &parsingLock()
 {
     static std::recursive_mutex mutex;
@@ -212,7 +206,7 @@ QDomDocument parseXml(const QString &text)
     int line = 0;
     int column = 0;
     if (!document.setContent(text, false, &message, &line, &column))
-        throw Exception(ParseTextFailed, {line, column, message}, true);
+        throw Exception(XmlParseTextFailedTextId, {line, column, message}, true);
     return document;
 }
 
@@ -225,7 +219,7 @@ QDomDocument parseXmlBytes(const QByteArray &bytes)
     int line = 0;
     int column = 0;
     if (!document.setContent(stream.device(), false, &message, &line, &column))
-        throw Exception(ParseBytesFailed, {line, column, message}, true);
+        throw Exception(XmlParseBytesFailedTextId, {line, column, message}, true);
     return document;
 }
 
@@ -234,13 +228,13 @@ QDomDocument loadXmlFile(const QString &path)
     try {
         return parseXmlBytes(readFile(path));
     } catch (const Exception &) {
-        throw Exception(LoadFileFailed, {QDir::toNativeSeparators(path)}, true);
+        throw Exception(XmlLoadFileFailedTextId, {QDir::toNativeSeparators(path)}, true);
     }
 }
 
 QDomElement appendXmlElement(QDomNode parent, const QString &name)
 {
-    QDomElement element = createElementFor(parent, name, AppendElementFailed);
+    QDomElement element = createElementFor(parent, name, XmlAppendElementFailedTextId);
     parent.appendChild(element);
     return element;
 }
@@ -254,7 +248,7 @@ QDomElement appendXmlTextElement(QDomNode parent, const QString &name, const QSt
 
 QDomElement insertXmlElementBefore(QDomNode parent, const QString &name, const QDomNode &referenceChild)
 {
-    QDomElement element = createElementFor(parent, name, InsertElementFailed);
+    QDomElement element = createElementFor(parent, name, XmlInsertElementFailedTextId);
     // Qt's insertBefore puts a new child first when the reference is null; before
     // nothing means at the end.
     if (referenceChild.isNull())

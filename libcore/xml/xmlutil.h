@@ -7,6 +7,14 @@
 #include <QList>
 #include <QString>
 
+enum XmlUtilTextId : quint32 {
+    XmlParseTextFailedTextId = 931486690u,      // "XML text is not well-formed (line %1, column %2): %3"
+    XmlParseBytesFailedTextId = 1573555257u,    // "XML data is not well-formed (line %1, column %2): %3"
+    XmlLoadFileFailedTextId = 2758347452u,      // "cannot load the XML file %1"
+    XmlAppendElementFailedTextId = 711442417u,  // "cannot append the XML element %1"
+    XmlInsertElementFailedTextId = 3564452063u, // "cannot insert the XML element %1"
+};
+
 // Free functions over Qt's DOM that every XML user goes through: one serialised layout
 // (tab-indented or compact, always UTF-8), parsing under one process-wide lock with
 // coded errors, and the node lists the path language works on.

@@ -11,10 +11,6 @@
 #include "libgui/icons/icons.h"
 #include "libgui/itemviews/colors.h"
 
-enum ColorSettingEditorTextId : quint32 {
-    ColorSettingChangeTextId = 2625058322u,
-};
-
 ColorSettingEditorWidget::ColorSettingEditorWidget(const QString &key, QWidget *parent)
     : SettingEditorWidget(key, parent)
 {

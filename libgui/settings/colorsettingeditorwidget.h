@@ -7,6 +7,10 @@
 class QLabel;
 class QToolButton;
 
+enum ColorSettingEditorTextId : quint32 {
+    ColorSettingChangeTextId = 2625058322u, // "choose another colour"
+};
+
 // A colour shown as a swatch with a button that opens the colour dialog; stored as
 // '#' and six lower-case hexadecimal digits.
 class ColorSettingEditorWidget : public SettingEditorWidget

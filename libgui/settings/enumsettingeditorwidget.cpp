@@ -12,11 +12,6 @@
 #include "libgui/buttons/wordwrappedbutton.h"
 #include "libgui/icons/icons.h"
 
-enum EnumSettingEditorTextId : quint32 {
-    EnumSettingMoveUpTextId = 3975614492u,
-    EnumSettingMoveDownTextId = 637798468u,
-};
-
 EnumSettingEditorWidget::EnumSettingEditorWidget(const QString &key, Style style, QWidget *parent)
     : SettingEditorWidget(key, parent),
       style(style)

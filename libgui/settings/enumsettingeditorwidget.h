@@ -12,6 +12,11 @@ class QBoxLayout;
 class QListWidget;
 class QToolButton;
 
+enum EnumSettingEditorTextId : quint32 {
+    EnumSettingMoveUpTextId = 3975614492u,  // "move the selected row up"
+    EnumSettingMoveDownTextId = 637798468u, // "move the selected row down"
+};
+
 // A choice among options: one value (radio buttons), a set (check boxes) or an ordered set
 // (a check list with up and down buttons). Sets are stored as ','-joined values in which
 // '\' and ',' are escaped with a backslash.

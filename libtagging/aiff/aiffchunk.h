@@ -7,9 +7,10 @@
 class AiffChunk : public IffChunk
 {
 public:
-    enum Code : quint32 {
-        ChunkTooLarge = 0x6635bd69,
-        WrongWritePosition = 0xc956f1ee,
+    enum AiffChunkTextId : quint32 {
+        ChunkTooLarge = 1714797929u, // "AIFF chunk of %2 bytes at %3 is too large to load: %1"
+        WrongWritePosition =
+            3377918446u, // "AIFF chunk "%2" should be written at %4 but the stream stands at %3: %1"
     };
 
     using IffChunk::IffChunk;

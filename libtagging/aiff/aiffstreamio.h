@@ -13,16 +13,17 @@ class AudioTag;
 class AiffStreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
-        StreamTooShort = 0x6e5e6fbc,
-        NotForm = 0x5ea24ad5,
-        WrongFormType = 0xf0ccd00c,
-        NoChunksToRead = 0xd09c0137,
-        NoChunksToWrite = 0x2d1ec459,
-        InvalidPaddingSize = 0x59226eee,
-        NoChunksForProperties = 0x10154ed4,
-        NoCommonChunk = 0x03f23c0e,
-        CommonChunkTooShort = 0x11961b60,
+    enum AiffStreamIoTextId : quint32 {
+        StreamTooShort = 1851682748u, // "file is too short for an AIFF header: %1"
+        NotForm = 1587694293u,        // "not an AIFF file (no FORM chunk): %1"
+        WrongFormType = 4039954444u,  // "AIFF form type is neither AIFF nor AIFC: %1"
+        NoChunksToRead = 3499884855u, // "AIFF file has no chunks to read tags from: %1"
+        NoChunksToWrite = 756991065u, // "AIFF file has no chunks to write tags into: %1"
+        InvalidPaddingSize =
+            1495428846u, // "AIFF padding chunk of %2 bytes cannot be made (an even size of at least 8 bytes): %1"
+        NoChunksForProperties = 269831892u, // "AIFF file has no chunks to read audio properties from: %1"
+        NoCommonChunk = 66206734u,          // "AIFF file has no common chunk: %1"
+        CommonChunkTooShort = 295050080u,   // "AIFF common chunk holds only %2 bytes: %1"
     };
 
     static AiffStreamIo *instance();

@@ -15,14 +15,15 @@ class AsfObject : public QObject
 {
 public:
     // Error codes of the object tree.
-    enum Code : quint32 {
-        SizeBelowHeader = 0x9c48bfed,
-        PayloadTooLarge = 0xe80d0207,
-        NoHeaderObject = 0xca7a92a9,
-        HeaderWithoutData = 0x7812e766,
-        ExtensionWithoutData = 0x0d33e4c1,
-        ExtensionTooLarge = 0x4a974d5b,
-        NestedTooDeeply = 0x44ac3120,
+    enum AsfObjectTextId : quint32 {
+        SizeBelowHeader =
+            2622013421u, // "ASF object of %2 bytes ending at %3 is smaller than its 24-byte header: %1"
+        PayloadTooLarge = 3893166599u,     // "ASF object of %2 bytes ending at %3 is too large to load: %1"
+        NoHeaderObject = 3397030569u,      // "not an ASF file (no header object at the start): %1"
+        HeaderWithoutData = 2014504806u,   // "ASF header object has no own data: %1"
+        ExtensionWithoutData = 221504705u, // "ASF header extension object has no own data: %1"
+        ExtensionTooLarge = 1251429723u,   // "ASF header extension of %2 bytes does not fit into 32 bits: %1"
+        NestedTooDeeply = 1152135456u,     // "ASF header objects nest too deeply at %2: %1"
     };
 
     static constexpr qint64 headerSize = 24;

@@ -15,17 +15,20 @@ class TagItem;
 class AsfStreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
+    enum AsfStreamIoTextId : quint32 {
         // Writing
-        NoHeaderToWrite = 0xd62d688e,
-        TooManyAttributes = 0xab55e71f,
-        HeaderSizeMismatch = 0x36b1a1f5,
-        AttributeTooLarge = 0xa6be14c7,
+        NoHeaderToWrite =
+            3593300110u, // "ASF header has no header extension object to write the tag into: %1"
+        TooManyAttributes =
+            2874533663u, // "too many ASF attributes to write (more than 65535 in one object): %1"
+        HeaderSizeMismatch = 917610997u, // "ASF header came out as %2 bytes instead of %3: %1"
+        AttributeTooLarge =
+            2797475015u, // "ASF attribute "%1" is too large to store (name %2 bytes, value %3 bytes)"
         // Warnings of attribute reading
-        BannerWithoutImage = 0x057cd3b1,
-        PictureWithoutImage = 0xfdfa95c5,
-        BinaryTocUnreadable = 0xdfee7aa4,
-        TextTocUnreadable = 0xe3b919ca,
+        BannerWithoutImage = 92066737u,    // "ASF banner image attribute holds no image, kept as it is: %1"
+        PictureWithoutImage = 4261057989u, // "ASF picture attribute holds no image, kept as it is: %1"
+        BinaryTocUnreadable = 3756948132u, // "ASF CD table of contents is not readable, kept as it is: %1"
+        TextTocUnreadable = 3820558794u, // "ASF CD table of contents text is not readable, kept as it is: %1"
     };
 
     static AsfStreamIo *instance();

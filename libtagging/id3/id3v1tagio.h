@@ -17,9 +17,9 @@ class Id3v1TagIo : public ITagIo
 public:
     static constexpr int TagSize = 128;
 
-    enum Code : quint32 {
-        NotAnId3v1Tag = 0xB9174FE8,
-        InvalidTextEncoding = 0xDAEF5B8D,
+    enum Id3v1TagIoTextId : quint32 {
+        NotAnId3v1Tag = 3105312744u,       // "no ID3v1 tag information to read: %1"
+        InvalidTextEncoding = 3673119629u, // "ID3v1 text encoding option %1 is unknown (0 to 2)"
     };
 
     static Id3v1TagIo *instance();

@@ -13,13 +13,13 @@ struct Id3v2ReadState;
 class Id3v2FrameReader
 {
 public:
-    enum Code : quint32 {
-        PictureWithoutData = 0x77191A90,
-        EmptyPicture = 0xA7B84BD3,
-        BadDiscToc = 0x0D26C06E,
-        PlayCounterTooLong = 0x6ADA7B28,
-        VolumeWithoutChannel = 0x1D0D855C,
-        VolumeBadBitCount = 0xC07BDBE4,
+    enum Id3v2FrameReaderTextId : quint32 {
+        PictureWithoutData = 1998133904u,  // "ID3v2 picture frame without picture data: %1"
+        EmptyPicture = 2813873107u,        // "ID3v2 picture frame with an empty image: %1"
+        BadDiscToc = 220643438u,           // "ID3v2 CD identifier frame cannot be read: %1"
+        PlayCounterTooLong = 1792703272u,  // "ID3v2 play counter longer than 8 bytes: %1"
+        VolumeWithoutChannel = 487425372u, // "ID3v2 volume adjustment frame without any channel: %1"
+        VolumeBadBitCount = 3229342692u,   // "ID3v2 volume adjustment frame with an invalid bit count: %1"
     };
 
     // The owner of the unique file identifiers that hold MusicBrainz recording ids.

@@ -39,8 +39,6 @@
 namespace {
 constexpr quint32 maxSynchsafe = 0x0FFFFFFF;
 constexpr int maxFrameSize22 = 0xFFFFFF;
-// The stream's code for a negative fill, since the padding is built without a stream.
-constexpr quint32 negativeFillCount = 0x60E3E649;
 
 void appendUInt32(QByteArray &bytes, quint32 value)
 {
@@ -728,7 +726,7 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
     const qint64 available = s.availableSize;
     qint64 padding = paddingSize(available - n - HeaderSize, s);
     if (padding < 0)
-        throw Exception(negativeFillCount, {padding});
+        throw Exception(IoStreamNegativeFillCountTextId, {padding});
     const qint64 dataSize = n + padding;
     if (dataSize > qint64(0x0FFFFFFF))
         throw Exception(SizeTooLarge, {dataSize});

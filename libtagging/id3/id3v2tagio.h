@@ -32,17 +32,19 @@ class Id3v2TagIo : public ITagIo
 {
 public:
     // Message and error codes of the format.
-    enum Code : quint32 {
-        SizeTooLarge = 0xF963008D,
-        InvalidVersion = 0xD16BA235,
-        NoEncodingByte = 0xE4E1B57F,
-        InvalidTextEncoding = 0xF2E6467B,
-        NotAnId3v2Tag = 0x32A64625,
-        UnreadableVersion = 0xB4E614B8,
-        ExtendedHeaderTooSmall = 0x8CE404AE,
-        CompressedWithoutLength = 0xD93E9A85,
-        InflationFailed = 0x3FB6D4E6,
-        UnknownFrameTooLarge = 0x74C2D536,
+    enum Id3v2TagIoTextId : quint32 {
+        SizeTooLarge = 4184014989u,        // "ID3v2 size %1 is too large (at most 268435455 bytes)"
+        InvalidVersion = 3513492021u,      // "ID3v2 version 2.%1 cannot be written (only 2.2, 2.3 and 2.4)"
+        NoEncodingByte = 3839997311u,      // "ID3v2 has no text encoding for codec MIB %2: %1"
+        InvalidTextEncoding = 4075177595u, // "ID3v2 text encoding option %1 is unknown (0 to 6)"
+        NotAnId3v2Tag = 849757733u,        // "no ID3v2 tag information to read: %1"
+        UnreadableVersion = 3034977464u,   // "ID3v2 version 2.%2 cannot be read: %1"
+        ExtendedHeaderTooSmall = 2363753646u, // "ID3v2 extended header size %2 is too small: %1"
+        CompressedWithoutLength =
+            3644758661u,               // "compressed ID3v2 frame without its data length kept unread: %1"
+        InflationFailed = 1068946662u, // "compressed ID3v2 frame could not be inflated, kept unread: %1"
+        UnknownFrameTooLarge =
+            1958925622u, // "ID3v2 frame %2 of %3 bytes is too large to be written; nothing was saved: %1"
     };
 
     // TagInfo keys of the format, after the common ones.

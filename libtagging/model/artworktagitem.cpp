@@ -19,11 +19,6 @@
 
 namespace {
 
-const quint32 LinkOutsideFolderWarning = 3073573137u;  // [linked file, folder]
-const quint32 LinkedFileTooLargeWarning = 1336812454u; // [path, size limit]
-const quint32 SaveOutsideFolderError = 1638513283u;    // [linked file, folder]
-const quint32 ForeignFileError = 4114988276u;          // [native path]
-
 CodedImage jpegOf(const QImage &image)
 {
     return CodedImage(image, QStringLiteral("JPEG"), -1);
@@ -113,7 +108,7 @@ void ArtworkTagItem::loadLinkedFile()
         return;
     const QString path = confinedPath(folder, m_linkedFile);
     if (path.isEmpty()) {
-        Logger::warning(LinkOutsideFolderWarning, {m_linkedFile, QDir::toNativeSeparators(folder)});
+        Logger::warning(ArtworkLinkOutsideFolderTextId, {m_linkedFile, QDir::toNativeSeparators(folder)});
         return;
     }
     const QFileInfo info(path);
@@ -121,11 +116,11 @@ void ArtworkTagItem::loadLinkedFile()
         return; // a missing picture is an empty one
     // A link inside the folder may still lead out of it.
     if (!info.isFile() || !staysInside(path, folder)) {
-        Logger::warning(LinkOutsideFolderWarning, {m_linkedFile, QDir::toNativeSeparators(folder)});
+        Logger::warning(ArtworkLinkOutsideFolderTextId, {m_linkedFile, QDir::toNativeSeparators(folder)});
         return;
     }
     if (info.size() > MaxLinkedFileSize) {
-        Logger::warning(LinkedFileTooLargeWarning, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
+        Logger::warning(ArtworkLinkedFileTooLargeTextId, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
         return;
     }
     QFile file(path);
@@ -133,7 +128,7 @@ void ArtworkTagItem::loadLinkedFile()
         return;
     const QByteArray bytes = file.read(MaxLinkedFileSize + 1);
     if (bytes.size() > MaxLinkedFileSize) { // grew since it was measured
-        Logger::warning(LinkedFileTooLargeWarning, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
+        Logger::warning(ArtworkLinkedFileTooLargeTextId, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
         return;
     }
     m_image = CodedImage(bytes);
@@ -290,7 +285,8 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     // link that leads out of it.
     const QString confined = confinedPath(targetFolder, m_linkedFile);
     if (confined.isEmpty() || !staysInside(confined, targetFolder))
-        throw Exception(SaveOutsideFolderError, {m_linkedFile, QDir::toNativeSeparators(targetFolder)});
+        throw Exception(ArtworkSaveOutsideFolderTextId,
+                        {m_linkedFile, QDir::toNativeSeparators(targetFolder)});
     // An image file is replaced only when it is this picture's own: the one it was read
     // from, or one an earlier save of it wrote. Any other file of that name is the user's.
     const bool ownFile = (!folder.isEmpty() && current == target) || confined == m_savedPath;
@@ -299,7 +295,7 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
             m_modified = false;
             return;
         }
-        throw Exception(ForeignFileError, {QDir::toNativeSeparators(confined)});
+        throw Exception(ArtworkForeignFileTextId, {QDir::toNativeSeparators(confined)});
     }
     // Still modified until the picture is on disk; the write replaces the file only once
     // it is complete.

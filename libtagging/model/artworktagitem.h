@@ -6,6 +6,17 @@
 #include <QImage>
 #include <QStringList>
 
+enum ArtworkTagItemTextId : quint32 {
+    ArtworkLinkOutsideFolderTextId =
+        3073573137u, // "linked picture %1 was not loaded: it is not a file inside the folder %2"
+    ArtworkLinkedFileTooLargeTextId =
+        1336812454u, // "linked picture %1 was not loaded: it is larger than %2 bytes"
+    ArtworkSaveOutsideFolderTextId =
+        1638513283u, // "picture %1 was not saved: it would lie outside the folder %2"
+    ArtworkForeignFileTextId =
+        4114988276u, // "picture not saved: the image file %1 exists already and was not written by this program for this picture"
+};
+
 // A picture with its picture type (the ID3v2 picture types 0 to 20) and description,
 // held in a tag or linked to an image file beside the audio files.
 class ArtworkTagItem : public TagItem

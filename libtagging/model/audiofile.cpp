@@ -5,11 +5,6 @@
 #include "libcore/text/texttable.h"
 #include "libtagging/model/filetype.h"
 
-namespace {
-const quint32 OneFileCaption = 1713776559u;
-const quint32 FileCountCaption = 42080409u;
-} // namespace
-
 AudioFile::AudioFile(const QString &path, QObject *parent)
     : AudioStream(new IoStream(path), parent)
 {
@@ -24,9 +19,9 @@ bool AudioFile::isSupported(const QString &path)
 QString AudioFile::filesCaption(const QList<AudioFile *> &files)
 {
     if (files.size() == 1) {
-        QString text = textForId(OneFileCaption);
+        QString text = textForId(AudioFileOneFileCaptionTextId);
         return argInPlace(text, files.first()->fileName());
     }
-    QString text = textForId(FileCountCaption);
+    QString text = textForId(AudioFileCountCaptionTextId);
     return argInt(text, int(files.size()));
 }

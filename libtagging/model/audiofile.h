@@ -5,6 +5,11 @@
 
 #include "libtagging/model/audiostream.h"
 
+enum AudioFileTextId : quint32 {
+    AudioFileOneFileCaptionTextId = 1713776559u, // "%1"
+    AudioFileCountCaptionTextId = 42080409u,     // "%1 files"
+};
+
 // An audio stream over a file path; the file is opened only while it is read or written.
 class AudioFile : public AudioStream
 {

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+enum AudioPropertiesTextId : quint32 {
+    AudioPropertiesUnknownTextId = 25020027u, // "unknown"
+};
+
 // Kinds of container around the audio data.
 namespace AudioContainer {
 enum Id : int { None = 0, Ogg = 1, Mp4 = 2, Asf = 3, Riff = 4, Aiff = 5, Unknown = 7 };

@@ -25,17 +25,6 @@
 
 namespace {
 
-const quint32 NoFileType = 20123655u;
-const quint32 ReadingTags = 4162671319u;
-const quint32 NoTagReader = 378683868u;
-const quint32 WritingTags = 2702467448u;
-const quint32 FileGone = 931925067u;
-const quint32 MakingWritable = 4077268634u;
-const quint32 NoTagWriter = 1359880250u;
-const quint32 NotPutBack = 54541994u;
-const quint32 MeasuringAudio = 4268922967u;
-const quint32 NoAudioProperties = 3212920893u;
-
 const int MaxArtworkFolderEntries = 100;
 
 // Closes the device on every way out, so that a failure part-way does not leave the file
@@ -68,7 +57,7 @@ AudioStream::AudioStream(IoStream *stream, QObject *parent)
         m_stream->setParent(this);
     m_typeRecord = FileType::detect(m_stream);
     if (!m_typeRecord)
-        Logger::warning(NoFileType, {m_stream ? m_stream->displayName() : QString()});
+        Logger::warning(AudioStreamNoFileTypeTextId, {m_stream ? m_stream->displayName() : QString()});
 }
 
 int AudioStream::fileType() const
@@ -116,7 +105,7 @@ qint64 AudioStream::endOfFrontTags(const QList<AudioTag *> &looseTags)
 void AudioStream::readTags(int tagType, bool clean)
 {
     const QString displayName = m_stream->displayName();
-    Logger::info(ReadingTags, {displayName});
+    Logger::info(AudioStreamReadingTagsTextId, {displayName});
     const QList<IAudioStreamIo *> readers = streamIos();
     setTag(nullptr, tagType);
     const QList<int> requested = tagType == 0 ? QList<int>() : QList<int>{tagType};
@@ -157,7 +146,7 @@ void AudioStream::readTags(int tagType, bool clean)
         // while the file is open spares opening it again. A failure here is left to
         // audioProperties, which measures anew and reports it.
         if (succeeded && tagType == 0 && !m_properties.valid) {
-            Logger::info(MeasuringAudio, {displayName});
+            Logger::info(AudioStreamMeasuringAudioTextId, {displayName});
             measureAudioProperties(start);
         }
         // Say what the file holds when it is not what its name says.
@@ -165,7 +154,7 @@ void AudioStream::readTags(int tagType, bool clean)
             StreamContentCheck::check(m_stream, m_typeRecord);
     }
     if (!succeeded)
-        throw Exception(NoTagReader, {displayName});
+        throw Exception(AudioStreamNoTagReaderTextId, {displayName});
 
     if (tagType == 0) {
         QList<AudioTag *> stored;
@@ -211,10 +200,10 @@ void AudioStream::addFolderArtwork(AudioTag *tag)
 void AudioStream::writeTags(int tagType)
 {
     const QString displayName = m_stream->displayName();
-    Logger::info(WritingTags, {displayName});
+    Logger::info(AudioStreamWritingTagsTextId, {displayName});
     const QString path = m_stream->name();
     if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
-        throw Exception(FileGone, {displayName});
+        throw Exception(AudioStreamFileGoneTextId, {displayName});
 
     AudioTag *tag = m_tags.value(tagType);
     const bool hasItems = tag && !tag->itemList().isEmpty();
@@ -249,11 +238,11 @@ void AudioStream::writeTags(int tagType)
     const QList<IAudioStreamIo *> writers = streamIos();
     // Without a writer nothing can succeed: fail before the loose tags are stripped.
     if (writers.isEmpty())
-        throw Exception(NoTagWriter, {displayName});
+        throw Exception(AudioStreamNoTagWriterTextId, {displayName});
 
     if (!m_stream->canOpen(QIODevice::ReadWrite) && taggingSettings.updateWriteProtectedFiles
         && !path.isEmpty() && !hasPermission(path, QFileDevice::WriteOwner)) {
-        Logger::info(MakingWritable, {displayName});
+        Logger::info(AudioStreamMakingWritableTextId, {displayName});
         // The owner gets write access; nothing is opened to anybody else.
         makeWritable(path);
     }
@@ -276,7 +265,7 @@ void AudioStream::writeTags(int tagType)
                 if (whole)
                     m_stream->rollBack();
             } catch (const Exception &e) {
-                throw Exception(NotPutBack, {displayName, e.message()});
+                throw Exception(AudioStreamNotPutBackTextId, {displayName, e.message()});
             }
         };
         try {
@@ -312,7 +301,7 @@ void AudioStream::writeTags(int tagType)
         }
     }
     if (!succeeded)
-        throw Exception(NoTagWriter, {displayName});
+        throw Exception(AudioStreamNoTagWriterTextId, {displayName});
 }
 
 AudioProperties AudioStream::audioProperties()
@@ -320,7 +309,7 @@ AudioProperties AudioStream::audioProperties()
     if (m_properties.valid)
         return m_properties;
     const QString displayName = m_stream->displayName();
-    Logger::info(MeasuringAudio, {displayName});
+    Logger::info(AudioStreamMeasuringAudioTextId, {displayName});
     {
         m_stream->open(QIODevice::ReadOnly);
         DeviceCloser closer(m_stream);
@@ -343,7 +332,7 @@ AudioProperties AudioStream::audioProperties()
             StreamContentCheck::check(m_stream, m_typeRecord);
     }
     if (!m_properties.valid)
-        throw Exception(NoAudioProperties, {displayName});
+        throw Exception(AudioStreamNoAudioPropertiesTextId, {displayName});
     return m_properties;
 }
 

@@ -12,6 +12,20 @@ class FileType;
 class IAudioStreamIo;
 class IoStream;
 
+enum AudioStreamTextId : quint32 {
+    AudioStreamNoFileTypeTextId = 20123655u,       // "the type of %1 is unknown"
+    AudioStreamReadingTagsTextId = 4162671319u,    // "reading the tags of %1"
+    AudioStreamNoTagReaderTextId = 378683868u,     // "the tags of %1 could not be read"
+    AudioStreamWritingTagsTextId = 2702467448u,    // "writing the tags of %1"
+    AudioStreamFileGoneTextId = 931925067u,        // "%1 no longer exists"
+    AudioStreamMakingWritableTextId = 4077268634u, // "making %1 writable"
+    AudioStreamNoTagWriterTextId = 1359880250u,    // "the tags of %1 could not be written"
+    AudioStreamNotPutBackTextId =
+        54541994u, // "the tags of %1 could not be written, and the file could not be put back as it was: %2"
+    AudioStreamMeasuringAudioTextId = 4268922967u,    // "measuring the audio of %1"
+    AudioStreamNoAudioPropertiesTextId = 3212920893u, // "the audio properties of %1 could not be read"
+};
+
 // One opened audio stream: the byte stream, its file type from the registry, its tags by
 // tag type with the merged tag under type 0, its cached audio properties and the options
 // it is written with. The stream and every stored tag are children of the audio stream.

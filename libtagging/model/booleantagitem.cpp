@@ -28,7 +28,7 @@ QString BooleanTagItem::toString(const QString &format) const
 {
     if (format == QLatin1String("[data]"))
         return value ? QStringLiteral("1") : QStringLiteral("0");
-    return upperCaseFirst(textForId(value ? 2587242183u : 3104856487u));
+    return upperCaseFirst(textForId(value ? BooleanYesTextId : BooleanNoTextId));
 }
 
 bool BooleanTagItem::isPlainValue() const

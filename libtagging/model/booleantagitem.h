@@ -2,6 +2,11 @@
 
 #include "libtagging/model/tagitem.h"
 
+enum BooleanTagItemTextId : quint32 {
+    BooleanYesTextId = 2587242183u, // "yes"
+    BooleanNoTextId = 3104856487u,  // "no"
+};
+
 // Base of the yes/no items.
 class BooleanTagItem : public TagItem
 {

@@ -13,9 +13,6 @@
 
 namespace {
 
-const quint32 UnreadableBinaryToc = 3019747179u;
-const quint32 UnreadableTextToc = 2892089827u;
-
 [[noreturn]] void reject()
 {
     throw Exception::quiet();
@@ -151,7 +148,7 @@ DiscTocTagItem *DiscTocTagItem::fromBinary(const QByteArray &data, QObject *pare
         return parseText(text, parent);
     } catch (const Exception &) {
     }
-    Logger::warning(UnreadableBinaryToc, {hexArgument(data)});
+    Logger::warning(DiscTocUnreadableBinaryTextId, {hexArgument(data)});
     reject();
 }
 
@@ -162,7 +159,7 @@ DiscTocTagItem *DiscTocTagItem::fromText(const QString &text, QObject *parent)
     try {
         return parseText(text, parent);
     } catch (const Exception &) {
-        Logger::warning(UnreadableTextToc, {text});
+        Logger::warning(DiscTocUnreadableTextTextId, {text});
         throw;
     }
 }

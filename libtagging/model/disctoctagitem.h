@@ -5,6 +5,11 @@
 
 #include <QByteArray>
 
+enum DiscTocTagItemTextId : quint32 {
+    DiscTocUnreadableBinaryTextId = 3019747179u, // "unreadable table of contents: %1"
+    DiscTocUnreadableTextTextId = 2892089827u,   // "unreadable table of contents "%1""
+};
+
 // The text forms of a table of contents: numbers joined by '+'.
 namespace DiscTocTextForm {
 enum Id : int {

@@ -5,5 +5,5 @@
 
 void throwUnsupportedFormat(IoStream *stream)
 {
-    throw Exception(3163611307u, {stream ? stream->displayName() : QString()});
+    throw Exception(FormatNotSupportedTextId, {stream ? stream->displayName() : QString()});
 }

@@ -6,7 +6,6 @@
 #include <QLocale>
 
 namespace {
-const quint32 NoVolumeNumber = 3324981228u;
 
 QString numberText(double value, int decimals)
 {
@@ -43,7 +42,7 @@ double VolumeAdjustmentTagItem::parseValue(const QString &text)
     const double number = trimmed.left(end).toDouble(&ok);
     if (ok)
         return number;
-    Logger::warning(NoVolumeNumber, {text});
+    Logger::warning(VolumeAdjustmentNoNumberTextId, {text});
     throw Exception::quiet();
 }
 

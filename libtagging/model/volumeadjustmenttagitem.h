@@ -2,6 +2,10 @@
 
 #include "libtagging/model/tagitem.h"
 
+enum VolumeAdjustmentTagItemTextId : quint32 {
+    VolumeAdjustmentNoNumberTextId = 3324981228u, // ""%1" is no volume adjustment value"
+};
+
 // The loudness-normalisation values of the track and of its album (gains in dB, peaks
 // relative to full scale). Never empty: 0 is a valid gain.
 class VolumeAdjustmentTagItem : public TagItem

@@ -15,10 +15,11 @@ class Mp4Box : public QObject
 {
 public:
     // Error codes of the box tree.
-    enum Code : quint32 {
-        WrongWritePosition = 0x104419c0,
-        PayloadTooLarge = 0xb4642359,
-        InvalidFreeBoxSize = 0x92bf632b,
+    enum Mp4BoxTextId : quint32 {
+        WrongWritePosition =
+            272898496u, // "MP4 box "%2" should be written at %4 but the stream stands at %3: %1"
+        PayloadTooLarge = 3026461529u,    // "MP4 box of %2 bytes at %3 is too large to load: %1"
+        InvalidFreeBoxSize = 2462016299u, // "MP4 free box of %1 bytes cannot be made (8 to 4294967303 bytes)"
     };
 
     // Sizes at or above this need the 16-byte header.

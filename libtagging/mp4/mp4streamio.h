@@ -21,23 +21,25 @@ class TagItem;
 class Mp4StreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
+    enum Mp4StreamIoTextId : quint32 {
         // Box tree
-        BoxSizeTooSmall = 0x983abe9f,
-        NestingTooDeep = 0xc9afe067,
+        BoxSizeTooSmall = 2553986719u, // "MP4 box "%2" at %3 claims %4 bytes, less than its header: %1"
+        NestingTooDeep = 3383746663u,  // "MP4 boxes nest too deeply inside "%2" at %3: %1"
         // File structure
-        NoFileTypeBox = 0xaf0eddf5,
-        UnknownBrand = 0xb97a0c5f,
-        BoxPathTooShort = 0x69531a0b,
-        BoxPathExists = 0xa8d5a718,
-        NoMetaForPadding = 0x525e794b,
-        ChunkOffsetTableShort = 0x41f3b493,
-        ChunkOffsetOutOfRange = 0x2447156d,
-        FragmentedDataMoves = 0x1bce0e1a,
+        NoFileTypeBox = 2936987125u,    // "not an MP4 file (no file type box): %1"
+        UnknownBrand = 3111783519u,     // "MP4 brand "%2" is not supported: %1"
+        BoxPathTooShort = 1767053835u,  // "MP4 box path "%2" is too short: %1"
+        BoxPathExists = 2832574232u,    // "MP4 box path "%2" exists already: %1"
+        NoMetaForPadding = 1381923147u, // "MP4 file has no metadata box to hold the padding: %1"
+        ChunkOffsetTableShort =
+            1106490515u, // "MP4 chunk offset table "%2" is shorter than its entry count: %1"
+        ChunkOffsetOutOfRange = 608638317u, // "MP4 chunk offset %3 does not fit table "%2": %1"
+        FragmentedDataMoves =
+            466488858u, // "fragmented MP4 file cannot be written when its media data would move (the tag needs more room than the padding has): %1"
         // Items
-        NumberPairEmpty = 0x18858296,
-        NoArtworkData = 0xb7f44ab6,
-        DiscTocUnreadable = 0x065c8895,
+        NumberPairEmpty = 411402902u,   // "MP4 number pair "%1" without number and count"
+        NoArtworkData = 3086240438u,    // "MP4 picture box "%1" without any picture data"
+        DiscTocUnreadable = 106727573u, // "MP4 CD table of contents cannot be read: %1"
     };
 
     // Boxes nest at most this deep; deeper structures are damaged or hostile.

@@ -14,11 +14,11 @@ class TagItem;
 class ApeTagIo : public ITagIo
 {
 public:
-    enum Code : quint32 {
-        NoApeTagInfo = 0x68D9ECF1,
-        BadContentType = 0xF401F319,
-        EmptyCoverArt = 0x3FC62936,
-        BadDiscToc = 0x0725D791,
+    enum ApeTagIoTextId : quint32 {
+        NoApeTagInfo = 1759112433u,   // "no APE tag information to read: %1"
+        BadContentType = 4093768473u, // "APE item content type %1 is unknown"
+        EmptyCoverArt = 1069951286u,  // "APE cover art item without image kept as unknown data: %1"
+        BadDiscToc = 119920529u,      // "APE table of contents item cannot be read, kept as unknown data: %1"
     };
     enum ContentType { Text = 0, Binary = 1, Link = 2 };
     static constexpr int HeaderSize = 32;

@@ -12,13 +12,14 @@ class TagInfo;
 class FreeStreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
-        NoTagReader = 0x45B3ECF5,
-        NoTagToWrite = 0x42A2AA0E,
-        RenderedTagNotFound = 0x9BAE0D6A,
-        NoCodecReader = 0x704C90F7,
-        TagsOverlapAudio = 0xE918012A,
-        WrittenTagsDoNotReadBack = 0x5C3A7E91,
+    enum FreeStreamIoTextId : quint32 {
+        NoTagReader = 1169419509u,         // "no reader for stacked tag type %2: %1"
+        NoTagToWrite = 1117956622u,        // "no tag to write: %1"
+        RenderedTagNotFound = 2611875178u, // "written tag not recognised: %1"
+        NoCodecReader = 1884066039u,       // "no audio header reader for this file type: %1"
+        TagsOverlapAudio = 3910664490u,    // "tags overlap the audio (audio %2 to %3 of %4 bytes): %1"
+        WrittenTagsDoNotReadBack =
+            1547337361u, // "the tags could not be written in a form that reads back the same: %1"
     };
 
     static FreeStreamIo *instance();

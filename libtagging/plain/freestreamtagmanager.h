@@ -16,10 +16,10 @@ class TagInfo;
 class FreeStreamTagManager : public QObject
 {
 public:
-    enum Code : quint32 {
-        UnknownReplacedTag = 0x28F88968,
-        UnknownRemovedTag = 0x6E9B1C51,
-        TagsOutOfOrder = 0x65E39E32,
+    enum FreeStreamTagManagerTextId : quint32 {
+        UnknownReplacedTag = 687376744u, // "tag to replace is not in the stack (type %2): %1"
+        UnknownRemovedTag = 1855659089u, // "tag to remove is not in the stack (type %2): %1"
+        TagsOutOfOrder = 1709415986u,    // "stacked tags out of order (offset %3 after %2): %1"
     };
 
     // Given where a container begins (the end of the tags in front), the end it declares,

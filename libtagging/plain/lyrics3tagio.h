@@ -12,11 +12,11 @@ class TagItem;
 class Lyrics3TagIo : public ITagIo
 {
 public:
-    enum Code : quint32 {
-        NoLyrics3TagInfo = 0xBF73D163,
-        BadFieldSize = 0x0F36F774,
+    enum Lyrics3TagIoTextId : quint32 {
+        NoLyrics3TagInfo = 3212038499u, // "no Lyrics3 tag information to read: %1"
+        BadFieldSize = 255260532u,      // "Lyrics3 field size is not a number (before byte %2): %1"
         // The fields do not fit the six digits of the tag size.
-        TagTooLarge = 0x5DE89AA6,
+        TagTooLarge = 1575525030u, // "Lyrics3 tag of %2 bytes is too large (at most 999999): %1"
     };
     static constexpr int MaxFieldSize = 99999;
     static constexpr int MaxTagSize = 999999;

@@ -8,8 +8,8 @@ class IoStream;
 class MonkeysAudioCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotMonkeysAudio = 0x732A7CDD,
+    enum MonkeysAudioCodecIoTextId : quint32 {
+        NotMonkeysAudio = 1932164317u, // "not a Monkey's Audio stream: %1"
     };
 
     static MonkeysAudioCodecIo *instance();

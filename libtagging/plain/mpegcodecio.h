@@ -9,11 +9,11 @@ class IoStream;
 class MpegCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NoFrameSync = 0x3AF077D2,
-        ReservedVersion = 0xD0E71E6A,
-        ReservedLayer = 0x726BD875,
-        ReservedSampleRate = 0x00A07248,
+    enum MpegCodecIoTextId : quint32 {
+        NoFrameSync = 988837842u,       // "no MPEG audio frame found: %1"
+        ReservedVersion = 3504807530u,  // "MPEG audio version is reserved: %1"
+        ReservedLayer = 1919670389u,    // "MPEG audio layer is reserved: %1"
+        ReservedSampleRate = 10515016u, // "MPEG audio sample rate index %2 is reserved: %1"
     };
 
     static MpegCodecIo *instance();

@@ -8,11 +8,11 @@ class IoStream;
 class MusePackCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotMusePack = 0x1A2260FF,
-        UnsupportedVersion = 0x5EAB6855,
+    enum MusePackCodecIoTextId : quint32 {
+        NotMusePack = 438460671u,         // "not a Musepack stream: %1"
+        UnsupportedVersion = 1588291669u, // "Musepack stream version %2 is not supported: %1"
         // A packet size shorter than its own header, or one that does not fit 64 bits.
-        DamagedPacketSize = 0x99C579DB,
+        DamagedPacketSize = 2579855835u, // "damaged Musepack packet size at byte %2: %1"
     };
 
     static const int sampleRates[4];

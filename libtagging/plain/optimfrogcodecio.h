@@ -8,9 +8,9 @@ class IoStream;
 class OptimFrogCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotOptimFrog = 0x4FC0F8AC,
-        HeaderTooSmall = 0xC95EC11B,
+    enum OptimFrogCodecIoTextId : quint32 {
+        NotOptimFrog = 1338046636u,   // "not an OptimFROG stream: %1"
+        HeaderTooSmall = 3378430235u, // "OptimFROG header of %2 bytes is too small: %1"
     };
 
     static OptimFrogCodecIo *instance();

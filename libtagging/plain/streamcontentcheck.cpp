@@ -35,9 +35,6 @@ enum Format {
     Text = -1, // no file type: only named in messages
 };
 
-const quint32 OggName = 0xDF2E62DB;
-const quint32 TextName = 0x84D864A7;
-
 // How far into the audio a frame is looked for, as the MPEG reader searches.
 constexpr qint64 frameSearchLimit = 0x4000;
 
@@ -169,9 +166,9 @@ bool holds(const FileType *type, int format)
 QString formatName(int format)
 {
     if (format == Ogg)
-        return textForId(OggName);
+        return textForId(StreamContentCheck::OggContentName);
     if (format == Text)
-        return textForId(TextName);
+        return textForId(StreamContentCheck::TextContentName);
     return FileType::typeName(format);
 }
 

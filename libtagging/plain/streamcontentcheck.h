@@ -15,10 +15,15 @@ class IoStream;
 class StreamContentCheck
 {
 public:
-    enum Code : quint32 {
-        OtherFormat = 0xB5D79691,   // [display name, the type's name, what the content looks like]
-        NoValidStream = 0x3747C07C, // [display name, the type's name]
-        EmptyFile = 0x9967A9A2,     // [display name]
+    enum StreamContentCheckTextId : quint32 {
+        OtherFormat =
+            3050804881u, // [display name, the type's name, what the content looks like] "content of %1 looks like %3, not like %2 as its name says"
+        NoValidStream =
+            927449212u,          // [display name, the type's name] "content of %1 holds no valid %2 stream"
+        EmptyFile = 2573707682u, // [display name] "file %1 is empty"
+        // Names of what the content looks like where no file type names it
+        OggContentName = 3744359131u,  // "Ogg"
+        TextContentName = 2228774055u, // "text"
     };
 
     StreamContentCheck() = delete;

@@ -8,11 +8,11 @@ class IoStream;
 class TakCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotTak = 0x691E8BF8,
-        StreamInfoTooSmall = 0xCBEAE4AD,
-        EncoderInfoTooSmall = 0x271DDB7C,
-        NoStreamInfo = 0x757F0ACA,
+    enum TakCodecIoTextId : quint32 {
+        NotTak = 1763609592u,             // "not a TAK stream: %1"
+        StreamInfoTooSmall = 3421168813u, // "TAK stream information of %2 bytes is too small: %1"
+        EncoderInfoTooSmall = 656268156u, // "TAK encoder information of %2 bytes is too small: %1"
+        NoStreamInfo = 1971260106u,       // "TAK stream without stream information: %1"
     };
 
     static TakCodecIo *instance();

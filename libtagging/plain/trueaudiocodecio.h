@@ -8,8 +8,8 @@ class IoStream;
 class TrueAudioCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotTrueAudio = 0xD577D3BE,
+    enum TrueAudioCodecIoTextId : quint32 {
+        NotTrueAudio = 3581399998u, // "not a TrueAudio stream: %1"
     };
 
     static TrueAudioCodecIo *instance();

@@ -8,10 +8,10 @@ class IoStream;
 class WavPackCodecIo : public ICodecIo
 {
 public:
-    enum Code : quint32 {
-        NotWavPack = 0x2D7CE90B,
-        BlockMagicMissing = 0x14CD120A,
-        BlockOutOfSequence = 0xEF622C0C,
+    enum WavPackCodecIoTextId : quint32 {
+        NotWavPack = 763160843u,          // "not a WavPack stream: %1"
+        BlockMagicMissing = 348983818u,   // "WavPack block without its marker: %1"
+        BlockOutOfSequence = 4016188428u, // "WavPack block out of sequence (expected sample %2): %1"
     };
 
     static const int sampleRates[15];

@@ -19,9 +19,10 @@ class IoStream;
 class IffChunk : public QObject
 {
 public:
-    enum Code : quint32 {
-        SizeFieldOverflow = 0x841689b3,
-        NestedTooDeeply = 0x8778abfd,
+    enum IffChunkTextId : quint32 {
+        SizeFieldOverflow =
+            2216069555u, // "chunk "%2" would need %3 bytes, more than a chunk size field can hold: %1"
+        NestedTooDeeply = 2272832509u, // "chunks nest too deeply inside "%2" at %3: %1"
     };
 
     struct Format {

@@ -8,9 +8,10 @@
 class RiffChunk : public IffChunk
 {
 public:
-    enum Code : quint32 {
-        ChunkTooLarge = 0x4bf10391,
-        WrongWritePosition = 0x39020fb9,
+    enum RiffChunkTextId : quint32 {
+        ChunkTooLarge = 1274086289u, // "RIFF chunk of %2 bytes at %3 is too large to load: %1"
+        WrongWritePosition =
+            956436409u, // "RIFF chunk "%2" should be written at %4 but the stream stands at %3: %1"
     };
 
     using IffChunk::IffChunk;

@@ -14,17 +14,18 @@ class TagItem;
 class RiffStreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
-        NotRiff = 0xa1ff13fd,
-        WrongForm = 0x0d00d5bc,
-        InvalidJunkSize = 0xa404163a,
-        NoChunksToRead = 0x94645165,
-        NoChunksToWrite = 0xcf6650fb,
-        DataChunkMissing = 0x9187d7c1,
-        NoChunksForProperties = 0xcb3bee4f,
-        NoFormatChunk = 0x0cf95901,
-        FormatChunkTooShort = 0xace2a5e6,
-        InvalidDiscToc = 0x0372ba07,
+    enum RiffStreamIoTextId : quint32 {
+        NotRiff = 2717848573u,  // "not a RIFF file (it starts with "%2"): %1"
+        WrongForm = 218158524u, // "RIFF form "%2" is neither WAVE nor RMID: %1"
+        InvalidJunkSize =
+            2751731258u, // "RIFF padding chunk of %1 bytes cannot be made (an even size of at least 8 bytes)"
+        NoChunksToRead = 2489602405u,   // "RIFF file has no chunks to read tags from: %1"
+        NoChunksToWrite = 3479589115u,  // "RIFF file has no chunks to write tags into: %1"
+        DataChunkMissing = 2441598913u, // "RIFF audio data chunk is missing where the padding should go: %1"
+        NoChunksForProperties = 3409702479u, // "RIFF file has no chunks to read audio properties from: %1"
+        NoFormatChunk = 217667841u,          // "RIFF file has no format chunk: %1"
+        FormatChunkTooShort = 2900534758u,   // "RIFF format chunk is shorter than 16 bytes: %1"
+        InvalidDiscToc = 57850375u,          // "RIFF INFO table of contents cannot be read: %1"
     };
 
     static RiffStreamIo *instance();

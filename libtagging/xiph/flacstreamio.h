@@ -14,18 +14,19 @@ class ArtworkTagItem;
 class FlacStreamIo : public IAudioStreamIo, public IOggAudioStreamIo
 {
 public:
-    enum Code : quint32 {
-        NoSignature = 0x6A6067BA,
-        NoStreamInfo = 0x868BDC6E,
-        OggHeaderTooShort = 0x4C257C9D,
-        OggNoPacketType = 0x105F9CA5,
-        OggNoSignature = 0x7E3B3D45,
-        OggUnknownVersion = 0x9B281530,
-        RebuiltWithoutStreamInfo = 0xA0B453B0,
-        PaddingTooSmall = 0xEF1185E1,
-        BlockTooLong = 0xC5A24DFD,
-        PictureWithoutData = 0xDDF40070,
-        PictureWithoutImage = 0x9CAD1826,
+    enum FlacStreamIoTextId : quint32 {
+        NoSignature = 1784702906u,       // "no FLAC signature: %1"
+        NoStreamInfo = 2257312878u,      // "FLAC metadata does not begin with stream information: %1"
+        OggHeaderTooShort = 1277525149u, // "Ogg FLAC header is too short: %1"
+        OggNoPacketType = 274701477u,    // "Ogg FLAC header packet type is missing: %1"
+        OggNoSignature = 2117811525u,    // "Ogg FLAC header signature is missing: %1"
+        OggUnknownVersion = 2603095344u, // "Ogg FLAC mapping version is not 1: %1"
+        RebuiltWithoutStreamInfo =
+            2696172464u,               // "rebuilt FLAC metadata would lack its stream information: %1"
+        PaddingTooSmall = 4010903009u, // "FLAC padding of %2 bytes is too small (at least 4): %1"
+        BlockTooLong = 3315748349u,    // "FLAC metadata block of %2 bytes is too long (at most 16777215): %1"
+        PictureWithoutData = 3723755632u,  // "picture without image data skipped: %1"
+        PictureWithoutImage = 2628589606u, // "picture without image data cannot be written: %1"
     };
 
     // More blocks than this are no metadata: what follows is taken for audio.

@@ -16,8 +16,8 @@ class VorbisCommentSettings;
 class OggCommentPacket
 {
 public:
-    enum Code : quint32 {
-        MissingHeaderPackets = 3351714862u,
+    enum OggCommentPacketTextId : quint32 {
+        MissingHeaderPackets = 3351714862u, // "Ogg stream has %2 header packets, %3 needed: %1"
     };
 
     // The tag of the comment at the offset; none when there is no comment there.

@@ -12,11 +12,11 @@ class OggPage : public QObject
 public:
     enum Flag : quint8 { Continued = 0x01, BeginOfStream = 0x02, EndOfStream = 0x04 };
 
-    enum Code : quint32 {
-        NoCapturePattern = 0xC8E916BD,
-        UnknownVersion = 0x76C29657,
-        BodyPastEnd = 0xB53A62E5,
-        TooManyLacingValues = 0xF09F3C6C,
+    enum OggPageTextId : quint32 {
+        NoCapturePattern = 3370718909u,    // "no Ogg page at offset %2: %1"
+        UnknownVersion = 1992463959u,      // "Ogg page version %2 at offset %3 is unknown: %1"
+        BodyPastEnd = 3040502501u,         // "Ogg page at offset %2 runs past the end of the file: %1"
+        TooManyLacingValues = 4036967532u, // "an Ogg page cannot hold %1 lacing values (at most 255)"
     };
 
     static constexpr int MinHeaderSize = 27;

@@ -14,10 +14,11 @@ class OggPage;
 class OggStreamIo : public IAudioStreamIo
 {
 public:
-    enum Code : quint32 {
-        NoKnownCodec = 0x066B80BE,
-        SequenceMismatch = 0xF0BCA94B,
-        UnreadableTail = 810082409u,
+    enum OggStreamIoTextId : quint32 {
+        NoKnownCodec = 107708606u, // "no Ogg stream of a known codec (Vorbis, Opus, FLAC, Speex): %1"
+        SequenceMismatch =
+            4038895947u, // "Ogg header pages are not numbered in order (%2 written where %3 stood), file left unchanged: %1"
+        UnreadableTail = 810082409u, // "unreadable Ogg data from offset %2 on kept as it is: %1"
     };
 
     static OggStreamIo *instance();

@@ -34,7 +34,9 @@ public:
     QByteArray magic() const override;
     bool isHeaderPage(int packetsBefore, const OggPage *page) const override;
 
-    enum Code : quint32 { NoSignature = 0x0A92342C };
+    enum SpeexStreamIoTextId : quint32 {
+        NoSignature = 177353772u, // "no Speex header: %1"
+    };
     static constexpr int HeaderSize = 80;
 
     // The properties of the Speex header at the stream position.

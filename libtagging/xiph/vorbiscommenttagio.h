@@ -14,10 +14,13 @@ class TagItem;
 class VorbisCommentTagIo : public ITagIo
 {
 public:
-    enum Code : quint32 {
-        CoverArtWithoutData = 0x3CF7FB25,
-        UnreadableDiscToc = 0x6A095F81,
-        LengthPastEnd = 2286742016u,
+    enum VorbisCommentTagIoTextId : quint32 {
+        CoverArtWithoutData =
+            1022884645u, // "Vorbis comment cover art field without picture data kept as text: %1"
+        UnreadableDiscToc =
+            1778999169u, // "Vorbis comment CD table of contents cannot be read, kept as text: %1"
+        LengthPastEnd =
+            2286742016u, // "Vorbis comment length %2 at offset %3 runs past the end of the data: %1"
     };
 
     static VorbisCommentTagIo *instance();

@@ -255,8 +255,10 @@ private Q_SLOTS:
                                    << "5";
         QTest::newRow("255 in hexadecimal") << "<t><id>0xff</id><tr l=\"en\">b</tr></t>"
                                             << "ff";
-        QTest::newRow("the built-in text") << "<t><id>868660387</id><tr l=\"en\">b</tr></t>"
-                                           << "33c6b4a3";
+        const quint32 builtIn = TextCatalogueResourceFailedTextId;
+        QTest::newRow("the built-in text")
+            << QStringLiteral("<t><id>%1</id><tr l=\"en\">b</tr></t>").arg(builtIn)
+            << QString::number(builtIn, 16);
     }
 
     void duplicateIds()
@@ -272,10 +274,10 @@ private Q_SLOTS:
             TextCatalogue::applyLanguage(enUs, enUs);
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 521231605u);
+            QCOMPARE(e.code, quint32(TextCatalogueDuplicateIdTextId));
             QCOMPARE(e.arguments, QVariantList{argument});
         }
-        QCOMPARE(logger.codes, QList<quint32>{521231605u});
+        QCOMPARE(logger.codes, QList<quint32>{quint32(TextCatalogueDuplicateIdTextId)});
         QCOMPARE(textForId(5), QStringLiteral("a")); // stored before the duplicate
         QVERIFY(textForId(7).isEmpty());             // never reached
     }
@@ -284,10 +286,11 @@ private Q_SLOTS:
     {
         TextCatalogue::clear();
         TextCatalogue::applyLanguage(QLocale(QLocale::German, QLocale::Germany), enUs);
-        QCOMPARE(textForId(868660387),
+        QCOMPARE(textForId(TextCatalogueResourceFailedTextId),
                  QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei %1."));
         TextCatalogue::applyLanguage(QLocale(QLocale::French), enUs);
-        QCOMPARE(textForId(868660387), QStringLiteral("Failed to load application resource file %1."));
+        QCOMPARE(textForId(TextCatalogueResourceFailedTextId),
+                 QStringLiteral("Failed to load application resource file %1."));
     }
 
     void missingPackage()
@@ -299,13 +302,13 @@ private Q_SLOTS:
             registerResourceFile(QStringLiteral("missing.rcc"), QStringLiteral(":/missing"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 868660387u);
+            QCOMPARE(e.code, quint32(TextCatalogueResourceFailedTextId));
             QCOMPARE(e.arguments, QVariantList{QStringLiteral("missing.rcc")});
             QCOMPARE(e.message(),
                      QStringLiteral("Fehler beim Laden der Anwendungs-Ressourcendatei missing.rcc."));
         }
         QLocale::setDefault(QLocale::c());
-        QCOMPARE(logger.codes, QList<quint32>{868660387u});
+        QCOMPARE(logger.codes, QList<quint32>{quint32(TextCatalogueResourceFailedTextId)});
     }
 
     void packages()
@@ -328,10 +331,12 @@ private Q_SLOTS:
             registerResourceFile(second, QStringLiteral(":/second"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 868660387u);
+            QCOMPARE(e.code, quint32(TextCatalogueResourceFailedTextId));
             QCOMPARE(e.arguments, QVariantList{second});
         }
-        QCOMPARE(logger.codes, (QList<quint32>{521231605u, 868660387u}));
+        QCOMPARE(logger.codes,
+                 (QList<quint32>{quint32(TextCatalogueDuplicateIdTextId),
+                                 quint32(TextCatalogueResourceFailedTextId)}));
 
         // With the core texts loaded the duplicate-id error itself passes through.
         TextCatalogue::clear();
@@ -341,7 +346,7 @@ private Q_SLOTS:
             registerResourceFile(second, QStringLiteral(":/second2"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 521231605u);
+            QCOMPARE(e.code, quint32(TextCatalogueDuplicateIdTextId));
             QCOMPARE(e.arguments, QVariantList{QStringLiteral("5")});
         }
         QLocale::setDefault(QLocale::c());

@@ -43,6 +43,20 @@ public:
     QList<LogMessage> messages;
 };
 
+// The summary entries of a logged error (at a byte position) and of a warning.
+QString error(quint32 id, int position = -1)
+{
+    QString entry = QStringLiteral("E") + QString::number(id);
+    if (position >= 0)
+        entry += u'@' + QString::number(position);
+    return entry;
+}
+
+QString warning(quint32 id)
+{
+    return QStringLiteral("W") + QString::number(id);
+}
+
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
@@ -172,42 +186,50 @@ void TestCodecs::decode_data()
     // UTF-8
     QTest::newRow("utf-8 one to four bytes") << 106 << hex("61c3a9e282acf09f9880") << false << skip
                                              << units({u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}) << none;
-    QTest::newRow("utf-8 invalid continuation")
-        << 106 << hex("c328") << false << skip << "(" << QStringList{"E2579736446@0"};
+    QTest::newRow("utf-8 invalid continuation") << 106 << hex("c328") << false << skip << "("
+                                                << QStringList{error(Utf8InvalidFollowingByteTextId, 0)};
     QTest::newRow("utf-8 overlong two bytes")
-        << 106 << hex("c080") << false << skip << "" << QStringList{"E4078928843@0", "E3262159497@1"};
+        << 106 << hex("c080") << false << skip << ""
+        << QStringList{error(Utf8OverlongOrTooLargeTextId, 0), error(Utf8InvalidLeadByteTextId, 1)};
     QTest::newRow("utf-8 overlong three bytes")
         << 106 << hex("e080af41") << false << skip << "A"
-        << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2"};
+        << QStringList{error(Utf8OverlongOrTooLargeTextId, 0), error(Utf8InvalidLeadByteTextId, 1),
+                       error(Utf8InvalidLeadByteTextId, 2)};
     QTest::newRow("utf-8 above U+10FFFF")
         << 106 << hex("f4908080") << false << skip << ""
-        << QStringList{"E4078928843@0", "E3262159497@1", "E3262159497@2", "E3262159497@3"};
-    QTest::newRow("utf-8 lead F8") << 106 << hex("f8") << false << skip << "" << QStringList{"E3262159497@0"};
+        << QStringList{error(Utf8OverlongOrTooLargeTextId, 0), error(Utf8InvalidLeadByteTextId, 1),
+                       error(Utf8InvalidLeadByteTextId, 2), error(Utf8InvalidLeadByteTextId, 3)};
+    QTest::newRow("utf-8 lead F8") << 106 << hex("f8") << false << skip << ""
+                                   << QStringList{error(Utf8InvalidLeadByteTextId, 0)};
     QTest::newRow("utf-8 surrogate passes")
         << 106 << hex("eda080") << false << skip << units({0xD800}) << none;
     QTest::newRow("utf-8 truncated") << 106 << hex("41e282") << false << skip << "A"
-                                     << QStringList{"E2427866541@3", "E3262159497@2"};
-    QTest::newRow("utf-8 substitute") << 106 << hex("ff41") << false << substitute << units({0, u'A'})
-                                      << QStringList{"E3262159497@0", "W4170903576"};
+                                     << QStringList{error(Utf8TruncatedTextId, 3),
+                                                    error(Utf8InvalidLeadByteTextId, 2)};
+    QTest::newRow("utf-8 substitute")
+        << 106 << hex("ff41") << false << substitute << units({0, u'A'})
+        << QStringList{error(Utf8InvalidLeadByteTextId, 0), warning(UtfDecodeSubstitutedTextId)};
     QTest::newRow("utf-8 substitute warns once")
         << 106 << hex("ffff") << false << substitute << units({0, 0})
-        << QStringList{"E3262159497@0", "W4170903576", "E3262159497@1"};
+        << QStringList{error(Utf8InvalidLeadByteTextId, 0), warning(UtfDecodeSubstitutedTextId),
+                       error(Utf8InvalidLeadByteTextId, 1)};
     QTest::newRow("utf-8 throw") << 106 << hex("41c328") << false << throws << Throws
-                                 << QStringList{"E2579736446@1", "E2105277950"};
+                                 << QStringList{error(Utf8InvalidFollowingByteTextId, 1),
+                                                error(UtfDecodeFailedTextId)};
     QTest::newRow("utf-8 stop at nul") << 106 << hex("610062") << true << skip << "a" << none;
     QTest::newRow("utf-8 nul kept") << 106 << hex("610062") << false << skip << units({u'a', 0, u'b'})
                                     << none;
     QTest::newRow("utf-8 substituted nul does not stop")
         << 106 << hex("ff61") << true << substitute << units({0, u'a'})
-        << QStringList{"E3262159497@0", "W4170903576"};
+        << QStringList{error(Utf8InvalidLeadByteTextId, 0), warning(UtfDecodeSubstitutedTextId)};
     QTest::newRow("utf-8 bom dropped") << 106 << hex("efbbbf61") << false << skip << "a" << none;
     QTest::newRow("utf-8 bom only") << 106 << hex("efbbbf") << false << skip << "" << none;
     QTest::newRow("utf-8 empty") << 106 << QByteArray() << true << skip << "" << none;
     // Plain ASCII takes a shortcut; the first byte past it takes the full loop.
     QTest::newRow("utf-8 ascii up to 0x7f")
         << 106 << hex("207e7f") << false << skip << units({u' ', u'~', 0x7F}) << none;
-    QTest::newRow("utf-8 0x80 after ascii")
-        << 106 << hex("7f80") << false << skip << units({0x7F}) << QStringList{"E3262159497@1"};
+    QTest::newRow("utf-8 0x80 after ascii") << 106 << hex("7f80") << false << skip << units({0x7F})
+                                            << QStringList{error(Utf8InvalidLeadByteTextId, 1)};
     QTest::newRow("utf-8 stop at nul after ascii, invalid bytes unseen")
         << 106 << hex("6100ff") << true << skip << "a" << none;
     QTest::newRow("utf-8 stop at nul after multibyte")
@@ -229,22 +251,26 @@ void TestCodecs::decode_data()
     QTest::newRow("utf-16le pair before nul")
         << 1014 << hex("3dd800de00004100") << true << skip << units({0xD83D, 0xDE00}) << none;
     QTest::newRow("utf-16le truncated")
-        << 1014 << hex("410042") << false << skip << "A" << QStringList{"E3352801596@2"};
+        << 1014 << hex("410042") << false << skip << "A" << QStringList{error(Utf16TruncatedTextId, 2)};
     QTest::newRow("utf-16le bom of the other order kept")
         << 1014 << hex("feff4100") << false << skip << units({0xFFFE, u'A'}) << none;
     QTest::newRow("utf-16be pair") << 1013 << hex("d83dde00") << false << skip << units({0xD83D, 0xDE00})
                                    << none;
-    QTest::newRow("utf-16be lone low surrogate")
-        << 1013 << hex("dc000041") << false << skip << "A" << QStringList{"E1583559992@0"};
+    QTest::newRow("utf-16be lone low surrogate") << 1013 << hex("dc000041") << false << skip << "A"
+                                                 << QStringList{error(Utf16LoneLowSurrogateTextId, 0)};
     QTest::newRow("utf-16be unpaired high surrogate")
-        << 1013 << hex("d8000041") << false << skip << "A" << QStringList{"E3015353096@0"};
+        << 1013 << hex("d8000041") << false << skip << "A"
+        << QStringList{error(Utf16UnpairedHighSurrogateTextId, 0)};
     QTest::newRow("utf-16be high surrogate at the end")
-        << 1013 << hex("0041d800") << false << skip << "A" << QStringList{"E3352801596@4"};
+        << 1013 << hex("0041d800") << false << skip << "A" << QStringList{error(Utf16TruncatedTextId, 4)};
     QTest::newRow("utf-16be substitutes lone surrogates")
         << 1013 << hex("dc00d800d8000041") << false << substitute << units({0, 0, 0, u'A'})
-        << QStringList{"E1583559992@0", "W4170903576", "E3015353096@2", "E3015353096@4"};
+        << QStringList{error(Utf16LoneLowSurrogateTextId, 0), warning(UtfDecodeSubstitutedTextId),
+                       error(Utf16UnpairedHighSurrogateTextId, 2),
+                       error(Utf16UnpairedHighSurrogateTextId, 4)};
     QTest::newRow("utf-16be throw") << 1013 << hex("dc00") << false << throws << Throws
-                                    << QStringList{"E1583559992@0", "E2105277950"};
+                                    << QStringList{error(Utf16LoneLowSurrogateTextId, 0),
+                                                   error(UtfDecodeFailedTextId)};
 
     // UTF-32
     QTest::newRow("utf-32 one group, little endian")
@@ -252,10 +278,10 @@ void TestCodecs::decode_data()
     QTest::newRow("utf-32 big-endian bom") << 1017 << hex("0000feff00000041") << false << skip << "A" << none;
     QTest::newRow("utf-32 little-endian bom")
         << 1017 << hex("fffe000041000000") << false << skip << "A" << none;
-    QTest::newRow("utf-32be beyond U+10FFFF")
-        << 1018 << hex("0011000000000041") << false << skip << "A" << QStringList{"E2086498038@0"};
+    QTest::newRow("utf-32be beyond U+10FFFF") << 1018 << hex("0011000000000041") << false << skip << "A"
+                                              << QStringList{error(Utf32TooLargeTextId, 0)};
     QTest::newRow("utf-32le truncated")
-        << 1019 << hex("4100000042") << false << skip << "A" << QStringList{"E3212027392@4"};
+        << 1019 << hex("4100000042") << false << skip << "A" << QStringList{error(Utf32TruncatedTextId, 4)};
     QTest::newRow("utf-32be surrogate passes")
         << 1018 << hex("0000d800") << false << skip << units({0xD800}) << none;
     QTest::newRow("utf-32le astral") << 1019 << hex("00f60100") << false << skip << units({0xD83D, 0xDE00})
@@ -271,12 +297,14 @@ void TestCodecs::decode_data()
     QTest::newRow("ascii nul after a skipped byte stops")
         << 3 << hex("418000ff42") << true << skip << "A" << none;
     QTest::newRow("ascii skip") << 3 << hex("41c342") << false << skip << "AB" << none;
-    QTest::newRow("ascii substitute") << 3 << hex("41c3ff42") << false << substitute
-                                      << units({u'A', 0, 0, u'B'}) << QStringList{"W3834884178"};
+    QTest::newRow("ascii substitute")
+        << 3 << hex("41c3ff42") << false << substitute << units({u'A', 0, 0, u'B'})
+        << QStringList{warning(Latin1DecodeSubstitutedTextId)};
     QTest::newRow("ascii substituted nul does not stop")
-        << 3 << hex("80410042") << true << substitute << units({0, u'A'}) << QStringList{"W3834884178"};
+        << 3 << hex("80410042") << true << substitute << units({0, u'A'})
+        << QStringList{warning(Latin1DecodeSubstitutedTextId)};
     QTest::newRow("ascii throw") << 3 << hex("41c342") << false << throws << Throws
-                                 << QStringList{"E551212856"};
+                                 << QStringList{error(Latin1DecodeFailedTextId)};
     QTest::newRow("windows-1252 high controls") << 2252 << hex("934869948081") << false << throws
                                                 << units({0x201C, u'H', u'i', 0x201D, 0x20AC, 0x81}) << none;
     QTest::newRow("windows-1252 stop at nul")
@@ -365,21 +393,23 @@ void TestCodecs::encode_data()
                                   << hex("61e9") << none;
     QTest::newRow("latin-1 substitute warns once")
         << 4 << units({0x20AC, 0x20AC}) << -1 << -1 << false << false << substitute << hex("0000")
-        << QStringList{"W3166407768"};
+        << QStringList{warning(Latin1EncodeSubstitutedTextId)};
     QTest::newRow("latin-1 throw") << 4 << units({0x20AC}) << -1 << -1 << false << false << throws << thrown
-                                   << QStringList{"E3975512898"};
+                                   << QStringList{error(Latin1EncodeFailedTextId)};
     QTest::newRow("latin-1 astral is one character")
-        << 4 << smile << -1 << -1 << false << false << substitute << hex("00") << QStringList{"W3166407768"};
+        << 4 << smile << -1 << -1 << false << false << substitute << hex("00")
+        << QStringList{warning(Latin1EncodeSubstitutedTextId)};
     QTest::newRow("ascii substitute") << 3 << units({u'a', 0xE9}) << -1 << -1 << false << false << substitute
-                                      << hex("6100") << QStringList{"W3166407768"};
+                                      << hex("6100") << QStringList{warning(Latin1EncodeSubstitutedTextId)};
     QTest::newRow("windows-1252 high controls") << 2252 << units({0x20AC, 0x178, 0xE9, 0x8D}) << -1 << -1
                                                 << false << true << throws << hex("809fe98d00") << none;
     QTest::newRow("windows-1252 skip")
         << 2252 << units({u'a', 0x100, u'b'}) << -1 << -1 << false << false << skip << hex("6162") << none;
-    QTest::newRow("windows-1252 substitute") << 2252 << units({0x100, 0x80}) << -1 << -1 << false << false
-                                             << substitute << hex("0000") << QStringList{"W845214862"};
+    QTest::newRow("windows-1252 substitute")
+        << 2252 << units({0x100, 0x80}) << -1 << -1 << false << false << substitute << hex("0000")
+        << QStringList{warning(Cp1252EncodeSubstitutedTextId)};
     QTest::newRow("windows-1252 throw") << 2252 << units({0x100}) << -1 << -1 << false << false << throws
-                                        << thrown << QStringList{"E1685833648"};
+                                        << thrown << QStringList{error(Cp1252EncodeFailedTextId)};
     QTest::newRow("windows-1252 cut at budget")
         << 2252 << "abc" << -1 << 2 << false << false << skip << QByteArray("ab") << none;
 }
@@ -483,7 +513,7 @@ void TestCodecs::replacementCharacter()
 
     // A value that single-byte codecs could not write as one byte is refused.
     TextCodec::setReplacementCharacter(CodePoint(quint32(0xE9)));
-    QCOMPARE(logger.summary(), QStringList{"W2310537021"});
+    QCOMPARE(logger.summary(), QStringList{warning(TextCodecReplacementRefusedTextId)});
     QCOMPARE(logger.messages.first().arguments.value(0).toUInt(), 0xE9u);
     QCOMPARE(TextCodec::replacementCharacter(), CodePoint(quint32('?')));
 

@@ -164,7 +164,7 @@ private Q_SLOTS:
     void bundleNameThrowsOffMac()
     {
         QTemporaryDir dir;
-        QCOMPARE(thrownCode([&] { bundleName(dir.path()); }), 2828412590u);
+        QCOMPARE(thrownCode([&] { bundleName(dir.path()); }), quint32(BundleNameMissingTextId));
     }
 
     void setCurrentDirectory()
@@ -181,7 +181,7 @@ private Q_SLOTS:
             ::setCurrentDirectory(dir.path() + QLatin1String("/missing"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 214804937u);
+            QCOMPARE(e.code, quint32(CurrentFolderRefusedTextId));
             QCOMPARE(e.arguments, QVariantList{dir.path() + QLatin1String("/missing")});
         }
         QCOMPARE(QDir::currentPath(), old);
@@ -260,9 +260,10 @@ private Q_SLOTS:
 
         flushFile(file);
         flushDirectory(dir.path() + QLatin1Char('/'));
-        QCOMPARE(thrownCode([&] { flushFile(dir.path()); }), 2553308118u);
-        QCOMPARE(thrownCode([&] { flushFile(dir.filePath(QStringLiteral("missing"))); }), 2553308118u);
-        QCOMPARE(thrownCode([&] { flushDirectory(file); }), 348573331u);
+        QCOMPARE(thrownCode([&] { flushFile(dir.path()); }), quint32(FlushFileNotAFileTextId));
+        QCOMPARE(thrownCode([&] { flushFile(dir.filePath(QStringLiteral("missing"))); }),
+                 quint32(FlushFileNotAFileTextId));
+        QCOMPARE(thrownCode([&] { flushDirectory(file); }), quint32(FlushFolderNotAFolderTextId));
     }
 
     void driveTypes()

@@ -73,9 +73,6 @@ void waitForCancel(Worker *worker)
         QThread::msleep(2);
 }
 
-const quint32 DestroyedWhileRunning = 494847600u;
-const quint32 StillRunningAfterCancel = 3702513846u;
-
 } // namespace
 
 class TestProgress : public QObject
@@ -511,11 +508,11 @@ private Q_SLOTS:
         QVERIFY(worker->started.tryAcquire(1, 5000));
         delete worker; // returns only after run() has returned on its own
         QVERIFY(ended);
-        const QList<LogMessage> warnings = logger.withCode(DestroyedWhileRunning);
+        const QList<LogMessage> warnings = logger.withCode(ProgressThreadDestroyedWhileRunningTextId);
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().level, Warning);
         QCOMPARE(warnings.first().arguments, QVariantList{pointer});
-        QVERIFY(logger.withCode(StillRunningAfterCancel).isEmpty());
+        QVERIFY(logger.withCode(ProgressThreadStillRunningAfterCancelTextId).isEmpty());
     }
 
     // A worker that does not react to cancellation is waited for, never killed.
@@ -531,7 +528,7 @@ private Q_SLOTS:
         worker->start();
         QVERIFY(worker->started.tryAcquire(1, 5000));
         std::unique_ptr<QThread> releaser(QThread::create([&logger, worker] {
-            while (logger.withCode(StillRunningAfterCancel).isEmpty())
+            while (logger.withCode(ProgressThreadStillRunningAfterCancelTextId).isEmpty())
                 QThread::msleep(10);
             worker->proceed.release();
         }));
@@ -539,8 +536,8 @@ private Q_SLOTS:
         delete worker;
         QVERIFY(ended);
         QVERIFY(releaser->wait(5000));
-        QCOMPARE(logger.withCode(DestroyedWhileRunning).size(), 1);
-        QCOMPARE(logger.withCode(StillRunningAfterCancel).size(), 1);
+        QCOMPARE(logger.withCode(ProgressThreadDestroyedWhileRunningTextId).size(), 1);
+        QCOMPARE(logger.withCode(ProgressThreadStillRunningAfterCancelTextId).size(), 1);
     }
 
     void destroyingFinishedThreadLogsNothing()
@@ -579,7 +576,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 15000);
         QVERIFY(sawCancel);
         QVERIFY(returnedWhileRunning);
-        QVERIFY(logger.withCode(DestroyedWhileRunning).isEmpty());
+        QVERIFY(logger.withCode(ProgressThreadDestroyedWhileRunningTextId).isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/xml/xmlutil.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ private Q_SLOTS:
         CollectingLogger logger;
         QVERIFY_THROWS_EXCEPTION(Exception, SettingsStore::loadFile(broken));
         QCOMPARE(SettingsStore::value("k"), QStringLiteral("kept"));
-        QCOMPARE(logger.codes.last(), 2758347452u);
+        QCOMPARE(logger.codes.last(), quint32(XmlLoadFileFailedTextId));
     }
 
     void otherRootReadsDefaults()
@@ -341,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(SettingsStore::setValue("k", "new"));
         SettingsStore::saveFile(path);
         QCOMPARE(readAll(path + ".broken"), damaged);
-        QVERIFY(logger.codes.contains(3503079279u));
+        QVERIFY(logger.codes.contains(quint32(SettingsStoreBrokenFileKeptTextId)));
         SettingsStore::loadFile(path);
         QCOMPARE(SettingsStore::value("k"), QStringLiteral("new"));
 

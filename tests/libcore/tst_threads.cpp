@@ -150,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(object->parent(), nullptr);
         QCOMPARE(object->thread(), &a);
         QCOMPARE(logger.messages.size(), 1);
-        QCOMPARE(logger.messages.first().code, 2789967010u);
+        QCOMPARE(logger.messages.first().code, quint32(ThreadCannotMoveTextId));
         QCOMPARE(logger.messages.first().level, Error);
         QCOMPARE(logger.messages.first().arguments,
                  QVariantList(

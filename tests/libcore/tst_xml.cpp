@@ -167,7 +167,7 @@ private Q_SLOTS:
             parseXmlBytes("<a>\n<b></a>");
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 1573555257u);
+            QCOMPARE(e.code, quint32(XmlParseBytesFailedTextId));
             QCOMPARE(e.arguments.size(), 3);
             QCOMPARE(e.arguments[0].toInt(), 2);
             QVERIFY(e.arguments[1].toInt() > 0);
@@ -177,9 +177,10 @@ private Q_SLOTS:
             parseXml(QStringLiteral("<a>"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 931486690u);
+            QCOMPARE(e.code, quint32(XmlParseTextFailedTextId));
         }
-        QCOMPARE(logger.codes, (QList<quint32>{1573555257u, 931486690u}));
+        QCOMPARE(logger.codes,
+                 (QList<quint32>{quint32(XmlParseBytesFailedTextId), quint32(XmlParseTextFailedTextId)}));
     }
 
     void loadErrors()
@@ -198,13 +199,14 @@ private Q_SLOTS:
                 loadXmlFile(path);
                 QFAIL("no exception");
             } catch (const Exception &e) {
-                QCOMPARE(e.code, 2758347452u);
+                QCOMPARE(e.code, quint32(XmlLoadFileFailedTextId));
                 QCOMPARE(e.arguments, QVariantList{QDir::toNativeSeparators(path)});
             }
             // The cause is logged first, then the file's own error.
             QCOMPARE(logger.codes.size(), 2);
-            QCOMPARE(logger.codes.last(), 2758347452u);
-            QCOMPARE(logger.codes.first(), path == broken ? 1573555257u : quint32(IoStreamOpenFailedTextId));
+            QCOMPARE(logger.codes.last(), quint32(XmlLoadFileFailedTextId));
+            QCOMPARE(logger.codes.first(),
+                     path == broken ? quint32(XmlParseBytesFailedTextId) : quint32(IoStreamOpenFailedTextId));
         }
     }
 
@@ -222,14 +224,14 @@ private Q_SLOTS:
             appendXmlElement(orphan, QStringLiteral("x"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 711442417u);
+            QCOMPARE(e.code, quint32(XmlAppendElementFailedTextId));
             QCOMPARE(e.arguments, QVariantList{QStringLiteral("x")});
         }
         try {
             insertXmlElementBefore(orphan, QStringLiteral("y"), QDomNode());
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, 3564452063u);
+            QCOMPARE(e.code, quint32(XmlInsertElementFailedTextId));
         }
         QCOMPARE(logger.codes.size(), 2);
     }

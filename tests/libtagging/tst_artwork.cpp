@@ -16,10 +16,6 @@ public:
     QList<quint32> codes;
 };
 
-const quint32 LinkOutsideFolderWarning = 3073573137u;
-const quint32 LinkedFileTooLargeWarning = 1336812454u;
-const quint32 SaveOutsideFolderError = 1638513283u;
-
 CodedImage bytes(const char *data)
 {
     return CodedImage(QByteArray(data));
@@ -172,7 +168,7 @@ private Q_SLOTS:
         ArtworkTagItem item(album + QStringLiteral("/track.mp3"), linkedFile, 4, QStringLiteral("d"));
         QCOMPARE(!item.isEmpty(), loaded);
         QVERIFY(item.image().data != QByteArray("secret"));
-        QCOMPARE(logger.codes.contains(LinkOutsideFolderWarning), warned);
+        QCOMPARE(logger.codes.contains(ArtworkLinkOutsideFolderTextId), warned);
         QCOMPARE(item.linkedFile(), linkedFile);
         QCOMPARE(item.pictureType, 4);
         QVERIFY(!item.isModified());
@@ -188,7 +184,7 @@ private Q_SLOTS:
         CollectingLogger logger;
         ArtworkTagItem item(dir.path(), QStringLiteral("huge.jpg"), 3, QString());
         QVERIFY(item.isEmpty());
-        QVERIFY(logger.codes.contains(LinkedFileTooLargeWarning));
+        QVERIFY(logger.codes.contains(ArtworkLinkedFileTooLargeTextId));
     }
 
     void folderArtwork()
@@ -286,7 +282,7 @@ private Q_SLOTS:
             item.saveLinkedFile(album);
             QFAIL("saved outside the folder");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, SaveOutsideFolderError);
+            QCOMPARE(e.code, quint32(ArtworkSaveOutsideFolderTextId));
         }
         QCOMPARE(contents(outside + QStringLiteral("/cover.jpg")), QByteArray("keep"));
         QVERIFY(!QFile::exists(outside + QStringLiteral("/new.jpg")));

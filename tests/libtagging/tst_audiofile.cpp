@@ -19,15 +19,6 @@
 
 namespace {
 
-const quint32 NoFileTypeWarning = 20123655u;
-const quint32 ReadingInfo = 4162671319u;
-const quint32 NoTagReader = 378683868u;
-const quint32 WritingInfo = 2702467448u;
-const quint32 FileGone = 931925067u;
-const quint32 MakingWritableInfo = 4077268634u;
-const quint32 NoTagWriter = 1359880250u;
-const quint32 MeasuringInfo = 4268922967u;
-const quint32 NoAudioProperties = 3212920893u;
 const quint32 StandInFailure = 4000000001u;
 const quint32 DeviceOpenFailure = quint32(IoStreamOpenFailedTextId);
 
@@ -245,7 +236,7 @@ private Q_SLOTS:
                  (QStringList{"0:Inside|Front|Second front|Back", "2:Back", "3:Front", "5:Second front",
                               "6:Inside"}));
         QVERIFY(!isOpen(*file));
-        QCOMPARE(m_logger->codes.first(), ReadingInfo);
+        QCOMPARE(m_logger->codes.first(), quint32(AudioStreamReadingTagsTextId));
         m_journal.clear();
         QCOMPARE(file->audioProperties().duration, 1000);
         QVERIFY(m_journal.isEmpty());
@@ -295,7 +286,7 @@ private Q_SLOTS:
             file->readTags(0, true);
             QFAIL("no reader succeeded, yet readTags returned");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoTagReader);
+            QCOMPARE(e.code, quint32(AudioStreamNoTagReaderTextId));
         }
         QVERIFY(!isOpen(*file));
         QCOMPARE(tagTitles(*file), QStringList{"3:Front"});
@@ -348,7 +339,7 @@ private Q_SLOTS:
     {
         const QString path = makeFile(QStringLiteral("song.xyz"));
         AudioFile file(path);
-        QCOMPARE(m_logger->codes, QList<quint32>{NoFileTypeWarning});
+        QCOMPARE(m_logger->codes, QList<quint32>{AudioStreamNoFileTypeTextId});
         QCOMPARE(file.typeRecord(), nullptr);
         QCOMPARE(file.fileType(), 0);
         QVERIFY(!AudioFile::isSupported(path));
@@ -359,7 +350,7 @@ private Q_SLOTS:
             file.readTags(0, true);
             QFAIL("read without a reader");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoTagReader);
+            QCOMPARE(e.code, quint32(AudioStreamNoTagReaderTextId));
         }
         QCOMPARE(tagTitles(file), QStringList{"3:Front"});
 
@@ -369,7 +360,7 @@ private Q_SLOTS:
             file.writeTags(0);
             QFAIL("written without a writer");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoTagWriter);
+            QCOMPARE(e.code, quint32(AudioStreamNoTagWriterTextId));
         }
         QVERIFY(m_journal.isEmpty());
         QVERIFY(!isOpen(file));
@@ -378,7 +369,7 @@ private Q_SLOTS:
             file.audioProperties();
             QFAIL("measured without a reader");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoAudioProperties);
+            QCOMPARE(e.code, quint32(AudioStreamNoAudioPropertiesTextId));
         }
         QVERIFY(m_journal.isEmpty());
     }
@@ -464,7 +455,7 @@ private Q_SLOTS:
         QCOMPARE(m_journal, journal);
         QCOMPARE((firstFails ? m_second : m_first)->writtenTitle, title);
         QVERIFY(!isOpen(*file));
-        QCOMPARE(m_logger->codes.first(), WritingInfo);
+        QCOMPARE(m_logger->codes.first(), quint32(AudioStreamWritingTagsTextId));
     }
 
     void writeOneType()
@@ -490,7 +481,7 @@ private Q_SLOTS:
             file->writeTags(0);
             QFAIL("no writer succeeded, yet writeTags returned");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoTagWriter);
+            QCOMPARE(e.code, quint32(AudioStreamNoTagWriterTextId));
         }
         QVERIFY(!isOpen(*file));
     }
@@ -527,7 +518,7 @@ private Q_SLOTS:
             file->writeTags(0);
             QFAIL("wrote a file that is gone");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, FileGone);
+            QCOMPARE(e.code, quint32(AudioStreamFileGoneTextId));
         }
         QVERIFY(m_journal.isEmpty());
         QVERIFY(!QFile::exists(filePath(QStringLiteral("song.flac"))));
@@ -563,7 +554,7 @@ private Q_SLOTS:
         struct stat status;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), mode);
-        QCOMPARE(m_logger->codes.contains(MakingWritableInfo), update);
+        QCOMPARE(m_logger->codes.contains(AudioStreamMakingWritableTextId), update);
         QVERIFY(m_journal.isEmpty());
     }
 
@@ -580,7 +571,7 @@ private Q_SLOTS:
                  (QStringList{"loose.readTags@0 []", "first.readAudioProperties@10",
                               "second.readAudioProperties@10"}));
         QVERIFY(!isOpen(*file));
-        QCOMPARE(m_logger->codes, QList<quint32>{MeasuringInfo});
+        QCOMPARE(m_logger->codes, QList<quint32>{AudioStreamMeasuringAudioTextId});
 
         // Cached: no message, no reader, no open.
         m_journal.clear();
@@ -600,7 +591,7 @@ private Q_SLOTS:
             file->audioProperties();
             QFAIL("invalid properties accepted");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NoAudioProperties);
+            QCOMPARE(e.code, quint32(AudioStreamNoAudioPropertiesTextId));
         }
         QVERIFY(!isOpen(*file));
 
@@ -628,8 +619,8 @@ private Q_SLOTS:
         QVERIFY(!AudioFile::isSupported(filePath(QStringLiteral("a.xyz"))));
         QVERIFY(!AudioFile::isSupported(filePath(QStringLiteral("mp3"))));
 
-        TextTable::table().insert(1713776559u, QStringLiteral("file %1"));
-        TextTable::table().insert(42080409u, QStringLiteral("%1 files"));
+        TextTable::table().insert(AudioFileOneFileCaptionTextId, QStringLiteral("file %1"));
+        TextTable::table().insert(AudioFileCountCaptionTextId, QStringLiteral("%1 files"));
         AudioFile one(filePath(QStringLiteral("One.mp3")));
         AudioFile two(filePath(QStringLiteral("Two.mp3")));
         QCOMPARE(AudioFile::filesCaption({}), QStringLiteral("0 files"));

@@ -659,46 +659,51 @@ private Q_SLOTS:
         const QVariant name = QStringLiteral("memory");
         QTest::newRow("Monkey's Audio magic")
             << static_cast<ICodecIo *>(MonkeysAudioCodecIo::instance())
-            << QByteArray("MAX ......................") << quint32(0x732A7CDD) << QVariantList{name};
-        QTest::newRow("OptimFROG magic")
+            << QByteArray("MAX ......................") << quint32(MonkeysAudioCodecIo::NotMonkeysAudio)
+            << QVariantList{name};
+        QTest::newRow("OptimFROG magic") << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
+                                         << QByteArray("OFRX......................")
+                                         << quint32(OptimFrogCodecIo::NotOptimFrog) << QVariantList{name};
+        QTest::newRow("OptimFROG header size 14")
             << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
-            << QByteArray("OFRX......................") << quint32(0x4FC0F8AC) << QVariantList{name};
-        QTest::newRow("OptimFROG header size 14") << static_cast<ICodecIo *>(OptimFrogCodecIo::instance())
-                                                  << ByteBuilder().ascii("OFR ").le32(14).padTo(30).bytes
-                                                  << quint32(0xC95EC11B) << QVariantList{name, 14u};
+            << ByteBuilder().ascii("OFR ").le32(14).padTo(30).bytes
+            << quint32(OptimFrogCodecIo::HeaderTooSmall) << QVariantList{name, 14u};
         QTest::newRow("TrueAudio magic")
             << static_cast<ICodecIo *>(TrueAudioCodecIo::instance()) << QByteArray("TTA2..................")
-            << quint32(0xD577D3BE) << QVariantList{name};
-        QTest::newRow("WavPack magic") << static_cast<ICodecIo *>(WavPackCodecIo::instance())
-                                       << QByteArray(64, 'w') << quint32(0x2D7CE90B) << QVariantList{name};
+            << quint32(TrueAudioCodecIo::NotTrueAudio) << QVariantList{name};
+        QTest::newRow("WavPack magic")
+            << static_cast<ICodecIo *>(WavPackCodecIo::instance()) << QByteArray(64, 'w')
+            << quint32(WavPackCodecIo::NotWavPack) << QVariantList{name};
         QTest::newRow("WavPack later magic")
             << static_cast<ICodecIo *>(WavPackCodecIo::instance())
-            << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags) + QByteArray(64, 'x')) << quint32(0x14CD120A)
-            << QVariantList{name};
-        QTest::newRow("WavPack index 0 again") << static_cast<ICodecIo *>(WavPackCodecIo::instance())
-                                               << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags)
-                                                   + wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags))
-                                               << quint32(0xEF622C0C) << QVariantList{name, qint64(22050)};
+            << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags) + QByteArray(64, 'x'))
+            << quint32(WavPackCodecIo::BlockMagicMissing) << QVariantList{name};
+        QTest::newRow("WavPack index 0 again")
+            << static_cast<ICodecIo *>(WavPackCodecIo::instance())
+            << (wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags)
+                + wavPackBlock(0xFFFFFFFF, 0, 22050, wavPackFlags))
+            << quint32(WavPackCodecIo::BlockOutOfSequence) << QVariantList{name, qint64(22050)};
         QTest::newRow("TAK magic") << static_cast<ICodecIo *>(TakCodecIo::instance())
-                                   << QByteArray("tBaX....") << quint32(0x691E8BF8) << QVariantList{name};
+                                   << QByteArray("tBaX....") << quint32(TakCodecIo::NotTak)
+                                   << QVariantList{name};
         QTest::newRow("TAK stream information of 9 bytes")
             << static_cast<ICodecIo *>(TakCodecIo::instance())
-            << ByteBuilder().ascii("tBaK").u8(1).le24(9).zeros(9).bytes << quint32(0xCBEAE4AD)
-            << QVariantList{name, 9, 1};
+            << ByteBuilder().ascii("tBaK").u8(1).le24(9).zeros(9).bytes
+            << quint32(TakCodecIo::StreamInfoTooSmall) << QVariantList{name, 9, 1};
         QTest::newRow("TAK encoder information of 2 bytes")
             << static_cast<ICodecIo *>(TakCodecIo::instance())
-            << ByteBuilder().ascii("tBaK").u8(4).le24(2).zeros(2).bytes << quint32(0x271DDB7C)
-            << QVariantList{name, 2, 4};
+            << ByteBuilder().ascii("tBaK").u8(4).le24(2).zeros(2).bytes
+            << quint32(TakCodecIo::EncoderInfoTooSmall) << QVariantList{name, 2, 4};
         QTest::newRow("TAK without stream information")
             << static_cast<ICodecIo *>(TakCodecIo::instance())
-            << ByteBuilder().ascii("tBaK").u8(2).le24(0).u8(0).bytes << quint32(0x757F0ACA)
+            << ByteBuilder().ascii("tBaK").u8(2).le24(0).u8(0).bytes << quint32(TakCodecIo::NoStreamInfo)
             << QVariantList{name};
         QTest::newRow("Musepack magic")
             << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << QByteArray("MP-7............")
-            << quint32(0x1A2260FF) << QVariantList{name, -1};
+            << quint32(MusePackCodecIo::NotMusePack) << QVariantList{name, -1};
         QTest::newRow("Musepack SV7 version 6")
             << static_cast<ICodecIo *>(MusePackCodecIo::instance()) << musePackSv7(0x06, 1, 0, 0)
-            << quint32(0x5EAB6855) << QVariantList{name, 6};
+            << quint32(MusePackCodecIo::UnsupportedVersion) << QVariantList{name, 6};
         // A size that counts less than the key and the size itself would never move on.
         QTest::newRow("Musepack packet shorter than its header")
             << static_cast<ICodecIo *>(MusePackCodecIo::instance())

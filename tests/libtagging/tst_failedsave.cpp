@@ -24,9 +24,6 @@
 // left byte for byte as it was, or the save is done whole.
 namespace {
 
-const quint32 NoTagWriter = 1359880250u;
-const quint32 NotPutBack = 54541994u;
-
 // Exit codes of a save in a child process. A save that cannot be done whole fails before
 // its first write when the writers find the room they need first; one that fails later is
 // put back, but costs the writes of both ways.
@@ -126,7 +123,9 @@ SaveResult saveInChild(const QString &path, const QString &title, qint64 limit)
             if (code == Saved)
                 saveTitle(stream, title);
         } catch (const Exception &e) {
-            code = e.code != NoTagWriter ? OtherError : device.writes > 0 ? WrittenAndPutBack : NotWritten;
+            code = e.code != AudioStreamNoTagWriterTextId ? OtherError
+                : device.writes > 0                       ? WrittenAndPutBack
+                                                          : NotWritten;
         } catch (...) {
             code = OtherError;
         }
@@ -207,7 +206,7 @@ private Q_SLOTS:
             saveTitle(stream, m_longTitle);
             QFAIL("saved on a broken disk");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, NotPutBack);
+            QCOMPARE(e.code, quint32(AudioStreamNotPutBackTextId));
         }
         QVERIFY(!stream.stream()->inTransaction());
     }

@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(untyped.fileType(), 0);
         QVERIFY(untyped.filePath().isEmpty());
         QCOMPARE(logger.messages.size(), 1);
-        QCOMPARE(logger.messages.first().code, 20123655u);
+        QCOMPARE(logger.messages.first().code, quint32(AudioStreamNoFileTypeTextId));
         QCOMPARE(logger.messages.first().level, Warning);
         QCOMPARE(logger.messages.first().arguments, QVariantList{memory->displayName()});
     }

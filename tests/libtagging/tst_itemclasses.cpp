@@ -35,10 +35,6 @@ public:
     QList<QVariantList> arguments;
 };
 
-const quint32 NoVolumeNumberWarning = 3324981228u;
-const quint32 UnreadableBinaryTocWarning = 3019747179u;
-const quint32 UnreadableTextTocWarning = 2892089827u;
-
 const LanguageInfo english(QStringLiteral("en"), QStringLiteral("eng"), QStringLiteral("eng"),
                            QStringLiteral("English"), 75);
 const LanguageInfo french(QStringLiteral("fr"), QStringLiteral("fre"), QStringLiteral("fra"),
@@ -171,7 +167,7 @@ private Q_SLOTS:
 
     void booleanDisplayTextIsCapitalised()
     {
-        TextTable::table().insert(3104856487u, QStringLiteral("no"));
+        TextTable::table().insert(BooleanNoTextId, QStringLiteral("no"));
         ExplicitContentTagItem no(false);
         QCOMPARE(no.toString(), QStringLiteral("No"));
         QCOMPARE(no.toString(QStringLiteral("[data]")), QStringLiteral("0"));
@@ -548,7 +544,7 @@ private Q_SLOTS:
             QCOMPARE(e.code, 0u);
         }
         QVERIFY(parent.children().isEmpty());
-        QVERIFY(logger.codes.contains(UnreadableBinaryTocWarning));
+        QVERIFY(logger.codes.contains(DiscTocUnreadableBinaryTextId));
         QVERIFY(logger.arguments.constLast().value(0).toString().startsWith(
             QStringLiteral("0x") + QString::fromLatin1(bytes.left(4).toHex())));
     }
@@ -567,7 +563,7 @@ private Q_SLOTS:
         CollectingLogger logger;
         const QByteArray bytes(100, '\xEE');
         QVERIFY_THROWS_EXCEPTION(Exception, DiscTocTagItem::fromBinary(bytes));
-        const int warning = logger.codes.indexOf(UnreadableBinaryTocWarning);
+        const int warning = logger.codes.indexOf(DiscTocUnreadableBinaryTextId);
         QVERIFY(warning >= 0);
         QCOMPARE(logger.arguments.at(warning).value(0).toString(),
                  QStringLiteral("0x") + QStringLiteral("ee").repeated(64) + QStringLiteral("..."));
@@ -580,7 +576,7 @@ private Q_SLOTS:
         QVERIFY(empty->isEmpty());
         QVERIFY(logger.codes.isEmpty());
         QVERIFY_THROWS_EXCEPTION(Exception, DiscTocTagItem::fromText(QStringLiteral("2+0+")));
-        QCOMPARE(logger.codes, QList<quint32>{UnreadableTextTocWarning});
+        QCOMPARE(logger.codes, QList<quint32>{DiscTocUnreadableTextTextId});
         QCOMPARE(logger.arguments.at(0), QVariantList{QStringLiteral("2+0+")});
     }
 
@@ -677,7 +673,7 @@ private Q_SLOTS:
         } catch (const Exception &e) {
             QCOMPARE(e.code, 0u);
         }
-        QCOMPARE(logger.codes, QList<quint32>{NoVolumeNumberWarning});
+        QCOMPARE(logger.codes, QList<quint32>{VolumeAdjustmentNoNumberTextId});
         QCOMPARE(logger.arguments.at(0), QVariantList{text});
     }
 

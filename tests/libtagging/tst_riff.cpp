@@ -209,7 +209,7 @@ private Q_SLOTS:
                                   << quint32(RiffStreamIo::NotRiff);
         QTest::newRow("wrong form") << riff({}, "AVI ") << quint32(RiffStreamIo::WrongForm);
         QTest::newRow("no chunks") << riff({}) << quint32(RiffStreamIo::NoChunksToRead);
-        QTest::newRow("truncated header") << QByteArray("RIFF") << quint32(0xed254e67);
+        QTest::newRow("truncated header") << QByteArray("RIFF") << quint32(IoStreamReadBytesShortTextId);
     }
 
     void headerErrors()
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QObject parent;
         const quint32 thrown =
             exceptionCode([&] { RiffStreamIo::instance()->readTags(&stream, {}, nullptr, &parent); });
-        if (code == 0xed254e67)
+        if (code == quint32(IoStreamReadBytesShortTextId))
             QVERIFY(thrown != 0);
         else
             QCOMPARE(thrown, code);

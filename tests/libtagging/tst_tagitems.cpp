@@ -388,7 +388,7 @@ private Q_SLOTS:
 
     void yesNoAndRatingTexts()
     {
-        TextTable::table().insert(2587242183u, QStringLiteral("yes"));
+        TextTable::table().insert(BooleanYesTextId, QStringLiteral("yes"));
         PartOfCompilationTagItem yes(true);
         QCOMPARE(yes.toString(QStringLiteral("[data]")), QStringLiteral("1"));
         QCOMPARE(yes.toString(), QStringLiteral("Yes"));

@@ -12,6 +12,7 @@
 #include "app/dbtagger/dbtaggernoresultpage.h"
 #include "app/dbtagger/dbtaggerpreviewpage.h"
 #include "app/dbtagger/dbtaggerselectionpage.h"
+#include "app/dbtagger/dbtaggertextids.h"
 #include "app/dbtagger/dbtaggertoomanyresultspage.h"
 #include "app/dbtagger/dbtaggerwizard.h"
 #include "app/model/audiofilemodel.h"
@@ -125,7 +126,7 @@ void renderDbTagger(Gallery &gallery)
     gallery.snap(QStringLiteral("dbtagger-no-result"), wizard);
     wizard->setCurrentPage(wizard->tooManyResultsPage);
     gallery.snap(QStringLiteral("dbtagger-too-many"), wizard);
-    Logger::error(0xff258ae8u, {QStringLiteral("example.org")});
+    Logger::error(DbTaggerServerUnreachableTextId, {QStringLiteral("example.org")});
     wizard->setCurrentPage(wizard->errorPage);
     gallery.snap(QStringLiteral("dbtagger-error"), wizard);
 

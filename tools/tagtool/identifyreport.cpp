@@ -28,7 +28,6 @@ const quint32 UnknownOption = 3879518214u;
 const quint32 MissingArgument = 2648380825u;
 const quint32 NoPaths = 2437005162u;
 const quint32 NoAudioFilesFound = 1276904733u;
-const quint32 IdentificationFailed = 3974092704u;
 
 // Names of the identification fields and of the confidence classes, as scripts read them.
 const char *const FieldNames[] = {"",           "artist",     "album",     "title",      "trackNumber",
@@ -138,11 +137,11 @@ void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     if (!runProgressThread(thread.get(), false)) {
         // A canceled thread deletes itself; nothing cancels it here, but never touch it then.
         (void)thread.release();
-        throw Exception(IdentificationFailed, {}, false);
+        throw Exception(IdentificationFailedTextId, {}, false);
     }
     std::unique_ptr<ModelUpdateOperation> operation(thread->takeResult(nullptr));
     if (!operation)
-        throw Exception(IdentificationFailed, {}, false);
+        throw Exception(IdentificationFailedTextId, {}, false);
 
     for (AudioFile *file : std::as_const(files)) {
         const IdFileFindings findings = thread->findings().value(file);

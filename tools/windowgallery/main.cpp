@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
     window->resize(1920, 1080);
     window->show();
     openPaths({arguments.at(0)}, true);
-    Logger::warning(2608788003u, {QStringLiteral("example")});
+    Logger::warning(IconMissingWarningId, {QStringLiteral("example")});
     const QDir out(arguments.at(1));
     out.mkpath(QStringLiteral("."));
     bool ok = true;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr quint32 XmlParseFailedCode = 0x5dca8c39u;
-
 // Runs the call and gives the code of the exception it threw, 0 when it returned.
 quint32 run(ServerApiCall &call, CombinedProgressObject *progress = nullptr)
 {
@@ -165,8 +163,10 @@ void TestServerApiCall::replyStatus_data()
                                     << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
     QTest::newRow("no status element")
         << rawReply("<r><d/></r>") << quint32(ServerCallInvalidStatusTextId) << QVariantList{id};
-    QTest::newRow("malformed XML") << rawReply("<r><s c=\"0\"></r>") << XmlParseFailedCode << QVariantList();
-    QTest::newRow("empty body") << rawReply(QByteArray()) << XmlParseFailedCode << QVariantList();
+    QTest::newRow("malformed XML") << rawReply("<r><s c=\"0\"></r>") << quint32(XmlParseBytesFailedTextId)
+                                   << QVariantList();
+    QTest::newRow("empty body") << rawReply(QByteArray()) << quint32(XmlParseBytesFailedTextId)
+                                << QVariantList();
     QTest::newRow("HTTP 404") << httpReply(404, okReply().body) << quint32(ServerCallTransportFailedTextId)
                               << QVariantList();
     QTest::newRow("HTTP 500") << httpReply(500) << quint32(ServerCallTransportFailedTextId) << QVariantList();
@@ -174,7 +174,8 @@ void TestServerApiCall::replyStatus_data()
         << droppedReply() << quint32(ServerCallTransportFailedTextId) << QVariantList();
     R redirect = httpReply(302);
     redirect.headers = {{"Location", "/elsewhere"}};
-    QTest::newRow("redirect not followed") << redirect << XmlParseFailedCode << QVariantList();
+    QTest::newRow("redirect not followed")
+        << redirect << quint32(XmlParseBytesFailedTextId) << QVariantList();
     // Beyond the limit a reply is cut off as a transport error, never read whole.
     QTest::newRow("reply too long") << okReply(
         QString(int(ServerApiCall::MaximumReplySize), QLatin1Char('x')))
