@@ -75,7 +75,21 @@ void runLogged(Command command)
     }
 
 EDIT_ACTION(undoAction, "undo", UndoTextId, 0, QKeySequence::Undo)
-EDIT_ACTION(redoAction, "redo", RedoTextId, 0, QKeySequence::Redo)
+
+QAction *EditActions::redoAction()
+{
+    static QAction *action = [] {
+        QAction *redo = makeAction("redo", RedoTextId, 0, QKeySequence::Redo);
+        // Ctrl+Y redoes as it does on Windows, beside this platform's own keys (Ctrl+Shift+Z).
+        QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+        const QKeySequence ctrlY(Qt::CTRL | Qt::Key_Y);
+        if (!keys.contains(ctrlY))
+            keys.append(ctrlY);
+        redo->setShortcuts(keys);
+        return redo;
+    }();
+    return action;
+}
 EDIT_ACTION(cutAction, "cut", CutTextId, CutHelpTextId, QKeySequence::Cut)
 EDIT_ACTION(copyAction, "copy", CopyTextId, CopyHelpTextId, QKeySequence::Copy)
 EDIT_ACTION(pasteAction, "paste", PasteTextId, PasteHelpTextId, QKeySequence::Paste)
