@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/tageditorrouting.h"
+#include "libcore/log/exception.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/variants.h"
 #include "libgui/dialogs/commondialog.h"
@@ -58,23 +60,28 @@ struct JourneyHome {
 
 // The start-up of the program's own entry point, up to its event loop: logging, resources,
 // the user's settings, language, styles, the main window shown maximised and the first-start
-// check. The test's event loops then run the program.
-inline AppMainWindow *startProgram()
+// check. The test's event loops then run the program. Null with the reason when a step fails.
+inline AppMainWindow *startProgram(QString *error)
 {
     auto *application = qobject_cast<Application *>(qApp);
     if (!application)
         return nullptr;
-    application->initLogging();
-    application->initResources();
-    application->initSettings();
-    application->initTranslation();
-    application->initCountries();
-    installVariantHandler(true);
-    TagEditorRouting::installEventFilter();
-    installSettingsPageOpener();
-    application->initStyle();
-    application->showMainWindow();
-    application->checkFirstStart();
+    try {
+        application->initLogging();
+        application->initResources();
+        application->initSettings();
+        application->initTranslation();
+        application->initCountries();
+        installVariantHandler(true);
+        TagEditorRouting::installEventFilter();
+        installSettingsPageOpener();
+        application->initStyle();
+        application->showMainWindow();
+        application->checkFirstStart();
+    } catch (const Exception &exception) {
+        *error = exception.message();
+        return nullptr;
+    }
     return AppMainWindow::instance();
 }
 
@@ -105,6 +112,11 @@ void onNextModal(std::function<void(T *)> act, std::function<bool(T *)> which = 
         if (!QTest::qWaitForWindowExposed(modal))
             QTest::qFail("the modal window was not shown", __FILE__, __LINE__);
         act(modal);
+        // A step that failed leaves its window open: closed, it does not hold up the journey.
+        if (QTest::currentTestFailed() && modal->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->done(QDialog::Rejected);
+        }
     });
     timer->start();
 }
@@ -115,7 +127,9 @@ inline QPushButton *buttonSaying(QWidget *dialog, quint32 textId)
 {
     const QString wanted = textForId(textId).remove(u'&').toLower();
     for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->isVisible() && button->text().remove(u'&').toLower() == wanted)
+        // Back and Next carry an arrow besides their word.
+        const QString shown = button->text().remove(u'&').remove(u'<').remove(u'>').trimmed().toLower();
+        if (button->isVisible() && shown == wanted)
             return button;
     }
     return nullptr;

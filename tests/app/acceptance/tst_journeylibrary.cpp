@@ -117,8 +117,9 @@ private Q_SLOTS:
         // The user writes ID3v2.4 tags; the library's retagging goes by that.
         QVERIFY(journeyHome.writeSettings("\t<tagging>\n\t\t<id3v2>\n\t\t\t<version>4</version>\n"
                                           "\t\t</id3v2>\n\t</tagging>\n"));
-        w = startProgram();
-        QVERIFY(w);
+        QString error;
+        w = startProgram(&error);
+        QVERIFY2(w, qPrintable(error));
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 

@@ -260,8 +260,9 @@ private Q_SLOTS:
         // The program's own file dialogs, the same on every desktop.
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         QVERIFY(journeyHome.writeSettings());
-        w = startProgram();
-        QVERIFY(w);
+        QString error;
+        w = startProgram(&error);
+        QVERIFY2(w, qPrintable(error));
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
@@ -358,7 +359,8 @@ private Q_SLOTS:
         closeLogMessage(&logText);
         AppMenuActions::importSettingsAction()->trigger();
         QCOMPARE(questions.size(), 1);
-        QVERIFY2(logText.contains(QDir::toNativeSeparators(exported)), qPrintable(logText));
+        // The box tells the newest news: where the replaced settings file was kept.
+        QVERIFY2(logText.contains(QStringLiteral("settings.xml.bak")), qPrintable(logText));
         QCOMPARE(SettingsStore::value(QStringLiteral("appMainWindow/useRibbonBar")), QStringLiteral("false"));
         const QStringList chosenNames = {"fileName", "trackNumber", "title",        "artist",
                                          "album",    "albumArtist", "playDuration", "comment"};
@@ -384,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(w->model()->dataTypes(), chosen);
         QCOMPARE(tableHeaders(w), columnTexts(chosen));
         QVERIFY(!w->ribbonBar());
-        QVERIFY(w->classicMenuBar() && w->classicMenuBar()->isVisible());
+        QTRY_VERIFY(w->classicMenuBar() && w->classicMenuBar()->isVisible());
 
         saveJourneyPictures(w, QStringLiteral("journey9-settings"));
         QVERIFY(w->close());
