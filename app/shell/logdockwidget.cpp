@@ -83,6 +83,9 @@ LogDockWidget::LogDockWidget(BufferedLogger *logger, QWidget *parent)
     stack->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setWidget(stack);
     innerWindow = new QMainWindow(stack, Qt::Widget);
+    // A main window always makes itself a window of its own: made a plain child again, or it
+    // floats over the program's window.
+    innerWindow->setWindowFlags(Qt::Widget);
     innerWindow->setContextMenuPolicy(Qt::NoContextMenu);
     stack->addWidget(innerWindow);
 

@@ -198,6 +198,16 @@ QByteArray fileContent(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QList<QWidget *> visibleWindows()
+{
+    QList<QWidget *> shown;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top->isVisible())
+            shown.append(top);
+    }
+    return shown;
+}
+
 void saveDialogPicture(QWidget *dialog, const QString &name)
 {
     const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
@@ -264,6 +274,8 @@ private Q_SLOTS:
         w = startProgram(&error);
         QVERIFY2(w, qPrintable(error));
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        // Nothing of the window floats beside it (the docks' inner windows included).
+        QTRY_COMPARE(visibleWindows(), QList<QWidget *>({w}));
     }
 
     void journey()
@@ -388,6 +400,7 @@ private Q_SLOTS:
         QVERIFY(!w->ribbonBar());
         QTRY_VERIFY(w->classicMenuBar() && w->classicMenuBar()->isVisible());
 
+        QCOMPARE(visibleWindows(), QList<QWidget *>({w}));
         saveJourneyPictures(w, QStringLiteral("journey9-settings"));
         QVERIFY(w->close());
     }
