@@ -84,8 +84,16 @@ AddToLibraryWizard::~AddToLibraryWizard()
 
 int AddToLibraryWizard::execFor(bool move, QWidget *parent)
 {
-    if (MusicLibrary::libraries().isEmpty() && !AddNewLibraryWizard::createLibrary(parent))
-        return QDialog::Rejected;
+    if (MusicLibrary::libraries().isEmpty()) {
+        const QString question = upperCaseFirst(textForId(CreateFirstLibraryQuestionTextId));
+        IAppMainWindow *window = IAppMainWindow::instance();
+        const QMessageBox::StandardButton answer = window
+            ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+            : QMessageBox::question(parent, parent ? parent->windowTitle() : QString(), question,
+                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes || !AddNewLibraryWizard::createLibrary(parent))
+            return QDialog::Rejected;
+    }
     AddToLibraryWizard wizard(move, parent);
     return wizard.exec();
 }

@@ -22,6 +22,7 @@ enum AddToLibraryWizardTextId : quint32 {
     SelectLibraryTitleTextId = 0xf6a547b4u,
     MakeDefaultLibraryTextId = 0x2efd87e4u,
     AdditionFinishedTitleTextId = 0xe81fcaa2u,
+    CreateFirstLibraryQuestionTextId = 1499499425u,
 };
 
 // Moves or copies the audio files of the main window's selection into a music library: it
@@ -35,9 +36,9 @@ public:
     AddToLibraryWizard(bool move, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
     ~AddToLibraryWizard() override;
 
-    // What the move and copy commands run: creates a library first when none exists (the
-    // new-library wizard), then runs this wizard modally over the main window's selection.
-    // Returns the wizard's result; Rejected when no library was created.
+    // What the move and copy commands run: when no library exists, asks whether to create one
+    // and creates it with the new-library wizard; then runs this wizard modally over the main
+    // window's selection. Returns the wizard's result; Rejected when no library was created.
     static int execFor(bool move, QWidget *parent);
 
     QSize sizeHint() const override;

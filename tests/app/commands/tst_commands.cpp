@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/commands/autotagger.h"
@@ -632,32 +633,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QAction *>("action");
         QTest::addColumn<QStringList>("dialogs");
-        // Cancelling the new-library wizard asks first.
-        const QStringList newLibrary{"AddNewLibraryWizard", "QMessageBox"};
-        QTest::newRow("move") << FileActions::moveToLibraryAction() << newLibrary;
-        QTest::newRow("copy") << FileActions::copyToLibraryAction() << newLibrary;
-        QTest::newRow("properties") << FileActions::propertiesAction() << QStringList({"FileInfoDialog"});
+        QTest::addColumn<bool>("refuse");
+        // The offer to create a library comes first; cancelling the new-library wizard asks too.
+        const QStringList newLibrary{"QMessageBox", "AddNewLibraryWizard", "QMessageBox"};
+        QTest::newRow("move") << FileActions::moveToLibraryAction() << newLibrary << false;
+        QTest::newRow("copy") << FileActions::copyToLibraryAction() << newLibrary << false;
+        QTest::newRow("move, offer refused")
+            << FileActions::moveToLibraryAction() << QStringList({"QMessageBox"}) << true;
+        QTest::newRow("properties") << FileActions::propertiesAction() << QStringList({"FileInfoDialog"})
+                                    << false;
     }
 
     void commandOpensDialog()
     {
         QFETCH(QAction *, action);
         QFETCH(QStringList, dialogs);
+        QFETCH(bool, refuse);
         QVERIFY(MusicLibrary::libraries().isEmpty());
         selectBlock(0, 1, Title, Title);
         QVERIFY(action->isEnabled());
         QStringList opened;
         QTimer watcher;
         watcher.setInterval(20);
-        connect(&watcher, &QTimer::timeout, this, [&opened] {
+        QPointer<QDialog> last;
+        connect(&watcher, &QTimer::timeout, this, [&opened, &last, refuse] {
             auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            const QString name = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
-            if (!modal || (!opened.isEmpty() && opened.last() == name))
+            if (!modal || modal == last)
                 return;
-            opened.append(name);
+            last = modal;
+            opened.append(QString::fromLatin1(modal->metaObject()->className()));
             if (auto *box = qobject_cast<QMessageBox *>(modal))
-                QMetaObject::invokeMethod(box->button(QMessageBox::Yes), &QAbstractButton::click,
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(box->button(refuse ? QMessageBox::No : QMessageBox::Yes),
+                                          &QAbstractButton::click, Qt::QueuedConnection);
             else
                 QMetaObject::invokeMethod(modal, &QDialog::reject, Qt::QueuedConnection);
         });
