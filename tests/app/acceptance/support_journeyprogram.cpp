@@ -153,7 +153,12 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
         return true;
     });
     FileActions::addFolderAction()->trigger();
-    return QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000);
+    if (!QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000))
+        return false;
+    // Without a window manager nothing gives the window the focus back after the dialog,
+    // and the shortcuts act only in the active window.
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs)
