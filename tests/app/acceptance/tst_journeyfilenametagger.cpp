@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +95,13 @@ class TestJourneyFileNameTagger : public QObject
         QCOMPARE(dialog->interpretations().at(4).itemType, int(TagItemType::Title));
         // The headers name the assigned item types.
         QCOMPARE(preview->horizontalHeaderItem(5)->font().bold(), true);
+        // ... and are not cut off.
+        for (int column : {4, 5}) {
+            const QTableWidgetItem *header = preview->horizontalHeaderItem(column);
+            QVERIFY2(QFontMetrics(header->font()).horizontalAdvance(header->text())
+                         <= preview->horizontalHeader()->sectionSize(column),
+                     qPrintable(header->text()));
+        }
         saveDialogPicture(dialog, QStringLiteral("journey8-filenametagger-dialog"));
 
         QPushButton *ok = journeyOkButton(dialog);
