@@ -62,6 +62,9 @@ class TestJourneyClipboard : public QObject
             QTest::keyClick(window->tableView(), Qt::Key_Down, Qt::ShiftModifier);
         for (int i = 1; i < columns; ++i)
             QTest::keyClick(window->tableView(), Qt::Key_Right, Qt::ShiftModifier);
+        // The window takes the table's selection through the event loop, as between two
+        // keys of a user.
+        QCoreApplication::processEvents();
     }
 
 private Q_SLOTS:
@@ -126,13 +129,8 @@ private Q_SLOTS:
         // all of them back and leaves the clipboard alone.
         selectBlock(files.at(0), Artist, 2, 2);
         const qsizetype beforeCut = undoSteps();
-        // The window's selection follows the table's a moment later.
-        QTRY_COMPARE(window->selectionFileCount(), 2);
         key(QKeySequence::Cut);
-        // Known fault: the cut's step is applied, but the cells keep their values.
-        QEXPECT_FAIL("", "the cut's removal of the items does not reach the cells", Continue);
         QCOMPARE(texts(Artist, files), (QStringList{"", "", "Carl", "Dora"}));
-        QEXPECT_FAIL("", "the cut's removal of the items does not reach the cells", Continue);
         QCOMPARE(texts(Album, files), (QStringList{"", "", "Clip One", "Clip Two"}));
         QTRY_COMPARE(clipboard->text(), QStringLiteral("Ann\tClip One\nBob\tClip Two"));
         QCOMPARE(undoSteps(), beforeCut + 1);
@@ -143,6 +141,7 @@ private Q_SLOTS:
         saveJourneyPictures(window, QStringLiteral("journey6-clipboard"));
 
         key(QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         acceptNextLogDialog();
         key(QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());

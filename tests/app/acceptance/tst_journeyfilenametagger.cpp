@@ -145,6 +145,7 @@ private Q_SLOTS:
         AudioFileTableView *table = window->tableView();
         table->setFocus();
         QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         QTRY_COMPARE(window->selectionFileCount(), 3);
         const qsizetype undoSteps = window->operationQueue()->undoStack().size();
         onNextModal([this](QWidget *modal) {

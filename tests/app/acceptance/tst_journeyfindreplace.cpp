@@ -148,6 +148,7 @@ private Q_SLOTS:
         table->setFocus();
 
         QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         acceptNextLogDialog();
         QTest::keySequence(table, QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());

@@ -154,6 +154,7 @@ private Q_SLOTS:
 
         // Every file selected, then the rename command.
         QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         QTRY_COMPARE(window->selectionFileCount(), 4);
         QVERIFY(ToolsActions::renameAction()->isEnabled());
         const qsizetype undoSteps = window->operationQueue()->undoStack().size();
@@ -200,6 +201,7 @@ private Q_SLOTS:
         // Saving changes nothing more: the edit was saved before the rename, and each file
         // holds its tags under its new name.
         QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         acceptNextLogDialog();
         QTest::keySequence(table, QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());
