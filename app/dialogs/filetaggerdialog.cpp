@@ -367,6 +367,8 @@ void FileTaggerDialog::updateTableHeaders()
         }
         previewTable->setHorizontalHeaderItem(c, item);
     }
+    // A type name in bold is wider than the part label it replaces.
+    fitViewColumnsToContents(previewTable);
 }
 
 void FileTaggerDialog::updateTableItems()

@@ -20,6 +20,7 @@
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/tageditorrouting.h"
+#include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/random.h"
@@ -46,22 +47,30 @@ bool useOwnJourneyHome()
         qputenv(folder.variable, path.toLocal8Bit());
     }
     qputenv("HOME", home.path().toLocal8Bit());
+    // No session bus: the journeys' own X server has none, and libdbus's failed attempt
+    // leaves a block the leak checker reports.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     return true;
 }
 
 AppMainWindow *startJourneyProgram(Application *application)
 {
-    application->initLogging();
-    application->initResources();
-    application->initSettings();
-    application->initTranslation();
-    application->initCountries();
-    installVariantHandler(true);
-    processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
-    TagEditorRouting::installEventFilter();
-    installSettingsPageOpener();
-    application->initStyle();
-    application->showMainWindow();
+    try {
+        application->initLogging();
+        application->initResources();
+        application->initSettings();
+        application->initTranslation();
+        application->initCountries();
+        installVariantHandler(true);
+        processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
+        TagEditorRouting::installEventFilter();
+        installSettingsPageOpener();
+        application->initStyle();
+        application->showMainWindow();
+    } catch (const Exception &exception) {
+        qWarning("the start-up failed: %s", qPrintable(exception.message()));
+        return nullptr;
+    }
     AppMainWindow *window = AppMainWindow::instance();
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
@@ -144,7 +153,12 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
         return true;
     });
     FileActions::addFolderAction()->trigger();
-    return QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000);
+    if (!QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000))
+        return false;
+    // Without a window manager nothing gives the window the focus back after the dialog,
+    // and the shortcuts act only in the active window.
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
 }
 
 void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs)

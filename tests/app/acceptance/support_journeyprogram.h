@@ -45,7 +45,7 @@ QString missingJourneyTool();
 bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files);
 
 // Adds the folder through the add-folder command and its folder dialog, as a user does,
-// and waits until the table holds `count` files.
+// waits until the table holds `count` files and makes the window active again.
 bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count);
 
 // Runs `answer` on the next modal widget (dialog or message box) that opens; the widget is

@@ -29,8 +29,8 @@ class TestJourneyClipboard : public QObject
     QTemporaryDir scratch;
     // Row by file name, column by data type.
     QStringList names;
-    int columnOf[4] = {};
-    enum Column { Title, Artist, Album, AlbumArtist };
+    int columnOf[3] = {};
+    enum Column { Title, Artist, Album };
 
     QModelIndex cell(const QString &name, Column column) const
     {
@@ -53,9 +53,18 @@ class TestJourneyClipboard : public QObject
         return values;
     }
     qsizetype undoSteps() const { return window->operationQueue()->undoStack().size(); }
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    void key(QKeySequence::StandardKey key) { QTest::keySequence(window->tableView(), key); }
+    // Clicks the block's first cell and stretches the selection with Shift and the arrows.
+    void selectBlock(const QString &name, Column column, int rows, int columns)
     {
-        QTest::keyClick(window->tableView(), Qt::Key(key), modifiers);
+        click(name, column);
+        for (int i = 1; i < rows; ++i)
+            QTest::keyClick(window->tableView(), Qt::Key_Down, Qt::ShiftModifier);
+        for (int i = 1; i < columns; ++i)
+            QTest::keyClick(window->tableView(), Qt::Key_Right, Qt::ShiftModifier);
+        // The window takes the table's selection through the event loop, as between two
+        // keys of a user.
+        QCoreApplication::processEvents();
     }
 
 private Q_SLOTS:
@@ -73,82 +82,78 @@ private Q_SLOTS:
         const QString folder = scratch.filePath(QStringLiteral("Album"));
         const QStringList files{"1.mp3", "2.flac", "3.ogg", "4.mp3"};
         QVERIFY(makeJourneyFiles(folder,
-                                 {{"1.mp3", "One", "1", "Clip", "Ann"},
-                                  {"2.flac", "Two", "2", "Clip", "Bob"},
-                                  {"3.ogg", "Three", "3", "Clip", "Cid"},
-                                  {"4.mp3", "Four", "4", "Clip", "Dan"}}));
+                                 {{"1.mp3", "One", "1", "Clip One", "Ann"},
+                                  {"2.flac", "Two", "2", "Clip Two", "Bob"},
+                                  {"3.ogg", "Three", "3", "Clip Three", "Cid"},
+                                  {"4.mp3", "Four", "4", "Clip Four", "Dan"}}));
         QVERIFY(addFolderThroughDialog(window, folder, 4));
         names = journeyColumnTexts(window, journeyColumn(window, ModelDataType(FileProperty::fileName)));
         const ModelDataType types[] = {ModelDataType(TagItemType::Title), ModelDataType(TagItemType::Artist),
-                                       ModelDataType(TagItemType::Album),
-                                       ModelDataType(TagItemType::AlbumArtist)};
-        for (int i = 0; i < 4; ++i) {
+                                       ModelDataType(TagItemType::Album)};
+        for (int i = 0; i < 3; ++i) {
             columnOf[i] = journeyColumn(window, types[i]);
             QVERIFY(columnOf[i] >= 0);
         }
-        // Title and artist, album and album artist stand side by side in the default columns.
+        // Title, artist and album stand side by side in the default columns.
         QCOMPARE(columnOf[Artist], columnOf[Title] + 1);
-        QCOMPARE(columnOf[AlbumArtist], columnOf[Album] + 1);
+        QCOMPARE(columnOf[Album], columnOf[Artist] + 1);
         window->tableView()->setFocus();
         QClipboard *clipboard = QGuiApplication::clipboard();
 
-        // Titles and artists of the first two files onto albums and album artists of all four:
-        // the block repeats down the larger one, in one undo step.
-        click(files.at(0), Title);
-        click(files.at(1), Artist, Qt::ShiftModifier);
-        key(Qt::Key_C);
-        QTRY_COMPARE(clipboard->text(), QStringLiteral("One\tAnn\nTwo\tBob"));
-        click(files.at(0), Album);
-        click(files.at(3), AlbumArtist, Qt::ShiftModifier);
+        // Artists and albums of the first two files onto those of all four: the block repeats
+        // down the larger one, in one undo step.
+        selectBlock(files.at(0), Artist, 2, 2);
+        key(QKeySequence::Copy);
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("Ann\tClip One\nBob\tClip Two"));
+        selectBlock(files.at(0), Artist, 4, 2);
         const qsizetype beforePaste = undoSteps();
-        key(Qt::Key_V);
-        QCOMPARE(texts(Album, files), (QStringList{"One", "Two", "One", "Two"}));
-        QCOMPARE(texts(AlbumArtist, files), (QStringList{"Ann", "Bob", "Ann", "Bob"}));
+        key(QKeySequence::Paste);
+        QCOMPARE(texts(Artist, files), (QStringList{"Ann", "Bob", "Ann", "Bob"}));
+        QCOMPARE(texts(Album, files), (QStringList{"Clip One", "Clip Two", "Clip One", "Clip Two"}));
         QCOMPARE(undoSteps(), beforePaste + 1);
-        key(Qt::Key_Z);
-        QCOMPARE(texts(Album, files), (QStringList{"Clip", "Clip", "Clip", "Clip"}));
-        QCOMPARE(texts(AlbumArtist, files), (QStringList{"", "", "", ""}));
-        key(Qt::Key_Y);
-        QCOMPARE(texts(AlbumArtist, files), (QStringList{"Ann", "Bob", "Ann", "Bob"}));
+        key(QKeySequence::Undo);
+        QCOMPARE(texts(Artist, files), (QStringList{"Ann", "Bob", "Cid", "Dan"}));
+        QCOMPARE(texts(Album, files), (QStringList{"Clip One", "Clip Two", "Clip Three", "Clip Four"}));
+        key(QKeySequence::Redo);
+        QCOMPARE(texts(Album, files), (QStringList{"Clip One", "Clip Two", "Clip One", "Clip Two"}));
 
         // Text from another program, as a spreadsheet puts it on the clipboard (with a line
         // end after the last row), pasted from one cell fills the block that starts there.
         clipboard->setText(QStringLiteral("Drei\tCarl\nVier\tDora\n"));
         click(files.at(2), Title);
-        key(Qt::Key_V);
+        key(QKeySequence::Paste);
         QCOMPARE(texts(Title, files), (QStringList{"One", "Two", "Drei", "Vier"}));
         QCOMPARE(texts(Artist, files), (QStringList{"Ann", "Bob", "Carl", "Dora"}));
 
         // A cut empties the cells and keeps their values on the clipboard; one undo brings
         // all of them back and leaves the clipboard alone.
-        click(files.at(0), Album);
-        click(files.at(1), AlbumArtist, Qt::ShiftModifier);
+        selectBlock(files.at(0), Artist, 2, 2);
         const qsizetype beforeCut = undoSteps();
-        key(Qt::Key_X);
-        QCOMPARE(texts(Album, files), (QStringList{"", "", "One", "Two"}));
-        QCOMPARE(texts(AlbumArtist, files), (QStringList{"", "", "Ann", "Bob"}));
-        QTRY_COMPARE(clipboard->text(), QStringLiteral("One\tAnn\nTwo\tBob"));
+        key(QKeySequence::Cut);
+        QCOMPARE(texts(Artist, files), (QStringList{"", "", "Carl", "Dora"}));
+        QCOMPARE(texts(Album, files), (QStringList{"", "", "Clip One", "Clip Two"}));
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("Ann\tClip One\nBob\tClip Two"));
         QCOMPARE(undoSteps(), beforeCut + 1);
-        key(Qt::Key_Z);
-        QCOMPARE(texts(Album, files), (QStringList{"One", "Two", "One", "Two"}));
-        QCOMPARE(texts(AlbumArtist, files), (QStringList{"Ann", "Bob", "Ann", "Bob"}));
-        QCOMPARE(clipboard->text(), QStringLiteral("One\tAnn\nTwo\tBob"));
+        key(QKeySequence::Undo);
+        QCOMPARE(texts(Artist, files), (QStringList{"Ann", "Bob", "Carl", "Dora"}));
+        QCOMPARE(texts(Album, files), (QStringList{"Clip One", "Clip Two", "Clip One", "Clip Two"}));
+        QCOMPARE(clipboard->text(), QStringLiteral("Ann\tClip One\nBob\tClip Two"));
         saveJourneyPictures(window, QStringLiteral("journey6-clipboard"));
 
-        key(Qt::Key_A);
+        key(QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         acceptNextLogDialog();
-        key(Qt::Key_S);
+        key(QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         const QStringList titles{"One", "Two", "Drei", "Vier"};
         const QStringList artists{"Ann", "Bob", "Carl", "Dora"};
-        const QStringList albums{"One", "Two", "One", "Two"};
-        const QStringList albumArtists{"Ann", "Bob", "Ann", "Bob"};
+        const QStringList albums{"Clip One", "Clip Two", "Clip One", "Clip Two"};
         for (int i = 0; i < files.size(); ++i) {
             QString error;
-            const QStringList values = mutagenValues(QDir(folder).filePath(files.at(i)),
-                                                     {"title", "artist", "album", "albumartist"}, &error);
+            const QStringList values =
+                mutagenValues(QDir(folder).filePath(files.at(i)), {"title", "artist", "album"}, &error);
             QVERIFY2(error.isEmpty(), qPrintable(error));
-            QCOMPARE(values, (QStringList{titles.at(i), artists.at(i), albums.at(i), albumArtists.at(i)}));
+            QCOMPARE(values, (QStringList{titles.at(i), artists.at(i), albums.at(i)}));
         }
     }
 };

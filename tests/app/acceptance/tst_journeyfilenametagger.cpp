@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -63,29 +64,44 @@ class TestJourneyFileNameTagger : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QRadioButton *separator = dialog->methodButtons.value(1);
         QVERIFY(separator);
-        QTest::mouseClick(separator, Qt::LeftButton);
+        // On the button's circle: the button is wider than its label.
+        QTest::mouseClick(separator, Qt::LeftButton, {}, QPoint(8, separator->height() / 2));
         QVERIFY(separator->isChecked());
         QVERIFY(dialog->separatorEdit->isEnabled());
         dialog->separatorEdit->setFocus();
         dialog->separatorEdit->selectAll();
-        QTest::keyClicks(dialog->separatorEdit, QStringLiteral(" - "));
+        QTest::keyClicks(dialog->separatorEdit, QStringLiteral("-"));
 
-        // The preview splits every name in two, the suffix left out.
+        // The preview splits the names and the three folders above them at every "-", the
+        // suffix left out.
         ExtTableWidget *preview = dialog->previewTable;
-        QCOMPARE(dialog->partCount(), 2);
-        QCOMPARE(preview->columnCount(), 3);
+        QCOMPARE(dialog->partCount(), 5);
+        QCOMPARE(preview->columnCount(), 6);
         QStringList parts;
-        for (int row = 0; row < preview->rowCount(); ++row)
-            parts.append(preview->item(row, 1)->text() + QLatin1Char('|') + preview->item(row, 2)->text());
-        QCOMPARE(parts, (QStringList{"01|Intro", "02|Song", "03|Outro"}));
+        for (int row = 0; row < preview->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 1; column < preview->columnCount(); ++column)
+                cells.append(preview->item(row, column)->text());
+            parts.append(cells.join(QLatin1Char('|')));
+        }
+        QCOMPARE(parts,
+                 (QStringList{"Music|Artist|Album|01|Intro", "Music|Artist|Album|02|Song",
+                              "Music|Artist|Album|03|Outro"}));
 
-        QVERIFY(dialog->interpretations().size() >= 2);
-        choose(dialog->interpretations().at(0).comboBox, ModelDataType(TagItemType::TrackNumber));
-        choose(dialog->interpretations().at(1).comboBox, ModelDataType(TagItemType::Title));
-        QCOMPARE(dialog->interpretations().at(0).itemType, int(TagItemType::TrackNumber));
-        QCOMPARE(dialog->interpretations().at(1).itemType, int(TagItemType::Title));
+        QVERIFY(dialog->interpretations().size() >= 5);
+        choose(dialog->interpretations().at(3).comboBox, ModelDataType(TagItemType::TrackNumber));
+        choose(dialog->interpretations().at(4).comboBox, ModelDataType(TagItemType::Title));
+        QCOMPARE(dialog->interpretations().at(3).itemType, int(TagItemType::TrackNumber));
+        QCOMPARE(dialog->interpretations().at(4).itemType, int(TagItemType::Title));
         // The headers name the assigned item types.
-        QCOMPARE(preview->horizontalHeaderItem(2)->font().bold(), true);
+        QCOMPARE(preview->horizontalHeaderItem(5)->font().bold(), true);
+        // ... and are not cut off.
+        for (int column : {4, 5}) {
+            const QTableWidgetItem *header = preview->horizontalHeaderItem(column);
+            QVERIFY2(QFontMetrics(header->font()).horizontalAdvance(header->text())
+                         <= preview->horizontalHeader()->sectionSize(column),
+                     qPrintable(header->text()));
+        }
         saveDialogPicture(dialog, QStringLiteral("journey8-filenametagger-dialog"));
 
         QPushButton *ok = journeyOkButton(dialog);
@@ -107,8 +123,8 @@ private Q_SLOTS:
     {
         if (const QString missing = missingJourneyTool(); !missing.isEmpty())
             MELO_SKIP_TOOL(missing);
-        const QString folder = scratch.filePath(QStringLiteral("Album"));
-        const QStringList files{"01 - Intro.mp3", "02 - Song.flac", "03 - Outro.ogg"};
+        const QString folder = scratch.filePath(QStringLiteral("Music/Artist/Album"));
+        const QStringList files{"01-Intro.mp3", "02-Song.flac", "03-Outro.ogg"};
         QVERIFY(makeJourneyFiles(
             folder,
             {{files.at(0), {}, {}, {}, {}}, {files.at(1), {}, {}, {}, {}}, {files.at(2), {}, {}, {}, {}}}));
@@ -128,7 +144,8 @@ private Q_SLOTS:
 
         AudioFileTableView *table = window->tableView();
         table->setFocus();
-        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         QTRY_COMPARE(window->selectionFileCount(), 3);
         const qsizetype undoSteps = window->operationQueue()->undoStack().size();
         onNextModal([this](QWidget *modal) {
@@ -141,20 +158,22 @@ private Q_SLOTS:
         ToolsActions::fileTagAction()->trigger();
         if (QTest::currentTestFailed())
             return;
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
 
         // Both columns filled by one step, which one undo takes back.
         QCOMPARE(texts(trackColumn), (QStringList{"1", "2", "3"}));
         QCOMPARE(texts(titleColumn), (QStringList{"Intro", "Song", "Outro"}));
         QCOMPARE(window->operationQueue()->undoStack().size(), undoSteps + 1);
         saveJourneyPictures(window, QStringLiteral("journey8-filenametagger"));
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Undo);
         QCOMPARE(texts(trackColumn), (QStringList{"", "", ""}));
         QCOMPARE(texts(titleColumn), (QStringList{"", "", ""}));
-        QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Redo);
         QCOMPARE(texts(titleColumn), (QStringList{"Intro", "Song", "Outro"}));
 
         acceptNextLogDialog();
-        QTest::keyClick(table, Qt::Key_S, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         const QStringList titles{"Intro", "Song", "Outro"};
         for (int i = 0; i < files.size(); ++i) {

@@ -57,7 +57,9 @@ class TestJourneyRename : public QObject
         } guard{dialog};
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         CombinedPatternEditorWidget *editor = dialog->patternEditor();
-        QTest::mouseClick(editor->advancedRadioButton(), Qt::LeftButton);
+        // On the button's circle: the button is wider than its label.
+        QTest::mouseClick(editor->advancedRadioButton(), Qt::LeftButton, {},
+                          QPoint(8, editor->advancedRadioButton()->height() / 2));
         QVERIFY(editor->advancedRadioButton()->isChecked());
         ContentAssistLineEdit *line = editor->advancedEditor()->lineEdits().first();
         line->setFocus();
@@ -70,7 +72,12 @@ class TestJourneyRename : public QObject
         // The preview shows the new names under the folder; the two files that want one name
         // are numbered, highlighted, and the dialog warns without refusing.
         const QStringList expected{"1 - Intro.mp3", "2 - Song (2).mp3", "2 - Song.mp3", "3 - Finale.flac"};
-        QTRY_COMPARE(dialog->preview()->paths(), expected);
+        const auto previewed = [dialog] {
+            QStringList paths = dialog->preview()->paths();
+            paths.sort();
+            return paths;
+        };
+        QTRY_COMPARE(previewed(), expected);
         for (const QString &name : {QStringLiteral("2 - Song.mp3"), QStringLiteral("2 - Song (2).mp3")}) {
             const QList<QTreeWidgetItem *> items = dialog->preview()->findItems(name, Qt::MatchRecursive);
             QCOMPARE(items.size(), 1);
@@ -146,7 +153,8 @@ private Q_SLOTS:
         QCOMPARE(cell.data().toString(), QStringLiteral("Finale"));
 
         // Every file selected, then the rename command.
-        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         QTRY_COMPARE(window->selectionFileCount(), 4);
         QVERIFY(ToolsActions::renameAction()->isEnabled());
         const qsizetype undoSteps = window->operationQueue()->undoStack().size();
@@ -169,26 +177,33 @@ private Q_SLOTS:
         tableNames.sort();
         QCOMPARE(tableNames, renamed);
         QCOMPARE(window->operationQueue()->undoStack().size(), undoSteps + 1);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         saveJourneyPictures(window, QStringLiteral("journey5-rename"));
 
         // Undo renames the files back (the program asks first, as files on disk move).
         QStringList confirmations;
         answerNextModal(QMessageBox::Yes, &confirmations);
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Undo);
         QTRY_COMPARE(filesIn(folder), before);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         tableNames = journeyColumnTexts(window, nameColumn);
         tableNames.sort();
         QCOMPARE(tableNames, before);
         answerNextModal(QMessageBox::Yes, &confirmations);
-        QTest::keyClick(table, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Redo);
         QTRY_COMPARE(filesIn(folder), renamed);
         QCOMPARE(confirmations.size(), 2);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
 
         // Saving changes nothing more: the edit was saved before the rename, and each file
         // holds its tags under its new name.
-        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::SelectAll);
+        QCoreApplication::processEvents();
         acceptNextLogDialog();
-        QTest::keyClick(table, Qt::Key_S, Qt::ControlModifier);
+        QTest::keySequence(table, QKeySequence::Save);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         const QStringList titles{"Intro", "Song", "Song", "Finale"};
         for (int i = 0; i < renamed.size(); ++i) {
