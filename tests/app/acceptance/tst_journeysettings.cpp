@@ -208,15 +208,6 @@ QList<QWidget *> visibleWindows()
     return shown;
 }
 
-void saveDialogPicture(QWidget *dialog, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    dialog->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 } // namespace
 
 // The settings dialog as a user goes through it: columns of the table removed and added and
