@@ -6,7 +6,7 @@
 #include <QStringList>
 
 enum IconTextId : quint32 {
-    IconMissingWarningId = 2608788003u, // [name]
+    IconMissingWarningId = 2608788003u, // "the icon \"%1\" is missing" [name]
 };
 
 // Icons by name. An icon is a folder named after it below one of the icon roots; each file

@@ -90,43 +90,76 @@ int countBracedEntries(const QString &text, qsizetype open)
 }
 
 // Every text id the libraries and the application pass to Exception and Logger calls,
-// literally or through a named constant of the same file.
+// literally or through a named constant: one of the same file, of its header, or of the
+// headers of its area (an enumerator `FooTextId = 123u`), the last only where the name is
+// unambiguous.
 QList<CodeUse> codeUses()
 {
     static const QRegularExpression constant(
-        QStringLiteral("\\b(?:quint32|uint|unsigned|auto)\\s+(\\w+)\\s*=\\s*(\\d+)u?\\s*;"));
-    static const QRegularExpression call(QStringLiteral(
-        "\\b(Exception|Logger::(?:info|warning|error))\\s*(?:\\w+\\s*)?[({]\\s*(\\w+)\\s*([,)}])"));
-    QList<CodeUse> uses;
+        QStringLiteral("\\b(?:(?:quint32|uint|unsigned|auto)\\s+(\\w+)\\s*=\\s*(\\d+)u?\\s*;|(\\w+)\\s*=\\s*("
+                       "\\d+)u?\\s*[,}])"));
+    static const QRegularExpression call(QStringLiteral("\\b(Exception|Logger::(?:info|warning|error))\\s*(?:"
+                                                        "\\w+\\s*)?[({]\\s*((?:\\w+::)*\\w+)\\s*([,)}])"));
+    struct Source {
+        QString path;
+        QString text;
+        QHash<QString, quint32> constants;
+    };
+    QList<Source> sources;
+    QHash<QString, QSet<quint32>> everywhere;
     for (const char *folder : {"libcore", "libtagging", "libgui", "app"}) {
         QDirIterator it(QStringLiteral(MELO_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
+            Source source;
+            source.path = it.next();
+            QFile file(source.path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QString text = QString::fromUtf8(file.readAll());
-            QHash<QString, quint32> constants;
-            for (const auto &m : constant.globalMatch(text))
-                constants.insert(m.captured(1), m.captured(2).toUInt());
-            for (const auto &m : call.globalMatch(text)) {
-                bool numeric = false;
-                quint32 id = m.captured(2).toUInt(&numeric);
-                if (!numeric)
-                    id = constants.value(m.captured(2));
-                if (id == 0)
-                    continue;
-                int arguments = m.captured(3) == u"," ? -1 : 0;
-                if (arguments < 0) {
-                    qsizetype next = m.capturedEnd(3);
-                    while (next < text.size() && text.at(next).isSpace())
-                        ++next;
-                    if (next < text.size() && text.at(next) == u'{')
-                        arguments = countBracedEntries(text, next);
-                }
-                uses.append({QDir(MELO_SOURCE_DIR).relativeFilePath(path), id, arguments});
+            source.text = QString::fromUtf8(file.readAll());
+            for (const auto &m : constant.globalMatch(source.text)) {
+                const bool declared = !m.captured(1).isEmpty();
+                const QString name = declared ? m.captured(1) : m.captured(3);
+                const quint32 value = (declared ? m.captured(2) : m.captured(4)).toUInt();
+                source.constants.insert(name, value);
+                everywhere[name].insert(value);
             }
+            sources.append(source);
+        }
+    }
+    QHash<QString, const Source *> byPath;
+    for (const Source &source : sources)
+        byPath.insert(source.path, &source);
+    QList<CodeUse> uses;
+    for (const Source &source : sources) {
+        const Source *header = nullptr;
+        if (source.path.endsWith(QLatin1String(".cpp")))
+            header = byPath.value(source.path.chopped(4) + QStringLiteral(".h"));
+        for (const auto &m : call.globalMatch(source.text)) {
+            const QString name = m.captured(2).section(QStringLiteral("::"), -1);
+            bool numeric = false;
+            quint32 id = name.toUInt(&numeric);
+            if (!numeric) {
+                if (source.constants.contains(name))
+                    id = source.constants.value(name);
+                else if (header && header->constants.contains(name))
+                    id = header->constants.value(name);
+                else if (everywhere.value(name).size() == 1)
+                    id = *everywhere.value(name).cbegin();
+                else
+                    id = 0;
+            }
+            if (id == 0)
+                continue;
+            int arguments = m.captured(3) == u"," ? -1 : 0;
+            if (arguments < 0) {
+                qsizetype next = m.capturedEnd(3);
+                while (next < source.text.size() && source.text.at(next).isSpace())
+                    ++next;
+                if (next < source.text.size() && source.text.at(next) == u'{')
+                    arguments = countBracedEntries(source.text, next);
+            }
+            uses.append({QDir(MELO_SOURCE_DIR).relativeFilePath(source.path), id, arguments});
         }
     }
     return uses;
@@ -156,7 +189,7 @@ private Q_SLOTS:
     {
         TextCatalogue::applyLanguage(enUs, enUs);
         const QList<CodeUse> uses = codeUses();
-        QVERIFY(uses.size() >= 5); // the scan finds the calls at all
+        QVERIFY2(uses.size() >= 300, qPrintable(QString::number(uses.size()))); // the scan finds the calls
         static const QRegularExpression placeholder(QStringLiteral("%L?(\\d+)"));
         QStringList faults;
         for (const CodeUse &use : uses) {
@@ -170,10 +203,12 @@ private Q_SLOTS:
             QSet<int> numbers;
             for (const auto &m : placeholder.globalMatch(text))
                 numbers.insert(m.captured(1).toInt());
+            // Every placeholder has its argument; a few errors carry a further detail that
+            // their text does not show (a reader's position code), so more arguments are fine.
             QSet<int> expected;
             for (int i = 1; i <= use.arguments; ++i)
                 expected.insert(i);
-            if (numbers != expected)
+            if (!expected.contains(numbers))
                 faults.append(QStringLiteral("%1: %2 is given %3 arguments for \"%4\"")
                                   .arg(use.file)
                                   .arg(use.id)
