@@ -424,14 +424,15 @@ private Q_SLOTS:
         clickCell(table(), otherCell);
         QTRY_COMPARE(table()->currentIndex(), otherCell);
         QCOMPARE(cell.data(Qt::BackgroundRole).value<QBrush>().color(), modifiedColor());
-        QCOMPARE(paintedColor(cell), modifiedColor());
-        QVERIFY(paintedColor(otherCell) != modifiedColor());
+        // What the table paints follows once the selection change has reached the view.
+        QTRY_COMPARE(paintedColor(cell), modifiedColor());
+        QTRY_VERIFY(paintedColor(otherCell) != modifiedColor());
 
         QTest::keyClick(table(), Qt::Key_Z, Qt::ControlModifier);
         QTRY_COMPARE(cellOf(dawn, TagItemType::Title).data().toString(), QStringLiteral("Dawn"));
         // Undo selects the cell it changed back; the cell is no longer modified.
         QTRY_VERIFY(window()->modifiedSelectionTracker()->modifiedSelection().isEmpty());
-        QVERIFY(paintedColor(cellOf(dawn, TagItemType::Title)) != modifiedColor());
+        QTRY_VERIFY(paintedColor(cellOf(dawn, TagItemType::Title)) != modifiedColor());
         QTest::keyClick(table(), Qt::Key_Y, Qt::ControlModifier);
         QTRY_COMPARE(cellOf(dawn, TagItemType::Title).data().toString(), QStringLiteral("Daybreak"));
         QTRY_VERIFY(!window()->modifiedSelectionTracker()->modifiedSelection().isEmpty());
@@ -451,7 +452,7 @@ private Q_SLOTS:
         clickCell(table(), otherCell);
         QTRY_COMPARE(table()->currentIndex(), otherCell);
         QVERIFY(!cell.data(Qt::BackgroundRole).isValid());
-        QVERIFY(paintedColor(cell) != modifiedColor());
+        QTRY_VERIFY(paintedColor(cell) != modifiedColor());
         QCOMPARE(cell.data().toString(), QStringLiteral("Daybreak"));
         saveJourneyPictures(window(), QStringLiteral("journey3-edit-title"));
 
