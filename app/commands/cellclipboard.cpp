@@ -127,6 +127,6 @@ void pasteClipboardCells()
         Logger::warning(ColumnsFailedTextId, {names.join(QStringLiteral(", "))});
     }
     operation->setDescription(textForId(PasteDescriptionTextId));
-    operation->selectsChangedCells = true;
+    operation->selectChangedCells = true;
     window->operationQueue()->apply(operation);
 }

@@ -360,7 +360,7 @@ void EditActions::onSwap()
     argInPlace(description, TagItem::typeName(second));
     argInPlace(description, QString::number(byType.cbegin().value().size()));
     operation->setDescription(description);
-    operation->selectsChangedCells = true;
+    operation->selectChangedCells = true;
     window->operationQueue()->apply(operation);
 }
 

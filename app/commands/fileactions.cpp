@@ -254,12 +254,17 @@ void FileActions::onAutoTagger()
 
 void FileActions::onMoveToLibrary()
 {
-    AddToLibraryWizard::execFor(true, AppMainWindow::instance());
+    addSelectionToLibrary(true);
 }
 
 void FileActions::onCopyToLibrary()
 {
-    AddToLibraryWizard::execFor(false, AppMainWindow::instance());
+    addSelectionToLibrary(false);
+}
+
+void FileActions::addSelectionToLibrary(bool move)
+{
+    AddToLibraryWizard::execFor(move, AppMainWindow::instance());
 }
 
 void FileActions::onShowProperties()

@@ -63,4 +63,6 @@ private Q_SLOTS:
 
 private:
     QString chooseFolder(const QString &caption);
+    // Moves (or copies) the selected files into a music library through the wizard.
+    void addSelectionToLibrary(bool move);
 };

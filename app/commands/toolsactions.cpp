@@ -101,7 +101,7 @@ QAction *ToolsActions::capitalizeAction()
     return action;
 }
 
-QAction *ToolsActions::addTextAction()
+QAction *ToolsActions::insertTextAction()
 {
     static QAction *const action =
         toolAction("addText", InsertTextActionTextId, text(AddTextWhatsThisTextId));
@@ -170,7 +170,7 @@ ToolsActions::ToolsActions(QObject *parent)
         createCapitalizeMenu(text(EachWordUpperTextId), EachWordUpper);
         createCapitalizeMenu(text(UpperCaseTextId), UpperCase);
     }
-    texts->addAction(addTextAction(), this, SLOT(onInsertText()));
+    texts->addAction(insertTextAction(), this, SLOT(onInsertText()));
     texts->addAction(overwriteTextAction(), this, SLOT(onOverwriteText()));
     texts->addAction(removeTextAction(), this, SLOT(onRemoveText()));
     childTrees.append(texts);
@@ -208,7 +208,8 @@ void ToolsActions::updateActions()
     for (QAction *action : {autoTagAction(), onlineTagAction(), fileTagAction(), moveToFolderAction(),
                             copyToFolderAction(), renameAction()})
         action->setEnabled(any);
-    for (QAction *action : {capitalizeAction(), addTextAction(), overwriteTextAction(), removeTextAction()})
+    for (QAction *action :
+         {capitalizeAction(), insertTextAction(), overwriteTextAction(), removeTextAction()})
         action->setEnabled(tagColumn);
     ActionTree::updateActions();
 }

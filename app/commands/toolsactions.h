@@ -55,7 +55,7 @@ public:
     static QAction *onlineTagAction();
     static QAction *fileTagAction();
     static QAction *capitalizeAction();
-    static QAction *addTextAction();
+    static QAction *insertTextAction();
     static QAction *overwriteTextAction();
     static QAction *removeTextAction();
     static QAction *moveToFolderAction();

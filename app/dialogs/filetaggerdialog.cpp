@@ -646,7 +646,7 @@ void FileTaggerDialog::accept()
     try {
         QObject owner;
         auto *operation = new ModelUpdateOperation(*window->selection(), &owner);
-        operation->selectsChangedCells = true;
+        operation->selectChangedCells = true;
         const bool paint = isPaintMode();
         for (int i = 0; i < m_files.size(); ++i) {
             const QStringList &parts = m_currentParts.at(i);

@@ -168,7 +168,7 @@ ModelUpdateOperation *IdMainHandlerThread::identify(const AudioFileSelection &se
     QString description = textForId(IdentifyDescriptionTextId);
     argInPlace(description, AudioFile::filesCaption(files));
     operation->setDescription(description);
-    operation->selectsChangedCells = true;
+    operation->selectChangedCells = true;
     return operation;
 }
 

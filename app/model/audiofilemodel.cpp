@@ -306,7 +306,7 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
     const QItemSelection selection = itemSelection(changed);
     for (const QItemSelectionRange &range : selection)
         Q_EMIT dataChanged(range.topLeft(), range.bottomRight());
-    if (mode != ApplyMode::Apply || operation->selectsChangedCells)
+    if (mode != ApplyMode::Apply || operation->selectChangedCells)
         Q_EMIT selectionChanged(selection);
     Q_EMIT modelChanged();
     Q_EMIT selectionUpdated();

@@ -88,7 +88,7 @@ public:
     void restrictToUpdateSet(const UpdateSet &set, const QList<AudioFile *> &files);
 
     // Set by creators that want the changed cells selected already at the first apply.
-    bool selectsChangedCells = false;
+    bool selectChangedCells = false;
 
     // Composes the description when none was set.
     void apply() override;

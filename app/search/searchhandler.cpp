@@ -31,7 +31,7 @@ ModelUpdateOperation *newReplaceOperation(IAudioFileModel *model)
     auto *operation = new ModelUpdateOperation(window && window->selection() ? *window->selection()
                                                                              : AudioFileSelection(model));
     operation->setDescription(textForId(ReplaceOperationTextId));
-    operation->selectsChangedCells = true;
+    operation->selectChangedCells = true;
     return operation;
 }
 

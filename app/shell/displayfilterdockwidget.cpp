@@ -69,7 +69,7 @@ bool DisplayFilterDockWidget::setPath(const QStringList &path)
         m_currentPath.clear();
         return true;
     }
-    QTreeWidgetItem *item = m_itemsByPath.value(path);
+    QTreeWidgetItem *item = itemsByPath.value(path);
     if (!item)
         return false;
     tree->setCurrentItem(item);
@@ -91,7 +91,7 @@ void DisplayFilterDockWidget::updateTree()
 
     setUpdatesEnabled(false);
     tree->clear();
-    m_itemsByPath.clear();
+    itemsByPath.clear();
     for (IBrowsable *browsable : std::as_const(m_browsables)) {
         for (BrowsingNode *node : browsable->rootNodes())
             addNode(tree->invisibleRootItem(), node);
@@ -122,7 +122,7 @@ void DisplayFilterDockWidget::addNode(QTreeWidgetItem *parent, BrowsingNode *nod
     item->setIcon(0, node->icon());
     const QStringList path = node->path();
     item->setData(0, Qt::UserRole, path);
-    m_itemsByPath.insert(path, item);
+    itemsByPath.insert(path, item);
     parent->addChild(item);
     item->setExpanded(true);
     for (BrowsingNode *child : node->children())

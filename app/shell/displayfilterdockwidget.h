@@ -41,5 +41,5 @@ private:
     QList<IBrowsable *> m_browsables;
     QStringList m_currentPath;
     bool m_updating = false;
-    QHash<QStringList, QTreeWidgetItem *> m_itemsByPath;
+    QHash<QStringList, QTreeWidgetItem *> itemsByPath;
 };

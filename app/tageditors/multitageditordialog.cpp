@@ -55,7 +55,7 @@ void MultiTagEditorDialog::accept()
         }
         if (!operation)
             return;
-        operation->selectsChangedCells = true;
+        operation->selectChangedCells = true;
         operation->clearDescription(true);
         operationQueue->apply(operation);
     } catch (...) {

@@ -129,7 +129,7 @@ private Q_SLOTS:
         // The tools menu's automatic tagger is an action of its own, so one trigger runs one tagger.
         QVERIFY(ToolsActions::autoTagAction() != FileActions::autoTagAction());
         QVERIFY(tools.childTrees.first()->actions.contains(ToolsActions::autoTagAction()));
-        for (QAction *action : {ToolsActions::capitalizeAction(), ToolsActions::addTextAction(),
+        for (QAction *action : {ToolsActions::capitalizeAction(), ToolsActions::insertTextAction(),
                                 ToolsActions::overwriteTextAction(), ToolsActions::removeTextAction()})
             QCOMPARE(action->isEnabled(), texts);
     }
@@ -210,7 +210,7 @@ private Q_SLOTS:
         ToolsActions tools;
         tools.updateActions();
         const QHash<QString, QAction *> actions{{"fileTag", ToolsActions::fileTagAction()},
-                                                {"addText", ToolsActions::addTextAction()},
+                                                {"addText", ToolsActions::insertTextAction()},
                                                 {"overwriteText", ToolsActions::overwriteTextAction()},
                                                 {"removeText", ToolsActions::removeTextAction()},
                                                 {"moveToFolder", ToolsActions::moveToFolderAction()},

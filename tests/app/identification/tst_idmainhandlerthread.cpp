@@ -172,7 +172,7 @@ private Q_SLOTS:
         QCOMPARE(result->parent(), &owner);
         QCOMPARE(result->thread(), QThread::currentThread());
         QCOMPARE(result->description(), QStringLiteral("identify 3 files"));
-        QVERIFY(result->selectsChangedCells);
+        QVERIFY(result->selectChangedCells);
         QCOMPARE(result->selection(), selection);
         QVERIFY(!thread.takeResult(&owner));
     }

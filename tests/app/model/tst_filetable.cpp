@@ -274,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(selected.size(), 2);
 
         ModelUpdateOperation selecting{AudioFileSelection(&table.proxy)};
-        selecting.selectsChangedCells = true;
+        selecting.selectChangedCells = true;
         selecting.workingTag(a)->setItemValue(TagItemType::Title, QStringLiteral("Newer"));
         selecting.apply();
         QCOMPARE(selected.size(), 3);

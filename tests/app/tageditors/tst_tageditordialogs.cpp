@@ -324,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(table.undoCount(), 1);
         auto *operation = qobject_cast<ModelUpdateOperation *>(table.queue().undoOperation());
         QVERIFY(operation);
-        QVERIFY(operation->selectsChangedCells);
+        QVERIFY(operation->selectChangedCells);
         const AudioFileSelection changed = operation->changedCells();
         QCOMPARE(changed.cellCount(), 2);
         QVERIFY(changed.contains(a, ModelDataType(TagItemType::Album)));
