@@ -1,6 +1,9 @@
 #include "app/acceptance/support_acceptance.h"
 
 #include <QDir>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QTabBar>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
@@ -102,4 +105,19 @@ void saveJourneyPictures(QWidget *window, const QString &journey)
     }
     window->setGeometry(geometry);
     window->setWindowState(state);
+}
+
+bool clickDockTab(QMainWindow *window, QDockWidget *dock)
+{
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i) {
+            if (bar->tabText(i) == dock->windowTitle()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                return true;
+            }
+        }
+    }
+    return false;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+class QDockWidget;
+class QMainWindow;
 class QWidget;
 
 // The acceptance journeys run the program's window on a real X server: each test executable
@@ -20,6 +22,10 @@ bool startDisplayServer(QString *error);
 // With MELO_JOURNEY_PICTURES naming a folder, the whole window at 1920x1080 and at 1366x768 as
 // <journey>-1920x1080.png and <journey>-1366x768.png, grabbed from the X server's screen.
 void saveJourneyPictures(QWidget *window, const QString &journey);
+
+// Clicks the dock's tab in the window's tab bars, as the user brings a tabbed dock to the
+// front; false when no shown tab bar has it.
+bool clickDockTab(QMainWindow *window, QDockWidget *dock);
 
 // main() of an acceptance test: the display server first, then the application object of
 // type AppType (QApplication or the program's own), then the test object.

@@ -170,22 +170,6 @@ void closeNextSaveReport(QStringList *reports)
     timer->start();
 }
 
-// The tab of the dock in the main window's tab bars, clicked as the user does.
-bool clickDockTab(QMainWindow *window, QDockWidget *dock)
-{
-    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-        if (!bar->isVisible())
-            continue;
-        for (int i = 0; i < bar->count(); ++i) {
-            if (bar->tabText(i) == dock->windowTitle()) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 void clickCell(QTableView *view, const QModelIndex &cell, Qt::KeyboardModifiers modifiers = {})
 {
     view->scrollTo(cell);
@@ -259,6 +243,8 @@ class TestJourneyEditing : public QObject
     // The colour the table paints at the right end of the cell, where no text reaches.
     static QColor paintedColor(const QModelIndex &cell)
     {
+        // A small table may have scrolled the cell away when another one was clicked.
+        table()->scrollTo(cell);
         table()->viewport()->repaint();
         const QRect rect = table()->visualRect(cell);
         return table()->viewport()->grab().toImage().pixelColor(rect.right() - 3, rect.center().y());
@@ -399,6 +385,9 @@ private Q_SLOTS:
         if (const QString missing = missingTool(); !missing.isEmpty())
             MELO_SKIP_TOOL(missing);
         QVERIFY(loadMusic());
+        // Keys go to the active window; a folder dialog may have been the last one.
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
         const Track &dawn = Tracks[0];
         const Track &other = Tracks[5];
         QModelIndex cell = cellOf(dawn, TagItemType::Title);

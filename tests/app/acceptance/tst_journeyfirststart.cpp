@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
 #include "app/library/addnewlibrarypages.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/shell/application.h"
@@ -60,15 +61,6 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 20000)
         QTest::qWait(20);
     }
     return true;
-}
-
-void savePicture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 // A failure the child cannot go on from: said, and the run ends at once.
@@ -120,8 +112,8 @@ void goThroughWizard(StartupWizard *wizard)
         CommonDialogPage *page = wizard->currentPage();
         const QString name = pageName(wizard);
         pages.append(name);
-        savePicture(wizard,
-                    QStringLiteral("journey1-wizard-%1-%2").arg(step + 1).arg(name).replace(u' ', u'-'));
+        saveDialogPicture(
+            wizard, QStringLiteral("journey1-wizard-%1-%2").arg(step + 1).arg(name).replace(u' ', u'-'));
         if (page == wizard->libraryStartPage()) {
             QRadioButton *skip = wizard->libraryStartPage()->skipButton;
             // On the round button, which is where a click always lands.
@@ -180,22 +172,6 @@ QString describeLayout(AppMainWindow *window)
                          .arg(dock->objectName(), state, areaName(window->dockWidgetArea(dock))));
     }
     return parts.join(QStringLiteral(", "));
-}
-
-// The tab of the dock in the main window's tab bars, as the user sees it.
-bool clickDockTab(AppMainWindow *window, QDockWidget *dock)
-{
-    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
-        if (!bar->isVisible())
-            continue;
-        for (int i = 0; i < bar->count(); ++i) {
-            if (bar->tabText(i) == dock->windowTitle()) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // The main window's part of a run: what the window looks like once shown; on the first run

@@ -45,15 +45,6 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-void savePicture(QWidget *widget, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 struct Track {
     QString source; // below the music folder
     QString encoder;
@@ -234,21 +225,21 @@ private Q_SLOTS:
         onNextModal<AddNewLibraryWizard>(
             [&created, root](AddNewLibraryWizard *wizard) {
                 QCOMPARE(wizard->currentPage(), wizard->startPage);
-                savePicture(wizard, QStringLiteral("journey10-library-newwizard-start"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-newwizard-start"));
                 click(buttonSaying(wizard, CommonDialogNextTextId));
                 QCOMPARE(wizard->currentPage(), wizard->generalPage);
                 typeInto(wizard->generalPage->nameEdit, QStringLiteral("Journey Library"));
                 typeInto(wizard->generalPage->rootPathEdit, QDir::toNativeSeparators(root));
-                savePicture(wizard, QStringLiteral("journey10-library-newwizard-general"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-newwizard-general"));
                 QVERIFY(buttonSaying(wizard, CommonDialogNextTextId)
                         && buttonSaying(wizard, CommonDialogNextTextId)->isEnabled());
                 click(buttonSaying(wizard, CommonDialogNextTextId));
                 QCOMPARE(wizard->currentPage(), wizard->configPage);
                 QVERIFY(wizard->configPage->defaultButton->isChecked());
-                savePicture(wizard, QStringLiteral("journey10-library-newwizard-config"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-newwizard-config"));
                 click(buttonSaying(wizard, CommonDialogNextTextId));
                 QCOMPARE(wizard->currentPage(), wizard->finishPage);
-                savePicture(wizard, QStringLiteral("journey10-library-newwizard-finish"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-newwizard-finish"));
                 QVERIFY(buttonSaying(wizard, CommonDialogOkTextId)
                         && buttonSaying(wizard, CommonDialogOkTextId)->isEnabled());
                 click(buttonSaying(wizard, CommonDialogOkTextId));
@@ -261,7 +252,7 @@ private Q_SLOTS:
             [&planned, &questions](AddToLibraryWizard *wizard) {
                 QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), wizard->previewPage, 60000);
                 planned = wizard->previewPage->previewWidget->paths();
-                savePicture(wizard, QStringLiteral("journey10-library-preview"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-preview"));
                 QVERIFY(buttonSaying(wizard, CommonDialogOkTextId)
                         && buttonSaying(wizard, CommonDialogOkTextId)->isEnabled());
                 onNextModal<QMessageBox>([&questions](QMessageBox *box) {
@@ -270,7 +261,7 @@ private Q_SLOTS:
                 });
                 click(buttonSaying(wizard, CommonDialogOkTextId));
                 QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), wizard->finishedPage, 60000);
-                savePicture(wizard, QStringLiteral("journey10-library-finished"));
+                saveDialogPicture(wizard, QStringLiteral("journey10-library-finished"));
                 click(buttonSaying(wizard, CommonDialogOkTextId));
             },
             {}, 90000);
