@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/settings/imagesizesettingeditorwidget.h"
 #include "app/shell/legalinfodialog.h"
 #include "app/shell/startupwizardstartpage.h"
 #include "app/shell/startupwizardtextids.h"
@@ -17,6 +18,7 @@ const QString StartupWizardArtworkPage::LegalInfoLink = QStringLiteral("dialogs:
 
 namespace {
 const QString DownloadKey = QStringLiteral("artwork/download/enabled");
+const QString PreferredSizeKey = QStringLiteral("artwork/size/preferredSize");
 } // namespace
 
 StartupWizardArtworkPage::StartupWizardArtworkPage(QWidget *parent)
@@ -40,7 +42,11 @@ StartupWizardArtworkPage::StartupWizardArtworkPage(QWidget *parent)
     m_downloadEditor->load();
     if (auto *check = m_downloadEditor->findChild<QCheckBox *>())
         connect(check, &QCheckBox::clicked, this, &CommonDialogPage::updateDialogGui);
-    // The preferred artwork size joins here with its setting editor (the settings dialog's).
+    box->addSpacing(20);
+    m_sizeEditor = new ImageSizeSettingEditorWidget(PreferredSizeKey);
+    addSettingEditor(box, m_sizeEditor, upperCaseFirst(textForId(StartupArtworkSizeTitleTextId)),
+                     upperCaseFirst(textForId(StartupArtworkSizeDescriptionTextId)));
+    m_sizeEditor->load();
     centreGridContent(grid);
 }
 
@@ -79,6 +85,7 @@ ValidationResult StartupWizardArtworkPage::validate()
 void StartupWizardArtworkPage::storeEditors()
 {
     m_downloadEditor->store();
+    m_sizeEditor->store();
 }
 
 void StartupWizardArtworkPage::onLinkActivated(const QString &link)

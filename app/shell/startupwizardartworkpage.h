@@ -3,6 +3,7 @@
 #include "libgui/dialogs/commondialogpage.h"
 
 class BooleanSettingEditorWidget;
+class ImageSizeSettingEditorWidget;
 class QBoxLayout;
 class SettingEditorWidget;
 
@@ -17,6 +18,7 @@ public:
     void storeEditors();
 
     BooleanSettingEditorWidget *downloadEditor() const { return m_downloadEditor; }
+    ImageSizeSettingEditorWidget *sizeEditor() const { return m_sizeEditor; }
 
     static const QString LegalInfoLink;
 
@@ -28,4 +30,5 @@ private:
                           const QString &description);
 
     BooleanSettingEditorWidget *m_downloadEditor = nullptr;
+    ImageSizeSettingEditorWidget *m_sizeEditor = nullptr;
 };

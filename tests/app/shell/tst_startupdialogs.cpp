@@ -19,6 +19,7 @@
 #include "app/shell/aboutdialog.h"
 #include <QRadioButton>
 #include "app/shell/legalinfodialog.h"
+#include "app/settings/imagesizesettingeditorwidget.h"
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardartworkpage.h"
 #include "app/shell/startupwizardquickstartpage.h"
@@ -215,6 +216,12 @@ private Q_SLOTS:
         QCOMPARE(off.messages.first().level, int(Warning));
         QVERIFY(off.valid);
         QVERIFY(next->isEnabled());
+        // The preferred size: 500 by default, 1000 chosen.
+        ImageSizeSettingEditorWidget *size = wizard.artworkPage()->sizeEditor();
+        QCOMPARE(size->shownValue(), 500);
+        QTest::mouseClick(size->size1000Button, Qt::LeftButton, {},
+                          QPoint(5, size->size1000Button->height() / 2));
+        QCOMPARE(size->shownValue(), 1000);
         QTest::mouseClick(next, Qt::LeftButton);
         // Skipping the library leads straight to the end, and Back there comes back here.
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
@@ -239,6 +246,7 @@ private Q_SLOTS:
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
         QCOMPARE(SettingsStore::value(QStringLiteral("firstStart")), QStringLiteral("false"));
         QCOMPARE(SettingsStore::value(QStringLiteral("artwork/download/enabled")), QStringLiteral("false"));
+        QCOMPARE(SettingsStore::value(QStringLiteral("artwork/size/preferredSize")), QStringLiteral("1000"));
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray saved = file.readAll();
