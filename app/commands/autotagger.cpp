@@ -118,7 +118,6 @@ void showAddToLibraryHint()
     static const QString key = QStringLiteral("showHints/showAddToLibraryHint");
     if (!SettingsStore::boolValue(key))
         return;
-    AppMainWindow *window = AppMainWindow::instance();
     const QString text =
         QStringLiteral("<p style='margin-bottom: 30px;'>%1</p>"
                        "<p style='margin-bottom: 15px;' align='center'><img src='%2'/> <b>%3</b></p>"
@@ -126,15 +125,5 @@ void showAddToLibraryHint()
             .arg(upperCaseFirst(textForId(AddToLibraryHintTextId)),
                  iconUrl(QStringLiteral("moveToFolder"), 32), FileActions::moveToLibraryAction()->text(),
                  iconUrl(QStringLiteral("copyToFolder"), 32), FileActions::copyToLibraryAction()->text());
-    if (window->showHint(text))
-        return;
-    SettingsStore::setValue(key, QStringLiteral("false"));
-    const QString settingsFile = window->settingsFilePath();
-    if (settingsFile.isEmpty())
-        return;
-    try {
-        SettingsStore::saveFile(settingsFile);
-    } catch (const Exception &) {
-        // Logged; the hint comes back next time.
-    }
+    AppMainWindow::instance()->showHintOnce(key, text);
 }

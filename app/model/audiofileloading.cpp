@@ -130,24 +130,12 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
 
 void showAutoTaggerHint(IAppMainWindow *window)
 {
-    if (!SettingsStore::boolValue(AutoTaggerHintKey))
-        return;
-    const bool showAgain = window->showHint(
+    window->showHintOnce(
+        AutoTaggerHintKey,
         QStringLiteral(
             "<p style='margin-bottom: 30px;'>%1</p><p align='center'><img src='%2'/> <b>%3</b></p>")
             .arg(text(AutoTaggerHintTextId), iconUrl(QStringLiteral("autoTag"), 32),
                  textForId(AutoTagActionTextId)));
-    if (showAgain)
-        return;
-    SettingsStore::setValue(AutoTaggerHintKey, QStringLiteral("false"));
-    const QString settingsFile = window->settingsFilePath();
-    if (settingsFile.isEmpty())
-        return;
-    try {
-        SettingsStore::saveFile(settingsFile);
-    } catch (const Exception &) {
-        // Logged; the hint comes back next time.
-    }
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled.

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "libcore/log/exception.h"
+#include "libcore/settings/settingsstore.h"
 #include "libgui/logviews/logmessagedialog.h"
 
 namespace {
@@ -42,4 +44,19 @@ bool IAppMainWindow::showHint(const QString &text)
     dialog.setText(text);
     dialog.exec();
     return dialog.showAgain();
+}
+
+void IAppMainWindow::showHintOnce(const QString &settingKey, const QString &text)
+{
+    if (!SettingsStore::boolValue(settingKey) || showHint(text))
+        return;
+    SettingsStore::setValue(settingKey, QStringLiteral("false"));
+    const QString settingsFile = settingsFilePath();
+    if (settingsFile.isEmpty())
+        return;
+    try {
+        SettingsStore::saveFile(settingsFile);
+    } catch (const Exception &) {
+        // Logged; the hint comes back next time.
+    }
 }

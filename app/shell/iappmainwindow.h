@@ -57,4 +57,8 @@ public:
     // Shows a hint (rich text) with a check box against showing it again; false when the user
     // ticked it. A headless implementation answers as it was told to.
     virtual bool showHint(const QString &text);
+    // Shows the hint while the boolean setting is on; when the user ticks the box, turns the
+    // setting off and saves the settings file (a failed save is logged and the hint comes
+    // back next time).
+    void showHintOnce(const QString &settingKey, const QString &text);
 };
