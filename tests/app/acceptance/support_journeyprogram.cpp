@@ -161,20 +161,26 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
     return QTest::qWaitForWindowActive(window);
 }
 
-void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs)
+void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs,
+                 const std::function<void()> &noneCame)
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(20);
     QElapsedTimer clock;
     clock.start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs, noneCame] {
         // Stopped while the answer runs: it may open modal loops of its own.
         timer->stop();
         QWidget *modal = QApplication::activeModalWidget();
-        if ((modal && answer(modal)) || clock.elapsed() > withinMs)
+        if (modal && answer(modal)) {
             timer->deleteLater();
-        else
+        } else if (clock.elapsed() > withinMs) {
+            timer->deleteLater();
+            if (noneCame)
+                noneCame();
+        } else {
             timer->start();
+        }
     });
     timer->start();
 }

@@ -49,8 +49,10 @@ bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files);
 bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count);
 
 // Runs `answer` on the next modal widget (dialog or message box) that opens; the widget is
-// looked for every 20 ms until `answer` returns true or the time runs out.
-void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000);
+// looked for every 20 ms until `answer` returns true or the time runs out, when `noneCame`
+// runs (if given).
+void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000,
+                 const std::function<void()> &noneCame = {});
 
 // Closes the next log dialog (the report of a save, a rename ...) with OK; its text is
 // appended to `texts` when given. Other modal widgets, a progress dialog for one, are left

@@ -88,23 +88,10 @@ inline AppMainWindow *startProgram(QString *error)
 template<typename T>
 void onNextModal(std::function<void(T *)> act, std::function<bool(T *)> which = {}, int withinMs = 30000)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, which, withinMs] {
-        auto *modal = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible() || (which && !which(modal))) {
-            if (clock.elapsed() > withinMs) {
-                timer->stop();
-                timer->deleteLater();
-                QTest::qFail(qPrintable(QStringLiteral("no %1 came").arg(T::staticMetaObject.className())),
-                             __FILE__, __LINE__);
-            }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
+    const std::function<bool(QWidget *)> answer = [act, which](QWidget *widget) {
+        auto *modal = qobject_cast<T *>(widget);
+        if (!modal || !modal->isVisible() || (which && !which(modal)))
+            return false;
         if (!QTest::qWaitForWindowExposed(modal))
             QTest::qFail("the modal window was not shown", __FILE__, __LINE__);
         act(modal);
@@ -113,8 +100,13 @@ void onNextModal(std::function<void(T *)> act, std::function<bool(T *)> which = 
             if (auto *dialog = qobject_cast<QDialog *>(modal))
                 dialog->done(QDialog::Rejected);
         }
+        return true;
+    };
+    onNextModal(answer, withinMs, [] {
+        QTest::qFail(
+            qPrintable(QStringLiteral("no %1 came").arg(QLatin1String(T::staticMetaObject.className()))),
+            __FILE__, __LINE__);
     });
-    timer->start();
 }
 
 // The shown push button of the dialog that says the text, as the user finds it (mnemonics
