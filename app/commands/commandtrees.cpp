@@ -39,15 +39,20 @@ void addCommandTrees(ActionTree *root, QWidget *window)
 void addQuickAccessCommands(RibbonBar *ribbon)
 {
     for (QAction *action : {FileActions::saveAction(), EditActions::undoAction(), EditActions::redoAction(),
-                            FileActions::autoTagAction()})
+                            FileActions::autoTagAction(), FileActions::moveToLibraryAction(),
+                            FileActions::copyToLibraryAction()})
         ribbon->addQuickAccessAction(action);
 }
 
 void fillCellContextMenu(QMenu *menu)
 {
+    menu->addActions({FileActions::autoTagAction(), FileActions::moveToLibraryAction(),
+                      FileActions::copyToLibraryAction()});
+    menu->addSeparator();
     menu->addActions({EditActions::cutAction(), EditActions::copyAction(), EditActions::pasteAction()});
     menu->addSeparator();
-    menu->addActions({EditActions::editAction(), EditActions::revertAction(), EditActions::removeAction()});
+    menu->addActions({EditActions::editAction(), EditActions::swapAction(), EditActions::revertAction(),
+                      EditActions::removeAction()});
     menu->addSeparator();
-    menu->addAction(EditActions::swapAction());
+    menu->addAction(FileActions::propertiesAction());
 }

@@ -455,7 +455,7 @@ private Q_SLOTS:
         QVERIFY(tracker->modifiedSelection().isEmpty());
     }
 
-    // The cell menu offers the shared edit commands, in their current enabled state.
+    // The cell menu offers the shared file and edit commands in their order, in their current enabled state.
     void cellMenu()
     {
         selectBlock(0, 0, FileName, FileName);
@@ -464,17 +464,25 @@ private Q_SLOTS:
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
-            offered = menu->actions();
+            // The menu owns its separators: leave them out before it goes.
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    offered.append(action);
+            }
             menu->close();
         });
         const QRect cell = w->tableView()->visualRect(cellOf(0, FileName));
         QContextMenuEvent event(QContextMenuEvent::Mouse, cell.center(),
                                 w->tableView()->viewport()->mapToGlobal(cell.center()));
         QApplication::sendEvent(w->tableView()->viewport(), &event);
-        QVERIFY(offered.contains(EditActions::copyAction()));
-        QVERIFY(offered.contains(EditActions::pasteAction()));
-        QVERIFY(offered.contains(EditActions::removeAction()));
-        QVERIFY(offered.contains(EditActions::swapAction()));
+        const QList<QAction *> expected = {
+            FileActions::autoTagAction(),       FileActions::moveToLibraryAction(),
+            FileActions::copyToLibraryAction(), EditActions::cutAction(),
+            EditActions::copyAction(),          EditActions::pasteAction(),
+            EditActions::editAction(),          EditActions::swapAction(),
+            EditActions::revertAction(),        EditActions::removeAction(),
+            FileActions::propertiesAction()};
+        QCOMPARE(offered, expected);
         QVERIFY(!EditActions::swapAction()->isEnabled());
     }
 

@@ -39,6 +39,8 @@
 #include "libgui/edits/extlineedit.h"
 #include "libgui/logviews/logtablewidget.h"
 #include "libgui/ribbon/ribbonbar.h"
+#include "app/commands/editactions.h"
+#include "app/commands/fileactions.h"
 #include "libgui/widgets/exttreewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -197,6 +199,14 @@ private Q_SLOTS:
         QVERIFY(!w->classicMenuBar());
         QCOMPARE(w->menuWidget(), w->ribbonBar());
         QVERIFY(w->toolBars().isEmpty());
+        // The quick-access buttons are the shared command objects, in their order.
+        const QList<QAction *> quick = {
+            FileActions::saveAction(),          EditActions::undoAction(),
+            EditActions::redoAction(),          FileActions::autoTagAction(),
+            FileActions::moveToLibraryAction(), FileActions::copyToLibraryAction()};
+        QCOMPARE(w->ribbonBar()->quickAccessActionCount(), int(quick.size()));
+        for (int i = 0; i < quick.size(); ++i)
+            QCOMPARE(w->ribbonBar()->quickAccessAction(i), quick.at(i));
     }
 
     // F2 on one title cell opens the editor; typed text and Enter change the title as one
