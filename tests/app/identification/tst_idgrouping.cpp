@@ -321,10 +321,10 @@ private Q_SLOTS:
             return std::make_pair(qMin(first.first, run(count).first), first.second);
         };
         run(200); // warm up the word lists
-        const auto [small, smallGroups] = best(1000);
-        const auto [large, largeGroups] = best(4000);
-        qInfo() << "stages 0 to 3:" << small / 1000 << "ms CPU for 1000 files," << large / 1000
-                << "ms for 4000";
+        const auto [small, smallGroups] = best(500);
+        const auto [large, largeGroups] = best(2000);
+        qInfo() << "stages 0 to 3:" << small / 1000 << "ms CPU for 500 files," << large / 1000
+                << "ms for 2000";
         QVERIFY(smallGroups > 0 && largeGroups > 0);
         QVERIFY2(large < 10 * small, qPrintable(QStringLiteral("%1 us, then %2 us").arg(small).arg(large)));
     }

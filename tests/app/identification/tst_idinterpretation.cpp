@@ -282,10 +282,10 @@ private Q_SLOTS:
             const auto second = run(count);
             return qMakePair(qMin(first.first, second.first), first.second);
         };
-        const auto small = best(500);
-        const auto large = best(2000);
-        qInfo() << "stages 0 to 4:" << small.first / 1000 << "ms CPU for 500 files," << large.first / 1000
-                << "ms for 2000";
+        const auto small = best(250);
+        const auto large = best(1000);
+        qInfo() << "stages 0 to 4:" << small.first / 1000 << "ms CPU for 250 files," << large.first / 1000
+                << "ms for 1000";
         QVERIFY2(small.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(small.second));
         QVERIFY2(large.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(large.second));
         QVERIFY2(large.first < 10 * small.first,

@@ -16,6 +16,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/tageditorrouting.h"
 #include "libgui/icons/icons.h"
+#include "libgui/progress/progressdialog.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
@@ -57,6 +58,10 @@ void answerNextModal(QMessageBox::StandardButton button, QStringList *texts, int
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, button, texts, withinMs] {
         QWidget *modal = QApplication::activeModalWidget();
+        // A progress dialog shown while slow work runs is not the question: rejecting it
+        // would cancel the work.
+        if (qobject_cast<ProgressDialog *>(modal))
+            modal = nullptr;
         if (!modal) {
             if (clock.elapsed() > withinMs) {
                 timer->stop();
