@@ -1,5 +1,7 @@
 #include "app/operations/modelupdateoperation.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <map>
 
@@ -173,14 +175,21 @@ AudioFileSelection ModelUpdateOperation::changedCells()
         m_changedCellsCache.clear();
         // Files grouped by their changed item types and each group inserted at once: a
         // replace over thousands of files mostly changes the same columns in each.
+        // Files in a row mostly share their key: the group is looked up only when it changes.
         std::map<QList<int>, QList<AudioFile *>> filesByChangedTypes;
+        QVarLengthArray<int, 8> lastKey;
+        QList<AudioFile *> *group = nullptr;
         for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it) {
             const QSet<int> types = AudioTag::differingItemTypes(snapshotOf(it.key(), *it), it->working);
             if (types.isEmpty())
                 continue;
-            QList<int> key(types.cbegin(), types.cend());
+            QVarLengthArray<int, 8> key(types.cbegin(), types.cend());
             std::sort(key.begin(), key.end());
-            filesByChangedTypes[key].append(it.key());
+            if (!group || key != lastKey) {
+                group = &filesByChangedTypes[QList<int>(key.cbegin(), key.cend())];
+                lastKey = key;
+            }
+            group->append(it.key());
         }
         for (const auto &[itemTypes, files] : filesByChangedTypes) {
             QList<ModelDataType> dataTypes;
