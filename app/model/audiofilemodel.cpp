@@ -274,26 +274,14 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
     // Never applied, it holds no tags of the files to go back to.
     if (mode == ApplyMode::Undo && !operation->hasTakenSnapshots())
         return;
-    // Read through the const view: asking for the working tags to change them would make the
-    // operation work out its changed cells again, here and for every listener after.
-    QList<AudioFile *> files;
-    QList<AudioTag *> tags;
-    files.reserve(operation->tagCopies().size());
-    tags.reserve(operation->tagCopies().size());
-    for (auto it = operation->tagCopies().cbegin(); it != operation->tagCopies().cend(); ++it) {
-        files.append(it.key());
-        tags.append(mode == ApplyMode::Undo ? it->snapshot : it->working);
-    }
+    // The tags go over to the files and the files' previous tags to the operation: nothing
+    // is copied. Asking for the working tags to change them would make the operation work
+    // out its changed cells again, here and for every listener after.
+    const QList<AudioFile *> files = operation->handOverOrder();
+    QList<AudioTag *> tags = operation->tagsToHandOver(files, mode);
     const AudioFileSelection changed = operation->changedCells();
-    // At the first apply the operation keeps the tags the files had as its snapshots, rather
-    // than copies made when it was filled.
-    if (!operation->hasTakenSnapshots()) {
-        QList<AudioTag *> previous;
-        m_modelData->replaceTags(files, tags, changed.filesByDataType().keys(), &previous);
-        operation->takeSnapshots(files, previous);
-    } else {
-        m_modelData->replaceTags(files, tags, changed.filesByDataType().keys());
-    }
+    m_modelData->exchangeTags(files, tags, changed.filesByDataType().keys());
+    operation->takeReplacedTags(files, tags, mode);
 
     const QList<AudioFile *> displayed = m_modelData->displayedFiles();
     const QSet<AudioFile *> shown(displayed.cbegin(), displayed.cend());

@@ -15,6 +15,7 @@
 #include "libcore/text/codepointstring.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -152,33 +153,57 @@ void AudioFileModelData::addAudioFiles(const QList<AudioFile *> &files)
         setPath(root);
 }
 
-void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QList<AudioTag *> &tags,
-                                     const QList<ModelDataType> &dataTypes, QList<AudioTag *> *previousTags)
+void AudioFileModelData::checkTagReplacement(const QList<AudioFile *> &files,
+                                             const QList<AudioTag *> &tags) const
 {
     if (files.size() != tags.size())
         throw Exception(TagCountMismatch, {files.size(), tags.size()});
-    if (files.isEmpty())
-        return;
     for (AudioFile *file : files) {
         if (!file || file->parent() != this)
             throw Exception(FileNotInStore, {file ? QDir::toNativeSeparators(file->filePath()) : QString()});
     }
-    if (previousTags) {
-        previousTags->clear();
-        previousTags->reserve(files.size());
-    }
+}
+
+void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QList<AudioTag *> &tags,
+                                     const QList<ModelDataType> &dataTypes)
+{
+    checkTagReplacement(files, tags);
+    if (files.isEmpty())
+        return;
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
-        std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
+        const std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
         file->setTag(tags.at(i) ? tags.at(i)->clone() : nullptr, TagType::Combined);
         Q_EMIT combinedTagReplaced(file, previous.get());
-        const bool kept = previous && previous->parent();
-        if (previousTags)
-            previousTags->append(kept ? previous->clone() : previous.release());
-        if (kept)
-            previous.release(); // the listener's now
     }
+    tagsReplaced(files, dataTypes);
+}
 
+void AudioFileModelData::exchangeTags(const QList<AudioFile *> &files, QList<AudioTag *> &tags,
+                                      const QList<ModelDataType> &dataTypes)
+{
+    checkTagReplacement(files, tags);
+    if (files.isEmpty())
+        return;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        AudioFile *file = files.at(i);
+        AudioTag *tag = tags.at(i);
+        if (tag && tag == file->combinedTag()) {
+            tags[i] = tag->clone();
+            continue;
+        }
+        AudioTag *previous = file->takeTag(TagType::Combined);
+        if (tag)
+            setParentAcrossThreads(tag, file);
+        file->setTag(tag, TagType::Combined);
+        Q_EMIT combinedTagReplaced(file, previous);
+        tags[i] = previous;
+    }
+    tagsReplaced(files, dataTypes);
+}
+
+void AudioFileModelData::tagsReplaced(const QList<AudioFile *> &files, const QList<ModelDataType> &dataTypes)
+{
     const QSet<ModelDataType> changedTypes(dataTypes.cbegin(), dataTypes.cend());
     for (QHash<AudioFile *, FileCells> *cache : {&m_cellCache, &m_olderCellCache}) {
         for (AudioFile *file : files) {

@@ -63,11 +63,14 @@ public:
     // Gives file i a copy of tag i as its combined tag (a null tag removes all its tags) and
     // drops the cached cells of those files and data types; the browse tree is rebuilt only
     // when one of them is a type grouping looks at. Throws when the lists differ in
-    // length or a file is not this store's, before anything changes. With previousTags the
-    // files' previous combined tags (null for none) go there in the files' order, owned by
-    // the caller (a copy where a listener kept one), instead of being deleted.
+    // length or a file is not this store's, before anything changes.
     void replaceTags(const QList<AudioFile *> &files, const QList<AudioTag *> &tags,
-                     const QList<ModelDataType> &dataTypes, QList<AudioTag *> *previousTags = nullptr);
+                     const QList<ModelDataType> &dataTypes);
+    // The same, handing tag i itself over to file i instead of a copy; tags then holds the
+    // files' previous combined tags (null for none), owned by the caller and without a parent.
+    // A tag the file holds already stays; the caller gets a copy of it.
+    void exchangeTags(const QList<AudioFile *> &files, QList<AudioTag *> &tags,
+                      const QList<ModelDataType> &dataTypes);
     void removeAudioFiles(const QList<AudioFile *> &files);
     // Deletes the owned files that are neither loaded nor referenced.
     void releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles);
@@ -91,8 +94,8 @@ Q_SIGNALS:
     void displayedFilesChanged();
     void audioFileLoaded(AudioFile *audioFile);
     void audioFileAboutToBeDeleted(AudioFile *audioFile);
-    // The file's combined tag was replaced; the previous one (null when it had none), without
-    // a parent, is deleted after the signal unless a listener takes it over by giving it one.
+    // The file's combined tag was replaced; the previous one (null when it had none) is not
+    // the listener's: one that wants to keep it keeps a copy.
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);
 
 private:
@@ -123,6 +126,9 @@ private:
     // The cells of the file, moved into the newer generation (made when missing).
     FileCells &cachedCells(AudioFile *file);
     void dropCachedCells(AudioFile *file);
+    // What replacing tags shares: the checks before and the cells and tree after.
+    void checkTagReplacement(const QList<AudioFile *> &files, const QList<AudioTag *> &tags) const;
+    void tagsReplaced(const QList<AudioFile *> &files, const QList<ModelDataType> &dataTypes);
 
     QHash<AudioFile *, FileCells> m_cellCache;
     QHash<AudioFile *, FileCells> m_olderCellCache;

@@ -1,5 +1,7 @@
 #include "app/operations/modelupdateoperation.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <map>
 
@@ -64,10 +66,14 @@ void ModelUpdateOperation::cloneTag(AudioFile *file)
     TagCopies copies;
     const AudioTag *tag = file->combinedTag();
     copies.working = tag ? tag->clone(this) : new AudioTag(this);
+    copies.ownsWorking = true;
     // Once applied there is no later hand-over to take the snapshot from.
-    if (m_snapshotsTaken && tag)
+    if (m_snapshotsTaken && tag) {
         copies.snapshot = tag->clone(this);
+        copies.ownsSnapshot = true;
+    }
     m_tagCopies.insert(file, copies);
+    m_handOverOrder.append(file);
 }
 
 AudioTag *ModelUpdateOperation::workingTag(AudioFile *file)
@@ -115,16 +121,31 @@ void ModelUpdateOperation::clearTagCopies()
 {
     m_changedCellsDirty = true;
     for (const TagCopies &copies : std::as_const(m_tagCopies)) {
-        delete copies.snapshot;
-        delete copies.working;
+        if (copies.ownsSnapshot)
+            delete copies.snapshot;
+        if (copies.ownsWorking)
+            delete copies.working;
     }
     m_tagCopies.clear();
+    m_handOverOrder.clear();
 }
 
-void ModelUpdateOperation::takeSnapshots(const QList<AudioFile *> &files,
-                                         const QList<AudioTag *> &previousTags)
+QList<AudioTag *> ModelUpdateOperation::tagsToHandOver(const QList<AudioFile *> &files, int mode) const
 {
-    Q_ASSERT(files.size() == previousTags.size() && files.size() == m_tagCopies.size());
+    QList<AudioTag *> tags;
+    tags.reserve(files.size());
+    for (AudioFile *file : files) {
+        const TagCopies copies = m_tagCopies.value(file);
+        tags.append(mode == ApplyMode::Undo ? copies.snapshot : copies.working);
+    }
+    return tags;
+}
+
+void ModelUpdateOperation::takeReplacedTags(const QList<AudioFile *> &files,
+                                            const QList<AudioTag *> &previousTags, int mode)
+{
+    Q_ASSERT(files.size() == previousTags.size());
+    const bool undo = mode == ApplyMode::Undo;
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioTag *previous = previousTags.value(i);
         const auto entry = m_tagCopies.find(files.at(i));
@@ -134,7 +155,15 @@ void ModelUpdateOperation::takeSnapshots(const QList<AudioFile *> &files,
         }
         if (previous)
             setParentAcrossThreads(previous, this);
-        entry->snapshot = previous;
+        // The side handed over is the file's now; the other side takes what the file had.
+        // A copy of its own still there (an entry made after the first apply) is let go.
+        AudioTag *&taken = undo ? entry->working : entry->snapshot;
+        bool &ownsTaken = undo ? entry->ownsWorking : entry->ownsSnapshot;
+        (undo ? entry->ownsSnapshot : entry->ownsWorking) = false;
+        if (ownsTaken && taken != previous)
+            delete taken;
+        taken = previous;
+        ownsTaken = previous != nullptr;
     }
     m_snapshotsTaken = true;
 }
@@ -146,14 +175,21 @@ AudioFileSelection ModelUpdateOperation::changedCells()
         m_changedCellsCache.clear();
         // Files grouped by their changed item types and each group inserted at once: a
         // replace over thousands of files mostly changes the same columns in each.
+        // Files in a row mostly share their key: the group is looked up only when it changes.
         std::map<QList<int>, QList<AudioFile *>> filesByChangedTypes;
+        QVarLengthArray<int, 8> lastKey;
+        QList<AudioFile *> *group = nullptr;
         for (auto it = m_tagCopies.cbegin(); it != m_tagCopies.cend(); ++it) {
             const QSet<int> types = AudioTag::differingItemTypes(snapshotOf(it.key(), *it), it->working);
             if (types.isEmpty())
                 continue;
-            QList<int> key(types.cbegin(), types.cend());
+            QVarLengthArray<int, 8> key(types.cbegin(), types.cend());
             std::sort(key.begin(), key.end());
-            filesByChangedTypes[key].append(it.key());
+            if (!group || key != lastKey) {
+                group = &filesByChangedTypes[QList<int>(key.cbegin(), key.cend())];
+                lastKey = key;
+            }
+            group->append(it.key());
         }
         for (const auto &[itemTypes, files] : filesByChangedTypes) {
             QList<ModelDataType> dataTypes;

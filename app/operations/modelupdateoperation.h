@@ -28,19 +28,26 @@ enum ModelUpdateOperationTextId : quint32 {
 
 // A change of tags: for each touched file a working copy that editors change and a snapshot
 // of the file's combined tag as it was. Until the first apply the snapshot is the file's own
-// tag as it stands; applying takes that tag over from the file, so that undo gives back
-// exactly what the file had, and gives the file a copy of the working tag. Undoing gives
-// the files copies of the snapshots, redoing copies of the working tags again. The operation
-// is filled before it is applied; afterwards its tags stay as they are.
+// tag as it stands. Applying and redoing hand the working copies over to the files and take
+// the files' previous tags as the snapshots; undoing hands the snapshots back and takes the
+// files' tags as the working copies. A tag is copied once, when its working copy is made, and
+// has one owner at any time: what saving changes in a file's tag travels with it, and undo
+// and redo give back exactly the tag the file had. The operation is filled before it is
+// applied; afterwards its tags stay as they are.
 class ModelUpdateOperation : public ModelOperation
 {
     Q_OBJECT
 public:
     struct TagCopies {
-        // Owned from the first apply on; null before it (snapshotOf() reads the file's own
-        // tag then) and when the file had no combined tag.
+        // Null snapshot before the first apply (snapshotOf() reads the file's own tag then)
+        // and when the file had no combined tag.
         AudioTag *snapshot = nullptr;
         AudioTag *working = nullptr;
+        // Which of the two the operation owns (as its children). The other one, once applied,
+        // is the file's tag or, while a later change of the file is applied, that change's
+        // snapshot.
+        bool ownsSnapshot = false;
+        bool ownsWorking = false;
     };
 
     explicit ModelUpdateOperation(const AudioFileSelection &selection, QObject *parent = nullptr);
@@ -61,9 +68,16 @@ public:
     QList<AudioTag *> workingTags();
     QList<const AudioTag *> snapshotTags() const;
     void clearTagCopies();
-    // Called by the model at the first apply with every file of the operation and its
-    // previous combined tag (null for none): they become the snapshots, owned by the operation.
-    void takeSnapshots(const QList<AudioFile *> &files, const QList<AudioTag *> &previousTags);
+    // The files in the order their entries were made: handing tags over in that order finds
+    // each at the front of this object's children.
+    const QList<AudioFile *> &handOverOrder() const { return m_handOverOrder; }
+    // The tags the model hands to the files: the snapshots for an undo, else the working
+    // copies; in the order of the files given.
+    QList<AudioTag *> tagsToHandOver(const QList<AudioFile *> &files, int mode) const;
+    // Called by the model once the files hold the tags handed over, with the tags they had
+    // before (null for none), owned by the operation from now on: they become the snapshots,
+    // for an undo the working copies.
+    void takeReplacedTags(const QList<AudioFile *> &files, const QList<AudioTag *> &previousTags, int mode);
     bool hasTakenSnapshots() const { return m_snapshotsTaken; }
     // The cells whose items differ between snapshot and working copy.
     AudioFileSelection changedCells();
@@ -101,6 +115,7 @@ private:
     const AudioTag *snapshotOf(AudioFile *file, const TagCopies &copies) const;
 
     QMap<AudioFile *, TagCopies> m_tagCopies;
+    QList<AudioFile *> m_handOverOrder;
     bool m_snapshotsTaken = false;
     bool m_changedCellsDirty = false;
     AudioFileSelection m_changedCellsCache;

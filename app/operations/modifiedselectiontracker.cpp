@@ -75,9 +75,8 @@ void ModifiedSelectionTracker::onCombinedTagReplaced(AudioFile *audioFile, Audio
     // The first change since loading or saving: the tag it replaces is the saved state.
     if (!m_files.contains(audioFile) || m_savedTags.contains(audioFile))
         return;
-    if (previous)
-        previous->setParent(this);
-    m_savedTags.insert(audioFile, previous);
+    // A copy: the tag itself goes on to the operation that replaced it, for its undo.
+    m_savedTags.insert(audioFile, previous ? previous->clone(this) : nullptr);
 }
 
 void ModifiedSelectionTracker::onOperationQueueChanged(Operation *operation)

@@ -17,7 +17,8 @@ class OperationQueue;
 // loaded or last saved, and after every change of the undo queue compares the cells that
 // change touched against it. Only tag item cells are ever modified. GUI thread only.
 // Until a file's tag is first replaced, its saved state is its current tag: the tracker
-// keeps the tag the store replaces then, instead of a copy of every tag from the start.
+// keeps a copy of the tag the store replaces then, instead of a copy of every tag from the
+// start.
 class ModifiedSelectionTracker : public QObject
 {
     Q_OBJECT

@@ -189,12 +189,14 @@ int SearchHandler::replaceAll()
 {
     if (!m_query)
         return 0;
-    if (m_query->state() == SearchQuery::ReplacementOnly)
+    // A search run here has just read every cell it replaces in.
+    const bool justFound = m_query->state() == SearchQuery::ReplacementOnly;
+    if (justFound)
         m_query->run();
     if (m_query->state() != SearchQuery::ResultAndReplacement)
         return 0;
     ModelUpdateOperation *operation = newReplaceOperation(m_model);
-    const int count = m_query->replaceAll(operation);
+    const int count = m_query->replaceAll(operation, justFound);
     if (count > 0 && m_queue)
         m_queue->apply(operation);
     else

@@ -306,7 +306,8 @@ QString SearchQuery::replacedText(const SearchResultEntry *entry) const
     return entry ? replacedText(entry->text(), entry->matches()) : QString();
 }
 
-bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperation *operation)
+bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperation *operation,
+                               bool justFound)
 {
     if (!entry || !operation || !entry->dataType().isTagItem() || !entry->file())
         return false;
@@ -314,13 +315,17 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
     AudioFileModelData *store = model ? model->modelData() : nullptr;
     if (!store || !store->loadedFiles().contains(entry->file()))
         return false;
+    QString text = entry->text();
+    QList<SearchMatch> matches = entry->matches();
     // The cell as it is now, which an edit or an undo may have changed since the search.
-    const QString text = SearchScope::cellText(model, entry->file(), entry->dataType());
-    bool hasNumber = false;
-    qint64 number = 0;
-    if (isIntegerVariant(m_value))
-        number = SearchScope::cellNumber(model, entry->file(), entry->dataType(), &hasNumber);
-    const QList<SearchMatch> matches = matchCell(text, hasNumber, number);
+    if (!justFound) {
+        text = SearchScope::cellText(model, entry->file(), entry->dataType());
+        bool hasNumber = false;
+        qint64 number = 0;
+        if (isIntegerVariant(m_value))
+            number = SearchScope::cellNumber(model, entry->file(), entry->dataType(), &hasNumber);
+        matches = matchCell(text, hasNumber, number);
+    }
     if (matches.isEmpty())
         return false;
     AudioTag *tag = operation->workingTag(entry->file());
@@ -329,13 +334,13 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
     return tag->setItemValue(entry->dataType().id, QVariant(replacedText(text, matches)), 0) >= 0;
 }
 
-int SearchQuery::replaceAll(ModelUpdateOperation *operation)
+int SearchQuery::replaceAll(ModelUpdateOperation *operation, bool justFound)
 {
     if (!m_result)
         return 0;
     int count = 0;
     for (const SearchResultEntry *entry : m_result->entries()) {
-        if (replaceEntry(entry, operation))
+        if (replaceEntry(entry, operation, justFound))
             ++count;
     }
     return count;

@@ -88,9 +88,11 @@ public:
     QString replacedText(const SearchResultEntry *entry) const;
     // Replaces in the cell as it is now: the cell is read and matched again, and a cell
     // that no longer matches is left alone (false), so that edits and undos made since the
-    // search are never overwritten.
-    bool replaceEntry(const SearchResultEntry *entry, ModelUpdateOperation *operation);
-    int replaceAll(ModelUpdateOperation *operation);
+    // search are never overwritten. A result found just before, with nothing run in between
+    // (justFound), is taken as it stands: its cells were read a moment ago.
+    bool replaceEntry(const SearchResultEntry *entry, ModelUpdateOperation *operation,
+                      bool justFound = false);
+    int replaceAll(ModelUpdateOperation *operation, bool justFound = false);
     bool replaceCurrent(ModelUpdateOperation *operation);
     void updateForModel();
 

@@ -151,8 +151,8 @@ void AppMainWindow::createDocks()
     tabifyDockWidget(m_multiTagEditorDock, m_displayFilterDock);
     m_multiTagEditorDock->raise();
     // The tag editors keep the items of the selected files' tags: they let go of them when a
-    // file is deleted or its tag replaced (undo deletes the replaced one), not only when the
-    // selection that follows arrives.
+    // file is deleted or its tag replaced (the replaced one goes to the operation, which may
+    // be deleted soon after), not only when the selection that follows arrives.
     connect(m_model->modelData(), &AudioFileModelData::audioFileAboutToBeDeleted, this,
             &AppMainWindow::releaseTagEditorItems);
     connect(m_model->modelData(), &AudioFileModelData::combinedTagReplaced, this,

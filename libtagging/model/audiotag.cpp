@@ -332,6 +332,16 @@ QList<TagItem *> AudioTag::additionalArtists() const
 
 QSet<int> AudioTag::differingItemTypes(const AudioTag *a, const AudioTag *b)
 {
+    // Usually a working copy and its original: the same types in the same order, so the
+    // groups line up without sorting.
+    if (a && b && a->m_types == b->m_types) {
+        QSet<int> result;
+        for (qsizetype i = 0; i < a->m_items.size(); ++i) {
+            if (!a->m_items.at(i)->equals(b->m_items.at(i)))
+                result.insert(a->m_types.at(i));
+        }
+        return result;
+    }
     // Both tags' items grouped by type, each group in the tag's order, and the groups walked
     // side by side: no map per call, and type() is asked once per item.
     using Entry = std::pair<int, const TagItem *>;

@@ -455,6 +455,11 @@ private Q_SLOTS:
         b->addItem(text(Artist, "A"));
         b->addItem(text(Genre, "G"));
         QCOMPARE(AudioTag::differingItemTypes(a.get(), b.get()), QSet<int>({Artist, Genre}));
+        // A copy with one item changed: the types line up item by item.
+        std::unique_ptr<AudioTag> copy(a->clone());
+        QVERIFY(AudioTag::differingItemTypes(a.get(), copy.get()).isEmpty());
+        copy->setItemValue(Artist, QStringLiteral("C"), 1);
+        QCOMPARE(AudioTag::differingItemTypes(a.get(), copy.get()), QSet<int>({Artist}));
     }
 
     void artworkByPictureType()

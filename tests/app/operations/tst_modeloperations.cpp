@@ -10,6 +10,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofileproxymodel.h"
 #include "app/model/support_model.h"
+#include "app/operations/compoundoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/modelupdateoperation.h"
@@ -202,8 +203,8 @@ private Q_SLOTS:
         table.queue.apply(operation);
         QCOMPARE(combinedTexts(tagged, TagItemType::Title), QStringList({"After"}));
         QCOMPARE(combinedTexts(bare, TagItemType::Artist), QStringList({"Someone"}));
-        // The files got copies: editing the operation's tags afterwards leaves them alone.
-        QVERIFY(tagged->tags().value(TagType::Combined) != working);
+        // The file holds the working copy itself: nothing is copied at apply.
+        QCOMPARE(tagged->tags().value(TagType::Combined), working);
         table.queue.undo();
         QCOMPARE(combinedTexts(tagged, TagItemType::Title), QStringList({"Meanwhile"}));
         QCOMPARE(combinedTexts(bare, TagItemType::Artist), QStringList({"<no tag>"}));
@@ -215,11 +216,12 @@ private Q_SLOTS:
         QVERIFY(operation->referencedAudioFiles().isEmpty());
     }
 
-    // Applying keeps the tag the file had as the snapshot: that very tag when nobody else
-    // keeps it, a copy when a listener does (the modified-cell tracker keeps a file's loaded
-    // tag at its first change). Undo and redo, back and forth, give every side back exactly,
-    // and the file never shares a tag with an operation.
-    void applyKeepsThePreviousTag()
+    // Applying hands the working copy over to the file and takes the file's tag as the
+    // snapshot; undo hands the snapshot back and takes the file's tag as the working copy.
+    // Nothing is copied after the working copy but the tracker's saved state, at a file's
+    // first change since loading or saving. What saving changed in the file's tag comes back
+    // with it on redo, and every tag has one owner at every step.
+    void tagsChangeHands()
     {
         AudioFileFactory factory;
         Table table;
@@ -227,47 +229,106 @@ private Q_SLOTS:
             "one.mp3",
             {{TagItemType::Title, QStringLiteral("One")}, {TagItemType::Artist, QStringLiteral("Band")}});
         table.insert({file});
-        QList<std::shared_ptr<AudioTag>> states{std::shared_ptr<AudioTag>(file->combinedTag()->clone())};
+        ModifiedSelectionTracker *tracker = table.window.modifiedSelectionTracker();
+        const QPointer<AudioTag> loaded(file->combinedTag());
 
         auto *first = new ModelUpdateOperation(table.selection());
-        first->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("Two"));
-        AudioTag *loaded = file->combinedTag();
+        const QPointer<AudioTag> firstWorking(first->workingTag(file));
+        firstWorking->setItemValue(TagItemType::Title, QStringLiteral("Two"));
         table.queue.apply(first);
-        QCOMPARE(table.window.modifiedSelectionTracker()->savedTag(file), loaded);
-        QVERIFY(first->snapshotTag(file) != loaded);
-        QVERIFY(AudioTag::differingItemTypes(first->snapshotTag(file), states.at(0).get()).isEmpty());
-        states.append(std::shared_ptr<AudioTag>(file->combinedTag()->clone()));
+        QCOMPARE(first->snapshotTag(file), loaded.data());
+        QVERIFY(tracker->savedTag(file) != loaded);
+        QCOMPARE(tracker->savedTag(file)->itemText(TagItemType::Title), QStringLiteral("One"));
+
+        // Saving changes the file's tag in place and makes it the saved state.
+        firstWorking->setItemValue(TagItemType::Comment, QStringLiteral("saved"));
+        tracker->markSaved({file});
 
         auto *second = new ModelUpdateOperation(table.selection());
-        second->workingTag(file)->setItemValue(TagItemType::Artist, QStringLiteral("Other"));
-        AudioTag *applied = file->combinedTag();
+        const QPointer<AudioTag> secondWorking(second->workingTag(file));
+        secondWorking->setItemValue(TagItemType::Artist, QStringLiteral("Other"));
         table.queue.apply(second);
-        QCOMPARE(second->snapshotTag(file), applied);
-        states.append(std::shared_ptr<AudioTag>(file->combinedTag()->clone()));
-        QCOMPARE(combinedTexts(file, TagItemType::Title), QStringList({"Two"}));
-        QCOMPARE(combinedTexts(file, TagItemType::Artist), QStringList({"Other"}));
+        QCOMPARE(second->snapshotTag(file), firstWorking.data());
+        QCOMPARE(tracker->savedTag(file)->itemText(TagItemType::Comment), QStringLiteral("saved"));
+        QVERIFY(tracker->savedTag(file) != firstWorking);
 
-        const auto expectState = [&](int state) {
-            const AudioTag *tag = file->combinedTag();
-            QVERIFY(tag);
-            QVERIFY2(AudioTag::differingItemTypes(tag, states.at(state).get()).isEmpty(),
-                     qPrintable(QStringLiteral("state %1").arg(state)));
-            for (const ModelUpdateOperation *operation : {first, second}) {
+        const QList<ModelUpdateOperation *> operations{first, second};
+        const auto expectHeld = [&](AudioTag *expected, const QStringList &titleArtistComment) {
+            AudioTag *held = file->combinedTag();
+            QCOMPARE(held, expected);
+            QCOMPARE(QStringList({held->itemText(TagItemType::Title), held->itemText(TagItemType::Artist),
+                                  held->itemText(TagItemType::Comment)}),
+                     titleArtistComment);
+            QCOMPARE(held->parent(), file);
+            QSet<AudioTag *> owned;
+            for (ModelUpdateOperation *operation : operations) {
                 const ModelUpdateOperation::TagCopies copies = operation->tagCopies().value(file);
-                QVERIFY(tag != copies.snapshot && tag != copies.working);
+                QVERIFY(copies.snapshot != copies.working);
+                for (const auto &[tag, owns] : {std::pair(copies.snapshot, copies.ownsSnapshot),
+                                                std::pair(copies.working, copies.ownsWorking)}) {
+                    if (!owns)
+                        continue;
+                    QCOMPARE(tag->parent(), operation);
+                    QVERIFY(!owned.contains(tag) && tag != held);
+                    owned.insert(tag);
+                }
             }
+            // The loaded tag, both working copies: one held by the file, two by the operations.
+            QCOMPARE(owned.size(), 2);
         };
-        const QList<QPair<bool, int>> steps{{false, 1}, {false, 0}, {true, 1},  {true, 2},
-                                            {false, 1}, {true, 2},  {false, 1}, {false, 0}};
-        for (const auto &[redo, state] : steps) {
-            if (redo)
-                table.queue.redo();
-            else
-                table.queue.undo();
-            expectState(state);
-        }
+        const QStringList loadedState{"One", "Band", ""};
+        const QStringList savedState{"Two", "Band", "saved"};
+        const QStringList secondState{"Two", "Other", "saved"};
+        expectHeld(secondWorking, secondState);
+        table.queue.undo();
+        expectHeld(firstWorking, savedState);
+        table.queue.undo();
+        expectHeld(loaded, loadedState);
+        table.queue.redo();
+        expectHeld(firstWorking, savedState);
+        table.queue.redo();
+        expectHeld(secondWorking, secondState);
+        table.queue.undo();
+        table.queue.undo();
+        expectHeld(loaded, loadedState);
         QCOMPARE(table.column(0), QStringList({"One"}));
         QCOMPARE(table.column(1), QStringList({"Band"}));
+
+        // Dropping the operations deletes what they held, and only that.
+        table.queue.clear();
+        QVERIFY(firstWorking.isNull() && secondWorking.isNull());
+        QCOMPARE(file->combinedTag(), loaded.data());
+    }
+
+    // Two changes of one file in one compound operation pass the tag on from one to the other.
+    void compoundChangesOfOneFile()
+    {
+        AudioFileFactory factory;
+        Table table;
+        AudioFile *file = factory.create("one.mp3", {{TagItemType::Title, QStringLiteral("One")}});
+        table.insert({file});
+        const QPointer<AudioTag> loaded(file->combinedTag());
+        auto *compound = new CompoundOperation;
+        QList<QPointer<AudioTag>> workings;
+        for (const QString &title : {QStringLiteral("Two"), QStringLiteral("Three")}) {
+            auto *update = new ModelUpdateOperation(table.selection());
+            update->workingTag(file)->setItemValue(TagItemType::Title, title);
+            workings.append(update->workingTag(file));
+            compound->addOperation(update);
+        }
+        table.queue.apply(compound);
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(file->combinedTag(), workings.at(1).data());
+            QCOMPARE(combinedTexts(file, TagItemType::Title), QStringList({"Three"}));
+            table.queue.undo();
+            QCOMPARE(file->combinedTag(), loaded.data());
+            QCOMPARE(combinedTexts(file, TagItemType::Title), QStringList({"One"}));
+            table.queue.redo();
+        }
+        // Applied: the file keeps the last working copy; the snapshots go with the operations.
+        table.queue.clear();
+        QVERIFY(workings.at(0).isNull() && loaded.isNull());
+        QCOMPARE(file->combinedTag(), workings.at(1).data());
     }
 
     // The description names up to five changed data types, in column order, and the files.

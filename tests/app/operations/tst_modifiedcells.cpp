@@ -142,7 +142,7 @@ private Q_SLOTS:
     }
 
     // The saved state is the tag as loaded, through any number of later edits: the tracker
-    // keeps the tag the first edit replaced, and only that one.
+    // keeps a copy of the tag the first edit replaced, and only that one.
     void savedStateKeptThroughEdits()
     {
         Session session;
