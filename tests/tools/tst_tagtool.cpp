@@ -7,8 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/identification/identificationtextids.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 #include <csignal>
 
@@ -488,25 +490,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QByteArray>("error");
-        QTest::newRow("no audio files")
-            << "pictures" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
-        QTest::newRow("missing folder")
-            << "nowhere" << QStringList{"--set", "Title=X"} << QByteArray("no audio files");
-        QTest::newRow("no edit") << "edit-bad" << QStringList{"--save"} << QByteArray("at least one");
-        QTest::newRow("unknown item")
-            << "edit-bad" << QStringList{"--set", "Nonsense=X"} << QByteArray("no item type");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("no audio files") << "pictures" << QStringList{"--set", "Title=X"}
+                                        << QByteArray("no audio files") << quint32(TagToolNoAudioFilesTextId);
+        QTest::newRow("missing folder") << "nowhere" << QStringList{"--set", "Title=X"}
+                                        << QByteArray("no audio files") << quint32(TagToolNoAudioFilesTextId);
+        QTest::newRow("no edit") << "edit-bad" << QStringList{"--save"} << QByteArray("at least one")
+                                 << quint32(TagToolNoEditsTextId);
+        QTest::newRow("unknown item") << "edit-bad" << QStringList{"--set", "Nonsense=X"}
+                                      << QByteArray("no item type") << quint32(TagToolUnknownItemTypeTextId);
     }
     void editBadInput()
     {
         QFETCH(QString, folder);
         QFETCH(QStringList, options);
         QFETCH(QByteArray, error);
+        QFETCH(quint32, code);
         if (folder == u"edit-bad" && !QFileInfo::exists(m_dir.filePath(folder)))
             QVERIFY(!editFolder(folder).isEmpty());
         const Run run = tagtool(QStringList{"edit", m_dir.filePath(folder)} + options);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(error), run.err.constData());
+        QVERIFY2(run.err.contains("Error " + QByteArray::number(code) + ": "), run.err.constData());
     }
 
     void editFileNotSaved()
@@ -702,7 +708,9 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 1);
         const QByteArray err = process.readAllStandardError();
-        QVERIFY2(err.contains("616179823") && err.contains(":/app/data/" + table.toUtf8()), err.constData());
+        QVERIFY2(err.contains(QByteArray::number(DataTableMissingTextId))
+                     && err.contains(":/app/data/" + table.toUtf8()),
+                 err.constData());
         QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
@@ -710,18 +718,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("error");
+        QTest::addColumn<quint32>("code");
         QTest::newRow("folder without audio files")
-            << QStringList{"identify", "pictures"} << QByteArray("no audio files");
-        QTest::newRow("missing folder") << QStringList{"identify", "nowhere"} << QByteArray("no audio files");
+            << QStringList{"identify", "pictures"} << QByteArray("no audio files")
+            << quint32(TagToolNoAudioFilesTextId);
+        QTest::newRow("missing folder") << QStringList{"identify", "nowhere"} << QByteArray("no audio files")
+                                        << quint32(TagToolNoAudioFilesTextId);
         QTest::newRow("service without address")
-            << QStringList{"identify", "--service"} << QByteArray("needs an argument");
+            << QStringList{"identify", "--service"} << QByteArray("needs an argument")
+            << quint32(TagToolMissingArgumentTextId);
         QTest::newRow("unknown option")
-            << QStringList{"identify", "--fast", "pictures"} << QByteArray("nknown option \"--fast\"");
+            << QStringList{"identify", "--fast", "pictures"} << QByteArray("nknown option \"--fast\"")
+            << quint32(TagToolUnknownOptionTextId);
     }
     void identifyBadInput()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, error);
+        QFETCH(quint32, code);
         for (qsizetype i = 1; i < arguments.size(); ++i) {
             if (!arguments.at(i).startsWith(u'-'))
                 arguments[i] = m_dir.filePath(arguments.at(i));
@@ -730,6 +744,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(error), run.err.constData());
+        QVERIFY2(run.err.contains("Error " + QByteArray::number(code) + ": "), run.err.constData());
     }
 
     void usage_data()

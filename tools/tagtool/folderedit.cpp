@@ -17,14 +17,12 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "tools/tagtool/tagreport.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
-const quint32 NoEdits = 3702911845u;
-const quint32 NoAudioFiles = 1276904733u;
-
 // {"item type": {"old": [...], "new": [...]}} for the item types whose values differ.
 QJsonObject changes(const AudioTag *before, const AudioTag *after)
 {
@@ -59,7 +57,7 @@ FolderEdit FolderEdit::parse(const QString &folder, const QStringList &arguments
     }
     result.edits = TagEdit::parse(rest);
     if (result.edits.isEmpty())
-        throw Exception(NoEdits, {}, false);
+        throw Exception(TagToolNoEditsTextId, {}, false);
     return result;
 }
 
@@ -70,7 +68,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
     addFolders({QDir(folder).absolutePath()}, true);
     QList<AudioFile *> files = window.store()->loadedFiles().values();
     if (files.isEmpty())
-        throw Exception(NoAudioFiles, {QDir::toNativeSeparators(folder)}, false);
+        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
     std::sort(files.begin(), files.end(), audioFilePathLessThan);
 
     auto update = std::make_unique<ModelUpdateOperation>(AudioFileSelection(window.model()));

@@ -19,16 +19,12 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "tools/tagtool/tagreport.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
-const quint32 UnknownOption = 3879518214u;
-const quint32 MissingArgument = 2648380825u;
-const quint32 NoPaths = 2437005162u;
-const quint32 NoAudioFilesFound = 1276904733u;
-
 // Names of the identification fields and of the confidence classes, as scripts read them.
 const char *const FieldNames[] = {"",           "artist",     "album",     "title",      "trackNumber",
                                   "trackCount", "discNumber", "discCount", "releaseDate"};
@@ -101,16 +97,16 @@ IdentifyReport IdentifyReport::parse(const QStringList &arguments)
         const QString &argument = arguments.at(i);
         if (argument == u"--service") {
             if (i + 1 >= arguments.size())
-                throw Exception(MissingArgument, {argument}, false);
+                throw Exception(TagToolMissingArgumentTextId, {argument}, false);
             result.service = arguments.at(++i);
         } else if (argument.startsWith(u"--")) {
-            throw Exception(UnknownOption, {argument}, false);
+            throw Exception(TagToolUnknownOptionTextId, {argument}, false);
         } else {
             result.paths.append(argument);
         }
     }
     if (result.paths.isEmpty())
-        throw Exception(NoPaths, {}, false);
+        throw Exception(TagToolNoPathsTextId, {}, false);
     return result;
 }
 
@@ -125,7 +121,7 @@ void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     openPaths(absolutePaths, true);
     QList<AudioFile *> files = window.store()->loadedFiles().values();
     if (files.isEmpty())
-        throw Exception(NoAudioFilesFound, {QDir::toNativeSeparators(paths.join(u' '))}, false);
+        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(paths.join(u' '))}, false);
     std::sort(files.begin(), files.end(), audioFilePathLessThan);
 
     // Every tag cell of every file, as when the whole table is selected.

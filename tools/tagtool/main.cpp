@@ -16,6 +16,7 @@
 #include "tools/tagtool/scriptreport.h"
 #include "tools/tagtool/tagedit.h"
 #include "tools/tagtool/tagreport.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 #include <functional>
 #include <memory>
@@ -28,12 +29,9 @@
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
 //   tagtool identify [--service URL] FILE|FOLDER...  what identification finds and would write, a line per file
 namespace {
-const quint32 Usage = 3088732134u;
-const quint32 ErrorLine = 430664857u;
-
 void printError(quint32 code, const QString &message)
 {
-    QString line = textForId(ErrorLine);
+    QString line = textForId(TagToolErrorLineTextId);
     argLongLong(line, code);
     argInPlace(line, message);
     std::fprintf(stderr, "%s\n", upperCaseFirst(line).toLocal8Bit().constData());
@@ -65,7 +63,7 @@ int runInEventLoop(QCoreApplication &application, const std::function<int()> &ve
 
 int usage()
 {
-    std::fprintf(stderr, "%s\n", upperCaseFirst(textForId(Usage)).toLocal8Bit().constData());
+    std::fprintf(stderr, "%s\n", upperCaseFirst(textForId(TagToolUsageTextId)).toLocal8Bit().constData());
     return 2;
 }
 } // namespace

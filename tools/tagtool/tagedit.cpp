@@ -7,20 +7,14 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taggingsettings.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 namespace {
-const quint32 UnknownOption = 3879518214u;
-const quint32 MissingArgument = 2648380825u;
-const quint32 NotAnAssignment = 694970146u;
-const quint32 UnknownItemType = 2309981304u;
-const quint32 UnsuitableValue = 257538827u;
-const quint32 NotAPicture = 1014136918u;
-
 int itemTypeOf(const QString &key)
 {
     const int type = TagItem::typeByKey(key);
     if (type < 0)
-        throw Exception(UnknownItemType, {key}, false);
+        throw Exception(TagToolUnknownItemTypeTextId, {key}, false);
     return type;
 }
 } // namespace
@@ -40,15 +34,15 @@ QList<TagEdit> TagEdit::parse(const QStringList &arguments)
         else if (option == u"--picture")
             edit.kind = Picture;
         else
-            throw Exception(UnknownOption, {option}, false);
+            throw Exception(TagToolUnknownOptionTextId, {option}, false);
         if (++i >= arguments.size())
-            throw Exception(MissingArgument, {option}, false);
+            throw Exception(TagToolMissingArgumentTextId, {option}, false);
         const QString &argument = arguments.at(i);
 
         if (edit.kind == Set || edit.kind == Add) {
             const qsizetype equals = argument.indexOf(u'=');
             if (equals <= 0)
-                throw Exception(NotAnAssignment, {argument}, false);
+                throw Exception(TagToolNotAnAssignmentTextId, {argument}, false);
             edit.itemType = itemTypeOf(argument.left(equals));
             edit.value = argument.mid(equals + 1);
         } else if (edit.kind == Clear) {
@@ -57,7 +51,7 @@ QList<TagEdit> TagEdit::parse(const QStringList &arguments)
             edit.itemType = ArtworkTagItem::Type;
             edit.picture = readFile(argument);
             if (CodedImage(edit.picture).formatCode().isEmpty())
-                throw Exception(NotAPicture, {argument}, false);
+                throw Exception(TagToolNotAPictureTextId, {argument}, false);
         }
         edits.append(edit);
     }
@@ -85,7 +79,8 @@ void TagEdit::applyAll(const QList<TagEdit> &edits, AudioTag *tag)
             break;
         }
         if (!applied)
-            throw Exception(UnsuitableValue, {TagItem::typeKey(edit.itemType), edit.value}, false);
+            throw Exception(TagToolUnsuitableValueTextId, {TagItem::typeKey(edit.itemType), edit.value},
+                            false);
     }
 }
 
