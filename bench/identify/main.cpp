@@ -29,6 +29,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taggingsettings.h"
+#include "bench/identify/identifybenchtextids.h"
 
 #include <cmath>
 #include <memory>
@@ -40,11 +41,6 @@
 // library of N files first, named and tagged the ways collections look. See README,
 // "Performance".
 namespace {
-const quint32 Usage = 1840315273u;
-const quint32 NoTruth = 2968061530u;
-const quint32 NotMade = 1093867710u;
-const quint32 RunFailed = 3409911282u;
-
 const char TruthFile[] = "truth.tsv";
 const char LibraryFolder[] = "library";
 // The user's music folder while the benchmark runs: it sets HOME to the folder it works in.
@@ -474,7 +470,7 @@ int main(int argc, char *argv[])
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     if (!expected.take(arguments))
-        return fail(Usage);
+        return fail(IdentifyBenchUsageTextId);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         bool ok = true;
@@ -489,17 +485,17 @@ int main(int argc, char *argv[])
         else
             ok = false;
         if (!ok || make < 0 || make > 100000)
-            return fail(Usage);
+            return fail(IdentifyBenchUsageTextId);
     }
     if (folder.isEmpty() == (make == 0) || (!keep.isEmpty() && make == 0))
-        return fail(Usage);
+        return fail(IdentifyBenchUsageTextId);
 
     QTemporaryDir temporary;
     if (make > 0) {
         folder = keep.isEmpty() ? temporary.path() : QDir(keep).absolutePath();
         QString source;
         if (!temporary.isValid() || !QDir().mkpath(folder) || !makeSource(temporary.path(), &source))
-            return fail(NotMade, {folder, QStringLiteral("lame")});
+            return fail(IdentifyBenchNotMadeTextId, {folder, QStringLiteral("lame")});
         LibraryMaker maker(folder, source);
         const QMap<QString, Truth> truth = maker.makeLibrary(make);
         const QString growth = QString::fromLatin1(GrowthFolder);
@@ -507,12 +503,12 @@ int main(int argc, char *argv[])
         if (truth.size() != make || music.isEmpty() || !saveTruth(folder + u'/' + TruthFile, truth)
             || !saveTruth(folder + u'/' + MusicTruthFile, music) || !maker.makeFolder(growth + "/a", make)
             || !maker.makeFolder(growth + "/b", 2 * make))
-            return fail(NotMade, {folder, QStringLiteral("copy")});
+            return fail(IdentifyBenchNotMadeTextId, {folder, QStringLiteral("copy")});
     }
     folder = QDir(folder).absolutePath();
     const QMap<QString, Truth> truth = loadTruth(folder + u'/' + TruthFile);
     if (truth.isEmpty())
-        return fail(NoTruth, {folder});
+        return fail(IdentifyBenchNoTruthTextId, {folder});
 
     // The folder is the home of the run, so that its "Music" is the user's music folder (XDG's
     // user-dirs file is looked for under the home's configuration folder).
@@ -522,7 +518,7 @@ int main(int argc, char *argv[])
     const QString library = folder + u'/' + LibraryFolder;
     const Run run = identifyFolder(library);
     if (!run.ok)
-        return fail(RunFailed, {library});
+        return fail(IdentifyBenchRunFailedTextId, {library});
     printAccuracy(library, truth, run, misses, &expected);
     expected.check("files", run.files);
     const QMap<QString, Truth> musicTruth = loadTruth(folder + u'/' + MusicTruthFile);
@@ -530,7 +526,7 @@ int main(int argc, char *argv[])
         const QString music = folder + u'/' + MusicFolder;
         const Run musicRun = identifyFolder(music);
         if (!musicRun.ok)
-            return fail(RunFailed, {music});
+            return fail(IdentifyBenchRunFailedTextId, {music});
         printAccuracy(music, musicTruth, musicRun, misses, nullptr, " in the music folder");
     }
     std::printf("%d files in %.3f s: %.0f files/s\n", run.files, run.seconds,
@@ -541,7 +537,7 @@ int main(int argc, char *argv[])
         const Run small = identifyFolder(growth + "/a");
         const Run large = identifyFolder(growth + "/b");
         if (!small.ok || !large.ok)
-            return fail(RunFailed, {growth});
+            return fail(IdentifyBenchRunFailedTextId, {growth});
         std::printf("one folder of %d files: %.3f s; of %d files: %.3f s; time grows %.2fx\n", small.files,
                     small.seconds, large.files, large.seconds,
                     small.seconds > 0 ? large.seconds / small.seconds : 0.0);

@@ -24,6 +24,7 @@
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
+#include "bench/library/librarybenchtextids.h"
 
 // bench_library DIR [--work FOLDER]
 // Plans and adds the audio files under DIR (made by bench/make-library.py) into an empty
@@ -32,11 +33,6 @@
 // same tags through the save procedure. Works on copies of DIR; DIR is left alone. See
 // README, "Performance".
 namespace {
-const quint32 Usage = 0x8d23a330u;
-const quint32 NoFiles = 0x9e4e541du;
-const quint32 NoWorkCopy = 0xdb479e0du;
-const quint32 CountMismatch = 0x810347d7u; // [phase, arrived, files]
-
 double seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
@@ -95,7 +91,7 @@ bool prepareRun(Run &run, const QString &source, const QStringList &relative, co
 
 int countMismatch(const char *phase, qsizetype arrived, qsizetype files)
 {
-    QString message = textForId(CountMismatch);
+    QString message = textForId(LibraryBenchCountMismatchTextId);
     message = message.arg(QString::fromLatin1(phase)).arg(arrived).arg(files);
     return Bench::fail(message);
 }
@@ -119,10 +115,10 @@ int main(int argc, char *argv[])
         else if (source.isEmpty() && !arguments.at(i).startsWith(u"--"))
             source = arguments.at(i);
         else
-            return Bench::fail(textForId(Usage));
+            return Bench::fail(textForId(LibraryBenchUsageTextId));
     }
     if (source.isEmpty())
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(LibraryBenchUsageTextId));
     source = QDir(source).absolutePath();
     QStringList relative;
     try {
@@ -131,20 +127,21 @@ int main(int argc, char *argv[])
         return Bench::fail(e.message());
     }
     if (relative.isEmpty())
-        return Bench::fail(textForId(NoFiles).arg(QDir::toNativeSeparators(source)));
+        return Bench::fail(textForId(LibraryBenchNoFilesTextId).arg(QDir::toNativeSeparators(source)));
     // Beside the source by default: the same file system, so that adding moves by renaming.
     if (workParent.isEmpty())
         workParent = parentPath(source);
     QTemporaryDir work(workParent + QStringLiteral("/bench-library-XXXXXX"));
     if (!work.isValid())
-        return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(workParent)));
+        return Bench::fail(textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(workParent)));
     const qsizetype n = relative.size();
     std::printf("files: %lld\n", qlonglong(n));
 
     // Retagging off: planning, then adding by moves.
     Run plain;
     if (!prepareRun(plain, source, relative, work.filePath(QStringLiteral("plain")), false))
-        return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
+        return Bench::fail(
+            textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(work.path())));
     QElapsedTimer timer;
     timer.start();
     plain.plan->prepare(plain.library.get(), nullptr);
@@ -165,7 +162,8 @@ int main(int argc, char *argv[])
     // The bare rename calls for the same files and targets, folders made beforehand.
     const QString renameFolder = work.filePath(QStringLiteral("rename"));
     if (!copyTree(source, relative, renameFolder + QStringLiteral("/src")))
-        return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
+        return Bench::fail(
+            textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(work.path())));
     QList<QPair<QByteArray, QByteArray>> renames;
     for (qsizetype i = 0; i < n; ++i) {
         const QString target = renameFolder + QStringLiteral("/lib/")
@@ -184,7 +182,8 @@ int main(int argc, char *argv[])
     // Retagging on, against saving the same tags into the same files.
     Run retagged;
     if (!prepareRun(retagged, source, relative, work.filePath(QStringLiteral("retag")), true))
-        return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
+        return Bench::fail(
+            textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(work.path())));
     retagged.plan->prepare(retagged.library.get(), nullptr);
     timer.restart();
     const QList<AudioFile *> retaggedFiles =
@@ -196,7 +195,8 @@ int main(int argc, char *argv[])
 
     Run saved;
     if (!prepareRun(saved, source, relative, work.filePath(QStringLiteral("save")), true))
-        return Bench::fail(textForId(NoWorkCopy).arg(QDir::toNativeSeparators(work.path())));
+        return Bench::fail(
+            textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(work.path())));
     timer.restart();
     {
         AudioFileWriterThread writer(saved.files);

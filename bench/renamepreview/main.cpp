@@ -20,6 +20,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
+#include "bench/renamepreview/renamepreviewbenchtextids.h"
 
 // bench_renamepreview [--files N] [--passes N]
 // Loads N files held in memory (10,000 by default, 12 to an album folder) and selects them;
@@ -28,8 +29,6 @@
 // tree rebuilt and painted. Each pass switches between two patterns; best and worst pass.
 // Run it with QT_QPA_PLATFORM=offscreen.
 namespace {
-const quint32 Usage = 3217650943u;
-
 AudioFile *makeFile(int i)
 {
     const int album = i / 12;
@@ -68,7 +67,7 @@ int main(int argc, char *argv[])
     int fileCount = 10000;
     int passes = 5;
     if (!readFilesAndPasses(application.arguments().mid(1), fileCount, passes))
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(RenamePreviewBenchUsageTextId));
 
     try {
         HeadlessMainWindow window;

@@ -19,14 +19,13 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taginfo.h"
+#include "bench/script/scriptbenchtextids.h"
 
 // script [--files N] [--passes N]
 // Parses one naming pattern once and evaluates it in file-name mode for the tags of N files
 // (10,000 by default) held in memory, as renaming or a library's target computation does; see
 // README, "Performance". The best of the passes counts.
 namespace {
-const quint32 Usage = 3995837573u;
-
 // A typical library layout: album artist (or artist) folder, year and album folder, disc
 // and zero-padded track number, artist and title.
 const char *const Pattern =
@@ -71,7 +70,7 @@ int main(int argc, char *argv[])
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     if (!expected.take(arguments) || !readFilesAndPasses(arguments, fileCount, passes))
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(ScriptBenchUsageTextId));
 
     std::vector<std::unique_ptr<AudioFile>> files;
     files.reserve(fileCount);

@@ -9,14 +9,12 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/texttable.h"
+#include "bench/tagread/tagreadbenchtextids.h"
 
 // tagread DIR [--threads N] [--baseline]
 // Reads every supported file under DIR as the program does and compares the time with the
 // raw I/O of the same files; see README, "Performance". Each timed pass runs on a warm cache.
 namespace {
-const quint32 Usage = 2751241724u;
-const quint32 NoFiles = 1475597571u;
-
 void printPass(const char *name, qsizetype files, const ReadBench::Pass &pass)
 {
     std::printf("%s: %.3f s, %.0f files/s, %d errors\n", name, pass.seconds,
@@ -50,14 +48,14 @@ int main(int argc, char *argv[])
         else
             ok = false;
         if (!ok || threads < 1)
-            return Bench::fail(textForId(Usage));
+            return Bench::fail(textForId(TagReadBenchUsageTextId));
     }
     if (folder.isEmpty())
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(TagReadBenchUsageTextId));
 
     const QStringList files = ReadBench::audioFiles(folder);
     if (files.isEmpty()) {
-        QString message = textForId(NoFiles);
+        QString message = textForId(TagReadBenchNoFilesTextId);
         return Bench::fail(argInPlace(message, folder));
     }
 

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Texts of bench_renamepreview; the arguments in brackets.
+enum RenamePreviewBenchTextId : quint32 {
+    RenamePreviewBenchUsageTextId = 3217650943u,
+};
