@@ -89,17 +89,33 @@ int countBracedEntries(const QString &text, qsizetype open)
     return -1;
 }
 
-// Every text id the libraries and the application pass to Exception and Logger calls,
-// literally or through a named constant: one of the same file, of its header, or of the
-// headers of its area (an enumerator `FooTextId = 123u`), the last only where the name is
-// unambiguous.
+// The value of an integer literal as the sources write it: decimal, hexadecimal, octal or
+// binary, with digit separators and any u/l suffix. False in *ok for anything else.
+quint32 literalValue(QString literal, bool *ok)
+{
+    literal.remove(u'\'');
+    while (!literal.isEmpty() && QStringLiteral("uUlL").contains(literal.back()))
+        literal.chop(1);
+    if (literal.startsWith(QLatin1String("0b"), Qt::CaseInsensitive))
+        return literal.mid(2).toUInt(ok, 2);
+    return literal.toUInt(ok, 0); // 0x for hexadecimal, a leading 0 for octal
+}
+
+// Every text id the libraries, the application and the tools pass to Exception, Logger and
+// LogMessage calls, literally or through a named constant: one of the header of the class
+// that qualifies it, of the same file, of its header, or of the headers of its area (an
+// enumerator `FooTextId = 123u`): those of its folder, else of the tree, only where the name
+// is unambiguous there.
 QList<CodeUse> codeUses()
 {
+    static const QString literal = QStringLiteral("(0[xX][0-9a-fA-F']+|0[bB][01']+|\\d[\\d']*)[uUlL]*");
     static const QRegularExpression constant(
-        QStringLiteral("\\b(?:(?:quint32|uint|unsigned|auto)\\s+(\\w+)\\s*=\\s*(\\d+)u?\\s*;|(\\w+)\\s*=\\s*("
-                       "\\d+)u?\\s*[,}])"));
-    static const QRegularExpression call(QStringLiteral("\\b(Exception|Logger::(?:info|warning|error))\\s*(?:"
-                                                        "\\w+\\s*)?[({]\\s*((?:\\w+::)*\\w+)\\s*([,)}])"));
+        QStringLiteral(
+            "\\b(?:(?:quint32|uint|unsigned|auto)\\s+(\\w+)\\s*=\\s*%1\\s*;|(\\w+)\\s*=\\s*%1\\s*[,}])")
+            .arg(literal));
+    static const QRegularExpression call(
+        QStringLiteral("\\b(Exception|Logger::(?:info|warning|error)|LogMessage)\\s*(?:"
+                       "\\w+\\s*)?[({]\\s*((?:\\w+::)*\\w+)\\s*([,)}])"));
     struct Source {
         QString path;
         QString text;
@@ -107,7 +123,7 @@ QList<CodeUse> codeUses()
     };
     QList<Source> sources;
     QHash<QString, QSet<quint32>> everywhere;
-    for (const char *folder : {"libcore", "libtagging", "libgui", "app"}) {
+    for (const char *folder : {"libcore", "libtagging", "libgui", "app", "tools"}) {
         QDirIterator it(QStringLiteral(MELO_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -120,7 +136,10 @@ QList<CodeUse> codeUses()
             for (const auto &m : constant.globalMatch(source.text)) {
                 const bool declared = !m.captured(1).isEmpty();
                 const QString name = declared ? m.captured(1) : m.captured(3);
-                const quint32 value = (declared ? m.captured(2) : m.captured(4)).toUInt();
+                bool ok = false;
+                const quint32 value = literalValue(declared ? m.captured(2) : m.captured(4), &ok);
+                if (!ok)
+                    continue;
                 source.constants.insert(name, value);
                 everywhere[name].insert(value);
             }
@@ -128,22 +147,51 @@ QList<CodeUse> codeUses()
         }
     }
     QHash<QString, const Source *> byPath;
-    for (const Source &source : sources)
+    QHash<QString, QList<const Source *>> byFileName;
+    QHash<QString, QList<const Source *>> byFolder;
+    for (const Source &source : sources) {
         byPath.insert(source.path, &source);
+        const QFileInfo info(source.path);
+        byFileName[info.fileName()].append(&source);
+        byFolder[info.path()].append(&source);
+    }
+    // The header of class `scope` (one class per lower-case header): the one beside the
+    // caller, else the only one of its name.
+    const auto scopeHeader = [&](const QString &scope, const QString &folder) -> const Source * {
+        const QList<const Source *> candidates = byFileName.value(scope.toLower() + QStringLiteral(".h"));
+        for (const Source *candidate : candidates) {
+            if (QFileInfo(candidate->path).path() == folder)
+                return candidate;
+        }
+        return candidates.size() == 1 ? candidates.first() : nullptr;
+    };
     QList<CodeUse> uses;
     for (const Source &source : sources) {
         const Source *header = nullptr;
         if (source.path.endsWith(QLatin1String(".cpp")))
             header = byPath.value(source.path.chopped(4) + QStringLiteral(".h"));
+        const QString folder = QFileInfo(source.path).path();
         for (const auto &m : call.globalMatch(source.text)) {
             const QString name = m.captured(2).section(QStringLiteral("::"), -1);
+            const QString scope = m.captured(2).section(QStringLiteral("::"), -2, -2);
+            const Source *scoped = scope.isEmpty() ? nullptr : scopeHeader(scope, folder);
+            // The values the name has in the headers of the caller's folder.
+            QSet<quint32> inFolder;
+            for (const Source *neighbour : byFolder.value(folder)) {
+                if (neighbour->path.endsWith(QLatin1String(".h")) && neighbour->constants.contains(name))
+                    inFolder.insert(neighbour->constants.value(name));
+            }
             bool numeric = false;
-            quint32 id = name.toUInt(&numeric);
+            quint32 id = literalValue(name, &numeric);
             if (!numeric) {
-                if (source.constants.contains(name))
+                if (scoped && scoped->constants.contains(name))
+                    id = scoped->constants.value(name);
+                else if (source.constants.contains(name))
                     id = source.constants.value(name);
                 else if (header && header->constants.contains(name))
                     id = header->constants.value(name);
+                else if (inFolder.size() == 1)
+                    id = *inFolder.cbegin();
                 else if (everywhere.value(name).size() == 1)
                     id = *everywhere.value(name).cbegin();
                 else
@@ -153,11 +201,28 @@ QList<CodeUse> codeUses()
                 continue;
             int arguments = m.captured(3) == u"," ? -1 : 0;
             if (arguments < 0) {
+                const QString &text = source.text;
                 qsizetype next = m.capturedEnd(3);
-                while (next < source.text.size() && source.text.at(next).isSpace())
-                    ++next;
-                if (next < source.text.size() && source.text.at(next) == u'{')
-                    arguments = countBracedEntries(source.text, next);
+                const auto skipSpace = [&] {
+                    while (next < text.size() && text.at(next).isSpace())
+                        ++next;
+                };
+                skipSpace();
+                if (m.captured(1) == u"LogMessage") {
+                    // The level comes before the arguments.
+                    while (next < text.size()
+                           && (text.at(next).isLetterOrNumber() || text.at(next) == u'_'
+                               || text.at(next) == u':'))
+                        ++next;
+                    skipSpace();
+                    if (next < text.size() && text.at(next) == u')')
+                        arguments = 0;
+                    else if (next < text.size() && text.at(next) == u',')
+                        ++next;
+                    skipSpace();
+                }
+                if (arguments < 0 && next < text.size() && text.at(next) == u'{')
+                    arguments = countBracedEntries(text, next);
             }
             uses.append({QDir(MELO_SOURCE_DIR).relativeFilePath(source.path), id, arguments});
         }
@@ -187,6 +252,14 @@ private Q_SLOTS:
 
     void everyCodeIdHasEnglishText()
     {
+        // The tools load their own tables beside the libraries' packages.
+        QDirIterator tables(QStringLiteral(MELO_SOURCE_DIR "/tools"), {"*.xml"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+        while (tables.hasNext()) {
+            const QString table = tables.next();
+            if (table.contains(QLatin1String("/resources/text/")))
+                TextCatalogue::load(table);
+        }
         TextCatalogue::applyLanguage(enUs, enUs);
         const QList<CodeUse> uses = codeUses();
         QVERIFY2(uses.size() >= 300, qPrintable(QString::number(uses.size()))); // the scan finds the calls
@@ -215,6 +288,39 @@ private Q_SLOTS:
                                   .arg(use.arguments)
                                   .arg(text));
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // Every text table fragment of the tree, the tools' and benchmarks' included (they are
+    // loaded beside the libraries' packages): no id is defined in two places.
+    void fragmentsDefineEachIdOnce()
+    {
+        QHash<quint32, QString> seen;
+        QStringList faults;
+        int fragments = 0;
+        QDirIterator it(QStringLiteral(MELO_SOURCE_DIR), {"*.xml"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(MELO_SOURCE_DIR).relativeFilePath(path);
+            if (!relative.contains(QLatin1String("/resources/text/"))
+                || relative.startsWith(QLatin1String("build")))
+                continue;
+            ++fragments;
+            TextCatalogue::clear();
+            TextCatalogue::load(path);
+            QSet<quint32> here;
+            for (const TextEntry &entry : TextCatalogue::entries()) {
+                if (here.contains(entry.id) || seen.contains(entry.id))
+                    faults.append(QStringLiteral("%1 in %2 and %3")
+                                      .arg(entry.id)
+                                      .arg(seen.value(entry.id, relative), relative));
+                here.insert(entry.id);
+                seen.insert(entry.id, relative);
+            }
+        }
+        TextCatalogue::clear();
+        QVERIFY(fragments >= 20);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
