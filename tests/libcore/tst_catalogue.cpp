@@ -101,6 +101,41 @@ quint32 literalValue(QString literal, bool *ok)
     return literal.toUInt(ok, 0); // 0x for hexadecimal, a leading 0 for octal
 }
 
+// An integer literal, its digits captured.
+const QString literal = QStringLiteral("(0[xX][0-9a-fA-F']+|0[bB][01']+|\\d[\\d']*)[uUlL]*");
+
+// Every enumerator of a `<Area>TextId` enumeration in the libraries, the application, the
+// tools and the benchmarks, whether or not a call the scan below reads passes it.
+QList<CodeUse> namedIds()
+{
+    static const QRegularExpression comment(QStringLiteral("//[^\n]*"));
+    static const QRegularExpression enumeration(
+        QStringLiteral("\\benum\\s+(?:class\\s+)?\\w*TextId\\s*:\\s*\\w+\\s*\\{([^}]*)\\}"));
+    static const QRegularExpression enumerator(QStringLiteral("(\\w+)\\s*=\\s*%1").arg(literal));
+    QList<CodeUse> ids;
+    for (const char *folder : {"libcore", "libtagging", "libgui", "app", "tools", "bench"}) {
+        QDirIterator it(QStringLiteral(MELO_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+            for (const auto &e : enumeration.globalMatch(text)) {
+                for (const auto &m : enumerator.globalMatch(e.captured(1))) {
+                    bool ok = false;
+                    const quint32 id = literalValue(m.captured(2), &ok);
+                    if (ok)
+                        ids.append(
+                            {QDir(MELO_SOURCE_DIR).relativeFilePath(file.fileName()) + u' ' + m.captured(1),
+                             id, -1});
+                }
+            }
+        }
+    }
+    return ids;
+}
+
 // Every text id the libraries, the application and the tools pass to Exception, Logger and
 // LogMessage calls, literally or through a named constant: one of the header of the class
 // that qualifies it, of the same file, of its header, or of the headers of its area (an
@@ -108,7 +143,6 @@ quint32 literalValue(QString literal, bool *ok)
 // is unambiguous there.
 QList<CodeUse> codeUses()
 {
-    static const QString literal = QStringLiteral("(0[xX][0-9a-fA-F']+|0[bB][01']+|\\d[\\d']*)[uUlL]*");
     static const QRegularExpression constant(
         QStringLiteral(
             "\\b(?:(?:quint32|uint|unsigned|auto)\\s+(\\w+)\\s*=\\s*%1\\s*;|(\\w+)\\s*=\\s*%1\\s*[,}])")
@@ -248,18 +282,20 @@ private Q_SLOTS:
         registerResourceFiles(packages);
         registerResourceFile(QStringLiteral("melotaxonic.rcc"), QStringLiteral(":/app"));
         QVERIFY(QFileInfo::exists(QStringLiteral(":/libcore/text/text.xml")));
+        // The tools and benchmarks load their own tables beside the libraries' packages.
+        for (const char *folder : {"/tools", "/bench"}) {
+            QDirIterator tables(QStringLiteral(MELO_SOURCE_DIR) + folder, {"*.xml"}, QDir::Files,
+                                QDirIterator::Subdirectories);
+            while (tables.hasNext()) {
+                const QString table = tables.next();
+                if (table.contains(QLatin1String("/resources/text/")))
+                    TextCatalogue::load(table);
+            }
+        }
     }
 
     void everyCodeIdHasEnglishText()
     {
-        // The tools load their own tables beside the libraries' packages.
-        QDirIterator tables(QStringLiteral(MELO_SOURCE_DIR "/tools"), {"*.xml"}, QDir::Files,
-                            QDirIterator::Subdirectories);
-        while (tables.hasNext()) {
-            const QString table = tables.next();
-            if (table.contains(QLatin1String("/resources/text/")))
-                TextCatalogue::load(table);
-        }
         TextCatalogue::applyLanguage(enUs, enUs);
         const QList<CodeUse> uses = codeUses();
         QVERIFY2(uses.size() >= 300, qPrintable(QString::number(uses.size()))); // the scan finds the calls
@@ -287,6 +323,19 @@ private Q_SLOTS:
                                   .arg(use.id)
                                   .arg(use.arguments)
                                   .arg(text));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    void everyNamedIdHasEnglishText()
+    {
+        TextCatalogue::applyLanguage(enUs, enUs);
+        const QList<CodeUse> ids = namedIds();
+        QVERIFY2(ids.size() >= 1000, qPrintable(QString::number(ids.size())));
+        QStringList faults;
+        for (const CodeUse &id : ids) {
+            if (textForId(id.id).isEmpty())
+                faults.append(QStringLiteral("%1 = %2 has no English text").arg(id.file).arg(id.id));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
