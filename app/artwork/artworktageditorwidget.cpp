@@ -275,10 +275,10 @@ ArtworkRowState *ArtworkTagEditorWidget::currentRowState()
 
 ArtworkTagItem *ArtworkTagEditorWidget::artworkItem(AudioFile *file, int row) const
 {
-    const QList<TagItem *> items = itemsByFile.value(file);
-    if (row < 0 || row >= items.size() || !items.at(row) || items.at(row)->type() != ArtworkTagItem::Type)
+    TagItem *item = workingItem(file, row);
+    if (!item || item->type() != ArtworkTagItem::Type)
         return nullptr;
-    return static_cast<ArtworkTagItem *>(items.at(row));
+    return static_cast<ArtworkTagItem *>(item);
 }
 
 int ArtworkTagEditorWidget::filesWithArtwork(int row) const

@@ -84,14 +84,15 @@ QVariant AudioFileModelData::data(AudioFile *file, const ModelDataType &dataType
     const CellKey key{dataType, role};
     {
         const FileCells &cells = cachedCells(file);
-        const auto cached = cells.constFind(key);
-        if (cached != cells.constEnd())
-            return *cached;
+        for (const Cell &cell : cells) {
+            if (cell.key == key)
+                return cell.value;
+        }
     }
     QVariant value = dataTypeValue(file, dataType, role);
     if (role == Qt::DisplayRole && value.typeId() == QMetaType::QString)
         value = shortDisplayText(value.toString());
-    cachedCells(file).insert(key, value);
+    cachedCells(file).append(Cell{key, value});
     return value;
 }
 
@@ -103,6 +104,7 @@ AudioFileModelData::FileCells &AudioFileModelData::cachedCells(AudioFile *file)
     if (m_cellCache.size() >= CachedFilesPerGeneration) {
         m_olderCellCache = std::move(m_cellCache);
         m_cellCache = {};
+        m_cellCache.reserve(CachedFilesPerGeneration);
     }
     return m_cellCache[file] = m_olderCellCache.take(file);
 }
@@ -210,7 +212,7 @@ void AudioFileModelData::tagsReplaced(const QList<AudioFile *> &files, const QLi
             const auto cells = cache->find(file);
             if (cells == cache->end())
                 continue;
-            cells->removeIf([&](const auto &entry) { return changedTypes.contains(entry.key().dataType); });
+            cells->removeIf([&](const Cell &cell) { return changedTypes.contains(cell.key.dataType); });
         }
     }
     // Rebuilding the tree walks every loaded file; a change of titles or track numbers

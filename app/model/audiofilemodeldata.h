@@ -112,17 +112,19 @@ private:
             return dataType == other.dataType && role == other.role;
         }
     };
-    friend size_t qHash(const CellKey &key, size_t seed) noexcept
-    {
-        return qHash(key.dataType, seed) ^ size_t(key.role);
-    }
 
     AudioFileBrowsingNode *findNode(const QStringList &path) const;
 
     QSet<AudioFile *> m_ownedFiles;
     QSet<AudioFile *> m_loadedFiles;
     QList<AudioFile *> m_displayedFiles;
-    using FileCells = QHash<CellKey, QVariant>;
+    struct Cell {
+        CellKey key;
+        QVariant value;
+    };
+    // A file has a few cells (a column and role each): a short list searched in order holds
+    // them in a fraction of the memory of a hash per file.
+    using FileCells = QList<Cell>;
     // The cells of the file, moved into the newer generation (made when missing).
     FileCells &cachedCells(AudioFile *file);
     void dropCachedCells(AudioFile *file);

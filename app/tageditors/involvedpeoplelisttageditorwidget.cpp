@@ -111,7 +111,7 @@ void InvolvedPeopleListTagEditorWidget::updateGui()
     QList<QList<InvolvedPerson>> performers;
     QList<QList<InvolvedPerson>> others;
     for (AudioFile *file : files()) {
-        const QList<InvolvedPerson> people = peopleOf(itemsByFile.value(file).value(0));
+        const QList<InvolvedPerson> people = peopleOf(workingItem(file, 0));
         performers.append(ofKind(people, InvolvedPerson::Musician));
         others.append(ofKind(people, InvolvedPerson::Involvement));
     }
@@ -137,7 +137,7 @@ bool InvolvedPeopleListTagEditorWidget::isRowEmpty(AudioFile *file, int row) con
 
 QList<InvolvedPerson> InvolvedPeopleListTagEditorWidget::readPeople(AudioFile *file) const
 {
-    const QList<InvolvedPerson> loaded = peopleOf(loadedItemsByFile.value(file).value(0));
+    const QList<InvolvedPerson> loaded = peopleOf(loadedItem(file, 0));
     return readPeopleTable(performerTable, ofKind(loaded, InvolvedPerson::Musician), InvolvedPerson::Musician)
         + readPeopleTable(involvedPeopleTable, ofKind(loaded, InvolvedPerson::Involvement),
                           InvolvedPerson::Involvement);

@@ -61,7 +61,7 @@ void KeyValueStringTagEditorWidget::updateGui()
         QVariantList keys;
         QVariantList values;
         for (AudioFile *file : files()) {
-            const TagItem *item = itemsByFile.value(file).value(row);
+            const TagItem *item = workingItem(file, row);
             keys.append(item ? QVariant(itemKey(item)) : QVariant());
             values.append(item ? QVariant(itemValue(item)) : QVariant());
         }

@@ -214,7 +214,7 @@ bool LineTagEditorWidget::isRowEmpty(AudioFile *file, int row) const
     const LineEditorRow *r = rows.value(row);
     if (r && isRowEditing(row) && r->changed)
         return r->inputEmpty;
-    return itemsByFile.value(file).value(row) == nullptr;
+    return workingItem(file, row) == nullptr;
 }
 
 void LineTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
@@ -412,7 +412,7 @@ void LineTagEditorWidget::onDetailButtonClicked()
             continue;
         CommonVariantValue common;
         for (AudioFile *file : files()) {
-            const TagItem *entry = itemsByFile.value(file).value(row);
+            const TagItem *entry = workingItem(file, row);
             if (entry && common.add(detailValue(entry, field)))
                 break;
         }
@@ -426,7 +426,7 @@ void LineTagEditorWidget::onDetailButtonClicked()
         return;
     int changed = 0;
     for (AudioFile *file : files()) {
-        if (isRowEditing(row) || itemsByFile.value(file).value(row))
+        if (isRowEditing(row) || workingItem(file, row))
             ++changed;
     }
     auto *dialog = new TagEditorDetailsDialog(values, itemType(), changed, int(files().size()), this);

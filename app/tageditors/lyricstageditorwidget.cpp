@@ -136,7 +136,7 @@ void LyricsTagEditorWidget::updateGui()
     bool descriptionsDiffer = false;
     bool languagesDiffer = false;
     for (AudioFile *file : files()) {
-        const auto *item = dynamic_cast<const LyricsTagItem *>(itemsByFile.value(file).value(0));
+        const auto *item = dynamic_cast<const LyricsTagItem *>(workingItem(file, 0));
         if (!item)
             continue;
         ++itemFileCount;
@@ -155,7 +155,7 @@ void LyricsTagEditorWidget::updateGui()
 
     setInputWidgetEnabled(textEdit, isEditing());
     if (isEditing() && !files().isEmpty()) {
-        if (const TagItem *item = itemsByFile.value(files().first()).value(0))
+        if (const TagItem *item = workingItem(files().first(), 0))
             textEdit->setPlainText(item->toString());
     }
     updateActions();
@@ -272,7 +272,7 @@ bool LyricsTagEditorWidget::isRowEmpty(AudioFile *file, int row) const
 {
     if (isRowEditing(row))
         return textEdit->toPlainText().trimmed().isEmpty();
-    return itemsByFile.value(file).value(row) == nullptr;
+    return workingItem(file, row) == nullptr;
 }
 
 void LyricsTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)

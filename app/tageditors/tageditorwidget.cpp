@@ -40,6 +40,19 @@ QString placeholderText()
     return upperCaseFirst(textForId(MixedValuesTextId));
 }
 
+// The files of a selection in the order of its map. The editors of a dock get the same
+// selection one after the other: they share one list instead of a copy each.
+QList<AudioFile *> filesOf(const AudioFileSelection &selection)
+{
+    static QHash<AudioFile *, QSet<ModelDataType>> lastMap;
+    static QList<AudioFile *> lastFiles;
+    if (!selection.dataTypesByFile().isSharedWith(lastMap)) {
+        lastMap = selection.dataTypesByFile();
+        lastFiles = lastMap.keys();
+    }
+    return lastFiles;
+}
+
 } // namespace
 
 bool TagEditorWidget::AbstractFactory::isAvailable(int mode) const
@@ -219,44 +232,71 @@ void TagEditorWidget::setSelection(const AudioFileSelection &selection, int firs
     m_rowCount = count;
 
     clearItems();
-
-    AudioFileSelection::Iterator it(selection);
-    while (it.hasNextFile()) {
-        AudioFile *file = it.nextFile();
-        if (itemsByFile.contains(file))
-            continue;
-        QList<TagItem *> items;
-        if (const AudioTag *tag = file->combinedTag())
-            items = tag->items(m_itemType).mid(first, count);
-        while (items.size() < count)
-            items.append(nullptr);
-        itemsByFile.insert(file, items);
-        loadedItemsByFile.insert(file, QList<const TagItem *>(items.cbegin(), items.cend()));
-        m_files.append(file);
-    }
+    m_files = filesOf(selection);
+    for (int row = 0; row < count; ++row)
+        m_loadedRows.append(row);
     updateGui();
 }
 
 void TagEditorWidget::clearItems()
 {
-    for (const QList<TagItem *> &items : std::as_const(itemsByFile)) {
+    for (const QList<TagItem *> &items : std::as_const(m_changedItems)) {
         for (TagItem *item : items) {
             if (ownsItem(item))
                 delete item;
         }
     }
-    itemsByFile.clear();
-    loadedItemsByFile.clear();
+    m_changedItems.clear();
+    m_loadedRows.clear();
     m_files.clear();
+}
+
+const TagItem *TagEditorWidget::loadedItem(AudioFile *file, int row) const
+{
+    if (row < 0 || row >= m_loadedRows.size() || m_loadedRows.at(row) < 0
+        || !m_selection.dataTypesByFile().contains(file))
+        return nullptr;
+    const AudioTag *tag = file->combinedTag();
+    return tag ? tag->item(m_itemType, m_first + m_loadedRows.at(row)) : nullptr;
+}
+
+TagItem *TagEditorWidget::workingItem(AudioFile *file, int row) const
+{
+    if (row < 0 || row >= m_loadedRows.size())
+        return nullptr;
+    const auto changed = m_changedItems.constFind(file);
+    if (changed != m_changedItems.constEnd())
+        return changed->value(row);
+    // Unchanged entries are the tag's items, which the editor never changes.
+    return const_cast<TagItem *>(loadedItem(file, row));
+}
+
+QList<TagItem *> &TagEditorWidget::changedItems(AudioFile *file)
+{
+    auto changed = m_changedItems.find(file);
+    if (changed == m_changedItems.end()) {
+        QList<TagItem *> items;
+        items.reserve(m_loadedRows.size());
+        for (int row = 0; row < m_loadedRows.size(); ++row)
+            items.append(workingItem(file, row));
+        changed = m_changedItems.insert(file, items);
+    }
+    return *changed;
+}
+
+void TagEditorWidget::setWorkingItem(AudioFile *file, int row, TagItem *item)
+{
+    QList<TagItem *> &items = changedItems(file);
+    if (row >= 0 && row < items.size())
+        items[row] = item;
 }
 
 QList<TagItem *> TagEditorWidget::itemsAtRow(int row) const
 {
     QList<TagItem *> result;
-    for (AudioFile *file : m_files) {
-        const QList<TagItem *> &items = itemsByFile[file];
-        result.append(row >= 0 && row < items.size() ? items.at(row) : nullptr);
-    }
+    result.reserve(m_files.size());
+    for (AudioFile *file : m_files)
+        result.append(workingItem(file, row));
     return result;
 }
 
@@ -269,11 +309,10 @@ void TagEditorWidget::commitInput()
 {
     readInputValues();
     for (AudioFile *file : std::as_const(m_files)) {
-        QList<TagItem *> &items = itemsByFile[file];
-        for (int i = 0; i < items.size(); ++i) {
+        for (int i = 0; i < m_loadedRows.size(); ++i) {
             if (!isRowModified(file, i))
                 continue;
-            TagItem *item = items.at(i);
+            TagItem *item = workingItem(file, i);
             if (!isRowEmpty(file, i)) {
                 if (!item) {
                     item = TagItem::create(m_itemType, this);
@@ -283,11 +322,11 @@ void TagEditorWidget::commitInput()
                     item = item->clone(this);
                 }
                 writeRow(item, file, i);
-                items[i] = item;
-            } else {
+                setWorkingItem(file, i, item);
+            } else if (item) {
+                setWorkingItem(file, i, nullptr);
                 if (ownsItem(item))
                     delete item;
-                items[i] = nullptr;
             }
         }
     }
@@ -297,7 +336,8 @@ bool TagEditorWidget::isFileModified(AudioFile *file) const
 {
     const AudioTag *tag = file->combinedTag();
     int i = m_first;
-    for (const TagItem *entry : itemsByFile.value(file)) {
+    for (int row = 0; row < m_loadedRows.size(); ++row) {
+        const TagItem *entry = workingItem(file, row);
         if (!entry)
             continue;
         if (!tag)
@@ -339,7 +379,8 @@ void TagEditorWidget::applyTo(ModelUpdateOperation *operation)
         for (int n = m_first + m_count - 1; n >= m_first; --n)
             tag->removeItem(m_itemType, n);
         int i = m_first;
-        for (const TagItem *entry : std::as_const(itemsByFile[file])) {
+        for (int row = 0; row < m_loadedRows.size(); ++row) {
+            const TagItem *entry = workingItem(file, row);
             if (!entry)
                 continue;
             // Copies: the editor keeps its own items, so no host reaches an item the tag owns.
@@ -370,39 +411,36 @@ void TagEditorWidget::updateGui()
 
 void TagEditorWidget::insertRow(const TagItem *item, int row)
 {
-    for (AudioFile *file : std::as_const(m_files)) {
-        QList<TagItem *> &items = itemsByFile[file];
-        items.insert(qBound(0, row, int(items.size())), item ? item->clone(this) : nullptr);
-        QList<const TagItem *> &loaded = loadedItemsByFile[file];
-        loaded.insert(qBound(0, row, int(loaded.size())), nullptr);
+    row = qBound(0, row, int(m_loadedRows.size()));
+    // A row with a value gives every file an entry of its own.
+    if (item) {
+        for (AudioFile *file : std::as_const(m_files))
+            changedItems(file);
     }
+    for (QList<TagItem *> &items : m_changedItems)
+        items.insert(row, item ? item->clone(this) : nullptr);
+    m_loadedRows.insert(row, -1);
     ++m_rowCount;
 }
 
 void TagEditorWidget::onRowMoved(int from, int to)
 {
-    for (AudioFile *file : std::as_const(m_files)) {
-        QList<TagItem *> &items = itemsByFile[file];
-        if (from >= 0 && from < items.size() && to >= 0 && to < items.size())
-            items.move(from, to);
-        QList<const TagItem *> &loaded = loadedItemsByFile[file];
-        if (from >= 0 && from < loaded.size() && to >= 0 && to < loaded.size())
-            loaded.move(from, to);
-    }
+    if (from < 0 || from >= m_loadedRows.size() || to < 0 || to >= m_loadedRows.size())
+        return;
+    for (QList<TagItem *> &items : m_changedItems)
+        items.move(from, to);
+    m_loadedRows.move(from, to);
 }
 
 void TagEditorWidget::onRowRemoved(int row)
 {
-    for (AudioFile *file : std::as_const(m_files)) {
-        QList<TagItem *> &items = itemsByFile[file];
-        if (row < 0 || row >= items.size())
-            continue;
-        TagItem *item = items.takeAt(row);
-        if (ownsItem(item))
-            delete item;
-        QList<const TagItem *> &loaded = loadedItemsByFile[file];
-        if (row < loaded.size())
-            loaded.removeAt(row);
+    if (row >= 0 && row < m_loadedRows.size()) {
+        for (QList<TagItem *> &items : m_changedItems) {
+            TagItem *item = items.takeAt(row);
+            if (ownsItem(item))
+                delete item;
+        }
+        m_loadedRows.removeAt(row);
     }
     m_rowCount = qMax(0, m_rowCount - 1);
 }

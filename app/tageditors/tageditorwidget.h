@@ -18,9 +18,11 @@ enum TagEditorWidgetTextId : quint32 {
 };
 
 // The base of every tag editor: edits the items of one tag item type for all files of a
-// selection at once. It keeps, per selected file, one working entry per value row (an item
+// selection at once. Per selected file there is one working entry per value row (an item
 // of the file's combined tag, never changed, or an item the editor owns, a child of the
-// editor) and writes them into the working tags of a ModelUpdateOperation.
+// editor); they are written into the working tags of a ModelUpdateOperation. Entries are
+// read from the files' tags until an edit changes one: only the files an edit touched keep
+// a list of their own, so a large selection costs no memory per file.
 //
 // Editors are made only through createEditor; each class registers a factory by item type
 // or by item data type (registerTagEditors, always linked). GUI thread only.
@@ -111,6 +113,12 @@ public:
     // The selected files in the order they were loaded.
     const QList<AudioFile *> &files() const { return m_files; }
 
+    // The working entry at the row for a selected file; null for none.
+    TagItem *workingItem(AudioFile *file, int row) const;
+    // The item of the file's tag the row held when the selection was loaded; null for rows
+    // added since and for files outside the selection.
+    const TagItem *loadedItem(AudioFile *file, int row) const;
+
     // Turns the input widgets into working items.
     void commitInput();
     // Commits, then tells whether applying would change any file.
@@ -150,13 +158,19 @@ protected:
     int m_rowCount = 0;
     int m_first = 0;
     int m_count = 0;
-    QHash<AudioFile *, QList<TagItem *>> itemsByFile;
-    QHash<AudioFile *, QList<const TagItem *>> loadedItemsByFile;
     QString m_description;
     QGridLayout *gridLayout = nullptr;
 
 private:
     void clearItems();
+    // The file's own list of working entries, made from the loaded ones on first use.
+    QList<TagItem *> &changedItems(AudioFile *file);
+    void setWorkingItem(AudioFile *file, int row, TagItem *item);
 
     QList<AudioFile *> m_files;
+    // Per row, the index (from m_first) of the tag item it was loaded from; -1 for rows
+    // added since. Rows are added, moved and removed for all files alike.
+    QList<int> m_loadedRows;
+    // The working entries, every row, of the files whose entries differ from the loaded ones.
+    QHash<AudioFile *, QList<TagItem *>> m_changedItems;
 };

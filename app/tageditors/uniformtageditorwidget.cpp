@@ -22,7 +22,7 @@ void UniformTagEditorWidget::updateGui()
         CommonVariantValue common;
         bool differs = false;
         for (AudioFile *file : files()) {
-            const TagItem *item = itemsByFile.value(file).value(row);
+            const TagItem *item = workingItem(file, row);
             if (common.add(item ? item->toVariant() : QVariant())) {
                 differs = true;
                 break;

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -122,6 +121,8 @@ int main(int argc, char *argv[])
     table->selectAll();
     QApplication::processEvents();
     std::printf("select all: %.1f ms, selected files %d\n", ms(timer), window->selectionFileCount());
+    // The docks follow the selection: what they keep per file shows here.
+    const qint64 selected = residentKiB();
 
     timer.restart();
     QString text;
@@ -135,5 +136,7 @@ int main(int argc, char *argv[])
     QApplication::clipboard()->setText(text);
     std::printf("copy every cell: %.1f ms, %lld characters\n", ms(timer), qlonglong(text.size()));
     std::printf("memory: %.2f KiB per loaded file\n", double(after - before) / double(rows));
+    std::printf("memory with every file selected: %.2f KiB per loaded file\n",
+                double(selected - before) / double(rows));
     return window->selectionFileCount() == rows ? 0 : 2;
 }

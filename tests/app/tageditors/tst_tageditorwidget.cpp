@@ -22,7 +22,7 @@
 namespace {
 
 // An editor without widgets: the test sets each row's text; a row set to a text is written
-// to every file, an empty text removes the row's value.
+// to every file (or only to onlyFile when set), an empty text removes the row's value.
 class TextRowsEditor : public TagEditorWidget
 {
 public:
@@ -34,13 +34,31 @@ public:
     void setRowText(int row, const QString &text) { texts.insert(row, text); }
     void removeRow(int row) { onRowRemoved(row); }
     void appendRow() { insertRow(nullptr, rowCount()); }
-    QList<TagItem *> entries(AudioFile *file) const { return itemsByFile.value(file); }
-    QList<const TagItem *> loaded(AudioFile *file) const { return loadedItemsByFile.value(file); }
+    void moveRow(int from, int to) { onRowMoved(from, to); }
+    // Every row's entry for a selected file; nothing for other files.
+    QList<TagItem *> entries(AudioFile *file) const
+    {
+        QList<TagItem *> result;
+        for (int row = 0; files().contains(file) && row < rowCount(); ++row)
+            result.append(workingItem(file, row));
+        return result;
+    }
+    QList<TagItem *> loaded(AudioFile *file) const
+    {
+        QList<TagItem *> result;
+        for (int row = 0; files().contains(file) && row < rowCount(); ++row)
+            result.append(const_cast<TagItem *>(loadedItem(file, row)));
+        return result;
+    }
 
     QMap<int, QString> texts;
+    AudioFile *onlyFile = nullptr;
 
 protected:
-    bool isRowModified(AudioFile *, int row) const override { return texts.contains(row); }
+    bool isRowModified(AudioFile *file, int row) const override
+    {
+        return texts.contains(row) && (!onlyFile || file == onlyFile);
+    }
     bool isRowEmpty(AudioFile *, int row) const override { return texts.value(row).isEmpty(); }
     void writeRow(TagItem *item, AudioFile *, int row) override { item->fromVariant(texts.value(row)); }
 };
@@ -88,7 +106,8 @@ private Q_SLOTS:
         QCOMPARE(entryTexts(multi.entries(two)), QStringList({"A1", "A2", "-"}));
         QCOMPARE(entryTexts(multi.entries(none)), QStringList({"-", "-", "-"}));
         QCOMPARE(entryTexts(multi.entries(three)), QStringList({"B1", "B2", "B3"}));
-        QCOMPARE(multi.loaded(three).size(), 3);
+        QCOMPARE(entryTexts(multi.loaded(three)), QStringList({"B1", "B2", "B3"}));
+        QCOMPARE(multi.entries(table.addFile({})), QList<TagItem *>());
         QCOMPARE(multi.itemsAtRow(5), QList<TagItem *>({nullptr, nullptr, nullptr}));
         QVERIFY(!multi.isModified());
 
@@ -144,6 +163,46 @@ private Q_SLOTS:
         QCOMPARE(operation->workingTag(b)->itemTexts(TagItemType::Artist), QStringList({"X", "Z"}));
         QCOMPARE(operation->workingTag(b)->itemTexts(TagItemType::Title), QStringList({"Other"}));
         delete operation;
+    }
+
+    // Rows added, moved and removed move the edited file's entries and the loaded items of
+    // every file alike; the file the edit left alone still writes its removed row.
+    void rowsAfterAnEdit()
+    {
+        EditorTable table;
+        AudioFile *a = table.addFile({{TagItemType::Artist, "A1"}, {TagItemType::Artist, "A2"}});
+        AudioFile *b = table.addFile({{TagItemType::Artist, "B1"}});
+        const AudioFileSelection cells = table.cells({a, b}, TagItemType::Artist);
+
+        TextRowsEditor editor(TagItemType::Artist, TagEditorWidget::MultiValueMode);
+        editor.setSelection(cells);
+        editor.onlyFile = a;
+        editor.setRowText(1, "X");
+        editor.commitInput();
+        editor.texts.clear();
+        QCOMPARE(entryTexts(editor.entries(a)), QStringList({"A1", "X"}));
+        QCOMPARE(entryTexts(editor.entries(b)), QStringList({"B1", "-"}));
+
+        editor.appendRow();
+        editor.moveRow(2, 0);
+        QCOMPARE(entryTexts(editor.entries(a)), QStringList({"-", "A1", "X"}));
+        QCOMPARE(entryTexts(editor.loaded(a)), QStringList({"-", "A1", "A2"}));
+        QCOMPARE(entryTexts(editor.entries(b)), QStringList({"-", "B1", "-"}));
+        QCOMPARE(entryTexts(editor.loaded(b)), QStringList({"-", "B1", "-"}));
+        QStringList atRow = entryTexts(editor.itemsAtRow(2));
+        atRow.sort();
+        QCOMPARE(atRow, QStringList({"-", "X"}));
+
+        editor.removeRow(1);
+        QCOMPARE(entryTexts(editor.entries(a)), QStringList({"-", "X"}));
+        QCOMPARE(entryTexts(editor.loaded(a)), QStringList({"-", "A2"}));
+        QCOMPARE(entryTexts(editor.entries(b)), QStringList({"-", "-"}));
+        auto *operation = new ModelUpdateOperation(cells);
+        editor.applyTo(operation);
+        QCOMPARE(operation->workingTag(a)->itemTexts(TagItemType::Artist), QStringList({"X"}));
+        QCOMPARE(operation->workingTag(b)->itemTexts(TagItemType::Artist), QStringList());
+        delete operation;
+        QCOMPARE(itemTexts(a, TagItemType::Artist), QStringList({"A1", "A2"}));
     }
 
     // The operation gets copies: the editor's items survive the operation, and an editor may
