@@ -15,6 +15,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "bench/benchoptions.h"
+#include "bench/load/loadbenchtextids.h"
 #include "bench/tagread/readbench.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
@@ -29,9 +30,6 @@
 // and redoes it; compares the load with bench/tagread's read of the same files on the same
 // threads. See README, "Performance".
 namespace {
-const quint32 Usage = 3482014715u;
-const quint32 NoFiles = 1096392581u;
-
 // The resident memory now, in KiB.
 qint64 residentKiB()
 {
@@ -88,7 +86,7 @@ int main(int argc, char *argv[])
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     if (!expected.take(arguments))
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(LoadBenchUsageTextId));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         bool ok = true;
@@ -99,17 +97,17 @@ int main(int argc, char *argv[])
         else
             ok = false;
         if (!ok || threads < 0)
-            return Bench::fail(textForId(Usage));
+            return Bench::fail(textForId(LoadBenchUsageTextId));
     }
     if (folder.isEmpty())
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(LoadBenchUsageTextId));
     if (threads > 0)
         limitThreads(threads);
     threads = std::max(1, QThread::idealThreadCount());
 
     const QStringList files = ReadBench::audioFiles(folder);
     if (files.isEmpty()) {
-        QString message = textForId(NoFiles);
+        QString message = textForId(LoadBenchNoFilesTextId);
         return Bench::fail(argInPlace(message, folder));
     }
     // One untimed pass brings every file into the page cache.

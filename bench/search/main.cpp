@@ -14,6 +14,7 @@
 #include "app/search/searchquery.h"
 #include "app/search/searchresult.h"
 #include "bench/benchoptions.h"
+#include "bench/search/searchbenchtextids.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
@@ -31,8 +32,6 @@
 // through the search handler: find all of a wildcard, then replace all of it with the update
 // applied through the undo queue.
 namespace {
-const quint32 Usage = 2871410529u;
-
 const QList<ModelDataType> &columns()
 {
     using T = TagItemType::Id;
@@ -117,7 +116,7 @@ int main(int argc, char *argv[])
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     if (!expected.take(arguments) || !readFilesAndPasses(arguments, fileCount, passes))
-        return Bench::fail(textForId(Usage));
+        return Bench::fail(textForId(SearchBenchUsageTextId));
 
     try {
         AudioFileModelData store;
