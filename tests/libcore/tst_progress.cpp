@@ -446,11 +446,13 @@ private Q_SLOTS:
             stage->addChild(step, 1, true);
             root.addChild(stage, 1, true);
             std::atomic<int> ready{0};
-            std::unique_ptr<QThread> worker(QThread::create([&root, &ready] {
+            std::atomic<bool> done{false};
+            std::unique_ptr<QThread> worker(QThread::create([&root, &ready, &done] {
                 ready.fetch_add(1);
                 while (ready.load() < 2) {
                 }
                 root.finish();
+                done.store(true, std::memory_order_release);
             }));
             worker->start();
             ready.fetch_add(1);
@@ -458,6 +460,9 @@ private Q_SLOTS:
             }
             step->finish();
             QVERIFY2(worker->wait(5000), qPrintable(QString::number(round)));
+            // QThread::wait() orders the worker's end inside Qt, unseen by the thread
+            // sanitizer; the flag shows it the order before the tree is freed.
+            QVERIFY(done.load(std::memory_order_acquire));
             QVERIFY(root.isFinished() && stage->isFinished() && step->isFinished());
         }
     }
