@@ -86,7 +86,7 @@ IoStream::IoStream(const QString &path, QObject *parent)
       m_device(new QFile(path, this)),
       m_isFile(true)
 {
-    connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing);
+    connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing, Qt::DirectConnection);
 }
 
 IoStream::IoStream(QIODevice *device, QObject *parent)
@@ -95,7 +95,7 @@ IoStream::IoStream(QIODevice *device, QObject *parent)
 {
     if (m_device && qobject_cast<QFile *>(m_device) && !qobject_cast<QSaveFile *>(m_device)) {
         m_isFile = true;
-        connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing);
+        connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing, Qt::DirectConnection);
         m_cached = m_device->isOpen() && !(m_device->openMode() & QIODevice::WriteOnly);
     }
 }
@@ -166,6 +166,8 @@ void IoStream::close()
     dropCache();
 }
 
+// Called directly in the thread that closes the device: a worker may use a stream made in
+// another thread, and a queued call would clear the cache there later, while the worker reads.
 void IoStream::deviceClosing()
 {
     m_cached = false;

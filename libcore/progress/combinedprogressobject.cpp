@@ -7,8 +7,7 @@ CombinedProgressObject::CombinedProgressObject(QObject *parent)
 {
 }
 
-// The children are asked without this object's lock, as in onChildProgressUpdated: a child
-// holds its own lock while its update comes up into this object.
+// The children are asked without this object's lock, as in onChildProgressUpdated.
 double CombinedProgressObject::progress() const
 {
     switch (state()) {
@@ -37,13 +36,16 @@ double CombinedProgressObject::progress() const
 
 void CombinedProgressObject::addChild(ProgressObject *child, double weight, bool adopt)
 {
-    QMutexLocker lock(&m_mutex);
-    if (!child || state() != Idle)
-        return;
-    m_children.append({child, qMax(weight, 0.0)});
-    if (adopt)
-        setParentAcrossThreads(child, this);
-    connect(child, &ProgressObject::progressUpdated, this, &CombinedProgressObject::onChildProgressUpdated);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!child || state() != Idle)
+            return;
+        m_children.append({child, qMax(weight, 0.0)});
+        if (adopt)
+            setParentAcrossThreads(child, this);
+        connect(child, &ProgressObject::progressUpdated, this,
+                &CombinedProgressObject::onChildProgressUpdated);
+    }
     Q_EMIT progressUpdated();
 }
 
@@ -63,8 +65,7 @@ ProgressObject *CombinedProgressObject::child(int index) const
 
 // The children are finished or cancelled without this object's lock held: a worker that
 // finishes the root (every progress thread does at its end) must not wait for a child's lock
-// while holding the root's, because the GUI thread passes a child's update up to the root
-// holding the child's lock.
+// while holding the root's, as another thread may pass a child's update up to the root.
 void CombinedProgressObject::onFinish()
 {
     for (const Entry &entry : children())
@@ -83,9 +84,9 @@ QList<CombinedProgressObject::Entry> CombinedProgressObject::children() const
     return m_children;
 }
 
-// A child's update arrives while the child holds its own lock (its signal is emitted under
-// it); holding this object's lock while asking the children in turn would take two progress
-// locks in both orders, which two threads can do at once.
+// Asks the children without this object's lock: holding it while taking each child's lock
+// in turn would order the locks parent first here and child first where a child asks its own
+// children.
 void CombinedProgressObject::onChildProgressUpdated()
 {
     const QList<Entry> entries = children();

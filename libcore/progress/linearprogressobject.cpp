@@ -31,10 +31,12 @@ int LinearProgressObject::maximum() const
 
 void LinearProgressObject::setMaximum(int maximum)
 {
-    QMutexLocker lock(&m_mutex);
-    if (state() != Idle || m_maximum == maximum)
-        return;
-    m_maximum = maximum;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (state() != Idle || m_maximum == maximum)
+            return;
+        m_maximum = maximum;
+    }
     Q_EMIT progressUpdated();
 }
 
@@ -46,24 +48,45 @@ int LinearProgressObject::value() const
 
 void LinearProgressObject::setValue(int value)
 {
-    QMutexLocker lock(&m_mutex);
+    Change change;
+    {
+        QMutexLocker lock(&m_mutex);
+        change = applyValue(value);
+    }
+    announce(change);
+}
+
+void LinearProgressObject::advance(int delta)
+{
+    Change change;
+    {
+        QMutexLocker lock(&m_mutex);
+        // Saturate instead of overflowing on a huge step.
+        change = applyValue(int(std::clamp<qint64>(qint64(m_value) + delta, INT_MIN, INT_MAX)));
+    }
+    announce(change);
+}
+
+LinearProgressObject::Change LinearProgressObject::applyValue(int value)
+{
     const int capped = qMin(value, m_maximum);
     if (m_value >= capped)
-        return;
+        return Change::None;
     const ProgressState before = state();
     if (before == Idle)
         setState(Running);
     m_value = capped;
     // A final object keeps its state, but its value still changed.
     if (m_maximum != 0 && value >= m_maximum && before != Finished && before != Canceled)
-        finish();
-    else
-        Q_EMIT progressUpdated();
+        return Change::Finished;
+    return Change::Value;
 }
 
-void LinearProgressObject::advance(int delta)
+// Without the lock, as every update of a progress object.
+void LinearProgressObject::announce(Change change)
 {
-    QMutexLocker lock(&m_mutex);
-    // Saturate instead of overflowing on a huge step.
-    setValue(int(std::clamp<qint64>(qint64(m_value) + delta, INT_MIN, INT_MAX)));
+    if (change == Change::Finished)
+        finish();
+    else if (change == Change::Value)
+        Q_EMIT progressUpdated();
 }

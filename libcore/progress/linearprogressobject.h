@@ -19,6 +19,11 @@ public:
     void advance(int delta);
 
 private:
+    enum class Change { None, Value, Finished };
+    // Under the lock: steps the value and says what to announce after releasing it.
+    Change applyValue(int value);
+    void announce(Change change);
+
     int m_value = 0;
     int m_maximum = 0;
 };

@@ -23,10 +23,7 @@ ProgressObject::ProgressObject(QObject *parent)
 }
 
 // The state changes under the lock; the hook and the signals run after this call releases
-// it. A combined object's hook finishes its children, and a child's update comes back up into
-// its parent while the child holds its own lock: a worker finishing the root while holding
-// the root's lock through the hook, as the GUI thread passed a child's update up the same
-// tree, left both threads waiting for each other.
+// it, as every update does (see the class comment).
 void ProgressObject::finish()
 {
     {
@@ -96,10 +93,12 @@ bool ProgressObject::isCancelable() const
 
 void ProgressObject::setCancelable(bool cancelable)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_cancelable == cancelable)
-        return;
-    m_cancelable = cancelable;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_cancelable == cancelable)
+            return;
+        m_cancelable = cancelable;
+    }
     Q_EMIT progressUpdated();
 }
 
@@ -119,10 +118,12 @@ QString ProgressObject::statusText() const
 
 void ProgressObject::setStatusText(const QString &text)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_statusText == text)
-        return;
-    m_statusText = text;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_statusText == text)
+            return;
+        m_statusText = text;
+    }
     Q_EMIT progressUpdated();
 }
 
@@ -134,9 +135,11 @@ QVariantList ProgressObject::statusArguments() const
 
 void ProgressObject::setStatusArguments(const QVariantList &arguments)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_statusArguments == arguments)
-        return;
-    m_statusArguments = arguments;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_statusArguments == arguments)
+            return;
+        m_statusArguments = arguments;
+    }
     Q_EMIT progressUpdated();
 }

@@ -15,9 +15,11 @@ enum ProgressState : int {
 };
 
 // The thread-safe progress of one task: a state, a status text with arguments, a cancelable
-// flag and a fraction done. Every operation holds the object's recursive mutex for its whole
-// run, hooks and signal emissions included, so a worker may step the object while another
-// thread reads or cancels it. Finished and Canceled are final.
+// flag and a fraction done. Every operation changes the object under its recursive mutex, so
+// a worker may step the object while another thread reads or cancels it; the hooks and the
+// signals run after the lock is released. An update goes up into a combined parent, which asks
+// every sibling in turn: sent under the child's lock, two siblings updating at once would take
+// each other's locks in opposite orders. Finished and Canceled are final.
 class ProgressObject : public QObject
 {
     Q_OBJECT

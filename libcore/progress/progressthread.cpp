@@ -15,6 +15,9 @@ ProgressThread::ProgressThread(QObject *parent)
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
     connect(
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    connect(
+        this, &QThread::finished, this, [this] { m_runEnded.store(true, std::memory_order_release); },
+        Qt::DirectConnection);
 }
 
 ProgressThread::~ProgressThread()
@@ -24,14 +27,18 @@ ProgressThread::~ProgressThread()
 
 void ProgressThread::cancelAndWait()
 {
-    if (!isRunning())
-        return;
-    Logger::warning(ProgressThreadDestroyedWhileRunningTextId, {pointerToString(this)});
-    m_progress.cancel();
-    if (wait(QDeadlineTimer(CancelGracePeriodMsecs)))
-        return;
-    Logger::warning(ProgressThreadStillRunningAfterCancelTextId, {pointerToString(this)});
-    wait();
+    if (isRunning()) {
+        Logger::warning(ProgressThreadDestroyedWhileRunningTextId, {pointerToString(this)});
+        m_progress.cancel();
+        if (!wait(QDeadlineTimer(CancelGracePeriodMsecs))) {
+            Logger::warning(ProgressThreadStillRunningAfterCancelTextId, {pointerToString(this)});
+            wait();
+        }
+    }
+    // QThread orders the end of run() before isRunning() turns false, under its own lock,
+    // which the thread sanitizer does not see; this pairs with the store at the thread's end
+    // so that it sees the order before the caller frees what run() used.
+    (void)m_runEnded.load(std::memory_order_acquire);
 }
 
 void ProgressThread::cancelAndDeleteLater()

@@ -49,4 +49,6 @@ private:
     // Both are touched only in the owning thread, except the reset when a run starts.
     std::atomic<bool> m_outcomeEmitted = false;
     bool m_deleteWhenFinished = false;
+    // Set by the thread as it finishes; see cancelAndWait().
+    std::atomic<bool> m_runEnded = false;
 };

@@ -26,13 +26,15 @@ double TimeoutProgressObject::progress() const
 
 void TimeoutProgressObject::start(int timeout)
 {
-    QMutexLocker lock(&m_mutex);
-    if (state() != Idle)
-        return;
-    setState(Running);
-    m_timeout = timeout;
-    m_clock.start();
-    setTimerRunning(true);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (state() != Idle)
+            return;
+        setState(Running);
+        m_timeout = timeout;
+        m_clock.start();
+        setTimerRunning(true);
+    }
     Q_EMIT progressUpdated();
 }
 
@@ -58,10 +60,12 @@ bool TimeoutProgressObject::finishOnTimeout() const
 
 void TimeoutProgressObject::setFinishOnTimeout(bool finish)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_finishOnTimeout == finish)
-        return;
-    m_finishOnTimeout = finish;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_finishOnTimeout == finish)
+            return;
+        m_finishOnTimeout = finish;
+    }
     onProgressUpdated();
 }
 
@@ -75,15 +79,19 @@ void TimeoutProgressObject::onCancel()
     stopTimers();
 }
 
+// Decides under the lock, announces without it.
 void TimeoutProgressObject::onProgressUpdated()
 {
-    QMutexLocker lock(&m_mutex);
-    if (state() == Running && m_finishOnTimeout && m_clock.isValid() && m_timeout >= 0
-        && m_clock.elapsed() > m_timeout) {
-        finish();
-    } else {
-        Q_EMIT progressUpdated();
+    bool timedOut;
+    {
+        QMutexLocker lock(&m_mutex);
+        timedOut = state() == Running && m_finishOnTimeout && m_clock.isValid() && m_timeout >= 0
+            && m_clock.elapsed() > m_timeout;
     }
+    if (timedOut)
+        finish();
+    else
+        Q_EMIT progressUpdated();
 }
 
 void TimeoutProgressObject::stopTimers()

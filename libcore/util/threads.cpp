@@ -151,4 +151,7 @@ void deleteObjectSafely(QObject *object)
     watch.start();
     if (!destroyed->loadAcquire())
         loop.exec(QEventLoop::AllEvents);
+    // The quit may come through Qt's event queue, which the thread sanitizer does not see;
+    // reading the flag once more shows it the destructor's writes before our caller's reads.
+    (void)destroyed->loadAcquire();
 }

@@ -407,7 +407,8 @@ void TestNetwork::oneRequestAtATime()
     QTRY_VERIFY_WITH_TIMEOUT(
         std::all_of(threads.begin(), threads.end(), [](QThread *t) { return t->isFinished(); }), 10000);
     qDeleteAll(threads);
-    QCOMPARE(succeeded.loadRelaxed(), 3);
+    // Acquire: the threads ended unseen by the thread sanitizer (inside QThread).
+    QCOMPARE(succeeded.loadAcquire(), 3);
     QCOMPARE(m_server->requests.size(), 3);
     QCOMPARE(m_server->maxInFlight, 1);
 }

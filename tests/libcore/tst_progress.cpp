@@ -328,13 +328,24 @@ private Q_SLOTS:
     {
         TimeoutProgressObject p;
         QSignalSpy updated(&p, &ProgressObject::progressUpdated);
-        std::unique_ptr<QThread> worker(QThread::create([&p] { p.start(10000); }));
+        // The spy records the worker's emissions in the worker; QThread::wait() orders them
+        // before our reads inside Qt, unseen by the thread sanitizer, so a flag shows it.
+        std::atomic<bool> done{false};
+        std::unique_ptr<QThread> worker(QThread::create([&p, &done] {
+            p.start(10000);
+            done.store(true, std::memory_order_release);
+        }));
         worker->start();
         QVERIFY(worker->wait(5000));
+        QVERIFY(done.exchange(false, std::memory_order_acq_rel));
         QTRY_VERIFY_WITH_TIMEOUT(updated.size() >= 3, 2000);
-        worker.reset(QThread::create([&p] { p.cancel(); }));
+        worker.reset(QThread::create([&p, &done] {
+            p.cancel();
+            done.store(true, std::memory_order_release);
+        }));
         worker->start();
         QVERIFY(worker->wait(5000));
+        QVERIFY(done.load(std::memory_order_acquire));
         QTest::qWait(50);
         const qsizetype after = updated.size();
         QTest::qWait(250);
@@ -446,11 +457,13 @@ private Q_SLOTS:
             stage->addChild(step, 1, true);
             root.addChild(stage, 1, true);
             std::atomic<int> ready{0};
-            std::unique_ptr<QThread> worker(QThread::create([&root, &ready] {
+            std::atomic<bool> done{false};
+            std::unique_ptr<QThread> worker(QThread::create([&root, &ready, &done] {
                 ready.fetch_add(1);
                 while (ready.load() < 2) {
                 }
                 root.finish();
+                done.store(true, std::memory_order_release);
             }));
             worker->start();
             ready.fetch_add(1);
@@ -458,6 +471,9 @@ private Q_SLOTS:
             }
             step->finish();
             QVERIFY2(worker->wait(5000), qPrintable(QString::number(round)));
+            // QThread::wait() orders the worker's end inside Qt, unseen by the thread
+            // sanitizer; the flag shows it the order before the tree is freed.
+            QVERIFY(done.load(std::memory_order_acquire));
             QVERIFY(root.isFinished() && stage->isFinished() && step->isFinished());
         }
     }

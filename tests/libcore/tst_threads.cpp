@@ -58,7 +58,22 @@ void runIn(QThread *thread, const std::function<void()> &work)
 {
     QObject context;
     context.moveToThread(thread);
-    QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+    // Qt hands the call over through its event queue and waits on a semaphore, both unseen by
+    // the thread sanitizer; this flag (read before the call touches anything) shows it that
+    // the work and the caller take turns. Not reentrant: the work must not call runIn().
+    static std::atomic<int> turns{0};
+    static const std::function<void()> *current = nullptr;
+    current = &work;
+    turns.fetch_add(1, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        &context,
+        [] {
+            turns.fetch_add(1, std::memory_order_acq_rel);
+            (*current)();
+            turns.fetch_add(1, std::memory_order_release);
+        },
+        Qt::BlockingQueuedConnection);
+    turns.fetch_add(1, std::memory_order_acquire);
 }
 
 } // namespace
@@ -125,8 +140,18 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(owner.events, QStringList{"added"});
         QCOMPARE(owner.threads.first(), QThread::currentThread());
-        QTRY_COMPARE(workerParent->events, QStringList{"removed"}); // delivered by the worker's loop
-        QCOMPARE(workerParent->threads.first(), &worker);
+        // Delivered by the worker's loop, which writes the lists: read them there.
+        QStringList workerEvents;
+        QThread *deliveredIn = nullptr;
+        const auto readWorkerParent = [&] {
+            runIn(&worker, [&] {
+                workerEvents = workerParent->events;
+                deliveredIn = workerParent->threads.value(0);
+            });
+            return workerEvents;
+        };
+        QTRY_COMPARE(readWorkerParent(), QStringList{"removed"});
+        QCOMPARE(deliveredIn, &worker);
         QVERIFY(!workerParent->children().contains(result));
         deleteObjectSafely(workerParent);
         worker.quit();
