@@ -56,8 +56,10 @@ TestMetadataService::Reply imageSearchReply(const TestMetadataService &service, 
 
 QByteArray brokenImageBytes()
 {
-    // The signature and the header with the size stay; the pixel data is garbage.
-    return imageBytes(64, 64).left(33) + QByteArray(40, char(0x5a));
+    // Everything up to the pixel data stays, so the size reads; the pixel data is garbage.
+    const QByteArray bytes = imageBytes(64, 64);
+    const qsizetype data = bytes.indexOf("IDAT") + 4;
+    return bytes.left(data) + QByteArray(bytes.size() - data, char(0x5a));
 }
 
 DbAlbum *makeAlbum(const QList<QStringList> &media, QObject *parent)

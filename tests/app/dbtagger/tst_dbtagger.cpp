@@ -109,6 +109,7 @@ private Q_SLOTS:
     void cancelDuringSlowLookupClosesAtOnce();
     void artworkFlow();
     void artworkNothingChosenAppliesNothing();
+    void artworkCandidatesCapped();
 
 private:
     DbTaggerWizard *startWizard(int mode, LoadedFiles &files);
@@ -476,14 +477,19 @@ void TestDbTagger::artworkFlow()
     clickNext(wizard.get());
     QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
     DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
-    // The broken and the oversized image are not kept, the latter with a message (the broken
-    // one never came through the download); front and back covers get a tab each.
+    // The broken and the oversized image both came through the download and are not kept,
+    // each with a warning naming it; front and back covers get a tab each.
     QVERIFY(page->lookupResult.images.entries[3].downloaded.isEmpty());
     QVERIFY(page->lookupResult.images.entries[4].downloaded.isEmpty());
-    bool skipped = false;
-    for (const LogMessage &message : wizard->logger->messages())
-        skipped = skipped || message.code == DbTaggerImageSkippedTextId;
-    QVERIFY(skipped);
+    QStringList skipped;
+    for (const LogMessage &message : wizard->logger->messages()) {
+        if (message.code == DbTaggerImageSkippedTextId) {
+            QCOMPARE(message.level, Warning);
+            skipped.append(message.arguments.value(1).toString());
+        }
+    }
+    skipped.sort();
+    QCOMPARE(skipped, (QStringList{"broken", "huge"}));
     QCOMPARE(page->tabWidget->count(), 2);
     QCOMPARE(page->checkedFlags, (QList<bool>{true, false, true, false, false, false}));
     QVERIFY(page->downloadLabel->isVisibleTo(page));
@@ -529,6 +535,35 @@ void TestDbTagger::artworkNothingChosenAppliesNothing()
     QCOMPARE(wizard->result(), int(QDialog::Accepted));
     QCOMPARE(files.window.operationQueue()->undoStack().size(), undoSteps);
     QVERIFY(!a->combinedTag()->contains(TagItemType::Artwork));
+}
+
+// A search with more candidates than a page can offer keeps the first ones and says so.
+void TestDbTagger::artworkCandidatesCapped()
+{
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    m_service->files = {{"/front", rawReply(imageBytes(300, 300))}};
+    const int found = DbTaggerImageSelectionPage::MaximumCandidates + 2;
+    // Only the first is preferred, so the search downloads only that one.
+    QStringList candidates{"1|A|/front|1"};
+    while (candidates.size() < found)
+        candidates.append(QStringLiteral("2|A|/front|0"));
+    m_service->script(ImageSearchCall, {imageSearchReply(*m_service, candidates)});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(1, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
+    DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
+    QCOMPARE(page->lookupResult.images.entries.size(), DbTaggerImageSelectionPage::MaximumCandidates);
+    QCOMPARE(page->checkedFlags.size(), DbTaggerImageSelectionPage::MaximumCandidates);
+    QList<QVariantList> dropped;
+    for (const LogMessage &message : wizard->logger->messages()) {
+        if (message.code == DbTaggerCandidatesDroppedTextId) {
+            QCOMPARE(message.level, Info);
+            dropped.append(message.arguments);
+        }
+    }
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.first(), (QVariantList{DbTaggerImageSelectionPage::MaximumCandidates, found}));
 }
 
 QTEST_MAIN(TestDbTagger)
