@@ -340,6 +340,35 @@ private Q_SLOTS:
         QCOMPARE(change.changed().size(), 3);
     }
 
+    // A working copy that drops a value shows an empty, highlighted cell, and the old value
+    // under "show old"; a field only the removal touches gets its column.
+    void removalShown()
+    {
+        LoadedFiles loaded;
+        AudioFile *file = loaded.add(
+            QStringLiteral("r.mp3"),
+            {{TagItemType::Genre, QStringLiteral("Pop")}, {TagItemType::Composer, QStringLiteral("Bach")}});
+        AudioFileSelection cells(loaded.window.model());
+        cells.insert({file}, {Genre, Composer});
+        ModelUpdateOperation operation(cells);
+        operation.workingTag(file)->removeItems(TagItemType::Genre);
+        operation.workingTag(file)->removeItems(TagItemType::Composer);
+        TaggingPreviewWidget preview;
+        preview.setOperation(&operation);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        TaggingPreviewTableWidget *tableWidget = preview.tableWidget();
+        QVERIFY(columnOf(preview, Composer) > 0);
+        QCOMPARE(columnCells(tableWidget->table, columnOf(preview, Genre)), Cells{"*"});
+        QCOMPARE(columnCells(tableWidget->table, columnOf(preview, Composer)), Cells{"*"});
+        QTest::mouseClick(tableWidget->showOldButton, Qt::LeftButton);
+        QCOMPARE(columnCells(tableWidget->table, columnOf(preview, Genre)), Cells{"Pop*"});
+        QCOMPARE(columnCells(tableWidget->table, columnOf(preview, Composer)), Cells{"Bach*"});
+        preview.applyUpdateSet();
+        QVERIFY(operation.workingItems(file, TagItemType::Genre).isEmpty());
+        QVERIFY(operation.changedCells().contains(file, Composer));
+    }
+
     // An operation deleted by its owner while the preview shows it leaves a preview that
     // does nothing, instead of one that reads freed memory.
     void operationDeletedEarly()
@@ -449,6 +478,35 @@ private Q_SLOTS:
         // Applied twice, the choice gives the same pictures.
         preview.applyChoice();
         QCOMPARE(change.working(change.one), one);
+    }
+
+    // Replacing with a working copy that lost its second front cover shows the removal: an
+    // empty, highlighted cell, the old picture under "show old".
+    void artworkRemovalShown()
+    {
+        LoadedFiles loaded;
+        AudioFile *file = loaded.add(QStringLiteral("r.mp3"), pictures({picture(100, 8), picture(120, 8)}));
+        AudioFileSelection cells(loaded.window.model());
+        cells.insert({file}, {Artwork});
+        ModelUpdateOperation operation(cells);
+        AudioTag *working = operation.workingTag(file);
+        working->removeItems(TagItemType::Artwork);
+        working->addItem(picture(100, 8));
+        ArtworkTaggingPreviewWidget preview;
+        preview.setOperation(&operation);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QCOMPARE(preview.mergeMode(), 1);
+        TaggingPreviewTableWidget *tableWidget = preview.tableWidget();
+        const int front = ArtworkTagItem::FrontCover;
+        QCOMPARE(preview.previewColumns(), (QList<int>{front, front}));
+        QCOMPARE(columnCells(tableWidget->table, 1), Cells{"100"});
+        QCOMPARE(columnCells(tableWidget->table, 2), Cells{"*"});
+        QTest::mouseClick(tableWidget->showOldButton, Qt::LeftButton);
+        QCOMPARE(columnCells(tableWidget->table, 2), Cells{"120*"});
+        preview.applyChoice();
+        QCOMPARE(operation.workingItems(file, TagItemType::Artwork).size(), 1);
+        QVERIFY(operation.changedCells().contains(file, Artwork));
     }
 
     void artworkShowOldAndForget()
