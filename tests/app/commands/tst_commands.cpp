@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include "app/commands/autotagger.h"
@@ -42,6 +43,7 @@ const ModelDataType Title(TagItemType::Title);
 const ModelDataType Artist(TagItemType::Artist);
 const ModelDataType Album(TagItemType::Album);
 const ModelDataType FileName(FileProperty::fileName);
+const ModelDataType TrackNumber(TagItemType::TrackNumber);
 
 // Waits for the settings dialog to open, appends the identifier of its current page and
 // cancels it.
@@ -308,6 +310,31 @@ private Q_SLOTS:
         EditActions::pasteAction()->trigger();
         QVERIFY(logged(second, NoColumnTakesValuesTextId));
         QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+    }
+
+    // A tag column that refuses some of its pasted values keeps all of its old ones, while
+    // the other columns change, in one step.
+    void pasteRefusedBySomeRows()
+    {
+        // The track number takes the artist's place for this test only.
+        const auto secondColumn = [this](const QString &name) {
+            SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), name);
+            w->onSettingsChanged();
+            QCoreApplication::processEvents();
+        };
+        const auto restore = qScopeGuard([&secondColumn] { secondColumn(QStringLiteral("artist")); });
+        secondColumn(QStringLiteral("trackNumber"));
+        QCOMPARE(w->model()->dataTypes(), (QList<ModelDataType>{Title, TrackNumber, Album, FileName}));
+        QApplication::clipboard()->setText(QStringLiteral("x\tabc\ny\t5"));
+        selectBlock(0, 1, Title, TrackNumber);
+        BufferedLogger log;
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(column(Title), QStringList({"x", "y", "t2", "t3"}));
+        QCOMPARE(column(TrackNumber), QStringList({"", "", "", ""}));
+        QVERIFY(logged(log, ColumnsFailedTextId));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        EditActions::undoAction()->trigger();
+        QCOMPARE(column(Title), QStringList({"t0", "t1", "t2", "t3"}));
     }
 
     // Each command is one undo step, and undo brings back the exact values.
