@@ -113,8 +113,9 @@ bool userTextSplitsAtSlashes(const QString &key)
         || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
 }
 
-// A user link's address is ISO 8859-1; only UTF-8, which writing uses for an address beyond
-// it, is read as such. A guess could take an address with control characters for UTF-16.
+// An address in a frame without an encoding byte, or a user link's, is ISO 8859-1; only
+// UTF-8, which writing uses for an address beyond it, is read as such. A guess could take an
+// address with control characters for UTF-16.
 QString linkText(const QByteArray &bytes)
 {
     const bool utf8 = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; })
@@ -512,8 +513,9 @@ void Id3v2FrameReader::readUrlFrame(Id3v2ReadState &state, const QString &frameI
     TextCodec *codec = frameId == QLatin1String("WFED") ? encodingOf(frame) : nullptr;
     const Id3v2FrameTable::FrameRow *row =
         Id3v2FrameTable::frameToRead(Id3v2FrameTable::urlFrames(), frameId, false);
-    for (QString url : stringList(frame, codec)) {
-        url = url.trimmed();
+    while (bytesLeft(frame) > 0) {
+        const QString url =
+            (codec ? nextString(frame, codec) : linkText(frame->readTerminatedBytes())).trimmed();
         if (url.isEmpty())
             continue;
         try {

@@ -100,17 +100,8 @@ void renderUrlFrame(IoStream *out, const QString &frameId, const QStringList &ur
 {
     if (urls.isEmpty())
         return;
-    TextCodec *codec = Id3v2TagIo::latin1OrUtf8Codec(urls);
-    // Without an encoding byte the reader guesses the encoding: Latin-1 it would take for
-    // another one (FE FF reads as a UTF-16 byte order mark) is written as UTF-8.
     const bool hasEncodingByte = frameId == QLatin1String("WFED");
-    if (!hasEncodingByte && codec == Latin1TextCodec::instance()
-        && !std::all_of(urls.cbegin(), urls.cend(), [codec](const QString &url) {
-               return TextCodec::guessReadsBack(
-                   codec->encode(url, -1, -1, false, false, CodecErrorMode::Skip), url);
-           })) {
-        codec = Utf8TextCodec::instance();
-    }
+    TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec(urls) : Id3v2TagIo::linkCodec(urls);
     IoStream body(QIODevice::ReadWrite);
     body.setName(out->name());
     body.setWriteLineEnding(LineEnding::Lf);
@@ -635,8 +626,7 @@ void Id3v2FrameWriter::writeDeferred()
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(entry.first, codec, 0, -1, -1, withBom, true);
-            body->writeText(entry.second, Id3v2TagIo::latin1OrUtf8Codec({entry.second}), 0, -1, -1, false,
-                            true);
+            body->writeText(entry.second, Id3v2TagIo::linkCodec({entry.second}), 0, -1, -1, false, true);
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("WXXX"), body->data(), m_s);
         });
     }

@@ -237,6 +237,21 @@ TextCodec *Id3v2TagIo::latin1OrUtf8Codec(const QStringList &texts)
     return Latin1TextCodec::instance();
 }
 
+TextCodec *Id3v2TagIo::linkCodec(const QStringList &texts)
+{
+    TextCodec *const latin1 = Latin1TextCodec::instance();
+    TextCodec *const utf8 = Utf8TextCodec::instance();
+    if (latin1OrUtf8Codec(texts) == utf8)
+        return utf8;
+    for (const QString &text : texts) {
+        const bool high =
+            std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; });
+        if (high && utf8->canDecode(latin1->encode(text, -1, -1, false, false, CodecErrorMode::Skip)))
+            return utf8;
+    }
+    return latin1;
+}
+
 QString Id3v2TagIo::fileTypeFromCode(const QString &code)
 {
     static const struct {

@@ -139,6 +139,10 @@ public:
     static TextCodec *codecForText(const QString &text, bool *withBom, const Id3v2Settings *settings);
     // ISO 8859-1 when every text fits it, else UTF-8.
     static TextCodec *latin1OrUtf8Codec(const QStringList &texts);
+    // The codec of addresses without an encoding byte, which read as ISO 8859-1 unless they
+    // have bytes above 0x7F that make UTF-8: ISO 8859-1 when every text fits it and does not
+    // make UTF-8 so, else UTF-8.
+    static TextCodec *linkCodec(const QStringList &texts);
 
     // The genres of a TCON text: "(17)" and the like become ID3v1 names, (RX) and (CR)
     // "Remix" and "Cover".

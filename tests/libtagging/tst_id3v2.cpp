@@ -927,9 +927,9 @@ private Q_SLOTS:
         QCOMPARE(readTag(bytes)->itemText(UnknownId3v2StringTagItem::Type),
                  QStringLiteral("http://example.org"));
     }
-    // A user link's address is ISO 8859-1 whatever its bytes look like; UTF-8 is what writing
-    // uses for an address beyond ISO 8859-1.
-    void readUserLinkAddress_data()
+    // An address without an encoding byte, a user link's or a URL frame's, is ISO 8859-1
+    // whatever its bytes look like; UTF-8 is what writing uses for an address beyond ISO 8859-1.
+    void readLinkAddress_data()
     {
         QTest::addColumn<QByteArray>("address");
         QTest::addColumn<QString>("expected");
@@ -938,16 +938,22 @@ private Q_SLOTS:
             << QByteArray("http://\xfc.de") << QString::fromUtf8("http://\u00fc.de");
         QTest::newRow("UTF-8 beyond ISO 8859-1")
             << QByteArray("http://\xe4\xbe\x8b.jp") << QString::fromUtf8("http://\u4f8b.jp");
+        QTest::newRow("ISO 8859-1 whose bytes make UTF-8")
+            << QByteArray("http://\xc3\x83\xc2\xbc.de") << QString::fromUtf8("http://\u00c3\u00bc.de");
     }
-    void readUserLinkAddress()
+    void readLinkAddress()
     {
         QFETCH(QByteArray, address);
         QFETCH(QString, expected);
-        const auto tag = readTag(tagBytes(3, frame23("WXXX", QByteArray("\0site\0", 6) + address + '\0')));
+        const auto tag = readTag(tagBytes(3,
+                                          frame23("WXXX", QByteArray("\0site\0", 6) + address + '\0')
+                                              + frame23("WXYZ", address + '\0')));
         QCOMPARE(tag->itemText(UserDefinedLinkTagItem::Type), expected);
+        QCOMPARE(tag->itemText(UnknownId3v2StringTagItem::Type), expected);
         // What is read is what writing gives back.
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
         QCOMPARE(readTag(bytes)->itemText(UserDefinedLinkTagItem::Type), expected);
+        QCOMPARE(readTag(bytes)->itemText(UnknownId3v2StringTagItem::Type), expected);
     }
     void unknownFrameKeepsFlagsThroughHandler()
     {
