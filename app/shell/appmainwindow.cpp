@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -177,6 +178,10 @@ void AppMainWindow::releaseTagEditorItems()
 void AppMainWindow::createTableView()
 {
     m_tableView = new AudioFileTableView(m_operationQueue, m_model, this);
+    // The table is the window's purpose: when the window shrinks, the docks give way before
+    // it shows fewer than a handful of rows.
+    m_tableView->setMinimumHeight(m_tableView->horizontalHeader()->sizeHint().height()
+                                  + 8 * m_tableView->verticalHeader()->defaultSectionSize());
     setCentralWidget(m_tableView);
     connect(m_tableView, &AudioFileTableView::selectionChanged, this, &AppMainWindow::onSelectionUpdated,
             Qt::QueuedConnection);
