@@ -147,9 +147,7 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog)
             return false;
-        dialog->setDirectory(folder);
-        typePathIntoFileDialog(dialog, folder);
-        QMetaObject::invokeMethod(dialog, "accept");
+        answerFileDialog(dialog, folder);
         return true;
     });
     FileActions::addFolderAction()->trigger();

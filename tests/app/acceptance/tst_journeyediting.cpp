@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,23 +124,6 @@ QJsonObject mutagenTags(const QStringList &paths, QString *error)
 QString firstValue(const QJsonObject &tags, const QString &path, const char *key)
 {
     return tags.value(path).toObject().value(QLatin1String(key)).toArray().first().toString();
-}
-
-// Chooses the folder in the next folder dialog, typed whole into its name field.
-void chooseFolderInDialog(const QString &folder)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, folder] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        typePathIntoFileDialog(dialog, folder);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start();
 }
 
 // Reads the report of the next save and closes it with OK, as the user does; a progress
@@ -280,7 +262,7 @@ class TestJourneyEditing : public QObject
             music = folder;
         }
         if (items()->rowCount() == 0) {
-            chooseFolderInDialog(music);
+            answerNextFileDialog(music);
             FileActions::addSubfolderAction()->trigger();
         }
         return QTest::qWaitFor([] { return items()->rowCount() == TrackCount; }, 20000);

@@ -1,12 +1,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
@@ -18,6 +16,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "shared/support_filedialog.h"
+#include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
 // A user's road through the commands on files made by Debian's encoders: a folder added
@@ -26,33 +25,16 @@
 class TestCommandJourney : public QObject
 {
     Q_OBJECT
-    // Chooses the folder in the next folder dialog.
-    static void chooseFolderInDialog(const QString &folder)
-    {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, folder] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            dialog->setDirectory(folder);
-            typePathIntoFileDialog(dialog, folder);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer->start();
-    }
 
 private Q_SLOTS:
     void journey()
     {
         for (const char *tool : {"lame", "flac", "oggenc"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("an encoder is missing");
+                MELO_SKIP_TOOL("an encoder is missing");
         }
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("python3 is missing");
+            MELO_SKIP_TOOL("python3 is missing");
         QTemporaryDir scratch;
         const QString wav = scratch.filePath(QStringLiteral("tone.wav"));
         QVERIFY(writeToneWav(wav));
@@ -78,7 +60,7 @@ private Q_SLOTS:
         w->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
-        chooseFolderInDialog(music);
+        answerNextFileDialog(music);
         FileActions::addFolderAction()->trigger();
         QTRY_COMPARE(w->model()->audioFiles().size(), 3);
         QAbstractItemModel *items = w->model()->itemModel();
@@ -124,7 +106,7 @@ private Q_SLOTS:
                  file->filePath()});
             QVERIFY(mutagen.waitForFinished(60000));
             if (mutagen.exitCode() != 0 && mutagen.readAllStandardError().contains("No module named"))
-                QSKIP("python3-mutagen is missing");
+                MELO_SKIP_TOOL("python3-mutagen is missing");
             const QStringList parts =
                 QString::fromUtf8(mutagen.readAllStandardOutput()).split(QLatin1Char('|'));
             QCOMPARE(parts.size(), 2);
