@@ -11,6 +11,7 @@
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "shared/support_skip.h"
 
 #include <csignal>
 
@@ -663,7 +664,7 @@ private Q_SLOTS:
         QFETCH(bool, remove);
         const QString rcc = QStringLiteral("/usr/lib/qt6/libexec/rcc");
         if (!QFileInfo::exists(rcc))
-            QSKIP("Qt's resource compiler is not installed");
+            MELO_SKIP_TOOL("Qt's resource compiler is not installed");
         const QString bin = QFileInfo(QStringLiteral(MELO_TAGTOOL)).path();
         const QString dir = m_dir.filePath(QStringLiteral("incomplete-") + QTest::currentDataTag());
         QVERIFY(QDir().mkpath(dir + "/package/data"));

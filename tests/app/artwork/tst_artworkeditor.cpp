@@ -56,6 +56,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_filedialog.h"
+#include "shared/support_skip.h"
 
 namespace {
 
@@ -636,7 +637,7 @@ void TestArtworkEditor::converterChoices()
     for (const QString &format : offered)
         QVERIFY2(supportedImageWriterFormats().contains(format, Qt::CaseInsensitive), qPrintable(format));
     if (!supportedImageWriterFormats().contains(QStringLiteral("TIFF"), Qt::CaseInsensitive))
-        QSKIP("the Qt image-format plug-ins (qt6-image-formats-plugins) are not installed");
+        MELO_SKIP_TOOL("the Qt image-format plug-ins (qt6-image-formats-plugins) are not installed");
     QVERIFY(offered.contains(QStringLiteral("TIFF")));
     QVERIFY(offered.contains(QStringLiteral("WEBP")));
 
@@ -765,7 +766,7 @@ void TestArtworkEditor::failedEncodeKeepsImage()
 {
     // WebP holds at most 16383 pixels a side: a 20000 x 10 strip cannot be written in it.
     if (!supportedImageWriterFormats().contains(QStringLiteral("WEBP"), Qt::CaseInsensitive))
-        QSKIP("no WebP writer (qt6-image-formats-plugins)");
+        MELO_SKIP_TOOL("no WebP writer (qt6-image-formats-plugins)");
     const CodedImage strip(pattern(20000, 10, Qt::gray), QStringLiteral("PNG"));
     ArtworkFiles f;
     AudioFile *file = f.add(QStringLiteral("i/strip.mp3"), {new ArtworkTagItem(strip, 3, {})});

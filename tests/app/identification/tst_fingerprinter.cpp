@@ -11,6 +11,7 @@
 
 #include "libtagging/support_tools.h"
 #include "support_identification.h"
+#include "shared/support_skip.h"
 
 Q_DECLARE_METATYPE(IdFingerprintResult)
 
@@ -320,7 +321,7 @@ private Q_SLOTS:
     void realCalculator()
     {
         if (!hasTool("fpcalc") || !hasTool("flac"))
-            QSKIP("fpcalc or flac is not installed (scripts/setup installs them)");
+            MELO_SKIP_TOOL("fpcalc or flac is not installed (scripts/setup installs them)");
         QVERIFY(QFileInfo(fingerprintCalculatorPath()).isExecutable());
         const QString folder = m_dir.filePath("real");
         QVERIFY(QDir().mkpath(folder));

@@ -15,6 +15,7 @@
 
 #include "libtagging/support_tools.h"
 #include "support_identification.h"
+#include "shared/support_skip.h"
 
 namespace {
 class CodeCollector : public Logger
@@ -65,7 +66,7 @@ private Q_SLOTS:
     void viewOfAnMp3()
     {
         if (!hasTool("lame"))
-            QSKIP("lame is not installed (scripts/setup installs it)");
+            MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
         // Music has many sub-folders (a collection), Artist a few, Album none.
         const QString album = m_dir.filePath("Music/Artist/Album");
         QVERIFY(QDir().mkpath(album));
@@ -131,7 +132,7 @@ private Q_SLOTS:
     void blankValuesOfAFlac()
     {
         if (!hasTool("flac"))
-            QSKIP("flac is not installed (scripts/setup installs it)");
+            MELO_SKIP_TOOL("flac is not installed (scripts/setup installs it)");
         const QString folder = m_dir.filePath("flac");
         QVERIFY(QDir().mkpath(folder));
         const QString raw = m_dir.filePath("silence2.raw");

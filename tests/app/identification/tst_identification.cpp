@@ -22,6 +22,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/support_tools.h"
 #include "support_identification.h"
+#include "shared/support_skip.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ private Q_SLOTS:
         const QLocale english(QLocale::English, QLocale::UnitedStates);
         TextCatalogue::applyLanguage(english, english);
         if (!hasTool("ffmpeg") || !hasTool("fpcalc"))
-            QSKIP("ffmpeg and fpcalc are needed (scripts/setup installs them)");
+            MELO_SKIP_TOOL("ffmpeg and fpcalc are needed (scripts/setup installs them)");
         QVERIFY(m_dir.isValid());
         for (const FixtureFile &file : Fixture) {
             const QString path = m_dir.filePath(QString::fromUtf8(file.path));

@@ -19,6 +19,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/support_tools.h"
 #include "support_identification.h"
+#include "shared/support_skip.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ private Q_SLOTS:
     void fingerprinting()
     {
         if (!hasTool("fpcalc") || !hasTool("ffmpeg"))
-            QSKIP("fpcalc and ffmpeg are needed");
+            MELO_SKIP_TOOL("fpcalc and ffmpeg are needed");
         const QString audio = m_dir.filePath("tone.mp3");
         QVERIFY(makeAudio(audio));
         ErrorCollector log;
@@ -288,7 +289,7 @@ private Q_SLOTS:
     void cancelDuringFingerprinting()
     {
         if (!hasTool("fpcalc"))
-            QSKIP("fpcalc is needed");
+            MELO_SKIP_TOOL("fpcalc is needed");
         const QString fifo = m_dir.filePath("never.mp3"); // opening it waits for a writer for ever
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QObject owner;

@@ -16,6 +16,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/support_tools.h"
+#include "shared/support_skip.h"
 
 #include <QtTest>
 
@@ -110,7 +111,7 @@ private Q_SLOTS:
     void init()
     {
         if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
-            QSKIP("lame and flac are needed for real files");
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
         SettingsStore::reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -340,7 +341,7 @@ private Q_SLOTS:
         }
         QCOMPARE(audioPayload(target), audioPayload(m_mp3));
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("python3-mutagen is needed to read the tags back");
+            MELO_SKIP_TOOL("python3-mutagen is needed to read the tags back");
         const QStringList tags = mutagenTags(target);
         QVERIFY2(tags.contains(QStringLiteral("title=Title")), qPrintable(tags.join(',')));
         QVERIFY2(tags.contains(QStringLiteral("artist=Art")), qPrintable(tags.join(',')));
@@ -431,7 +432,7 @@ private Q_SLOTS:
         std::unique_ptr<QTemporaryDir> otherRoot;
         if (failure == QLatin1String("otherfs")) {
             if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-                QSKIP("no second file system is writable");
+                MELO_SKIP_TOOL("no second file system is writable");
             otherRoot = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/melo-library-XXXXXX"));
             QVERIFY(otherRoot->isValid());
             m_root = otherRoot->path();
@@ -462,7 +463,7 @@ private Q_SLOTS:
                 probe.remove();
                 immutable = run(QStringLiteral("chattr"), {"+i", m_root});
                 if (!immutable)
-                    QSKIP("cannot make a folder read-only for this user");
+                    MELO_SKIP_TOOL("cannot make a folder read-only for this user");
             }
         } else if (failure == QLatin1String("filesize")) {
             // A copy can only write 1 KB: every file is larger, so each copy fails part-way.

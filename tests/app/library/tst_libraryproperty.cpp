@@ -10,6 +10,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/support_tools.h"
+#include "shared/support_skip.h"
 
 #include <QtTest>
 
@@ -51,13 +52,13 @@ private Q_SLOTS:
         for (quint32 seed = 10; seed < 16; ++seed) {
             const QString mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), seed);
             if (mp3.isEmpty())
-                QSKIP("lame is needed for real files");
+                MELO_SKIP_TOOL("lame is needed for real files");
             m_pool.append(mp3);
         }
         for (quint32 seed = 20; seed < 22; ++seed) {
             const QString flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), seed);
             if (flac.isEmpty())
-                QSKIP("flac is needed for real files");
+                MELO_SKIP_TOOL("flac is needed for real files");
             m_pool.append(flac);
         }
         const QStringList artists{"Ann", "Bo"};

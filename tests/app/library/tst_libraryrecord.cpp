@@ -9,6 +9,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/model/audiofile.h"
+#include "shared/support_skip.h"
 
 #include <QtTest>
 
@@ -269,7 +270,7 @@ private Q_SLOTS:
         QObject owner;
         const QString mp3 = encodeAudio(m_dir.path(), QStringLiteral("mp3"), 1);
         if (mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         QList<AudioFile *> files;
         QList<AudioFile *> newFiles;
         for (int i = 0; i < values.size(); ++i) {

@@ -57,6 +57,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_skip.h"
 
 using Tags = QMap<int, QVariant>;
 
@@ -239,7 +240,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, move);
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         addLibrary(QStringLiteral("Main"), m_root);
         load(QStringLiteral("x/one.mp3"), track("Art", "Alb", "One"));
         load(QStringLiteral("x/two.mp3"), track("Art", "Alb", "Two"));
@@ -290,7 +291,7 @@ private Q_SLOTS:
         QFETCH(int, answer);
         QFETCH(bool, ran);
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         addLibrary(QStringLiteral("Main"), m_root);
         AudioFile *file = load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
         selectAll();
@@ -322,7 +323,7 @@ private Q_SLOTS:
     void replanOnPatternChange()
     {
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
         selectAll();
@@ -345,7 +346,7 @@ private Q_SLOTS:
     void duplicateKeep()
     {
         if (m_mp3.isEmpty() || m_flac.isEmpty())
-            QSKIP("lame and flac are needed for real files");
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
         addLibrary(QStringLiteral("Main"), m_root);
         AudioFile *mp3 = load(QStringLiteral("a/Song.mp3"), track("Art", QString(), "Song"));
         AudioFile *flac = load(QStringLiteral("b/Song.flac"), track("Art", QString(), "Song"), m_flac);
@@ -389,7 +390,7 @@ private Q_SLOTS:
     void selectionAndCancel()
     {
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         addLibrary(QStringLiteral("A"), m_root);
         MusicLibrary *b = addLibrary(QStringLiteral("B"), m_dir->filePath(QStringLiteral("lib2")));
         load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
@@ -423,7 +424,7 @@ private Q_SLOTS:
     void cancelPlanningCloses()
     {
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         addLibrary(QStringLiteral("A"), m_root);
         for (int i = 0; i < 30; ++i)
             load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
@@ -447,7 +448,7 @@ private Q_SLOTS:
     void cancelRun()
     {
         if (m_mp3.isEmpty())
-            QSKIP("lame is needed for real files");
+            MELO_SKIP_TOOL("lame is needed for real files");
         addLibrary(QStringLiteral("A"), m_root);
         for (int i = 0; i < 6; ++i)
             load(QStringLiteral("x/%1.mp3").arg(i), track("Art", QString(), QString::number(i)));
@@ -735,7 +736,7 @@ private Q_SLOTS:
         if (otherFileSystem) {
             other = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/melo-XXXXXX"));
             if (!other->isValid() || deviceOf(other->path()) == deviceOf(m_root))
-                QSKIP("no second file system (a writable tmpfs at /dev/shm) without root");
+                MELO_SKIP_TOOL("no second file system (a writable tmpfs at /dev/shm) without root");
             newRoot = other->filePath(QStringLiteral("moved"));
         }
         QStringList expected;

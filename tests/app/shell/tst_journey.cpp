@@ -15,6 +15,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "shared/support_tools.h"
+#include "shared/support_skip.h"
 
 // A user's road through the program on real files made by Debian's encoders: empty
 // configuration folders, a folder with sub-folders dropped on the table, a title edited in
@@ -27,10 +28,10 @@ private Q_SLOTS:
     {
         for (const char *tool : {"lame", "flac", "oggenc"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP("an encoder is missing");
+                MELO_SKIP_TOOL("an encoder is missing");
         }
         if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
-            QSKIP("python3 is missing");
+            MELO_SKIP_TOOL("python3 is missing");
         QTemporaryDir music;
         const QString wav = music.filePath(QStringLiteral("tone.wav"));
         QVERIFY(writeToneWav(wav));
@@ -100,7 +101,7 @@ private Q_SLOTS:
                        first->filePath()});
         QVERIFY(mutagen.waitForFinished(60000));
         if (mutagen.exitCode() != 0 && mutagen.readAllStandardError().contains("No module named"))
-            QSKIP("python3-mutagen is missing");
+            MELO_SKIP_TOOL("python3-mutagen is missing");
         QCOMPARE(QString::fromUtf8(mutagen.readAllStandardOutput()), QStringLiteral("Erste Straße"));
     }
 };

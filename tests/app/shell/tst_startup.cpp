@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "shared/support_skip.h"
 
 // The start-up runs in a child: this test's own executable with "--child", which makes the
 // real application object and entry point and plays the user: it prints and closes every
@@ -357,7 +358,7 @@ private Q_SLOTS:
     {
         const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/melotaxonic");
         if (!QFile::exists(program))
-            QSKIP("the program is not built");
+            MELO_SKIP_TOOL("the program is not built");
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
