@@ -67,6 +67,26 @@ QString alphanumericKey(QStringView text)
     return std::move(key).toLower();
 }
 
+QString withoutLoneSurrogates(QString text)
+{
+    const QChar *const units = text.constData();
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    // Most texts hold no surrogate at all and come back without a copy.
+    while (i < size && !units[i].isSurrogate())
+        ++i;
+    for (; i < size; ++i) {
+        if (!text.at(i).isSurrogate())
+            continue;
+        if (text.at(i).isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 QString toCamelCase(QStringView text)
 {
     QString result;

@@ -19,6 +19,10 @@ QString alphanumericKey(QStringView text);
 // capitalising the next kept character ("Hello world" -> "helloWorld").
 QString toCamelCase(QStringView text);
 
+// The text with every surrogate unit that is not half of a pair replaced by U+FFFD. Such a
+// unit comes from bytes that encode a surrogate on its own; UTF-16 cannot hold it.
+QString withoutLoneSurrogates(QString text);
+
 // "0x" and the address in lower-case hexadecimal, at least 8 digits.
 QString pointerToString(const void *pointer);
 

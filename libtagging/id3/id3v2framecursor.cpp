@@ -5,6 +5,7 @@
 #include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/latin1textcodec.h"
+#include "libcore/text/stringutils.h"
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf16betextcodec.h"
 #include "libcore/text/utf16textcodec.h"
@@ -135,7 +136,9 @@ QString Id3v2FrameCursor::readString(TextCodec *codec)
     const QByteArray bytes = QByteArray::fromRawData(start, length);
     if (!codec)
         codec = TextCodec::detect(bytes);
-    return convertLineEndings(codec->decodeOrNull(bytes), LineEnding::Lf);
+    // UTF-8 bytes may encode a lone surrogate; kept, it would be lost or unreadable once the
+    // frame is written as UTF-16, so it reads as the replacement character it stands for.
+    return convertLineEndings(withoutLoneSurrogates(codec->decodeOrNull(bytes)), LineEnding::Lf);
 }
 
 QByteArray Id3v2FrameCursor::readTerminatedBytes()

@@ -955,6 +955,19 @@ private Q_SLOTS:
         QCOMPARE(readTag(bytes)->itemText(UserDefinedLinkTagItem::Type), expected);
         QCOMPARE(readTag(bytes)->itemText(UnknownId3v2StringTagItem::Type), expected);
     }
+    void utf8SurrogatesReadAsUtf16Holds()
+    {
+        // UTF-8 bytes that encode surrogates one by one: a pair is the character it makes,
+        // a lone one the replacement character, so that the text survives 2.3's UTF-16.
+        const QByteArray value("A\xed\xb4\xb2"
+                               "B\xed\xa0\xbd\xed\xb8\x80",
+                               11);
+        const auto tag = readTag(tagBytes(3, frame23("TPE1", '\3' + value + '\0')));
+        const QString expected = QStringLiteral("A\uFFFDB") + QString::fromUcs4(U"\U0001F600");
+        QCOMPARE(tag->itemText(ArtistTagItem::Type), expected);
+        const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
+        QCOMPARE(readTag(bytes)->itemText(ArtistTagItem::Type), expected);
+    }
     void unknownFrameKeepsFlagsThroughHandler()
     {
         // Status flags and a group byte of a frame no handler knows are written back as read.
