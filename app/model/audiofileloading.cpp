@@ -151,8 +151,13 @@ std::optional<QStringList> searchFolders(const QStringList &folders, bool includ
 // The saved files' cells stop showing as modified.
 void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files)
 {
-    if (!files.isEmpty() && window && window->modifiedSelectionTracker())
+    if (files.isEmpty() || !window)
+        return;
+    if (window->modifiedSelectionTracker())
         window->modifiedSelectionTracker()->markSaved(files);
+    // A written file has a new size and date, which the table shows.
+    if (IAudioFileModel *model = window->model())
+        model->modelData()->audioFilesWritten(files);
 }
 } // namespace
 

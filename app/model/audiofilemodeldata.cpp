@@ -250,6 +250,15 @@ void AudioFileModelData::removeAudioFiles(const QList<AudioFile *> &files)
     updatePathFromDisplayedFiles();
 }
 
+void AudioFileModelData::audioFilesWritten(const QList<AudioFile *> &files)
+{
+    if (files.isEmpty())
+        return;
+    for (AudioFile *file : files)
+        dropCachedCells(file);
+    Q_EMIT dataChanged();
+}
+
 void AudioFileModelData::releaseUnusedAudioFiles(const OperationQueue *queue)
 {
     releaseUnusedAudioFiles(queue ? queue->referencedAudioFiles() : QSet<AudioFile *>());

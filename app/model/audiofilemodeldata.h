@@ -72,6 +72,9 @@ public:
     void exchangeTags(const QList<AudioFile *> &files, QList<AudioTag *> &tags,
                       const QList<ModelDataType> &dataTypes);
     void removeAudioFiles(const QList<AudioFile *> &files);
+    // The files were written to disk: their cells (sizes, dates, what writing made of their
+    // tags) are computed again.
+    void audioFilesWritten(const QList<AudioFile *> &files);
     // Deletes the owned files that are neither loaded nor referenced.
     void releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles);
     // The same with the files that an undoable or redoable operation of the queue refers to.

@@ -303,13 +303,27 @@ void TestFileLoading::saveAudioFiles_outcomes()
     TestMainWindow window;
     QObject owner;
     QList<AudioFile *> list;
+    // Titles longer than any padding, so that each file grows.
+    const auto title = [](int i) { return QStringLiteral("title %1 ").arg(i) + QString(5000, u'x'); };
     for (int i = 0; i < count; ++i) {
         list.append(new AudioFile(files.copyFixture(QStringLiteral("f%1.mp3").arg(i)), &owner));
-        setTitle(list.last(), QStringLiteral("title %1").arg(i));
+        setTitle(list.last(), title(i));
     }
-    QVERIFY(saveAudioFiles(list, showLogOnSuccess));
+    // The table has shown each file's size before: after the save it shows the new one.
+    window.store()->addAudioFiles(list);
+    const ModelDataType size(ModelDataType::CategoryFileProperty, FileProperty::fileSize);
+    const auto shownSize = [&](int i) {
+        return window.store()->data(list.at(i), size, RawValueRole).toLongLong();
+    };
+    const auto diskSize = [&](int i) { return QFileInfo(list.at(i)->filePath()).size(); };
     for (int i = 0; i < count; ++i)
-        QCOMPARE(titleOnDisk(list.at(i)->filePath()), QStringLiteral("title %1").arg(i));
+        QCOMPARE(shownSize(i), diskSize(i));
+    QVERIFY(saveAudioFiles(list, showLogOnSuccess));
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(titleOnDisk(list.at(i)->filePath()), title(i));
+        QVERIFY(diskSize(i) > 5000);
+        QCOMPARE(shownSize(i), diskSize(i));
+    }
     QCOMPARE(shownWith(window, FilesSavedTextId).isEmpty(), count == 0 || !showLogOnSuccess);
 }
 
