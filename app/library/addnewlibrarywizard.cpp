@@ -10,6 +10,7 @@
 #include "app/shell/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -85,11 +86,17 @@ FsMusicLibrary *AddNewLibraryWizard::createLibrary(QWidget *parent)
         return nullptr;
     FsMusicLibrary *library = wizard.library;
     library->store();
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (!window)
+        return library;
+    BufferedLogger logger;
     try {
-        if (IAppMainWindow *window = IAppMainWindow::instance())
-            SettingsStore::saveFile(window->settingsFilePath());
+        SettingsStore::saveFile(window->settingsFilePath());
     } catch (const Exception &) {
-        // The library is registered; the next successful save writes it.
+        // The library is registered and is written with the next save of the settings; the
+        // user learns that it is not on disk yet.
+        Logger::error(NewLibraryNotSavedTextId);
+        window->showLogMessages(&logger);
     }
     return library;
 }

@@ -537,6 +537,39 @@ private Q_SLOTS:
         QCOMPARE(m_window->questions.size(), 2);
     }
 
+    // A settings file that cannot be written keeps the new library and says so.
+    void newLibraryUnsavedReported()
+    {
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m_window->setSettingsFilePath(blocker + QStringLiteral("/settings.xml"));
+        bool answered = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *wizard = qobject_cast<AddNewLibraryWizard *>(QApplication::activeModalWidget());
+            QVERIFY(wizard);
+            next(*wizard);
+            wizard->generalPage->nameEdit->setText(QStringLiteral("Mine"));
+            wizard->generalPage->rootPathEdit->setText(m_root);
+            next(*wizard);
+            next(*wizard);
+            QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->finishPage));
+            wizard->accept();
+            answered = true;
+        });
+        FsMusicLibrary *library = AddNewLibraryWizard::createLibrary(nullptr);
+        QVERIFY(answered);
+        QVERIFY(library);
+        QCOMPARE(MusicLibrary::libraries().size(), 1);
+        QVERIFY(std::any_of(m_window->shownMessages.cbegin(), m_window->shownMessages.cend(),
+                            [](const QList<LogMessage> &messages) {
+                                return std::any_of(
+                                    messages.cbegin(), messages.cend(),
+                                    [](const LogMessage &m) { return m.code == NewLibraryNotSavedTextId; });
+                            }));
+    }
+
     // The list editor: buttons follow the current library; the default toggles twice back
     // to none; removing the default leaves none; each command saves the settings file.
     void listEditor()
