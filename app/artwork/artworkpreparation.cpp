@@ -1,5 +1,8 @@
 #include "app/artwork/artworkpreparation.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/webservice/dbalbumimage.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
@@ -37,7 +40,47 @@ QList<int> artworkDownloadTypes()
 
 CodedImage prepareArtworkImage(const CodedImage &image)
 {
-    return image;
+    QImage pixels = image.image();
+    if (pixels.isNull() || pixels.width() == 0 || pixels.height() == 0)
+        return CodedImage();
+    bool changed = false;
+
+    // A nearly square picture (sides within 5 % of the longer one) is made exactly square;
+    // a clearly oblong one, a booklet spread say, stays as it is.
+    const int width = pixels.width();
+    const int height = pixels.height();
+    if (width != height && SettingsStore::boolValue(QStringLiteral("artwork/size/forceSquare"))) {
+        const int longer = std::max(width, height);
+        const int difference = std::abs(width - height);
+        if (difference <= longer * 5 / 100) {
+            if (SettingsStore::boolValue(QStringLiteral("artwork/size/distort"))) {
+                pixels = pixels.scaled(longer, longer, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            } else if (width < height) {
+                pixels = pixels.copy(0, difference / 2, width, width);
+            } else {
+                pixels = pixels.copy(difference / 2, 0, height, height);
+            }
+            changed = true;
+        }
+    }
+
+    const QSize preferred = artworkPreferredSize();
+    if (preferred.isValid() && SettingsStore::boolValue(QStringLiteral("artwork/size/forcePreferredSize"))
+        && (pixels.width() > preferred.width() || pixels.height() > preferred.height())) {
+        pixels = pixels.scaled(preferred, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        changed = true;
+    }
+
+    QString format = SettingsStore::value(QStringLiteral("artwork/format/forcedFormat")).trimmed();
+    if (format.isEmpty())
+        format = image.format;
+    int quality = SettingsStore::value(QStringLiteral("artwork/format/forcedQuality")).trimmed().toInt();
+    if (quality == -1)
+        quality = image.quality;
+    // An image that needs nothing keeps its bytes: re-encoding would only lose quality.
+    if (!changed && format == image.format && quality == image.quality)
+        return image;
+    return CodedImage(pixels, format, quality);
 }
 
 QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &images, int type,

@@ -18,8 +18,10 @@ QStringList artworkDownloadProviders();
 // that is not a number reads as 0.
 QList<int> artworkDownloadTypes();
 
-// The image adjusted to the artwork settings (square, size, format, quality) for storing in
-// a tag. Until the artwork tools adjust anything, the image comes back as it is.
+// The image adjusted to the artwork settings for storing in a tag: a nearly square image made
+// square (cropped or stretched), a larger one shrunk into the preferred size, and the forced
+// format and quality. An image no setting changes comes back with its own bytes; one that
+// cannot be decoded comes back empty.
 CodedImage prepareArtworkImage(const CodedImage &image);
 
 // Downloads the lookup images of one type (of one provider, unless the provider is empty) and
