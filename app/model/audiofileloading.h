@@ -27,7 +27,8 @@ enum AudioFileLoadingTextId : quint32 {
     FilesNotSavedTextId = 0x1D681F1Fu,   // [failed, total]
     SavedWithErrorsTextId = 0x26968E5Eu, // [total]
     FilesSavedTextId = 0xD136E266u,      // [files saved]
-    // The commands' texts until the commands exist.
+    // The names of the commands the messages point to; the model sits below the commands
+    // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,
     AddSubfolderActionTextId = 0x6B3D09F4u,
     SameFileTwiceTextId = 0x4C7E2A93u, // [native path, native path saved]
