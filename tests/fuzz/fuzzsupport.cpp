@@ -398,6 +398,21 @@ bool isRefusedStructure(const Exception &e)
     }
 }
 
+// Whether the loose tags at an end of the stream lie out of their order, so that writing
+// stacks them anew. Stacked anew, bytes of one tag can pass for another's mark: the check
+// after writing then refuses the write, which is the safe outcome for such a file.
+bool stackIsReordered(const QByteArray &bytes)
+{
+    IoStream stream(bytes, QIODevice::ReadWrite);
+    try {
+        FreeStreamTagManager manager(&stream);
+        manager.relayout();
+    } catch (const Exception &) {
+        return false;
+    }
+    return stream.data() != bytes;
+}
+
 void failRefusal(const char *what, const Exception &e, const AudioTag *tag)
 {
     std::fprintf(stderr, "exception %08x: %s\n", e.code, qPrintable(e.message()));
@@ -549,7 +564,9 @@ void streamIo(IAudioStreamIo *io, const QByteArray &bytes, ICodecIo *codec)
         try {
             io->writeTags(&copy, tag, {type}, &settings);
         } catch (const Exception &e) {
-            if (!isRefusal(e) && !isRefusedStructure(e))
+            const bool reorderedStackRefused =
+                e.code == FreeStreamIo::WrittenTagsDoNotReadBack && stackIsReordered(bytes);
+            if (!isRefusal(e) && !isRefusedStructure(e) && !reorderedStackRefused)
                 failRefusal("stream", e, tag);
             else if (copy.data() != bytes)
                 fail("stream", "a refused write changed the file", tag, nullptr);
