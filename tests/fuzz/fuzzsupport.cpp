@@ -398,14 +398,22 @@ bool isRefusedStructure(const Exception &e)
     }
 }
 
-// Whether the loose tags at an end of the stream lie out of their order, so that writing
-// stacks them anew. Stacked anew, bytes of one tag can pass for another's mark: the check
-// after writing then refuses the write, which is the safe outcome for such a file.
-bool stackIsReordered(const QByteArray &bytes)
+// Whether the tags of the stream may read differently once the write has moved or rewritten
+// them: the loose tags at an end lie out of their order and are stacked anew, or the audio
+// between them holds a tag's mark, whose reading depends on the bytes beside it ("TAG" after
+// "APE", say). Bytes of one tag can then pass for another's mark, and the check after writing
+// refuses the write, which is the safe outcome for such a file.
+bool tagsMayReadDifferently(const QByteArray &bytes)
 {
     IoStream stream(bytes, QIODevice::ReadWrite);
     try {
         FreeStreamTagManager manager(&stream);
+        const auto [start, end] = manager.audioRange();
+        const QByteArray audio = bytes.mid(start, end - start);
+        for (const char *mark : {"TAG", "APETAGEX", "LYRICSEND", "LYRICS200", "ID3", "3DI"}) {
+            if (audio.contains(mark))
+                return true;
+        }
         manager.relayout();
     } catch (const Exception &) {
         return false;
@@ -564,9 +572,9 @@ void streamIo(IAudioStreamIo *io, const QByteArray &bytes, ICodecIo *codec)
         try {
             io->writeTags(&copy, tag, {type}, &settings);
         } catch (const Exception &e) {
-            const bool reorderedStackRefused =
-                e.code == FreeStreamIo::WrittenTagsDoNotReadBack && stackIsReordered(bytes);
-            if (!isRefusal(e) && !isRefusedStructure(e) && !reorderedStackRefused)
+            const bool ambiguousStackRefused =
+                e.code == FreeStreamIo::WrittenTagsDoNotReadBack && tagsMayReadDifferently(bytes);
+            if (!isRefusal(e) && !isRefusedStructure(e) && !ambiguousStackRefused)
                 failRefusal("stream", e, tag);
             else if (copy.data() != bytes)
                 fail("stream", "a refused write changed the file", tag, nullptr);
