@@ -554,8 +554,9 @@ void ApeTagIo::renderTextItem(QList<QByteArray> &items, const QString &key, cons
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i > 0)
             value += '\0';
-        // Values keep one line end form whatever the platform.
-        value += convertLineEndings(texts[i], LineEnding::CrLf).toUtf8();
+        // Values keep one line end form whatever the platform. Our encoder, unlike Qt's,
+        // writes a lone surrogate read from the tag back as the bytes it came from.
+        value += Utf8TextCodec::instance()->encodeOrEmpty(convertLineEndings(texts[i], LineEnding::CrLf));
     }
     renderItem(items, key, value, link ? Link : Text);
 }

@@ -298,7 +298,8 @@ void Lyrics3TagIo::writeField(IoStream *out, const QString &id, const QString &t
     const QString crlf = convertLineEndings(text, LineEnding::CrLf);
     // The field has no encoding mark and the reader guesses it: ISO 8859-1 only where the
     // guess reads it back (many line breaks can make such bytes look like UTF-16).
-    QByteArray bytes = crlf.toUtf8();
+    // Our encoder, unlike Qt's, writes a lone surrogate read from the tag back as its bytes.
+    QByteArray bytes = Utf8TextCodec::instance()->encodeOrEmpty(crlf);
     if (Latin1TextCodec::instance()->canEncode(crlf)) {
         const QByteArray latin1 = crlf.toLatin1();
         if (TextCodec::guessReadsBack(latin1, crlf))

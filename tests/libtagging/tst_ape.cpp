@@ -353,6 +353,9 @@ private Q_SLOTS:
         AudioTag tag;
         tag.addItem(new TitleTagItem(QStringLiteral("Tëst title")));
         tag.addItem(new ArtistTagItem("Ann"));
+        // A lone surrogate, as bytes that encode one alone read: written back as those bytes.
+        const QString lone = QStringLiteral("Al") + QChar(0xDEFF) + QStringLiteral("bum");
+        tag.addItem(new AlbumTagItem(lone));
         tag.addItem(new CommentTagItem("line one\nline two", QString()));
         tag.addItem(new TrackNumberTagItem(3));
         tag.addItem(new DiscNumberTagItem(1));
@@ -381,6 +384,7 @@ private Q_SLOTS:
         QCOMPARE(back->itemText(TagItemType::Title), QStringLiteral("Tëst title"));
         // Written under "Artist" and "Artists", read as one artist.
         QCOMPARE(texts(back, TagItemType::Artist), QStringList({"Ann"}));
+        QCOMPARE(back->itemText(TagItemType::Album), lone);
         QCOMPARE(back->itemText(TagItemType::Comment), QStringLiteral("line one\nline two"));
         QCOMPARE(back->itemValue(TagItemType::TrackNumber).toInt(), 3);
         QVERIFY(!back->contains(TagItemType::TrackCount));

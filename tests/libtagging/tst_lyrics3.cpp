@@ -209,6 +209,23 @@ private Q_SLOTS:
         QCOMPARE(back->itemText(TagItemType::Comment), text);
     }
 
+    // Bytes that encode a lone surrogate read as that unit, and are written back as they were.
+    void loneSurrogateKept()
+    {
+        const QString text = QStringLiteral("ir{t") + QChar(0xDEFF) + QStringLiteral("ne");
+        AudioTag tag;
+        tag.addItem(new CommentTagItem(text, QString()));
+        IoStream out(QIODevice::ReadWrite);
+        Lyrics3TagIo::instance()->render(&out, &tag, nullptr);
+        QVERIFY(out.data().contains("ir{t\xed\xbb\xbfne"));
+
+        IoStream in(out.data(), QIODevice::ReadOnly);
+        QObject parent;
+        AudioTag *back = readBack(in, &parent);
+        QVERIFY(back);
+        QCOMPARE(back->itemText(TagItemType::Comment), text);
+    }
+
     // Version 1 lyrics are ISO 8859-1 whatever their bytes look like; read with a guessed
     // encoding, bytes not valid in it came back as a replacement character.
     void version1Latin1_data()
