@@ -8,6 +8,7 @@
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/latin1textcodec.h"
 #include "libcore/text/stringutils.h"
+#include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/model/artworktagitem.h"
@@ -556,7 +557,13 @@ void ApeTagIo::renderTextItem(QList<QByteArray> &items, const QString &key, cons
             value += '\0';
         // Values keep one line end form whatever the platform. Our encoder, unlike Qt's,
         // writes a lone surrogate read from the tag back as the bytes it came from.
-        value += Utf8TextCodec::instance()->encodeOrEmpty(convertLineEndings(texts[i], LineEnding::CrLf));
+        const QString text = convertLineEndings(texts[i], LineEnding::CrLf);
+        QByteArray bytes = Utf8TextCodec::instance()->encodeOrEmpty(text);
+        // The reader guesses each value's encoding, and a short value with control characters
+        // can pass for UTF-16; a byte order mark settles it, as it did where such a value was read.
+        if (!TextCodec::guessReadsBack(bytes, text))
+            bytes.prepend("\xEF\xBB\xBF");
+        value += bytes;
     }
     renderItem(items, key, value, link ? Link : Text);
 }

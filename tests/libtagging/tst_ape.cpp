@@ -356,6 +356,9 @@ private Q_SLOTS:
         // A lone surrogate, as bytes that encode one alone read: written back as those bytes.
         const QString lone = QStringLiteral("Al") + QChar(0xDEFF) + QStringLiteral("bum");
         tag.addItem(new AlbumTagItem(lone));
+        // Bytes of a short text with a control character could pass for UTF-16.
+        const QString control = QStringLiteral("3\u0002");
+        tag.addItem(new ComposerTagItem(control));
         tag.addItem(new CommentTagItem("line one\nline two", QString()));
         tag.addItem(new TrackNumberTagItem(3));
         tag.addItem(new DiscNumberTagItem(1));
@@ -385,6 +388,7 @@ private Q_SLOTS:
         // Written under "Artist" and "Artists", read as one artist.
         QCOMPARE(texts(back, TagItemType::Artist), QStringList({"Ann"}));
         QCOMPARE(back->itemText(TagItemType::Album), lone);
+        QCOMPARE(back->itemText(TagItemType::Composer), control);
         QCOMPARE(back->itemText(TagItemType::Comment), QStringLiteral("line one\nline two"));
         QCOMPARE(back->itemValue(TagItemType::TrackNumber).toInt(), 3);
         QVERIFY(!back->contains(TagItemType::TrackCount));
