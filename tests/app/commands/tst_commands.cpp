@@ -690,12 +690,14 @@ private Q_SLOTS:
         QStringList opened;
         QTimer watcher;
         watcher.setInterval(20);
-        QPointer<QDialog> last;
-        connect(&watcher, &QTimer::timeout, this, [&opened, &last, refuse] {
+        // A dialog counts once: the wizard is the active modal widget again for a moment when
+        // the question above it closes, before it closes too.
+        QList<QPointer<QDialog>> seen;
+        connect(&watcher, &QTimer::timeout, this, [&opened, &seen, refuse] {
             auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!modal || modal == last)
+            if (!modal || seen.contains(modal))
                 return;
-            last = modal;
+            seen.append(modal);
             opened.append(QString::fromLatin1(modal->metaObject()->className()));
             if (auto *box = qobject_cast<QMessageBox *>(modal))
                 QMetaObject::invokeMethod(box->button(refuse ? QMessageBox::No : QMessageBox::Yes),
