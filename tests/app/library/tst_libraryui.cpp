@@ -404,9 +404,9 @@ private Q_SLOTS:
         QCOMPARE(MusicLibrary::defaultLibrary(), b);
         QVERIFY(QFile::exists(m_window->settingsFilePath()));
         QCOMPARE(wizard.library, b);
-        // Cancel during planning (the thread may already be done: then go on from the preview).
-        if (wizard.currentPage() == wizard.progressPage) {
-            wizard.reject();
+        // Cancel during planning, as the Cancel button does (the thread may be done already,
+        // even between two lines here: then cancelling does nothing and the preview follows).
+        if (wizard.currentPage() == wizard.progressPage && wizard.progressPage->cancel()) {
             QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.selectionPage));
             next(wizard);
         }
