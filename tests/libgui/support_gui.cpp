@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -18,21 +17,6 @@ void initGuiTestPackages()
     registerResourceFiles({QStringLiteral("libcore.rcc")});
     registerGuiPackage();
     done = true;
-}
-
-void whenModalShown(const std::function<void(QWidget *)> &action)
-{
-    auto *timer = new QTimer();
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(modal);
-    });
-    timer->start();
 }
 
 void turnWheel(QWidget *widget, int delta)

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "shared/support_modal.h"
+
 // Answers an open file dialog with a path typed whole into its name field, as a user may.
 // Selecting the path instead resolves its name against whatever folder the dialog's file
 // system model has reached when the test gets there, which differs from run to run.
@@ -26,15 +28,11 @@ inline void answerFileDialog(QFileDialog *dialog, const QString &path)
 // Answers the next file dialog that opens with the path.
 inline void answerNextFileDialog(const QString &path)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    onNextModal([path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
         if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+            return false;
         answerFileDialog(dialog, path);
+        return true;
     });
-    timer->start();
 }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -13,7 +12,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "app/commands/fileactions.h"
 #include "app/model/iaudiofilemodel.h"
@@ -157,30 +155,6 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
     // and the shortcuts act only in the active window.
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
-}
-
-void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs,
-                 const std::function<void()> &noneCame)
-{
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs, noneCame] {
-        // Stopped while the answer runs: it may open modal loops of its own.
-        timer->stop();
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && answer(modal)) {
-            timer->deleteLater();
-        } else if (clock.elapsed() > withinMs) {
-            timer->deleteLater();
-            if (noneCame)
-                noneCame();
-        } else {
-            timer->start();
-        }
-    });
-    timer->start();
 }
 
 void acceptNextLogDialog(QStringList *texts)

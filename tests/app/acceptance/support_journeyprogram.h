@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/model/modeldatatype.h"
+#include "shared/support_modal.h"
 
 class AppMainWindow;
 class Application;
@@ -47,12 +48,6 @@ bool makeJourneyFiles(const QString &folder, const QList<JourneyFile> &files);
 // Adds the folder through the add-folder command and its folder dialog, as a user does,
 // waits until the table holds `count` files and makes the window active again.
 bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int count);
-
-// Runs `answer` on the next modal widget (dialog or message box) that opens; the widget is
-// looked for every 20 ms until `answer` returns true or the time runs out, when `noneCame`
-// runs (if given).
-void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000,
-                 const std::function<void()> &noneCame = {});
 
 // Closes the next log dialog (the report of a save, a rename ...) with OK; its text is
 // appended to `texts` when given. Other modal widgets, a progress dialog for one, are left

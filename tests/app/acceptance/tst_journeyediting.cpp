@@ -32,6 +32,7 @@
 #include "app/shell/displayfilterdockwidget.h"
 #include "app/shell/multitageditordockwidget.h"
 #include "app/shell/support_shell.h"
+#include "shared/support_modal.h"
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
 #include "app/tageditors/tageditorwidget.h"
@@ -130,26 +131,22 @@ QString firstValue(const QJsonObject &tags, const QString &path, const char *key
 // dialog on the way is left to run.
 void closeNextSaveReport(QStringList *reports)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, reports] {
-        auto *dialog = qobject_cast<LogMessageDialog *>(QApplication::activeModalWidget());
+    onNextModal([reports](QWidget *modal) {
+        auto *dialog = qobject_cast<LogMessageDialog *>(modal);
         if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
+            return false;
         reports->append(dialog->textLabel->text());
         for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
             if (button->isVisible()
                 && button->text().remove(u'&') == upperCaseFirst(textForId(CommonDialogOkTextId))) {
                 QTest::mouseClick(button, Qt::LeftButton);
-                return;
+                return true;
             }
         }
         reports->append(QStringLiteral("no OK button"));
         dialog->reject();
+        return true;
     });
-    timer->start();
 }
 
 void clickCell(QTableView *view, const QModelIndex &cell, Qt::KeyboardModifiers modifiers = {})

@@ -30,6 +30,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/logdockwidget.h"
 #include "app/shell/support_shell.h"
+#include "shared/support_modal.h"
 #include "app/webservice/support_testservice.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logmessage.h"
@@ -49,19 +50,16 @@ const ModelDataType TrackNumber(TagItemType::TrackNumber);
 // cancels it.
 void readNextSettingsDialog(QStringList *pages)
 {
-    auto *timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, pages] {
-        auto *dialog = qobject_cast<SettingsDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        pages->append(dialog->currentPage() ? dialog->currentPage()->identifier : QString());
-        dialog->reject();
-    });
-    timer->start();
-    QTimer::singleShot(10000, timer, [timer] { timer->deleteLater(); });
+    onNextModal(
+        [pages](QWidget *modal) {
+            auto *dialog = qobject_cast<SettingsDialog *>(modal);
+            if (!dialog)
+                return false;
+            pages->append(dialog->currentPage() ? dialog->currentPage()->identifier : QString());
+            dialog->reject();
+            return true;
+        },
+        10000);
 }
 
 bool logged(const BufferedLogger &log, quint32 code)

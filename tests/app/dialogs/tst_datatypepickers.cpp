@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QStandardItem>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "app/dialogs/modeldatatypecombobox.h"
@@ -15,6 +14,7 @@
 #include "app/model/datatypemodel.h"
 #include "app/dialogs/support_dialogs.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_modal.h"
 
 namespace {
 
@@ -31,16 +31,13 @@ QStandardItem *itemOf(ModelDataTypeTreeView &view, const ModelDataType &type)
 // Runs action on the next modal dialog once it is up.
 void whenModal(const std::function<void(QDialog *)> &action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(dialog);
-        }
+    onNextModal([action](QWidget *modal) {
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (!dialog)
+            return false;
+        action(dialog);
+        return true;
     });
-    timer->start();
 }
 
 QStringList rows(QListWidget *list)

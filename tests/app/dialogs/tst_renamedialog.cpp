@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
@@ -19,6 +18,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_modal.h"
 
 namespace {
 
@@ -44,16 +44,13 @@ void computePreview(RenameDialog &dialog)
 // Runs action on the next message box once it is up.
 void whenMessageBox(const std::function<void(QMessageBox *)> &action)
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(box);
-        }
+    onNextModal([action](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box)
+            return false;
+        action(box);
+        return true;
     });
-    timer->start();
 }
 
 } // namespace

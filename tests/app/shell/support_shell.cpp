@@ -3,13 +3,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/model/support_model.h"
@@ -21,6 +19,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_modal.h"
 
 AppMainWindow *testMainWindow()
 {
@@ -52,37 +51,25 @@ QLineEdit *inPlaceLine(QTableView *view, const QModelIndex &cell)
 
 void answerNextModal(QMessageBox::StandardButton button, QStringList *texts, int withinMs)
 {
-    auto *timer = new QTimer(qApp);
-    QElapsedTimer clock;
-    clock.start();
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, button, texts, withinMs] {
-        QWidget *modal = QApplication::activeModalWidget();
-        // A progress dialog shown while slow work runs is not the question: rejecting it
-        // would cancel the work.
-        if (qobject_cast<ProgressDialog *>(modal))
-            modal = nullptr;
-        if (!modal) {
-            if (clock.elapsed() > withinMs) {
-                timer->stop();
-                timer->deleteLater();
+    onNextModal(
+        [button, texts](QWidget *modal) {
+            // A progress dialog shown while slow work runs is not the question: rejecting it
+            // would cancel the work.
+            if (qobject_cast<ProgressDialog *>(modal))
+                return false;
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (texts)
+                    texts->append(box->text());
+                if (QAbstractButton *b = box->button(button))
+                    b->click();
+                else
+                    box->reject();
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                if (texts)
+                    texts->append(dialog->windowTitle());
+                dialog->reject();
             }
-            return;
-        }
-        timer->stop();
-        timer->deleteLater();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            if (texts)
-                texts->append(box->text());
-            if (QAbstractButton *b = box->button(button))
-                b->click();
-            else
-                box->reject();
-        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            if (texts)
-                texts->append(dialog->windowTitle());
-            dialog->reject();
-        }
-    });
-    timer->start();
+            return true;
+        },
+        withinMs);
 }

@@ -7,6 +7,7 @@
 
 #include "app/operations/audiofileselection.h"
 #include "app/shell/headlessmainwindow.h"
+#include "shared/support_modal.h"
 
 class AudioFile;
 class OperationQueue;
@@ -34,8 +35,3 @@ void initTagEditorTests();
 
 // The texts of the file's combined items of the type; "<no tag>" when it has no combined tag.
 QStringList itemTexts(AudioFile *file, int itemType);
-
-// Runs the action once a modal dialog is up (polled by a timer); it gets the modal widget.
-#include <functional>
-class QWidget;
-void whenModalShown(const std::function<void(QWidget *)> &action);

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Runs `answer` on the active modal widget (a dialog or message box) every 20 ms until it
+// returns true or `withinMs` have passed, when `noneCame` runs (if given). The poll stops
+// while `answer` runs: it may open modal loops of its own.
+inline void onNextModal(const std::function<bool(QWidget *)> &answer, int withinMs = 20000,
+                        const std::function<void()> &noneCame = {})
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs, noneCame] {
+        timer->stop();
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && answer(modal)) {
+            timer->deleteLater();
+        } else if (clock.elapsed() > withinMs) {
+            timer->deleteLater();
+            if (noneCame)
+                noneCame();
+        } else {
+            timer->start();
+        }
+    });
+    timer->start();
+}
+
+// Runs `action` once the next modal widget is on screen.
+inline void whenModalShown(const std::function<void(QWidget *)> &action, int withinMs = 20000)
+{
+    onNextModal(
+        [action](QWidget *modal) {
+            if (!modal->isVisible())
+                return false;
+            action(modal);
+            return true;
+        },
+        withinMs);
+}
