@@ -99,6 +99,7 @@ class TestLibraryUi : public QObject
 
     QTemporaryDir m_encoded;
     QString m_mp3;
+    QString m_mp3b;
     QString m_flac;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
@@ -186,6 +187,7 @@ private Q_SLOTS:
         loadLibraryTestEnvironment();
         m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
+        m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
     }
 
     void init()
@@ -283,6 +285,41 @@ private Q_SLOTS:
         QVERIFY(!wizard.isFirstPage(wizard.finishedPage));
         wizard.accept();
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // Two untagged recordings moved into a library that deletes duplicates: both arrive under
+    // their own names, the preview warns what is done, the finished page tells what happened.
+    void untaggedPairKept()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        load(QStringLiteral("x/track01.mp3"), Tags());
+        load(QStringLiteral("y/track01.mp3"), Tags(), m_mp3b);
+        load(QStringLiteral("y/Other take.flac"), Tags(), m_flac);
+        const QByteArray first = audioPayload(m_src + QStringLiteral("/x/track01.mp3"));
+        const QByteArray second = audioPayload(m_src + QStringLiteral("/y/track01.mp3"));
+        QVERIFY(first != second);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(!wizard.previewPage->duplicatesGroupBox->isVisibleTo(wizard.previewPage));
+        const ValidationResult preview = wizard.previewPage->validate();
+        QVERIFY(
+            std::any_of(preview.messages.cbegin(), preview.messages.cend(), [](const ValidationMessage &m) {
+                return m.level == Warning && m.text.startsWith(QStringLiteral("3 files"))
+                    && m.text.contains("keeps its own");
+            }));
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Other take.flac", "track01 (2).mp3", "track01.mp3"}));
+        // Both recordings, byte for byte.
+        const QSet<QByteArray> arrived{audioPayload(m_root + QStringLiteral("/track01.mp3")),
+                                       audioPayload(m_root + QStringLiteral("/track01 (2).mp3"))};
+        QCOMPARE(arrived, (QSet<QByteArray>{first, second}));
+        QVERIFY(wizard.logger->containsCode(AllFilesAddedTextId));
+        QVERIFY(!wizard.logger->containsCode(NewFileDeletedTextId));
     }
 
     // An unsaved edit is saved before the run when the user agrees; declining leaves
