@@ -393,6 +393,43 @@ private Q_SLOTS:
         QCOMPARE(rel(plan({file})->targetPaths.value(file)), expected);
     }
 
+    // Albums and compilations whose tracks lack fields: no duplicates, distinct names.
+    void incompleteAlbums_data()
+    {
+        QTest::addColumn<bool>("compilation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("album without titles")
+            << false
+            << QStringList{"Art/Alb/01 (2).mp3", "Art/Alb/01.mp3", "Art/Alb/02.mp3", "Art/Alb/03.mp3"};
+        QTest::newRow("compilation without artists or titles")
+            << true
+            << QStringList{"Compilations/Alb/t1.mp3", "Compilations/Alb/t2.mp3", "Compilations/Alb/t3.mp3",
+                           "Compilations/Alb/t4.mp3"};
+    }
+    void incompleteAlbums()
+    {
+        QFETCH(bool, compilation);
+        QFETCH(QStringList, expected);
+        QList<AudioFile *> files;
+        const QList<int> numbers{1, 1, 2, 3};
+        for (int i = 0; i < 4; ++i) {
+            Tags tags{{TagItemType::Album, QStringLiteral("Alb")}, {TagItemType::TrackNumber, numbers.at(i)}};
+            if (compilation)
+                tags.insert(TagItemType::PartOfCompilation, true);
+            else
+                tags.insert(TagItemType::Artist, QStringLiteral("Art"));
+            files.append(source(QStringLiteral("in/t%1.mp3").arg(i + 1), tags, i % 2 ? m_mp3b : m_mp3));
+            QVERIFY(files.last());
+        }
+        const auto data = plan(files);
+        QVERIFY(data->duplicateGroups.isEmpty());
+        QStringList targets;
+        for (const QString &target : std::as_const(data->targetPaths))
+            targets.append(rel(target));
+        targets.sort();
+        QCOMPARE(targets, expected);
+    }
+
     void numberedCollisions()
     {
         for (int i = 0; i < 3; ++i)
