@@ -38,6 +38,7 @@ enum CommandsTextId : quint32 {
     PropertiesTextId = 1740985371u,
     PropertiesHelpTextId = 1595972430u,
     AddToLibraryHintTextId = 2340303541u,
+    AddToLibraryHintNotSavedTextId = 4148781535u,
     AudioFilesFilterTextId = 2081966603u,
     RemoveFilesQuestionTextId = 3388693656u,    // [selected files]
     RemoveAllFilesQuestionTextId = 1433477390u, // [loaded files]

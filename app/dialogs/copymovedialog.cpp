@@ -65,10 +65,9 @@ QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, 
     folder = withoutTrailingSlash(folder);
     if (SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")))
         folder = cleanUpPatternResult(folder, true);
-    // Values like ".." must not lead out of the root folder.
-    folder = withoutDotComponents(folder);
-    while (folder.startsWith(QLatin1Char('/')))
-        folder.remove(0, 1);
+    // Values like ".." must not lead out of the root folder, and a level that comes out
+    // empty, blank or only dots is left out.
+    folder = usablePatternFolder(folder);
     if (withRoot)
         folder = withTrailingSlash(patternEditor()->rootPath()) + folder;
     return sanitizePath(folder);

@@ -89,6 +89,8 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
 {
     if (!m_highlightedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
+    if (!m_keptPaths.isEmpty())
+        result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(NoNameWarningTextId))));
     result.messages.append(ValidationMessage(
         Info,
         upperCaseFirst(
@@ -117,7 +119,8 @@ bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &
 }
 
 void NamingDialog::finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount,
-                             quint32 doneTextId, quint32 failedTextId)
+                             quint32 doneTextId, quint32 failedTextId, qsizetype keptCount,
+                             quint32 keptTextId)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     if (window && window->operationQueue())
@@ -125,7 +128,9 @@ void NamingDialog::finishRun(Operation *operation, BufferedLogger &logger, qsize
     else
         delete operation;
 
-    if (logger.lastError().level == NoLevel)
+    if (logger.lastError().level == NoLevel && keptCount > 0)
+        Logger::logToAll(LogMessage(keptTextId, Info, {int(fileCount - keptCount), int(keptCount)}));
+    else if (logger.lastError().level == NoLevel)
         Logger::logToAll(LogMessage(doneTextId, Info, {int(fileCount)}));
     else
         Logger::logToAll(LogMessage(failedTextId, Error, {}));

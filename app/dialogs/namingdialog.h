@@ -27,6 +27,8 @@ public:
     QTimer *previewTimer() { return &m_previewTimer; }
     // The paths involved in collisions, as the last computation left them.
     const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
+    // The paths of files that keep their names because the pattern gives them none.
+    const QSet<QString> &keptPaths() const { return m_keptPaths; }
 
 protected:
     // The dialog owns the editor; the preview refreshes on its own once the subclass is built.
@@ -35,8 +37,8 @@ protected:
 
     // The pattern's levels, each trimmed and followed by levelSeparator.
     QString patternText(const QString &levelSeparator) const;
-    // Appends the collision warning and the effect note, and marks the result invalid when
-    // any message is an error.
+    // Appends the collision and kept-name warnings and the effect note, and marks the result
+    // invalid when any message is an error.
     void finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const;
     // After the targets are known: asks to save the files' edits first (false: the user
     // declined, the dialog stays), then closes the dialog and stores the pattern settings
@@ -44,12 +46,14 @@ protected:
     bool closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger, quint32 settingsFailedTextId,
                      const std::function<void()> &storeSettings);
     // Applies the run's operation through the undo queue and reports how it went.
+    // keptTextId ([changed count, kept count]) replaces doneTextId when files kept their names.
     void finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount, quint32 doneTextId,
-                   quint32 failedTextId);
+                   quint32 failedTextId, qsizetype keptCount = 0, quint32 keptTextId = 0);
 
     CombinedPatternEditorWidget *combinedEditor() const { return m_editor; }
 
     QSet<QString> m_highlightedPaths;
+    QSet<QString> m_keptPaths;
 
 protected Q_SLOTS:
     void updateGui();

@@ -29,6 +29,11 @@ QColor collisionColor()
     return QColor(254, 243, 218);
 }
 
+QColor keptNameColor()
+{
+    return QColor(250, 222, 222);
+}
+
 QList<QPair<AudioFile *, QString>> filesWithPaths(const AudioFileSelection &selection)
 {
     QList<QPair<AudioFile *, QString>> files;

@@ -18,6 +18,8 @@ namespace NamingTargets {
 
 // The colour of entries that were numbered because of a collision.
 QColor collisionColor();
+// The colour of files that keep their names because the pattern gives them none.
+QColor keptNameColor();
 
 // A copy of the main window's current selection (empty without a main window).
 AudioFileSelection currentSelection();
@@ -51,6 +53,7 @@ enum TextId : quint32 {
     NewPathsShownTextId = 1825531769u,
     SaveFirstQuestionTextId = 1885837078u, // [number of files]
     PreviewTitleTextId = 473477883u,
+    NoNameWarningTextId = 2946120513u,
 };
 
 } // namespace NamingTargets

@@ -58,6 +58,9 @@ QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpress
     QString name = evaluateToFileName(expression, file);
     if (trim)
         name = cleanUpPatternResult(name, false);
+    // A name that comes out empty, blank or only dots would hide the file: there is none.
+    if (!isUsablePatternName(name))
+        return QString();
     const QString suffix = QFileInfo(withoutTrailingSlash(path)).suffix();
     name = sanitizeFileName(name + QLatin1Char('.') + suffix);
     return withFolder ? withTrailingSlash(parentPath(path)) + name : name;
@@ -70,6 +73,7 @@ void RenameDialog::computeTargets()
     resetScriptCounters();
     m_targets.clear();
     m_highlightedPaths.clear();
+    m_keptPaths.clear();
     const QList<QPair<AudioFile *, QString>> files = filesWithPaths(currentSelection());
     m_order.clear();
     m_order.reserve(files.size());
@@ -81,6 +85,13 @@ void RenameDialog::computeTargets()
     for (const auto &[file, path] : files) {
         m_order.append(file);
         const QString wanted = targetPath(file, path, expression, true, trim);
+        if (wanted.isEmpty()) {
+            // Without a name from the pattern the file keeps its own.
+            m_targets.insert(file, path);
+            m_keptPaths.insert(path);
+            taken.insert(pathKey(path));
+            continue;
+        }
         QString candidate;
         QString key;
         int i = 1;
@@ -132,6 +143,8 @@ void RenameDialog::updatePreview()
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
         for (const QString &path : std::as_const(m_highlightedPaths))
             preview()->setPathColor(relative(path), collisionColor());
+        for (const QString &path : std::as_const(m_keptPaths))
+            preview()->setPathColor(relative(path), keptNameColor());
     }
     updateDialogGui();
 }
@@ -180,5 +193,6 @@ void RenameDialog::accept()
         operation->addMove(file, cloneAt(file, target));
     }
     operation->setDescription(textForId(RenameDescriptionTextId).arg(QString::number(m_order.size())));
-    finishRun(operation, logger, m_order.size(), RenameDoneTextId, RenameFailedTextId);
+    finishRun(operation, logger, m_order.size(), RenameDoneTextId, RenameFailedTextId, m_keptPaths.size(),
+              RenameDoneSomeKeptTextId);
 }

@@ -18,6 +18,7 @@ enum RenameDialogTextId : quint32 {
     RenameDescriptionTextId = 3595233709u, // [number of files]
     RenameDoneTextId = 927130744u,         // [number of files]
     RenameFailedTextId = 214367429u,
+    RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, kept count]
 };
 
 // Renames the selected files inside their own folders by a file-name pattern, with a

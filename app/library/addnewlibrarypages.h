@@ -17,7 +17,7 @@ enum AddNewLibraryTextId : quint32 {
     ConfigureLibraryTextId = 0xdbf00c40u,
     NewLibraryFinishTitleTextId = 0xf5138d7au,
     NewLibraryFinishTextId = 0x7b34a8ddu, // [OK button, move command, copy command]
-    NewLibraryNotSavedTextId = 0x8f4077ebu,
+    NewLibraryNotSavedTextId = 2219416272u,
 };
 
 // The welcome page of creating a library; the start-up wizard also offers to skip it.

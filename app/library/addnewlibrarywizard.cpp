@@ -85,18 +85,19 @@ FsMusicLibrary *AddNewLibraryWizard::createLibrary(QWidget *parent)
     if (wizard.exec() != QDialog::Accepted)
         return nullptr;
     FsMusicLibrary *library = wizard.library;
-    library->store();
     IAppMainWindow *window = IAppMainWindow::instance();
-    if (!window)
-        return library;
     BufferedLogger logger;
     try {
-        SettingsStore::saveFile(window->settingsFilePath());
+        library->store();
+        if (window)
+            SettingsStore::saveFile(window->settingsFilePath());
     } catch (const Exception &) {
-        // The library is registered and is written with the next save of the settings; the
-        // user learns that it is not on disk yet.
+        // The library stays registered and is written with the next save of the settings;
+        // the user learns that it is not on disk yet, and the command ends here.
         Logger::error(NewLibraryNotSavedTextId);
-        window->showLogMessages(&logger);
+        if (window)
+            window->showLogMessages(&logger);
+        return nullptr;
     }
     return library;
 }

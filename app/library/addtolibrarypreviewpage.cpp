@@ -39,14 +39,6 @@ QColor colorSetting(const QString &key, const QColor &fallback)
     return color.isValid() ? color : fallback;
 }
 
-bool lacksTags(AudioFile *file)
-{
-    AudioTag *tag = file->tags().value(0);
-    if (!tag)
-        return true;
-    return tag->itemText(TagItemType::Artist).isEmpty() || tag->itemText(TagItemType::Title).isEmpty();
-}
-
 // A small dialog holding only the list of libraries.
 class LibraryChoiceDialog : public CommonDialog
 {
@@ -190,10 +182,7 @@ void AddToLibraryPreviewPage::updateGui()
     missingTagCount = 0;
     if (MusicLibraryProcessingData *data = wizard->processingData) {
         duplicatesGroupBox->setVisible(!data->duplicateGroups.isEmpty());
-        for (AudioFile *file : std::as_const(data->files)) {
-            if (lacksTags(file))
-                ++missingTagCount;
-        }
+        missingTagCount = int(data->incompleteFiles.size());
     } else {
         duplicatesGroupBox->hide();
     }

@@ -1,8 +1,11 @@
 #include "app/library/addtolibraryworkerthread.h"
 
+#include <algorithm>
+
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/shell/iappmainwindow.h"
 #include "libcore/log/logger.h"
+#include "libcore/text/texttable.h"
 
 namespace {
 
@@ -54,11 +57,30 @@ void AddToLibraryWorkerThread::run()
         Logger::warning(AdditionCancelledTextId, {k, n});
         return;
     }
-    if (k == n)
+    LibraryAddReport report = m_library->addReport;
+    // Selected files the plan did not hold stay where they are.
+    report.kept += std::max(0, n - int(m_data->files.size()));
+    const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0;
+    if (report.failed == 0 && onlyPlaced && report.placed == n) {
         Logger::info(AllFilesAddedTextId, {n});
-    else if (k == 0)
+    } else if (n > 0 && report.failed >= n) {
         Logger::error(NoFileAddedTextId, {n});
-    else
-        Logger::warning(SomeFilesAddedTextId, {k, n});
+    } else {
+        // Each outcome that happened, so that the summary never claims more than was done.
+        QStringList others;
+        if (report.setAside > 0)
+            others.append(textForId(SetAsideSummaryTextId).arg(report.setAside));
+        if (!report.deleted.isEmpty())
+            others.append(
+                textForId(DeletedSummaryTextId)
+                    .arg(QString::number(report.deleted.size()), report.deleted.join(QStringLiteral("; "))));
+        if (report.kept > 0)
+            others.append(textForId(KeptSummaryTextId).arg(report.kept));
+        if (report.failed > 0)
+            others.append(textForId(FailedSummaryTextId).arg(report.failed));
+        const LogLevel level = report.failed == 0 ? Info : report.failed < n ? Warning : Error;
+        Logger::logToAll(
+            LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));
+    }
     progressObject()->finish();
 }

@@ -13,6 +13,11 @@ enum AddToLibraryTextId : quint32 {
     NoFileAddedTextId = 0xd15d2f87u,       // [file count]
     SomeFilesAddedTextId = 0x192afb28u,    // [added count, file count]
     AdditionCancelledTextId = 0xd51d3801u, // [added count, file count]
+    AdditionSummaryTextId = 0xdf162413u,   // [placed count, file count, the other outcomes]
+    SetAsideSummaryTextId = 0xd75489b9u,   // [count]
+    DeletedSummaryTextId = 0x0f3e87e7u,    // [count, native paths]
+    KeptSummaryTextId = 0xe70d3c5fu,       // [count]
+    FailedSummaryTextId = 0x3524d883u,     // [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the

@@ -119,6 +119,9 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
 
     QList<AudioFile *> result;
     const QList<AudioFile *> planned = data->targetPaths.keys();
+    addReport = LibraryAddReport();
+    // Files without a target stay where they are.
+    addReport.kept = int(std::max<qsizetype>(0, data->files.size() - planned.size()));
     files->setMaximum(int(planned.size()));
     for (qsizetype i = 0; i < planned.size(); ++i) {
         AudioFile *file = planned.at(i);
@@ -129,10 +132,12 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
                 handleDuplicate(file, target, options);
             } else {
                 placeFile(file, target, options, data);
+                ++addReport.placed;
             }
             result.append(file);
         } catch (const Exception &) {
             Logger::error(FileFailedTextId, {nativePath(file->filePath()), nativePath(target)});
+            ++addReport.failed;
         }
         if (files->isCanceled()) {
             // Say which files the addition did not reach: they are untouched at their source.
@@ -233,13 +238,16 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
         switch (duplicateResolutionStrategy) {
         case 1:
             transferToDuplicateFolder(path, fileName(path), true);
+            ++addReport.setAside;
             break;
         case 2:
             transferToDuplicateFolder(path, relativePath(rootPath, path), true);
+            ++addReport.setAside;
             break;
         case 3:
             Logger::info(LibraryFileDeletedTextId, {nativePath(path)});
             removePath(path);
+            addReport.deleted.append(nativePath(path));
             break;
         default:
             break;
@@ -278,10 +286,12 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
     switch (duplicateResolutionStrategy) {
     case 1:
         transferToDuplicateFolder(path, fileName(path), options.move);
+        ++addReport.setAside;
         break;
     case 2: {
         const QString used =
             transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move);
+        ++addReport.setAside;
         retagFile(used, file->combinedTag());
         break;
     }
@@ -289,9 +299,13 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
         if (options.move) {
             Logger::info(NewFileDeletedTextId, {nativePath(path)});
             removePath(path);
+            addReport.deleted.append(nativePath(path));
+        } else {
+            ++addReport.kept;
         }
         break;
     default:
+        ++addReport.kept;
         break;
     }
 }

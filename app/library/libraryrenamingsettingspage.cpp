@@ -9,7 +9,9 @@
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/musiclibrary.h"
+#include "app/tagscript/tagscript.h"
 #include "libcore/io/paths.h"
+#include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/edits/extlineedit.h"
@@ -55,6 +57,9 @@ void LibraryRenamingSettingsPage::setupGui()
     folderLayout->addSpacing(14);
     folderPatternEditor = new FolderPatternEditorWidget(false);
     folderLayout->addWidget(folderPatternEditor);
+    // A folder pattern that does not parse must keep OK disabled as well.
+    connect(folderPatternEditor, &CombinedPatternEditorWidget::patternChanged, this,
+            &CommonDialogPage::updateDialogGui);
     connect(subfolderCheckBox, &QCheckBox::clicked, this, &LibraryRenamingSettingsPage::updateGui);
     connect(subfolderEdit, &QLineEdit::textEdited, this, &LibraryRenamingSettingsPage::updateGui);
     addSection(folderWidget, upperCaseFirst(textForId(FoldersSectionTextId)),
@@ -137,6 +142,19 @@ ValidationResult LibraryRenamingSettingsPage::validate()
             add(Error, EmptyFolderTextId);
         else if (isAbsolutePath(subfolder))
             add(Error, AbsoluteSubfolderTextId);
+    }
+    if (filePatternEditor && folderPatternEditor) {
+        // A pattern that does not parse would place no file of its layout: say why now.
+        const LibraryNamingSettings settings = namingSettings();
+        for (const QString &text : {settings.filePatternText(), settings.folderPatternText()}) {
+            try {
+                QObject parent;
+                parseTagScript(text, &parent);
+            } catch (const Exception &e) {
+                result.messages.append(ValidationMessage(Error, e.message()));
+                result.valid = false;
+            }
+        }
     }
     if (library->id != -1)
         add(Info, ExistingLibraryPatternNoteTextId);

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "app/library/duplicateresolutioncondition.h"
 #include "app/tagscript/librarynamingsettings.h"
@@ -23,6 +24,17 @@ struct LibraryAddOptions {
     bool includeRelatedFiles = true;
     // Honoured only when moving.
     bool removeEmptyFolders = true;
+};
+
+// What one addition did, for its summary: new files placed, left where they were or failed;
+// files (new or already in the library) put into the duplicates folder or deleted.
+struct LibraryAddReport {
+    int placed = 0;
+    int setAside = 0;
+    // Native paths.
+    QStringList deleted;
+    int kept = 0;
+    int failed = 0;
 };
 
 // The choices of removing files from a library.
@@ -82,6 +94,8 @@ public:
     QList<DuplicateResolutionCondition *> duplicateResolutionConditions;
     int duplicateResolutionStrategy = 0;
     QString duplicateSubfolder;
+    // Filled by each addFiles.
+    LibraryAddReport addReport;
 
 private:
     void clearConditions();

@@ -12,6 +12,7 @@
 #include "app/model/audiofilegroup.h"
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/tagscript.h"
+#include "app/tagscript/tsexpression.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
@@ -119,6 +120,9 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     if (counter)
         counter->setMaximum(int(files.size()));
     targetPaths.clear();
+    incompleteFiles.clear();
+    ownNameFiles.clear();
+    m_incomplete.clear();
     if (!isAbsolutePath(library->rootPath)) {
         // A relative root would place files wherever the program happens to run.
         Logger::error(LibraryRootNotAbsoluteTextId,
@@ -130,6 +134,8 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     QObject owner;
     const QList<AudioFileGroup *> groups = AudioFileGroup::createGroups(files, &owner);
     const QString root = withTrailingSlash(library->rootPath);
+    // The targets of incomplete files are settled once every complete target is known.
+    QList<QPair<AudioFile *, QString>> incomplete;
     for (const AudioFileGroup *group : groups) {
         const LibraryNamingSettings &naming = namingSettingsOf(library, group->kind());
         QObject scripts;
@@ -147,9 +153,12 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
             const bool trim = SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators"));
             QString folder;
             QString name;
+            bool complete = false;
             try {
                 folder = evaluateToFileName(folderScript, file);
                 name = evaluateToFileName(fileScript, file);
+                complete = hasRequiredValues(folderScript, file, FileNameMode)
+                    && hasRequiredValues(fileScript, file, FileNameMode);
             } catch (const Exception &) {
                 // A result past the script's bounds: the file is not placed.
                 if (counter)
@@ -163,18 +172,55 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
                 folder = cleanUpPatternResult(folder, true);
                 name = cleanUpPatternResult(name, false);
             }
-            // The folder text comes from tags: no ".." may lead it out of the library.
-            const QString folderPath = sanitizePath(root + withoutDotComponents(folder));
-            const QString target = withTrailingSlash(folderPath) + sanitizeFileName(name) + QLatin1Char('.')
-                + suffixOf(file->filePath()).toLower();
-            targetPaths.insert(file, target);
+            // The folder text comes from tags: no ".." may lead it out of the library, and a
+            // level that comes out empty is left out.
+            const QString folderPath = sanitizePath(root + usablePatternFolder(folder));
+            const QString suffix = suffixOf(file->filePath()).toLower();
+            QString target;
+            if (isUsablePatternName(name)) {
+                target = withTrailingSlash(folderPath) + sanitizeFileName(name) + QLatin1Char('.') + suffix;
+            } else {
+                // No name of its own from the pattern: the file keeps the one it has.
+                const QString own = fileName(file->filePath());
+                const QString ownStem = removeSuffix(own);
+                target = withTrailingSlash(folderPath)
+                    + (isUsablePatternName(ownStem) ? sanitizeFileName(ownStem) + QLatin1Char('.') + suffix
+                                                    : own);
+                ownNameFiles.append(file);
+                complete = false;
+            }
+            if (complete)
+                targetPaths.insert(file, target);
+            else
+                incomplete.append({file, target});
             if (isCanceled(counter)) {
                 targetPaths.clear();
+                ownNameFiles.clear();
                 return;
             }
             if (counter)
                 counter->advance(1);
         }
+    }
+    // A target made without some of its fields says nothing about the recording: such a file
+    // takes the next free name instead of meeting another file there.
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    QSet<QString> taken;
+    for (const QString &target : std::as_const(targetPaths))
+        taken.insert(caseKey(target));
+    for (const auto &[file, wanted] : std::as_const(incomplete)) {
+        const QString source = file->filePath();
+        QString candidate = wanted;
+        for (qint64 i = 2; taken.contains(caseKey(candidate))
+             || (pathExists(candidate) && source.compare(candidate, cs) != 0);
+             ++i) {
+            candidate =
+                QStringLiteral("%1 (%2).%3").arg(removeSuffix(wanted), QString::number(i), suffixOf(wanted));
+        }
+        taken.insert(caseKey(candidate));
+        targetPaths.insert(file, candidate);
+        incompleteFiles.append(file);
+        m_incomplete.insert(file);
     }
     if (counter && counter->maximum() == 0)
         counter->finish();
@@ -264,6 +310,13 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         const QString target = targetPaths.value(file);
         if (file->filePath().compare(target, cs) == 0)
             inPlace.insert(caseKey(target));
+        if (m_incomplete.contains(file)) {
+            // Its target was not made of its own tags: it is nobody's duplicate.
+            if (planned->isCanceled())
+                return;
+            planned->advance(1);
+            continue;
+        }
         const QString base = removeSuffix(target);
         const QString key = caseKey(base);
         if (!sets.contains(key))

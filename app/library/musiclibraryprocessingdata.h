@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -47,11 +48,18 @@ public:
     QMap<QString, QString> relatedFiles;
     // Children of the plan.
     QList<DuplicateGroup *> duplicateGroups;
+    // Planned files whose target is not made of their own tags alone (a field the patterns
+    // need has no value), in planning order: they are never duplicates, and a taken target
+    // gives them the next free numbered name.
+    QList<AudioFile *> incompleteFiles;
+    // Those of them that keep their own file name because the pattern gave them none.
+    QList<AudioFile *> ownNameFiles;
 
 private:
     const DuplicateSet *setOf(AudioFile *file) const;
     void indexSets();
 
+    QSet<AudioFile *> m_incomplete;
     // Built once the groups are complete, so that lookups stay cheap for large additions.
     QHash<AudioFile *, const DuplicateSet *> m_setByFile;
 };

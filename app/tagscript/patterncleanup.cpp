@@ -1,6 +1,11 @@
 #include "app/tagscript/patterncleanup.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
+#include <QStringList>
+
+#include "libcore/io/paths.h"
 
 namespace {
 
@@ -41,4 +46,21 @@ QString cleanUpPatternResult(const QString &text, bool trimAroundSlashes)
     if (trimAroundSlashes)
         result.replace(aroundSlash, QStringLiteral("/"));
     return result;
+}
+
+bool isUsablePatternName(const QString &name)
+{
+    const QString safe = sanitizeFileName(name);
+    return std::any_of(safe.cbegin(), safe.cend(),
+                       [](QChar c) { return !c.isSpace() && c != QLatin1Char('.'); });
+}
+
+QString usablePatternFolder(const QString &folder)
+{
+    QStringList levels;
+    for (const QString &level : folder.split(QLatin1Char('/'))) {
+        if (isUsablePatternName(level))
+            levels.append(sanitizeFileName(level));
+    }
+    return levels.join(QLatin1Char('/'));
 }

@@ -1,5 +1,7 @@
 #include "app/tagscript/tagscript.h"
 
+#include <algorithm>
+
 #include "app/model/datatypevalues.h"
 #include "app/tagscript/tsconditional.h"
 #include "app/tagscript/tsfunction.h"
@@ -211,6 +213,33 @@ bool hasValuedVariable(TsExpression *expression, AudioFile *context, int mode)
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool hasVariable(TsExpression *expression)
+{
+    if (dynamic_cast<TsVariable *>(expression))
+        return true;
+    const QList<TsExpression *> children = expression->children();
+    return std::any_of(children.cbegin(), children.cend(), hasVariable);
+}
+
+} // namespace
+
+bool hasRequiredValues(TsExpression *expression, AudioFile *context, int mode)
+{
+    if (dynamic_cast<TsConditional *>(expression) || dynamic_cast<TsLiteral *>(expression))
+        return true;
+    if (auto *variable = dynamic_cast<TsVariable *>(expression))
+        return variable->evaluate(context, mode).isValid();
+    if (dynamic_cast<TsOperation *>(expression)) {
+        const QList<TsExpression *> children = expression->children();
+        return std::all_of(children.cbegin(), children.cend(), [context, mode](TsExpression *child) {
+            return hasRequiredValues(child, context, mode);
+        });
+    }
+    return !hasVariable(expression) || hasValuedVariable(expression, context, mode);
 }
 
 QString scriptDisplayText(const QVariant &value)

@@ -50,6 +50,10 @@ QString evaluateToFileName(TsExpression *expression, AudioFile *context);
 // True when a variable in the expression (functions' arguments and nested conditionals
 // included) has a valid value: the test of a conditional.
 bool hasValuedVariable(TsExpression *expression, AudioFile *context, int mode);
+// True when every field the expression needs has a value: each variable outside conditionals
+// has one, and each function that reads variables has a valued one among them. Literals and
+// conditionals (optional by design) need nothing.
+bool hasRequiredValues(TsExpression *expression, AudioFile *context, int mode);
 
 // The display text of a value, as a cell shows it in plain format.
 QString scriptDisplayText(const QVariant &value);

@@ -53,6 +53,9 @@ private Q_SLOTS:
         QTest::newRow("empty value") << "" << QStringList{"%artist%", "%title%"} << "T/a.mp3";
         QTest::newRow("slash in value") << "AC/DC" << QStringList{"%artist%"} << "ACDC/a.mp3";
         QTest::newRow("dot dot") << ".." << QStringList{"%artist%", "%title%"} << "T/a.mp3";
+        QTest::newRow("blank value") << "   " << QStringList{"%artist%", "%title%"} << "T/a.mp3";
+        QTest::newRow("dots only") << "..." << QStringList{"%artist%", "%title%"} << "T/a.mp3";
+        QTest::newRow("dots and blanks") << ". . " << QStringList{"%artist%", "%title%"} << "T/a.mp3";
         QTest::newRow("dot dot in literal") << "x" << QStringList{"'../..'", "%artist%"} << "x/a.mp3";
         QTest::newRow("refused characters") << "a:b*?" << QStringList{"%artist%"} << "ab/a.mp3";
     }
@@ -72,6 +75,21 @@ private Q_SLOTS:
         dialog.patternEditor()->setPattern(folders(pattern));
         QCOMPARE(dialog.computeTargets(false).value(file), expected);
         QCOMPARE(dialog.computeTargets(true).value(file), files.path(QStringLiteral("root/") + expected));
+    }
+
+    // Untagged files go straight below the root: no empty or hidden folder level on the way.
+    void untaggedFiles()
+    {
+        LoadedFiles files;
+        files.add(QStringLiteral("src/a.mp3"), {});
+        files.add(QStringLiteral("src/b.mp3"), {{TagItemType::Artist, QStringLiteral("..")}});
+        files.selectAll();
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(files.path(QStringLiteral("root")));
+        dialog.patternEditor()->setPattern(folders({"%artist%", "%album%"}));
+        dialog.accept();
+        QCOMPARE(files.disk(), (QStringList{"root/a.mp3", "root/b.mp3"}));
+        QCOMPARE(files.table(), (QStringList{"root/a.mp3", "root/b.mp3"}));
     }
 
     // Copying into the file's own folder numbers the copy; moving there keeps the name and is

@@ -9,6 +9,7 @@
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
+#include "app/dialogs/namingtargets.h"
 #include "app/dialogs/renamedialog.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
@@ -83,13 +84,22 @@ private Q_SLOTS:
                                             << "ab.mp3";
         QTest::newRow("dots") << ".."
                               << "%title%"
-                              << ".mp3";
+                              << "a.mp3";
+        QTest::newRow("dots only") << "..."
+                                   << "%title%"
+                                   << "a.mp3";
+        QTest::newRow("blank") << "   "
+                               << "%title%"
+                               << "a.mp3";
         QTest::newRow("refused characters") << "a:b?c*<d>|\""
                                             << "%title%"
                                             << "abcd.mp3";
         QTest::newRow("empty value") << ""
                                      << "%title%"
-                                     << ".mp3";
+                                     << "a.mp3";
+        QTest::newRow("dots and separators") << "."
+                                             << "%title% - "
+                                             << "a.mp3";
         QTest::newRow("separators trimmed") << ""
                                             << "%title% - x"
                                             << "x.mp3";
@@ -114,6 +124,43 @@ private Q_SLOTS:
         computePreview(dialog);
         QCOMPARE(dialog.targets().value(file), files.path(expected));
         QVERIFY(dialog.highlightedPaths().isEmpty());
+        // A file that gets no name from the pattern keeps its own, and the dialog says so.
+        QCOMPARE(dialog.keptPaths().contains(file->filePath()),
+                 title != QLatin1String("a") && expected == "a.mp3");
+    }
+
+    // Untagged files and a ".." title under the default pattern: they keep their names, the
+    // preview marks them, the validation says why, and the summary counts them.
+    void filesWithoutName()
+    {
+        LoadedFiles files;
+        AudioFile *untagged = files.add(QStringLiteral("one.mp3"), {});
+        files.add(QStringLiteral("two.mp3"), {});
+        files.add(QStringLiteral("three.mp3"), {{TagItemType::Title, QStringLiteral("..")}});
+        files.add(QStringLiteral("four.mp3"), {{TagItemType::Title, QStringLiteral("Song")}});
+        files.selectAll();
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%trackNumber% - %title%")));
+        computePreview(dialog);
+        QCOMPARE(dialog.targets().value(untagged), untagged->filePath());
+        QCOMPARE(dialog.keptPaths().size(), 3);
+        const QList<QTreeWidgetItem *> found =
+            dialog.preview()->findItems(QStringLiteral("one.mp3"), Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->background(0).color(), NamingTargets::keptNameColor());
+        bool warned = false;
+        for (const ValidationMessage &message : dialog.validate().messages)
+            warned = warned || (message.level == Warning && message.text.contains(QStringLiteral("no name")));
+        QVERIFY(warned);
+        QVERIFY(dialog.validate().valid);
+
+        const QByteArray before = bytesOf(untagged->filePath());
+        dialog.accept();
+        QCOMPARE(files.disk(), (QStringList{"Song.mp3", "one.mp3", "three.mp3", "two.mp3"}));
+        QCOMPARE(bytesOf(files.path(QStringLiteral("one.mp3"))), before);
+        const LogMessage summary = files.window.shownMessages.last().last();
+        QCOMPARE(summary.code, quint32(RenameDoneSomeKeptTextId));
+        QCOMPARE(summary.arguments, (QVariantList{1, 3}));
     }
 
     // Two files that want one name, and a name taken by a file that is not renamed.

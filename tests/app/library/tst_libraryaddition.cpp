@@ -296,6 +296,140 @@ private Q_SLOTS:
         QCOMPARE(after.size(), expected.size() + (move ? 0 : added - (strategy == 3 ? 1 : 0)));
     }
 
+    // Files that lack fields their library names are made of keep distinct, visible names and
+    // are never each other's duplicates, nor those of a library file, whatever the action.
+    void incompleteFiles_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("artistOnly");
+        QTest::addColumn<QStringList>("library");
+        const QStringList untagged{"Tracks/Take 2.flac", "Tracks/take1 (2).mp3", "Tracks/take1 (3).mp3",
+                                   "Tracks/take1.mp3"};
+        const QStringList artistOnly{"Tracks/Art/Art (2).mp3", "Tracks/Art/Art (3).mp3",
+                                     "Tracks/Art/Art.flac", "Tracks/Art/Art.mp3"};
+        for (int strategy = 0; strategy < 4; ++strategy) {
+            QTest::addRow("untagged, action %d, move", strategy) << strategy << true << false << untagged;
+            QTest::addRow("artist only, action %d, move", strategy) << strategy << true << true << artistOnly;
+        }
+        QTest::newRow("untagged, delete, copy") << 3 << false << false << untagged;
+    }
+    void incompleteFiles()
+    {
+        QFETCH(int, strategy);
+        QFETCH(bool, move);
+        QFETCH(bool, artistOnly);
+        QFETCH(QStringList, library);
+        m_library->duplicateResolutionStrategy = strategy;
+        m_library->nonAlbumTracksPattern.file = pattern({"%artist% - %title%"});
+        const Tags tags = artistOnly ? Tags{{TagItemType::Artist, QStringLiteral("Art")}} : Tags();
+        // Added before, with the same missing fields.
+        QVERIFY(!libraryFile(artistOnly ? "Tracks/Art/Art.mp3" : "Tracks/take1.mp3", tags, m_mp3b).isEmpty());
+        AudioFile *a = source("x/take1.mp3", tags);
+        AudioFile *b = source("y/take1.mp3", tags, m_mp3b);
+        AudioFile *c = source("y/Take 2.flac", tags, m_flac);
+        QVERIFY(a && b && c);
+        const QMultiMap<QByteArray, QString> before = contents();
+        const QList<QByteArray> sourcePayloads{audioPayload(a->filePath()), audioPayload(b->filePath()),
+                                               audioPayload(c->filePath())};
+
+        auto data = plan({a, b, c});
+        QVERIFY(data->duplicateGroups.isEmpty());
+        QCOMPARE(data->incompleteFiles.size(), 3);
+        QCOMPARE(data->ownNameFiles.size(), artistOnly ? 0 : 3);
+        CollectingLogger log;
+        const QList<AudioFile *> result =
+            m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+        QCOMPARE(result.size(), 3);
+        QCOMPARE(m_library->addReport.placed, 3);
+        for (quint32 code : {NewFileLostTextId, LibraryFileLostTextId, NewFileDeletedTextId,
+                             LibraryFileDeletedTextId, FileFailedTextId})
+            QCOMPARE(log.count(code), 0);
+        QCOMPARE(filesBelow(m_root), library);
+        for (const QString &path : filesBelow(m_root))
+            QVERIFY2(!fileName(path).startsWith(QLatin1Char('.'))
+                         && !fileName(path).startsWith(QLatin1Char(' ')),
+                     qPrintable(path));
+        // Every recording is there, byte for byte; copies add to the sources.
+        QList<QByteArray> expected = before.keys();
+        if (!move)
+            expected += sourcePayloads;
+        QList<QByteArray> found = contents().keys();
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        QVERIFY(found == expected);
+    }
+
+    // A name that comes out blank or only dots is no name either; a folder level that does
+    // is left out.
+    void unusableNames_data()
+    {
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("dots") << "Art"
+                              << ".."
+                              << "Tracks/Art/in.mp3";
+        QTest::newRow("blank") << "Art"
+                               << "   "
+                               << "Tracks/Art/in.mp3";
+        QTest::newRow("dots and blanks") << "Art"
+                                         << ". . ."
+                                         << "Tracks/Art/in.mp3";
+        QTest::newRow("dotted folder") << "..."
+                                       << "Song"
+                                       << "Tracks/Song.mp3";
+        QTest::newRow("usable") << "Art"
+                                << "...Song"
+                                << "Tracks/Art/...Song.mp3";
+    }
+    void unusableNames()
+    {
+        QFETCH(QString, artist);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        AudioFile *file = source("in.mp3", track(artist, QString(), title));
+        QVERIFY(file);
+        QCOMPARE(rel(plan({file})->targetPaths.value(file)), expected);
+    }
+
+    // Albums and compilations whose tracks lack fields: no duplicates, distinct names.
+    void incompleteAlbums_data()
+    {
+        QTest::addColumn<bool>("compilation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("album without titles")
+            << false
+            << QStringList{"Art/Alb/01 (2).mp3", "Art/Alb/01.mp3", "Art/Alb/02.mp3", "Art/Alb/03.mp3"};
+        QTest::newRow("compilation without artists or titles")
+            << true
+            << QStringList{"Compilations/Alb/t1.mp3", "Compilations/Alb/t2.mp3", "Compilations/Alb/t3.mp3",
+                           "Compilations/Alb/t4.mp3"};
+    }
+    void incompleteAlbums()
+    {
+        QFETCH(bool, compilation);
+        QFETCH(QStringList, expected);
+        QList<AudioFile *> files;
+        const QList<int> numbers{1, 1, 2, 3};
+        for (int i = 0; i < 4; ++i) {
+            Tags tags{{TagItemType::Album, QStringLiteral("Alb")}, {TagItemType::TrackNumber, numbers.at(i)}};
+            if (compilation)
+                tags.insert(TagItemType::PartOfCompilation, true);
+            else
+                tags.insert(TagItemType::Artist, QStringLiteral("Art"));
+            files.append(source(QStringLiteral("in/t%1.mp3").arg(i + 1), tags, i % 2 ? m_mp3b : m_mp3));
+            QVERIFY(files.last());
+        }
+        const auto data = plan(files);
+        QVERIFY(data->duplicateGroups.isEmpty());
+        QStringList targets;
+        for (const QString &target : std::as_const(data->targetPaths))
+            targets.append(rel(target));
+        targets.sort();
+        QCOMPARE(targets, expected);
+    }
+
     void numberedCollisions()
     {
         for (int i = 0; i < 3; ++i)
@@ -558,25 +692,58 @@ private Q_SLOTS:
         QCOMPARE(thread.takeProcessingData(&owner), nullptr);
     }
 
+    // The summary tells each outcome, never "all" when some files went elsewhere.
     void workerSummary_data()
     {
         QTest::addColumn<int>("selected");
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("duplicate");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("all") << 1 << quint32(AllFilesAddedTextId);
-        QTest::newRow("some") << 2 << quint32(SomeFilesAddedTextId);
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all") << 1 << 1 << false << quint32(AllFilesAddedTextId) << int(Info)
+                             << "All 1 files were put into the library";
+        QTest::newRow("one not planned")
+            << 2 << 1 << false << quint32(AdditionSummaryTextId) << int(Info)
+            << "1 of 2 files were put into the library. 1 were left where they were.";
+        QTest::newRow("duplicates folder") << 2 << 1 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                           << "1 of 2 files were put into the library. 1 were put into the "
+                                              "duplicates folder.";
+        QTest::newRow("deleted")
+            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+            << "1 of 2 files were put into the library. 1 were deleted as duplicates: %1.";
+        QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
+                              << "1 of 2 files were put into the library. 1 were left where they were.";
     }
     void workerSummary()
     {
         QFETCH(int, selected);
+        QFETCH(int, strategy);
+        QFETCH(bool, duplicate);
         QFETCH(quint32, code);
-        AudioFile *file = source("w/a.mp3", track("Art", QString(), "New"));
-        auto data = plan({file});
+        QFETCH(int, level);
+        QFETCH(QString, text);
+        m_library->duplicateResolutionStrategy = strategy;
+        m_library->duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber), 1, QVariant(0)));
+        AudioFile *file = source("w/a.mp3", track("Art", QString(), "New", 9));
+        QList<AudioFile *> files{file};
+        if (duplicate)
+            files.append(source("v/a.flac", track("Art", QString(), "New", 2), m_flac));
+        auto data = plan(files);
         CollectingLogger log;
         AddToLibraryWorkerThread thread(m_library.get(), data.get(), LibraryAddOptions{}, selected);
         thread.start();
         QVERIFY(thread.wait(60000));
         QCOMPARE(log.count(code), 1);
-        QCOMPARE(thread.addedFiles, QList<AudioFile *>({file}));
+        const LogMessage summary = log.messages.last();
+        QCOMPARE(summary.code, code);
+        QCOMPARE(int(summary.level), level);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(QDir::toNativeSeparators(m_src + "/v/a.flac"));
+        QCOMPARE(summary.text(), text);
+        QCOMPARE(QSet<AudioFile *>(thread.addedFiles.cbegin(), thread.addedFiles.cend()),
+                 QSet<AudioFile *>(files.cbegin(), files.cend()));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/support_library.h"
+#include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/tagitem.h"
@@ -91,7 +92,10 @@ private Q_SLOTS:
             library.variousArtistAlbumsPattern.folder = pattern("Various/%album%");
             library.variousArtistAlbumsPattern.file = pattern("%title%");
             library.nonAlbumTracksPattern.folder = pattern("%artist%");
-            library.nonAlbumTracksPattern.file = pattern("%title%");
+            // Either pattern leaves names unmade or made without some fields for the files that
+            // lack them.
+            library.nonAlbumTracksPattern.file =
+                pattern(random.bounded(2) ? QStringLiteral("%title%") : QStringLiteral("%artist% - %title%"));
             const LibraryAddOptions options{bool(random.bounded(2)), bool(random.bounded(2)),
                                             bool(random.bounded(2))};
 
@@ -105,6 +109,21 @@ private Q_SLOTS:
                     tags.insert(TagItemType::Album, album);
                 if (random.bounded(4) == 0)
                     tags.insert(TagItemType::PartOfCompilation, true);
+                return tags;
+            };
+            // New files may lack their title, or every tag.
+            const auto newTags = [&]() {
+                QMap<int, QVariant> tags = randomTags();
+                switch (random.bounded(5)) {
+                case 0:
+                    tags.remove(TagItemType::Title);
+                    break;
+                case 1:
+                    tags.clear();
+                    break;
+                default:
+                    break;
+                }
                 return tags;
             };
             // Files already in the library, where new ones may collide with them.
@@ -128,7 +147,7 @@ private Q_SLOTS:
                                          .arg(random.bounded(3))
                                          .arg(i)
                                          .arg(QFileInfo(encoded).suffix());
-                QVERIFY(makeTaggedFile(encoded, path, randomTags()));
+                QVERIFY(makeTaggedFile(encoded, path, newTags()));
                 auto *file = new AudioFile(path, &owner);
                 file->readTags();
                 files.append(file);
@@ -162,6 +181,25 @@ private Q_SLOTS:
                 if (message.code == LibraryFileDeletedTextId || message.code == NewFileDeletedTextId)
                     deleted.append(before.value(message.arguments.value(0).toString()));
             }
+            // Files whose targets lack fields are nobody's duplicates: no action touches them,
+            // and no library file yields to them.
+            QSet<QString> incomplete;
+            for (AudioFile *file : std::as_const(data.incompleteFiles))
+                incomplete.insert(file->filePath());
+            QSet<QString> completeBases;
+            for (auto it = data.targetPaths.cbegin(); it != data.targetPaths.cend(); ++it) {
+                if (!incomplete.contains(it.key()->filePath()))
+                    completeBases.insert(removeSuffix(it.value()));
+            }
+            for (const LogMessage &message : log.messages) {
+                const QString path = message.arguments.value(0).toString();
+                if (message.code == NewFileLostTextId || message.code == NewFileDeletedTextId)
+                    QVERIFY2(!incomplete.contains(path), qPrintable(path));
+                if (message.code == LibraryFileLostTextId)
+                    QVERIFY2(completeBases.contains(removeSuffix(path)), qPrintable(path));
+            }
+            for (const QString &path : after.keys())
+                QVERIFY2(!fileName(path).startsWith(QLatin1Char('.')), qPrintable(path));
             const QString context = QStringLiteral("round %1: strategy %2, move %3, detection %4")
                                         .arg(round)
                                         .arg(library.duplicateResolutionStrategy)

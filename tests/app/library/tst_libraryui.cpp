@@ -17,7 +17,15 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "app/commands/autotagger.h"
+#include "app/commands/commandstextids.h"
+#include "app/dialogs/combinedpatterneditorwidget.h"
+#include "app/dialogs/advancedpatterneditorwidget.h"
+#include "libgui/edits/contentassistlineedit.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "shared/support_modal.h"
 #include "app/dialogs/filesystempreviewwidget.h"
+#include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
@@ -91,6 +99,7 @@ class TestLibraryUi : public QObject
 
     QTemporaryDir m_encoded;
     QString m_mp3;
+    QString m_mp3b;
     QString m_flac;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
@@ -178,6 +187,7 @@ private Q_SLOTS:
         loadLibraryTestEnvironment();
         m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
+        m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
     }
 
     void init()
@@ -275,6 +285,41 @@ private Q_SLOTS:
         QVERIFY(!wizard.isFirstPage(wizard.finishedPage));
         wizard.accept();
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // Two untagged recordings moved into a library that deletes duplicates: both arrive under
+    // their own names, the preview warns what is done, the finished page tells what happened.
+    void untaggedPairKept()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        load(QStringLiteral("x/track01.mp3"), Tags());
+        load(QStringLiteral("y/track01.mp3"), Tags(), m_mp3b);
+        load(QStringLiteral("y/Other take.flac"), Tags(), m_flac);
+        const QByteArray first = audioPayload(m_src + QStringLiteral("/x/track01.mp3"));
+        const QByteArray second = audioPayload(m_src + QStringLiteral("/y/track01.mp3"));
+        QVERIFY(first != second);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(!wizard.previewPage->duplicatesGroupBox->isVisibleTo(wizard.previewPage));
+        const ValidationResult preview = wizard.previewPage->validate();
+        QVERIFY(
+            std::any_of(preview.messages.cbegin(), preview.messages.cend(), [](const ValidationMessage &m) {
+                return m.level == Warning && m.text.startsWith(QStringLiteral("3 files"))
+                    && m.text.contains("keeps its own");
+            }));
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Other take.flac", "track01 (2).mp3", "track01.mp3"}));
+        // Both recordings, byte for byte.
+        const QSet<QByteArray> arrived{audioPayload(m_root + QStringLiteral("/track01.mp3")),
+                                       audioPayload(m_root + QStringLiteral("/track01 (2).mp3"))};
+        QCOMPARE(arrived, (QSet<QByteArray>{first, second}));
+        QVERIFY(wizard.logger->containsCode(AllFilesAddedTextId));
+        QVERIFY(!wizard.logger->containsCode(NewFileDeletedTextId));
     }
 
     // An unsaved edit is saved before the run when the user agrees; declining leaves
@@ -537,7 +582,8 @@ private Q_SLOTS:
         QCOMPARE(m_window->questions.size(), 2);
     }
 
-    // A settings file that cannot be written keeps the new library and says so.
+    // A settings file that cannot be written after the new-library wizard is reported and
+    // ends the command; the library stays registered.
     void newLibraryUnsavedReported()
     {
         const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
@@ -558,9 +604,21 @@ private Q_SLOTS:
             wizard->accept();
             answered = true;
         });
-        FsMusicLibrary *library = AddNewLibraryWizard::createLibrary(nullptr);
+        // The command ends there: no add-to-library wizard follows.
+        bool addWizardShown = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&addWizardShown] {
+            if (qobject_cast<AddToLibraryWizard *>(QApplication::activeModalWidget())) {
+                addWizardShown = true;
+                QApplication::activeModalWidget()->close();
+            }
+        });
+        poll.start(20);
+        QCOMPARE(AddToLibraryWizard::execFor(true, nullptr), int(QDialog::Rejected));
+        poll.stop();
         QVERIFY(answered);
-        QVERIFY(library);
+        QVERIFY(!addWizardShown);
+        // Registered all the same: the next save of the settings writes it.
         QCOMPARE(MusicLibrary::libraries().size(), 1);
         QVERIFY(std::any_of(m_window->shownMessages.cbegin(), m_window->shownMessages.cend(),
                             [](const QList<LogMessage> &messages) {
@@ -688,6 +746,103 @@ private Q_SLOTS:
         QCOMPARE(library->rootPath, newRoot);
         QVERIFY(QFileInfo(newRoot).isDir());
         QCOMPARE(library->singleArtistAlbumsPattern, patterns);
+    }
+
+    // A naming pattern that does not parse is not stored: the parser's message is shown and
+    // OK stays disabled until the pattern parses, for the file and for the folder pattern.
+    void renamingPageValidation_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file pattern") << false;
+        QTest::newRow("folder pattern") << true;
+    }
+    void renamingPageValidation()
+    {
+        QFETCH(bool, folder);
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->singleArtistAlbumsPattern.file = levels({"$num(%trackNumber%,3) %title%"});
+        library->singleArtistAlbumsPattern.folder = levels({"%artist%"});
+        const LibraryNamingSettings before = library->singleArtistAlbumsPattern;
+        LibraryEditorDialog dialog(library);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        QVERIFY(album);
+        dialog.setCurrentPage(album);
+        // The dialog's own OK button.
+        struct OkButton : CommonDialog {
+            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
+        };
+        QPushButton *ok = dialog.*OkButton::member();
+        QVERIFY(ok && ok->isEnabled());
+        CombinedPatternEditorWidget *editor = folder
+            ? static_cast<CombinedPatternEditorWidget *>(album->folderPatternEditor)
+            : static_cast<CombinedPatternEditorWidget *>(album->filePatternEditor);
+        ContentAssistLineEdit *edit = editor->advancedEditor()->lineEdits().first();
+        edit->setFocus();
+        // Remove the closing parenthesis after "3", or leave a bracket open in the folder.
+        if (folder) {
+            edit->setCursorPosition(int(edit->text().size()));
+            QTest::keyClicks(edit, QStringLiteral("["));
+        } else {
+            edit->setCursorPosition(int(edit->text().indexOf(QLatin1Char(')'))) + 1);
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        }
+        edit->hideContentAssist();
+        QVERIFY(!ok->isEnabled());
+        const ValidationResult result = dialog.validate();
+        QVERIFY(!result.valid);
+        // The parser's own message.
+        QVERIFY(std::any_of(result.messages.cbegin(), result.messages.cend(), [](const ValidationMessage &m) {
+            return m.level == Error && m.text.contains(QStringLiteral("position"), Qt::CaseInsensitive);
+        }));
+        // Enter stores nothing while the pattern is broken.
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(library->singleArtistAlbumsPattern, before);
+
+        // Mended, it is accepted.
+        edit->setFocus();
+        if (folder)
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, QStringLiteral(")"));
+        edit->hideContentAssist();
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(library->singleArtistAlbumsPattern.file.levels.first().join(QString()),
+                 QStringLiteral("$num(%trackNumber%,3) %title%"));
+    }
+
+    // "Don't show again" on the add-to-library hint that cannot be written is logged; the
+    // choice holds for this run.
+    void addToLibraryHintUnsaved()
+    {
+        const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        m_window->setSettingsFilePath(blocker + QStringLiteral("/settings.xml"));
+        const QString key = QStringLiteral("showHints/showAddToLibraryHint");
+        SettingsStore::setValue(key, QStringLiteral("true"));
+        bool shown = false;
+        onNextModal([&shown](QWidget *modal) {
+            auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
+            if (!hint)
+                return false;
+            hint->showAgainCheckBox->setFocus();
+            QTest::keyClick(hint->showAgainCheckBox, Qt::Key_Space);
+            QTest::keyClick(hint, Qt::Key_Escape);
+            shown = true;
+            return true;
+        });
+        CollectingLogger log;
+        showAddToLibraryHint();
+        QVERIFY(shown);
+        QCOMPARE(log.count(AddToLibraryHintNotSavedTextId), 1);
+        QVERIFY(!SettingsStore::boolValue(key));
     }
 
     void generalPageValidation_data()
