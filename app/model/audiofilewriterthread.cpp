@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/model/datatypevalues.h"
+#include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -106,6 +107,9 @@ void AudioFileWriterThread::run()
 {
     static const QString group = QStringLiteral("tagging");
     const TaggingSettings settings = TaggingSettings::load(group);
+    // Reading back looks at the pictures beside each file, as loading does: a folder is listed
+    // once per batch. Saving adds no file there but the linked pictures a tag holds itself.
+    FolderListingCache::Scope batch;
     for (AudioFile *file : std::as_const(audioFiles)) {
         bool saved = false;
         try {
