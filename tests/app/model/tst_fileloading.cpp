@@ -98,6 +98,7 @@ private Q_SLOTS:
     void endToEnd_realFiles();
     void saveAudioFiles_unstoredValues_data();
     void saveAudioFiles_unstoredValues();
+    void saveAudioFiles_unstoredValuesOneWarningPerField();
     void saveAudioFiles_storedValuesQuiet_data();
     void saveAudioFiles_storedValuesQuiet();
 };
@@ -740,6 +741,43 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
     reread.readTags(0, true);
     const TagItem *held = reread.tag(0)->item(itemType);
     QCOMPARE(held ? tagItemValue(*held, Qt::DisplayRole).toString() : QString(), shown);
+}
+
+// Several files that cannot hold the same field give one warning that names them all, in the
+// order they were saved; each field has its own.
+void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
+{
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QStringList paths{toneFile(dir, "a.wv"), toneFile(dir, "b.wv"), toneFile(dir, "c.mp3")};
+    if (paths.contains(QString()))
+        MELO_SKIP_TOOL("wavpack or lame is not available");
+    TestMainWindow window;
+    openPaths(paths, false);
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), 3);
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    for (AudioFile *file : files) {
+        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Rating, 0.5) >= 0);
+        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::ReleaseDate,
+                                                       QVariant::fromValue(PartialDateTime(2004, 5)))
+                >= 0);
+    }
+    window.operationQueue()->apply(update);
+
+    QVERIFY(saveAudioFiles(files, true));
+    QList<QVariantList> warnings;
+    for (const LogMessage &message : shownWith(window, ValuesNotStoredTextId)) {
+        if (message.code == ValuesNotStoredTextId)
+            warnings.append(message.arguments);
+    }
+    const QString wavPacks =
+        QDir::toNativeSeparators(paths.at(0)) + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(1));
+    QCOMPARE(warnings,
+             QList<QVariantList>(
+                 {{TagItem::typeName(TagItemType::Rating), wavPacks},
+                  {TagItem::typeName(TagItemType::ReleaseDate), QDir::toNativeSeparators(paths.at(2))}}));
 }
 
 void TestFileLoading::saveAudioFiles_storedValuesQuiet_data()
