@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
@@ -34,6 +35,7 @@
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
+#include "libtagging/model/tagitem.h"
 
 namespace {
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
@@ -158,6 +160,23 @@ void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files)
     // A written file has a new size and date, which the table shows.
     if (IAudioFileModel *model = window->model())
         model->modelData()->audioFilesWritten(files);
+}
+
+// One warning per item type that some saved files' tags cannot hold, naming the files in the
+// order they were saved; true when there was any.
+bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored)
+{
+    if (unstored.isEmpty())
+        return false;
+    QMap<int, QStringList> pathsByType;
+    for (AudioFile *file : files) {
+        for (int type : unstored.value(file))
+            pathsByType[type].append(native(file->filePath()));
+    }
+    for (auto it = pathsByType.cbegin(); it != pathsByType.cend(); ++it)
+        Logger::warning(ValuesNotStoredTextId,
+                        {TagItem::typeName(it.key()), it.value().join(QStringLiteral(", "))});
+    return !pathsByType.isEmpty();
 }
 } // namespace
 
@@ -340,12 +359,14 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     // this thread to delete an item it dropped from a file's tag: queued calls go on running
     // (deferred deletions, the writer's own included, do not).
     QList<AudioFile *> saved;
+    QMap<AudioFile *, QList<int>> unstored;
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (!writer)
             continue;
         while (!writer->wait(QDeadlineTimer(WriterPollMsecs)))
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         saved += writer->savedAudioFiles;
+        unstored.insert(writer->unstoredItemTypes);
     }
 
     bool result = false;
@@ -362,6 +383,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         result = true;
         showLog = showLogOnSuccess;
     }
+    // Last, so that the report leads with what the files could not take; a cancelled save
+    // only logs it.
+    if (logUnstoredValues(distinct, unstored) && finished)
+        showLog = true;
     markSaved(window, saved);
     if (showLog && window)
         window->showLogMessages(&logger);

@@ -31,7 +31,8 @@ enum AudioFileLoadingTextId : quint32 {
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,
     AddSubfolderActionTextId = 0x6B3D09F4u,
-    SameFileTwiceTextId = 0x4C7E2A93u, // [native path, native path saved]
+    SameFileTwiceTextId = 0x4C7E2A93u,   // [native path, native path saved]
+    ValuesNotStoredTextId = 0x5B2E97C4u, // [item type name, native paths]
 };
 
 // More new files than this are read only after a question.

@@ -503,8 +503,14 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
             attribute.value = AsfText::encode(description) + AsfText::encode(text->value);
             break;
         }
-        default:
-            attribute.value = AsfText::encode(item->toString(format));
+        default: {
+            // A value without a form here (a language without a two-letter code) is left out
+            // rather than written empty in its place.
+            const QString text = item->toString(format);
+            if (text.isEmpty() && !item->isEmpty())
+                continue;
+            attribute.value = AsfText::encode(text);
+        }
         }
         addAttribute(attribute, descriptors, libraryRecords);
     }

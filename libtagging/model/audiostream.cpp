@@ -167,6 +167,22 @@ void AudioStream::readTags(int tagType, bool clean)
     }
 }
 
+AudioTag *AudioStream::readBackCombinedTag(QObject *parent) const
+{
+    // A stream of its own, so that the stored tags, which the caller's model may hold on to,
+    // stay untouched, and so that it works from any thread.
+    AudioStream reader(new IoStream(filePath()));
+    reader.m_typeRecord = m_typeRecord;
+    reader.m_looseTagIo = m_looseTagIo;
+    reader.m_properties = m_properties;
+    reader.taggingSettings = taggingSettings;
+    reader.readTags(0, true);
+    AudioTag *tag = reader.takeTag(0);
+    if (tag)
+        tag->setParent(parent);
+    return tag;
+}
+
 void AudioStream::addFolderArtwork(AudioTag *tag)
 {
     if (!tag)

@@ -63,6 +63,10 @@ public:
     // are removed first, behind it only past the end it declares. Throws when no reader of the file type succeeds;
     // a save that throws has left the stream as it was (the writers that failed included).
     void writeTags(int tagType = 0);
+    // What the file holds now, read and merged as readTags(0) reads it, in a new tag owned by
+    // parent (null when the file holds no item). The stored tags and the audio properties stay
+    // as they are; audio measured before is not measured again. Throws as readTags does.
+    AudioTag *readBackCombinedTag(QObject *parent = nullptr) const;
     // Measured on first success and kept for the object's life; reading every tag (type 0)
     // measures them on the way when it can.
     AudioProperties audioProperties();

@@ -1028,6 +1028,11 @@ void TestAsf::addItemAttributes_data()
                               << QStringList{"N:0:" + hex(utf16("Explicit Lyrics"))};
     QTest::newRow("not explicit") << int(TagItemType::ExplicitContent) << QVariant(false) << QString()
                                   << QStringList();
+    QTest::newRow("language code") << int(TagItemType::Language) << QVariant("eng")
+                                   << QStringLiteral("ISO_639_1") << QStringList{"N:0:" + hex(utf16("en"))};
+    // Nothing empty stands in for a language without a two-letter code.
+    QTest::newRow("language without two-letter code")
+        << int(TagItemType::Language) << QVariant("haw") << QStringLiteral("ISO_639_1") << QStringList();
     QTest::newRow("year format") << int(TagItemType::ReleaseDate)
                                  << QVariant::fromValue(PartialDateTime(2004, 5, 6)) << QStringLiteral("yyyy")
                                  << QStringList{"N:0:" + hex(utf16("2004"))};

@@ -23,6 +23,13 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libcore/locale/localetables.h"
+#include "libcore/util/partialdatetime.h"
+#include "app/model/datatypevalues.h"
+#include "app/model/modeldatatype.h"
+#include <QImage>
 #include "shared/support_skip.h"
 
 #include <algorithm>
@@ -89,6 +96,11 @@ private Q_SLOTS:
     void saveAudioFiles_outsideEventLoop_data();
     void saveAudioFiles_outsideEventLoop();
     void endToEnd_realFiles();
+    void saveAudioFiles_unstoredValues_data();
+    void saveAudioFiles_unstoredValues();
+    void saveAudioFiles_unstoredValuesOneWarningPerField();
+    void saveAudioFiles_storedValuesQuiet_data();
+    void saveAudioFiles_storedValuesQuiet();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -468,6 +480,12 @@ bool encode(const QString &wav, const QString &path)
     } else if (suffix == u"ogg") {
         program = "oggenc";
         arguments = {"--quiet", "-t", "original", "-o", path, wav};
+    } else if (suffix == u"wv") {
+        program = "wavpack";
+        arguments = {"-q", "-w", "Title=original", wav, "-o", path};
+    } else if (suffix == u"wma") {
+        program = "ffmpeg";
+        arguments = {"-loglevel", "error", "-i", wav, "-c:a", "wmav2", "-metadata", "title=original", path};
     } else {
         program = "ffmpeg";
         arguments = {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path};
@@ -561,6 +579,268 @@ void TestFileLoading::endToEnd_realFiles()
     const QStringList expected{"a.mp3|changed|Ærøskøbing Ünïcode", "b.flac|changed|Ærøskøbing Ünïcode",
                                "c.ogg|changed|Ærøskøbing Ünïcode", "d.m4a|changed|Ærøskøbing Ünïcode"};
     QCOMPARE(mutagenTags(savedPaths), expected);
+}
+
+namespace {
+// Every tag key and value python3-mutagen reads from the file, one "key=value" line each.
+QStringList mutagenFields(const QString &path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, mutagen\n"
+                  "f = mutagen.File(sys.argv[1])\n"
+                  "for k, v in (f.tags.items() if f.tags else []):\n"
+                  "    for x in (v if isinstance(v, list) else [v]):\n"
+                  "        t = getattr(x, 'text', None)\n"
+                  "        x = t if t is not None else getattr(x, 'value', x)\n"
+                  "        for y in (x if isinstance(x, list) else [x]):\n"
+                  "            print('%s=%s' % (k, y))\n",
+                  path});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A second of tone in the format of the name's suffix, made by Debian's encoders.
+QString toneFile(const QTemporaryDir &dir, const QString &name)
+{
+    const QString wav = dir.filePath("tone.wav");
+    if (!QFileInfo::exists(wav)
+        && QProcess::execute(
+               "ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav})
+            != 0)
+        return QString();
+    const QString path = dir.filePath(name);
+    return encode(wav, path) ? path : QString();
+}
+
+InvolvedPeopleListTagItem *credits()
+{
+    return new InvolvedPeopleListTagItem({InvolvedPerson(InvolvedPerson::Musician, "John", "guitar"),
+                                          InvolvedPerson(InvolvedPerson::Involvement, "Ann", "producer")});
+}
+
+// Sets the value as an edit does, through one undoable update of the loaded file.
+void applyValue(TestMainWindow &window, AudioFile *file, int itemType, const QVariant &value)
+{
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    AudioTag *tag = update->workingTag(file);
+    if (itemType == TagItemType::InvolvedPeopleList) {
+        tag->setItems(itemType, {credits()});
+    } else {
+        QVERIFY(tag->setItemValue(itemType, value) >= 0);
+    }
+    window.operationQueue()->apply(update);
+}
+
+QString shownText(TestMainWindow &window, AudioFile *file, int itemType)
+{
+    return window.store()->data(file, ModelDataType(TagItemType::Id(itemType)), Qt::DisplayRole).toString();
+}
+} // namespace
+
+void TestFileLoading::saveAudioFiles_unstoredValues_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("itemType");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("warned");
+    // What the table shows after the save: what the file holds.
+    QTest::addColumn<QString>("shown");
+    // A field python3-mutagen reads, or with a leading "!" a text no field may hold.
+    QTest::addColumn<QString>("onDisk");
+
+    const QVariant none;
+    const QString credit = QStringLiteral("guitar: John");
+    const QVariant month = QVariant::fromValue(PartialDateTime(2004, 5));
+    QTest::newRow("APE rating") << "a.wv" << int(TagItemType::Rating) << QVariant(0.4) << true << ""
+                                << "!rating";
+    QTest::newRow("APE credits") << "a.wv" << int(TagItemType::InvolvedPeopleList) << none << true << credit
+                                 << "Performer=John (guitar)";
+    QTest::newRow("FLAC credits") << "a.flac" << int(TagItemType::InvolvedPeopleList) << none << true
+                                  << credit << "PERFORMER=John (guitar)";
+    QTest::newRow("FLAC rating") << "a.flac" << int(TagItemType::Rating) << QVariant(0.5) << false
+                                 << QString(3, QChar(0x2605)) << "RATING=3";
+    QTest::newRow("MP4 credits") << "a.m4a" << int(TagItemType::InvolvedPeopleList) << none << true << ""
+                                 << "!John";
+    QTest::newRow("ASF credits") << "a.wma" << int(TagItemType::InvolvedPeopleList) << none << true << ""
+                                 << "!John";
+    QTest::newRow("ASF language without two letters")
+        << "a.wma" << int(TagItemType::Language) << QVariant("haw") << true << ""
+        << "!WM/Language";
+    QTest::newRow("ASF language") << "a.wma" << int(TagItemType::Language) << QVariant("eng") << false
+                                  << "English"
+                                  << "WM/Language=en";
+    QTest::newRow("ID3v2.3 month") << "a.mp3" << int(TagItemType::ReleaseDate) << month << true << "2004"
+                                   << "TDRC=2004";
+    QTest::newRow("ID3v2.3 year") << "a.mp3" << int(TagItemType::ReleaseDate) << QVariant(2004) << false
+                                  << "2004"
+                                  << "TDRC=2004";
+}
+
+// A value the written tag formats cannot hold: the save says so in its report, once, naming
+// the field and the file; nothing empty is written in its place; the table then shows what
+// the file holds, and the file stays saved.
+void TestFileLoading::saveAudioFiles_unstoredValues()
+{
+    QFETCH(QString, name);
+    QFETCH(int, itemType);
+    QFETCH(QVariant, value);
+    QFETCH(bool, warned);
+    QFETCH(QString, shown);
+    QFETCH(QString, onDisk);
+
+    if (itemType == TagItemType::Language && value == QVariant("haw"))
+        QVERIFY(languageByCode("haw").iso639_1.isEmpty());
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QString path = toneFile(dir, name);
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder for " + name + " is not available");
+    TestMainWindow window;
+    openPaths({path}, false);
+    const QList<AudioFile *> files = window.store()->loadedFiles().values();
+    QCOMPARE(files.size(), 1);
+    AudioFile *file = files.first();
+    applyValue(window, file, itemType, value);
+    QVERIFY(!shownText(window, file, itemType).isEmpty());
+
+    QVERIFY(saveAudioFiles(files, false));
+    const QList<LogMessage> report = shownWith(window, ValuesNotStoredTextId);
+    QList<LogMessage> warnings;
+    for (const LogMessage &message : report) {
+        if (message.code == ValuesNotStoredTextId)
+            warnings.append(message);
+    }
+    if (warned) {
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.first().level, LogLevel::Warning);
+        QCOMPARE(warnings.first().arguments,
+                 QVariantList({TagItem::typeName(itemType), QDir::toNativeSeparators(path)}));
+        // The report leads with it.
+        QCOMPARE(report.last().code, ValuesNotStoredTextId);
+    } else {
+        QVERIFY(warnings.isEmpty());
+    }
+    QCOMPARE(shownText(window, file, itemType), shown);
+    QVERIFY(window.modifiedSelectionTracker()->modifiedSelection().isEmpty());
+    // The tagging date the save sets stays only where a written tag holds it.
+    QCOMPARE(file->tag(0)->contains(TagItemType::TaggingDate), name.endsWith(".mp3"));
+
+    const QStringList fields = mutagenFields(path);
+    if (fields.isEmpty())
+        MELO_SKIP_TOOL("python3-mutagen is missing");
+    if (onDisk.startsWith(u'!')) {
+        for (const QString &field : fields)
+            QVERIFY2(!field.contains(onDisk.mid(1), Qt::CaseInsensitive), qPrintable(field));
+    } else {
+        QVERIFY2(fields.contains(onDisk, Qt::CaseInsensitive), qPrintable(fields.join(" | ")));
+    }
+    // Read anew, the file shows what the table shows.
+    AudioFile reread(path);
+    reread.readTags(0, true);
+    const TagItem *held = reread.tag(0)->item(itemType);
+    QCOMPARE(held ? tagItemValue(*held, Qt::DisplayRole).toString() : QString(), shown);
+}
+
+// Several files that cannot hold the same field give one warning that names them all, in the
+// order they were saved; each field has its own.
+void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
+{
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QStringList paths{toneFile(dir, "a.wv"), toneFile(dir, "b.wv"), toneFile(dir, "c.mp3")};
+    if (paths.contains(QString()))
+        MELO_SKIP_TOOL("wavpack or lame is not available");
+    TestMainWindow window;
+    openPaths(paths, false);
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), 3);
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    for (AudioFile *file : files) {
+        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Rating, 0.5) >= 0);
+        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::ReleaseDate,
+                                                       QVariant::fromValue(PartialDateTime(2004, 5)))
+                >= 0);
+    }
+    window.operationQueue()->apply(update);
+
+    QVERIFY(saveAudioFiles(files, true));
+    QList<QVariantList> warnings;
+    for (const LogMessage &message : shownWith(window, ValuesNotStoredTextId)) {
+        if (message.code == ValuesNotStoredTextId)
+            warnings.append(message.arguments);
+    }
+    const QString wavPacks =
+        QDir::toNativeSeparators(paths.at(0)) + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(1));
+    QCOMPARE(warnings,
+             QList<QVariantList>(
+                 {{TagItem::typeName(TagItemType::Rating), wavPacks},
+                  {TagItem::typeName(TagItemType::ReleaseDate), QDir::toNativeSeparators(paths.at(2))}}));
+}
+
+void TestFileLoading::saveAudioFiles_storedValuesQuiet_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"a.mp3", "a.flac", "a.ogg", "a.m4a", "a.wma", "a.wv"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// What every written format holds raises no warning and stays as it was set, a picture
+// beside the file included.
+void TestFileLoading::saveAudioFiles_storedValuesQuiet()
+{
+    QFETCH(QString, name);
+
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QString path = toneFile(dir, name);
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder for " + name + " is not available");
+    QImage folderImage(16, 16, QImage::Format_RGB32);
+    folderImage.fill(Qt::blue);
+    QVERIFY(folderImage.save(dir.filePath("cover.jpg")));
+    TestMainWindow window;
+    openPaths({path}, false);
+    const QList<AudioFile *> files = window.store()->loadedFiles().values();
+    QCOMPARE(files.size(), 1);
+    AudioFile *file = files.first();
+
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    AudioTag *tag = update->workingTag(file);
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    auto *picture = new ArtworkTagItem(image);
+    tag->addItem(picture);
+    const QList<QPair<int, QVariant>> values{
+        {TagItemType::Title, "Title"},     {TagItemType::Album, "Album"},
+        {TagItemType::Genre, "Jazz"},      {TagItemType::TrackNumber, 3},
+        {TagItemType::TrackCount, 10},     {TagItemType::DiscNumber, 1},
+        {TagItemType::Comment, "note"},    {TagItemType::Composer, "Composer"},
+        {TagItemType::Lyrics, "one\ntwo"}, {TagItemType::ReleaseDate, 2004},
+    };
+    for (const auto &[type, value] : values)
+        QVERIFY(tag->setItemValue(type, value) >= 0);
+    tag->setItemValues(TagItemType::Artist, {"Alpha", "Beta"}, false);
+    window.operationQueue()->apply(update);
+    QStringList before;
+    for (int type : file->tag(0)->itemTypes())
+        before.append(TagItem::typeKey(type) + u'=' + shownText(window, file, type));
+    before.removeDuplicates();
+
+    QVERIFY(saveAudioFiles(files, false));
+    QVERIFY(shownWith(window, ValuesNotStoredTextId).isEmpty());
+    QStringList after;
+    for (int type : file->tag(0)->itemTypes()) {
+        if (type != TagItemType::TaggingDate)
+            after.append(TagItem::typeKey(type) + u'=' + shownText(window, file, type));
+    }
+    after.removeDuplicates();
+    before.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("TaggingDate=")); });
+    before.sort();
+    after.sort();
+    QCOMPARE(after, before);
 }
 
 QTEST_MAIN(TestFileLoading)
