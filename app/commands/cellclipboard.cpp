@@ -37,6 +37,20 @@ void copySelectedCells()
     QApplication::clipboard()->setMimeData(new ExtMimeData(root), QClipboard::Clipboard);
 }
 
+namespace {
+
+bool changesArtwork(const AudioFileSelection &cells)
+{
+    const auto &byType = cells.filesByDataType();
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        if (it.key().isTagItem() && it.key().id == TagItemType::Artwork && !it.value().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void pasteClipboardCells()
 {
     AppMainWindow *window = AppMainWindow::instance();
@@ -56,11 +70,8 @@ void pasteClipboardCells()
         QRect rect = selectionBoundingRect(selection);
         rect.setBottom(qMin(qMax(rect.bottom(), rect.top() + gridRows - 1), items->rowCount() - 1));
         rect.setRight(qMin(qMax(rect.right(), rect.left() + gridColumns - 1), items->columnCount() - 1));
-        // A grid repeated only in part (or cut off at the table's end) would fill the block
-        // with something the user did not copy: refuse it whole.
-        if (rect.height() % gridRows != 0 || rect.width() % gridColumns != 0) {
-            throw Exception(GridDoesNotFitTextId, {gridRows, gridColumns, rect.height(), rect.width()});
-        }
+        // A smaller grid repeats down and across the block, the last repetition cut off where
+        // the block ends; at the table's end only the grid rows that fit are used.
         selection = selectionFromRect(items, rect);
     } else if (!single) {
         throw Exception(GridOnScatteredCellsTextId);
@@ -106,21 +117,9 @@ void pasteClipboardCells()
     }
     if (failed.size() >= qsizetype(cells.filesByDataType().size()))
         throw Exception(NoColumnTakesValuesTextId);
-    if (!failed.isEmpty()) {
-        // A column that took only some of its values keeps all of its old ones.
-        const QList<AudioFile *> files = operation->files();
-        for (const ModelDataType &dataType : std::as_const(failed)) {
-            if (!dataType.isTagItem())
-                continue;
-            for (AudioFile *file : files) {
-                AudioTag *tag = operation->workingTag(file);
-                if (!tag)
-                    continue;
-                tag->removeItems(dataType.id);
-                if (const AudioTag *snapshot = operation->snapshotTag(file))
-                    tag->addItemCopies(snapshot, dataType.id);
-            }
-        }
+    // A cell that could not take its value keeps its old one. No warning when the artwork
+    // changed: an image pasted over whole rows is meant for the artwork column alone.
+    if (!failed.isEmpty() && !changesArtwork(operation->changedCells())) {
         QStringList names;
         for (const ModelDataType &dataType : std::as_const(failed))
             names.append(upperCaseFirst(dataTypeDisplayName(dataType)));

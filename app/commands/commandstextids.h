@@ -117,8 +117,7 @@ enum CommandsTextId : quint32 {
     NothingToPasteTextId = 1721078993u,
     GridOnScatteredCellsTextId = 2933010793u,
     NoColumnTakesValuesTextId = 1118011854u,
-    ColumnsFailedTextId = 3187853638u,  // [column names]
-    GridDoesNotFitTextId = 2876644523u, // [grid rows, grid columns, rows, columns]
+    ColumnsFailedTextId = 3187853638u, // [column names]
     PasteDescriptionTextId = 3334988597u,
 
     // View commands

@@ -11,12 +11,14 @@
 #include "libgui/actions/actiontree.h"
 #include "libgui/ribbon/ribbonbar.h"
 
-void addCommandTrees(ActionTree *root, QWidget *window)
+void addCommandTrees(ActionTree *root, QWidget *window, ActionTree *artworkTree)
 {
     // One line per tree, in the order of the menus.
     root->childTrees.append(new AppMenuActions(window));
     root->childTrees.append(new FileActions(window));
     root->childTrees.append(new EditActions(window));
+    if (artworkTree)
+        root->childTrees.append(artworkTree);
     root->childTrees.append(new ToolsActions(window));
     root->childTrees.append(new ViewActions(window));
 

@@ -115,16 +115,6 @@ EDIT_ACTION(deleteTagAction, "removeTag", DeleteTagTextId, DeleteTagHelpTextId)
 
 #undef EDIT_ACTION
 
-FindReplaceDialog *EditActions::findReplaceDialog()
-{
-    static FindReplaceDialog *dialog = nullptr;
-    if (!dialog) {
-        AppMainWindow *window = AppMainWindow::instance();
-        dialog = new FindReplaceDialog(window->model(), window->searchHandler(), window);
-    }
-    return dialog;
-}
-
 EditActions::EditActions(QObject *parent)
     : ActionTree(text(EditActionsTitleTextId), parent)
 {
@@ -279,14 +269,14 @@ void EditActions::onClearSelection()
 
 void EditActions::onFind()
 {
-    FindReplaceDialog *dialog = findReplaceDialog();
+    FindReplaceDialog *dialog = AppMainWindow::instance()->findReplaceDialog();
     dialog->setFindMode(true);
     dialog->setVisible(true);
 }
 
 void EditActions::onReplace()
 {
-    FindReplaceDialog *dialog = findReplaceDialog();
+    FindReplaceDialog *dialog = AppMainWindow::instance()->findReplaceDialog();
     dialog->setFindMode(false);
     dialog->setVisible(true);
 }

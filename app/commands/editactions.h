@@ -2,8 +2,6 @@
 
 #include "libgui/actions/actiontree.h"
 
-class FindReplaceDialog;
-
 // The edit commands: undo and redo, cut, copy and paste of cells, the selection commands,
 // find and replace with stepping through matches, editing, swapping two fields, reverting
 // and deleting values or whole tags. The actions are process-wide and outlive the tree.
@@ -37,9 +35,6 @@ public:
     static QAction *removeAction();
     static QAction *deleteSelectionAction();
     static QAction *deleteTagAction();
-
-    // The main window's find-and-replace dialog, made on first use.
-    static FindReplaceDialog *findReplaceDialog();
 
 private Q_SLOTS:
     void onUndo();

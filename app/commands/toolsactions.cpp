@@ -169,6 +169,12 @@ ToolsActions::ToolsActions(QObject *parent)
         createCapitalizeMenu(text(FirstLetterUpperTextId), FirstLetterUpper);
         createCapitalizeMenu(text(EachWordUpperTextId), EachWordUpper);
         createCapitalizeMenu(text(UpperCaseTextId), UpperCase);
+    } else {
+        // The menu is the process's and outlives the trees: the newest tree serves it.
+        for (QAction *entry : capitalize->menu()->actions()) {
+            disconnect(entry, &QAction::triggered, nullptr, nullptr);
+            connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
+        }
     }
     texts->addAction(insertTextAction(), this, SLOT(onInsertText()));
     texts->addAction(overwriteTextAction(), this, SLOT(onOverwriteText()));
@@ -189,8 +195,7 @@ void ToolsActions::createCapitalizeMenu(const QString &text, int style)
     QMenu *menu = capitalizeAction()->menu();
     auto *entry = new QAction(text, menu);
     entry->setData(style);
-    // Bound to the entry, not to this tree: the menu outlives every tree that shows it.
-    connect(entry, &QAction::triggered, menu, [entry] { capitalize(entry); });
+    connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
     menu->addAction(entry);
 }
 
@@ -242,11 +247,8 @@ void ToolsActions::onFilenameTagger()
 
 void ToolsActions::onCapitalize()
 {
-    capitalize(qobject_cast<QAction *>(sender()));
-}
-
-void ToolsActions::capitalize(QAction *entry)
-{
+    // The entry of the capitalize menu carries the style as its data.
+    const auto *entry = qobject_cast<QAction *>(sender());
     if (!entry)
         return;
     bool ok = false;

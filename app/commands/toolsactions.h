@@ -62,8 +62,6 @@ public:
     static QAction *copyToFolderAction();
     static QAction *renameAction();
 
-    // Re-cases the selected text values in the style the entry carries as its data.
-    static void capitalize(QAction *entry);
     // mode 0 insert, 1 overwrite, 2 remove.
     static void showTextProcessingDialog(int mode);
 
@@ -71,6 +69,7 @@ public Q_SLOTS:
     void onAutoTagger();
     void onDatabaseTagger();
     void onFilenameTagger();
+    // Re-cases the selected text values in the style of the capitalize menu's entry that sent it.
     void onCapitalize();
     void onInsertText();
     void onOverwriteText();

@@ -222,7 +222,18 @@ void DbTaggerWizard::accept()
 void DbTaggerWizard::reject()
 {
     abandonLookup();
+    if (!m_closing && currentPage() == progressPage) {
+        setCurrentPage(inputPage, CommonDialogPage::Direct);
+        return;
+    }
     CommonDialog::reject();
+}
+
+void DbTaggerWizard::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    WizardDialog::closeEvent(event);
+    m_closing = false;
 }
 
 void DbTaggerWizard::abandonLookup()

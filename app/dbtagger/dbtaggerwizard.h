@@ -50,10 +50,14 @@ public:
 
 public Q_SLOTS:
     void accept() override;
-    // Cancel while a search runs closes the wizard at once: the search is told to stop and
-    // left to end on its own (it may wait for the service up to its time-out), and whatever
-    // it finds is dropped with it.
+    // Cancel (or Escape) while a search runs goes back to the input page with the words
+    // typed; closing the window closes the wizard at once. Either way the search is told to
+    // stop and left to end on its own (it may wait for the service up to its time-out), and
+    // whatever it finds is dropped with it.
     void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
     void onProgressCompleted();
@@ -66,4 +70,6 @@ private:
     bool checkServer();
     CommonDialogPage *createPreview();
     void abandonLookup();
+
+    bool m_closing = false;
 };

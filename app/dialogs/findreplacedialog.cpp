@@ -64,6 +64,7 @@ FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *hand
 {
     // A main window as the content, for its tool bar of the two modes.
     auto *content = new QMainWindow(nullptr, Qt::WindowFlags());
+    m_content = content;
     content->setContextMenuPolicy(Qt::NoContextMenu);
     setContentWidget(content);
     setOuterMargins(false);
@@ -153,9 +154,9 @@ FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *hand
 
     auto *buttons = new QGridLayout;
     findButton = new QPushButton(label(FindTextId));
-    findAllButton = new QPushButton(label(FindAllTextId));
+    findAllButton = new QPushButton(label(FindAllButtonTextId));
     replaceButton = new QPushButton(label(ReplaceTextId));
-    replaceAllButton = new QPushButton(label(ReplaceAllTextId));
+    replaceAllButton = new QPushButton(label(ReplaceAllButtonTextId));
     buttons->addWidget(findButton, 0, 0);
     buttons->addWidget(findAllButton, 0, 1);
     buttons->addWidget(replaceButton, 1, 0);
@@ -169,6 +170,7 @@ FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *hand
     cancelButton->setText(label(CloseTextId));
     okButton->hide();
     insertButtonLayout(buttons);
+    messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     updateGui();
 }
@@ -198,6 +200,19 @@ void FindReplaceDialog::updateRegExpPopup()
         findEdit->setContentAssistPopup(new RegExpPopup);
     else if (!regularExpressionBox->isChecked() && findEdit->contentAssistPopup())
         findEdit->setContentAssistPopup(nullptr);
+}
+
+void FindReplaceDialog::reserveMessageRoom()
+{
+    // The tallest messages: the expression's hint with its error.
+    const QString error =
+        label(InvalidRegularExpressionTextId).arg(QStringLiteral("missing closing parenthesis"));
+    showMessages({ValidationMessage(LogLevel::Info, label(RegularExpressionInfoTextId)),
+                  ValidationMessage(LogLevel::Error, error)});
+    const QMargins margins = bottomLayout->contentsMargins();
+    const int width =
+        qMax(m_content->sizeHint().width(), sizeHint().width()) - margins.left() - margins.right();
+    m_messageRoom = qMax(m_messageRoom, messageLabel->heightForWidth(width));
 }
 
 void FindReplaceDialog::updateGui()
@@ -243,6 +258,10 @@ void FindReplaceDialog::updateGui()
                                  && !scopeButtons.at(FindReplaceOptions::PreviousScope)->isChecked());
 
     updateDialogGui();
+    // The message area keeps its room while messages come and go (the hint goes with the
+    // first letter typed), so that the buttons below stay where the user aims.
+    messageLabel->setMinimumHeight(m_messageRoom);
+    messageLabel->setVisible(true);
 }
 
 void FindReplaceDialog::updateDialogButtons()
@@ -278,6 +297,7 @@ void FindReplaceDialog::setVisible(bool visible)
         dataTypeComboBox->addItem(label(AllDataTypesTextId), -1);
         for (int j = 0; j < m_offeredDataTypes.size(); ++j)
             dataTypeComboBox->addItem(upperCaseFirst(dataTypeDisplayName(m_offeredDataTypes.at(j))), j);
+        reserveMessageRoom();
         updateGui();
         findEdit->setFocus(Qt::OtherFocusReason);
     }
@@ -368,6 +388,8 @@ void FindReplaceDialog::onFindAllClicked()
     try {
         applyQuery();
         m_handler->findAll();
+        if (IAppMainWindow *window = IAppMainWindow::instance())
+            window->showFindReplaceDock();
         Logger::logToAll(
             LogMessage(FoundCellsLogId, LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
     } catch (const Exception &) {
@@ -391,4 +413,8 @@ void FindReplaceDialog::onReplaceAllClicked()
                 label(ReplacedCellsMessageTextId).arg(QString::number(count), findText, replacement));
     } catch (const Exception &) {
     }
+    // The dialog stays open: the keyboard comes back to it after the result box, wherever
+    // the window system would hand it (Escape closes the dialog, Return repeats).
+    if (isVisible())
+        activateWindow();
 }

@@ -39,8 +39,8 @@ enum FindReplaceTextId : quint32 {
     ComparisonTitleTextId = 2689493389u,
     DataTypeTitleTextId = 3723436729u,
     AllDataTypesTextId = 551297148u,
-    FindAllTextId = 2076310977u,
-    ReplaceAllTextId = 399545328u,
+    FindAllButtonTextId = 2076310977u,
+    ReplaceAllButtonTextId = 399545328u,
     CloseTextId = 814684667u,
     FoundCellsLogId = 3317845028u,            // [count, find text]
     ReplacedCellsLogId = 231459789u,          // [count, find text, replacement]
@@ -110,10 +110,13 @@ private:
     void stepThroughMatches(bool replace);
     void updateRegExpPopup();
     void keepPreviousScope();
+    void reserveMessageRoom();
 
     IAudioFileModel *m_model;
     SearchHandler *m_handler;
     bool m_findMode = true;
     QList<ModelDataType> m_offeredDataTypes;
     bool m_valid = false;
+    QWidget *m_content = nullptr;
+    int m_messageRoom = 0;
 };

@@ -137,7 +137,7 @@ void showAutoTaggerHint(IAppMainWindow *window)
         QStringLiteral(
             "<p style='margin-bottom: 30px;'>%1</p><p align='center'><img src='%2'/> <b>%3</b></p>")
             .arg(text(AutoTaggerHintTextId), iconUrl(QStringLiteral("autoTag"), 32),
-                 textForId(AutoTagActionTextId)));
+                 upperCaseFirst(textForId(AutoTagActionTextId))));
 }
 
 // Runs one searcher over the folders; nothing when the user cancelled.

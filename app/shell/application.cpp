@@ -349,16 +349,6 @@ QLocale uiLocale()
     return name.isEmpty() ? QLocale() : QLocale(name);
 }
 
-QStringList relatedFileSuffixes()
-{
-    QStringList suffixes;
-    const QString key = QStringLiteral("relatedFiles/suffix");
-    const int count = SettingsStore::count(key);
-    for (int i = 0; i < count; ++i)
-        suffixes.append(SettingsStore::value(key, i));
-    return suffixes;
-}
-
 QString keepUnreadableSettingsFile(const QString &path)
 {
     QString kept = path + QStringLiteral(".bak");

@@ -71,8 +71,6 @@ QString settingsFilePath();
 QString logFilePath();
 // The locale of setting "locale"; the system locale when it is empty.
 QLocale uiLocale();
-// The values of the indexed setting "relatedFiles/suffix", in order.
-QStringList relatedFileSuffixes();
 
 // Without a display the program says so in one line and the exit code is 1; -1 when the
 // program can start.

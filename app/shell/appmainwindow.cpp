@@ -7,7 +7,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/commandtrees.h"
+#include "app/dialogs/findreplacedialog.h"
 #include "app/model/audiofilemodel.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofileproxymodel.h"
@@ -190,13 +192,30 @@ void AppMainWindow::createTableView()
 
 void AppMainWindow::createFindReplaceDialog()
 {
-    // The find-and-replace dialog comes with the batch editing dialogs.
+    // Created hidden; the find and replace commands show it. It follows the query (the
+    // dock's Stop drops it) and, through onSelectionUpdated, the selection.
+    m_findReplaceDialog = new FindReplaceDialog(m_model, m_searchHandler, this);
+    connect(m_searchHandler, &SearchHandler::queryChanged, m_findReplaceDialog,
+            &FindReplaceDialog::updateGui);
+}
+
+void AppMainWindow::showFindReplaceDock()
+{
+    m_findReplaceDock->setVisible(true);
+    m_findReplaceDock->raise();
 }
 
 void AppMainWindow::createActionTree()
 {
     m_actionTree = new ActionTree(QString(), this);
-    addCommandTrees(m_actionTree, this);
+    // The artwork commands act on the artwork dock's editor, which follows the selection
+    // whether the dock is shown or not: they work from the menu or ribbon with the dock closed.
+    ActionTree *artworkTree = nullptr;
+    if (m_artworkDock) {
+        if (auto *editor = qobject_cast<ArtworkTagEditorWidget *>(m_artworkDock->editor()))
+            artworkTree = editor->actionTree();
+    }
+    addCommandTrees(m_actionTree, this, artworkTree);
 }
 
 void AppMainWindow::createCommandBars()
@@ -269,6 +288,7 @@ void AppMainWindow::onSelectionUpdated()
     m_multiTagEditorDock->setSelection(m_selection);
     if (m_artworkDock)
         m_artworkDock->setSelection(m_selection);
+    m_findReplaceDialog->updateGui();
 }
 
 void AppMainWindow::updateStatusBar()

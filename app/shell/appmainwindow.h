@@ -11,6 +11,7 @@
 class ActionTree;
 class BufferedLogger;
 class DisplayFilterDockWidget;
+class FindReplaceDialog;
 class FindReplaceDockWidget;
 class LogDockWidget;
 class MultiTagEditorDockWidget;
@@ -50,6 +51,7 @@ public:
     void setBusyCursor(bool busy) override;
     QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton) override;
+    void showFindReplaceDock() override;
 
     BufferedLogger *logger() const { return m_logger; }
     ActionTree *actionTree() const { return m_actionTree; }
@@ -61,6 +63,7 @@ public:
     TagEditorDockWidget *artworkDock() const { return m_artworkDock; }
     FindReplaceDockWidget *findReplaceDock() const { return m_findReplaceDock; }
     LogDockWidget *logDock() const { return m_logDock; }
+    FindReplaceDialog *findReplaceDialog() const { return m_findReplaceDialog; }
 
 public Q_SLOTS:
     void onSelectionUpdated();
@@ -108,6 +111,7 @@ private:
     FindReplaceDockWidget *m_findReplaceDock = nullptr;
     LogDockWidget *m_logDock = nullptr;
     AudioFileTableView *m_tableView = nullptr;
+    FindReplaceDialog *m_findReplaceDialog = nullptr;
     int m_busyCursorDepth = 0;
 };
 

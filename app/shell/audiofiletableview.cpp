@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "app/commands/commandtrees.h"
+#include "app/commands/viewactions.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/model/modeldatatype.h"
 #include "app/shell/audiofiletabledelegate.h"
@@ -234,7 +235,8 @@ void AudioFileTableView::onColumnContextMenu(const QPoint &pos)
     menu.addAction(selectColumnAction);
     menu.addAction(sortAscendingAction);
     menu.addAction(sortDescendingAction);
-    // The column choice of the view commands joins here once those commands exist.
+    menu.addSeparator();
+    menu.addAction(ViewActions::changeColumnsAction());
     menu.exec(header->mapToGlobal(pos));
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/iappmainwindow.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include "libcore/log/exception.h"
@@ -33,7 +34,17 @@ void IAppMainWindow::showLogMessages(BufferedLogger *logger)
 
 void IAppMainWindow::showInformation(const QString &text)
 {
+    // A box over the main window would hand the focus to it when it closes, away from a
+    // dialog that stays open (find and replace).
     QWidget *parent = dialogParent();
+    QWidget *active = QApplication::activeWindow();
+    for (QWidget *owner = active ? active->parentWidget() : nullptr; parent && owner;
+         owner = owner->parentWidget()) {
+        if (owner == parent) {
+            parent = active;
+            break;
+        }
+    }
     QMessageBox::information(parent, parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok,
                              QMessageBox::NoButton);
 }

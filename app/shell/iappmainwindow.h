@@ -52,8 +52,11 @@ public:
     // answers as it was told to.
     virtual QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) = 0;
-    // Tells the user something (an information box with OK); a headless implementation keeps it.
+    // Tells the user something (an information box with OK) over the program's active window,
+    // so that the focus goes back there; a headless implementation keeps it.
     virtual void showInformation(const QString &text);
+    // Shows the find and replace results and brings them to the front; nothing headless.
+    virtual void showFindReplaceDock() { }
     // Shows a hint (rich text) with a check box against showing it again; false when the user
     // ticked it. A headless implementation answers as it was told to.
     virtual bool showHint(const QString &text);

@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
     }
     iconRootDirectories().append({QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")});
     SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    // The hint after a load would wait for the user.
+    SettingsStore::setValue(QStringLiteral("showHints/showAutoTaggerHint"), QStringLiteral("false"));
     registerTagItemTypes();
     TagEditorRouting::installEventFilter();
     AppMainWindow *window = AppMainWindow::instance();

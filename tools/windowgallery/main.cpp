@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "app/model/audiofileloading.h"
 #include "app/shell/appmainwindow.h"
+#include "libgui/ribbon/ribbonbar.h"
+#include "libgui/ribbon/ribbonpage.h"
 #include "app/shell/tageditorrouting.h"
 #include "libgui/icons/icons.h"
 #include "libcore/log/exception.h"
@@ -57,6 +62,8 @@ int main(int argc, char *argv[])
     iconRootDirectories().append({QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")});
     application.setWindowIcon(loadIcon(QStringLiteral("appIcon")));
     SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    // The pictures show the window, not the hint after the first load.
+    SettingsStore::setValue(QStringLiteral("showHints/showAutoTaggerHint"), QStringLiteral("false"));
     registerTagItemTypes();
     TagEditorRouting::installEventFilter();
     AppMainWindow *window = AppMainWindow::instance();
@@ -73,9 +80,27 @@ int main(int argc, char *argv[])
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
         window->onSettingsChanged();
         ok &= save(window, out.filePath(QStringLiteral("mainwindow-ribbon-%1.png").arg(suffix)));
+        // The artwork commands' page, with a file selected so that they are enabled.
+        window->tableView()->selectRow(0);
+        QTabWidget *tabs = window->ribbonBar()->tabWidget;
+        for (int i = 0; i < window->ribbonBar()->pageCount(); ++i) {
+            if (window->ribbonBar()->page(i)->title() == QLatin1String("Artwork"))
+                tabs->setCurrentWidget(window->ribbonBar()->page(i));
+        }
+        ok &= save(window, out.filePath(QStringLiteral("mainwindow-ribbon-artwork-%1.png").arg(suffix)));
+        tabs->setCurrentIndex(0);
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
         window->onSettingsChanged();
         ok &= save(window, out.filePath(QStringLiteral("mainwindow-menus-%1.png").arg(suffix)));
+    }
+    // The menus, each opened under its title.
+    for (QAction *entry : window->menuBar()->actions()) {
+        QMenu *menu = entry->menu();
+        if (!menu)
+            continue;
+        menu->popup(window->menuBar()->mapToGlobal(window->menuBar()->actionGeometry(entry).bottomLeft()));
+        ok &= save(menu, out.filePath(QStringLiteral("menu-%1.png").arg(entry->text().remove(u'&'))));
+        menu->hide();
     }
     window->resize(1920, 1080);
     for (QDockWidget *dock : window->findChildren<QDockWidget *>()) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/tageditorrouting.h"
 #include "libcore/log/exception.h"
+#include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/random.h"
@@ -148,6 +150,7 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
         answerFileDialog(dialog, folder);
         return true;
     });
+    dismissNextAutoTaggerHint();
     FileActions::addFolderAction()->trigger();
     if (!QTest::qWaitFor([window, count] { return window->model()->audioFiles().size() == count; }, 30000))
         return false;
@@ -155,6 +158,22 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
     // and the shortcuts act only in the active window.
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
+}
+
+void dismissNextAutoTaggerHint()
+{
+    if (!SettingsStore::boolValue(QStringLiteral("showHints/showAutoTaggerHint")))
+        return;
+    onNextModal(
+        [](QWidget *modal) {
+            auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
+            if (!hint)
+                return false;
+            hint->showAgainCheckBox->setChecked(true);
+            QMetaObject::invokeMethod(hint, "accept", Qt::QueuedConnection);
+            return true;
+        },
+        60000);
 }
 
 void acceptNextLogDialog(QStringList *texts)

@@ -54,6 +54,11 @@ bool addFolderThroughDialog(AppMainWindow *window, const QString &folder, int co
 // alone.
 void acceptNextLogDialog(QStringList *texts = nullptr);
 
+// While the automatic tagger's hint is on, closes the next one (shown after a load in which
+// every file was read) with its box against showing it again ticked, as a user would who has
+// read it once.
+void dismissNextAutoTaggerHint();
+
 // With MELO_JOURNEY_PICTURES naming a folder, the dialog as it stands on the screen, as
 // <name>.png.
 void saveDialogPicture(QWidget *dialog, const QString &name);

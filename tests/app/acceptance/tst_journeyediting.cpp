@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
 #include "app/model/iaudiofilemodel.h"
@@ -260,6 +261,7 @@ class TestJourneyEditing : public QObject
         }
         if (items()->rowCount() == 0) {
             answerNextFileDialog(music);
+            dismissNextAutoTaggerHint();
             FileActions::addSubfolderAction()->trigger();
         }
         return QTest::qWaitFor([] { return items()->rowCount() == TrackCount; }, 20000);

@@ -69,12 +69,16 @@ private Q_SLOTS:
 
         // The replace command opens the dialog in replace mode.
         EditActions::replaceAction()->trigger();
-        FindReplaceDialog *dialog = EditActions::findReplaceDialog();
+        FindReplaceDialog *dialog = window->findReplaceDialog();
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QVERIFY(dialog->replacementEdit->isVisible());
+        // The buttons stay put when the hint for the empty find text goes.
+        const QPoint replaceAllAt = dialog->replaceAllButton->mapToGlobal(QPoint(0, 0));
         QTest::keyClicks(dialog->findEdit, QStringLiteral("Old "));
         QTest::keyClicks(dialog->replacementEdit, QStringLiteral("Young "));
+        QCoreApplication::processEvents();
+        QCOMPARE(dialog->replaceAllButton->mapToGlobal(QPoint(0, 0)), replaceAllAt);
         QVERIFY(dialog->replaceAllButton->isEnabled());
         saveDialogPicture(dialog, QStringLiteral("journey7-replace-dialog"));
 
@@ -97,7 +101,10 @@ private Q_SLOTS:
         QCOMPARE(texts(albumColumn), (QStringList{"Young Times", "Young Times", "Other"}));
         QCOMPARE(texts(artistColumn), (QStringList{"Ann", "Young Crow", "Cid"}));
         QCOMPARE(window->operationQueue()->undoStack().size(), undoSteps + 1);
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        // The focus came back to the dialog, where Escape closes it.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+        QVERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->isVisible());
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));

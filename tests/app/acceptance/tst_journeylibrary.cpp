@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
 #include "app/acceptance/support_journeysession.h"
 #include "app/commands/fileactions.h"
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -163,6 +164,7 @@ private Q_SLOTS:
         QApplication::sendEvent(w->tableView()->viewport(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dismissNextAutoTaggerHint();
         QApplication::sendEvent(w->tableView()->viewport(), &drop);
         QTRY_COMPARE_WITH_TIMEOUT(w->model()->audioFiles().size(), tracks.size(), 30000);
 

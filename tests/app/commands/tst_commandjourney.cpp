@@ -65,6 +65,8 @@ private Q_SLOTS:
         w->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(w));
 
+        // The hint after a load is the main window tests' subject.
+        SettingsStore::setValue(QStringLiteral("showHints/showAutoTaggerHint"), QStringLiteral("false"));
         answerNextFileDialog(music);
         FileActions::addFolderAction()->trigger();
         QTRY_COMPARE(w->model()->audioFiles().size(), 3);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
@@ -262,29 +263,49 @@ private Q_SLOTS:
         QCOMPARE(column(Artist), QStringList({"a0", "a1", "y", "w"}));
     }
 
-    // A grid that does not fit the block a whole number of times (or runs past the table's
-    // end) changes nothing and says so.
-    void pasteGridThatDoesNotFit_data()
+    // A smaller grid repeats down and across the block from its top-left cell and is cut
+    // off where the block ends; a larger one enlarges the block, but never past the table.
+    void pasteRepeatsAndClips_data()
     {
+        QTest::addColumn<QString>("clipboard");
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("bottom");
-        QTest::newRow("2 rows onto 3") << 0 << 2;
-        QTest::newRow("2 rows onto the last row") << 3 << 3;
+        QTest::addColumn<ModelDataType>("right");
+        QTest::addColumn<QStringList>("expected"); // titles, artists, albums
+        QTest::newRow("2 rows onto 3: rows 1, 2, 1")
+            << "x\ny" << 0 << 2 << Title
+            << QStringList{"x", "y", "x", "t3", "a0", "a1", "a2", "a3", "b0", "b1", "b2", "b3"};
+        QTest::newRow("2 rows onto the last row: the first only")
+            << "x\ny" << 3 << 3 << Title
+            << QStringList{"t0", "t1", "t2", "x", "a0", "a1", "a2", "a3", "b0", "b1", "b2", "b3"};
+        QTest::newRow("2 x 2 onto one cell")
+            << "x\ty\nz\tw" << 1 << 1 << Title
+            << QStringList{"t0", "x", "z", "t3", "a0", "y", "w", "a3", "b0", "b1", "b2", "b3"};
+        QTest::newRow("2 x 2 onto the last row")
+            << "x\ty\nz\tw" << 3 << 3 << Title
+            << QStringList{"t0", "t1", "t2", "x", "a0", "a1", "a2", "y", "b0", "b1", "b2", "b3"};
+        QTest::newRow("2 columns onto 3")
+            << "x\ty" << 1 << 2 << Album
+            << QStringList{"t0", "x", "x", "t3", "a0", "y", "y", "a3", "b0", "x", "x", "b3"};
     }
 
-    void pasteGridThatDoesNotFit()
+    void pasteRepeatsAndClips()
     {
+        QFETCH(QString, clipboard);
         QFETCH(int, top);
         QFETCH(int, bottom);
-        QApplication::clipboard()->setText(QStringLiteral("x\ny"));
+        QFETCH(ModelDataType, right);
+        QFETCH(QStringList, expected);
+        QApplication::clipboard()->setText(clipboard);
         const QStringList before = table();
-        selectBlock(top, bottom, Title, Title);
+        selectBlock(top, bottom, Title, right);
         BufferedLogger log;
-        answerNextModal(QMessageBox::Ok);
         EditActions::pasteAction()->trigger();
-        QVERIFY(logged(log, GridDoesNotFitTextId));
+        QCOMPARE(table(), expected);
+        QVERIFY(log.messages().isEmpty());
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
+        EditActions::undoAction()->trigger();
         QCOMPARE(table(), before);
-        QVERIFY(w->operationQueue()->undoStack().isEmpty());
     }
 
     // One value onto titles and file names: the titles take it, the file names stay, and
@@ -310,8 +331,8 @@ private Q_SLOTS:
         QCOMPARE(w->operationQueue()->undoStack().size(), 1);
     }
 
-    // A tag column that refuses some of its pasted values keeps all of its old ones, while
-    // the other columns change, in one step.
+    // Only the cells that refuse their pasted values keep their old ones; the rest of their
+    // column changes with the other columns, in one step.
     void pasteRefusedBySomeRows()
     {
         // The track number takes the artist's place for this test only.
@@ -328,11 +349,37 @@ private Q_SLOTS:
         BufferedLogger log;
         EditActions::pasteAction()->trigger();
         QCOMPARE(column(Title), QStringList({"x", "y", "t2", "t3"}));
-        QCOMPARE(column(TrackNumber), QStringList({"", "", "", ""}));
+        QCOMPARE(column(TrackNumber), QStringList({"", "5", "", ""}));
         QVERIFY(logged(log, ColumnsFailedTextId));
         QCOMPARE(w->operationQueue()->undoStack().size(), 1);
         EditActions::undoAction()->trigger();
         QCOMPARE(column(Title), QStringList({"t0", "t1", "t2", "t3"}));
+        QCOMPARE(column(TrackNumber), QStringList({"", "", "", ""}));
+    }
+
+    // An image pasted over rows that include the artwork column sets the artwork; the
+    // columns that cannot take an image are not named in a warning.
+    void pasteImageOntoRows()
+    {
+        const auto secondColumn = [this](const QString &name) {
+            SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), name);
+            w->onSettingsChanged();
+            QCoreApplication::processEvents();
+        };
+        const auto restore = qScopeGuard([&secondColumn] { secondColumn(QStringLiteral("artist")); });
+        secondColumn(QStringLiteral("artwork"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QApplication::clipboard()->setImage(image);
+        selectBlock(0, 1, Title, ModelDataType(TagItemType::Artwork));
+        BufferedLogger log;
+        EditActions::pasteAction()->trigger();
+        QCOMPARE(files.at(0)->combinedTag()->itemCount(TagItemType::Artwork), 1);
+        QCOMPARE(files.at(1)->combinedTag()->itemCount(TagItemType::Artwork), 1);
+        QCOMPARE(files.at(2)->combinedTag()->itemCount(TagItemType::Artwork), 0);
+        QCOMPARE(column(Title), QStringList({"t0", "t1", "t2", "t3"}));
+        QVERIFY(!logged(log, ColumnsFailedTextId));
+        QCOMPARE(w->operationQueue()->undoStack().size(), 1);
     }
 
     // Each command is one undo step, and undo brings back the exact values.

@@ -106,7 +106,8 @@ private Q_SLOTS:
     void deadEnds();
     void failingLookupShowsErrorPage_data();
     void failingLookupShowsErrorPage();
-    void cancelDuringSlowLookupClosesAtOnce();
+    void cancelDuringSlowLookup_data();
+    void cancelDuringSlowLookup();
     void artworkFlow();
     void artworkNothingChosenAppliesNothing();
     void artworkCandidatesCapped();
@@ -432,14 +433,27 @@ void TestDbTagger::failingLookupShowsErrorPage()
     QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
 }
 
-void TestDbTagger::cancelDuringSlowLookupClosesAtOnce()
+// Cancel (the button or Escape) during a slow search goes back to the input page with the
+// words typed; closing the window closes the wizard. Neither waits for the search, which is
+// left to end alone and applies nothing.
+void TestDbTagger::cancelDuringSlowLookup_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "cancel";
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("closing the window") << "close";
+}
+
+void TestDbTagger::cancelDuringSlowLookup()
+{
+    QFETCH(QString, how);
     LoadedFiles files;
     files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
     m_service->script(
         AlbumSearchCall,
         {delayedReply(2500, albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"}))});
     QPointer<DbTaggerWizard> wizard = startWizard(0, files);
+    wizard->inputPage->releaseEdit->setText(QStringLiteral("First Words"));
     clickNext(wizard);
     QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->progressPage));
     QPointer<ProgressThread> thread = wizard->progressPage->thread.data();
@@ -447,12 +461,25 @@ void TestDbTagger::cancelDuringSlowLookupClosesAtOnce()
     QVERIFY(WizardButtons::cancel(wizard)->isVisible());
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(WizardButtons::cancel(wizard), Qt::LeftButton);
+    if (how == QLatin1String("cancel"))
+        QTest::mouseClick(WizardButtons::cancel(wizard), Qt::LeftButton);
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(wizard, Qt::Key_Escape);
+    else
+        wizard->close();
     QVERIFY(timer.elapsed() < 1000);
-    QVERIFY(!wizard->isVisible());
-    QCOMPARE(wizard->result(), int(QDialog::Rejected));
+    if (how == QLatin1String("close")) {
+        QVERIFY(!wizard->isVisible());
+        QCOMPARE(wizard->result(), int(QDialog::Rejected));
+    } else {
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
+        QCOMPARE(wizard->inputPage->releaseEdit->text(), QStringLiteral("First Words"));
+        // The abandoned search's end reaches the wizard no more.
+        QTRY_VERIFY_WITH_TIMEOUT(!thread, 10000);
+        QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
+    }
     delete wizard; // as the opener does; the search goes on without it
-    QVERIFY(thread);
     QTRY_VERIFY_WITH_TIMEOUT(!thread, 10000);
     QCOMPARE(files.window.operationQueue()->undoStack().size(), 1); // only the loading
 }

@@ -40,10 +40,6 @@ struct Fixture {
     SearchHandler &handler = *table.window.searchHandler();
     FindReplaceDialog dialog{table.window.model(), &handler};
 
-    Fixture()
-    {
-        QObject::connect(&handler, &SearchHandler::queryChanged, &dialog, &FindReplaceDialog::updateGui);
-    }
     QStringList titles() const
     {
         QStringList result;
@@ -246,6 +242,8 @@ private Q_SLOTS:
         QCOMPARE(f.table.undoCount(), undo); // the undone step went to the redo side
         QVERIFY(f.table.window.informations.last().startsWith(QStringLiteral("0 ")));
 
+        // The scope's following of the selection and of the query is the main window's wiring,
+        // tested there.
         f.table.select({QRect(0, 0, 1, 2)});
         f.dialog.updateGui();
         click(f.dialog.scopeButtons.at(FindReplaceOptions::SelectedFiles));

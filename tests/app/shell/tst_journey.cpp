@@ -11,6 +11,7 @@
 #include "app/model/modeldatatype.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
+#include "app/acceptance/support_journeyprogram.h"
 #include "app/shell/support_shell.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
         QApplication::sendEvent(w->tableView()->viewport(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dismissNextAutoTaggerHint();
         QApplication::sendEvent(w->tableView()->viewport(), &drop);
         QTRY_COMPARE(w->model()->audioFiles().size(), 3);
 

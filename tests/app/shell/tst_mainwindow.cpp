@@ -1,4 +1,16 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QDropEvent>
 #include <QFile>
@@ -14,7 +26,17 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include "app/dialogs/findreplacedialog.h"
+#include "app/dialogs/findreplacequery.h"
+#include "libgui/edits/contentassistlineedit.h"
+#include "app/artwork/artworktageditorwidget.h"
+#include "app/commands/viewactions.h"
 #include "app/model/audiofilemodeldata.h"
+#include "app/settings/settingsdialog.h"
+#include "app/shell/tageditordockwidget.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libgui/ribbon/ribbonpage.h"
+#include "shared/support_filedialog.h"
 #include "app/model/modeldatatype.h"
 #include "app/model/support_model.h"
 #include "app/operations/modelinsertoperation.h"
@@ -31,6 +53,7 @@
 #include "app/shell/logdockwidget.h"
 #include "app/shell/shelltextids.h"
 #include "app/shell/support_shell.h"
+#include "shared/support_modal.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -105,6 +128,40 @@ private:
         if (!cells.isEmpty())
             w->tableView()->selectionModel()->setCurrentIndex(cells.first(), QItemSelectionModel::NoUpdate);
         QCoreApplication::processEvents(); // the queued selection update
+    }
+
+    // A left click on the cell, as the user selects it.
+    void clickCell(const QModelIndex &cell)
+    {
+        QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
+                          w->tableView()->visualRect(cell).center());
+        QCoreApplication::processEvents(); // the queued selection update
+    }
+
+    static void click(QAbstractButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+    }
+
+    // The dialog through the find or replace command's shortcut (else the command itself),
+    // with its find text emptied.
+    FindReplaceDialog *openFindDialog(bool replace, bool shortcut = true)
+    {
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            return nullptr;
+        w->tableView()->setFocus();
+        QAction *command = replace ? EditActions::replaceAction() : EditActions::findAction();
+        if (shortcut)
+            QTest::keySequence(w->tableView(), command->shortcut());
+        else
+            command->trigger();
+        FindReplaceDialog *dialog = w->findReplaceDialog();
+        if (!QTest::qWaitFor([dialog] { return dialog->isVisible(); }))
+            return nullptr;
+        QTest::keyClick(dialog->findEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(dialog->findEdit, Qt::Key_Backspace);
+        return dialog;
     }
 
     void removeAll()
@@ -311,6 +368,8 @@ private Q_SLOTS:
     // one insert on the undo queue.
     void dropBatch()
     {
+        // The hint after a load is autoTaggerHint's subject.
+        SettingsStore::setValue(QStringLiteral("showHints/showAutoTaggerHint"), QStringLiteral("false"));
         const QString a = factory->copyFixture(QStringLiteral("drop/a.mp3"));
         const QString b = factory->copyFixture(QStringLiteral("drop/b.mp3"));
         const QString sub = factory->copyFixture(QStringLiteral("drop/folder/sub/c.mp3"));
@@ -470,6 +529,275 @@ private Q_SLOTS:
         QCOMPARE(w->model()->audioFiles().size(), 4);
         dock->tree->setCurrentItem(root);
         QCOMPARE(w->model()->audioFiles().size(), 5);
+    }
+
+    // The find and replace dialog follows the table's selection and the search handler's
+    // query while it stays open.
+    void findReplaceDialogFollows()
+    {
+        const QList<AudioFile *> files = addFiles(
+            {{{TagItemType::Title, "one"}}, {{TagItemType::Title, "two"}}, {{TagItemType::Title, "three"}}});
+        w->tableView()->clearSelection();
+        QCoreApplication::processEvents();
+        FindReplaceDialog *dialog = openFindDialog(false);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget *>(w));
+        QRadioButton *all = dialog->scopeButtons.at(FindReplaceOptions::AllFiles);
+        QRadioButton *selectedFiles = dialog->scopeButtons.at(FindReplaceOptions::SelectedFiles);
+        QRadioButton *selectedCells = dialog->scopeButtons.at(FindReplaceOptions::SelectedCells);
+        QRadioButton *previous = dialog->scopeButtons.at(FindReplaceOptions::PreviousScope);
+        QVERIFY(!selectedFiles->isEnabled() && !selectedCells->isEnabled());
+
+        // A selection made while the dialog is open offers the selection scopes.
+        clickCell(cellOf(files.at(1), Title));
+        QVERIFY(selectedFiles->isEnabled() && selectedCells->isEnabled());
+        click(selectedCells);
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("t"));
+        click(dialog->findButton);
+        QVERIFY(previous->isEnabled() && previous->isChecked());
+
+        // The dock's Stop drops the query: the previous scope has nothing left to search.
+        QVERIFY(FindReplaceDockWidget::stopAction()->isEnabled());
+        FindReplaceDockWidget::stopAction()->trigger();
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(all->isChecked());
+
+        // An emptied selection takes the selection scopes away.
+        clickCell(cellOf(files.at(0), Title));
+        click(selectedCells);
+        QVERIFY(selectedCells->isChecked());
+        w->tableView()->clearSelection();
+        QCoreApplication::processEvents();
+        QVERIFY(!selectedCells->isEnabled());
+        QVERIFY(all->isChecked());
+        QTest::keyClick(dialog->findEdit, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // The buttons stay where they are while the dialog's messages come and go, and the
+    // result box of Replace all belongs to the dialog, which keeps the focus after it.
+    void findReplaceDialogStill()
+    {
+        addFiles({{{TagItemType::Title, "Old one"}}, {{TagItemType::Title, "Old two"}}});
+        FindReplaceDialog *dialog = openFindDialog(true);
+        QVERIFY(dialog);
+        QVERIFY(dialog->replaceAllButton->isVisible());
+        QVERIFY(!dialog->replaceAllButton->isEnabled());
+        const QPoint replaceAllAt = dialog->replaceAllButton->mapTo(dialog, QPoint(0, 0));
+        const QSize size = dialog->size();
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("O"));
+        QCoreApplication::processEvents();
+        QVERIFY(dialog->replaceAllButton->isEnabled());
+        QCOMPARE(dialog->replaceAllButton->mapTo(dialog, QPoint(0, 0)), replaceAllAt);
+        QCOMPARE(dialog->size(), size);
+        // The expression's hint with its error.
+        click(dialog->regularExpressionBox);
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("("));
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog->replaceAllButton->isEnabled());
+        QCOMPARE(dialog->replaceAllButton->mapTo(dialog, QPoint(0, 0)), replaceAllAt);
+        QCOMPARE(dialog->size(), size);
+        click(dialog->regularExpressionBox);
+        QTest::keyClick(dialog->findEdit, Qt::Key_Backspace);
+
+        QTest::keyClicks(dialog->replacementEdit, QStringLiteral("New"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget *boxParent = nullptr;
+        QString report;
+        onNextModal([&boxParent, &report](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            boxParent = box->parentWidget();
+            report = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        QTest::mouseClick(dialog->replaceAllButton, Qt::LeftButton);
+        QTRY_VERIFY(boxParent);
+        QCOMPARE(boxParent, static_cast<QWidget *>(dialog));
+        QVERIFY2(report.startsWith(QStringLiteral("2 ")), qPrintable(report));
+        QVERIFY(dialog->isVisible());
+        QTest::keyClick(dialog->findEdit, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+    }
+
+    // Find all shows the results' dock and brings it in front, whether it was closed or
+    // behind the log's tab.
+    void findAllShowsDock_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("behind the log") << false;
+    }
+    void findAllShowsDock()
+    {
+        QFETCH(bool, closed);
+        addFiles({{{TagItemType::Title, "red"}}, {{TagItemType::Title, "blue"}}});
+        FindReplaceDockWidget *dock = w->findReplaceDock();
+        if (closed) {
+            dock->close();
+        } else {
+            dock->show();
+            w->logDock()->show();
+            w->logDock()->raise();
+        }
+        QCoreApplication::processEvents();
+        QVERIFY(dock->visibleRegion().isEmpty());
+        // Through the command: in this offscreen test the window's shortcuts stop reaching
+        // their commands after a Find all.
+        FindReplaceDialog *dialog = openFindDialog(false, false);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("red"));
+        click(dialog->findAllButton);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(dock->isVisible());
+        QTRY_VERIFY(!dock->visibleRegion().isEmpty());
+        QCOMPARE(dock->resultTable->rowCount(), 1);
+        FindReplaceDockWidget::stopAction()->trigger();
+    }
+
+    // The artwork editor's commands are a menu and a ribbon page between Edit and Tools; they
+    // act on the selected files through the artwork dock's editor, also with the dock closed.
+    void artworkCommands()
+    {
+        auto *editor = qobject_cast<ArtworkTagEditorWidget *>(w->artworkDock()->editor());
+        QVERIFY(editor);
+        QCOMPARE(w->actionTree()->childTrees.at(2)->title, QStringLiteral("Edit"));
+        QCOMPARE(w->actionTree()->childTrees.at(3), editor->actionTree());
+        QCOMPARE(w->actionTree()->childTrees.at(4)->title, QStringLiteral("Tools"));
+        QVERIFY(w->ribbonBar());
+        QStringList pages;
+        for (int i = 0; i < w->ribbonBar()->pageCount(); ++i)
+            pages.append(w->ribbonBar()->page(i)->title());
+        QCOMPARE(pages, (QStringList{"File", "Edit", "Artwork", "Tools", "View"}));
+
+        SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
+        w->onSettingsChanged();
+        const auto restore = qScopeGuard([this] {
+            SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
+            w->onSettingsChanged();
+            w->artworkDock()->show();
+        });
+        QMenuBar *bar = w->classicMenuBar();
+        QVERIFY(bar);
+        QStringList menus;
+        QAction *artworkMenu = nullptr;
+        for (QAction *action : bar->actions()) {
+            menus.append(action->text().remove(u'&'));
+            if (menus.last() == QLatin1String("Artwork"))
+                artworkMenu = action;
+        }
+        QVERIFY2(menus.indexOf(QStringLiteral("Artwork")) == menus.indexOf(QStringLiteral("Edit")) + 1,
+                 qPrintable(menus.join(u' ')));
+        QVERIFY(artworkMenu && artworkMenu->menu());
+        QVERIFY(artworkMenu->menu()->actions().contains(editor->importAction));
+
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "one"}}, {{TagItemType::Title, "two"}}});
+        w->artworkDock()->close();
+        QVERIFY(!w->artworkDock()->isVisible());
+        clickCell(cellOf(files.at(1), Title));
+        QVERIFY(editor->importAction->isEnabled());
+        QTemporaryDir folder;
+        const QString picture = folder.filePath(QStringLiteral("cover.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(picture));
+        answerNextFileDialog(picture);
+        const qsizetype steps = w->operationQueue()->undoStack().size();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(artworkMenu).center());
+        QMenu *menu = artworkMenu->menu();
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(editor->importAction).center());
+        QTRY_COMPARE(w->operationQueue()->undoStack().size(), steps + 1);
+        QCOMPARE(files.at(1)->combinedTag()->itemCount(TagItemType::Artwork), 1);
+        QCOMPARE(files.at(0)->combinedTag()->itemCount(TagItemType::Artwork), 0);
+    }
+
+    // The header's menu: the three column commands, a separator and the column choice, which
+    // opens the settings at the columns.
+    void headerMenu()
+    {
+        addFiles({{{TagItemType::Title, "one"}}});
+        QHeaderView *header = w->tableView()->horizontalHeader();
+        QList<QAction *> offered;
+        int separators = 0;
+        QStringList pages;
+        QTimer::singleShot(100, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    ++separators;
+                else
+                    offered.append(action);
+            }
+            onNextModal([&pages](QWidget *modal) {
+                auto *dialog = qobject_cast<SettingsDialog *>(modal);
+                if (!dialog)
+                    return false;
+                pages.append(dialog->currentPage() ? dialog->currentPage()->identifier : QString());
+                dialog->reject();
+                return true;
+            });
+            menu->setActiveAction(ViewActions::changeColumnsAction());
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        const QPoint at(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &event);
+        QTRY_COMPARE(pages, QStringList{QStringLiteral("userInterfaceColumns")});
+        QCOMPARE(offered.size(), 4);
+        QCOMPARE(separators, 1);
+        QCOMPARE(offered.last(), ViewActions::changeColumnsAction());
+    }
+
+    // On a fresh settings folder the automatic tagger's hint follows a load in which every
+    // file was read, until the user ticks its box; the choice is saved at once.
+    void autoTaggerHint()
+    {
+        const QString key = QStringLiteral("showHints/showAutoTaggerHint");
+        SettingsStore::remove(key); // as the settings folder had it, before other tests
+        QVERIFY(SettingsStore::isUnset(key));
+        QVERIFY(SettingsStore::boolValue(key));
+        const QString first = factory->copyFixture(QStringLiteral("hint/a.mp3"));
+        const QString second = factory->copyFixture(QStringLiteral("hint/b.mp3"));
+        QStringList hints;
+        const auto answerHint = [&hints](bool tick) {
+            onNextModal(
+                [&hints, tick](QWidget *modal) {
+                    auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
+                    if (!hint)
+                        return false;
+                    hints.append(hint->textLabel->text());
+                    if (tick)
+                        QTest::mouseClick(hint->showAgainCheckBox, Qt::LeftButton, {},
+                                          QPoint(5, hint->showAgainCheckBox->height() / 2));
+                    QMetaObject::invokeMethod(hint, "accept", Qt::QueuedConnection);
+                    return true;
+                },
+                3000);
+        };
+        answerHint(true);
+        answerNextFileDialog(first);
+        FileActions::addFileAction()->trigger();
+        QTRY_COMPARE(w->model()->audioFiles().size(), 1);
+        QCOMPARE(hints.size(), 1);
+        QVERIFY2(hints.first().contains(FileActions::autoTagAction()->text()), qPrintable(hints.first()));
+        QVERIFY(!SettingsStore::boolValue(key));
+        QFile saved(w->settingsFilePath());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("<showAutoTaggerHint>false</showAutoTaggerHint>"));
+
+        answerHint(false);
+        answerNextFileDialog(second);
+        FileActions::addFileAction()->trigger();
+        QTRY_COMPARE(w->model()->audioFiles().size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(hints.size(), 1);
     }
 
     // Activating a row of the find results selects exactly that entry's cell in the table.
