@@ -455,11 +455,12 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         return;
     case Rating:
         for (const TagItem *item : items) {
-            // Ratings outside 0 to 1 are written as the nearest end of the scale.
-            const double rating = qBound(0.0, static_cast<const FloatingPointTagItem *>(item)->value, 1.0);
+            const auto *rating = static_cast<const FloatingPointTagItem *>(item);
             IoStream *body = newBody();
-            body->writeByte(0);
-            body->writeByte(char(int(rating * 254 + 1)));
+            // The owner as read: a player finds its own rating by that address.
+            body->writeText(rating->owner, Id3v2TagIo::latin1OrUtf8Codec({rating->owner}), 0, -1, -1, false,
+                            true);
+            body->writeByte(char(FloatingPointTagItem::ratingOnScale(rating->value, 254) + 1));
             appendUInt32(body, 0);
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("POPM"), body->data(), m_s);
         }

@@ -124,6 +124,27 @@ private Q_SLOTS:
                                             QStringLiteral(":/libcore")));
     }
 
+    // A popularimeter's rating comes back under its owner's address; a rating without an
+    // owner is written with an empty one.
+    void popularimeterOwner_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("owner and counter")
+            << QByteArray("a@b\0\x80\0\0\0\x05", 9) << QByteArray("a@b\0\x80\0\0\0\0", 9);
+        QTest::newRow("no owner") << QByteArray("\0\xc4", 2) << QByteArray("\0\xc4\0\0\0\0", 6);
+    }
+    void popularimeterOwner()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, written);
+        const auto tag = readTag(tagBytes(3, frame23("POPM", read)), taggingSettings(3));
+        QVERIFY(tag);
+        QCOMPARE(static_cast<const FloatingPointTagItem *>(tag->item(TagItemType::Rating))->owner,
+                 QString::fromLatin1(read.left(read.indexOf('\0'))));
+        QVERIFY(renderTag(tag.get(), taggingSettings(3)).contains(frame23("POPM", written)));
+    }
+
     void languagesOfCommentsAndLyrics()
     {
         const QByteArray comment =

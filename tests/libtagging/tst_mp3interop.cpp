@@ -80,6 +80,18 @@ void save(const QString &path, const std::function<void(AudioTag *)> &edit, bool
     edit(file.tag(0));
     file.writeTags();
 }
+
+// Runs a mutagen script on the file; its printed lines, empty when it fails.
+QStringList mutagenLines(const QString &script, const QString &path)
+{
+    QByteArray output;
+    if (!run(
+            python,
+            {"-c", "import sys\nfrom mutagen.id3 import *\nfrom mutagen.apev2 import APEv2\n" + script, path},
+            &output))
+        return {QStringLiteral("<failed>")};
+    return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+}
 } // namespace
 
 class TestMp3Interop : public QObject
@@ -275,6 +287,50 @@ private Q_SLOTS:
 
         save(path, [](AudioTag *) {});
         QCOMPARE(contents(path), moved);
+    }
+
+    // A rating read from a popularimeter is written back under its owner's address, where
+    // the player that rated the file looks for it; a changed rating too. A new rating has
+    // no owner, as before.
+    void popularimeterOwnerKept()
+    {
+        const QString path = copyOfAudio("popm.mp3");
+        const QString popm =
+            QStringLiteral("for p in ID3(sys.argv[1]).getall('POPM'): print(repr(p.email), p.rating)\n");
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\nfrom mutagen.id3 import ID3, TIT2, POPM\nt = ID3()\n"
+                     "t.add(TIT2(encoding=3, text='Old'))\n"
+                     "t.add(POPM(email='player@example.org', rating=196, count=7))\n"
+                     "t.save(sys.argv[1], v2_version=3)\n",
+                     path}));
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'player@example.org' 196"});
+        QCOMPARE(audioMd5(path), m_md5);
+
+        save(path, [](AudioTag *tag) { tag->item(RatingTagItem::Type)->fromVariant(0.25); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'player@example.org' 65"});
+
+        save(path, [](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 1.0); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'' 255"});
+    }
+
+    // Every star count the user sets comes back from the popularimeter we write.
+    void ratingStarsKept()
+    {
+        const QString path = copyOfAudio("stars.mp3");
+        for (int stars = 1; stars <= 5; ++stars) {
+            save(path, [&](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, (stars - 1) / 4.0); });
+            AudioFile file(path);
+            file.readTags();
+            const double rating = file.tag(0)->item(RatingTagItem::Type)->toVariant().toDouble();
+            QCOMPARE(int(4 * rating) + 1, stars);
+        }
+        QCOMPARE(mutagenLines("print(ID3(sys.argv[1]).getall('POPM')[0].rating)\n", path),
+                 QStringList{"255"});
+        // Two stars are 65 (1 to 255 for 0 to 1), which reads back above a quarter.
+        save(path, [&](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 0.25); });
+        QCOMPARE(mutagenLines("print(ID3(sys.argv[1]).getall('POPM')[0].rating)\n", path), QStringList{"65"});
     }
 
     // The tagging date is renewed by every save, as designed: two saves without other
