@@ -31,11 +31,19 @@
 #include <QDir>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 void appendUInt32(IoStream *body, quint32 value)
 {
     body->writeUInt32(value, true);
+}
+
+// Replay gain values of 0 are the ones never measured; a value that is no number counts
+// as set, as it does on reading.
+bool isSetValue(double value)
+{
+    return value != 0.0 || std::isnan(value);
 }
 
 QString twoDigits(int value)
@@ -298,14 +306,18 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case VolumeAdjustment:
         for (const TagItem *item : items) {
             const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(item);
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
-                                VolumeAdjustmentTagItem::gainText(volume->trackGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
-                                VolumeAdjustmentTagItem::peakText(volume->trackPeak)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
-                                VolumeAdjustmentTagItem::gainText(volume->albumGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
-                                VolumeAdjustmentTagItem::peakText(volume->albumPeak)});
+            // A value of 0 stands for none: written, an album gain of 0 dB would stop a player
+            // in album mode from falling back to the track gain.
+            const auto append = [&](const char *description, double value, bool gain) {
+                if (isSetValue(value))
+                    m_userTexts.append({QString::fromLatin1(description),
+                                        gain ? VolumeAdjustmentTagItem::gainText(value)
+                                             : VolumeAdjustmentTagItem::peakText(value)});
+            };
+            append("REPLAYGAIN_TRACK_GAIN", volume->trackGain, true);
+            append("REPLAYGAIN_TRACK_PEAK", volume->trackPeak, false);
+            append("REPLAYGAIN_ALBUM_GAIN", volume->albumGain, true);
+            append("REPLAYGAIN_ALBUM_PEAK", volume->albumPeak, false);
         }
         return;
     case UnknownId3v2Data:

@@ -322,14 +322,19 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         return;
     case VolumeAdjustment: {
         const auto *volume = static_cast<VolumeAdjustmentTagItem *>(typeItems.first());
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
-                                   VolumeAdjustmentTagItem::gainText(volume->albumGain), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
-                                   VolumeAdjustmentTagItem::peakText(volume->albumPeak), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
-                                   VolumeAdjustmentTagItem::gainText(volume->trackGain), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
-                                   VolumeAdjustmentTagItem::peakText(volume->trackPeak), false);
+        // A value of 0 stands for none, as on reading: written, an album gain of 0 dB would
+        // stop a player in album mode from falling back to the track gain.
+        const auto render = [&](const char *key, double value, bool gain) {
+            if (value != 0.0 || std::isnan(value))
+                ApeTagIo::renderSingleText(items, QString::fromLatin1(key),
+                                           gain ? VolumeAdjustmentTagItem::gainText(value)
+                                                : VolumeAdjustmentTagItem::peakText(value),
+                                           false);
+        };
+        render("REPLAYGAIN_ALBUM_GAIN", volume->albumGain, true);
+        render("REPLAYGAIN_ALBUM_PEAK", volume->albumPeak, false);
+        render("REPLAYGAIN_TRACK_GAIN", volume->trackGain, true);
+        render("REPLAYGAIN_TRACK_PEAK", volume->trackPeak, false);
         return;
     }
     default: {

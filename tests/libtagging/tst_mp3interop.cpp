@@ -7,6 +7,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/volumeadjustmenttagitem.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -313,6 +314,54 @@ private Q_SLOTS:
 
         save(path, [](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 1.0); });
         QCOMPARE(mutagenLines(popm, path), QStringList{"'' 255"});
+    }
+
+    // Only the replay gain values a file holds are written: a file with track values alone
+    // gets no album values of 0, in the ID3v2 tag and in the APE tag.
+    void replayGainAsMeasured_data()
+    {
+        QTest::addColumn<QList<double>>("values"); // track gain and peak, album gain and peak
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("track only") << QList<double>{-6.5, 0.987654, 0, 0}
+                                    << QStringList{"REPLAYGAIN_TRACK_GAIN=-6.50 dB",
+                                                   "REPLAYGAIN_TRACK_PEAK=0.987654"};
+        QTest::newRow("all four") << QList<double>{-6.5, 0.987654, -7.25, 1.0}
+                                  << QStringList{
+                                         "REPLAYGAIN_ALBUM_GAIN=-7.25 dB", "REPLAYGAIN_ALBUM_PEAK=1.000000",
+                                         "REPLAYGAIN_TRACK_GAIN=-6.50 dB", "REPLAYGAIN_TRACK_PEAK=0.987654"};
+    }
+    void replayGainAsMeasured()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, expected);
+        const QString path = copyOfAudio("gain.mp3");
+        save(
+            path,
+            [&](AudioTag *tag) {
+                tag->addItem(new VolumeAdjustmentTagItem(values[0], values[1], values[2], values[3]));
+            },
+            false, true);
+        QCOMPARE(mutagenLines("for f in sorted(ID3(sys.argv[1]).getall('TXXX'), key=lambda f: f.desc):\n"
+                              "    if f.desc.startswith('REPLAYGAIN'): print(f.desc + '=' + f.text[0])\n",
+                              path),
+                 expected);
+        QCOMPARE(mutagenLines("for k, v in sorted(APEv2(sys.argv[1]).items()):\n"
+                              "    if k.startswith('REPLAYGAIN'): print(k + '=' + str(v))\n",
+                              path),
+                 expected);
+
+        // Read back and saved again, they stay as they are.
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("t")); }, false,
+            true);
+        AudioFile file(path);
+        file.readTags();
+        const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(
+            file.tag(TagType::Id3v2)->item(VolumeAdjustmentTagItem::Type));
+        QVERIFY(volume);
+        QCOMPARE(QList<double>({volume->trackGain, volume->trackPeak, volume->albumGain, volume->albumPeak}),
+                 values);
+        QVERIFY(file.tag(TagType::Ape)->item(VolumeAdjustmentTagItem::Type)->equals(volume));
     }
 
     // Every star count the user sets comes back from the popularimeter we write.
