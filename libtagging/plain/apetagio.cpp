@@ -264,7 +264,11 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                 QByteArray value = "image." + artwork->image().suffix().toLatin1();
                 value.append('\0');
                 value.append(artwork->image().data);
-                ApeTagIo::renderItem(items, QStringLiteral("Cover art (front)"), value, ApeTagIo::Binary);
+                // Each picture under the key of its own type, so that a back cover does not
+                // stand under the front cover's key, where readers would take it as the front.
+                const QString key = artwork->pictureType == 4 ? QStringLiteral("Cover art (back)")
+                                                              : QStringLiteral("Cover art (front)");
+                ApeTagIo::renderItem(items, key, value, ApeTagIo::Binary);
             }
         }
         ApeTagIo::renderItemList(items, QStringLiteral("Picture"), linked);

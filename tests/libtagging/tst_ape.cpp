@@ -310,6 +310,32 @@ private Q_SLOTS:
         QVERIFY(back->item(TagItemType::VolumeAdjustment)->equals(tag.item(TagItemType::VolumeAdjustment)));
     }
 
+    // Each embedded picture is written under the key of its type; every other type than the
+    // back cover goes to the front cover's key.
+    void pictureKeys()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            QImage image(2, 2, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            image.save(&buffer, "PNG");
+        }
+        AudioTag tag;
+        tag.addItem(new ArtworkTagItem(CodedImage(png), 4, QString()));
+        tag.addItem(new ArtworkTagItem(CodedImage(png), 3, QString()));
+        const QByteArray bytes = render(&tag);
+        const QByteArray value = QByteArray("image.png").append('\0') + png;
+        QVERIFY(bytes.contains(item("Cover art (back)", value, 0x80000002)));
+        QVERIFY(bytes.contains(item("Cover art (front)", value, 0x80000002)));
+        QObject parent;
+        const QList<TagItem *> back = readTag(bytes, &parent)->items(TagItemType::Artwork);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(static_cast<ArtworkTagItem *>(back[0])->pictureType
+                     + static_cast<ArtworkTagItem *>(back[1])->pictureType,
+                 7);
+    }
+
     void readWithoutInfo()
     {
         IoStream stream(QByteArray(64, '\0'), QIODevice::ReadOnly);

@@ -5,10 +5,13 @@
 #include "libtagging/model/tagtypeoption.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
@@ -92,6 +95,18 @@ QStringList mutagenLines(const QString &script, const QString &path)
             &output))
         return {QStringLiteral("<failed>")};
     return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A small picture in the format ("PNG", "JPG").
+QByteArray pictureBytes(const char *format, QRgb colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 } // namespace
 
@@ -380,6 +395,37 @@ private Q_SLOTS:
         // Two stars are 65 (1 to 255 for 0 to 1), which reads back above a quarter.
         save(path, [&](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 0.25); });
         QCOMPARE(mutagenLines("print(ID3(sys.argv[1]).getall('POPM')[0].rating)\n", path), QStringList{"65"});
+    }
+
+    // With APE writing on, each picture goes to the APE item of its own type: the PNG front
+    // cover to the front, the JPEG back cover to the back.
+    void apePicturesByType()
+    {
+        const QString path = copyOfAudio("pictures.mp3");
+        const QByteArray png = pictureBytes("PNG", qRgb(200, 0, 0));
+        const QByteArray jpeg = pictureBytes("JPG", qRgb(0, 0, 200));
+        QVERIFY(jpeg.size() > png.size()); // the bigger one is written last, where it hid the front
+        save(
+            path,
+            [&](AudioTag *tag) {
+                tag->addItem(new ArtworkTagItem(CodedImage(png), ArtworkTagItem::FrontCover, QString()));
+                tag->addItem(new ArtworkTagItem(CodedImage(jpeg), 4, QString()));
+            },
+            false, true);
+        const QStringList items = mutagenLines(
+            "for k, v in sorted(APEv2(sys.argv[1]).items()):\n"
+            "    if k.lower().startswith('cover art'): print(k.lower(), v.value.split(b'\\0', 1)[1].hex())\n",
+            path);
+        QCOMPARE(items,
+                 (QStringList{"cover art (back) " + jpeg.toHex(), "cover art (front) " + png.toHex()}));
+        AudioFile file(path);
+        file.readTags();
+        const QList<TagItem *> pictures = file.tag(TagType::Ape)->items(ArtworkTagItem::Type);
+        QCOMPARE(pictures.size(), 2);
+        for (const TagItem *item : pictures) {
+            const auto *artwork = static_cast<const ArtworkTagItem *>(item);
+            QCOMPARE(artwork->image().data, artwork->pictureType == 4 ? jpeg : png);
+        }
     }
 
     // The tagging date is renewed by every save, as designed: two saves without other
