@@ -29,6 +29,7 @@
 #include "libtagging/model/volumeadjustmenttagitem.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -381,8 +382,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case Lyrics:
         for (const TagItem *item : items) {
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
-            writeTextWithLanguage(QStringLiteral("USLT"), lyrics->language.iso639_2T, lyrics->description,
-                                  lyrics->value);
+            // The frame needs a language code; "XXX" is the standard's for an unknown one.
+            const QString language =
+                lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
+            writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, lyrics->value);
         }
         return;
     case SynchronizedLyrics:
@@ -614,9 +617,15 @@ void Id3v2FrameWriter::writeDeferred()
     };
     QStringList involvement;
     QStringList musicians;
+    QSet<QPair<QString, QString>> seen[2];
     for (const InvolvedPerson &person : std::as_const(m_people)) {
-        QStringList &list = person.kind != 0 && m_s->version == 4 ? musicians : involvement;
-        list << person.role << person.name;
+        const bool musician = person.kind != 0 && m_s->version == 4;
+        // A pair once per frame: below version 2.4 a musician credit comes back as an
+        // involvement, and from an APE tag written beside as a musician credit again.
+        if (seen[musician ? 1 : 0].contains({person.role, person.name}))
+            continue;
+        seen[musician ? 1 : 0].insert({person.role, person.name});
+        (musician ? musicians : involvement) << person.role << person.name;
     }
     const auto writePeople = [&](const QString &frameId, const QStringList &strings) {
         if (!strings.isEmpty())

@@ -7,6 +7,8 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
 
@@ -426,6 +428,65 @@ private Q_SLOTS:
             const auto *artwork = static_cast<const ArtworkTagItem *>(item);
             QCOMPARE(artwork->image().data, artwork->pictureType == 4 ? jpeg : png);
         }
+    }
+
+    // Values nobody touched are written back as they were read, and a second save of the
+    // same tag gives the same bytes: lyrics keep their last line break and their language
+    // (the code for an unknown one when they have none), the involved people stay as they are.
+    void untouchedValuesKept()
+    {
+        const QString path = copyOfAudio("untouched.mp3");
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\nfrom mutagen.id3 import ID3, TIT2, USLT, IPLS\nt = ID3()\n"
+                     "t.add(TIT2(encoding=3, text='Old'))\n"
+                     "t.add(USLT(encoding=3, lang='XXX', desc='', text='one\\ntwo\\n'))\n"
+                     "t.add(IPLS(encoding=0, people=[['engineer', 'E'], ['guitar', 'G'],\n"
+                     "                               ['drums', 'D'], ['producer', 'P']]))\n"
+                     "t.save(sys.argv[1], v2_version=3)\n",
+                     path}));
+        const QString view = QStringLiteral("t = ID3(sys.argv[1], translate=False)\n"
+                                            "print(repr([(u.lang, u.text) for u in t.getall('USLT')]))\n"
+                                            "print(repr([f.people for f in t.getall('IPLS')]))\n");
+        const QStringList before = mutagenLines(view, path);
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(mutagenLines(view, path), before);
+        const QByteArray first = contents(path);
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(contents(path), first);
+
+        save(path, [](AudioTag *tag) {
+            tag->setItems(LyricsTagItem::Type, {new LyricsTagItem(QStringLiteral("la\n"), QString())});
+        });
+        QCOMPARE(mutagenLines(view, path).value(0), QStringLiteral("[('XXX', 'la\\n')]"));
+    }
+
+    // With the APE tag written too, a musician credit stands in the ID3v2.3 list of people
+    // and in the APE tag: read back from both, it is still written once, save after save.
+    void peopleKeptWithApe()
+    {
+        const QString path = copyOfAudio("people.mp3");
+        save(
+            path,
+            [](AudioTag *tag) {
+                tag->addItem(new ProducerTagItem(QStringLiteral("P")));
+                tag->addItem(new InvolvedPeopleListTagItem(
+                    {InvolvedPerson(1, "G", "guitar"), InvolvedPerson(0, "D", "design")}));
+            },
+            false, true);
+        const QString view = QStringLiteral(
+            "print(repr([f.people for f in ID3(sys.argv[1], translate=False).getall('IPLS')]))\n");
+        const QStringList people{"[[['guitar', 'G'], ['design', 'D'], ['producer', 'P']]]"};
+        QCOMPARE(mutagenLines(view, path), people);
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("a")); }, false,
+            true);
+        QCOMPARE(mutagenLines(view, path), people);
+        const QByteArray first = contents(path);
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("a")); }, false,
+            true);
+        QCOMPARE(contents(path), first);
     }
 
     // The tagging date is renewed by every save, as designed: two saves without other
