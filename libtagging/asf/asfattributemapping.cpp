@@ -337,13 +337,10 @@ qint64 asfTime(const PartialDateTime &value)
     return ms * 10000;
 }
 
-// 1 to 99 from a rating of 0.0 to 1.0, rounded so that every stored value reads back and
-// writes again as itself.
+// 1 to 99 from a rating of 0.0 to 1.0.
 quint32 ratingValue(double rating)
 {
-    if (!(rating >= 0.0))
-        rating = 0.0;
-    return quint32(qBound(1, int(std::lround(qMin(rating, 1.0) * 98.0)) + 1, 99));
+    return quint32(FloatingPointTagItem::ratingOnScale(rating, 98) + 1);
 }
 
 QByteArray pictureValue(const ArtworkTagItem *item)

@@ -275,10 +275,14 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
     } else if (handler == Handler::Podcast) {
         tag->addItem(new IsPodcastTagItem(true));
     } else if (handler == Handler::Popularimeter) {
-        nextString(frame, nullptr);
+        const QString owner = nextString(frame, nullptr);
         const int rating = uchar(frame->readByte());
-        if (rating != 0)
-            tag->addItem(new RatingTagItem((rating - 1) / 254.0));
+        if (rating != 0) {
+            // Kept with the rating: players find their own rating by that address.
+            auto *item = new RatingTagItem((rating - 1) / 254.0);
+            item->owner = owner;
+            tag->addItem(item);
+        }
         if (bytesLeft(frame) <= 8) {
             const quint64 counter = readBigEndian(frame, int(bytesLeft(frame)));
             if (counter != 0)

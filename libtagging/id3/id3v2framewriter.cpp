@@ -29,13 +29,22 @@
 #include "libtagging/model/volumeadjustmenttagitem.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 void appendUInt32(IoStream *body, quint32 value)
 {
     body->writeUInt32(value, true);
+}
+
+// Replay gain values of 0 are the ones never measured; a value that is no number counts
+// as set, as it does on reading.
+bool isSetValue(double value)
+{
+    return value != 0.0 || std::isnan(value);
 }
 
 QString twoDigits(int value)
@@ -298,14 +307,18 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case VolumeAdjustment:
         for (const TagItem *item : items) {
             const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(item);
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
-                                VolumeAdjustmentTagItem::gainText(volume->trackGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
-                                VolumeAdjustmentTagItem::peakText(volume->trackPeak)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
-                                VolumeAdjustmentTagItem::gainText(volume->albumGain)});
-            m_userTexts.append({QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
-                                VolumeAdjustmentTagItem::peakText(volume->albumPeak)});
+            // A value of 0 stands for none: written, an album gain of 0 dB would stop a player
+            // in album mode from falling back to the track gain.
+            const auto append = [&](const char *description, double value, bool gain) {
+                if (isSetValue(value))
+                    m_userTexts.append({QString::fromLatin1(description),
+                                        gain ? VolumeAdjustmentTagItem::gainText(value)
+                                             : VolumeAdjustmentTagItem::peakText(value)});
+            };
+            append("REPLAYGAIN_TRACK_GAIN", volume->trackGain, true);
+            append("REPLAYGAIN_TRACK_PEAK", volume->trackPeak, false);
+            append("REPLAYGAIN_ALBUM_GAIN", volume->albumGain, true);
+            append("REPLAYGAIN_ALBUM_PEAK", volume->albumPeak, false);
         }
         return;
     case UnknownId3v2Data:
@@ -369,8 +382,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case Lyrics:
         for (const TagItem *item : items) {
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
-            writeTextWithLanguage(QStringLiteral("USLT"), lyrics->language.iso639_2T, lyrics->description,
-                                  lyrics->value);
+            // The frame needs a language code; "XXX" is the standard's for an unknown one.
+            const QString language =
+                lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
+            writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, lyrics->value);
         }
         return;
     case SynchronizedLyrics:
@@ -455,11 +470,12 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         return;
     case Rating:
         for (const TagItem *item : items) {
-            // Ratings outside 0 to 1 are written as the nearest end of the scale.
-            const double rating = qBound(0.0, static_cast<const FloatingPointTagItem *>(item)->value, 1.0);
+            const auto *rating = static_cast<const FloatingPointTagItem *>(item);
             IoStream *body = newBody();
-            body->writeByte(0);
-            body->writeByte(char(int(rating * 254 + 1)));
+            // The owner as read: a player finds its own rating by that address.
+            body->writeText(rating->owner, Id3v2TagIo::latin1OrUtf8Codec({rating->owner}), 0, -1, -1, false,
+                            true);
+            body->writeByte(char(FloatingPointTagItem::ratingOnScale(rating->value, 254) + 1));
             appendUInt32(body, 0);
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("POPM"), body->data(), m_s);
         }
@@ -601,9 +617,15 @@ void Id3v2FrameWriter::writeDeferred()
     };
     QStringList involvement;
     QStringList musicians;
+    QSet<QPair<QString, QString>> seen[2];
     for (const InvolvedPerson &person : std::as_const(m_people)) {
-        QStringList &list = person.kind != 0 && m_s->version == 4 ? musicians : involvement;
-        list << person.role << person.name;
+        const bool musician = person.kind != 0 && m_s->version == 4;
+        // A pair once per frame: below version 2.4 a musician credit comes back as an
+        // involvement, and from an APE tag written beside as a musician credit again.
+        if (seen[musician ? 1 : 0].contains({person.role, person.name}))
+            continue;
+        seen[musician ? 1 : 0].insert({person.role, person.name});
+        (musician ? musicians : involvement) << person.role << person.name;
     }
     const auto writePeople = [&](const QString &frameId, const QStringList &strings) {
         if (!strings.isEmpty())

@@ -551,7 +551,9 @@ AudioTag *AudioTag::clone(QObject *parent) const
 void AudioTag::normalizeItems()
 {
     for (TagItem *item : std::as_const(m_items)) {
-        if (item->dataType() != TagItemDataType::String)
+        // Lyrics are lines of text whose breaks and indents belong to them: trimmed, a final
+        // line break would go at every save.
+        if (item->dataType() != TagItemDataType::String || item->type() == TagItemType::Lyrics)
             continue;
         auto *text = dynamic_cast<StringTagItem *>(item);
         if (!text)

@@ -1,5 +1,7 @@
 #include "libtagging/model/floatingpointtagitem.h"
 
+#include <cmath>
+
 FloatingPointTagItem::FloatingPointTagItem(QObject *parent)
     : TagItem(parent)
 {
@@ -65,4 +67,17 @@ bool FloatingPointTagItem::fromVariant(const QVariant &v)
 int FloatingPointTagItem::dataType() const
 {
     return TagItemDataType::FloatingPoint;
+}
+
+int FloatingPointTagItem::ratingOnScale(double rating, int steps)
+{
+    if (steps < 4)
+        return 0;
+    // Outside 0 to 1 (and NaN) as the nearest end of the scale.
+    const double r = rating > 1.0 ? 1.0 : rating > 0.0 ? rating : 0.0;
+    const int stars = int(4 * r);
+    // The values that show those stars; the quarters are exact in binary.
+    const int low = int(std::ceil(stars * steps / 4.0));
+    const int high = stars >= 4 ? steps : int(std::ceil((stars + 1) * steps / 4.0)) - 1;
+    return qBound(low, int(std::lround(r * steps)), high);
 }

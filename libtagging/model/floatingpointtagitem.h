@@ -22,8 +22,21 @@ public:
     bool fromVariant(const QVariant &value) override;
     int dataType() const override;
 
+    // The whole number 0 to steps that a format with steps + 1 rating values stores for
+    // rating: the nearest one that reads back as the same number of stars (a quarter of
+    // the scale each, counted down), so a rating set by stars keeps them through a save and
+    // a stored value read and written again stays the same.
+    static int ratingOnScale(double rating, int steps);
+
     double value = 0.0;
+    // Whose rating this is (the e-mail address of an ID3v2 popularimeter, by which a player
+    // finds its own); empty for none. Not part of the value.
+    QString owner;
 
 protected:
-    void copyFields(const FloatingPointTagItem &other) { value = other.value; }
+    void copyFields(const FloatingPointTagItem &other)
+    {
+        value = other.value;
+        owner = other.owner;
+    }
 };

@@ -520,11 +520,9 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
     }
     case Rating:
         for (const TagItem *item : items) {
-            // Truncation as stored by other programs, with room for the error of the
-            // division on reading, so that a value read and written again stays the same.
-            const double rating = qBound(0.0, static_cast<const FloatingPointTagItem *>(item)->value, 1.0);
-            itemList->appendChild(
-                makeInt16Box(QStringLiteral("rate"), int(std::floor(99.0 * rating + 1.0 + 1e-6)), nullptr));
+            const double rating = static_cast<const FloatingPointTagItem *>(item)->value;
+            itemList->appendChild(makeInt16Box(QStringLiteral("rate"),
+                                               FloatingPointTagItem::ratingOnScale(rating, 99) + 1, nullptr));
         }
         break;
     case DiscCount:

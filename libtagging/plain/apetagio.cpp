@@ -264,7 +264,11 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                 QByteArray value = "image." + artwork->image().suffix().toLatin1();
                 value.append('\0');
                 value.append(artwork->image().data);
-                ApeTagIo::renderItem(items, QStringLiteral("Cover art (front)"), value, ApeTagIo::Binary);
+                // Each picture under the key of its own type, so that a back cover does not
+                // stand under the front cover's key, where readers would take it as the front.
+                const QString key = artwork->pictureType == 4 ? QStringLiteral("Cover art (back)")
+                                                              : QStringLiteral("Cover art (front)");
+                ApeTagIo::renderItem(items, key, value, ApeTagIo::Binary);
             }
         }
         ApeTagIo::renderItemList(items, QStringLiteral("Picture"), linked);
@@ -322,14 +326,19 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         return;
     case VolumeAdjustment: {
         const auto *volume = static_cast<VolumeAdjustmentTagItem *>(typeItems.first());
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_ALBUM_GAIN"),
-                                   VolumeAdjustmentTagItem::gainText(volume->albumGain), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_ALBUM_PEAK"),
-                                   VolumeAdjustmentTagItem::peakText(volume->albumPeak), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_TRACK_GAIN"),
-                                   VolumeAdjustmentTagItem::gainText(volume->trackGain), false);
-        ApeTagIo::renderSingleText(items, QStringLiteral("REPLAYGAIN_TRACK_PEAK"),
-                                   VolumeAdjustmentTagItem::peakText(volume->trackPeak), false);
+        // A value of 0 stands for none, as on reading: written, an album gain of 0 dB would
+        // stop a player in album mode from falling back to the track gain.
+        const auto render = [&](const char *key, double value, bool gain) {
+            if (value != 0.0 || std::isnan(value))
+                ApeTagIo::renderSingleText(items, QString::fromLatin1(key),
+                                           gain ? VolumeAdjustmentTagItem::gainText(value)
+                                                : VolumeAdjustmentTagItem::peakText(value),
+                                           false);
+        };
+        render("REPLAYGAIN_ALBUM_GAIN", volume->albumGain, true);
+        render("REPLAYGAIN_ALBUM_PEAK", volume->albumPeak, false);
+        render("REPLAYGAIN_TRACK_GAIN", volume->trackGain, true);
+        render("REPLAYGAIN_TRACK_PEAK", volume->trackPeak, false);
         return;
     }
     default: {

@@ -13,6 +13,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/iaudiostreamio.h"
 #include "libtagging/model/icodecio.h"
+#include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/itagio.h"
 #include "libtagging/model/synchronizedlyricstagitem.h"
@@ -39,6 +40,7 @@
 #include "libtagging/xiph/oggpage.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -338,6 +340,28 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
             const auto *back = dynamic_cast<const UnknownAsfDataTagItem *>(other);
             if (back && back->asfDataType == AsfAttributeType::Bool && back->name == flag->name)
                 return true;
+        }
+    }
+    if (const auto *list = dynamic_cast<const InvolvedPeopleListTagItem *>(item)) {
+        // ID3v2 writes a role and name pair once per frame (version 2.4 puts musician credits
+        // in a frame of their own): a list that repeats one comes back without the repeat.
+        const int version = before->tagInfo() ? before->tagInfo()->version() : 0;
+        QList<InvolvedPerson> once;
+        QSet<QString> seen;
+        for (const InvolvedPerson &person : list->people) {
+            const bool musician = person.kind != 0 && version == 4;
+            const QString key = QString::number(musician) + QChar(0) + person.role + QChar(0) + person.name;
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                once.append(person);
+            }
+        }
+        if (once.size() < list->people.size()
+            && std::any_of(after.cbegin(), after.cend(), [&](const TagItem *other) {
+                   const auto *back = dynamic_cast<const InvolvedPeopleListTagItem *>(other);
+                   return back && back->people == once;
+               })) {
+            return true;
         }
     }
     if (const auto *userText = dynamic_cast<const UserDefinedTextTagItem *>(item))

@@ -277,6 +277,65 @@ private Q_SLOTS:
         QVERIFY(!tag->contains(TagItemType::VolumeAdjustment));
     }
 
+    // Only the replay gain values that are there are written: no album gain of 0 dB that
+    // would keep a player in album mode from the track gain.
+    void replayGainWritten_data()
+    {
+        QTest::addColumn<QList<double>>("values"); // track gain and peak, album gain and peak
+        QTest::addColumn<QByteArrayList>("keys");
+        QTest::newRow("track only") << QList<double>{-6.5, 0.9, 0, 0}
+                                    << QByteArrayList{"REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK"};
+        QTest::newRow("all four") << QList<double>{-6.5, 0.9, -7.25, 0.95}
+                                  << QByteArrayList{"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK",
+                                                    "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_PEAK"};
+        QTest::newRow("album peak only")
+            << QList<double>{0, 0, 0, 1.0} << QByteArrayList{"REPLAYGAIN_ALBUM_PEAK"};
+    }
+    void replayGainWritten()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QByteArrayList, keys);
+        AudioTag tag;
+        tag.addItem(new VolumeAdjustmentTagItem(values[0], values[1], values[2], values[3]));
+        const QByteArray bytes = render(&tag);
+        QByteArrayList written;
+        for (const char *key : {"REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_TRACK_GAIN",
+                                "REPLAYGAIN_TRACK_PEAK"}) {
+            if (bytes.contains(QByteArray(key).append('\0')))
+                written.append(key);
+        }
+        QCOMPARE(written, keys);
+        QObject parent;
+        AudioTag *back = readTag(bytes, &parent);
+        QVERIFY(back->item(TagItemType::VolumeAdjustment)->equals(tag.item(TagItemType::VolumeAdjustment)));
+    }
+
+    // Each embedded picture is written under the key of its type; every other type than the
+    // back cover goes to the front cover's key.
+    void pictureKeys()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            QImage image(2, 2, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            image.save(&buffer, "PNG");
+        }
+        AudioTag tag;
+        tag.addItem(new ArtworkTagItem(CodedImage(png), 4, QString()));
+        tag.addItem(new ArtworkTagItem(CodedImage(png), 3, QString()));
+        const QByteArray bytes = render(&tag);
+        const QByteArray value = QByteArray("image.png").append('\0') + png;
+        QVERIFY(bytes.contains(item("Cover art (back)", value, 0x80000002)));
+        QVERIFY(bytes.contains(item("Cover art (front)", value, 0x80000002)));
+        QObject parent;
+        const QList<TagItem *> back = readTag(bytes, &parent)->items(TagItemType::Artwork);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(static_cast<ArtworkTagItem *>(back[0])->pictureType
+                     + static_cast<ArtworkTagItem *>(back[1])->pictureType,
+                 7);
+    }
+
     void readWithoutInfo()
     {
         IoStream stream(QByteArray(64, '\0'), QIODevice::ReadOnly);

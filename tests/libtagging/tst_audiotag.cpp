@@ -322,6 +322,11 @@ private Q_SLOTS:
                                             << "{x}";
         QTest::newRow("inner spaces stay") << int(TrackMbid) << "{ abc }"
                                            << " abc ";
+        // Lines of lyrics keep their indent and their last line break.
+        QTest::newRow("lyrics as they are") << int(Lyrics) << "  one\ntwo\n"
+                                            << "  one\ntwo\n";
+        QTest::newRow("comment trimmed") << int(Comment) << " note\n"
+                                         << "note";
     }
     void normalizeItems()
     {

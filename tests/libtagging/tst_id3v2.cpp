@@ -124,6 +124,27 @@ private Q_SLOTS:
                                             QStringLiteral(":/libcore")));
     }
 
+    // A popularimeter's rating comes back under its owner's address; a rating without an
+    // owner is written with an empty one.
+    void popularimeterOwner_data()
+    {
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("owner and counter")
+            << QByteArray("a@b\0\x80\0\0\0\x05", 9) << QByteArray("a@b\0\x80\0\0\0\0", 9);
+        QTest::newRow("no owner") << QByteArray("\0\xc4", 2) << QByteArray("\0\xc4\0\0\0\0", 6);
+    }
+    void popularimeterOwner()
+    {
+        QFETCH(QByteArray, read);
+        QFETCH(QByteArray, written);
+        const auto tag = readTag(tagBytes(3, frame23("POPM", read)), taggingSettings(3));
+        QVERIFY(tag);
+        QCOMPARE(static_cast<const FloatingPointTagItem *>(tag->item(TagItemType::Rating))->owner,
+                 QString::fromLatin1(read.left(read.indexOf('\0'))));
+        QVERIFY(renderTag(tag.get(), taggingSettings(3)).contains(frame23("POPM", written)));
+    }
+
     void languagesOfCommentsAndLyrics()
     {
         const QByteArray comment =
@@ -139,8 +160,8 @@ private Q_SLOTS:
         QCOMPARE(lyricsItem->language.iso639_2T, QStringLiteral("deu"));
     }
 
-    // Comments, lyrics and synchronised lyrics are written with their own language, and an
-    // item without one gets three zero bytes.
+    // Comments, lyrics and synchronised lyrics are written with their own language; a
+    // comment without one gets three zero bytes, lyrics the code for an unknown language.
     void languagesWritten()
     {
         const std::unique_ptr<AudioTag> tag(
@@ -150,11 +171,15 @@ private Q_SLOTS:
                      new SynchronizedLyricsTagItem(languageByCode("spa"), QString(), 1, {{"hola", 500}})}));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
         QVERIFY(bytes.contains(frame23("COMM", QByteArray("\0fradesc\0bonjour\0", 17))));
-        QVERIFY(bytes.contains(frame23("USLT", QByteArray("\0\0\0\0\0la la\0", 11))));
+        QVERIFY(bytes.contains(frame23("USLT", QByteArray("\0XXX\0la la\0", 11))));
         QVERIFY(bytes.contains(frame23("SYLT", QByteArray("\0spa\0\1\0hola\0\0\0\x01\xf4", 16))));
         const auto back = readTag(bytes, taggingSettings(3));
         QCOMPARE(static_cast<const CommentTagItem *>(back->item(TagItemType::Comment))->language.iso639_2T,
                  QStringLiteral("fra"));
+        // Read back, the unknown language stays unknown and is written the same way.
+        QCOMPARE(static_cast<const LyricsTagItem *>(back->item(TagItemType::Lyrics))->language.iso639_2T,
+                 QString());
+        QCOMPARE(renderTag(back.get(), taggingSettings(3)), bytes);
         QCOMPARE(static_cast<const SynchronizedLyricsTagItem *>(back->item(TagItemType::SynchronizedLyrics))
                      ->language.iso639_2T,
                  QStringLiteral("spa"));

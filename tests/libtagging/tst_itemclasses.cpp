@@ -141,6 +141,45 @@ private Q_SLOTS:
         QVERIFY(!RatingTagItem(1.0).equals(new PartOfCompilationTagItem(true, &nan)));
     }
 
+    // The scales of the formats: a rating set by stars reads back with the same stars,
+    // every stored value reads and writes back as itself, and values outside 0 to 1 go to
+    // the nearest end.
+    void ratingOnScale_data()
+    {
+        QTest::addColumn<int>("steps");
+        QTest::newRow("Vorbis comment, 1 to 5") << 4;
+        QTest::newRow("ASF, 1 to 99") << 98;
+        QTest::newRow("MP4, 1 to 100") << 99;
+        QTest::newRow("ID3v2 popularimeter, 1 to 255") << 254;
+    }
+    void ratingOnScale()
+    {
+        QFETCH(int, steps);
+        for (int stars = 1; stars <= 5; ++stars) {
+            const int n = FloatingPointTagItem::ratingOnScale((stars - 1) / 4.0, steps);
+            QCOMPARE(int(4 * (double(n) / steps)) + 1, stars);
+        }
+        for (int n = 0; n <= steps; ++n)
+            QCOMPARE(FloatingPointTagItem::ratingOnScale(double(n) / steps, steps), n);
+        QCOMPARE(FloatingPointTagItem::ratingOnScale(2.0, steps), steps);
+        QCOMPARE(FloatingPointTagItem::ratingOnScale(-0.5, steps), 0);
+        QCOMPARE(FloatingPointTagItem::ratingOnScale(qQNaN(), steps), 0);
+        // Between the quarters the nearest value that shows the same stars.
+        const int n = FloatingPointTagItem::ratingOnScale(0.7, steps);
+        QCOMPARE(int(4 * (double(n) / steps)), 2);
+        QVERIFY(qAbs(double(n) / steps - 0.7) <= 1.0 / steps);
+    }
+
+    // The owner of a rating goes with every copy: an edited copy keeps it.
+    void ratingOwnerCopied()
+    {
+        RatingTagItem rating(0.5);
+        rating.owner = QStringLiteral("player@example.org");
+        std::unique_ptr<TagItem> copy(rating.clone());
+        QVERIFY(copy->fromVariant(0.75));
+        QCOMPARE(static_cast<FloatingPointTagItem *>(copy.get())->owner, rating.owner);
+    }
+
     void booleanFromVariant_data()
     {
         QTest::addColumn<QVariant>("input");

@@ -5,9 +5,15 @@
 #include "libtagging/model/tagtypeoption.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/volumeadjustmenttagitem.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtEndian>
@@ -79,6 +85,30 @@ void save(const QString &path, const std::function<void(AudioTag *)> &edit, bool
     file.readTags();
     edit(file.tag(0));
     file.writeTags();
+}
+
+// Runs a mutagen script on the file; its printed lines, empty when it fails.
+QStringList mutagenLines(const QString &script, const QString &path)
+{
+    QByteArray output;
+    if (!run(
+            python,
+            {"-c", "import sys\nfrom mutagen.id3 import *\nfrom mutagen.apev2 import APEv2\n" + script, path},
+            &output))
+        return {QStringLiteral("<failed>")};
+    return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// A small picture in the format ("PNG", "JPG").
+QByteArray pictureBytes(const char *format, QRgb colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
 }
 } // namespace
 
@@ -275,6 +305,188 @@ private Q_SLOTS:
 
         save(path, [](AudioTag *) {});
         QCOMPARE(contents(path), moved);
+    }
+
+    // A rating read from a popularimeter is written back under its owner's address, where
+    // the player that rated the file looks for it; a changed rating too. A new rating has
+    // no owner, as before.
+    void popularimeterOwnerKept()
+    {
+        const QString path = copyOfAudio("popm.mp3");
+        const QString popm =
+            QStringLiteral("for p in ID3(sys.argv[1]).getall('POPM'): print(repr(p.email), p.rating)\n");
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\nfrom mutagen.id3 import ID3, TIT2, POPM\nt = ID3()\n"
+                     "t.add(TIT2(encoding=3, text='Old'))\n"
+                     "t.add(POPM(email='player@example.org', rating=196, count=7))\n"
+                     "t.save(sys.argv[1], v2_version=3)\n",
+                     path}));
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'player@example.org' 196"});
+        QCOMPARE(audioMd5(path), m_md5);
+
+        save(path, [](AudioTag *tag) { tag->item(RatingTagItem::Type)->fromVariant(0.25); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'player@example.org' 65"});
+
+        save(path, [](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 1.0); });
+        QCOMPARE(mutagenLines(popm, path), QStringList{"'' 255"});
+    }
+
+    // Only the replay gain values a file holds are written: a file with track values alone
+    // gets no album values of 0, in the ID3v2 tag and in the APE tag.
+    void replayGainAsMeasured_data()
+    {
+        QTest::addColumn<QList<double>>("values"); // track gain and peak, album gain and peak
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("track only") << QList<double>{-6.5, 0.987654, 0, 0}
+                                    << QStringList{"REPLAYGAIN_TRACK_GAIN=-6.50 dB",
+                                                   "REPLAYGAIN_TRACK_PEAK=0.987654"};
+        QTest::newRow("all four") << QList<double>{-6.5, 0.987654, -7.25, 1.0}
+                                  << QStringList{
+                                         "REPLAYGAIN_ALBUM_GAIN=-7.25 dB", "REPLAYGAIN_ALBUM_PEAK=1.000000",
+                                         "REPLAYGAIN_TRACK_GAIN=-6.50 dB", "REPLAYGAIN_TRACK_PEAK=0.987654"};
+    }
+    void replayGainAsMeasured()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, expected);
+        const QString path = copyOfAudio("gain.mp3");
+        save(
+            path,
+            [&](AudioTag *tag) {
+                tag->addItem(new VolumeAdjustmentTagItem(values[0], values[1], values[2], values[3]));
+            },
+            false, true);
+        QCOMPARE(mutagenLines("for f in sorted(ID3(sys.argv[1]).getall('TXXX'), key=lambda f: f.desc):\n"
+                              "    if f.desc.startswith('REPLAYGAIN'): print(f.desc + '=' + f.text[0])\n",
+                              path),
+                 expected);
+        QCOMPARE(mutagenLines("for k, v in sorted(APEv2(sys.argv[1]).items()):\n"
+                              "    if k.startswith('REPLAYGAIN'): print(k + '=' + str(v))\n",
+                              path),
+                 expected);
+
+        // Read back and saved again, they stay as they are.
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("t")); }, false,
+            true);
+        AudioFile file(path);
+        file.readTags();
+        const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(
+            file.tag(TagType::Id3v2)->item(VolumeAdjustmentTagItem::Type));
+        QVERIFY(volume);
+        QCOMPARE(QList<double>({volume->trackGain, volume->trackPeak, volume->albumGain, volume->albumPeak}),
+                 values);
+        QVERIFY(file.tag(TagType::Ape)->item(VolumeAdjustmentTagItem::Type)->equals(volume));
+    }
+
+    // Every star count the user sets comes back from the popularimeter we write.
+    void ratingStarsKept()
+    {
+        const QString path = copyOfAudio("stars.mp3");
+        for (int stars = 1; stars <= 5; ++stars) {
+            save(path, [&](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, (stars - 1) / 4.0); });
+            AudioFile file(path);
+            file.readTags();
+            const double rating = file.tag(0)->item(RatingTagItem::Type)->toVariant().toDouble();
+            QCOMPARE(int(4 * rating) + 1, stars);
+        }
+        QCOMPARE(mutagenLines("print(ID3(sys.argv[1]).getall('POPM')[0].rating)\n", path),
+                 QStringList{"255"});
+        // Two stars are 65 (1 to 255 for 0 to 1), which reads back above a quarter.
+        save(path, [&](AudioTag *tag) { tag->setItemValue(RatingTagItem::Type, 0.25); });
+        QCOMPARE(mutagenLines("print(ID3(sys.argv[1]).getall('POPM')[0].rating)\n", path), QStringList{"65"});
+    }
+
+    // With APE writing on, each picture goes to the APE item of its own type: the PNG front
+    // cover to the front, the JPEG back cover to the back.
+    void apePicturesByType()
+    {
+        const QString path = copyOfAudio("pictures.mp3");
+        const QByteArray png = pictureBytes("PNG", qRgb(200, 0, 0));
+        const QByteArray jpeg = pictureBytes("JPG", qRgb(0, 0, 200));
+        QVERIFY(jpeg.size() > png.size()); // the bigger one is written last, where it hid the front
+        save(
+            path,
+            [&](AudioTag *tag) {
+                tag->addItem(new ArtworkTagItem(CodedImage(png), ArtworkTagItem::FrontCover, QString()));
+                tag->addItem(new ArtworkTagItem(CodedImage(jpeg), 4, QString()));
+            },
+            false, true);
+        const QStringList items = mutagenLines(
+            "for k, v in sorted(APEv2(sys.argv[1]).items()):\n"
+            "    if k.lower().startswith('cover art'): print(k.lower(), v.value.split(b'\\0', 1)[1].hex())\n",
+            path);
+        QCOMPARE(items,
+                 (QStringList{"cover art (back) " + jpeg.toHex(), "cover art (front) " + png.toHex()}));
+        AudioFile file(path);
+        file.readTags();
+        const QList<TagItem *> pictures = file.tag(TagType::Ape)->items(ArtworkTagItem::Type);
+        QCOMPARE(pictures.size(), 2);
+        for (const TagItem *item : pictures) {
+            const auto *artwork = static_cast<const ArtworkTagItem *>(item);
+            QCOMPARE(artwork->image().data, artwork->pictureType == 4 ? jpeg : png);
+        }
+    }
+
+    // Values nobody touched are written back as they were read, and a second save of the
+    // same tag gives the same bytes: lyrics keep their last line break and their language
+    // (the code for an unknown one when they have none), the involved people stay as they are.
+    void untouchedValuesKept()
+    {
+        const QString path = copyOfAudio("untouched.mp3");
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\nfrom mutagen.id3 import ID3, TIT2, USLT, IPLS\nt = ID3()\n"
+                     "t.add(TIT2(encoding=3, text='Old'))\n"
+                     "t.add(USLT(encoding=3, lang='XXX', desc='', text='one\\ntwo\\n'))\n"
+                     "t.add(IPLS(encoding=0, people=[['engineer', 'E'], ['guitar', 'G'],\n"
+                     "                               ['drums', 'D'], ['producer', 'P']]))\n"
+                     "t.save(sys.argv[1], v2_version=3)\n",
+                     path}));
+        const QString view = QStringLiteral("t = ID3(sys.argv[1], translate=False)\n"
+                                            "print(repr([(u.lang, u.text) for u in t.getall('USLT')]))\n"
+                                            "print(repr([f.people for f in t.getall('IPLS')]))\n");
+        const QStringList before = mutagenLines(view, path);
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(mutagenLines(view, path), before);
+        const QByteArray first = contents(path);
+        save(path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")); });
+        QCOMPARE(contents(path), first);
+
+        save(path, [](AudioTag *tag) {
+            tag->setItems(LyricsTagItem::Type, {new LyricsTagItem(QStringLiteral("la\n"), QString())});
+        });
+        QCOMPARE(mutagenLines(view, path).value(0), QStringLiteral("[('XXX', 'la\\n')]"));
+    }
+
+    // With the APE tag written too, a musician credit stands in the ID3v2.3 list of people
+    // and in the APE tag: read back from both, it is still written once, save after save.
+    void peopleKeptWithApe()
+    {
+        const QString path = copyOfAudio("people.mp3");
+        save(
+            path,
+            [](AudioTag *tag) {
+                tag->addItem(new ProducerTagItem(QStringLiteral("P")));
+                tag->addItem(new InvolvedPeopleListTagItem(
+                    {InvolvedPerson(1, "G", "guitar"), InvolvedPerson(0, "D", "design")}));
+            },
+            false, true);
+        const QString view = QStringLiteral(
+            "print(repr([f.people for f in ID3(sys.argv[1], translate=False).getall('IPLS')]))\n");
+        const QStringList people{"[[['guitar', 'G'], ['design', 'D'], ['producer', 'P']]]"};
+        QCOMPARE(mutagenLines(view, path), people);
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("a")); }, false,
+            true);
+        QCOMPARE(mutagenLines(view, path), people);
+        const QByteArray first = contents(path);
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("a")); }, false,
+            true);
+        QCOMPARE(contents(path), first);
     }
 
     // The tagging date is renewed by every save, as designed: two saves without other

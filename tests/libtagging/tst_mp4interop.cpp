@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QtEndian>
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
@@ -264,6 +265,38 @@ private Q_SLOTS:
                      path},
                     &out));
         QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), QStringList({"(3, 12)", toc, "3"}));
+    }
+
+    // Every star count the user sets comes back from the "rate" value we write (1 to 100,
+    // so two stars need 26: 25 would read back just below a quarter).
+    void ratingStarsKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.m4a");
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path}));
+        QList<int> stored;
+        for (int stars = 1; stars <= 5; ++stars) {
+            {
+                AudioFile audio(path);
+                audio.readTags(0, true);
+                audio.tag(0)->setItemValue(RatingTagItem::Type, (stars - 1) / 4.0);
+                audio.writeTags(0);
+            }
+            AudioFile reread(path);
+            reread.readTags(0, true);
+            const double rating = reread.tag(0)->item(RatingTagItem::Type)->toVariant().toDouble();
+            QCOMPARE(int(4 * rating) + 1, stars);
+            // The "rate" box and its data box of 18 bytes: the value is its last two.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf(QByteArray("rate\0\0\0\x12"
+                                                          "data",
+                                                          12));
+            QVERIFY(at > 0);
+            stored.append(qFromBigEndian<quint16>(bytes.constData() + at + 20));
+        }
+        QCOMPARE(stored, QList<int>({1, 26, 51, 76, 100}));
     }
 };
 
