@@ -167,8 +167,13 @@ void AppMainWindow::createDocks()
     m_findReplaceDock->raise();
 }
 
-void AppMainWindow::releaseTagEditorItems()
+void AppMainWindow::releaseTagEditorItems(AudioFile *file)
 {
+    // Files outside the selection are none of the docks' business: emptying the docks for
+    // them (the files of an undone load, deleted when a later change drops the undo step that
+    // held them) would leave the docks blank over a selection no update follows.
+    if (!m_selection.dataTypesByFile().contains(file))
+        return;
     const AudioFileSelection none(m_model);
     m_multiTagEditorDock->setSelection(none);
     if (m_artworkDock)

@@ -90,7 +90,8 @@ private:
     void createRibbon();
     void createStatusBar();
     void restoreWindowState();
-    void releaseTagEditorItems();
+    // Empties the docks' editors when they show the file.
+    void releaseTagEditorItems(AudioFile *file);
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;
