@@ -92,6 +92,8 @@ private:
     void restoreWindowState();
     // Empties the docks' editors when they show the file.
     void releaseTagEditorItems(AudioFile *file);
+    // After a load the table takes the keyboard, with a current cell among the new files.
+    void focusTableAfterLoad();
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;
@@ -110,6 +112,7 @@ private:
     LogDockWidget *m_logDock = nullptr;
     AudioFileTableView *m_tableView = nullptr;
     int m_busyCursorDepth = 0;
+    bool m_filesLoaded = false;
 };
 
 // Refreshes the commands' states after a dock was shown or hidden; nothing before the

@@ -521,6 +521,47 @@ private Q_SLOTS:
         QVERIFY(inputOf(TagItemType::Album)->isEnabled());
         QCOMPARE(qobject_cast<QLineEdit *>(inputOf(TagItemType::Album))->text(), QStringLiteral("Album"));
     }
+
+    // After a load the table has the keyboard, with a current cell among the new files;
+    // Tab reaches the docks and Shift+Tab comes back. F2 without a current cell does nothing.
+    void keyboardAfterLoad()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("index was invalid")));
+        w->tableView()->selectionModel()->clearCurrentIndex();
+        QStringList opened;
+        answerNextModal(QMessageBox::Cancel, &opened, 1000);
+        QTest::keySequence(w->tableView(), EditActions::editSelectionAction()->shortcuts().first());
+        QTest::qWait(1200);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u'\n')));
+
+        // The focus is in a dock when the files come (where a file dialog gives it back).
+        dockEditor()->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dockEditor()->tabs()->tabBar()->hasFocus());
+        files = addFiles(3);
+        QTRY_VERIFY(w->tableView()->hasFocus());
+        const QModelIndex current = w->tableView()->currentIndex();
+        QVERIFY(current.isValid());
+        QVERIFY(files.contains(w->model()->audioFile(current)));
+        QVERIFY(w->tableView()->selectionModel()->isSelected(current));
+
+        // Tab leaves the table for the window's other parts; Shift+Tab comes back.
+        QTest::keyClick(w->tableView(), Qt::Key_Tab);
+        QTRY_VERIFY(!w->tableView()->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        bool reachedDock = false;
+        for (int i = 0; i < 200 && !reachedDock; ++i) {
+            reachedDock = w->multiTagEditorDock()->isAncestorOf(QApplication::focusWidget());
+            if (!reachedDock)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(reachedDock);
+        bool reachedTable = false;
+        for (int i = 0; i < 200 && !reachedTable; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            reachedTable = w->tableView()->hasFocus();
+        }
+        QVERIFY(reachedTable);
+    }
 };
 
 QTEST_MAIN(TestDockEditing)
