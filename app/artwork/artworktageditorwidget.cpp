@@ -456,15 +456,37 @@ void ArtworkTagEditorWidget::updateGui()
     TagEditorWidget::updateGui();
     const int count = m_rowCount;
     if (count > 0) {
+        // A change of the files' tags (a command of this editor, an undo) empties the editor
+        // and then gives it the same files again: the picture current before stays current.
+        if (m_currentRow < 0 && m_releasedRow >= 0 && hasFilesOfReleasedRow())
+            m_currentRow = m_releasedRow;
         if (m_currentRow < 0 || m_currentRow >= count)
             m_currentRow = 0;
+        m_releasedRow = -1;
+        m_filesOfCurrentRow = files();
     } else {
+        if (!files().isEmpty())
+            m_releasedRow = -1;
+        else if (m_currentRow >= 0)
+            m_releasedRow = m_currentRow;
         m_currentRow = -1;
     }
     m_rows.clear();
     for (int row = 0; row < count; ++row)
         buildRowState(row);
     onClipboardChanged();
+}
+
+bool ArtworkTagEditorWidget::hasFilesOfReleasedRow() const
+{
+    if (m_filesOfCurrentRow.size() != files().size())
+        return false;
+    // Pointers only: a file of the earlier selection may be gone.
+    for (AudioFile *file : m_filesOfCurrentRow) {
+        if (!selection().dataTypesByFile().contains(file))
+            return false;
+    }
+    return true;
 }
 
 void ArtworkTagEditorWidget::insertRow(const TagItem *item, int row)

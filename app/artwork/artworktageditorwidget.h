@@ -120,7 +120,13 @@ private:
     void runTool(const QList<int> &properties, quint32 descriptionId);
     bool isMulti() const;
 
+    // Whether the selection holds the files that m_filesOfCurrentRow lists, and no others.
+    bool hasFilesOfReleasedRow() const;
+
     int m_currentRow = -1;
+    // The current row before the selection was emptied, and the files it was current for.
+    int m_releasedRow = -1;
+    QList<AudioFile *> m_filesOfCurrentRow;
     QList<ArtworkRowState> m_rows;
     ActionTree *m_actionTree = nullptr;
 };

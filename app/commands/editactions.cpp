@@ -294,7 +294,9 @@ void EditActions::onNextMatch()
 void EditActions::onEditSelection()
 {
     AudioFileTableView *view = AppMainWindow::instance()->tableView();
-    view->edit(view->currentIndex());
+    // Without a current cell there is nothing to edit.
+    if (view->currentIndex().isValid())
+        view->edit(view->currentIndex());
 }
 
 void EditActions::onEditTag()

@@ -106,6 +106,8 @@ void AppMainWindow::createModels()
     auto *proxy = new AudioFileProxyModel(tableModel, this);
     m_model = proxy;
     connect(proxy, &AudioFileProxyModel::selectionUpdated, this, &AppMainWindow::onSelectionUpdated);
+    connect(data, &AudioFileModelData::audioFileLoaded, this, [this] { m_filesLoaded = true; });
+    connect(proxy, &AudioFileProxyModel::selectionUpdated, this, &AppMainWindow::focusTableAfterLoad);
     m_selection = AudioFileSelection(m_model);
 }
 
@@ -169,8 +171,13 @@ void AppMainWindow::createDocks()
     m_findReplaceDock->raise();
 }
 
-void AppMainWindow::releaseTagEditorItems()
+void AppMainWindow::releaseTagEditorItems(AudioFile *file)
 {
+    // Files outside the selection are none of the docks' business: emptying the docks for
+    // them (the files of an undone load, deleted when a later change drops the undo step that
+    // held them) would leave the docks blank over a selection no update follows.
+    if (!m_selection.dataTypesByFile().contains(file))
+        return;
     const AudioFileSelection none(m_model);
     m_multiTagEditorDock->setSelection(none);
     if (m_artworkDock)
@@ -289,6 +296,29 @@ void AppMainWindow::onSelectionUpdated()
     if (m_artworkDock)
         m_artworkDock->setSelection(m_selection);
     m_findReplaceDialog->updateGui();
+}
+
+void AppMainWindow::focusTableAfterLoad()
+{
+    if (!m_filesLoaded || !m_tableView)
+        return;
+    m_filesLoaded = false;
+    // The first of the new files' cells becomes current, so that F2 and the arrow keys start
+    // there; the focus would otherwise stay wherever the file dialog left it (a dock).
+    const QItemSelection selection = m_tableView->normalizedSelection();
+    const QModelIndex current = m_tableView->currentIndex();
+    if (!current.isValid() || !selection.contains(current)) {
+        QModelIndex first;
+        for (const QItemSelectionRange &range : selection) {
+            const QModelIndex corner = range.topLeft();
+            if (!first.isValid() || corner.row() < first.row()
+                || (corner.row() == first.row() && corner.column() < first.column()))
+                first = corner;
+        }
+        if (first.isValid())
+            m_tableView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    }
+    m_tableView->setFocus(Qt::OtherFocusReason);
 }
 
 void AppMainWindow::updateStatusBar()

@@ -93,7 +93,10 @@ private:
     void createRibbon();
     void createStatusBar();
     void restoreWindowState();
-    void releaseTagEditorItems();
+    // Empties the docks' editors when they show the file.
+    void releaseTagEditorItems(AudioFile *file);
+    // After a load the table takes the keyboard, with a current cell among the new files.
+    void focusTableAfterLoad();
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;
@@ -113,6 +116,7 @@ private:
     AudioFileTableView *m_tableView = nullptr;
     FindReplaceDialog *m_findReplaceDialog = nullptr;
     int m_busyCursorDepth = 0;
+    bool m_filesLoaded = false;
 };
 
 // Refreshes the commands' states after a dock was shown or hidden; nothing before the

@@ -107,6 +107,9 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectItems);
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    // Tab leaves the table for the window's other parts (the arrow keys move between cells);
+    // in an in-place editor Tab still goes on to the next editable cell.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setSortingEnabled(true);
@@ -326,7 +329,8 @@ void AudioFileTableView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_F2:
-        if (!edit(currentIndex(), EditKeyPressed, event))
+        // Without a current cell there is nothing to edit.
+        if (!currentIndex().isValid() || !edit(currentIndex(), EditKeyPressed, event))
             event->ignore();
         return;
     default:

@@ -1,5 +1,7 @@
 #include "app/shell/multitageditordockwidget.h"
 
+#include <QKeyEvent>
+
 #include "app/shell/tageditordockwidget.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
@@ -35,13 +37,25 @@ MultiTagEditorDockWidget::MultiTagEditorDockWidget(OperationQueue *operationQueu
 
 void MultiTagEditorDockWidget::setSelection(const AudioFileSelection &selection)
 {
+    m_inputKeeper.beforeReload();
     editor->setSelection(selection);
+    m_inputKeeper.afterReload();
 }
 
 void MultiTagEditorDockWidget::setVisible(bool visible)
 {
     ExtDockWidget::setVisible(visible);
     updateMainWindowActions();
+}
+
+bool MultiTagEditorDockWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && DockInputKeeper::isTableCommandKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return ExtDockWidget::event(event);
 }
 
 void MultiTagEditorDockWidget::onEditingFinished(TagEditorWidget *finished)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/dockinputkeeper.h"
 #include "libgui/widgets/extdockwidget.h"
 
 class AudioFileSelection;
@@ -17,10 +18,14 @@ public:
 
     void setSelection(const AudioFileSelection &selection);
     void setVisible(bool visible) override;
+    bool event(QEvent *event) override;
 
     OperationQueue *operationQueue;
     MultiTagEditorWidget *editor;
 
 private Q_SLOTS:
     void onEditingFinished(TagEditorWidget *editor);
+
+private:
+    DockInputKeeper m_inputKeeper{this};
 };

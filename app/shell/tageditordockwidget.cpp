@@ -1,5 +1,6 @@
 #include "app/shell/tageditordockwidget.h"
 
+#include <QKeyEvent>
 #include <QStackedWidget>
 
 #include "app/operations/modelupdateoperation.h"
@@ -47,14 +48,26 @@ TagEditorDockWidget::TagEditorDockWidget(int itemType, OperationQueue *operation
 
 void TagEditorDockWidget::setSelection(const AudioFileSelection &selection)
 {
+    m_inputKeeper.beforeReload();
     if (m_editor)
         m_editor->setSelection(selection, -1, -1);
+    m_inputKeeper.afterReload();
 }
 
 void TagEditorDockWidget::setVisible(bool visible)
 {
     ExtDockWidget::setVisible(visible);
     updateMainWindowActions();
+}
+
+bool TagEditorDockWidget::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride
+        && DockInputKeeper::isTableCommandKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return ExtDockWidget::event(event);
 }
 
 void TagEditorDockWidget::onEditingFinished(TagEditorWidget *finished)

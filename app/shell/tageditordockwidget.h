@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/dockinputkeeper.h"
 #include "libgui/widgets/extdockwidget.h"
 
 class AudioFileSelection;
@@ -16,6 +17,7 @@ public:
 
     void setSelection(const AudioFileSelection &selection);
     void setVisible(bool visible) override;
+    bool event(QEvent *event) override;
     // Null when no editor exists for the item type.
     TagEditorWidget *editor() const { return m_editor; }
 
@@ -26,6 +28,7 @@ private Q_SLOTS:
 
 private:
     TagEditorWidget *m_editor = nullptr;
+    DockInputKeeper m_inputKeeper{this};
 };
 
 // Commits a finished dock edit: one update over the editor's selection, none when nothing

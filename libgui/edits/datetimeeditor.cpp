@@ -50,8 +50,10 @@ void DateTimeEditor::onCursorPositionChanged(int, int newPos)
 {
     if (!hasFocus())
         return;
+    // A selection may reach past the typed part (select all, Shift+End), so that it can be
+    // deleted or typed over as in any line edit; only a lone cursor is held back.
     const int limit = validator->lastEditablePosition();
-    if (limit < newPos) {
+    if (limit < newPos && !hasSelectedText()) {
         setCursorPosition(limit);
         return;
     }

@@ -228,6 +228,66 @@ private Q_SLOTS:
         QTRY_VERIFY(!ContentTipLabel::isTipVisible());
     }
 
+    // Select all, Shift+End, Delete and Backspace work as in any line edit: a selection may
+    // reach past the typed part, and typing replaces it.
+    void editingKeys_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("left");
+
+        QTest::newRow("select all, type a partial date")
+            << "2021" << 0 << QStringList{"Ctrl+A", "2004-05"} << "2004-05-__ __:__:__"
+            << "2004-05";
+        QTest::newRow("select all, type a whole date")
+            << "2021-02-04" << 2 << QStringList{"Ctrl+A", "20040229"} << "2004-02-29 __:__:__"
+            << "2004-02-29";
+        QTest::newRow("select all, delete")
+            << "2021-02-04" << 0 << QStringList{"Ctrl+A", "Delete"} << "____-__-__ __:__:__"
+            << "";
+        QTest::newRow("select all, backspace")
+            << "2021-02-04 10:11" << 0 << QStringList{"Ctrl+A", "Backspace"} << "____-__-__ __:__:__"
+            << "";
+        QTest::newRow("shift end, delete")
+            << "2004-05-06" << 5 << QStringList{"Shift+End", "Delete"} << "2004-__-__ __:__:__"
+            << "2004";
+        QTest::newRow("shift end, type")
+            << "2004-05-06" << 5 << QStringList{"Shift+End", "11"} << "2004-11-__ __:__:__"
+            << "2004-11";
+    }
+
+    void editingKeys()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cursor);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, left);
+        editor->setText(start);
+        focusEditor(cursor);
+        for (const QString &key : keys) {
+            if (key == QLatin1String("Ctrl+A")) {
+                QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+                QVERIFY(editor->hasSelectedText());
+                QCOMPARE(editor->selectionLength(), 19);
+            } else if (key == QLatin1String("Shift+End")) {
+                QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+                QCOMPARE(editor->selectionLength(), 19 - cursor);
+            } else if (key == QLatin1String("Delete")) {
+                QTest::keyClick(editor, Qt::Key_Delete);
+            } else if (key == QLatin1String("Backspace")) {
+                QTest::keyClick(editor, Qt::Key_Backspace);
+            } else {
+                QTest::keyClicks(editor, key);
+            }
+        }
+        QCOMPARE(editor->displayText(), text);
+        leaveEditor();
+        QCOMPARE(editor->text(), left);
+    }
+
     void fullFixupBlanksAfterFirstUnknown()
     {
         QString text = QStringLiteral("2004-__-05 10:__:__");

@@ -523,6 +523,73 @@ private Q_SLOTS:
         QCOMPARE(firstValue(tags, filePath(Tracks[1]), "artist"), QStringLiteral("Alpha"));
         QCOMPARE(firstValue(tags, filePath(Tracks[5]), "artist"), QStringLiteral("Beta"));
     }
+
+    // Two fields of the tag editor dock typed one after the other, each reached with a
+    // click: the first is committed as one undo step when the second is clicked, the second
+    // takes the typing, and both reach the files.
+    void twoFieldsInTheDock()
+    {
+        if (const QString missing = missingTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        QVERIFY(loadMusic());
+        window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window()));
+        const Track *chosen[] = {&Tracks[1], &Tracks[2]};
+        clickCell(table(), cellOf(*chosen[0], TagItemType::Album));
+        clickCell(table(), cellOf(*chosen[1], TagItemType::Album), Qt::ControlModifier);
+        QTRY_COMPARE(statusText(), QStringLiteral("2 of 9 files selected"));
+
+        MultiTagEditorDockWidget *dock = window()->multiTagEditorDock();
+        QVERIFY(clickDockTab(window(), dock));
+        QTRY_VERIFY(!dock->visibleRegion().isEmpty());
+        dock->editor->tabs()->setCurrentIndex(0);
+        const auto input = [dock](int itemType) -> QLineEdit * {
+            for (TagEditorWidget *editor : dock->editor->tagEditors()) {
+                auto *line = qobject_cast<LineTagEditorWidget *>(editor);
+                if (line && editor->itemType() == itemType && line->rowWidgets(0))
+                    return qobject_cast<QLineEdit *>(line->rowWidgets(0)->input);
+            }
+            return nullptr;
+        };
+        QLineEdit *album = input(TagItemType::Album);
+        QLineEdit *albumArtist = input(TagItemType::AlbumArtist);
+        QLineEdit *artist = input(TagItemType::Artist);
+        QVERIFY(album && albumArtist && artist);
+        QTRY_VERIFY(album->isVisible() && album->isEnabled() && albumArtist->isEnabled());
+        const qsizetype steps = window()->operationQueue()->undoStack().size();
+
+        QTest::mouseClick(album, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), album);
+        QTest::keyClick(album, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(album, QStringLiteral("Daylight"));
+        QTest::mouseClick(albumArtist, Qt::LeftButton);
+        QTRY_COMPARE(window()->operationQueue()->undoStack().size(), steps + 1);
+        QTRY_COMPARE(QApplication::focusWidget(), albumArtist);
+        QTest::keyClick(albumArtist, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(albumArtist, QStringLiteral("The Alphas"));
+        QCOMPARE(statusText(), QStringLiteral("2 of 9 files selected"));
+        QTest::mouseClick(artist, Qt::LeftButton);
+        QTRY_COMPARE(window()->operationQueue()->undoStack().size(), steps + 2);
+        for (const Track *track : chosen)
+            QCOMPARE(cellOf(*track, TagItemType::Album).data().toString(), QStringLiteral("Daylight"));
+        QCOMPARE(cellOf(Tracks[0], TagItemType::Album).data().toString(), QStringLiteral("First Light"));
+        saveJourneyPictures(window(), QStringLiteral("journey5-two-fields-in-the-dock"));
+
+        QStringList reports;
+        closeNextSaveReport(&reports);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 20000);
+        QString error;
+        const QJsonObject tags = readBack(&error);
+        if (error.contains(QLatin1String("No module named")))
+            MELO_SKIP_TOOL(QStringLiteral("python3-mutagen is missing"));
+        QVERIFY2(tags.size() == TrackCount, qPrintable(error));
+        for (const Track *track : chosen) {
+            QCOMPARE(firstValue(tags, filePath(*track), "album"), QStringLiteral("Daylight"));
+            QCOMPARE(firstValue(tags, filePath(*track), "albumartist"), QStringLiteral("The Alphas"));
+        }
+        QCOMPARE(firstValue(tags, filePath(Tracks[0]), "album"), QStringLiteral("First Light"));
+    }
 };
 
 // The program starts as it always does; the journeys run once its event loop runs, and end

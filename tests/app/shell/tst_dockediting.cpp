@@ -1,0 +1,568 @@
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/artwork/artworkconverterdialog.h"
+#include "app/artwork/artworkdetailswidget.h"
+#include "app/artwork/artworkresizedialog.h"
+#include "app/artwork/artworktageditorwidget.h"
+#include "app/commands/editactions.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/modeldatatype.h"
+#include "app/model/support_model.h"
+#include "app/operations/modelinsertoperation.h"
+#include "app/operations/operationqueue.h"
+#include "app/search/searchhandler.h"
+#include "app/search/searchpattern.h"
+#include "app/search/searchquery.h"
+#include "app/search/searchscope.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/audiofiletableview.h"
+#include "app/shell/multitageditordockwidget.h"
+#include "app/shell/support_shell.h"
+#include "app/shell/tageditordockwidget.h"
+#include "app/tageditors/linetageditorwidget.h"
+#include "app/tageditors/multitageditorwidget.h"
+#include "app/tageditors/ratingwidget.h"
+#include "app/tageditors/tageditorwidget.h"
+#include "libcore/image/codedimage.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/edits/datetimeeditor.h"
+#include "libgui/numbers/extspinbox.h"
+#include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "shared/support_modal.h"
+
+// The tag and artwork docks of the real window, used with the mouse and the keyboard as a
+// user does: each field takes the typing after the edit before it was committed, keys typed
+// in a dock never reach the table, the artwork editor stays on the picture a tool worked
+// on, and the docks show the selected files after every kind of change.
+namespace {
+
+const ModelDataType TitleColumn(TagItemType::Title);
+
+QImage pattern(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.drawEllipse(QRect(width / 4, height / 4, width / 2, height / 2));
+    return image;
+}
+
+QStringList describeArtwork(AudioFile *file)
+{
+    QStringList result;
+    for (const TagItem *item : file->combinedTag()->items(TagItemType::Artwork)) {
+        const auto *artwork = static_cast<const ArtworkTagItem *>(item);
+        const CodedImage &image = artwork->image();
+        result.append(QStringLiteral("%1/%2x%3/%4")
+                          .arg(artwork->description)
+                          .arg(image.width)
+                          .arg(image.height)
+                          .arg(image.format.toUpper()));
+    }
+    return result;
+}
+
+void clickTab(QTabWidget *tabs, int index)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+}
+
+} // namespace
+
+class TestDockEditing : public QObject
+{
+    Q_OBJECT
+    AppMainWindow *w = nullptr;
+    AudioFileFactory *factory = nullptr;
+    QList<AudioFile *> files;
+
+    QList<AudioFile *> addFiles(int count, const QList<QPair<int, QVariant>> &items = {})
+    {
+        static int counter = 0;
+        QList<AudioFile *> added;
+        for (int i = 0; i < count; ++i) {
+            QList<QPair<int, QVariant>> tags{{TagItemType::Title, QStringLiteral("Title")},
+                                             {TagItemType::Album, QStringLiteral("Album")}};
+            added.append(factory->create(QStringLiteral("dock%1/track%2.mp3").arg(counter / 4).arg(counter),
+                                         tags + items));
+            ++counter;
+        }
+        insertFiles(added);
+        return added;
+    }
+
+    // Adds the files to the window as a load does: one undo step, the new files selected.
+    void insertFiles(const QList<AudioFile *> &added)
+    {
+        auto *insert = new ModelInsertOperation(AudioFileSelection(w->model()));
+        insert->files = added;
+        w->operationQueue()->apply(insert);
+        QCoreApplication::processEvents();
+    }
+
+    void removeAll()
+    {
+        w->operationQueue()->clear();
+        AudioFileModelData *data = w->model()->modelData();
+        data->removeAudioFiles(data->loadedFiles().values());
+        w->operationQueue()->clear();
+        QCoreApplication::processEvents();
+    }
+
+    int rowOf(AudioFile *file) const { return int(w->model()->audioFiles().indexOf(file)); }
+
+    // The files' rows selected in the table, as the table's own commands select them.
+    void selectRows(const QList<AudioFile *> &selected)
+    {
+        QItemSelection rows;
+        QAbstractItemModel *items = w->model()->itemModel();
+        for (AudioFile *file : selected) {
+            const int row = rowOf(file);
+            rows.select(items->index(row, 0), items->index(row, items->columnCount() - 1));
+        }
+        w->tableView()->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+        w->tableView()->selectionModel()->setCurrentIndex(rows.first().topLeft(),
+                                                          QItemSelectionModel::NoUpdate);
+        QTRY_COMPARE(w->selection()->dataTypesByFile().size(), selected.size());
+    }
+
+    int selectedFileCount() const { return int(w->selection()->dataTypesByFile().size()); }
+
+    MultiTagEditorWidget *dockEditor() const { return w->multiTagEditorDock()->editor; }
+
+    TagEditorWidget *editorOf(int itemType) const
+    {
+        for (TagEditorWidget *editor : dockEditor()->tagEditors()) {
+            if (editor->itemType() == itemType)
+                return editor;
+        }
+        return nullptr;
+    }
+
+    QWidget *inputOf(int itemType) const
+    {
+        auto *editor = qobject_cast<LineTagEditorWidget *>(editorOf(itemType));
+        return editor && editor->rowWidgets(0) ? editor->rowWidgets(0)->input : nullptr;
+    }
+
+    // Brings the tab of the item type's editor to the front with a click on it.
+    bool showTabOf(int itemType)
+    {
+        QTabWidget *tabs = dockEditor()->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->widget(i)->isAncestorOf(inputOf(itemType))) {
+                if (tabs->currentIndex() != i)
+                    clickTab(tabs, i);
+                return QTest::qWaitFor([&] { return inputOf(itemType)->isVisible(); });
+            }
+        }
+        return false;
+    }
+
+    QStringList texts(int itemType, const QList<AudioFile *> &of) const
+    {
+        QStringList result;
+        for (AudioFile *file : of)
+            result.append(file->combinedTag()->itemTexts(itemType).join(u'|'));
+        return result;
+    }
+
+    qsizetype undoSteps() const { return w->operationQueue()->undoStack().size(); }
+
+    ArtworkTagEditorWidget *artworkEditor() const
+    {
+        return w->artworkDock() ? qobject_cast<ArtworkTagEditorWidget *>(w->artworkDock()->editor())
+                                : nullptr;
+    }
+
+    // The artwork editor's tool bar button of the command.
+    QToolButton *artworkButton(QAction *action) const
+    {
+        for (QToolButton *button : artworkEditor()->toolBar->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == action)
+                return button;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        w = testMainWindow();
+        // Settings from an earlier test's window: the test's own columns.
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[0]"), QStringLiteral("title"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), QStringLiteral("album"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[2]"), QStringLiteral("artwork"));
+        w->onSettingsChanged();
+        w->showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        factory = new AudioFileFactory();
+        w->multiTagEditorDock()->show();
+        w->multiTagEditorDock()->raise();
+        QVERIFY(w->artworkDock());
+        w->artworkDock()->show();
+    }
+
+    void cleanupTestCase()
+    {
+        removeAll();
+        delete factory;
+    }
+
+    // A closed dialog leaves no active window behind on the test's display: keys and
+    // shortcuts go to the active window only.
+    void init()
+    {
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+    }
+
+    void cleanup() { removeAll(); }
+
+    // A field left for the next one by a click or Tab: the edit is committed as one undo
+    // step and the next field keeps the focus and takes the typing, for every kind of input.
+    void nextFieldTakesTyping_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("fromKeys"); // "*" clicks the third star
+        QTest::addColumn<QString>("fromValue");
+        QTest::addColumn<bool>("byTab");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("toKeys");
+        QTest::addColumn<QString>("toValue");
+        QTest::addColumn<int>("commit"); // the field clicked at the end
+
+        QTest::newRow("album, click title") << int(TagItemType::Album) << "New album"
+                                            << "New album" << false << int(TagItemType::Title) << "New title"
+                                            << "New title" << int(TagItemType::Artist);
+        QTest::newRow("album artist, tab to album")
+            << int(TagItemType::AlbumArtist) << "Someone"
+            << "Someone" << true << int(TagItemType::Album) << "Tabbed"
+            << "Tabbed" << int(TagItemType::Title);
+        QTest::newRow("star, click release date")
+            << int(TagItemType::Rating) << "*"
+            << "0.50" << false << int(TagItemType::ReleaseDate) << "2004-05"
+            << "2004-05" << int(TagItemType::Title);
+        QTest::newRow("release date, click disc number")
+            << int(TagItemType::ReleaseDate) << "2004"
+            << "2004" << false << int(TagItemType::DiscNumber) << "2"
+            << "2" << int(TagItemType::Title);
+        QTest::newRow("comment, click work") << int(TagItemType::Comment) << "Nice"
+                                             << "Nice" << false << int(TagItemType::Work) << "Opus 1"
+                                             << "Opus 1" << int(TagItemType::Grouping);
+    }
+
+    void nextFieldTakesTyping()
+    {
+        QFETCH(int, from);
+        QFETCH(QString, fromKeys);
+        QFETCH(QString, fromValue);
+        QFETCH(bool, byTab);
+        QFETCH(int, to);
+        QFETCH(QString, toKeys);
+        QFETCH(QString, toValue);
+        QFETCH(int, commit);
+
+        files = addFiles(3);
+        const QList<AudioFile *> chosen{files.at(0), files.at(1)};
+        selectRows(chosen);
+        QVERIFY(showTabOf(from));
+        QWidget *fromInput = inputOf(from);
+        QWidget *toInput = inputOf(to);
+        QVERIFY(fromInput && toInput);
+        QTRY_VERIFY(fromInput->isEnabled());
+        const qsizetype steps = undoSteps();
+
+        if (fromKeys == QLatin1String("*")) {
+            auto *stars = qobject_cast<RatingWidget *>(fromInput);
+            QVERIFY(stars);
+            QTest::mouseClick(stars->starLabels().at(2), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(fromInput, Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), fromInput);
+            QTest::keyClick(fromInput, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(fromInput, fromKeys);
+        }
+        QWidget *next = toInput;
+        if (byTab) {
+            // Past the field's buttons to the next field.
+            for (int i = 0; i < 10 && QApplication::focusWidget() != toInput; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(w->multiTagEditorDock()->isAncestorOf(QApplication::focusWidget()));
+            }
+            QCOMPARE(QApplication::focusWidget(), toInput);
+        } else {
+            QTest::mouseClick(toInput, Qt::LeftButton);
+        }
+        // The edit left is committed; the field gone to keeps the focus.
+        QTRY_COMPARE(undoSteps(), steps + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), next);
+        QVERIFY(toInput->isEnabled());
+
+        // Select all in the field selects the field's text, not the table's rows.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), toKeys);
+        QVERIFY(showTabOf(commit));
+        QTest::mouseClick(inputOf(commit), Qt::LeftButton);
+        QTRY_COMPARE(undoSteps(), steps + 2);
+        QCOMPARE(selectedFileCount(), 2);
+        const QString untouched = files.at(2)->combinedTag()->itemTexts(to).join(u'|');
+        QCOMPARE(texts(from, chosen), QStringList(2, fromValue));
+        QCOMPARE(texts(to, chosen), QStringList(2, toValue));
+        QVERIFY(files.at(2)->combinedTag()->itemTexts(from).join(u'|') != fromValue);
+        QVERIFY(untouched != toValue);
+    }
+
+    // Keys of the table's commands typed in the dock, outside an input that takes them,
+    // stay in the dock: select all does not select the table's rows, Delete does not
+    // delete the selected cells, F2 does not edit them.
+    void tableKeysStayInDock()
+    {
+        files = addFiles(3);
+        selectRows({files.at(0)});
+        // The dock's tab bar, reached with Tab.
+        QTabWidget *tabs = dockEditor()->tabs();
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->tabBar()->hasFocus());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(w->multiTagEditorDock()->isAncestorOf(focus));
+        const QStringList title = texts(TagItemType::Title, {files.at(0)});
+        const qsizetype steps = undoSteps();
+        // An edit dialog the keys open is closed, and named below.
+        QStringList opened;
+        answerNextModal(QMessageBox::Cancel, &opened, 1000);
+        for (const QKeySequence &keys : EditActions::selectAllAction()->shortcuts()
+                 + EditActions::deleteSelectionAction()->shortcuts()
+                 + EditActions::editSelectionAction()->shortcuts()) {
+            QTest::keySequence(focus, keys);
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(1200); // the watch for a dialog is over before the next test
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u'\n')));
+        QCOMPARE(selectedFileCount(), 1);
+        QCOMPARE(texts(TagItemType::Title, {files.at(0)}), title);
+        QCOMPARE(undoSteps(), steps);
+        // In the table the same key selects every row.
+        w->tableView()->setFocus();
+        QTest::keySequence(w->tableView(), EditActions::selectAllAction()->shortcuts().first());
+        QTRY_COMPARE(selectedFileCount(), 3);
+    }
+
+    // Details, Resize and Convert on the second picture: the second picture stays current,
+    // and only it changes.
+    void artworkToolKeepsPicture_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("details") << "details"
+                                 << "back side/200x100/PNG";
+        QTest::newRow("resize") << "resize"
+                                << "back/100x50/PNG";
+        QTest::newRow("convert") << "convert"
+                                 << "back/200x100/JPEG";
+    }
+
+    void artworkToolKeepsPicture()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, second);
+        AudioFile *file = factory->create(QStringLiteral("artwork/%1.mp3").arg(tool),
+                                          {{TagItemType::Title, QStringLiteral("Pictures")}});
+        file->combinedTag()->addItem(
+            new ArtworkTagItem(CodedImage(pattern(300, 200, Qt::darkRed), QStringLiteral("JPEG"), 85), 3,
+                               QStringLiteral("front")));
+        file->combinedTag()->addItem(new ArtworkTagItem(
+            CodedImage(pattern(200, 100, Qt::darkBlue), QStringLiteral("PNG")), 4, QStringLiteral("back")));
+        const QStringList first = describeArtwork(file).mid(0, 1);
+        QCOMPARE(first, QStringList{QStringLiteral("front/300x200/JPEG")});
+        insertFiles({file});
+        selectRows({file});
+        ArtworkTagEditorWidget *editor = artworkEditor();
+        QVERIFY(editor);
+        QTRY_COMPARE(editor->rows().size(), 2);
+        QTRY_VERIFY(editor->nextButton->isVisible());
+        QTest::mouseClick(editor->nextButton, Qt::LeftButton);
+        QCOMPARE(editor->currentRow(), 1);
+        const qsizetype steps = undoSteps();
+
+        QAction *action = nullptr;
+        if (tool == QLatin1String("details")) {
+            action = editor->infoAction;
+            whenModalShown([](QWidget *modal) {
+                auto *details = modal->findChild<ArtworkDetailsWidget *>();
+                QVERIFY(details);
+                // One file: the description is not mixed, its input open.
+                QVERIFY(details->descriptionEdit->isEnabled());
+                details->descriptionEdit->selectAll();
+                QTest::keyClicks(details->descriptionEdit, QStringLiteral("back side"));
+                for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+                    if (button->isDefault())
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+            });
+        } else if (tool == QLatin1String("resize")) {
+            action = editor->resizeAction;
+            whenModalShown([](QWidget *modal) {
+                auto *dialog = qobject_cast<ArtworkResizeDialog *>(modal);
+                QVERIFY(dialog);
+                dialog->relativeButton->click();
+                dialog->widthInput->selectAll();
+                QTest::keyClicks(dialog->widthInput, QStringLiteral("50"));
+                QTest::keyClick(dialog, Qt::Key_Return);
+            });
+        } else {
+            action = editor->convertAction;
+            whenModalShown([](QWidget *modal) {
+                auto *dialog = qobject_cast<ArtworkConverterDialog *>(modal);
+                QVERIFY(dialog);
+                for (QRadioButton *button : dialog->formatButtons) {
+                    if (button->text() == QLatin1String("JPEG"))
+                        button->click();
+                }
+                QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+            });
+        }
+        QToolButton *button = artworkButton(action);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(undoSteps(), steps + 1);
+        QCOMPARE(describeArtwork(file), QStringList({first.first(), second}));
+        QCOMPARE(editor->currentRow(), 1);
+        QCOMPARE(editor->positionLabel->text(), QStringLiteral("Artwork 2 of 2"));
+
+        // Undone, the picture stays current too.
+        w->operationQueue()->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(describeArtwork(file).value(1), QStringLiteral("back/200x100/PNG"));
+        QCOMPARE(editor->currentRow(), 1);
+    }
+
+    // After a change of the selected cells the docks show the selected files, also when
+    // the change drops an undone load's files from the queue.
+    void docksShowSelectionAfterChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("replace all") << "replace all";
+        QTest::newRow("in-place edit") << "in-place edit";
+        QTest::newRow("undo") << "undo";
+    }
+
+    void docksShowSelectionAfterChange()
+    {
+        QFETCH(QString, change);
+        files = addFiles(3);
+        addFiles(2);
+        // The second load undone: its files wait in the redo step, which the next change drops.
+        w->operationQueue()->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->model()->audioFiles().size(), 3);
+        const QList<AudioFile *> chosen{files.at(0), files.at(1)};
+        selectRows(chosen);
+
+        if (change == QLatin1String("replace all")) {
+            SearchScope scope(w->model());
+            scope.setSelection(*w->selection());
+            auto *query = new SearchQuery(
+                SearchPattern(QStringLiteral("Title"), SearchPattern::FixedString, Qt::CaseSensitive), scope,
+                ComparisonOperator::Contains);
+            query->setReplacementText(QStringLiteral("Name"));
+            w->searchHandler()->setQuery(query);
+            QCOMPARE(w->searchHandler()->replaceAll(), 2);
+        } else {
+            const QStringList before = texts(TagItemType::Title, {files.at(0)});
+            const QModelIndex cell = w->model()->itemModel()->index(
+                rowOf(files.at(0)), int(w->model()->dataTypes().indexOf(TitleColumn)));
+            QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
+                              w->tableView()->visualRect(cell).center());
+            QTRY_COMPARE(selectedFileCount(), 1);
+            QTest::keyClick(w->tableView(), Qt::Key_F2);
+            QLineEdit *line = nullptr;
+            QTRY_VERIFY((line = inPlaceLine(w->tableView(), cell)));
+            line->selectAll();
+            QTest::keyClicks(line, QStringLiteral("Name 0"));
+            QTest::keyClick(line, Qt::Key_Return);
+            QTRY_VERIFY(!w->tableView()->indexWidget(cell));
+            QCOMPARE(texts(TagItemType::Title, {files.at(0)}), QStringList{QStringLiteral("Name 0")});
+            if (change == QLatin1String("undo")) {
+                QCoreApplication::processEvents();
+                QTest::keyClick(w->tableView(), Qt::Key_Z, Qt::ControlModifier);
+                QTRY_COMPARE(texts(TagItemType::Title, {files.at(0)}), before);
+            }
+        }
+        QCoreApplication::processEvents();
+        const int selected = change == QLatin1String("replace all") ? 2 : 1;
+        QCOMPARE(selectedFileCount(), selected);
+        TagEditorWidget *title = editorOf(TagItemType::Title);
+        QTRY_VERIFY(title->isEnabled());
+        QCOMPARE(title->files().size(), selected);
+        QVERIFY(artworkEditor()->isEnabled());
+        QCOMPARE(artworkEditor()->files().size(), selected);
+        QVERIFY(inputOf(TagItemType::Album)->isEnabled());
+        QCOMPARE(qobject_cast<QLineEdit *>(inputOf(TagItemType::Album))->text(), QStringLiteral("Album"));
+    }
+
+    // After a load the table has the keyboard, with a current cell among the new files;
+    // Tab reaches the docks and Shift+Tab comes back. F2 without a current cell does nothing.
+    void keyboardAfterLoad()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("index was invalid")));
+        w->tableView()->selectionModel()->clearCurrentIndex();
+        QStringList opened;
+        answerNextModal(QMessageBox::Cancel, &opened, 1000);
+        QTest::keySequence(w->tableView(), EditActions::editSelectionAction()->shortcuts().first());
+        QTest::qWait(1200);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(u'\n')));
+
+        // The focus is in a dock when the files come (where a file dialog gives it back).
+        dockEditor()->tabs()->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(dockEditor()->tabs()->tabBar()->hasFocus());
+        files = addFiles(3);
+        QTRY_VERIFY(w->tableView()->hasFocus());
+        const QModelIndex current = w->tableView()->currentIndex();
+        QVERIFY(current.isValid());
+        QVERIFY(files.contains(w->model()->audioFile(current)));
+        QVERIFY(w->tableView()->selectionModel()->isSelected(current));
+
+        // Tab leaves the table for the window's other parts; Shift+Tab comes back.
+        QTest::keyClick(w->tableView(), Qt::Key_Tab);
+        QTRY_VERIFY(!w->tableView()->hasFocus());
+        QVERIFY(QApplication::focusWidget());
+        bool reachedDock = false;
+        for (int i = 0; i < 200 && !reachedDock; ++i) {
+            reachedDock = w->multiTagEditorDock()->isAncestorOf(QApplication::focusWidget());
+            if (!reachedDock)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(reachedDock);
+        bool reachedTable = false;
+        for (int i = 0; i < 200 && !reachedTable; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            reachedTable = w->tableView()->hasFocus();
+        }
+        QVERIFY(reachedTable);
+    }
+};
+
+QTEST_MAIN(TestDockEditing)
+#include "tst_dockediting.moc"
