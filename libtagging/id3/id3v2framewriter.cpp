@@ -553,7 +553,7 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
             const QString format = linked ? QStringLiteral("-->") : artwork->image().formatCode();
             body->writeText(format, AsciiTextCodec::instance(), 0, 3, 3);
         } else {
-            const QString mimeType = linked ? QStringLiteral("-->") : artwork->image().mimeType();
+            const QString mimeType = linked ? QStringLiteral("-->") : artwork->mimeType();
             body->writeText(mimeType, AsciiTextCodec::instance(), 0, -1, -1, false, true);
         }
         body->writeByte(char(artwork->pictureType));

@@ -51,8 +51,12 @@ public:
     int dataType() const override;
 
     const CodedImage &image() const { return m_image; }
-    // Marks the item modified when the bytes change.
+    // Marks the item modified when the bytes change; the MIME type read goes with the old
+    // bytes.
     void setImage(const CodedImage &image);
+    // The image's MIME type; for bytes of no format known here, the one the tag gave them
+    // when it was read, so that a save writes back what it found.
+    QString mimeType() const;
     const QString &linkedFile() const { return m_linkedFile; }
     // Marks the item modified when the path changes.
     void setLinkedFile(const QString &path);
@@ -85,6 +89,8 @@ public:
 
     int pictureType = FrontCover;
     QString description;
+    // The MIME type the tag gave the picture when it was read; empty when none.
+    QString readMimeType;
     QString folder;
 
 private:

@@ -253,7 +253,9 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
         Logger::warning(PictureWithoutData, {stream->displayName()});
         throw Exception::quiet();
     }
-    return new ArtworkTagItem(image, pictureType, description, parent);
+    auto *item = new ArtworkTagItem(image, pictureType, description, parent);
+    item->readMimeType = mimeType;
+    return item;
 }
 
 void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *item)
@@ -266,7 +268,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
     try {
         const bool linked = !item->linkedFile().isEmpty();
         stream->writeUInt32(quint32(item->pictureType), true);
-        stream->writeText(linked ? QStringLiteral("-->") : image.mimeType(), AsciiTextCodec::instance(),
+        stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
         const QImage decoded = image.image();

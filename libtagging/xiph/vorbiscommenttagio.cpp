@@ -243,7 +243,7 @@ void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int c
                 }
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
-                texts.append(QStringLiteral("COVERARTMIME=") + artwork->image().mimeType());
+                texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
                 texts.append(QStringLiteral("COVERART=") + toBase64String(artwork->image().data));
             }
         }
