@@ -313,6 +313,25 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     m_savedPath = confined;
 }
 
+void ArtworkTagItem::saveLinkedFileForTag(const QString &targetFolder)
+{
+    if (m_modified) {
+        try {
+            saveLinkedFile(targetFolder);
+        } catch (const Exception &) {
+            throw Exception(ArtworkLinkNotWrittenTextId,
+                            {QDir::toNativeSeparators(targetFolder),
+                             QDir::toNativeSeparators(resolvePath(targetFolder, m_linkedFile))});
+        }
+        return;
+    }
+    try {
+        saveLinkedFile(targetFolder);
+    } catch (const Exception &) {
+        // Logged where it was thrown.
+    }
+}
+
 QList<ArtworkTagItem *> ArtworkTagItem::folderArtwork(const QString &folder, QObject *parent)
 {
     return folderArtwork(folder, listFiles(folder, QStringList(), QDir::NoFilter, QDir::NoSort, false, false),

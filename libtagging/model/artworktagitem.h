@@ -15,6 +15,8 @@ enum ArtworkTagItemTextId : quint32 {
         1638513283u, // "picture %1 was not saved: it would lie outside the folder %2"
     ArtworkForeignFileTextId =
         4114988276u, // "picture not saved: the image file %1 exists already and was not written by this program for this picture"
+    ArtworkLinkNotWrittenTextId =
+        1428667630u, // "the tags of %1 were not written: they link the picture file %2, which could not be written"
 };
 
 // A picture with its picture type (the ID3v2 picture types 0 to 20) and description,
@@ -67,6 +69,12 @@ public:
     // outside the folder, or an existing file that is neither this picture's own (the one
     // it was read from or last wrote) nor holds its bytes already.
     void saveLinkedFile(const QString &folder);
+    // saveLinkedFile for a tag writer about to write the link: a picture the user changed
+    // that does not reach its file fails the save with ArtworkLinkNotWrittenTextId (after
+    // the message that says why), as the tag would link a file without it; writers that
+    // drop a failing item type alone pass that one on. An unchanged picture keeps the link
+    // the tag held already.
+    void saveLinkedFileForTag(const QString &folder);
 
     static const QStringList &imageFileFilters();
     // Front cover first, the file icons and "other" last.

@@ -277,10 +277,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
         stream->writeUInt32(quint32(decoded.bitPlaneCount()), true);
         stream->writeUInt32(quint32(decoded.colorCount()), true);
         if (linked) {
-            try {
-                const_cast<ArtworkTagItem *>(item)->saveLinkedFile(stream->name());
-            } catch (Exception &) {
-            }
+            const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
                               TextLengthPrefix::UInt32Be);
         } else {
@@ -400,8 +397,11 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
                     pictureBlock.type = FlacMetadataBlock::Picture;
                     pictureBlock.data = picture.data();
                     blocks.insert(at++, pictureBlock);
-                } catch (Exception &) {
-                    // This picture is left out.
+                } catch (Exception &e) {
+                    // This picture is left out; one linked to a file that could not be
+                    // written stops the save.
+                    if (e.code == ArtworkLinkNotWrittenTextId)
+                        throw;
                 }
             }
         }
