@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 
+#include <cstring>
 #include <mutex>
 
 #include "libcore/io/iostream.h"
@@ -62,8 +63,33 @@ const FormatNames formatTable[] = {
     {"BMP", "bmp", "image/bmp", "BMP"},    {"GIF", "gif", "image/gif", "GIF"},
     {"ICO", "ico", "image/x-icon", "ICO"}, {"JPG", "jpg", "image/jpeg", "JPG"},
     {"JPEG", "jpg", "image/jpeg", "JPG"},  {"PNG", "png", "image/png", "PNG"},
-    {"TIFF", "tif", "image/tiff", "TIF"},
+    {"TIFF", "tif", "image/tiff", "TIF"},  {"WEBP", "webp", "image/webp", "WEBP"},
 };
+
+// The format that the first bytes of an image name, whether or not the rest decodes: a
+// damaged picture keeps its type. Null for bytes of no format known here.
+QString formatOfSignature(const QByteArray &data)
+{
+    const auto starts = [&data](const char *bytes, qsizetype size, qsizetype at = 0) {
+        return data.size() >= at + size && std::memcmp(data.constData() + at, bytes, size_t(size)) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3))
+        return QStringLiteral("JPEG");
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return QStringLiteral("PNG");
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return QStringLiteral("GIF");
+    if (starts("RIFF", 4) && starts("WEBP", 4, 8))
+        return QStringLiteral("WEBP");
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return QStringLiteral("TIFF");
+    // BMP's two letters and ICO's four bytes say little: a file header must follow.
+    if (starts("BM", 2) && data.size() >= 26)
+        return QStringLiteral("BMP");
+    if (starts("\0\0\1\0", 4) && data.size() >= 22 && data.at(4) | data.at(5))
+        return QStringLiteral("ICO");
+    return QString();
+}
 
 const FormatNames *namesOf(const QString &format)
 {
@@ -198,7 +224,9 @@ void CodedImage::readProperties()
     const QSize size = reader.size();
     width = size.isValid() ? size.width() : -1;
     height = size.isValid() ? size.height() : -1;
-    const QString name = formatName(reader.format());
+    // The signature names the format even where the reader gives up on damaged bytes.
+    const QString signature = formatOfSignature(data);
+    const QString name = signature.isEmpty() ? formatName(reader.format()) : signature;
     if (!name.isEmpty())
         format = name.toUpper();
     // The reader rarely knows the quality the bytes were made with; keep the one we encoded

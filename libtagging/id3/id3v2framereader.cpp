@@ -567,7 +567,10 @@ void Id3v2FrameReader::readPicture(Id3v2ReadState &state, Id3v2FrameCursor *fram
     const CodedImage image(frame->readAll());
     if (image.data.isEmpty())
         abandon(state, EmptyPicture);
-    state.tag->addItem(new ArtworkTagItem(image, pictureType, description));
+    auto *item = new ArtworkTagItem(image, pictureType, description);
+    if (state.version != 2)
+        item->readMimeType = format;
+    state.tag->addItem(item);
 }
 
 void Id3v2FrameReader::readPeople(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)

@@ -195,8 +195,9 @@ QByteArray Id3v2FrameWriter::renderFrames()
             writeItemType(it.key(), it.value());
         } catch (const Exception &e) {
             // The exception logged itself; the other item types are still written. An unknown
-            // frame cannot be made again from other items: it stops the save instead.
-            if (e.code == Id3v2TagIo::UnknownFrameTooLarge)
+            // frame cannot be made again from other items, nor a picture linked to a file
+            // that could not be written: they stop the save instead.
+            if (e.code == Id3v2TagIo::UnknownFrameTooLarge || e.code == ArtworkLinkNotWrittenTextId)
                 throw;
         }
     }
@@ -569,21 +570,17 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
             const QString format = linked ? QStringLiteral("-->") : artwork->image().formatCode();
             body->writeText(format, AsciiTextCodec::instance(), 0, 3, 3);
         } else {
-            const QString mimeType = linked ? QStringLiteral("-->") : artwork->image().mimeType();
+            const QString mimeType = linked ? QStringLiteral("-->") : artwork->mimeType();
             body->writeText(mimeType, AsciiTextCodec::instance(), 0, -1, -1, false, true);
         }
         body->writeByte(char(artwork->pictureType));
         body->writeText(artwork->description, codec, 0, -1, -1, withBom, true);
         if (linked) {
             // Only a picture the user changed is written to its file, and only inside the
-            // audio file's folder (the item refuses anything else).
-            if (artwork->isModified()) {
-                try {
-                    const_cast<ArtworkTagItem *>(artwork)->saveLinkedFile(m_out->name());
-                } catch (const Exception &) {
-                    // Logged where it was thrown; the link is written all the same.
-                }
-            }
+            // audio file's folder (the item refuses anything else); when it cannot be, the
+            // save fails rather than link a file without it.
+            if (artwork->isModified())
+                const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(m_out->name());
             const QString path = QDir::toNativeSeparators(artwork->linkedFile());
             body->writeText(path, Id3v2TagIo::latin1OrUtf8Codec({path}), 0, -1, -1, false, true);
         } else {

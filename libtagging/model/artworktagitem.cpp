@@ -141,6 +141,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->m_linkedFile = m_linkedFile;
     item->m_modified = m_modified;
     item->m_savedPath = m_savedPath;
+    item->readMimeType = readMimeType;
     return item;
 }
 
@@ -201,9 +202,17 @@ int ArtworkTagItem::dataType() const
 
 void ArtworkTagItem::setImage(const CodedImage &image)
 {
-    if (!m_modified && image.data != m_image.data)
+    if (image.data != m_image.data) {
         m_modified = true;
+        readMimeType.clear();
+    }
     m_image = image;
+}
+
+QString ArtworkTagItem::mimeType() const
+{
+    const QString known = m_image.mimeType();
+    return m_image.formatCode().isEmpty() && !readMimeType.isEmpty() ? readMimeType : known;
 }
 
 void ArtworkTagItem::setLinkedFile(const QString &path)
@@ -302,6 +311,25 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     writeFile(confined, m_image.data);
     m_modified = false;
     m_savedPath = confined;
+}
+
+void ArtworkTagItem::saveLinkedFileForTag(const QString &targetFolder)
+{
+    if (m_modified) {
+        try {
+            saveLinkedFile(targetFolder);
+        } catch (const Exception &) {
+            throw Exception(ArtworkLinkNotWrittenTextId,
+                            {QDir::toNativeSeparators(targetFolder),
+                             QDir::toNativeSeparators(resolvePath(targetFolder, m_linkedFile))});
+        }
+        return;
+    }
+    try {
+        saveLinkedFile(targetFolder);
+    } catch (const Exception &) {
+        // Logged where it was thrown.
+    }
 }
 
 QList<ArtworkTagItem *> ArtworkTagItem::folderArtwork(const QString &folder, QObject *parent)

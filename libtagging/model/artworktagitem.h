@@ -15,6 +15,8 @@ enum ArtworkTagItemTextId : quint32 {
         1638513283u, // "picture %1 was not saved: it would lie outside the folder %2"
     ArtworkForeignFileTextId =
         4114988276u, // "picture not saved: the image file %1 exists already and was not written by this program for this picture"
+    ArtworkLinkNotWrittenTextId =
+        1428667630u, // "the tags of %1 were not written: they link the picture file %2, which could not be written"
 };
 
 // A picture with its picture type (the ID3v2 picture types 0 to 20) and description,
@@ -51,8 +53,12 @@ public:
     int dataType() const override;
 
     const CodedImage &image() const { return m_image; }
-    // Marks the item modified when the bytes change.
+    // Marks the item modified when the bytes change; the MIME type read goes with the old
+    // bytes.
     void setImage(const CodedImage &image);
+    // The image's MIME type; for bytes of no format known here, the one the tag gave them
+    // when it was read, so that a save writes back what it found.
+    QString mimeType() const;
     const QString &linkedFile() const { return m_linkedFile; }
     // Marks the item modified when the path changes.
     void setLinkedFile(const QString &path);
@@ -63,6 +69,12 @@ public:
     // outside the folder, or an existing file that is neither this picture's own (the one
     // it was read from or last wrote) nor holds its bytes already.
     void saveLinkedFile(const QString &folder);
+    // saveLinkedFile for a tag writer about to write the link: a picture the user changed
+    // that does not reach its file fails the save with ArtworkLinkNotWrittenTextId (after
+    // the message that says why), as the tag would link a file without it; writers that
+    // drop a failing item type alone pass that one on. An unchanged picture keeps the link
+    // the tag held already.
+    void saveLinkedFileForTag(const QString &folder);
 
     static const QStringList &imageFileFilters();
     // Front cover first, the file icons and "other" last.
@@ -85,6 +97,8 @@ public:
 
     int pictureType = FrontCover;
     QString description;
+    // The MIME type the tag gave the picture when it was read; empty when none.
+    QString readMimeType;
     QString folder;
 
 private:

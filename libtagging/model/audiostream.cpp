@@ -310,6 +310,10 @@ void AudioStream::writeTags(int tagType)
                 m_stream->commit();
             else
                 putBack(0, true);
+            // What the program shows of the file's tags is what the save left there; the
+            // tag a caller saved alone is the caller's to keep.
+            if (succeeded && tagType == 0)
+                refreshStoredTags();
         } catch (...) {
             if (m_stream->inTransaction())
                 putBack(0, true);
@@ -318,6 +322,62 @@ void AudioStream::writeTags(int tagType)
     }
     if (!succeeded)
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
+}
+
+void AudioStream::refreshStoredTags()
+{
+    ScratchOwner temporary;
+    QList<AudioTag *> found;
+    try {
+        const QList<IAudioStreamIo *> readers = streamIos();
+        qint64 start = 0;
+        m_stream->seek(0);
+        if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
+            found = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, &temporary);
+            start = endOfFrontTags(found);
+        }
+        bool read = false;
+        for (IAudioStreamIo *reader : readers) {
+            try {
+                m_stream->seek(start);
+                found += reader->readTags(m_stream, QList<int>(), &taggingSettings, &temporary);
+                read = true;
+                break;
+            } catch (const Exception &) {
+                // The next reader may know the layout.
+            }
+        }
+        if (!read)
+            return;
+    } catch (const Exception &) {
+        // The file was saved; its tags stay as they were known.
+        return;
+    }
+    // The tags stored before go, the combined tag (which may stand under another type too)
+    // excepted; the file's objects may belong to another thread than this writer.
+    AudioTag *combined = m_tags.value(0);
+    QList<AudioTag *> old;
+    for (auto it = m_tags.begin(); it != m_tags.end();) {
+        if (it.key() == 0) {
+            ++it;
+            continue;
+        }
+        if (it.value() && it.value() != combined && !old.contains(it.value()))
+            old.append(it.value());
+        it = m_tags.erase(it);
+    }
+    for (AudioTag *tag : std::as_const(found)) {
+        if (!tag || tag->tagType() == 0)
+            continue;
+        tag->normalizeItems();
+        tag->removeEmptyItems();
+        tag->removeDuplicates();
+        tag->reorderArtists();
+        setParentAcrossThreads(tag, this);
+        m_tags.insert(tag->tagType(), tag);
+    }
+    for (AudioTag *tag : std::as_const(old))
+        deleteObjectSafely(tag);
 }
 
 AudioProperties AudioStream::audioProperties()

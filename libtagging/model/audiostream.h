@@ -109,6 +109,9 @@ private:
     IAudioStreamIo *separateLooseTagIo() const;
     // Where the audio container begins: after the last loose tag in front, 0 without one.
     static qint64 endOfFrontTags(const QList<AudioTag *> &looseTags);
+    // After a save, with the device open: the tags of each format as the file holds them
+    // now (a removed tag gone, sizes and offsets as written); the combined tag stays.
+    void refreshStoredTags();
     // With the device open: the first reader that measures the container beginning at start
     // sets the properties; they stay invalid when none does.
     void measureAudioProperties(qint64 start);

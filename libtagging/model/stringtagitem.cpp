@@ -3,6 +3,63 @@
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
 
+namespace {
+
+// Byte lengths at which size-limited formats cut a value: 30 for the texts of ID3v1, 28 for
+// its comment beside a track number; some writers cut one or more bytes earlier.
+constexpr qsizetype ShortestCut = 27;
+constexpr qsizetype LongestCut = 30;
+
+// The code point at i, which moves past it; a lone surrogate stands for itself.
+char32_t nextCodePoint(QStringView text, qsizetype &i)
+{
+    const QChar c = text.at(i++);
+    if (c.isHighSurrogate() && i < text.size() && text.at(i).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(i++));
+    return c.unicode();
+}
+
+qsizetype utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+// Whether copy is what a format of single bytes (each character it cannot hold written as
+// one "?") or one of UTF-8 (utf8) makes of full: the same characters, cut at a field length
+// with the blanks before the cut dropped, or whole with blanks at the end dropped.
+bool isCopyIn(QStringView copy, QStringView full, bool utf8)
+{
+    qsizetype c = 0;
+    qsizetype f = 0;
+    qsizetype bytes = 0;
+    while (c < copy.size()) {
+        if (f >= full.size())
+            return false;
+        const char32_t kept = nextCodePoint(copy, c);
+        const char32_t original = nextCodePoint(full, f);
+        if (kept == original)
+            bytes += utf8 ? utf8Length(original) : 1;
+        else if (!utf8 && kept == u'?' && original >= 0x80)
+            ++bytes;
+        else
+            return false;
+    }
+    qsizetype blanks = 0;
+    while (f < full.size()) {
+        const char32_t original = nextCodePoint(full, f);
+        if (QChar::isSpace(original)) {
+            ++blanks;
+            continue;
+        }
+        // The cut lies somewhere from the copy's end to just before this character's end.
+        const qsizetype latestCut = bytes + blanks + (utf8 ? utf8Length(original) : 1) - 1;
+        return bytes <= LongestCut && latestCut >= ShortestCut;
+    }
+    return true;
+}
+
+} // namespace
+
 StringTagItem::StringTagItem(QObject *parent)
     : TagItem(parent)
 {
@@ -40,7 +97,11 @@ bool StringTagItem::isSimilar(const TagItem *other) const
     const QString otherKey = alphanumericKey(text);
     if (key == otherKey)
         return true;
-    return key.size() > 19 && otherKey.startsWith(key);
+    if (key.size() > 19 && otherKey.startsWith(key))
+        return true;
+    // A copy in a single-byte or size-limited format beside the Unicode value it was made
+    // from (ID3v1, RIFF INFO): "?" for what the format could not hold, cut at its length.
+    return isCopyIn(value, text, false) || isCopyIn(value, text, true);
 }
 
 bool StringTagItem::isTextual() const

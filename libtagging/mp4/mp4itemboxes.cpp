@@ -70,10 +70,16 @@ Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> 
     for (const TagItem *item : items) {
         if (item->type() != TagItemType::Artwork)
             continue;
-        const CodedImage &image = static_cast<const ArtworkTagItem *>(item)->image();
+        const auto *artwork = static_cast<const ArtworkTagItem *>(item);
+        const CodedImage &image = artwork->image();
         if (image.data.isEmpty())
             continue;
-        const quint32 indicator = image.formatCode().toLower() == QLatin1String("jpg") ? 13 : 14;
+        // The box has codes for JPEG and PNG alone; other pictures keep the one they were
+        // read with.
+        const QString code = image.formatCode();
+        const bool jpeg = code == QLatin1String("JPG")
+            || (code != QLatin1String("PNG") && artwork->readMimeType == QLatin1String("image/jpeg"));
+        const quint32 indicator = jpeg ? 13 : 14;
         box->appendChild(makeDataBox(image.data, indicator, nullptr));
     }
     if (box->children.isEmpty())

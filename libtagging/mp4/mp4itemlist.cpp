@@ -400,8 +400,10 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
     case 13:
     case 14:
         if (itemBox->type == QLatin1String("covr") && value.pos() < value.size()) {
-            tag->addItem(
-                new ArtworkTagItem(CodedImage(value.readAll()), ArtworkTagItem::FrontCover, QString()));
+            auto *item =
+                new ArtworkTagItem(CodedImage(value.readAll()), ArtworkTagItem::FrontCover, QString());
+            item->readMimeType = indicator == 13 ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
+            tag->addItem(item);
             return;
         }
         break;

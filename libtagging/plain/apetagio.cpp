@@ -252,13 +252,10 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
             auto *artwork = static_cast<ArtworkTagItem *>(item);
             if (!artwork->linkedFile().isEmpty()) {
                 // Only a picture the user changed is written to its file, and only inside
-                // the audio file's folder (the item refuses anything else).
-                if (artwork->isModified()) {
-                    try {
-                        artwork->saveLinkedFile(out->name());
-                    } catch (const Exception &) {
-                    }
-                }
+                // the audio file's folder (the item refuses anything else); when it cannot
+                // be, the save fails rather than link a file without it.
+                if (artwork->isModified())
+                    artwork->saveLinkedFileForTag(out->name());
                 linked.append(item);
             } else {
                 QByteArray value = "image." + artwork->image().suffix().toLatin1();
@@ -512,8 +509,11 @@ void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings 
     for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
         try {
             renderType(items, out, tag, multiArtistsInExtraField, it.key(), it.value());
-        } catch (const Exception &) {
-            // This type is dropped from here on; the others are still written.
+        } catch (const Exception &e) {
+            // This type is dropped from here on; the others are still written. A link to a
+            // picture that could not be written stops the save instead.
+            if (e.code == ArtworkLinkNotWrittenTextId)
+                throw;
         }
     }
     // Short items first; items of equal length keep their order.

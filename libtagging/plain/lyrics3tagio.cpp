@@ -268,13 +268,10 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
         auto *artwork = static_cast<ArtworkTagItem *>(item);
         if (artwork->linkedFile().isEmpty())
             continue;
-        // Only a picture the user changed is written to its file, inside the folder.
-        if (artwork->isModified()) {
-            try {
-                artwork->saveLinkedFile(out->name());
-            } catch (const Exception &) {
-            }
-        }
+        // Only a picture the user changed is written to its file, inside the folder; when
+        // it cannot be, the save fails rather than link a file without it.
+        if (artwork->isModified())
+            artwork->saveLinkedFileForTag(out->name());
         images +=
             artwork->linkedFile() + QStringLiteral("||") + artwork->description + QStringLiteral("||\n");
     }

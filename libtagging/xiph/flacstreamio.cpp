@@ -253,7 +253,9 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
         Logger::warning(PictureWithoutData, {stream->displayName()});
         throw Exception::quiet();
     }
-    return new ArtworkTagItem(image, pictureType, description, parent);
+    auto *item = new ArtworkTagItem(image, pictureType, description, parent);
+    item->readMimeType = mimeType;
+    return item;
 }
 
 void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *item)
@@ -266,7 +268,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
     try {
         const bool linked = !item->linkedFile().isEmpty();
         stream->writeUInt32(quint32(item->pictureType), true);
-        stream->writeText(linked ? QStringLiteral("-->") : image.mimeType(), AsciiTextCodec::instance(),
+        stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
         const QImage decoded = image.image();
@@ -275,10 +277,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
         stream->writeUInt32(quint32(decoded.bitPlaneCount()), true);
         stream->writeUInt32(quint32(decoded.colorCount()), true);
         if (linked) {
-            try {
-                const_cast<ArtworkTagItem *>(item)->saveLinkedFile(stream->name());
-            } catch (Exception &) {
-            }
+            const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
                               TextLengthPrefix::UInt32Be);
         } else {
@@ -398,8 +397,11 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
                     pictureBlock.type = FlacMetadataBlock::Picture;
                     pictureBlock.data = picture.data();
                     blocks.insert(at++, pictureBlock);
-                } catch (Exception &) {
-                    // This picture is left out.
+                } catch (Exception &e) {
+                    // This picture is left out; one linked to a file that could not be
+                    // written stops the save.
+                    if (e.code == ArtworkLinkNotWrittenTextId)
+                        throw;
                 }
             }
         }

@@ -230,20 +230,21 @@ void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int c
     for (TagItem *item : items) {
         const auto *artwork = static_cast<const ArtworkTagItem *>(item);
         if (coverArtType == 1) {
-            // A picture that cannot be written costs only itself.
+            // A changed linked picture that cannot be written fails the save: the link
+            // would name a file without it. Any other picture that cannot be written costs
+            // only itself.
+            if (!artwork->linkedFile().isEmpty())
+                const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(out->name());
             try {
                 texts.append(QStringLiteral("METADATA_BLOCK_PICTURE=") + pictureBlockText(artwork, out));
             } catch (Exception &) {
             }
         } else if (coverArtType == 2) {
             if (!artwork->linkedFile().isEmpty()) {
-                try {
-                    const_cast<ArtworkTagItem *>(artwork)->saveLinkedFile(out->name());
-                } catch (Exception &) {
-                }
+                const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(out->name());
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
-                texts.append(QStringLiteral("COVERARTMIME=") + artwork->image().mimeType());
+                texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
                 texts.append(QStringLiteral("COVERART=") + toBase64String(artwork->image().data));
             }
         }
@@ -437,7 +438,10 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
                 try {
                     appendTypeTexts(texts, it.key(), it.value(), tag, settings.coverArtType,
                                     multiArtistsInExtraField, out);
-                } catch (Exception &) {
+                } catch (Exception &e) {
+                    // A link to a picture that could not be written stops the save.
+                    if (e.code == ArtworkLinkNotWrittenTextId)
+                        throw;
                 }
             }
         }

@@ -110,6 +110,33 @@ private Q_SLOTS:
                              << "bmp"
                              << "image/bmp"
                              << "BMP";
+        QTest::newRow("webp") << encoded("WEBP") << "WEBP"
+                              << "webp"
+                              << "image/webp"
+                              << "WEBP";
+    }
+
+    // Damaged bytes (cut inside their header) still name their format by their signature;
+    // bytes of no known format name none.
+    void formatFromSignature_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"JPEG", "PNG", "GIF", "BMP", "TIFF", "WEBP", "ICO"}) {
+            const QByteArray whole = format == QByteArray("GIF")
+                ? QByteArray("GIF89a\x03\x00\x02\x00", 10) + QByteArray(20, '\xFF')
+                : encoded(format);
+            QTest::addRow("%s", format) << whole.left(30) << format;
+        }
+        QTest::newRow("no image") << QByteArray("just some text that is no image") << QString();
+    }
+    void formatFromSignature()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, format);
+        const CodedImage image(bytes);
+        QCOMPARE(image.format, format);
+        QCOMPARE(image.mimeType() == QLatin1String("image"), format.isEmpty());
     }
     void propertiesFromBytes()
     {

@@ -3,6 +3,14 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/plaintagitems.h"
+#include "shared/support_tools.h"
+
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QTemporaryDir>
 #include <memory>
@@ -33,12 +41,133 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+// Debian's interpreter, where python3-mutagen is installed.
+const QString python = QStringLiteral("/usr/bin/python3");
+
+// mutagen puts a picture into the file, or (data empty) prints the first picture it finds
+// there as {"mime": ..., "desc": ..., "size": ...}; in an MP4 file the "mime" is the code of
+// the cover box (13 JPEG, 14 PNG).
+const char *mutagenPicture = R"(
+import sys, json, base64
+from mutagen.flac import FLAC, Picture
+from mutagen.oggvorbis import OggVorbis
+from mutagen.id3 import ID3, APIC
+from mutagen.mp4 import MP4, MP4Cover
+path, mime = sys.argv[1], sys.argv[2]
+data = base64.b64decode(sys.argv[3])
+out = {}
+if path.endswith('.flac') or path.endswith('.ogg'):
+    f = FLAC(path) if path.endswith('.flac') else OggVorbis(path)
+    if data:
+        pic = Picture()
+        pic.type, pic.mime, pic.desc, pic.data = 3, mime, 'front', data
+        if path.endswith('.flac'):
+            f.add_picture(pic)
+        else:
+            f['metadata_block_picture'] = [base64.b64encode(pic.write()).decode('ascii')]
+        f.save()
+    else:
+        pics = f.pictures if path.endswith('.flac') else [
+            Picture(base64.b64decode(v)) for v in f.get('metadata_block_picture', [])]
+        out = {'mime': pics[0].mime, 'desc': pics[0].desc, 'size': len(pics[0].data)}
+elif path.endswith('.mp3'):
+    if data:
+        t = ID3()
+        t.add(APIC(encoding=3, mime=mime, type=3, desc='front', data=data))
+        t.save(path)
+    else:
+        apic = ID3(path).getall('APIC')[0]
+        out = {'mime': apic.mime, 'desc': apic.desc, 'size': len(apic.data)}
+else:
+    f = MP4(path)
+    if data:
+        f['covr'] = [MP4Cover(data, imageformat=int(mime))]
+        f.save()
+    else:
+        cover = f['covr'][0]
+        out = {'mime': str(cover.imageformat), 'desc': 'front', 'size': len(cover)}
+print(json.dumps(out))
+)";
+
+QJsonObject mutagen(const QString &path, const QString &mime = QString(),
+                    const QByteArray &data = QByteArray())
+{
+    QByteArray output;
+    if (!run(python,
+             {"-c", QString::fromLatin1(mutagenPicture), path, mime, QString::fromLatin1(data.toBase64())},
+             &output))
+        return {};
+    return QJsonDocument::fromJson(output).object();
+}
+
+QByteArray encoded(const char *format)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    noiseImage(16, 5).save(&buffer, format);
+    return buffer.data();
+}
 } // namespace
 
 class TestArtwork : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Pictures another tagger stored keep their type through our save, as mutagen reads
+    // it: a JPEG whose data is damaged, a WebP picture, and bytes of no known format.
+    void pictureTypeKeptThroughSave_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("mime");
+        // Cut inside its header: no reader gets its size.
+        const QByteArray damagedJpeg = encoded("JPEG").left(40);
+        const QByteArray webp = encoded("WEBP");
+        const QByteArray unknown("\x01\x02 no format this program knows", 32);
+        for (const char *suffix : {"flac", "ogg", "mp3"}) {
+            QTest::addRow("%s, damaged JPEG", suffix) << suffix << damagedJpeg << "image/jpeg";
+            QTest::addRow("%s, WebP", suffix) << suffix << webp << "image/webp";
+            QTest::addRow("%s, unknown", suffix) << suffix << unknown << "image/x-unknown";
+        }
+        QTest::addRow("m4a, damaged JPEG") << "m4a" << damagedJpeg << "13";
+        QTest::addRow("m4a, WebP named JPEG") << "m4a" << webp << "13";
+        QTest::addRow("m4a, unknown named JPEG") << "m4a" << unknown << "13";
+    }
+    void pictureTypeKeptThroughSave()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, mime);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QString wave = dir.filePath("tone.wav");
+        QVERIFY(writeToneWav(wave));
+        const QString path = dir.filePath("song." + suffix);
+        const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
+            : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
+            : suffix == u"mp3"                        ? QStringList{"lame", "--quiet", "-b", "64", wave, path}
+                               : QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "aac", path};
+        if (!hasTool(encoder.first()))
+            MELO_SKIP_TOOL(encoder.first() + " is not installed (scripts/setup installs it)");
+        QVERIFY(run(encoder.first(), encoder.mid(1)));
+        QVERIFY(mutagen(path, mime, picture).isEmpty());
+        QCOMPARE(mutagen(path).value("mime").toString(), mime);
+
+        {
+            AudioFile file(path);
+            file.taggingSettings.updateTaggingDate = false;
+            file.readTags();
+            QCOMPARE(file.tag(0)->items(TagItemType::Artwork).size(), 1);
+            file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Saved"));
+            file.writeTags();
+        }
+        const QJsonObject after = mutagen(path);
+        QCOMPARE(after.value("mime").toString(), mime);
+        QCOMPARE(after.value("desc").toString(), QStringLiteral("front"));
+        QCOMPARE(after.value("size").toInt(), picture.size());
+    }
+
     void equality()
     {
         ArtworkTagItem front(bytes("abc"), 3, QStringLiteral("d"));

@@ -332,7 +332,8 @@ private Q_SLOTS:
         file.taggingSettings.writtenTagTypes[1] = {{TagType::Id3v2, TagTypeMode::Write}};
         m_journal.clear();
         file.writeTags(0);
-        QCOMPARE(m_journal, QStringList{"loose.writeTags@0 [3]"});
+        // The save reads back what the file holds now.
+        QCOMPARE(m_journal, (QStringList{"loose.writeTags@0 [3]", "loose.readTags@0 []"}));
     }
 
     void withoutFileType()
@@ -431,13 +432,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("firstFails");
         QTest::addColumn<QStringList>("journal");
         const QString remove = QStringLiteral("loose.removeTags@0 []");
+        // After the save, the stored tags are read back as the file holds them now.
+        const QStringList readBack{"loose.readTags@0 []", "first.readTags@0 []"};
         QTest::newRow("tag with items")
-            << "Title" << false << QStringList{remove, "first.writeTags@0 [6,3]", "first.removeTags@0 [5]"};
+            << "Title" << false
+            << QStringList{remove, "first.writeTags@0 [6,3]", "first.removeTags@0 [5]"} + readBack;
         QTest::newRow("first writer fails")
             << "Title" << true
             << QStringList{remove, "first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]",
-                           "second.removeTags@0 [5]"};
-        QTest::newRow("empty tag") << "" << false << QStringList{remove, "first.removeTags@0 [6,3,5]"};
+                           "second.removeTags@0 [5]"}
+                + readBack;
+        QTest::newRow("empty tag") << "" << false
+                                   << QStringList{remove, "first.removeTags@0 [6,3,5]"} + readBack;
     }
     void writeOrderAndLists()
     {

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "libcore/io/iostream.h"
+#include "libcore/io/wholefile.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/image/codedimage.h"
 #include "libtagging/model/artworktagitem.h"
@@ -209,6 +211,67 @@ private Q_SLOTS:
             QCOMPARE(e.code, quint32(AudioStreamNotPutBackTextId));
         }
         QVERIFY(!stream.stream()->inTransaction());
+    }
+
+    // A changed picture linked to an image file that cannot be written: the tag would link
+    // a file without it, so the save fails, says which file and why, and leaves the audio
+    // file as it was.
+    void linkedPictureNotWritten_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("MP3, ID3v2 and APE") << "linked.mp3"
+                                            << "lame" << QStringList{"--quiet", "-b", "64", "%in", "%out"};
+        QTest::newRow("FLAC") << "linked.flac"
+                              << "flac" << QStringList{"-s", "-f", "-o", "%out", "%in"};
+        QTest::newRow("Ogg Vorbis") << "linked.ogg"
+                                    << "oggenc" << QStringList{"-Q", "-o", "%out", "%in"};
+    }
+    void linkedPictureNotWritten()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        if (!m_missing.isEmpty())
+            MELO_SKIP_TOOL(m_missing);
+        if (!hasTool(program))
+            MELO_SKIP_TOOL(program + QStringLiteral(" is not installed"));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(name);
+        arguments.replaceInStrings(QStringLiteral("%in"), m_wave)
+            .replaceInStrings(QStringLiteral("%out"), file);
+        QVERIFY(run(program, arguments));
+        saveTitle(file, QStringLiteral("Original"));
+        const QByteArray before = fileBytes(file);
+
+        AudioFile audio(file);
+        configure(audio);
+        audio.readTags();
+        // The folder of the linked file does not exist: the picture cannot be written there.
+        auto *picture = new ArtworkTagItem(file, QStringLiteral("covers/front.png"), 3, QString());
+        picture->setImage(CodedImage(noisePicture()));
+        audio.tag(0)->addItem(picture);
+        audio.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Changed"));
+        BufferedLogger log;
+        QVERIFY_THROWS_EXCEPTION(Exception, audio.writeTags());
+        QCOMPARE(fileBytes(file), before);
+        QVERIFY(picture->isModified());
+        const QString pictureFile = QDir::toNativeSeparators(folder.filePath("covers/front.png"));
+        bool named = false;
+        bool why = false;
+        for (const LogMessage &message : log.messages()) {
+            const QVariantList &arguments = message.arguments;
+            if (message.code == ArtworkLinkNotWrittenTextId)
+                named = arguments.value(0).toString() == QDir::toNativeSeparators(file)
+                    && arguments.value(1).toString() == pictureFile;
+            // The reason, from the write of the picture file.
+            else if (arguments.value(0).toString() == pictureFile && !arguments.last().toString().isEmpty())
+                why = true;
+        }
+        QVERIFY(why);
+        QVERIFY2(named, "no message names the picture file");
+        QCOMPARE(titleOf(file), QStringLiteral("Original"));
     }
 
     void saves_data()

@@ -101,11 +101,17 @@ private Q_SLOTS:
                                        : static_cast<ITagIo *>(Lyrics3TagIo::instance());
         IoStream out(QIODevice::ReadWrite);
         out.setName(song);
-        io->render(&out, &tag, nullptr);
-        // The link is stored whether or not the picture could be written.
-        QVERIFY(out.data().contains(link.toUtf8()));
+        // A changed picture that cannot be written fails the tag: it would link a file
+        // without the picture.
+        const bool fails = changed && written == "<missing>";
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(Exception, io->render(&out, &tag, nullptr));
+        } else {
+            io->render(&out, &tag, nullptr);
+            QVERIFY(out.data().contains(link.toUtf8()));
+        }
         QCOMPARE(contents(QDir::cleanPath(dir.filePath("album/" + link))), written);
-        QCOMPARE(item->isModified(), changed && written == "<missing>");
+        QCOMPARE(item->isModified(), fails);
     }
 
     void failedSaveStaysModified()

@@ -270,6 +270,41 @@ private Q_SLOTS:
         QVERIFY(!file.tags().contains(TagType::Ape));
     }
 
+    // A Unicode title and the ID3v1 copy of it that a save writes (UTF-8 cut at 30 bytes) or
+    // another tagger wrote (Latin-1 with "?"): the file shows one title, and the next save
+    // writes that one alone.
+    void lossyId3v1CopyIsNoSecondTitle_data()
+    {
+        QTest::addColumn<QByteArray>("id3v1Title"); // empty: the one our save writes
+        QTest::newRow("our own ID3v1") << QByteArray();
+        QTest::newRow("Latin-1 with question marks") << QByteArray("Caf\xe9 ? ???? (Live Version Exte");
+    }
+    void lossyId3v1CopyIsNoSecondTitle()
+    {
+        QFETCH(QByteArray, id3v1Title);
+        const QString title =
+            QStringLiteral("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live Version Extended)");
+        const QString path = copyOfAudio("lossy.mp3");
+        save(path, [&](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, title); });
+        QByteArray bytes = contents(path);
+        QCOMPARE(bytes.mid(bytes.size() - 128, 3), QByteArray("TAG"));
+        if (!id3v1Title.isEmpty()) {
+            bytes.replace(bytes.size() - 125, 30, id3v1Title.leftJustified(30, '\0'));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        {
+            AudioFile file(path);
+            file.readTags();
+            QVERIFY(!file.tag(TagType::Id3v1)->itemText(TitleTagItem::Type).isEmpty());
+            QCOMPARE(file.tag(0)->itemTexts(TitleTagItem::Type), QStringList{title});
+        }
+        save(path, [](AudioTag *tag) { tag->setItemValue(ArtistTagItem::Type, QStringLiteral("Artist")); });
+        QCOMPARE(mutagenView(path).value("TIT2").toString(), title);
+        QCOMPARE(audioMd5(path), m_md5);
+    }
+
     // Growth inside the ID3v2 padding leaves the audio where it is; growth beyond it moves
     // the audio once, behind a tag with fresh padding; a save without changes changes no byte.
     void paddingAndMoves()

@@ -250,6 +250,40 @@ private Q_SLOTS:
             << title << QVariant(dotted31) << title << QVariant(dotted31 + "zz") << false << false;
         QTest::newRow("longer against shorter")
             << title << QVariant(letters20 + "xyz") << title << QVariant(letters20) << false << false;
+        // Copies in single-byte or size-limited formats (ID3v1, RIFF INFO) of a Unicode value.
+        const QString full =
+            QStringLiteral("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live Version Extended)");
+        QTest::newRow("Latin-1 copy cut at 30 bytes")
+            << title << QVariant("Caf\u00e9 ? ???? (Live Version Exte") << title << QVariant(full) << false
+            << true;
+        QTest::newRow("full value against its copy")
+            << title << QVariant(full) << title << QVariant("Caf\u00e9 ? ???? (Live Version Exte") << false
+            << false;
+        QTest::newRow("whole copy, blanks at the end dropped")
+            << title << QVariant("Caf\u00e9 ? ???? (Live)") << title
+            << QVariant("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live)  ") << false << true;
+        QTest::newRow("cut before blanks, which are dropped")
+            << title << QVariant("Caf\u00e9 ? ???? (Live Version") << title
+            << QVariant("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live Version     Extended)") << false
+            << true;
+        QTest::newRow("one question mark for a character beyond 16 bits")
+            << title << QVariant("Ode ? Song") << title << QVariant("Ode \U00020000 Song") << false << true;
+        QTest::newRow("UTF-8 copy cut at 30 bytes")
+            << title << QVariant("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live V") << title
+            << QVariant(full) << false << true;
+        const QString song = QStringLiteral("\u65e5\u672c\u306e\u6b4c");
+        QTest::newRow("UTF-8 cut inside a character drops it")
+            << title << QVariant(song + " " + song + " \u65e5") << title
+            << QVariant(song + " " + song + " " + song) << false << true;
+        QTest::newRow("copy cut short of any field length")
+            << title << QVariant("Caf\u00e9 ? ????") << title << QVariant(full) << false << false;
+        QTest::newRow("genuinely different title")
+            << title << QVariant("Another Song") << title << QVariant(full) << false << false;
+        QTest::newRow("question marks stand for no ASCII letter")
+            << title << QVariant("????") << title << QVariant("Live") << false << false;
+        QTest::newRow("question marks in the fuller value")
+            << title << QVariant("Caf\u00e9 Ni\u00f1o") << title << QVariant("Caf? Ni?o (Live)") << false
+            << false;
         QTest::newRow("equal numbers")
             << title << QVariant("12") << title << QVariant("0012") << false << true;
         QTest::newRow("title and subtitle")

@@ -269,6 +269,36 @@ private Q_SLOTS:
         QCOMPARE(replaced.first().toObject().value("size").toInt(), contents(other).size());
     }
 
+    // Another tagger's ID3v1 copy beside our ID3v2 tag: Latin-1 with "?" for what it cannot
+    // hold, cut at 30 bytes. The file shows one title, the full one.
+    void lossyId3v1CopyIsNoSecondTitle()
+    {
+        const QString title =
+            QStringLiteral("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live Version Extended)");
+        const QString path = copyOfAudio();
+        QCOMPARE(tagtool({"write", path, "--set", "Title=" + title}).exitCode, 0);
+        QByteArray bytes = contents(path);
+        if (bytes.size() >= 128 && bytes.mid(bytes.size() - 128, 3) == "TAG")
+            bytes.chop(128);
+        QByteArray id3v1 = "TAG" + QByteArray("Caf\xe9 ? ???? (Live Version Exte");
+        id3v1.resize(127, '\0');
+        id3v1.append(char(255));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes + id3v1);
+        file.close();
+
+        const QJsonObject report = readReport(path);
+        QCOMPARE(report.value("merged").toObject().value("Title").toArray(), QJsonArray({title}));
+        // The copy is there all the same.
+        QStringList id3v1Titles;
+        for (const QJsonValue &entry : report.value("tags").toObject().value("Id3v1").toArray()) {
+            if (entry.toObject().value("item").toString() == u"Title")
+                id3v1Titles.append(entry.toObject().value("value").toString());
+        }
+        QCOMPARE(id3v1Titles, QStringList{"Caf\u00e9 ? ???? (Live Version Exte"});
+    }
+
     void failingWriteLeavesFileAsItWas_data()
     {
         QTest::addColumn<QString>("suffix");

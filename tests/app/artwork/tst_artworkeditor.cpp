@@ -90,10 +90,11 @@ CodedImage bigLeaflet()
     return image;
 }
 
-// The start of a JPEG: the bytes are there, the picture is not.
+// A JPEG's start without its first marker: the bytes are there, the picture and its format
+// are not.
 CodedImage damaged()
 {
-    return CodedImage(jpegCover().data.left(60));
+    return CodedImage(jpegCover().data.mid(2, 60));
 }
 
 QString describe(const TagItem *item)

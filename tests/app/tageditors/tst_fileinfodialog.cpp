@@ -140,6 +140,58 @@ private Q_SLOTS:
         }
         qDeleteAll(files);
     }
+
+    // A save that removes the APE tag (the defaults do) and moves the others: the dialog
+    // lists the tags the file holds now, each at the offset where it is now.
+    void tagStorageAfterSave()
+    {
+        if (!hasTool(QStringLiteral("lame")))
+            MELO_SKIP_TOOL("lame is needed for real files");
+        const QString python = QStringLiteral("/usr/bin/python3");
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is needed to add an APE tag");
+        QTemporaryDir dir;
+        QFile raw(dir.filePath("silence.raw"));
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        raw.write(QByteArray(44100 * 2, '\0'));
+        raw.close();
+        const QString path = dir.filePath("song.mp3");
+        QVERIFY(run(QStringLiteral("lame"),
+                    {"--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "m", "--signed",
+                     "--little-endian", "-b", "128", "--add-id3v2", "--tt", "Song", raw.fileName(), path}));
+        // mutagen puts the APE tag before the ID3v1 tag at the end.
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\nfrom mutagen.apev2 import APEv2\nt = APEv2()\n"
+                     "t['Title'] = 'Song'\nt['Comment'] = 'x' * 3000\nt.save(sys.argv[1])\n",
+                     path}));
+
+        EditorTable table;
+        auto *file = new AudioFile(path);
+        file->readTags();
+        QVERIFY(file->tags().contains(TagType::Ape));
+        file->tag(0)->setItemValue(TagItemType::Artist, QStringLiteral("Someone"));
+        file->writeTags();
+        const qint64 size = QFileInfo(path).size();
+
+        AudioFileSelection selection(table.window.model());
+        selection.insert({file}, {ModelDataType(FileProperty::fileName)});
+        FileInfoDialog dialog(selection);
+        QStringList names;
+        for (int i = 0; i < dialog.tagTypeList()->count(); ++i) {
+            names.append(dialog.tagTypeList()->item(i)->text());
+            dialog.tagTypeList()->setCurrentRow(i);
+            bool ok = false;
+            const qint64 offset = dialog.tagInfoLabels().at(3)->text().toLongLong(&ok, 16);
+            // ID3v1 ends the file.
+            if (names.last() == upperCaseFirst(AudioTag::tagTypeName(TagType::Id3v1)))
+                QCOMPARE(offset, size - 128);
+            QVERIFY2(ok && offset >= 0 && offset < size, qPrintable(dialog.tagInfoLabels().at(3)->text()));
+        }
+        QVERIFY(!names.contains(upperCaseFirst(AudioTag::tagTypeName(TagType::Ape))));
+        QVERIFY(names.contains(upperCaseFirst(AudioTag::tagTypeName(TagType::Id3v1))));
+        delete file;
+    }
 };
 
 QTEST_MAIN(TestFileInfoDialog)
