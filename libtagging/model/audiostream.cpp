@@ -169,6 +169,21 @@ void AudioStream::readTags(int tagType, bool clean)
 
 AudioTag *AudioStream::readBackCombinedTag(QObject *parent) const
 {
+    if (m_storedTagsFresh) {
+        // The save has just read the file's tags back: merging them spares a second read.
+        ScratchOwner temporary;
+        QList<AudioTag *> stored;
+        for (auto it = m_tags.cbegin(); it != m_tags.cend(); ++it) {
+            if (it.key() != 0 && it.value() && it.value() != m_combinedTag)
+                stored.append(it.value());
+        }
+        AudioTag *merged = AudioTag::merge(stored, &temporary);
+        const_cast<AudioStream *>(this)->addFolderArtwork(merged);
+        if (merged->itemList().isEmpty())
+            return nullptr;
+        merged->setParent(parent);
+        return merged;
+    }
     // A stream of its own, so that the stored tags, which the caller's model may hold on to,
     // stay untouched, and so that it works from any thread.
     AudioStream reader(new IoStream(filePath()));
@@ -221,6 +236,7 @@ void AudioStream::writeTags(int tagType)
     if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
         throw Exception(AudioStreamFileGoneTextId, {displayName});
 
+    m_storedTagsFresh = false;
     AudioTag *tag = m_tags.value(tagType);
     const bool hasItems = tag && !tag->itemList().isEmpty();
     const QList<TagTypeOption> options =
@@ -378,6 +394,7 @@ void AudioStream::refreshStoredTags()
     }
     for (AudioTag *tag : std::as_const(old))
         deleteObjectSafely(tag);
+    m_storedTagsFresh = true;
 }
 
 AudioProperties AudioStream::audioProperties()

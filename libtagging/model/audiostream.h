@@ -63,9 +63,11 @@ public:
     // are removed first, behind it only past the end it declares. Throws when no reader of the file type succeeds;
     // a save that throws has left the stream as it was (the writers that failed included).
     void writeTags(int tagType = 0);
-    // What the file holds now, read and merged as readTags(0) reads it, in a new tag owned by
-    // parent (null when the file holds no item). The stored tags and the audio properties stay
-    // as they are; audio measured before is not measured again. Throws as readTags does.
+    // What the file holds now, merged as readTags(0) merges it, in a new tag owned by parent
+    // (null when the file holds no item). Right after a save of every tag type the tags that
+    // save read back are merged; otherwise the file is read anew. The stored tags and the audio
+    // properties stay as they are; audio measured before is not measured again. Throws as
+    // readTags does.
     AudioTag *readBackCombinedTag(QObject *parent = nullptr) const;
     // Measured on first success and kept for the object's life; reading every tag (type 0)
     // measures them on the way when it can.
@@ -112,6 +114,8 @@ private:
     // After a save, with the device open: the tags of each format as the file holds them
     // now (a removed tag gone, sizes and offsets as written); the combined tag stays.
     void refreshStoredTags();
+    // True while the stored tags of each format are what the last save read back.
+    bool m_storedTagsFresh = false;
     // With the device open: the first reader that measures the container beginning at start
     // sets the properties; they stay invalid when none does.
     void measureAudioProperties(qint64 start);
