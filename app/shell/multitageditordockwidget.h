@@ -23,4 +23,8 @@ public:
 
 private Q_SLOTS:
     void onEditingFinished(TagEditorWidget *editor);
+
+private:
+    // The editors were last given an empty selection: disabled, nothing of a file in them.
+    bool m_holdsNoFiles = false;
 };

@@ -26,6 +26,8 @@ private Q_SLOTS:
 
 private:
     TagEditorWidget *m_editor = nullptr;
+    // The editor was last given an empty selection.
+    bool m_holdsNoFiles = false;
 };
 
 // Commits a finished dock edit: one update over the editor's selection, none when nothing
