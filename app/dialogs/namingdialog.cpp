@@ -77,6 +77,13 @@ void NamingDialog::updateGui()
     updateDialogGui();
 }
 
+void NamingDialog::updateDialogButtons()
+{
+    CommonDialog::updateDialogButtons();
+    if (m_previewTimer.isActive())
+        okButton->setEnabled(false);
+}
+
 QString NamingDialog::patternText(const QString &levelSeparator) const
 {
     QString text;

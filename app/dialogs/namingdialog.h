@@ -58,6 +58,8 @@ protected:
 protected Q_SLOTS:
     void updateGui();
     virtual void updatePreview() = 0;
+    // OK waits while a preview is due: it would run what the preview has not shown yet.
+    void updateDialogButtons() override;
 
 private:
     CombinedPatternEditorWidget *m_editor;

@@ -37,6 +37,12 @@ MultiTagEditorDockWidget::MultiTagEditorDockWidget(OperationQueue *operationQueu
 
 void MultiTagEditorDockWidget::setSelection(const AudioFileSelection &selection)
 {
+    // An update lets go of the editors' items once for every file whose tag it replaces:
+    // after the first time there is nothing left to let go of, and a round of every editor
+    // for each of thousands of files froze the window.
+    if (selection.isEmpty() && m_holdsNoFiles)
+        return;
+    m_holdsNoFiles = selection.isEmpty();
     m_inputKeeper.beforeReload();
     editor->setSelection(selection);
     m_inputKeeper.afterReload();

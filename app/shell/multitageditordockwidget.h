@@ -28,4 +28,6 @@ private Q_SLOTS:
 
 private:
     DockInputKeeper m_inputKeeper{this};
+    // The editors were last given an empty selection: disabled, nothing of a file in them.
+    bool m_holdsNoFiles = false;
 };

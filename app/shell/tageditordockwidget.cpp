@@ -1,11 +1,13 @@
 #include "app/shell/tageditordockwidget.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
+#include "app/shell/iappmainwindow.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/formatting.h"
@@ -16,6 +18,14 @@ void applyDockEdit(TagEditorWidget *editor, OperationQueue *queue)
     QObject owner;
     if (!editor || !editor->isModified())
         return;
+    // An edit of thousands of files takes a moment: the window shows it is busy.
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (window)
+        window->setBusyCursor(true);
+    const auto restoreCursor = qScopeGuard([window] {
+        if (window)
+            window->setBusyCursor(false);
+    });
     auto *operation = new ModelUpdateOperation(editor->selection(), &owner);
     editor->applyTo(operation);
     queue->apply(operation);
@@ -48,6 +58,10 @@ TagEditorDockWidget::TagEditorDockWidget(int itemType, OperationQueue *operation
 
 void TagEditorDockWidget::setSelection(const AudioFileSelection &selection)
 {
+    // Let go of once per update, not once for every file it replaces.
+    if (selection.isEmpty() && m_holdsNoFiles)
+        return;
+    m_holdsNoFiles = selection.isEmpty();
     m_inputKeeper.beforeReload();
     if (m_editor)
         m_editor->setSelection(selection, -1, -1);

@@ -29,6 +29,8 @@ private Q_SLOTS:
 private:
     TagEditorWidget *m_editor = nullptr;
     DockInputKeeper m_inputKeeper{this};
+    // The editor was last given an empty selection.
+    bool m_holdsNoFiles = false;
 };
 
 // Commits a finished dock edit: one update over the editor's selection, none when nothing

@@ -26,7 +26,7 @@
 #include "libtagging/model/filetype.h"
 #include "bench/library/librarybenchtextids.h"
 
-// bench_library DIR [--work FOLDER]
+// bench_library DIR [--work FOLDER] [--expect NAME=N ...]
 // Plans and adds the audio files under DIR (made by bench/make-library.py) into an empty
 // library on the same file system, moving them, with retagging off and on; compares adding
 // with the bare rename calls for the same files, and adding with retagging with saving the
@@ -108,7 +108,10 @@ int main(int argc, char *argv[])
     }
     QString source;
     QString workParent;
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    Bench::Expectations expected;
+    if (!expected.take(arguments))
+        return Bench::fail(textForId(LibraryBenchUsageTextId));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments.at(i) == u"--work" && i + 1 < arguments.size())
             workParent = arguments.at(++i);
@@ -136,6 +139,7 @@ int main(int argc, char *argv[])
         return Bench::fail(textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(workParent)));
     const qsizetype n = relative.size();
     std::printf("files: %lld\n", qlonglong(n));
+    expected.check("files", double(n));
 
     // Retagging off: planning, then adding by moves.
     Run plain;
@@ -209,5 +213,5 @@ int main(int argc, char *argv[])
     printPhase("save", saveTime, n);
     std::printf("ratio (add with retagging / save): %.2f\n", saveTime > 0 ? retagTime / saveTime : 0.0);
     std::printf("peak memory: %lld KiB\n", peakMemoryKiB());
-    return 0;
+    return expected.exitCode();
 }

@@ -2,17 +2,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QStringList>
 
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/renamedialog.h"
+#include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/audiofileselection.h"
 #include "app/shell/headlessmainwindow.h"
 #include "bench/benchoptions.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/resourcepackage.h"
+#include "libgui/dialogs/commondialog.h"
 #include "app/shell/applicationresources.h"
 #include "libcore/text/textcatalogue.h"
 #include "libcore/text/texttable.h"
@@ -22,12 +25,15 @@
 #include "libtagging/model/tagitem.h"
 #include "bench/renamepreview/renamepreviewbenchtextids.h"
 
-// bench_renamepreview [--files N] [--passes N]
-// Loads N files held in memory (10,000 by default, 12 to an album folder) and selects them;
-// then, in the rename dialog, times a change of the file-name pattern until the preview
-// tree is shown: new names for every file with the collision check against the disk, the
-// tree rebuilt and painted. Each pass switches between two patterns; best and worst pass.
-// Run it with QT_QPA_PLATFORM=offscreen.
+// bench_renamepreview [DIR] [--files N] [--passes N] [--expect NAME=N ...]
+// Loads the audio files under DIR (made by bench/make-library.py) through the loading
+// procedure, or without DIR N files held in memory (10,000 by default, 12 to an album
+// folder) under a folder that does not exist, and selects them; then, in the rename dialog,
+// times a change of the file-name pattern until the preview tree is shown: new names for
+// every file with the collision check against the disk, the tree rebuilt and painted. Each
+// pass switches between two patterns and runs through the event loop as typing does (the
+// pause after the last change included) until the preview is painted and OK enabled; OK
+// must stay disabled until then. Best and worst pass. Run it with QT_QPA_PLATFORM=offscreen.
 namespace {
 AudioFile *makeFile(int i)
 {
@@ -66,16 +72,28 @@ int main(int argc, char *argv[])
 
     int fileCount = 10000;
     int passes = 5;
-    if (!readFilesAndPasses(application.arguments().mid(1), fileCount, passes))
+    QStringList arguments = application.arguments().mid(1);
+    Bench::Expectations expected;
+    QString folder;
+    if (!arguments.isEmpty() && !arguments.first().startsWith(u"--"))
+        folder = arguments.takeFirst();
+    if (!expected.take(arguments) || !readFilesAndPasses(arguments, fileCount, passes))
         return Bench::fail(textForId(RenamePreviewBenchUsageTextId));
 
     try {
         HeadlessMainWindow window;
+        window.answer = QMessageBox::Yes;
         QList<AudioFile *> files;
-        files.reserve(fileCount);
-        for (int i = 0; i < fileCount; ++i)
-            files.append(makeFile(i));
-        window.store()->addAudioFiles(files);
+        if (folder.isEmpty()) {
+            files.reserve(fileCount);
+            for (int i = 0; i < fileCount; ++i)
+                files.append(makeFile(i));
+            window.store()->addAudioFiles(files);
+        } else {
+            openPaths({folder}, true);
+            files = window.store()->displayedFiles();
+            fileCount = int(files.size());
+        }
         window.selection()->insert(files, {ModelDataType(FileProperty::fileName)});
 
         RenameDialog dialog;
@@ -84,17 +102,34 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
         const QList<NamingPattern> patterns{simplePattern({"%trackNumber%", " - ", "%title%"}),
                                             simplePattern({"%artist%", " - ", "%title%"})};
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->text().remove(QLatin1Char('&')) == textForId(CommonDialogOkTextId))
+                ok = button;
+        }
+        if (!ok)
+            return Bench::fail(textForId(RenamePreviewBenchNoOkButtonTextId));
+        // The first preview, from the pattern the dialog starts with.
+        while (dialog.previewTimer()->isActive())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         double best = 0;
         double worst = 0;
+        int earlyOk = 0;
         for (int pass = 0; pass < passes; ++pass) {
+            const QStringList before = dialog.preview()->paths();
             QElapsedTimer timer;
             timer.start();
             dialog.patternEditor()->setPattern(patterns.at(pass % 2));
-            // What the 150 ms timer starts, without the wait.
-            dialog.previewTimer()->stop();
-            QMetaObject::invokeMethod(&dialog, "updatePreview");
-            dialog.preview()->repaint();
             QApplication::processEvents();
+            // OK waits for the preview of the new pattern, which it would run.
+            while (!ok->isEnabled()) {
+                if (timer.elapsed() > 60000)
+                    return Bench::fail(textForId(RenamePreviewBenchOkStaysDisabledTextId));
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            if (dialog.preview()->paths() == before)
+                ++earlyOk;
+            dialog.preview()->repaint();
             const double seconds = double(timer.nsecsElapsed()) / 1e9;
             std::printf("pass %d: %.4f s\n", pass + 1, seconds);
             best = pass == 0 ? seconds : qMin(best, seconds);
@@ -103,8 +138,10 @@ int main(int argc, char *argv[])
         std::printf("files: %d, passes: %d, preview entries: %lld\n", fileCount, passes,
                     qint64(dialog.preview()->paths().size()));
         std::printf("rename preview after a pattern change: best %.4f s, worst %.4f s\n", best, worst);
+        expected.check("entries", double(dialog.preview()->paths().size()));
+        expected.check("ok-before-preview", earlyOk);
     } catch (const Exception &e) {
         return Bench::fail(e.message());
     }
-    return 0;
+    return expected.exitCode();
 }
