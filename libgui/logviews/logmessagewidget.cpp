@@ -65,7 +65,29 @@ QString LogMessageWidget::summaryText() const
 {
     if (summaryMessage.level == NoLevel)
         return upperCaseFirst(textForId(LogSummaryNothingTextId));
-    return summaryMessage.text();
+    QString summary = summaryMessage.text();
+    if (summaryMessage.level < Warning || !logger)
+        return summary;
+    // A summary such as "1 of 1 file could not be saved" names the first reason logged
+    // before it, which would otherwise wait behind "Show details".
+    const QList<LogMessage> messages = logger->messages();
+    for (const LogMessage &message : messages) {
+        if (message.level != Warning && message.level != Error)
+            continue;
+        if (message.code == summaryMessage.code && message.time == summaryMessage.time
+            && message.arguments == summaryMessage.arguments && message.m_text == summaryMessage.m_text)
+            break; // the summary itself: nothing came before it
+        QString reason = message.text();
+        if (reason.isEmpty() || reason == summary)
+            break;
+        // "Cannot open ..." continues the sentence in lower case; "ID3v2 ..." keeps its case.
+        if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+            reason[0] = reason.at(0).toLower();
+        if (summary.endsWith(u'.'))
+            summary.chop(1);
+        return fillPlaceholders(textForId(LogSummaryReasonTextId), {summary, reason});
+    }
+    return summary;
 }
 
 QString LogMessageWidget::messageHtml() const
