@@ -154,10 +154,31 @@ FileInfoDialog::FileInfoDialog(const AudioFileSelection &selection, QWidget *par
     connect(tagList, &QListWidget::itemSelectionChanged, this, &FileInfoDialog::onSelectedTagChanged);
     cancelButton->hide();
     loadContent();
+    updateDialogGui();
+}
+
+ValidationResult FileInfoDialog::validate()
+{
+    ValidationResult result;
+    result.messages = unreadableMessages;
+    return result;
 }
 
 void FileInfoDialog::loadContent()
 {
+    // Each file whose audio cannot be read, once, with the reason its reading gave.
+    for (AudioFile *file : std::as_const(files)) {
+        try {
+            file->audioProperties();
+        } catch (const Exception &e) {
+            QString reason = e.message();
+            if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+                reason[0] = reason.at(0).toLower();
+            unreadableMessages.append(ValidationMessage(
+                Error, fillPlaceholders(textForId(FileInfoNotReadTextId), {file->fileName(), reason})));
+        }
+    }
+
     for (int r = 0; r < propertyTypes.size(); ++r) {
         const ModelDataType &type = propertyTypes.at(r);
         CommonVariantValue common;

@@ -41,6 +41,7 @@ enum FileInfoDialogTextId : quint32 {
     TagInAllFilesTextId = 1236877773u,          // [tag type, selected files]
     NoTagsTextId = 3803288167u,
     TagInfoNotStoredTextId = 2097839779u,
+    FileInfoNotReadTextId = 2981262156u, // [file name, the reason] "%1 could not be read: %2"
 };
 
 // The read-only properties of the selected files: fifteen file and audio properties (totals
@@ -58,6 +59,8 @@ public:
     const QList<ModelDataType> &properties() const { return propertyTypes; }
     QListWidget *tagTypeList() const { return tagList; }
     QTabWidget *tabs() const { return tabWidget; }
+    // Says which files could not be read and why, instead of leaving empty values unexplained.
+    ValidationResult validate() override;
 
 private Q_SLOTS:
     void onSelectedTagChanged();
@@ -74,4 +77,5 @@ private:
     QList<ModelDataType> propertyTypes;
     QList<QLabel *> propertyValueLabels;
     QList<QLabel *> tagInfoValueLabels;
+    QList<ValidationMessage> unreadableMessages;
 };

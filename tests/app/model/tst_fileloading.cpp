@@ -21,6 +21,7 @@
 #include "libcore/progress/progressobject.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/plain/streamcontentcheck.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_skip.h"
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void addAudioFiles_largeLoads_data();
     void addAudioFiles_largeLoads();
     void addAudioFiles_partialFailure();
+    void addAudioFiles_unreadableAudio();
     void addAudioFiles_hint();
     void openPaths_descriptions();
     void addFolders_nothingFound();
@@ -208,6 +210,30 @@ void TestFileLoading::addAudioFiles_partialFailure()
     QVERIFY(window.hints.isEmpty());
 }
 
+// An empty .mp3 and a text file named .mp3 read without a tag error, but their audio cannot
+// be read: they are listed, and the load says which they are and why, as for a file that
+// could not be read at all.
+void TestFileLoading::addAudioFiles_unreadableAudio()
+{
+    AudioFileFactory files;
+    TestMainWindow window;
+    SettingsStore::setValue("showHints/showAutoTaggerHint", "true");
+    const QString empty = QDir(files.folder()).filePath("empty.mp3");
+    writeBytes(empty, QByteArray());
+    const QString text = QDir(files.folder()).filePath("notes.mp3");
+    writeBytes(text, QByteArray("These are my notes, not music.\n").repeated(40));
+    addAudioFiles({files.copyFixture("a.mp3"), empty, text}, QString());
+
+    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().arguments, QVariantList({2, 3}));
+    const QList<quint32> codes = messageCodes(shown);
+    QVERIFY(codes.contains(StreamContentCheck::EmptyFile));
+    QVERIFY(codes.contains(StreamContentCheck::OtherFormat));
+    QVERIFY(window.hints.isEmpty());
+}
+
 void TestFileLoading::addAudioFiles_hint()
 {
     AudioFileFactory files;
@@ -262,7 +288,7 @@ void TestFileLoading::addFolders_nothingFound()
     addFolders({dir.filePath("deep")}, true);
     QCOMPARE(window.store()->loadedFiles().size(), 1);
     QCOMPARE(window.operationQueue()->undoOperation()->description(),
-             QStringLiteral("Add 1 files from %1").arg(QDir::toNativeSeparators(dir.filePath("deep"))));
+             QStringLiteral("Add 1 file from %1").arg(QDir::toNativeSeparators(dir.filePath("deep"))));
 }
 
 void TestFileLoading::searcher_statusShowsLastFolder()
@@ -400,8 +426,8 @@ void TestFileLoading::saveAudioFiles_cancel()
     BufferedLogger all;
     QVERIFY(!saveAudioFiles(list, true));
     QCOMPARE(int(canceller.cancels), 1);
-    QVERIFY(shownWith(window, SaveCanceledTextId).isEmpty());
-    QCOMPARE(all.lastMessage().code, quint32(SaveCanceledTextId));
+    QVERIFY(shownWith(window, SaveCanceledOneTextId).isEmpty());
+    QCOMPARE(all.lastMessage().code, quint32(SaveCanceledOneTextId));
     QCOMPARE(all.lastMessage().arguments, QVariantList({1}));
     QCOMPARE(titleOnDisk(list.at(0)->filePath()), QStringLiteral("new"));
     QVERIFY(titleOnDisk(list.at(2)->filePath()) != QStringLiteral("new"));
