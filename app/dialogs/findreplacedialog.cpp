@@ -20,6 +20,7 @@
 #include "app/search/searchquery.h"
 #include "app/shell/iappmainwindow.h"
 #include "libgui/icons/icons.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
@@ -369,7 +370,8 @@ void FindReplaceDialog::onFindAllClicked()
         applyQuery();
         m_handler->findAll();
         Logger::logToAll(
-            LogMessage(FoundCellsLogId, LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
+            LogMessage(countTextId(m_handler->resultCount(), FoundCellsOneLogId, FoundCellsLogId),
+                       LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
     } catch (const Exception &) {
     }
     reject();
@@ -385,10 +387,12 @@ void FindReplaceDialog::onReplaceAllClicked()
         const QString replacement = m_handler->replacementText();
         const int count = m_handler->replaceAll();
         updateGui();
-        Logger::logToAll(LogMessage(ReplacedCellsLogId, LogLevel::Info, {count, findText, replacement}));
+        Logger::logToAll(LogMessage(countTextId(count, ReplacedCellsOneLogId, ReplacedCellsLogId),
+                                    LogLevel::Info, {count, findText, replacement}));
         if (IAppMainWindow *window = IAppMainWindow::instance())
             window->showInformation(
-                label(ReplacedCellsMessageTextId).arg(QString::number(count), findText, replacement));
+                label(countTextId(count, ReplacedCellsMessageOneTextId, ReplacedCellsMessageTextId))
+                    .arg(QString::number(count), findText, replacement));
     } catch (const Exception &) {
     }
 }

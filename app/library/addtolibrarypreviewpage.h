@@ -19,6 +19,8 @@ enum AddToLibraryPreviewTextId : quint32 {
     HighlightNewPathsTextId = 3301327056u,
     ReviewDuplicatesTextId = 0x8780aef6u,
     MissingTagsWarningTextId = 0x9d9c8bdfu, // [file count]
+    MissingTagsWarningOneTextId =
+        0x456A1D44u, // the same for one: "%1 file lacks an artist or a title: it is filed under placeholder names"
     LibraryNameLabelTextId = 0x5f74acb1u,
     LibraryRootLabelTextId = 1587332890u,
     ChangeLibraryLinkTextId = 0xf20c3334u,

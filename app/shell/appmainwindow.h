@@ -14,6 +14,7 @@ class DisplayFilterDockWidget;
 class FindReplaceDockWidget;
 class LogDockWidget;
 class MultiTagEditorDockWidget;
+class QLabel;
 class QMenuBar;
 class QToolBar;
 class RibbonBar;
@@ -58,6 +59,8 @@ public:
     QList<QToolBar *> toolBars() const { return m_toolBars; }
     MultiTagEditorDockWidget *multiTagEditorDock() const { return m_multiTagEditorDock; }
     DisplayFilterDockWidget *displayFilterDock() const { return m_displayFilterDock; }
+    // The selection count, a permanent part of the status bar that status tips do not cover.
+    QLabel *selectionCountLabel() const { return m_selectionCountLabel; }
     TagEditorDockWidget *artworkDock() const { return m_artworkDock; }
     FindReplaceDockWidget *findReplaceDock() const { return m_findReplaceDock; }
     LogDockWidget *logDock() const { return m_logDock; }
@@ -108,6 +111,7 @@ private:
     FindReplaceDockWidget *m_findReplaceDock = nullptr;
     LogDockWidget *m_logDock = nullptr;
     AudioFileTableView *m_tableView = nullptr;
+    QLabel *m_selectionCountLabel = nullptr;
     int m_busyCursorDepth = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -217,7 +218,7 @@ class TestJourneyEditing : public QObject
         return texts;
     }
 
-    static QString statusText() { return window()->statusBar()->currentMessage(); }
+    static QString statusText() { return window()->selectionCountLabel()->text(); }
 
     // The colour the table paints at the right end of the cell, where no text reaches.
     static QColor paintedColor(const QModelIndex &cell)

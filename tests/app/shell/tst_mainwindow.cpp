@@ -7,7 +7,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
@@ -54,7 +56,7 @@ const ModelDataType FileName(FileProperty::fileName);
 
 QString statusText(AppMainWindow *window)
 {
-    return window->statusBar()->currentMessage();
+    return window->selectionCountLabel()->text();
 }
 
 QString expectedStatus(int selected, int total)
@@ -174,6 +176,15 @@ private Q_SLOTS:
         selectCells({cellOf(files.at(0), Title), cellOf(files.at(2), Title), cellOf(files.at(2), Artist)});
         QCOMPARE(statusText(w), expectedStatus(2, 3));
         QCOMPARE(w->selection()->filesByDataType().keys().size(), 2);
+        // Menu entries and buttons send their status tips, an empty one too, as the pointer
+        // passes over them: the count stays.
+        for (const QString &tip : {QStringLiteral("A command's tip"), QString()}) {
+            QStatusTipEvent event(tip);
+            QApplication::sendEvent(w, &event);
+            QCOMPARE(w->statusBar()->currentMessage(), tip);
+            QCOMPARE(statusText(w), expectedStatus(2, 3));
+            QVERIFY(w->selectionCountLabel()->isVisibleTo(w));
+        }
     }
 
     // Switching the command bars replaces one kind by the other without duplicates; an
