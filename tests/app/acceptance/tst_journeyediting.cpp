@@ -347,8 +347,11 @@ private Q_SLOTS:
             QTRY_COMPARE(items()->rowCount(), narrowing.rows);
             QCOMPARE(columnTexts(narrowing.itemType),
                      QStringList(narrowing.rows, QLatin1String(narrowing.value)));
-            QTRY_VERIFY2(statusText().endsWith(QStringLiteral(" of %1 files selected").arg(narrowing.rows)),
-                         qPrintable(statusText()));
+            // One file in the table reads "of 1 file".
+            const QString shown = narrowing.rows == 1
+                ? QStringLiteral(" of 1 file selected")
+                : QStringLiteral(" of %1 files selected").arg(narrowing.rows);
+            QTRY_VERIFY2(statusText().endsWith(shown), qPrintable(statusText()));
         }
         clickTreeItem(filter->tree, node(QStringLiteral("First Light")));
         QTRY_COMPARE(items()->rowCount(), 4);
