@@ -111,8 +111,9 @@ enum CommandsTextId : quint32 {
     DeleteSelectionHelpTextId = 1447298569u,
     DeleteTagTextId = 4254316617u, // also the undo step's name
     DeleteTagHelpTextId = 3166096249u,
-    SwapLabelTextId = 662063505u,        // [field]
-    SwapDescriptionTextId = 2648781280u, // [field, other field, files]
+    SwapLabelTextId = 662063505u,           // [field]
+    SwapDescriptionTextId = 2648781280u,    // [field, other field, files]
+    SwapDescriptionOneTextId = 1776854620u, // the same for one: "swap %1 and %2 of %3 file"
 
     // Remove and revert
     CutDescriptionTextId = 510436571u,

@@ -171,12 +171,16 @@ void FindReplaceDockWidget::updateGui()
         pageStack->setCurrentIndex(QueryPage);
         break;
     case FindResult:
-        setWindowTitle(filled(FindResultTitleTextId, {findText, count}));
+        setWindowTitle(
+            filled(countTextId(searchHandler->resultCount(), FindResultTitleOneTextId, FindResultTitleTextId),
+                   {findText, count}));
         updateResultTable();
         pageStack->setCurrentIndex(ResultPage);
         break;
     case ReplaceResult:
-        setWindowTitle(filled(ReplaceResultTitleTextId, {findText, replacement, count}));
+        setWindowTitle(filled(
+            countTextId(searchHandler->resultCount(), ReplaceResultTitleOneTextId, ReplaceResultTitleTextId),
+            {findText, replacement, count}));
         updateResultTable();
         pageStack->setCurrentIndex(ResultPage);
         break;

@@ -43,10 +43,12 @@ enum ShellTextId : quint32 {
     NotReplaceableTextId = 2796580549u, // [data type]
     FindReplaceIdleTitleTextId = 3996607110u,
     FindReplaceDockTitleTextId = 3320825979u,
-    FindQueryTitleTextId = 3756889367u,     // [find text]
-    ReplaceQueryTitleTextId = 2632826825u,  // [find text, replacement]
-    FindResultTitleTextId = 4181101717u,    // [find text, matches]
-    ReplaceResultTitleTextId = 2860215578u, // [find text, replacement, matches]
+    FindQueryTitleTextId = 3756889367u,        // [find text]
+    ReplaceQueryTitleTextId = 2632826825u,     // [find text, replacement]
+    FindResultTitleTextId = 4181101717u,       // [find text, matches]
+    FindResultTitleOneTextId = 208283256u,     // the same for one: ""%1": %2 match"
+    ReplaceResultTitleTextId = 2860215578u,    // [find text, replacement, matches]
+    ReplaceResultTitleOneTextId = 2231122795u, // the same for one: "replace "%1" with "%2": %3 match"
     // The find-and-replace dialog's text (app/resources/text/textdialogs.xml).
     CellsReplacedTextId = 1807943050u,    // [cells, find text, replacement]
     CellsReplacedOneTextId = 3491415806u, // the same for one: "%1 cell changed: "%2" replaced by "%3"."

@@ -12,6 +12,7 @@
 
 #include "app/model/datatypevalues.h"
 #include "app/tageditors/tageditorwidget.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -270,9 +271,12 @@ void FileInfoDialog::loadTotals()
         const QString average = formatBitrate(int(totalBitrate / bitrateFiles));
         const int without = int(files.size()) - bitrateFiles;
         setTotal(bitrateRow,
-                 without == 0
-                     ? textForId(PropertyAverageTextId).arg(average)
-                     : textForId(PropertyPartialAverageTextId).arg(average).arg(bitrateFiles).arg(without));
+                 without == 0 ? textForId(PropertyAverageTextId).arg(average)
+                              : textForCount(bitrateFiles, PropertyPartialAverageOneTextId,
+                                             PropertyPartialAverageTextId)
+                                    .arg(average)
+                                    .arg(bitrateFiles)
+                                    .arg(without));
     }
 }
 

@@ -37,8 +37,10 @@ enum FileInfoDialogTextId : quint32 {
     PropertyTotalTextId = 1150516883u,          // [total]
     PropertyAverageTextId = 1079444240u,        // [average]
     PropertyPartialAverageTextId = 2075926160u, // [average, files counted, files left out]
-    TagInSomeFilesTextId = 107066755u,          // [tag type, files with it, selected files]
-    TagInAllFilesTextId = 1236877773u,          // [tag type, selected files]
+    PropertyPartialAverageOneTextId =
+        3906969100u, // the same for one: "%1 on average over %2 file (%3 without readable audio properties)"
+    TagInSomeFilesTextId = 107066755u, // [tag type, files with it, selected files]
+    TagInAllFilesTextId = 1236877773u, // [tag type, selected files]
     NoTagsTextId = 3803288167u,
     TagInfoNotStoredTextId = 2097839779u,
     FileInfoNotReadTextId = 2981262156u, // [file name, the reason] "%1 could not be read: %2"

@@ -509,8 +509,19 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QModelIndexList selected = w->tableView()->selectionModel()->selectedIndexes();
         QCOMPARE(selected, QModelIndexList({cellOf(files.at(2), Title)}));
+        QVERIFY2(dock->windowTitle().endsWith(QStringLiteral(": 2 matches")),
+                 qPrintable(dock->windowTitle()));
         FindReplaceDockWidget::stopAction()->trigger();
         QCOMPARE(dock->pageStack->currentIndex(), 2);
+
+        // One match reads as one.
+        w->searchHandler()->setQuery(new SearchQuery(
+            SearchPattern(QStringLiteral("blue"), SearchPattern::FixedString, Qt::CaseSensitive), scope,
+            ComparisonOperator::Contains));
+        FindReplaceDockWidget::findAllAction()->trigger();
+        QCOMPARE(dock->resultTable->rowCount(), 1);
+        QVERIFY2(dock->windowTitle().endsWith(QStringLiteral(": 1 match")), qPrintable(dock->windowTitle()));
+        FindReplaceDockWidget::stopAction()->trigger();
     }
 };
 
