@@ -148,6 +148,11 @@ private Q_SLOTS:
             << QList<LogMessage>{saving, denied, tags, summary}
             << QStringLiteral(
                    "1 of 1 file could not be saved: cannot open a.mp3 for writing: Permission denied");
+        QTest::newRow("an error before a stray warning")
+            << QList<LogMessage>{message(Warning, QStringLiteral("The icon \"clock\" is missing")), denied,
+                                 summary}
+            << QStringLiteral(
+                   "1 of 1 file could not be saved: cannot open a.mp3 for writing: Permission denied");
         QTest::newRow("a name keeps its case")
             << QList<LogMessage>{message(Error, QStringLiteral("ID3v2 size 9 is too large")), summary}
             << QStringLiteral("1 of 1 file could not be saved: ID3v2 size 9 is too large");

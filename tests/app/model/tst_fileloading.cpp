@@ -19,6 +19,8 @@
 #include "app/operations/operationqueue.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/progressobject.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/plain/streamcontentcheck.h"
@@ -378,6 +380,17 @@ void TestFileLoading::saveAudioFiles_failedFileIntact()
     QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
     QCOMPARE(shown.last().code, quint32(FilesNotSavedTextId));
     QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    // The box's summary line names the first reason, not only the count.
+    BufferedLogger box;
+    box.setRegistered(false);
+    for (const LogMessage &message : shown)
+        box.log(message);
+    LogMessageDialog dialog(&box);
+    const QString summary = dialog.messageWidget->summaryText();
+    QVERIFY2(summary.startsWith(QStringLiteral("1 of 3 files could not be saved: ")), qPrintable(summary));
+    QVERIFY2(summary.contains(QDir::toNativeSeparators(locked))
+                 || summary.contains(QFileInfo(locked).fileName()),
+             qPrintable(summary));
 }
 
 void TestFileLoading::saveAudioFiles_sameFileTwice()
