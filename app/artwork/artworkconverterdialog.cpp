@@ -9,6 +9,7 @@
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
@@ -147,7 +148,7 @@ ArtworkConverterDialog::ArtworkConverterDialog(ArtworkTagEditorWidget *editor, Q
                 ++count;
         }
         if (count < state->images.size()) {
-            countMessage = textForId(ArtworkCountTextId);
+            countMessage = textForCount(state->images.size(), ArtworkCountOneTextId, ArtworkCountTextId);
             argInt(countMessage, count);
             argInt(countMessage, int(state->images.size()));
             countMessage = upperCaseFirst(countMessage);
@@ -231,7 +232,7 @@ void ArtworkConverterDialog::accept()
     });
     QApplication::restoreOverrideCursor();
     if (failures > 0) {
-        QString text = textForId(ArtworkConvertFailedTextId);
+        QString text = textForCount(failures, ArtworkConvertFailedOneTextId, ArtworkConvertFailedTextId);
         failureMessage = upperCaseFirst(argInt(text, failures));
         // The choice stays as it is; refresh() would clear the message.
         const ValidationResult result = validate();

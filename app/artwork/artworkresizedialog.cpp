@@ -10,6 +10,7 @@
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libcore/text/wordsplitting.h"
@@ -94,7 +95,7 @@ ArtworkResizeDialog::ArtworkResizeDialog(ArtworkTagEditorWidget *editor, Qt::Win
     connect(heightInput, &QSpinBox::valueChanged, this, &ArtworkResizeDialog::inputValueChanged);
 
     if (state && count < state->images.size()) {
-        countMessage = textForId(ArtworkCountTextId);
+        countMessage = textForCount(state->images.size(), ArtworkCountOneTextId, ArtworkCountTextId);
         argInt(countMessage, count);
         argInt(countMessage, int(state->images.size()));
         countMessage = upperCaseFirst(countMessage);
@@ -234,7 +235,7 @@ void ArtworkResizeDialog::accept()
     });
     QApplication::restoreOverrideCursor();
     if (failures > 0) {
-        QString text = textForId(ArtworkConvertFailedTextId);
+        QString text = textForCount(failures, ArtworkConvertFailedOneTextId, ArtworkConvertFailedTextId);
         failureMessage = upperCaseFirst(argInt(text, failures));
         showMessages(validate().messages);
         setAcceptEnabled(false);

@@ -11,6 +11,7 @@
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
@@ -299,7 +300,7 @@ ValidationResult ArtworkStorageDialog::validate()
         return result;
     const int count = m_editor->filesWithArtwork(m_editor->currentRow());
     if (count < m_editor->files().size()) {
-        QString text = textForId(ArtworkCountTextId);
+        QString text = textForCount(m_editor->files().size(), ArtworkCountOneTextId, ArtworkCountTextId);
         argInt(text, count);
         argInt(text, int(m_editor->files().size()));
         result.messages.append(ValidationMessage(Info, upperCaseFirst(text)));

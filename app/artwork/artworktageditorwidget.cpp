@@ -40,6 +40,7 @@
 #include "app/model/variantmimedataentry.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/bufferedlogger.h"
@@ -904,7 +905,7 @@ void ArtworkTagEditorWidget::onShowArtworkInfo()
     details->updateGui();
     const int count = filesWithArtwork(m_currentRow);
     if (count < files().size()) {
-        QString text = textForId(ArtworkCountTextId);
+        QString text = textForCount(files().size(), ArtworkCountOneTextId, ArtworkCountTextId);
         argInt(text, count);
         argInt(text, int(files().size()));
         dialog.showMessages({ValidationMessage(Info, upperCaseFirst(text))});

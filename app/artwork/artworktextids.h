@@ -56,7 +56,8 @@ enum ArtworkTextId : quint32 {
     ArtworkPixelsTextId = 2196766742u, // %1 pixels
     ArtworkInTagTextId = 666515029u,
     ArtworkDefaultQualityTextId = 3717936700u,
-    ArtworkCountTextId = 1897401248u, // %1 files with an image, %2 files
+    ArtworkCountTextId = 1897401248u,    // %1 files with an image, %2 files
+    ArtworkCountOneTextId = 1671354110u, // the same for one: "%1 of %2 file has an image here"
     // converter
     ArtworkConverterTitleTextId = 793907244u,
     ArtworkConverterFormatTextId = 1884978267u,
@@ -69,6 +70,8 @@ enum ArtworkTextId : quint32 {
     ArtworkKeptFormatsNoQualityTextId = 2903449711u,
     ArtworkFormatNoQualityTextId = 459160638u,
     ArtworkConvertFailedTextId = 2957094821u, // %1 files
+    ArtworkConvertFailedOneTextId =
+        319909829u, // the same for one: "%1 image could not be converted and stays as it was"
     // resize
     ArtworkResizeTitleTextId = 354691665u,
     ArtworkResizeModeTextId = 2761900375u, // %1 the two modes

@@ -11,6 +11,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
 #include "app/webservice/pingapicall.h"
+#include "libcore/text/counttext.h"
 #include "libcore/image/webimagecache.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -68,7 +69,7 @@ void startAutoTagger()
     if (!ensureInternetAccess())
         return;
     const int files = int(selection.dataTypesByFile().size());
-    Logger::info(AutoTaggerStartedTextId, {files});
+    Logger::info(countTextId(files, AutoTaggerStartedOneTextId, AutoTaggerStartedTextId), {files});
 
     window->setBusyCursor(true);
     try {
@@ -107,7 +108,7 @@ void startAutoTagger()
     window->operationQueue()->apply(result);
     window->setBusyCursor(false);
     if (logger.lastError().level == NoLevel)
-        Logger::info(AutoTaggerDoneTextId, {files});
+        Logger::info(countTextId(files, AutoTaggerDoneOneTextId, AutoTaggerDoneTextId), {files});
     else
         Logger::warning(AutoTaggerErrorsTextId);
     showAddToLibraryHint();

@@ -40,19 +40,27 @@ enum CommandsTextId : quint32 {
     AddToLibraryHintTextId = 2340303541u,
     AddToLibraryHintNotSavedTextId = 4148781535u,
     AudioFilesFilterTextId = 2081966603u,
-    RemoveFilesQuestionTextId = 3388693656u,    // [selected files]
-    RemoveAllFilesQuestionTextId = 1433477390u, // [loaded files]
-    RemoveUnsavedTextId = 2478003256u,          // [files with unsaved changes]
+    RemoveFilesQuestionTextId = 3388693656u, // [selected files]
+    RemoveFilesQuestionOneTextId =
+        3385557398u, // the same for one: "remove the %1 selected file from the list?"
+    RemoveAllFilesQuestionTextId = 1433477390u,   // [loaded files]
+    RemoveAllFilesQuestionOneTextId = 846110227u, // the same for one: "remove the %1 file from the list?"
+    RemoveUnsavedTextId = 2478003256u,            // [files with unsaved changes]
+    RemoveUnsavedOneTextId =
+        2010125854u, // the same for one: "%1 of them has unsaved changes, which are lost with it once the removal can no longer be undone."
     RemoveFilesDescriptionTextId = 4227366083u, // [files caption]
     FilesRemovedTextId = 346405412u,            // [files]
+    FilesRemovedOneTextId = 2205027323u,        // the same for one: "%1 file removed from the list."
 
     // Automatic tagger
     InternetAccessQuestionTextId = 1985319976u,
     InternetAccessOffTextId = 3125937784u,
-    AutoTaggerStartedTextId = 277463590u, // [selected files]
-    PingFailedTextId = 2213074670u,       // [organisation domain]
+    AutoTaggerStartedTextId = 277463590u,     // [selected files]
+    AutoTaggerStartedOneTextId = 2814217148u, // the same for one: "automatic tagger started for %1 file."
+    PingFailedTextId = 2213074670u,           // [organisation domain]
     AutoTaggerCanceledTextId = 938457810u,
-    AutoTaggerDoneTextId = 1568736918u, // [selected files]
+    AutoTaggerDoneTextId = 1568736918u,    // [selected files]
+    AutoTaggerDoneOneTextId = 1405867473u, // the same for one: "automatic tagger finished for %1 file."
     AutoTaggerErrorsTextId = 3015137696u,
 
     // Edit commands
@@ -104,8 +112,9 @@ enum CommandsTextId : quint32 {
     DeleteSelectionHelpTextId = 1447298569u,
     DeleteTagTextId = 4254316617u, // also the undo step's name
     DeleteTagHelpTextId = 3166096249u,
-    SwapLabelTextId = 662063505u,        // [field]
-    SwapDescriptionTextId = 2648781280u, // [field, other field, files]
+    SwapLabelTextId = 662063505u,           // [field]
+    SwapDescriptionTextId = 2648781280u,    // [field, other field, files]
+    SwapDescriptionOneTextId = 1776854620u, // the same for one: "swap %1 and %2 of %3 file"
 
     // Remove and revert
     CutDescriptionTextId = 510436571u,

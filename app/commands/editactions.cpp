@@ -17,6 +17,7 @@
 #include "app/search/searchhandler.h"
 #include "app/shell/appmainwindow.h"
 #include "app/tageditors/multitageditordialog.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformidentity.h"
@@ -347,7 +348,8 @@ void EditActions::onSwap()
         tag->setItemValues(first, secondValues, false);
         tag->setItemValues(second, firstValues, false);
     }
-    QString description = textForId(SwapDescriptionTextId);
+    QString description =
+        textForCount(byType.cbegin().value().size(), SwapDescriptionOneTextId, SwapDescriptionTextId);
     argInPlace(description, TagItem::typeName(first));
     argInPlace(description, TagItem::typeName(second));
     argInPlace(description, QString::number(byType.cbegin().value().size()));

@@ -16,6 +16,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
 #include "app/tageditors/fileinfodialog.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
@@ -292,7 +293,7 @@ QString FileActions::removeQuestion(quint32 textId, const QList<AudioFile *> &fi
             ++unsaved;
     }
     if (unsaved > 0) {
-        QString warning = textForId(RemoveUnsavedTextId);
+        QString warning = textForCount(unsaved, RemoveUnsavedOneTextId, RemoveUnsavedTextId);
         argInPlace(warning, QString::number(unsaved));
         question += QLatin1Char('\n') + upperCaseFirst(warning);
     }
@@ -303,8 +304,10 @@ void FileActions::onRemove()
 {
     const QList<AudioFile *> files = selectedFiles();
     AppMainWindow *window = AppMainWindow::instance();
-    if (window->askQuestion(removeQuestion(RemoveFilesQuestionTextId, files),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+    if (window->askQuestion(
+            removeQuestion(countTextId(files.size(), RemoveFilesQuestionOneTextId, RemoveFilesQuestionTextId),
+                           files),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes)
         removeFiles(files);
 }
@@ -313,7 +316,9 @@ void FileActions::onRemoveAll()
 {
     const QList<AudioFile *> files = loadedFiles();
     AppMainWindow *window = AppMainWindow::instance();
-    if (window->askQuestion(removeQuestion(RemoveAllFilesQuestionTextId, files),
+    if (window->askQuestion(removeQuestion(countTextId(files.size(), RemoveAllFilesQuestionOneTextId,
+                                                       RemoveAllFilesQuestionTextId),
+                                           files),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         == QMessageBox::Yes)
         removeFiles(files);
@@ -328,7 +333,7 @@ void FileActions::removeFiles(const QList<AudioFile *> &files)
     argInPlace(description, AudioFile::filesCaption(files));
     operation->setDescription(description);
     window->operationQueue()->apply(operation);
-    Logger::info(FilesRemovedTextId, {int(files.size())});
+    Logger::info(countTextId(files.size(), FilesRemovedOneTextId, FilesRemovedTextId), {int(files.size())});
 }
 
 void FileActions::onOpenInFileManager()

@@ -14,6 +14,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -222,11 +223,13 @@ void DbTaggerImageSelectionPage::rebuildTabs()
 void DbTaggerImageSelectionPage::updateDownloadLabel()
 {
     const int missing = int(lookupResult.images.entries.size()) - lookupResult.images.downloadedCount();
-    downloadLabel->setText(formatValidationMessage(
-        ValidationMessage(0,
-                          upperCaseFirst(QStringLiteral("%1 <a href='.'>%2</a>")
-                                             .arg(textForId(DbTaggerImagesMissingTextId).arg(missing),
-                                                  textForId(DbTaggerDownloadLinkTextId))))));
+    downloadLabel->setText(formatValidationMessage(ValidationMessage(
+        0,
+        upperCaseFirst(
+            QStringLiteral("%1 <a href='.'>%2</a>")
+                .arg(textForCount(missing, DbTaggerImagesMissingOneTextId, DbTaggerImagesMissingTextId)
+                         .arg(missing),
+                     textForId(DbTaggerDownloadLinkTextId))))));
     downloadLabel->setVisible(missing > 0);
 }
 

@@ -48,8 +48,9 @@ enum DbTaggerTextId : quint32 {
     // The artwork pages.
     DbTaggerImageSelectionTitleTextId = 0x9ec30690u,
     DbTaggerImageSelectionInfoTextId = 0x6e11348cu,
-    DbTaggerImageSizeTextId = 3859797476u,     // [width, height]
-    DbTaggerImagesMissingTextId = 0x2d967874u, // [count]
+    DbTaggerImageSizeTextId = 3859797476u,        // [width, height]
+    DbTaggerImagesMissingTextId = 0x2d967874u,    // [count]
+    DbTaggerImagesMissingOneTextId = 0xC3C3EE5Au, // the same for one: "%1 image is not downloaded yet."
     DbTaggerDownloadLinkTextId = 0x7d435844u,
     DbTaggerImagePreviewTitleTextId = 0xc5b262c6u,
     DbTaggerImageSkippedTextId = 0x7c19e5a2u,      // [provider, description, width, height]

@@ -15,6 +15,7 @@
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -210,8 +211,12 @@ void CopyMoveDialog::accept()
         else
             move->addMove(file, cloneAt(file, target));
     }
-    operation->setDescription(textForId(m_copy ? CopyDescriptionTextId : MoveDescriptionTextId)
-                                  .arg(QString::number(m_order.size())));
-    finishRun(operation, logger, m_order.size(), m_copy ? CopyDoneTextId : MoveDoneTextId,
+    const qsizetype n = m_order.size();
+    operation->setDescription((m_copy ? textForCount(n, CopyDescriptionOneTextId, CopyDescriptionTextId)
+                                      : textForCount(n, MoveDescriptionOneTextId, MoveDescriptionTextId))
+                                  .arg(QString::number(n)));
+    finishRun(operation, logger, n,
+              m_copy ? countTextId(n, CopyDoneOneTextId, CopyDoneTextId)
+                     : countTextId(n, MoveDoneOneTextId, MoveDoneTextId),
               m_copy ? CopyFailedTextId : MoveFailedTextId);
 }

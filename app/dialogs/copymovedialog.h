@@ -21,10 +21,14 @@ enum CopyMoveDialogTextId : quint32 {
     CopiesNotListedTextId = 2267769213u,
     CopyMoveTargetsFailedTextId = 2630775631u,
     CopyMoveSettingsNotSavedTextId = 3284173464u,
-    CopyDescriptionTextId = 271144011u,  // [number of files]
-    MoveDescriptionTextId = 2273706524u, // [number of files]
-    CopyDoneTextId = 2326139884u,        // [number of files]
-    MoveDoneTextId = 3331423784u,        // [number of files]
+    CopyDescriptionTextId = 271144011u,     // [number of files]
+    CopyDescriptionOneTextId = 1856459781u, // the same for one: "copy %1 file"
+    MoveDescriptionTextId = 2273706524u,    // [number of files]
+    MoveDescriptionOneTextId = 4006380653u, // the same for one: "move %1 file"
+    CopyDoneTextId = 2326139884u,           // [number of files]
+    CopyDoneOneTextId = 3709202733u,        // the same for one: "%1 file was copied."
+    MoveDoneTextId = 3331423784u,           // [number of files]
+    MoveDoneOneTextId = 4276559634u,        // the same for one: "%1 file was moved."
     CopyFailedTextId = 3052735486u,
     MoveFailedTextId = 511612662u,
 };

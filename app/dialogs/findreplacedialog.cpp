@@ -20,6 +20,7 @@
 #include "app/search/searchquery.h"
 #include "app/shell/iappmainwindow.h"
 #include "libgui/icons/icons.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
@@ -391,7 +392,8 @@ void FindReplaceDialog::onFindAllClicked()
         if (IAppMainWindow *window = IAppMainWindow::instance())
             window->showFindReplaceDock();
         Logger::logToAll(
-            LogMessage(FoundCellsLogId, LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
+            LogMessage(countTextId(m_handler->resultCount(), FoundCellsOneLogId, FoundCellsLogId),
+                       LogLevel::Info, {m_handler->resultCount(), m_handler->findText()}));
     } catch (const Exception &) {
     }
     reject();
@@ -407,10 +409,12 @@ void FindReplaceDialog::onReplaceAllClicked()
         const QString replacement = m_handler->replacementText();
         const int count = m_handler->replaceAll();
         updateGui();
-        Logger::logToAll(LogMessage(ReplacedCellsLogId, LogLevel::Info, {count, findText, replacement}));
+        Logger::logToAll(LogMessage(countTextId(count, ReplacedCellsOneLogId, ReplacedCellsLogId),
+                                    LogLevel::Info, {count, findText, replacement}));
         if (IAppMainWindow *window = IAppMainWindow::instance())
             window->showInformation(
-                label(ReplacedCellsMessageTextId).arg(QString::number(count), findText, replacement));
+                label(countTextId(count, ReplacedCellsMessageOneTextId, ReplacedCellsMessageTextId))
+                    .arg(QString::number(count), findText, replacement));
     } catch (const Exception &) {
     }
     // The dialog stays open: the keyboard comes back to it after the result box, wherever

@@ -43,8 +43,12 @@ enum FindReplaceTextId : quint32 {
     ReplaceAllButtonTextId = 399545328u,
     CloseTextId = 814684667u,
     FoundCellsLogId = 3317845028u,            // [count, find text]
+    FoundCellsOneLogId = 3484712191u,         // the same for one: "%1 cell found for "%2"."
     ReplacedCellsLogId = 231459789u,          // [count, find text, replacement]
+    ReplacedCellsOneLogId = 1527397279u,      // the same for one: "%1 replacement of "%2" by "%3"."
     ReplacedCellsMessageTextId = 1807943050u, // %1 count, %2 find text, %3 replacement
+    ReplacedCellsMessageOneTextId =
+        3491415806u, // the same for one: "%1 cell changed: "%2" replaced by "%3"."
 };
 
 // The one find and replace window: it turns its controls into a query for the main window's

@@ -130,8 +130,9 @@ void NamingDialog::finishRun(Operation *operation, BufferedLogger &logger, qsize
                              quint32 keptTextId)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
+    // One box for the run: the failures of its steps and the run's own summary together.
     if (window && window->operationQueue())
-        window->operationQueue()->apply(operation);
+        window->operationQueue()->applyReportedByCaller(operation);
     else
         delete operation;
 

@@ -7,6 +7,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -112,7 +113,8 @@ bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title, Bu
     if (unsaved.isEmpty())
         return true;
     const QString question =
-        upperCaseFirst(textForId(SaveFirstQuestionTextId).arg(QString::number(unsaved.size())));
+        upperCaseFirst(textForCount(unsaved.size(), SaveFirstQuestionOneTextId, SaveFirstQuestionTextId)
+                           .arg(QString::number(unsaved.size())));
     if (window->askQuestion(question, QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save)
         != QMessageBox::Save)
         return false;

@@ -52,6 +52,8 @@ enum TextId : quint32 {
     RenamingOrMovingTextId = 3121334915u,
     NewPathsShownTextId = 1825531769u,
     SaveFirstQuestionTextId = 1885837078u, // [number of files]
+    SaveFirstQuestionOneTextId =
+        410061175u, // the same for one: "%1 of the selected files has unsaved changes. Save it first?"
     PreviewTitleTextId = 473477883u,
     NoNameWarningTextId = 2946120513u,
 };

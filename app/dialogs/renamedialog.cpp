@@ -13,6 +13,7 @@
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -192,7 +193,9 @@ void RenameDialog::accept()
             continue;
         operation->addMove(file, cloneAt(file, target));
     }
-    operation->setDescription(textForId(RenameDescriptionTextId).arg(QString::number(m_order.size())));
-    finishRun(operation, logger, m_order.size(), RenameDoneTextId, RenameFailedTextId, m_keptPaths.size(),
-              RenameDoneSomeKeptTextId);
+    const qsizetype n = m_order.size();
+    operation->setDescription(
+        textForCount(n, RenameDescriptionOneTextId, RenameDescriptionTextId).arg(QString::number(n)));
+    finishRun(operation, logger, n, countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
+              m_keptPaths.size(), RenameDoneSomeKeptTextId);
 }

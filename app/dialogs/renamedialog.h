@@ -15,8 +15,10 @@ enum RenameDialogTextId : quint32 {
     RenameEmptyPatternTextId = 2591205792u,
     RenameTargetsFailedTextId = 2615107809u,
     RenameSettingsNotSavedTextId = 2233113661u,
-    RenameDescriptionTextId = 3595233709u, // [number of files]
-    RenameDoneTextId = 927130744u,         // [number of files]
+    RenameDescriptionTextId = 3595233709u,   // [number of files]
+    RenameDescriptionOneTextId = 244281033u, // the same for one: "rename %1 file"
+    RenameDoneTextId = 927130744u,           // [number of files]
+    RenameDoneOneTextId = 2067891411u,       // the same for one: "%1 file was renamed."
     RenameFailedTextId = 214367429u,
     RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, kept count]
 };

@@ -21,6 +21,7 @@
 #include "app/identification/idsegment.h"
 #include "app/identification/updateset.h"
 #include "app/operations/modelupdateoperation.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -74,9 +75,9 @@ qint64 monotonicMsecs()
     return clock.msecsSinceReference();
 }
 
-QString durationText(quint32 unitTextId, int value)
+QString durationText(quint32 oneId, quint32 manyId, int value)
 {
-    return fillPlaceholders(textForId(unitTextId), {QString::number(value)});
+    return fillPlaceholders(textForCount(value, oneId, manyId), {QString::number(value)});
 }
 
 // The files of the selection in path order: the selection itself is a hash whose order
@@ -191,20 +192,25 @@ QString IdMainHandlerThread::statusText(double fraction, int fileCount, qint64 e
     const qint64 shortest = remaining * 60 / fast;
     const qint64 longest = remaining * 60 / slow;
 
-    QString text = fillPlaceholders(textForId(IdentifyingFilesTextId), {QString::number(n)}) + u'\n';
+    QString text = fillPlaceholders(textForCount(n, IdentifyingFilesOneTextId, IdentifyingFilesTextId),
+                                    {QString::number(n)})
+        + u'\n';
     if (shortest < 60 || longest < 60) {
         if (shortest <= 10 || longest <= 10)
             text += textForId(FewSecondsLeftTextId);
         else
             text += fillPlaceholders(textForId(TimeLeftTextId),
-                                     {durationText(SecondsDurationTextId, int((shortest + longest) >> 1))});
+                                     {durationText(SecondsDurationOneTextId, SecondsDurationTextId,
+                                                   int((shortest + longest) >> 1))});
     } else if (shortest / 60 == longest / 60) {
-        text += fillPlaceholders(textForId(TimeLeftTextId),
-                                 {durationText(MinutesDurationTextId, int(shortest / 60 + 1))});
+        text += fillPlaceholders(
+            textForId(TimeLeftTextId),
+            {durationText(MinutesDurationOneTextId, MinutesDurationTextId, int(shortest / 60 + 1))});
     } else {
-        text += fillPlaceholders(textForId(TimeRangeLeftTextId),
-                                 {durationText(MinutesDurationTextId, int(shortest / 60 + 1)),
-                                  durationText(MinutesDurationTextId, int(longest / 60 + 1))});
+        text += fillPlaceholders(
+            textForId(TimeRangeLeftTextId),
+            {durationText(MinutesDurationOneTextId, MinutesDurationTextId, int(shortest / 60 + 1)),
+             durationText(MinutesDurationOneTextId, MinutesDurationTextId, int(longest / 60 + 1))});
     }
     return upperCaseFirst(text);
 }

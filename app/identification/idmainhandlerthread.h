@@ -22,11 +22,14 @@ enum IdMainHandlerThreadTextId : quint32 {
     IdentificationFailedTextId = 0xECDFD7A0u, // log: the run ended with an error
     IdentifyDescriptionTextId = 0x5D2172C5u,  // [files caption]
     IdentifyingFilesTextId = 0xC6F44FBAu,     // [file count]
+    IdentifyingFilesOneTextId = 0x9366DBBBu,  // the same for one: "identifying %1 file"
     FewSecondsLeftTextId = 0x6BB91474u,       //
     TimeLeftTextId = 0xA0C251F0u,             // [duration]
     TimeRangeLeftTextId = 0x4F917072u,        // [shorter duration, longer duration]
     SecondsDurationTextId = 0x0446EA57u,      // [seconds]
+    SecondsDurationOneTextId = 0xCF68AAC1u,   // the same for one: "%1 second"
     MinutesDurationTextId = 0xA7063943u,      // [minutes]
+    MinutesDurationOneTextId = 0x4D6EA0C2u,   // the same for one: "%1 minute"
 };
 
 // What a run found for one selected file, kept for tools and benchmarks that ask for it.

@@ -15,6 +15,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/settings/librarylistwidget.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -128,8 +129,11 @@ ValidationResult AddToLibraryPreviewPage::validate()
 {
     ValidationResult result;
     if (missingTagCount > 0)
-        result.messages.append(ValidationMessage(
-            Warning, upperCaseFirst(textForId(MissingTagsWarningTextId).arg(missingTagCount))));
+        result.messages.append(
+            ValidationMessage(Warning,
+                              upperCaseFirst(textForCount(missingTagCount, MissingTagsWarningOneTextId,
+                                                          MissingTagsWarningTextId)
+                                                 .arg(missingTagCount))));
     return result;
 }
 

@@ -18,7 +18,8 @@ enum AddToLibraryPreviewTextId : quint32 {
     RemoveEmptyFoldersOptionTextId = 0xe37ee2c9u,
     HighlightNewPathsTextId = 3301327056u,
     ReviewDuplicatesTextId = 0x8780aef6u,
-    MissingTagsWarningTextId = 0x9d9c8bdfu, // [file count]
+    MissingTagsWarningTextId = 0x9d9c8bdfu,    // [file count]
+    MissingTagsWarningOneTextId = 0x456A1D44u, // the same for one: [file count]
     LibraryNameLabelTextId = 0x5f74acb1u,
     LibraryRootLabelTextId = 1587332890u,
     ChangeLibraryLinkTextId = 0xf20c3334u,

@@ -17,6 +17,7 @@
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -197,7 +198,7 @@ void AddToLibraryWizard::accept()
     }
     IAppMainWindow *window = IAppMainWindow::instance();
     const int n = selectedFileCount();
-    const QString question = upperCaseFirst(textForId(RunQuestionTextId).arg(n));
+    const QString question = upperCaseFirst(textForCount(n, RunQuestionOneTextId, RunQuestionTextId).arg(n));
     const QMessageBox::StandardButton answer = window
         ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
@@ -214,7 +215,7 @@ void AddToLibraryWizard::accept()
     if (page == previewPage)
         previewPage->storeOptions();
     logger->clear();
-    progressPage->setTitle(upperCaseFirst(textForId(AddingFilesTextId).arg(n)));
+    progressPage->setTitle(upperCaseFirst(textForCount(n, AddingFilesOneTextId, AddingFilesTextId).arg(n)));
     progressPage->start(new AddToLibraryWorkerThread(library, processingData, addOptions, this));
     setCurrentPage(progressPage, CommonDialogPage::Direct);
 }

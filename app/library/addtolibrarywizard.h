@@ -16,7 +16,10 @@ enum AddToLibraryWizardTextId : quint32 {
     CopyToLibraryTitleTextId = 3706593198u,
     CreatingPreviewTextId = 0x3102553au,
     RunQuestionTextId = 0x82dc37f9u, // [file count]
-    AddingFilesTextId = 0xd307aac0u, // [file count]
+    RunQuestionOneTextId =
+        0x4C59F897u, // the same for one: "add the %1 selected audio file to the library now? It leaves the file list and the undo history is cleared."
+    AddingFilesTextId = 0xd307aac0u,    // [file count]
+    AddingFilesOneTextId = 0x20A34D9Au, // the same for one: "adding %1 audio file to the library"
     WaitingForWorkerTextId = 0x5abaa58eu,
     DefaultLibraryNotSavedTextId = 0x4dafee10u,
     SelectLibraryTitleTextId = 0xf6a547b4u,

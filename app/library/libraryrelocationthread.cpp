@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/library/libraryfiletransfer.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
@@ -134,9 +135,11 @@ void LibraryRelocationThread::moveEntries()
         for (const QString &folder : std::as_const(createdFolders))
             removeIfEmpty(folder);
         if (left.isEmpty())
-            Logger::warning(RelocationUndoneTextId, {back, native(sourceRoot)});
+            Logger::warning(countTextId(back, RelocationUndoneOneTextId, RelocationUndoneTextId),
+                            {back, native(sourceRoot)});
         else
-            Logger::error(RelocationNotUndoneTextId, {int(left.size()), native(targetRoot)});
+            Logger::error(countTextId(left.size(), RelocationNotUndoneOneTextId, RelocationNotUndoneTextId),
+                          {int(left.size()), native(targetRoot)});
     };
 
     try {

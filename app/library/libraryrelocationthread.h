@@ -7,8 +7,12 @@
 enum LibraryRelocationTextId : quint32 {
     RelocatingLibraryTextId = 0xec0d2585u,
     RelocationCollisionTextId = 0x61e0cfc0u,
-    RelocationUndoneTextId = 0x5b0e7d13u,    // [files moved back, native old root]
+    RelocationUndoneTextId = 0x5b0e7d13u, // [files moved back, native old root]
+    RelocationUndoneOneTextId =
+        0xC5B2070Du, // the same for one: "moving the library was stopped: %1 file was moved back to %2, the library keeps its root folder"
     RelocationNotUndoneTextId = 0x9c41e2a6u, // [files left, native new root]
+    RelocationNotUndoneOneTextId =
+        0xF639AB1Du, // the same for one: "moving the library was stopped: %1 file could not be moved back and is still below %2"
     RelocationFileMovedTextId = 2690527308u, // [native source, native target]
 };
 

@@ -23,6 +23,7 @@
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/iappmainwindow.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -266,8 +267,9 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
 
     BufferedLogger logger;
     QList<ProgressThread *> threads(readers.cbegin(), readers.cend());
-    if (!runProgressThreads(threads, text(ReadingFilesTextId, {QString::number(n)}), true,
-                            dialogParent(window)))
+    if (!runProgressThreads(
+            threads, text(countTextId(n, ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(n)}),
+            true, dialogParent(window)))
         return;
 
     window->setBusyCursor(true);
@@ -277,8 +279,11 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
     auto *readFiles = new QObject(&scope);
     muteChildEvents(readFiles);
     QList<AudioFile *> files;
-    for (AudioFileReaderThread *reader : std::as_const(readers))
+    qsizetype unreadable = 0;
+    for (AudioFileReaderThread *reader : std::as_const(readers)) {
         files += reader->takeAudioFiles(readFiles);
+        unreadable += reader->unreadableCount();
+    }
     if (!files.isEmpty()) {
         AudioFileSelection selection(model);
         if (const AudioFileSelection *current = window->selection())
@@ -287,12 +292,17 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
         operation->files = files;
         const QString count = QString::number(files.size());
         if (!folder.isEmpty()) {
-            operation->setDescription(text(AddFilesFromFolderTextId, {count, native(folder)}));
-            Logger::logToAll(
-                LogMessage(FilesAddedFromFolderTextId, LogLevel::Info, {files.size(), native(folder)}));
+            operation->setDescription(
+                text(countTextId(files.size(), AddFilesFromFolderOneTextId, AddFilesFromFolderTextId),
+                     {count, native(folder)}));
+            Logger::logToAll(LogMessage(
+                countTextId(files.size(), FilesAddedFromFolderOneTextId, FilesAddedFromFolderTextId),
+                LogLevel::Info, {files.size(), native(folder)}));
         } else {
-            operation->setDescription(text(AddFilesTextId, {count}));
-            Logger::logToAll(LogMessage(FilesAddedTextId, LogLevel::Info, {files.size()}));
+            operation->setDescription(
+                text(countTextId(files.size(), AddFilesOneTextId, AddFilesTextId), {count}));
+            Logger::logToAll(LogMessage(countTextId(files.size(), FilesAddedOneTextId, FilesAddedTextId),
+                                        LogLevel::Info, {files.size()}));
         }
         try {
             if (queue) {
@@ -306,8 +316,11 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
     }
     window->setBusyCursor(false);
 
-    if (files.size() < n) {
-        Logger::warning(FilesNotReadTextId, {n - files.size(), n});
+    // Files whose audio could not be read are listed, but counted and reported with those
+    // that could not be read at all.
+    if (files.size() < n || unreadable > 0) {
+        Logger::warning(countTextId(n, FilesNotReadOneTextId, FilesNotReadTextId),
+                        {n - files.size() + unreadable, n});
         window->showLogMessages(&logger);
     } else {
         showAutoTaggerHint(window);
@@ -372,14 +385,14 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     bool result = false;
     bool showLog = true;
     if (!finished) {
-        Logger::info(SaveCanceledTextId, {saved.size()});
+        Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId), {saved.size()});
         showLog = false;
     } else if (saved.size() < n) {
-        Logger::warning(FilesNotSavedTextId, {n - saved.size(), n});
+        Logger::warning(countTextId(n, FilesNotSavedOneTextId, FilesNotSavedTextId), {n - saved.size(), n});
     } else if (logger.lastError().level != LogLevel::NoLevel) {
-        Logger::warning(SavedWithErrorsTextId, {n});
+        Logger::warning(countTextId(n, SavedWithErrorsOneTextId, SavedWithErrorsTextId), {n});
     } else {
-        Logger::info(FilesSavedTextId, {saved.size()});
+        Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
         result = true;
         showLog = showLogOnSuccess;
     }

@@ -12,21 +12,32 @@ class AudioFile;
 // of the main window is reached through IAppMainWindow.
 
 enum AudioFileLoadingTextId : quint32 {
-    ManyFilesQuestionTextId = 0x1F83D30Du,    // [number of new files]
-    ReadingFilesTextId = 0x36F65A2Fu,         // [number of new files]
-    AddFilesFromFolderTextId = 0x301F55EEu,   // [files read, native folder]
-    AddFilesTextId = 0xE1D99461u,             // [files read]
-    FilesAddedFromFolderTextId = 0x54DB796Du, // [files read, native folder]
-    FilesAddedTextId = 0x163D0D79u,           // [files read]
-    FilesNotReadTextId = 0xABA815F2u,         // [failed, tried]
+    ManyFilesQuestionTextId = 0x1F83D30Du,       // [number of new files]
+    ReadingFilesTextId = 0x36F65A2Fu,            // [number of new files]
+    ReadingFilesOneTextId = 0x48D3A8BAu,         // the same for one: "reading %1 file"
+    AddFilesFromFolderTextId = 0x301F55EEu,      // [files read, native folder]
+    AddFilesFromFolderOneTextId = 0xA9F002F9u,   // the same for one: "add %1 file from %2"
+    AddFilesTextId = 0xE1D99461u,                // [files read]
+    AddFilesOneTextId = 0xCED06137u,             // the same for one: "add %1 file"
+    FilesAddedFromFolderTextId = 0x54DB796Du,    // [files read, native folder]
+    FilesAddedFromFolderOneTextId = 0x0A65DBBCu, // the same for one: "%1 file added from %2"
+    FilesAddedTextId = 0x163D0D79u,              // [files read]
+    FilesAddedOneTextId = 0x61C415A9u,           // the same for one: "%1 file added"
+    FilesNotReadTextId = 0xABA815F2u,            // [failed, tried]
+    FilesNotReadOneTextId = 0xC6E6F229u,         // the same for one: "%1 of %2 file could not be read"
     AutoTaggerHintTextId = 0xB4BCAEEAu,
     NoFilesFoundTextId = 0x9CCCF21Cu,
     TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]
     SavingFilesTextId = 0xE90F932Au,
-    SaveCanceledTextId = 0xBFC04BFFu,    // [files saved]
-    FilesNotSavedTextId = 0x1D681F1Fu,   // [failed, total]
-    SavedWithErrorsTextId = 0x26968E5Eu, // [total]
-    FilesSavedTextId = 0xD136E266u,      // [files saved]
+    SaveCanceledTextId = 0xBFC04BFFu,     // [files saved]
+    SaveCanceledOneTextId = 0x35E0A5C7u,  // the same for one: "saving was canceled; %1 file was saved"
+    FilesNotSavedTextId = 0x1D681F1Fu,    // [failed, total]
+    FilesNotSavedOneTextId = 0xA34706CCu, // the same for one: "%1 of %2 file could not be saved"
+    SavedWithErrorsTextId = 0x26968E5Eu,  // [total]
+    SavedWithErrorsOneTextId =
+        0xE2D544D3u,                // the same for one: "%1 file was saved, but errors were logged meanwhile"
+    FilesSavedTextId = 0xD136E266u, // [files saved]
+    FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
     AutoTagActionTextId = 0x5E1A7C21u,

@@ -66,6 +66,13 @@ void AudioFileReaderThread::run()
         try {
             auto *file = new AudioFile(path, &scratch);
             file->readTags(0, true);
+            // Reading the tags measured the audio; a file whose audio is not what its name
+            // says throws here with the reason, which the load reports.
+            try {
+                file->audioProperties();
+            } catch (const Exception &) {
+                ++unreadable;
+            }
             setParentAcrossThreads(file, this);
             audioFiles.append(file);
         } catch (const Exception &) {

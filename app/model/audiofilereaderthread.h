@@ -25,6 +25,10 @@ public:
     // Nothing while the thread runs. Otherwise hands the files read over to the new parent;
     // a second call gives nothing.
     QList<AudioFile *> takeAudioFiles(QObject *newParent);
+    // The files read whose audio could not be read (an empty file, text under an audio
+    // suffix): they are listed with what was read, and their reasons are logged. Read it
+    // only once the thread has stopped.
+    int unreadableCount() const { return unreadable; }
 
 protected:
     void run() override;
@@ -33,6 +37,7 @@ private:
     QStringList paths;
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
+    int unreadable = 0;
 };
 
 // Drops the shared image data of files that are gone, from the event loop, after a reader

@@ -58,6 +58,16 @@ QSet<AudioFile *> OperationQueue::referencedAudioFiles() const
 
 void OperationQueue::apply(Operation *operation)
 {
+    applyAndReport(operation, true);
+}
+
+void OperationQueue::applyReportedByCaller(Operation *operation)
+{
+    applyAndReport(operation, false);
+}
+
+void OperationQueue::applyAndReport(Operation *operation, bool report)
+{
     if (!operation || containsFromBack(m_undoStack, operation) || containsFromBack(m_redoStack, operation))
         return;
     operation->setParent(this);
@@ -74,7 +84,8 @@ void OperationQueue::apply(Operation *operation)
     deleteFromBack(m_redoStack);
     Q_EMIT operationApplied(operation);
     Q_EMIT changed(operation);
-    showCollectedMessages(&logger);
+    if (report)
+        showCollectedMessages(&logger);
 }
 
 void OperationQueue::undo()

@@ -31,6 +31,9 @@ public:
     const QVector<Operation *> &redoStack() const { return m_redoStack; }
     // The files that some operation of either stack refers to.
     QSet<AudioFile *> referencedAudioFiles() const;
+    // As apply, but the warnings and errors are left to the caller, whose own logger
+    // collected them and who reports them with its own summary in one box.
+    void applyReportedByCaller(Operation *operation);
 
 public Q_SLOTS:
     // Takes the operation over and performs it; an operation already queued is ignored.
@@ -51,6 +54,7 @@ private:
     void step(QVector<Operation *> &from, QVector<Operation *> &to, bool (Operation::*confirm)(),
               void (Operation::*perform)(), void (OperationQueue::*done)(Operation *));
     void showCollectedMessages(BufferedLogger *logger);
+    void applyAndReport(Operation *operation, bool report);
 
     const int m_limit = DefaultLimit;
     QVector<Operation *> m_undoStack;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -29,6 +30,7 @@
 #include "app/tageditors/tageditorwidget.h"
 #include "app/shell/shelltextids.h"
 #include "app/tagscript/scriptvariables.h"
+#include "libcore/text/counttext.h"
 #include "libcore/image/codedimage.h"
 #include "libgui/icons/icons.h"
 #include "libcore/log/bufferedlogger.h"
@@ -261,6 +263,11 @@ void AppMainWindow::createRibbon()
 void AppMainWindow::createStatusBar()
 {
     setStatusBar(new QStatusBar(this));
+    // A permanent widget: the status tips of menus and buttons replace the bar's message,
+    // and the count would be gone until the selection changes.
+    m_selectionCountLabel = new QLabel(statusBar());
+    m_selectionCountLabel->setObjectName(QStringLiteral("selectionCount"));
+    statusBar()->addPermanentWidget(m_selectionCountLabel);
 }
 
 QString AppMainWindow::settingsFilePath() const
@@ -323,12 +330,12 @@ void AppMainWindow::focusTableAfterLoad()
 
 void AppMainWindow::updateStatusBar()
 {
-    if (!statusBar())
+    if (!m_selectionCountLabel)
         return;
-    QString text = textForId(StatusBarTextId);
+    QString text = textForCount(m_model->audioFiles().size(), StatusBarOneTextId, StatusBarTextId);
     argInPlace(text, QString::number(selectionFileCount()));
     argInPlace(text, QString::number(m_model->audioFiles().size()));
-    statusBar()->showMessage(upperCaseFirst(text));
+    m_selectionCountLabel->setText(upperCaseFirst(text));
 }
 
 void AppMainWindow::onDragAndDrop(const QStringList &paths)
@@ -394,7 +401,7 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
     }
     std::sort(unsaved.begin(), unsaved.end(), audioFilePathLessThan);
     if (!unsaved.isEmpty()) {
-        QString text = textForId(CloseQuestionTextId);
+        QString text = textForCount(unsaved.size(), CloseQuestionOneTextId, CloseQuestionTextId);
         argInPlace(text, QString::number(unsaved.size()));
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(), upperCaseFirst(text),

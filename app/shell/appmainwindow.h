@@ -15,6 +15,7 @@ class FindReplaceDialog;
 class FindReplaceDockWidget;
 class LogDockWidget;
 class MultiTagEditorDockWidget;
+class QLabel;
 class QMenuBar;
 class QToolBar;
 class RibbonBar;
@@ -60,6 +61,8 @@ public:
     QList<QToolBar *> toolBars() const { return m_toolBars; }
     MultiTagEditorDockWidget *multiTagEditorDock() const { return m_multiTagEditorDock; }
     DisplayFilterDockWidget *displayFilterDock() const { return m_displayFilterDock; }
+    // The selection count, a permanent part of the status bar that status tips do not cover.
+    QLabel *selectionCountLabel() const { return m_selectionCountLabel; }
     TagEditorDockWidget *artworkDock() const { return m_artworkDock; }
     FindReplaceDockWidget *findReplaceDock() const { return m_findReplaceDock; }
     LogDockWidget *logDock() const { return m_logDock; }
@@ -115,6 +118,7 @@ private:
     LogDockWidget *m_logDock = nullptr;
     AudioFileTableView *m_tableView = nullptr;
     FindReplaceDialog *m_findReplaceDialog = nullptr;
+    QLabel *m_selectionCountLabel = nullptr;
     int m_busyCursorDepth = 0;
     bool m_filesLoaded = false;
 };

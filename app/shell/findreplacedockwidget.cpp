@@ -15,6 +15,7 @@
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
 #include "libgui/icons/icons.h"
+#include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/text/formatting.h"
@@ -170,12 +171,16 @@ void FindReplaceDockWidget::updateGui()
         pageStack->setCurrentIndex(QueryPage);
         break;
     case FindResult:
-        setWindowTitle(filled(FindResultTitleTextId, {findText, count}));
+        setWindowTitle(
+            filled(countTextId(searchHandler->resultCount(), FindResultTitleOneTextId, FindResultTitleTextId),
+                   {findText, count}));
         updateResultTable();
         pageStack->setCurrentIndex(ResultPage);
         break;
     case ReplaceResult:
-        setWindowTitle(filled(ReplaceResultTitleTextId, {findText, replacement, count}));
+        setWindowTitle(filled(
+            countTextId(searchHandler->resultCount(), ReplaceResultTitleOneTextId, ReplaceResultTitleTextId),
+            {findText, replacement, count}));
         updateResultTable();
         pageStack->setCurrentIndex(ResultPage);
         break;
@@ -249,7 +254,8 @@ void FindReplaceDockWidget::onReplaceAll()
     const QString replacement = searchHandler->replacementText();
     const int count = searchHandler->replaceAll();
     QMessageBox::information(this, window()->windowTitle(),
-                             filled(CellsReplacedTextId, {QString::number(count), findText, replacement}),
+                             filled(countTextId(count, CellsReplacedOneTextId, CellsReplacedTextId),
+                                    {QString::number(count), findText, replacement}),
                              QMessageBox::Ok);
 }
 

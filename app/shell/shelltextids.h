@@ -21,7 +21,10 @@ enum ShellTextId : quint32 {
     EventHandlerExceptionTextId = 2986025453u, // [what the exception said]
     // Main window.
     StatusBarTextId = 139764926u,      // [selected files, files in the table]
+    StatusBarOneTextId = 2201409945u,  // the same for one: "%1 of %2 file selected"
     CloseQuestionTextId = 1414574700u, // [unsaved files]
+    CloseQuestionOneTextId =
+        2757881530u, // the same for one: "%1 file has unsaved changes. Save it before closing?"
     CloseSaveSettingsFailedTextId = 281199878u,
     // File table.
     SelectColumnTextId = 2958506151u,
@@ -40,12 +43,15 @@ enum ShellTextId : quint32 {
     NotReplaceableTextId = 2796580549u, // [data type]
     FindReplaceIdleTitleTextId = 3996607110u,
     FindReplaceDockTitleTextId = 3320825979u,
-    FindQueryTitleTextId = 3756889367u,     // [find text]
-    ReplaceQueryTitleTextId = 2632826825u,  // [find text, replacement]
-    FindResultTitleTextId = 4181101717u,    // [find text, matches]
-    ReplaceResultTitleTextId = 2860215578u, // [find text, replacement, matches]
+    FindQueryTitleTextId = 3756889367u,        // [find text]
+    ReplaceQueryTitleTextId = 2632826825u,     // [find text, replacement]
+    FindResultTitleTextId = 4181101717u,       // [find text, matches]
+    FindResultTitleOneTextId = 208283256u,     // the same for one: ""%1": %2 match"
+    ReplaceResultTitleTextId = 2860215578u,    // [find text, replacement, matches]
+    ReplaceResultTitleOneTextId = 2231122795u, // the same for one: "replace "%1" with "%2": %3 match"
     // The find-and-replace dialog's text (app/resources/text/textdialogs.xml).
-    CellsReplacedTextId = 1807943050u, // [cells, find text, replacement]
+    CellsReplacedTextId = 1807943050u,    // [cells, find text, replacement]
+    CellsReplacedOneTextId = 3491415806u, // the same for one: "%1 cell changed: "%2" replaced by "%3"."
     // Log dock.
     LogErrorsTextId = 153254790u,
     LogWarningsTextId = 2257973100u,

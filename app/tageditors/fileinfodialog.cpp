@@ -12,6 +12,7 @@
 
 #include "app/model/datatypevalues.h"
 #include "app/tageditors/tageditorwidget.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -154,10 +155,31 @@ FileInfoDialog::FileInfoDialog(const AudioFileSelection &selection, QWidget *par
     connect(tagList, &QListWidget::itemSelectionChanged, this, &FileInfoDialog::onSelectedTagChanged);
     cancelButton->hide();
     loadContent();
+    updateDialogGui();
+}
+
+ValidationResult FileInfoDialog::validate()
+{
+    ValidationResult result;
+    result.messages = unreadableMessages;
+    return result;
 }
 
 void FileInfoDialog::loadContent()
 {
+    // Each file whose audio cannot be read, once, with the reason its reading gave.
+    for (AudioFile *file : std::as_const(files)) {
+        try {
+            file->audioProperties();
+        } catch (const Exception &e) {
+            QString reason = e.message();
+            if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+                reason[0] = reason.at(0).toLower();
+            unreadableMessages.append(ValidationMessage(
+                Error, fillPlaceholders(textForId(FileInfoNotReadTextId), {file->fileName(), reason})));
+        }
+    }
+
     for (int r = 0; r < propertyTypes.size(); ++r) {
         const ModelDataType &type = propertyTypes.at(r);
         CommonVariantValue common;
@@ -249,9 +271,12 @@ void FileInfoDialog::loadTotals()
         const QString average = formatBitrate(int(totalBitrate / bitrateFiles));
         const int without = int(files.size()) - bitrateFiles;
         setTotal(bitrateRow,
-                 without == 0
-                     ? textForId(PropertyAverageTextId).arg(average)
-                     : textForId(PropertyPartialAverageTextId).arg(average).arg(bitrateFiles).arg(without));
+                 without == 0 ? textForId(PropertyAverageTextId).arg(average)
+                              : textForCount(bitrateFiles, PropertyPartialAverageOneTextId,
+                                             PropertyPartialAverageTextId)
+                                    .arg(average)
+                                    .arg(bitrateFiles)
+                                    .arg(without));
     }
 }
 

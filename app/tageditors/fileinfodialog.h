@@ -37,10 +37,13 @@ enum FileInfoDialogTextId : quint32 {
     PropertyTotalTextId = 1150516883u,          // [total]
     PropertyAverageTextId = 1079444240u,        // [average]
     PropertyPartialAverageTextId = 2075926160u, // [average, files counted, files left out]
-    TagInSomeFilesTextId = 107066755u,          // [tag type, files with it, selected files]
-    TagInAllFilesTextId = 1236877773u,          // [tag type, selected files]
+    PropertyPartialAverageOneTextId =
+        3906969100u, // the same for one: "%1 on average over %2 file (%3 without readable audio properties)"
+    TagInSomeFilesTextId = 107066755u, // [tag type, files with it, selected files]
+    TagInAllFilesTextId = 1236877773u, // [tag type, selected files]
     NoTagsTextId = 3803288167u,
     TagInfoNotStoredTextId = 2097839779u,
+    FileInfoNotReadTextId = 2981262156u, // [file name, the reason] "%1 could not be read: %2"
 };
 
 // The read-only properties of the selected files: fifteen file and audio properties (totals
@@ -58,6 +61,8 @@ public:
     const QList<ModelDataType> &properties() const { return propertyTypes; }
     QListWidget *tagTypeList() const { return tagList; }
     QTabWidget *tabs() const { return tabWidget; }
+    // Says which files could not be read and why, instead of leaving empty values unexplained.
+    ValidationResult validate() override;
 
 private Q_SLOTS:
     void onSelectedTagChanged();
@@ -74,4 +79,5 @@ private:
     QList<ModelDataType> propertyTypes;
     QList<QLabel *> propertyValueLabels;
     QList<QLabel *> tagInfoValueLabels;
+    QList<ValidationMessage> unreadableMessages;
 };

@@ -8,6 +8,7 @@
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "libgui/icons/icons.h"
+#include "libcore/text/counttext.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -42,7 +43,7 @@ TagEditorDetailsDialog::TagEditorDetailsDialog(const QMap<int, QVariant> &detail
         }
     }
     if (filesWithValue < fileCount) {
-        infoText = upperCaseFirst(textForId(PartialDetailsTextId)
+        infoText = upperCaseFirst(textForCount(filesWithValue, PartialDetailsOneTextId, PartialDetailsTextId)
                                       .arg(filesWithValue)
                                       .arg(fileCount)
                                       .arg(TagItem::typeName(itemType)));

@@ -13,6 +13,8 @@ enum TagEditorDetailsDialogTextId : quint32 {
     DescriptionDetailTextId = 1108716508u,
     LanguageDetailTextId = 3926957871u,
     PartialDetailsTextId = 428253558u, // [files with a value, selected files, item type name]
+    PartialDetailsOneTextId =
+        2804538770u, // the same for one: "the details change only the %1 of %2 selected files that has a %3"
 };
 
 // One detail of the dialog: mixed (the files differ; input disabled) or editing.

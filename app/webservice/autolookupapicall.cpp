@@ -8,6 +8,7 @@
 #include "app/webservice/dbalbumimage.h"
 #include "app/webservice/lookupresults.h"
 #include "app/webservice/replyreading.h"
+#include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/util/checksum.h"
@@ -229,7 +230,9 @@ void AutoLookupApiCall::applyResults(ModelUpdateOperation *operation, bool image
     const QDomElement g = replyData().firstChildElement(QStringLiteral("g"));
     const QList<QDomElement> fileElements = childXmlElements(g, QStringLiteral("f"));
     if (fileElements.size() != m_group->files.size())
-        throw Exception(AutoLookupFileCountTextId, {fileElements.size(), m_group->files.size()});
+        throw Exception(
+            countTextId(m_group->files.size(), AutoLookupFileCountOneTextId, AutoLookupFileCountTextId),
+            {fileElements.size(), m_group->files.size()});
     QObject owner;
     const LookupResultMap groupItems = readAlbumData(this, g, imagesAllowed, &owner);
     for (qsizetype i = 0; i < fileElements.size(); ++i) {

@@ -14,6 +14,8 @@ class ModelUpdateOperation;
 
 enum AutoLookupApiCallTextId : quint32 {
     AutoLookupFileCountTextId = 2359901123u, // 0x8ca93bc3 [files in the reply, files in the request]
+    AutoLookupFileCountOneTextId =
+        380226187u, // the same for one: "the metadata service answered for %1 files where %2 was asked about"
 };
 
 // Asks the service about one album group of the identification: what the engine has worked

@@ -19,6 +19,11 @@ WizardDialog::WizardDialog(QWidget *parent, Qt::WindowFlags flags)
     connect(nextButton, &QPushButton::clicked, this, &WizardDialog::onNextButtonClicked);
     okButton->setDefault(false);
     nextButton->setDefault(true);
+    // Enter clicks the default button (Next, or OK on the last page) wherever the focus is:
+    // a focused button that defaults by itself took Enter over, and when the page turned to
+    // the last one the focus fell from the hidden Next onto Back, so Enter went backwards.
+    for (QPushButton *button : {backButton, nextButton, okButton, cancelButton})
+        button->setAutoDefault(false);
 }
 
 bool WizardDialog::isFirstPage(CommonDialogPage *page)
@@ -122,6 +127,12 @@ void WizardDialog::updateDialogButtons()
     }
     for (QPushButton *button : {okButton, nextButton, backButton, cancelButton})
         button->setDefault(button == chosen);
+}
+
+void WizardDialog::showEvent(QShowEvent *event)
+{
+    CommonDialog::showEvent(event);
+    updateDialogButtons();
 }
 
 void WizardDialog::reject()

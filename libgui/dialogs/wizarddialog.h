@@ -37,6 +37,11 @@ public:
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    // The buttons are chosen again once they are on screen: before the first show none is
+    // visible, so none was the default, and Enter did nothing.
+    void showEvent(QShowEvent *event) override;
+
 protected Q_SLOTS:
     void updateDialogButtons() override;
 

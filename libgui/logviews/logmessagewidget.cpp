@@ -65,7 +65,35 @@ QString LogMessageWidget::summaryText() const
 {
     if (summaryMessage.level == NoLevel)
         return upperCaseFirst(textForId(LogSummaryNothingTextId));
-    return summaryMessage.text();
+    QString summary = summaryMessage.text();
+    if (summaryMessage.level < Warning || !logger)
+        return summary;
+    // A summary such as "1 of 1 file could not be saved" names the first reason logged
+    // before it, which would otherwise wait behind "Show details": the first error, else
+    // the first warning (an error says why a thing failed; a stray warning may not).
+    const QList<LogMessage> messages = logger->messages();
+    const auto isSummary = [this](const LogMessage &message) {
+        return message.code == summaryMessage.code && message.time == summaryMessage.time
+            && message.arguments == summaryMessage.arguments && message.m_text == summaryMessage.m_text;
+    };
+    for (LogLevel level : {Error, Warning}) {
+        for (const LogMessage &message : messages) {
+            if (isSummary(message))
+                break; // nothing of this level came before the summary
+            if (message.level != level)
+                continue;
+            QString reason = message.text();
+            if (reason.isEmpty() || reason == summary)
+                continue;
+            // "Cannot open ..." continues the sentence in lower case; "ID3v2 ..." keeps its case.
+            if (reason.size() > 1 && reason.at(0).isUpper() && reason.at(1).isLower())
+                reason[0] = reason.at(0).toLower();
+            if (summary.endsWith(u'.'))
+                summary.chop(1);
+            return fillPlaceholders(textForId(LogSummaryReasonTextId), {summary, reason});
+        }
+    }
+    return summary;
 }
 
 QString LogMessageWidget::messageHtml() const

@@ -7,6 +7,10 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libgui/logviews/logtablewidget.h"
 
+enum LogMessageWidgetTextId : quint32 {
+    LogSummaryReasonTextId = 3417613940u, // [the summary, the first error or warning before it] "%1: %2"
+};
+
 // A one-line summary of a logger (the icon and text of its newest relevant message) with a
 // link that shows or hides the table of all its messages.
 class LogMessageWidget : public QWidget

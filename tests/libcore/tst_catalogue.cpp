@@ -149,7 +149,8 @@ QList<CodeUse> codeUses()
             .arg(literal));
     static const QRegularExpression call(
         QStringLiteral("\\b(Exception|Logger::(?:info|warning|error)|LogMessage)\\s*(?:"
-                       "\\w+\\s*)?[({]\\s*((?:\\w+::)*\\w+)\\s*([,)}])"));
+                       "\\w+\\s*)?[({]\\s*(?:countTextId\\s*\\([^,;]*,\\s*((?:\\w+::)*\\w+)\\s*,\\s*"
+                       "((?:\\w+::)*\\w+)\\s*\\)|((?:\\w+::)*\\w+))\\s*([,)}])"));
     struct Source {
         QString path;
         QString text;
@@ -206,59 +207,67 @@ QList<CodeUse> codeUses()
             header = byPath.value(source.path.chopped(4) + QStringLiteral(".h"));
         const QString folder = QFileInfo(source.path).path();
         for (const auto &m : call.globalMatch(source.text)) {
-            const QString name = m.captured(2).section(QStringLiteral("::"), -1);
-            const QString scope = m.captured(2).section(QStringLiteral("::"), -2, -2);
-            const Source *scoped = scope.isEmpty() ? nullptr : scopeHeader(scope, folder);
-            // The values the name has in the headers of the caller's folder.
-            QSet<quint32> inFolder;
-            for (const Source *neighbour : byFolder.value(folder)) {
-                if (neighbour->path.endsWith(QLatin1String(".h")) && neighbour->constants.contains(name))
-                    inFolder.insert(neighbour->constants.value(name));
+            // A count text is checked through both of its ids, which take the same arguments.
+            QStringList names;
+            for (int group : {2, 3, 4}) {
+                if (!m.captured(group).isEmpty())
+                    names.append(m.captured(group));
             }
-            bool numeric = false;
-            quint32 id = literalValue(name, &numeric);
-            if (!numeric) {
-                if (scoped && scoped->constants.contains(name))
-                    id = scoped->constants.value(name);
-                else if (source.constants.contains(name))
-                    id = source.constants.value(name);
-                else if (header && header->constants.contains(name))
-                    id = header->constants.value(name);
-                else if (inFolder.size() == 1)
-                    id = *inFolder.cbegin();
-                else if (everywhere.value(name).size() == 1)
-                    id = *everywhere.value(name).cbegin();
-                else
-                    id = 0;
-            }
-            if (id == 0)
-                continue;
-            int arguments = m.captured(3) == u"," ? -1 : 0;
-            if (arguments < 0) {
-                const QString &text = source.text;
-                qsizetype next = m.capturedEnd(3);
-                const auto skipSpace = [&] {
-                    while (next < text.size() && text.at(next).isSpace())
-                        ++next;
-                };
-                skipSpace();
-                if (m.captured(1) == u"LogMessage") {
-                    // The level comes before the arguments.
-                    while (next < text.size()
-                           && (text.at(next).isLetterOrNumber() || text.at(next) == u'_'
-                               || text.at(next) == u':'))
-                        ++next;
-                    skipSpace();
-                    if (next < text.size() && text.at(next) == u')')
-                        arguments = 0;
-                    else if (next < text.size() && text.at(next) == u',')
-                        ++next;
-                    skipSpace();
+            for (const QString &qualified : std::as_const(names)) {
+                const QString name = qualified.section(QStringLiteral("::"), -1);
+                const QString scope = qualified.section(QStringLiteral("::"), -2, -2);
+                const Source *scoped = scope.isEmpty() ? nullptr : scopeHeader(scope, folder);
+                // The values the name has in the headers of the caller's folder.
+                QSet<quint32> inFolder;
+                for (const Source *neighbour : byFolder.value(folder)) {
+                    if (neighbour->path.endsWith(QLatin1String(".h")) && neighbour->constants.contains(name))
+                        inFolder.insert(neighbour->constants.value(name));
                 }
-                if (arguments < 0 && next < text.size() && text.at(next) == u'{')
-                    arguments = countBracedEntries(text, next);
+                bool numeric = false;
+                quint32 id = literalValue(name, &numeric);
+                if (!numeric) {
+                    if (scoped && scoped->constants.contains(name))
+                        id = scoped->constants.value(name);
+                    else if (source.constants.contains(name))
+                        id = source.constants.value(name);
+                    else if (header && header->constants.contains(name))
+                        id = header->constants.value(name);
+                    else if (inFolder.size() == 1)
+                        id = *inFolder.cbegin();
+                    else if (everywhere.value(name).size() == 1)
+                        id = *everywhere.value(name).cbegin();
+                    else
+                        id = 0;
+                }
+                if (id == 0)
+                    continue;
+                int arguments = m.captured(5) == u"," ? -1 : 0;
+                if (arguments < 0) {
+                    const QString &text = source.text;
+                    qsizetype next = m.capturedEnd(5);
+                    const auto skipSpace = [&] {
+                        while (next < text.size() && text.at(next).isSpace())
+                            ++next;
+                    };
+                    skipSpace();
+                    if (m.captured(1) == u"LogMessage") {
+                        // The level comes before the arguments.
+                        while (next < text.size()
+                               && (text.at(next).isLetterOrNumber() || text.at(next) == u'_'
+                                   || text.at(next) == u':'))
+                            ++next;
+                        skipSpace();
+                        if (next < text.size() && text.at(next) == u')')
+                            arguments = 0;
+                        else if (next < text.size() && text.at(next) == u',')
+                            ++next;
+                        skipSpace();
+                    }
+                    if (arguments < 0 && next < text.size() && text.at(next) == u'{')
+                        arguments = countBracedEntries(text, next);
+                }
+                uses.append({QDir(MELO_SOURCE_DIR).relativeFilePath(source.path), id, arguments});
             }
-            uses.append({QDir(MELO_SOURCE_DIR).relativeFilePath(source.path), id, arguments});
         }
     }
     return uses;
@@ -325,6 +334,44 @@ private Q_SLOTS:
                                   .arg(text));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
+    // A count text's wording for one (an enumerator `XOneTextId` beside `XTextId`) takes the
+    // same arguments as the wording for many, and the two texts differ.
+    void countTextsPair()
+    {
+        TextCatalogue::applyLanguage(enUs, enUs);
+        static const QRegularExpression placeholder(QStringLiteral("%L?(\\d+)"));
+        static const QRegularExpression oneName(QStringLiteral("^(.* \\w+)One((?:Text|Log)Id)$"));
+        const QList<CodeUse> ids = namedIds();
+        QHash<QString, quint32> byName;
+        for (const CodeUse &id : ids)
+            byName.insert(id.file, id.id);
+        const auto numbers = [](const QString &text) {
+            QSet<QString> found;
+            for (const auto &m : placeholder.globalMatch(text))
+                found.insert(m.captured(1));
+            return found;
+        };
+        int pairs = 0;
+        QStringList faults;
+        for (const CodeUse &id : ids) {
+            const QRegularExpressionMatch m = oneName.match(id.file);
+            if (!m.hasMatch())
+                continue;
+            const QString many = m.captured(1) + m.captured(2);
+            if (!byName.contains(many)) {
+                faults.append(id.file + QStringLiteral(": no text for many beside it"));
+                continue;
+            }
+            ++pairs;
+            const QString oneText = textForId(id.id);
+            const QString manyText = textForId(byName.value(many));
+            if (oneText == manyText || numbers(oneText) != numbers(manyText))
+                faults.append(QStringLiteral("%1: \"%2\" against \"%3\"").arg(id.file, oneText, manyText));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(pairs >= 40);
     }
 
     void everyNamedIdHasEnglishText()

@@ -125,10 +125,56 @@ private Q_SLOTS:
         Q_EMIT widget.textLabel->linkActivated(QStringLiteral("."));
         QVERIFY(widget.isTableShown());
         QVERIFY(widget.messageHtml().contains(upperCaseFirstText(LogHideDetailsTextId)));
-        // A summary holding a placeholder of its own stays as it is.
+        // A summary holding a placeholder of its own stays as it is; the warning before it
+        // is named as its reason.
         logger.log(message(Error, QStringLiteral("50%2 done")));
         widget.updateMessage();
-        QVERIFY(widget.messageHtml().startsWith(QStringLiteral("<p>50%2 done <a")));
+        QVERIFY2(widget.messageHtml().startsWith(QStringLiteral("<p>50%2 done: a &lt; b <a")),
+                 qPrintable(widget.messageHtml()));
+    }
+
+    // A failed run's box names its first reason beside the summary instead of only behind
+    // Show details; a summary that is the only problem, or an Info summary, stands alone.
+    void summaryNamesFirstReason_data()
+    {
+        QTest::addColumn<QList<LogMessage>>("messages");
+        QTest::addColumn<QString>("text");
+        const LogMessage saving = message(Info, QStringLiteral("Saving a.mp3"));
+        const LogMessage denied =
+            message(Error, QStringLiteral("Cannot open a.mp3 for writing: Permission denied"));
+        const LogMessage tags = message(Error, QStringLiteral("The tags of a.mp3 could not be saved"));
+        const LogMessage summary = message(Warning, QStringLiteral("1 of 1 file could not be saved."));
+        QTest::newRow("first reason, lower-cased")
+            << QList<LogMessage>{saving, denied, tags, summary}
+            << QStringLiteral(
+                   "1 of 1 file could not be saved: cannot open a.mp3 for writing: Permission denied");
+        QTest::newRow("an error before a stray warning")
+            << QList<LogMessage>{message(Warning, QStringLiteral("The icon \"clock\" is missing")), denied,
+                                 summary}
+            << QStringLiteral(
+                   "1 of 1 file could not be saved: cannot open a.mp3 for writing: Permission denied");
+        QTest::newRow("a name keeps its case")
+            << QList<LogMessage>{message(Error, QStringLiteral("ID3v2 size 9 is too large")), summary}
+            << QStringLiteral("1 of 1 file could not be saved: ID3v2 size 9 is too large");
+        QTest::newRow("the summary alone")
+            << QList<LogMessage>{saving, summary} << QStringLiteral("1 of 1 file could not be saved.");
+        QTest::newRow("all went well")
+            << QList<LogMessage>{denied, message(Info, QStringLiteral("2 files saved"))}
+            << QStringLiteral("2 files saved");
+    }
+
+    void summaryNamesFirstReason()
+    {
+        QFETCH(QList<LogMessage>, messages);
+        QFETCH(QString, text);
+        BufferedLogger logger;
+        logger.setRegistered(false);
+        for (const LogMessage &logged : std::as_const(messages))
+            logger.log(logged);
+        LogMessageDialog dialog(&logger);
+        QCOMPARE(dialog.messageWidget->summaryText(), text);
+        QVERIFY2(dialog.textLabel->text().contains(text.toHtmlEscaped()),
+                 qPrintable(dialog.textLabel->text()));
     }
 
     void dialogListsInfoWhenNewest()

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -159,6 +160,36 @@ private Q_SLOTS:
             found = found || label->text() == QStringLiteral("Renamed");
         QVERIFY(found);
         QCOMPARE(first->layout()->contentsMargins(), QMargins());
+    }
+
+    // Return alone walks the wizard to its end: it clicks Next, and OK on the last page, even
+    // where the focus fell on Back when Next was hidden or the user moved it there.
+    void enterClicksDefault()
+    {
+        Wizard wizard;
+        auto *first = new Page(QStringLiteral("First"));
+        auto *middle = new Page(QStringLiteral("Middle"));
+        auto *last = new Page(QStringLiteral("Last"));
+        wizard.setPages({first, middle, last});
+        // The first page is set before the wizard is on screen, as the wizards of the program do.
+        wizard.setCurrentPage(first);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        const auto pressReturn = [&wizard] {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : &wizard, Qt::Key_Return);
+        };
+        pressReturn();
+        QCOMPARE(wizard.currentPage(), middle);
+        wizard.back()->setFocus();
+        pressReturn();
+        QCOMPARE(wizard.currentPage(), last);
+        QCOMPARE(buttons(wizard), QStringLiteral("back ok*"));
+        pressReturn();
+        QCOMPARE(wizard.currentPage(), last);
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
     }
 
     void singlePageShowsOk()

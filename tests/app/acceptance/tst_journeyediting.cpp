@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -218,7 +219,7 @@ class TestJourneyEditing : public QObject
         return texts;
     }
 
-    static QString statusText() { return window()->statusBar()->currentMessage(); }
+    static QString statusText() { return window()->selectionCountLabel()->text(); }
 
     // The colour the table paints at the right end of the cell, where no text reaches.
     static QColor paintedColor(const QModelIndex &cell)
@@ -348,8 +349,11 @@ private Q_SLOTS:
             QTRY_COMPARE(items()->rowCount(), narrowing.rows);
             QCOMPARE(columnTexts(narrowing.itemType),
                      QStringList(narrowing.rows, QLatin1String(narrowing.value)));
-            QTRY_VERIFY2(statusText().endsWith(QStringLiteral(" of %1 files selected").arg(narrowing.rows)),
-                         qPrintable(statusText()));
+            // One file in the table reads "of 1 file".
+            const QString shown = narrowing.rows == 1
+                ? QStringLiteral(" of 1 file selected")
+                : QStringLiteral(" of %1 files selected").arg(narrowing.rows);
+            QTRY_VERIFY2(statusText().endsWith(shown), qPrintable(statusText()));
         }
         clickTreeItem(filter->tree, node(QStringLiteral("First Light")));
         QTRY_COMPARE(items()->rowCount(), 4);

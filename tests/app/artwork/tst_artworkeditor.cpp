@@ -784,8 +784,9 @@ void TestArtworkEditor::failedEncodeKeepsImage()
         QVERIFY(!dialog->acceptButton()->isEnabled());
         const ValidationResult result = dialog->validate();
         QVERIFY(!result.valid);
-        QString text = textForId(ArtworkConvertFailedTextId);
-        QCOMPARE(result.messages.last().text, upperCaseFirst(text.arg(1)));
+        // One image: the wording for one.
+        QCOMPARE(result.messages.last().text,
+                 QStringLiteral("1 image could not be converted and stays as it was"));
         dialog->formatButtons.first()->click();
         QVERIFY(dialog->acceptButton()->isEnabled());
         dialog->reject();

@@ -487,7 +487,7 @@ private Q_SLOTS:
         FileActions::removeFileAction()->trigger();
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().contains(QStringLiteral("3 selected files")), qPrintable(texts.first()));
-        QVERIFY2(texts.first().contains(QStringLiteral("1 of them have unsaved changes")),
+        QVERIFY2(texts.first().contains(QStringLiteral("1 of them has unsaved changes")),
                  qPrintable(texts.first()));
         QCOMPARE(w->model()->audioFiles().size(), 4);
 

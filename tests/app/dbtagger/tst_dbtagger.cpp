@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -100,6 +101,7 @@ private Q_SLOTS:
     void albumModelRows();
     void inputValidation_data();
     void inputValidation();
+    void albumFlowAppliesOneUndoStep_data();
     void albumFlowAppliesOneUndoStep();
     void releaseWithOtherTrackCount();
     void deadEnds_data();
@@ -296,8 +298,17 @@ void TestDbTagger::inputValidation()
     QTEST(WizardButtons::next(wizard)->isEnabled(), "valid");
 }
 
+// By mouse, and by keyboard alone: Return clicks Next on each page and OK on the last.
+void TestDbTagger::albumFlowAppliesOneUndoStep_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("keyboard") << true;
+}
+
 void TestDbTagger::albumFlowAppliesOneUndoStep()
 {
+    QFETCH(bool, keyboard);
     LoadedFiles files;
     AudioFile *a =
         files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Two"}});
@@ -311,8 +322,22 @@ void TestDbTagger::albumFlowAppliesOneUndoStep()
                       {trackReply({{101, "One (remastered)"}, {102, "Two (remastered)"}}, "First")});
     const int undoBefore = files.window.operationQueue()->undoStack().size();
     std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    const auto forward = [&wizard, keyboard] {
+        if (!keyboard) {
+            QPushButton *button = WizardButtons::next(wizard)->isVisible() ? WizardButtons::next(wizard)
+                                                                           : WizardButtons::ok(wizard);
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : wizard.get(), Qt::Key_Return);
+    };
+    if (keyboard) {
+        wizard->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(wizard.get()));
+    }
     QCOMPARE(wizard->inputPage->artistEdit->text(), QStringLiteral("Ann"));
-    clickNext(wizard.get());
+    forward();
     QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
     QVERIFY(wizard->selectionPage->currentAlbum());
     QCOMPARE(wizard->selectionPage->currentAlbum()->title, QStringLiteral("First"));
@@ -325,14 +350,14 @@ void TestDbTagger::albumFlowAppliesOneUndoStep()
                  .firstChildElement("a")
                  .text(),
              QStringLiteral("Ann"));
-    clickNext(wizard.get());
+    forward();
     QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
     QCOMPARE(trackNames(wizard->assignmentPage->assignments), (QStringList{"102", "101"})); // by title
-    clickNext(wizard.get());
+    forward();
     QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage));
     QCOMPARE(wizard->previewPage->previewWidget->previewFiles().size(), 2);
     QVERIFY(WizardButtons::ok(wizard)->isVisible());
-    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    forward();
     QCOMPARE(wizard->result(), int(QDialog::Accepted));
     QCOMPARE(files.window.operationQueue()->undoStack().size(), undoBefore + 1);
     QCOMPARE(titleOf(a), QStringLiteral("Two (remastered)"));

@@ -112,7 +112,7 @@ private Q_SLOTS:
         move.accept();
         QCOMPARE(files.disk(), QStringList{"a.mp3"});
         QCOMPARE(files.table(), QStringList{"a.mp3"});
-        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneTextId));
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneOneTextId));
     }
 
     // Moving into a missing root three levels deep: the folders are created, the table

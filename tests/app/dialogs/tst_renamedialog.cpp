@@ -11,6 +11,7 @@
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/namingtargets.h"
 #include "app/dialogs/renamedialog.h"
+#include "app/operations/compoundoperation.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
@@ -262,7 +263,13 @@ private Q_SLOTS:
         const QByteArray before = bytesOf(files.path(QStringLiteral("a.mp3")));
         RenameDialog dialog;
         dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        const qsizetype boxes = files.window.shownMessages.size();
         dialog.accept();
+        // One box for the one failure: the step's reason and the rename's summary together.
+        QCOMPARE(files.window.shownMessages.size(), boxes + 1);
+        QVERIFY(
+            std::any_of(files.window.shownMessages.last().cbegin(), files.window.shownMessages.last().cend(),
+                        [](const LogMessage &message) { return message.code == CompoundApplyFailedTextId; }));
         QCOMPARE(files.disk(), (QStringList{"a.mp3", "fine.mp3"}));
         QCOMPARE(files.table(), (QStringList{"a.mp3", "fine.mp3"}));
         QCOMPARE(bytesOf(files.path(QStringLiteral("a.mp3"))), before);

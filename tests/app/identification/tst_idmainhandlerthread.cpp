@@ -86,7 +86,7 @@ private Q_SLOTS:
             << 0.5 << 10000 << qint64(60000) << false << "Identifying 10000 files\nabout 2 minutes left";
         // One file in two minutes measures 0 files a minute; the rates stay at least 1.
         QTest::newRow("measured rate of zero")
-            << 1.0 << 1 << qint64(120000) << false << "Identifying 1 files\na few seconds left";
+            << 1.0 << 1 << qint64(120000) << false << "Identifying 1 file\na few seconds left";
         QTest::newRow("no files") << 0.0 << 0 << qint64(-1) << true
                                   << "Identifying 0 files\na few seconds left";
     }

@@ -226,7 +226,8 @@ private Q_SLOTS:
             << QList<TestMetadataService::Reply>{serviceReply("c='1' e='5'")}
             << quint32(ServerCallErrorTextId) << 3;
         QTest::newRow("answers for another number of files")
-            << QList<TestMetadataService::Reply>{titles(2, "b")} << quint32(AutoLookupFileCountTextId) << 1;
+            << QList<TestMetadataService::Reply>{titles(2, "b")} << quint32(AutoLookupFileCountOneTextId)
+            << 1;
     }
 
     // A lookup that fails for good ends the stage with its error: the groups before it keep

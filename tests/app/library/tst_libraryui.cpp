@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QToolButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -566,6 +567,63 @@ private Q_SLOTS:
         QCOMPARE(wizard.library->singleArtistAlbumsPattern.folder == changed, custom);
         if (!custom)
             QCOMPARE(wizard.library->singleArtistAlbumsPattern, template_);
+    }
+
+    // By keyboard alone: Return turns each page forward and finishes on the last; Tab
+    // reaches the name and the folder. Both library wizards, the addition run included.
+    void wizardsByKeyboard()
+    {
+        const auto focused = [](QWidget *fallback) {
+            QWidget *focus = QApplication::focusWidget();
+            return focus ? focus : fallback;
+        };
+        const auto typeInto = [&](QWidget *dialog, QWidget *edit, const QString &text) {
+            for (int tab = 0; tab < 30 && focused(dialog) != edit; ++tab)
+                QTest::keyClick(focused(dialog), Qt::Key_Tab);
+            QCOMPARE(focused(dialog), edit);
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edit, text);
+        };
+        {
+            AddNewLibraryWizard wizard;
+            wizard.show();
+            wizard.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&wizard));
+            QList<CommonDialogPage *> seen{wizard.currentPage()};
+            bool typed = false;
+            for (int press = 0; press < 20 && wizard.isVisible(); ++press) {
+                if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.generalPage) && !typed) {
+                    typed = true;
+                    typeInto(&wizard, wizard.generalPage->nameEdit, QStringLiteral("Keyed"));
+                    typeInto(&wizard, wizard.generalPage->rootPathEdit,
+                             m_dir->filePath(QStringLiteral("keyed")));
+                }
+                QTest::keyClick(focused(&wizard), Qt::Key_Return);
+                if (wizard.isVisible()) {
+                    QVERIFY2(!seen.contains(wizard.currentPage()), qPrintable(wizard.currentPage()->title));
+                    seen.append(wizard.currentPage());
+                }
+            }
+            QCOMPARE(wizard.result(), int(QDialog::Accepted));
+            QCOMPARE(seen.last(), static_cast<CommonDialogPage *>(wizard.finishPage));
+            QCOMPARE(wizard.library->name, QStringLiteral("Keyed"));
+        }
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        addLibrary(QStringLiteral("Main"), m_root);
+        load(QStringLiteral("x/one.mp3"), track("Art", "Alb", "One"));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), QStringList({QStringLiteral("Art/One.mp3")}));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
     }
 
     // Closing asks first; No keeps the wizard open.

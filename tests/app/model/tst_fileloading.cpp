@@ -19,8 +19,11 @@
 #include "app/operations/operationqueue.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/progressobject.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/plain/streamcontentcheck.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/model/artworktagitem.h"
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void addAudioFiles_largeLoads_data();
     void addAudioFiles_largeLoads();
     void addAudioFiles_partialFailure();
+    void addAudioFiles_unreadableAudio();
     void addAudioFiles_hint();
     void openPaths_descriptions();
     void addFolders_nothingFound();
@@ -220,6 +224,30 @@ void TestFileLoading::addAudioFiles_partialFailure()
     QVERIFY(window.hints.isEmpty());
 }
 
+// An empty .mp3 and a text file named .mp3 read without a tag error, but their audio cannot
+// be read: they are listed, and the load says which they are and why, as for a file that
+// could not be read at all.
+void TestFileLoading::addAudioFiles_unreadableAudio()
+{
+    AudioFileFactory files;
+    TestMainWindow window;
+    SettingsStore::setValue("showHints/showAutoTaggerHint", "true");
+    const QString empty = QDir(files.folder()).filePath("empty.mp3");
+    writeBytes(empty, QByteArray());
+    const QString text = QDir(files.folder()).filePath("notes.mp3");
+    writeBytes(text, QByteArray("These are my notes, not music.\n").repeated(40));
+    addAudioFiles({files.copyFixture("a.mp3"), empty, text}, QString());
+
+    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown.last().arguments, QVariantList({2, 3}));
+    const QList<quint32> codes = messageCodes(shown);
+    QVERIFY(codes.contains(StreamContentCheck::EmptyFile));
+    QVERIFY(codes.contains(StreamContentCheck::OtherFormat));
+    QVERIFY(window.hints.isEmpty());
+}
+
 void TestFileLoading::addAudioFiles_hint()
 {
     AudioFileFactory files;
@@ -274,7 +302,7 @@ void TestFileLoading::addFolders_nothingFound()
     addFolders({dir.filePath("deep")}, true);
     QCOMPARE(window.store()->loadedFiles().size(), 1);
     QCOMPARE(window.operationQueue()->undoOperation()->description(),
-             QStringLiteral("Add 1 files from %1").arg(QDir::toNativeSeparators(dir.filePath("deep"))));
+             QStringLiteral("Add 1 file from %1").arg(QDir::toNativeSeparators(dir.filePath("deep"))));
 }
 
 void TestFileLoading::searcher_statusShowsLastFolder()
@@ -364,6 +392,17 @@ void TestFileLoading::saveAudioFiles_failedFileIntact()
     QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
     QCOMPARE(shown.last().code, quint32(FilesNotSavedTextId));
     QCOMPARE(shown.last().arguments, QVariantList({1, 3}));
+    // The box's summary line names the first reason, not only the count.
+    BufferedLogger box;
+    box.setRegistered(false);
+    for (const LogMessage &message : shown)
+        box.log(message);
+    LogMessageDialog dialog(&box);
+    const QString summary = dialog.messageWidget->summaryText();
+    QVERIFY2(summary.startsWith(QStringLiteral("1 of 3 files could not be saved: ")), qPrintable(summary));
+    QVERIFY2(summary.contains(QDir::toNativeSeparators(locked))
+                 || summary.contains(QFileInfo(locked).fileName()),
+             qPrintable(summary));
 }
 
 void TestFileLoading::saveAudioFiles_sameFileTwice()
@@ -412,8 +451,8 @@ void TestFileLoading::saveAudioFiles_cancel()
     BufferedLogger all;
     QVERIFY(!saveAudioFiles(list, true));
     QCOMPARE(int(canceller.cancels), 1);
-    QVERIFY(shownWith(window, SaveCanceledTextId).isEmpty());
-    QCOMPARE(all.lastMessage().code, quint32(SaveCanceledTextId));
+    QVERIFY(shownWith(window, SaveCanceledOneTextId).isEmpty());
+    QCOMPARE(all.lastMessage().code, quint32(SaveCanceledOneTextId));
     QCOMPARE(all.lastMessage().arguments, QVariantList({1}));
     QCOMPARE(titleOnDisk(list.at(0)->filePath()), QStringLiteral("new"));
     QVERIFY(titleOnDisk(list.at(2)->filePath()) != QStringLiteral("new"));

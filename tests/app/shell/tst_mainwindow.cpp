@@ -19,7 +19,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QLabel>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
@@ -77,7 +79,7 @@ const ModelDataType FileName(FileProperty::fileName);
 
 QString statusText(AppMainWindow *window)
 {
-    return window->statusBar()->currentMessage();
+    return window->selectionCountLabel()->text();
 }
 
 QString expectedStatus(int selected, int total)
@@ -231,6 +233,15 @@ private Q_SLOTS:
         selectCells({cellOf(files.at(0), Title), cellOf(files.at(2), Title), cellOf(files.at(2), Artist)});
         QCOMPARE(statusText(w), expectedStatus(2, 3));
         QCOMPARE(w->selection()->filesByDataType().keys().size(), 2);
+        // Menu entries and buttons send their status tips, an empty one too, as the pointer
+        // passes over them: the count stays.
+        for (const QString &tip : {QStringLiteral("A command's tip"), QString()}) {
+            QStatusTipEvent event(tip);
+            QApplication::sendEvent(w, &event);
+            QCOMPARE(w->statusBar()->currentMessage(), tip);
+            QCOMPARE(statusText(w), expectedStatus(2, 3));
+            QVERIFY(w->selectionCountLabel()->isVisibleTo(w));
+        }
     }
 
     // Switching the command bars replaces one kind by the other without duplicates; an
@@ -826,8 +837,19 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         const QModelIndexList selected = w->tableView()->selectionModel()->selectedIndexes();
         QCOMPARE(selected, QModelIndexList({cellOf(files.at(2), Title)}));
+        QVERIFY2(dock->windowTitle().endsWith(QStringLiteral(": 2 matches")),
+                 qPrintable(dock->windowTitle()));
         FindReplaceDockWidget::stopAction()->trigger();
         QCOMPARE(dock->pageStack->currentIndex(), 2);
+
+        // One match reads as one.
+        w->searchHandler()->setQuery(new SearchQuery(
+            SearchPattern(QStringLiteral("blue"), SearchPattern::FixedString, Qt::CaseSensitive), scope,
+            ComparisonOperator::Contains));
+        FindReplaceDockWidget::findAllAction()->trigger();
+        QCOMPARE(dock->resultTable->rowCount(), 1);
+        QVERIFY2(dock->windowTitle().endsWith(QStringLiteral(": 1 match")), qPrintable(dock->windowTitle()));
+        FindReplaceDockWidget::stopAction()->trigger();
     }
 };
 

@@ -312,6 +312,54 @@ private Q_SLOTS:
         delete library;
     }
 
+    // By keyboard: Return turns every page forward (Tab reaches the library's name) and on
+    // the last page finishes the wizard, never going back, also where a click on Next left
+    // the focus on the button that the last page hides.
+    void wizardByKeyboard()
+    {
+        const int before = int(MusicLibrary::libraries().size());
+        StartupWizard wizard;
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        const auto focused = [&wizard] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus ? focus : static_cast<QWidget *>(&wizard);
+        };
+        QList<CommonDialogPage *> seen{wizard.currentPage()};
+        bool typed = false;
+        for (int press = 0; press < 20 && wizard.isVisible(); ++press) {
+            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryGeneralPage())
+                && !typed) {
+                typed = true;
+                for (int tab = 0; tab < 20 && focused() != wizard.libraryGeneralPage()->nameEdit; ++tab)
+                    QTest::keyClick(focused(), Qt::Key_Tab);
+                QCOMPARE(focused(), static_cast<QWidget *>(wizard.libraryGeneralPage()->nameEdit));
+                QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focused(), QStringLiteral("Keyed library"));
+            }
+            // Next clicked on the page before the last takes the focus, and hides under it.
+            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.successPage()))
+                QTest::mouseClick(visibleButton(&wizard, QStringLiteral("Next")), Qt::LeftButton);
+            else
+                QTest::keyClick(focused(), Qt::Key_Return);
+            if (wizard.isVisible()) {
+                QVERIFY2(
+                    !seen.contains(wizard.currentPage()),
+                    qPrintable(wizard.currentPage()->title + u' ' + focused()->metaObject()->className()));
+                seen.append(wizard.currentPage());
+            }
+        }
+        QVERIFY(!wizard.isVisible());
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(seen.last(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
+        QCOMPARE(int(MusicLibrary::libraries().size()), before + 1);
+        MusicLibrary *library = wizard.library();
+        QCOMPARE(library->name, QStringLiteral("Keyed library"));
+        library->unregister(nullptr);
+        delete library;
+    }
+
     // Escape asks first: No keeps the wizard open on its page with nothing changed; Yes turns
     // "firstStart" off and saves, but stores nothing of the pages.
     void wizardCancelled()

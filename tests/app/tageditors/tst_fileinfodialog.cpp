@@ -127,6 +127,22 @@ private Q_SLOTS:
             QVERIFY(!rate->isEnabled());
             QCOMPARE(rate->text(), text(MixedValuesTextId));
         }
+        // The unreadable file alone: the dialog says it could not be read, and why, instead
+        // of listing empty values unexplained; readable files bring no such message.
+        {
+            FileInfoDialog dialog(selectionOf({files.at(3)}));
+            const QList<ValidationMessage> messages = dialog.validate().messages;
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().level, int(Error));
+            QVERIFY2(messages.first().text.startsWith(QStringLiteral("broken.mp3 could not be read: ")),
+                     qPrintable(messages.first().text));
+            bool shown = false;
+            for (const QLabel *label : dialog.findChildren<QLabel *>())
+                shown = shown || label->text().contains(QStringLiteral("broken.mp3 could not be read"));
+            QVERIFY(shown);
+            FileInfoDialog readable(selectionOf({files.at(0), files.at(1)}));
+            QVERIFY(readable.validate().messages.isEmpty());
+        }
         // No stored tag: one disabled item, every storage row disabled.
         {
             FileInfoDialog dialog(selectionOf({files.at(2)}));
