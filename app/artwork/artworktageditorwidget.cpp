@@ -39,7 +39,7 @@
 #include "app/model/tagitemmimedataentry.h"
 #include "app/model/variantmimedataentry.h"
 #include "app/settings/settingsdialog.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"

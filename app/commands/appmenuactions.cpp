@@ -10,7 +10,7 @@
 #include "app/settings/settingstextids.h"
 #include "app/shell/aboutdialog.h"
 #include "app/shell/application.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/shell/startupwizard.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/platform/platformidentity.h"

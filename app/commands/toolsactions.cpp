@@ -13,7 +13,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/capitalization.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"

@@ -15,7 +15,7 @@
 #include "app/model/modeldatatype.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/webservice/dbalbum.h"
 #include "app/webservice/dbmedium.h"
 #include "app/webservice/dbtrack.h"

@@ -13,7 +13,7 @@
 #include "app/dbtagger/dbtaggerwizard.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/formatting.h"

@@ -18,7 +18,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/webservice/pingapicall.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"

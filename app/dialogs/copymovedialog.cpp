@@ -10,7 +10,7 @@
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/movefilesoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/namingpattern.h"
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"

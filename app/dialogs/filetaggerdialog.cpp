@@ -25,7 +25,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libgui/icons/icons.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"

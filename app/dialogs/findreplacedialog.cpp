@@ -18,7 +18,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/search/searchhandler.h"
 #include "app/search/searchquery.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"

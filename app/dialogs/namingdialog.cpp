@@ -9,7 +9,7 @@
 #include "app/dialogs/namingtargets.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"

@@ -6,7 +6,7 @@
 #include "app/model/audiofileloading.h"
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modifiedselectiontracker.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"

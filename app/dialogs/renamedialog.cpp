@@ -8,7 +8,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/movefilesoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/namingpattern.h"
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"

@@ -15,7 +15,7 @@
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/scriptvariables.h"
 #include "libgui/icons/icons.h"
 #include "libcore/log/exception.h"

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-#include "app/shell/builddate.h"
+#include "app/services/builddate.h"
 
 class CodePoint;
 

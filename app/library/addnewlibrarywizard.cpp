@@ -7,7 +7,7 @@
 #include "app/library/libraryduplicateactionsettingspage.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/library/libraryrenamingsettingspage.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"

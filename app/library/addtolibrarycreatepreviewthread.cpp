@@ -8,7 +8,7 @@
 #include "app/library/musiclibrary.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/operations/audiofileselection.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"

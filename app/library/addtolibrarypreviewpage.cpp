@@ -14,7 +14,7 @@
 #include "app/library/libraryeditordialog.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/settings/librarylistwidget.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"

@@ -16,7 +16,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/library/musiclibraryprocessingdata.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/texttable.h"
 

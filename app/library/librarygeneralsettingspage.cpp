@@ -12,7 +12,7 @@
 #include "app/library/addtolibrarypreviewpage.h"
 #include "app/library/libraryrelocationthread.h"
 #include "app/library/musiclibrary.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"

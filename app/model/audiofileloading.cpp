@@ -22,7 +22,7 @@
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"

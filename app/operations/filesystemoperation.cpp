@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"

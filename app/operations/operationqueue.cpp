@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/operations/operation.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libgui/logviews/logmessagedialog.h"

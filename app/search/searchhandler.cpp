@@ -12,7 +12,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/search/searchquery.h"
 #include "app/search/searchresult.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 

@@ -9,7 +9,7 @@
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryeditordialog.h"
 #include "app/settings/librarylistwidget.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"

@@ -15,7 +15,7 @@
 #include "app/settings/userinterfacesettingspages.h"
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"

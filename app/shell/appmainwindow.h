@@ -6,7 +6,7 @@
 
 #include "app/operations/audiofileselection.h"
 #include "app/shell/audiofiletableview.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 
 class ActionTree;
 class BufferedLogger;

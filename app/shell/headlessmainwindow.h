@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "app/operations/audiofileselection.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/logmessage.h"
 
 class AudioFileModel;

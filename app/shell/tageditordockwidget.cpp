@@ -7,7 +7,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/formatting.h"

@@ -2,7 +2,7 @@
 
 #include "app/settings/updatesetlistsettingeditorwidget.h"
 #include "app/shell/application.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"

@@ -1,7 +1,7 @@
 #include "app/tagscript/scriptvariables.h"
 
 #include "app/model/datatypevalues.h"
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/tsvariable.h"
 #include "libcore/text/formatting.h"
 #include "libcore/util/partialdatetime.h"

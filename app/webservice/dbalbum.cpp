@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/builddate.h"
-#include "app/shell/preferredlocale.h"
+#include "app/services/builddate.h"
+#include "app/services/preferredlocale.h"
 #include "app/webservice/dbalbumgroup.h"
 #include "app/webservice/dbmedium.h"
 #include "app/webservice/dbtrack.h"

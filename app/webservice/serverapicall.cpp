@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/shell/preferredlocale.h"
+#include "app/services/preferredlocale.h"
 #include "app/webservice/replyreading.h"
 #include "app/webservice/serviceendpoint.h"
 #include "libcore/log/exception.h"

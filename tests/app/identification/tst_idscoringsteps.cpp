@@ -14,7 +14,7 @@
 #include "app/identification/idtexttests.h"
 #include "app/identification/idversionitem.h"
 #include "app/identification/idword.h"
-#include "app/shell/builddate.h"
+#include "app/services/builddate.h"
 #include "libtagging/model/tagitem.h"
 
 #include "support_identification.h"

@@ -1,7 +1,7 @@
 // Script variables: the name tables, data-type values and special variables, read from real
 // files made by Debian's encoders and from hand-made tags, in both evaluation modes.
 
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/support_tagscript.h"
 #include "app/tagscript/tagscript.h"

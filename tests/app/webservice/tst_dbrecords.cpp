@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/shell/builddate.h"
+#include "app/services/builddate.h"
 #include "app/webservice/dbalbum.h"
 #include "app/webservice/dbalbumgroup.h"
 #include "app/webservice/dbartist.h"

@@ -1,4 +1,4 @@
-#include "app/shell/iappmainwindow.h"
+#include "app/services/iappmainwindow.h"
 
 #include <QApplication>
 #include <QWidget>

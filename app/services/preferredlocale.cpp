@@ -1,4 +1,4 @@
-#include "app/shell/preferredlocale.h"
+#include "app/services/preferredlocale.h"
 
 #include "libcore/settings/settingsstore.h"
 

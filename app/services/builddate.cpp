@@ -1,4 +1,4 @@
-#include "app/shell/builddate.h"
+#include "app/services/builddate.h"
 
 #include <QString>
 
