@@ -12,12 +12,13 @@ ProgressThread::ProgressThread(QObject *parent)
     : QThread(parent)
 {
     connect(&m_progress, &ProgressObject::progressUpdated, this, &ProgressThread::progressUpdated);
-    connect(this, &QThread::finished, this, &ProgressThread::onFinished);
-    connect(
-        this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    // Connected before onFinished: the flag is set before its queued call is posted.
     connect(
         this, &QThread::finished, this, [this] { m_runEnded.store(true, std::memory_order_release); },
         Qt::DirectConnection);
+    connect(this, &QThread::finished, this, &ProgressThread::onFinished);
+    connect(
+        this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
 }
 
 ProgressThread::~ProgressThread()
@@ -41,6 +42,12 @@ void ProgressThread::cancelAndWait()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
+void ProgressThread::waitForRun()
+{
+    wait();
+    (void)m_runEnded.load(std::memory_order_acquire); // see cancelAndWait()
+}
+
 void ProgressThread::cancelAndDeleteLater()
 {
     m_progress.cancel();
@@ -52,6 +59,8 @@ void ProgressThread::cancelAndDeleteLater()
 
 void ProgressThread::onFinished()
 {
+    // The outcome's handlers read what run() left; see cancelAndWait().
+    (void)m_runEnded.load(std::memory_order_acquire);
     m_outcomeEmitted = true;
     if (m_progress.isFinished())
         Q_EMIT completed();
