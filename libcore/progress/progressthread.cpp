@@ -12,13 +12,14 @@ ProgressThread::ProgressThread(QObject *parent)
     : QThread(parent)
 {
     connect(&m_progress, &ProgressObject::progressUpdated, this, &ProgressThread::progressUpdated);
-    // Connected before onFinished: the flag is set before its queued call is posted.
-    connect(
-        this, &QThread::finished, this, [this] { m_runEnded.store(true, std::memory_order_release); },
-        Qt::DirectConnection);
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
     connect(
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    // Connected last: the thread's last reads of this object (posting the queued calls above)
+    // come before the flag that tells the owner it may delete it.
+    connect(
+        this, &QThread::finished, this, [this] { m_runEnded.store(true, std::memory_order_release); },
+        Qt::DirectConnection);
 }
 
 ProgressThread::~ProgressThread()
@@ -59,8 +60,10 @@ void ProgressThread::cancelAndDeleteLater()
 
 void ProgressThread::onFinished()
 {
-    // The outcome's handlers read what run() left; see cancelAndWait().
-    (void)m_runEnded.load(std::memory_order_acquire);
+    // The outcome's handlers read what run() left; see cancelAndWait(). The thread sets the
+    // flag right after posting this call, so the wait is a moment at most.
+    while (!m_runEnded.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     m_outcomeEmitted = true;
     if (m_progress.isFinished())
         Q_EMIT completed();
