@@ -10,7 +10,6 @@
 #include "app/webservice/manuallookupapicall.h"
 #include "libcore/log/exception.h"
 #include "libgui/edits/extlineedit.h"
-#include "libcore/util/threads.h"
 
 DbTaggerLookupThread::DbTaggerLookupThread(DbTaggerWizard *wizard, QObject *parent)
     : ProgressThread(parent),
@@ -25,6 +24,9 @@ DbTaggerLookupThread::DbTaggerLookupThread(DbTaggerWizard *wizard, QObject *pare
 DbTaggerLookupThread::~DbTaggerLookupThread()
 {
     cancelAndWait();
+    // A result nobody took has no QObject parent (see run()).
+    qDeleteAll(m_albumResult.artists);
+    qDeleteAll(m_albumResult.albumGroups);
 }
 
 void DbTaggerLookupThread::run()
@@ -41,8 +43,14 @@ void DbTaggerLookupThread::run()
             m_albumResult.tooManyResults = call->tooManyResults;
             m_albumResult.artists = call->artists;
             m_albumResult.albumGroups = call->groups;
-            for (QObject *child : resultParent.children())
-                setParentAcrossThreads(child, this);
+            // This object belongs to the owner's thread, which may walk its QObject children
+            // meanwhile (it is one of the wizard's): the results pass into that thread without
+            // a parent, and takeAlbumResult() gives them one there.
+            const QObjectList results = resultParent.children();
+            for (QObject *child : results) {
+                child->setParent(nullptr);
+                child->moveToThread(thread());
+            }
         } else {
             auto *call = new ManualImageLookupApiCall({artist, release, title, nullptr}, &callParent);
             call->execute(progressObject());

@@ -65,6 +65,7 @@ AddToLibraryCreatePreviewThread::AddToLibraryCreatePreviewThread(const MusicLibr
 AddToLibraryCreatePreviewThread::~AddToLibraryCreatePreviewThread()
 {
     cancelAndWait();
+    delete processingData; // untaken: it has no parent (see run())
 }
 
 MusicLibraryProcessingData *AddToLibraryCreatePreviewThread::takeProcessingData(QObject *newParent)
@@ -106,8 +107,11 @@ void AddToLibraryCreatePreviewThread::run()
     plan->prepare(library, preparation);
     if (progressObject()->isCanceled())
         return;
+    // This object belongs to the owner's thread, which may walk its QObject children meanwhile
+    // (it is one of the wizard's): the plan passes into that thread without a parent, and
+    // takeProcessingData() gives it one there.
     MusicLibraryProcessingData *data = plan.release();
-    setParentAcrossThreads(data, this);
+    data->moveToThread(thread());
     processingData = data;
 
     const QMap<AudioFile *, QString> targets = data->effectiveTargets();

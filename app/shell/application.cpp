@@ -267,7 +267,7 @@ void Application::waitForVersionCheck()
 {
     if (!versionCheck)
         return;
-    versionCheck->wait();
+    versionCheck->waitForRun();
     onVersionCheckEnded();
 }
 

@@ -1,10 +1,25 @@
 #include "libcore/progress/combinedprogressobject.h"
 
+#include <QThread>
+
 #include "libcore/util/threads.h"
 
 CombinedProgressObject::CombinedProgressObject(QObject *parent)
     : ProgressObject(parent)
 {
+}
+
+CombinedProgressObject::~CombinedProgressObject()
+{
+    QList<Entry> entries;
+    {
+        QMutexLocker lock(&m_mutex);
+        entries.swap(m_children);
+    }
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.owned)
+            delete entry.child;
+    }
 }
 
 // The children are asked without this object's lock, as in onChildProgressUpdated.
@@ -40,9 +55,20 @@ void CombinedProgressObject::addChild(ProgressObject *child, double weight, bool
         QMutexLocker lock(&m_mutex);
         if (!child || state() != Idle)
             return;
-        m_children.append({child, qMax(weight, 0.0)});
-        if (adopt)
+        bool owned = false;
+        QThread *const current = QThread::currentThread();
+        if (adopt && child->thread() == current && thread() != current) {
+            // A worker adopting its stage into an object of the owning thread: that thread may
+            // walk or change this object's QObject children at any time, so the worker leaves
+            // them alone. The child joins this object's thread (its timers and queued calls
+            // run there, as a QObject child's would) and the list owns it.
+            child->setParent(nullptr);
+            child->moveToThread(thread());
+            owned = true;
+        } else if (adopt) {
             setParentAcrossThreads(child, this);
+        }
+        m_children.append({child, qMax(weight, 0.0), owned});
         connect(child, &ProgressObject::progressUpdated, this,
                 &CombinedProgressObject::onChildProgressUpdated);
     }

@@ -15,6 +15,8 @@ ProgressThread::ProgressThread(QObject *parent)
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
     connect(
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    // Connected last: the thread's last reads of this object (posting the queued calls above)
+    // come before the flag that tells the owner it may delete it.
     connect(
         this, &QThread::finished, this, [this] { m_runEnded.store(true, std::memory_order_release); },
         Qt::DirectConnection);
@@ -41,6 +43,12 @@ void ProgressThread::cancelAndWait()
     (void)m_runEnded.load(std::memory_order_acquire);
 }
 
+void ProgressThread::waitForRun()
+{
+    wait();
+    (void)m_runEnded.load(std::memory_order_acquire); // see cancelAndWait()
+}
+
 void ProgressThread::cancelAndDeleteLater()
 {
     m_progress.cancel();
@@ -52,6 +60,10 @@ void ProgressThread::cancelAndDeleteLater()
 
 void ProgressThread::onFinished()
 {
+    // The outcome's handlers read what run() left; see cancelAndWait(). The thread sets the
+    // flag right after posting this call, so the wait is a moment at most.
+    while (!m_runEnded.load(std::memory_order_acquire))
+        QThread::yieldCurrentThread();
     m_outcomeEmitted = true;
     if (m_progress.isFinished())
         Q_EMIT completed();

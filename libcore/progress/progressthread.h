@@ -32,6 +32,8 @@ public:
     // Cancels the work and waits for run() to return, logging when it was still running.
     // Subclasses whose run() uses their own members call it from their destructor.
     void cancelAndWait();
+    // Waits for run() to return without canceling it; what run() wrote may then be read.
+    void waitForRun();
     // Cancels the work and deletes this object once run() has returned, without blocking.
     void cancelAndDeleteLater();
 

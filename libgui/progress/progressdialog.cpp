@@ -160,7 +160,7 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
 void disposeProgressThread(ProgressThread *thread)
 {
     if (thread->progressObject()->isFinished()) {
-        thread->wait();
+        thread->waitForRun(); // its results are read next
     } else if (thread->progressObject()->isCanceled()) {
         // The owner would otherwise delete a thread that still runs.
         thread->setParent(nullptr);

@@ -412,8 +412,37 @@ private Q_SLOTS:
             QVERIFY(events.count("updated") >= 2); // the stage added, then stepped
             ProgressObject *stage = worker.progressObject()->child(0);
             QCOMPARE(stage->thread(), QThread::currentThread());
-            QCOMPARE(stage->parent(), worker.progressObject());
         }
+    }
+
+    // A stage a worker adopts into a root of another thread joins the root's thread, leaves
+    // the root's QObject children alone (that thread may walk or change them meanwhile), and
+    // is deleted with the root, not with the worker's object that made it.
+    void adoptedAcrossThreadsDiesWithRoot()
+    {
+        auto root = std::make_unique<CombinedProgressObject>();
+        LinearProgressObject *stage = nullptr;
+        std::atomic<bool> done{false};
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            QObject maker;
+            stage = new LinearProgressObject(&maker);
+            root->addChild(stage, 1, true);
+            done.store(true, std::memory_order_release);
+        }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(done.load(std::memory_order_acquire));
+        QCOMPARE(root->child(0), stage);
+        QCOMPARE(stage->thread(), QThread::currentThread());
+        QCOMPARE(stage->parent(), nullptr);
+        QVERIFY(root->QObject::children().isEmpty());
+        bool destroyed = false;
+        connect(stage, &QObject::destroyed, this, [&destroyed] { destroyed = true; });
+        stage->setMaximum(2);
+        stage->advance(1);
+        QVERIFY(root->isRunning());
+        root.reset();
+        QVERIFY(destroyed);
     }
 
     // Stages stepped from the worker add up in the owner's view by their weights.
