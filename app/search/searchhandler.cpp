@@ -1,7 +1,6 @@
 #include "app/search/searchhandler.h"
 
 #include <QItemSelectionModel>
-#include <QScopeGuard>
 #include <QTableView>
 
 #include <algorithm>
@@ -191,13 +190,7 @@ int SearchHandler::replaceAll()
     if (!m_query)
         return 0;
     // Over thousands of files this takes a moment: the window shows it is busy.
-    IAppMainWindow *window = IAppMainWindow::instance();
-    if (window)
-        window->setBusyCursor(true);
-    const auto restoreCursor = qScopeGuard([window] {
-        if (window)
-            window->setBusyCursor(false);
-    });
+    const BusyCursorScope busy;
     // A search run here has just read every cell it replaces in.
     const bool justFound = m_query->state() == SearchQuery::ReplacementOnly;
     if (justFound)

@@ -65,3 +65,25 @@ public:
     // back next time).
     void showHintOnce(const QString &settingKey, const QString &text);
 };
+
+// Shows the registered window's busy cursor for the life of the scope; nothing without one.
+class BusyCursorScope
+{
+public:
+    BusyCursorScope()
+        : m_window(IAppMainWindow::instance())
+    {
+        if (m_window)
+            m_window->setBusyCursor(true);
+    }
+    ~BusyCursorScope()
+    {
+        if (m_window)
+            m_window->setBusyCursor(false);
+    }
+    BusyCursorScope(const BusyCursorScope &) = delete;
+    BusyCursorScope &operator=(const BusyCursorScope &) = delete;
+
+private:
+    IAppMainWindow *m_window;
+};

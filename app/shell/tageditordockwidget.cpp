@@ -1,7 +1,6 @@
 #include "app/shell/tageditordockwidget.h"
 
 #include <QKeyEvent>
-#include <QScopeGuard>
 #include <QStackedWidget>
 
 #include "app/operations/modelupdateoperation.h"
@@ -19,13 +18,7 @@ void applyDockEdit(TagEditorWidget *editor, OperationQueue *queue)
     if (!editor || !editor->isModified())
         return;
     // An edit of thousands of files takes a moment: the window shows it is busy.
-    IAppMainWindow *window = IAppMainWindow::instance();
-    if (window)
-        window->setBusyCursor(true);
-    const auto restoreCursor = qScopeGuard([window] {
-        if (window)
-            window->setBusyCursor(false);
-    });
+    const BusyCursorScope busy;
     auto *operation = new ModelUpdateOperation(editor->selection(), &owner);
     editor->applyTo(operation);
     queue->apply(operation);
