@@ -79,3 +79,11 @@ void HeadlessMainWindow::onQueryChanged()
                                       result ? m_tableModel->itemSelection(result->cells())
                                              : QItemSelection());
 }
+
+bool HeadlessMainWindow::showHint(const QString &text)
+{
+    if (showsHints)
+        return IAppMainWindow::showHint(text);
+    hints.append(text);
+    return true;
+}

@@ -31,6 +31,10 @@ public:
     QList<QList<LogMessage>> shownMessages;
     // The texts of the information boxes that would have been shown, in order.
     QStringList informations;
+    // False for tools that nobody watches: hints are kept in `hints` instead of shown, and
+    // answered with "show again".
+    bool showsHints = true;
+    QStringList hints;
 
     AudioFileModelData *store() const { return m_store; }
     AudioFileModel *tableModel() const { return m_tableModel; }
@@ -52,6 +56,7 @@ public:
     QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton) override;
     void showInformation(const QString &text) override { informations.append(text); }
+    bool showHint(const QString &text) override;
 
 private Q_SLOTS:
     void onOperationQueueChanged();

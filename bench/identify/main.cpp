@@ -367,6 +367,7 @@ Run identifyFolder(const QString &folder)
 {
     Run run;
     HeadlessMainWindow window;
+    window.showsHints = false;
     // A large load asks whether to go on; the benchmark does.
     window.answer = QMessageBox::Yes;
     addFolders({folder}, true);

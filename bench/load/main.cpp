@@ -115,6 +115,7 @@ int main(int argc, char *argv[])
     std::printf("files: %lld, threads: %d\n", qlonglong(files.size()), threads);
 
     HeadlessMainWindow window;
+    window.showsHints = false;
     window.answer = QMessageBox::Yes;
     const QList<ModelDataType> columns{ModelDataType(TagItemType::Title), ModelDataType(TagItemType::Artist),
                                        ModelDataType(TagItemType::Album),

@@ -82,6 +82,7 @@ int main(int argc, char *argv[])
 
     try {
         HeadlessMainWindow window;
+        window.showsHints = false;
         window.answer = QMessageBox::Yes;
         QList<AudioFile *> files;
         if (folder.isEmpty()) {

@@ -162,6 +162,7 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
 {
     Times times;
     HeadlessMainWindow headless;
+    headless.showsHints = false;
     headless.model()->setDataTypes(columns);
     QList<AudioFile *> files;
     files.reserve(loaded.size());

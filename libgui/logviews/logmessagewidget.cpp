@@ -69,14 +69,17 @@ QString LogMessageWidget::summaryText() const
     if (summaryMessage.level < Warning || !logger)
         return summary;
     // A summary such as "1 of 1 file could not be saved" names the first reason logged
-    // before it, which would otherwise wait behind "Show details": the first error, else
-    // the first warning (an error says why a thing failed; a stray warning may not).
+    // before it, which would otherwise wait behind "Show details": the first error, else,
+    // for an error, the first warning (an error says why a thing failed; a stray warning may
+    // not). A warning that sums up takes an error only: the warnings before it are its peers.
     const QList<LogMessage> messages = logger->messages();
+    const QList<LogLevel> reasonLevels =
+        summaryMessage.level >= Error ? QList<LogLevel>{Error, Warning} : QList<LogLevel>{Error};
     const auto isSummary = [this](const LogMessage &message) {
         return message.code == summaryMessage.code && message.time == summaryMessage.time
             && message.arguments == summaryMessage.arguments && message.m_text == summaryMessage.m_text;
     };
-    for (LogLevel level : {Error, Warning}) {
+    for (LogLevel level : reasonLevels) {
         for (const LogMessage &message : messages) {
             if (isSummary(message))
                 break; // nothing of this level came before the summary

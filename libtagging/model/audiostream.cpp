@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QThread>
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderlistingcache.h"
@@ -392,8 +393,15 @@ void AudioStream::refreshStoredTags()
         setParentAcrossThreads(tag, this);
         m_tags.insert(tag->tagType(), tag);
     }
-    for (AudioTag *tag : std::as_const(old))
-        deleteObjectSafely(tag);
+    // A writer thread must not wait for the owner's thread to delete them: the owner may be
+    // blocked waiting for the writer (a tool or benchmark that waits for the thread instead of
+    // running an event loop). Until the owner's thread gets to it, the stream keeps them.
+    for (AudioTag *tag : std::as_const(old)) {
+        if (tag->thread() == QThread::currentThread())
+            delete tag;
+        else
+            tag->deleteLater();
+    }
     m_storedTagsFresh = true;
 }
 

@@ -156,6 +156,15 @@ private Q_SLOTS:
         QTest::newRow("a name keeps its case")
             << QList<LogMessage>{message(Error, QStringLiteral("ID3v2 size 9 is too large")), summary}
             << QStringLiteral("1 of 1 file could not be saved: ID3v2 size 9 is too large");
+        QTest::newRow("a warning's peer is no reason")
+            << QList<LogMessage>{message(Warning, QStringLiteral("Rating: the tags of b.wv cannot hold it")),
+                                 message(Warning,
+                                         QStringLiteral("Release date: the tags of a.mp3 cannot hold it"))}
+            << QStringLiteral("Release date: the tags of a.mp3 cannot hold it");
+        QTest::newRow("an error's warning is its reason")
+            << QList<LogMessage>{message(Warning, QStringLiteral("The disk is almost full")),
+                                 message(Error, QStringLiteral("Nothing could be saved."))}
+            << QStringLiteral("Nothing could be saved: the disk is almost full");
         QTest::newRow("the summary alone")
             << QList<LogMessage>{saving, summary} << QStringLiteral("1 of 1 file could not be saved.");
         QTest::newRow("all went well")

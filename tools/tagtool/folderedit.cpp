@@ -64,6 +64,7 @@ FolderEdit FolderEdit::parse(const QString &folder, const QStringList &arguments
 bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) const
 {
     HeadlessMainWindow window;
+    window.showsHints = false;
     // The questions of a large load get their default answers: nothing waits for a user.
     addFolders({QDir(folder).absolutePath()}, true);
     QList<AudioFile *> files = window.store()->loadedFiles().values();

@@ -115,6 +115,7 @@ void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     if (!service.isEmpty())
         SettingsStore::setValue(QLatin1String(ServiceEndpointSettingsKey), service);
     HeadlessMainWindow window;
+    window.showsHints = false;
     QStringList absolutePaths;
     for (const QString &path : paths)
         absolutePaths.append(QDir(path).absolutePath());
