@@ -5,6 +5,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/logger.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/texttable.h"
 
 namespace {
@@ -62,20 +63,22 @@ void AddToLibraryWorkerThread::run()
     report.kept += std::max(0, n - int(m_data->files.size()));
     const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0;
     if (report.failed == 0 && onlyPlaced && report.placed == n) {
-        Logger::info(AllFilesAddedTextId, {n});
+        Logger::info(countTextId(n, AllFilesAddedOneTextId, AllFilesAddedTextId), {n});
     } else if (n > 0 && report.failed >= n) {
-        Logger::error(NoFileAddedTextId, {n});
+        Logger::error(countTextId(n, NoFileAddedOneTextId, NoFileAddedTextId), {n});
     } else {
         // Each outcome that happened, so that the summary never claims more than was done.
         QStringList others;
         if (report.setAside > 0)
-            others.append(textForId(SetAsideSummaryTextId).arg(report.setAside));
+            others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
+                              .arg(report.setAside));
         if (!report.deleted.isEmpty())
             others.append(
-                textForId(DeletedSummaryTextId)
+                textForCount(report.deleted.size(), DeletedSummaryOneTextId, DeletedSummaryTextId)
                     .arg(QString::number(report.deleted.size()), report.deleted.join(QStringLiteral("; "))));
         if (report.kept > 0)
-            others.append(textForId(KeptSummaryTextId).arg(report.kept));
+            others.append(
+                textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
         const LogLevel level = report.failed == 0 ? Info : report.failed < n ? Warning : Error;

@@ -701,19 +701,19 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::addColumn<int>("level");
         QTest::addColumn<QString>("text");
-        QTest::newRow("all") << 1 << 1 << false << quint32(AllFilesAddedTextId) << int(Info)
-                             << "All 1 files were put into the library";
+        QTest::newRow("all") << 1 << 1 << false << quint32(AllFilesAddedOneTextId) << int(Info)
+                             << "1 file was put into the library";
         QTest::newRow("one not planned")
             << 2 << 1 << false << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 were left where they were.";
+            << "1 of 2 files were put into the library. 1 was left where it was.";
         QTest::newRow("duplicates folder") << 2 << 1 << true << quint32(AdditionSummaryTextId) << int(Info)
-                                           << "1 of 2 files were put into the library. 1 were put into the "
+                                           << "1 of 2 files were put into the library. 1 was put into the "
                                               "duplicates folder.";
         QTest::newRow("deleted")
             << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 were deleted as duplicates: %1.";
+            << "1 of 2 files were put into the library. 1 was deleted as a duplicate: %1.";
         QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
-                              << "1 of 2 files were put into the library. 1 were left where they were.";
+                              << "1 of 2 files were put into the library. 1 was left where it was.";
     }
     void workerSummary()
     {
