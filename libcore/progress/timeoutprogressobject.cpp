@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include "libcore/util/threads.h"
+
 TimeoutProgressObject::TimeoutProgressObject(QObject *parent)
     : ProgressObject(parent)
 {
@@ -112,15 +114,12 @@ void TimeoutProgressObject::setTimerRunning(bool running)
             m_tick.stop();
         return;
     }
-    QMetaObject::invokeMethod(
-        &m_tick,
-        [this, running] {
-            QMutexLocker lock(&m_mutex);
-            // The state may have changed before the queued call arrived.
-            if (running && state() == Running)
-                m_tick.start();
-            else if (!running)
-                m_tick.stop();
-        },
-        Qt::QueuedConnection);
+    queueInThreadOf(&m_tick, [this, running] {
+        QMutexLocker lock(&m_mutex);
+        // The state may have changed before the queued call arrived.
+        if (running && state() == Running)
+            m_tick.start();
+        else if (!running)
+            m_tick.stop();
+    });
 }

@@ -12,6 +12,18 @@
 
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define MELO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MELO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef MELO_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
 
@@ -111,6 +123,20 @@ void setParentAcrossThreads(QObject *object, QObject *parent)
     data->sendChildEvents = sendChildEvents;
 }
 
+void handOverToThread([[maybe_unused]] QThread *thread)
+{
+#ifdef MELO_THREAD_SANITIZER
+    __tsan_release(thread);
+#endif
+}
+
+void takeOverInThread()
+{
+#ifdef MELO_THREAD_SANITIZER
+    __tsan_acquire(QThread::currentThread());
+#endif
+}
+
 void deleteObjectSafely(QObject *object)
 {
     if (!object)
@@ -130,8 +156,7 @@ void deleteObjectSafely(QObject *object)
     // A queued call rather than deleteLater(): a deferred deletion posted from another thread
     // runs only inside an exec()'d event loop, and a thread that merely processes events (a
     // progress dialog's loop in a tool without exec()) would leave this thread waiting forever.
-    QMetaObject::invokeMethod(
-        object, [object] { delete object; }, Qt::QueuedConnection);
+    queueInThreadOf(object, [object] { delete object; });
     // Held while waiting, the lock would stop the owner thread at its next move of an object
     // across threads, before it gets to the deletion.
     lock.unlock();
