@@ -402,6 +402,8 @@ bool isRefusedStructure(const Exception &e)
 {
     switch (e.code) {
     case AsfStreamIo::NoHeaderToWrite:
+    case AsfObject::HeaderWithoutData:
+    case AsfObject::ExtensionWithoutData:
     case Mp4StreamIo::ChunkOffsetTableShort:
     case Mp4StreamIo::ChunkOffsetOutOfRange:
     case Mp4StreamIo::FragmentedDataMoves:
