@@ -57,6 +57,8 @@ public:
     virtual void showInformation(const QString &text);
     // Shows the find and replace results and brings them to the front; nothing headless.
     virtual void showFindReplaceDock() { }
+    // The settings were changed and saved: the window takes them up.
+    virtual void onSettingsChanged() { }
     // Shows a hint (rich text) with a check box against showing it again; false when the user
     // ticked it. A headless implementation answers as it was told to.
     virtual bool showHint(const QString &text);

@@ -3,7 +3,7 @@
 #include "app/settings/imagequalitysettingeditorwidget.h"
 #include "app/settings/imagesizesettingeditorwidget.h"
 #include "app/settings/settingstextids.h"
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "app/webservice/dbalbumimage.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/log/logmessage.h"

@@ -13,8 +13,7 @@
 #include "app/settings/settingstextids.h"
 #include "app/settings/taggingsettingspages.h"
 #include "app/settings/userinterfacesettingspages.h"
-#include "app/shell/application.h"
-#include "app/shell/appmainwindow.h"
+#include "app/services/settingsfile.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/io/filetree.h"
@@ -186,7 +185,7 @@ void SettingsDialog::accept()
             showLogMessageDialog(&logger, this);
         return;
     }
-    if (AppMainWindow *window = AppMainWindow::existingInstance())
+    if (IAppMainWindow *window = IAppMainWindow::instance())
         window->onSettingsChanged();
     QDialog::accept();
 }

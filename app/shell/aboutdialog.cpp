@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTextBrowser>
 
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"

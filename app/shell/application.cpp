@@ -329,24 +329,12 @@ bool isNewerVersion(int major, int minor, int patch)
         > std::make_tuple(Application::VersionMajor, Application::VersionMinor, Application::VersionPatch);
 }
 
-QString settingsFilePath()
-{
-    static const QString path = SettingsStore::filePath(0);
-    return path;
-}
-
 QString logFilePath()
 {
     static const QString path = withTrailingSlash(applicationConfigDirectory(true)) + QStringLiteral("log/")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"))
         + QStringLiteral(".txt");
     return path;
-}
-
-QLocale uiLocale()
-{
-    const QString name = SettingsStore::value(QStringLiteral("locale")).trimmed();
-    return name.isEmpty() ? QLocale() : QLocale(name);
 }
 
 QString keepUnreadableSettingsFile(const QString &path)

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "app/services/preferredlocale.h"
+#include "app/services/settingsfile.h"
 #include "libcore/log/exception.h"
 
 class VersionCheckThread;
@@ -66,11 +68,8 @@ void installSettingsPageOpener();
 // Whether a version newer than the running one: the three numbers compared as one tuple.
 bool isNewerVersion(int major, int minor, int patch);
 
-// The per-user settings file and this run's log file (fixed at the first call).
-QString settingsFilePath();
+// This run's log file (fixed at the first call).
 QString logFilePath();
-// The locale of setting "locale"; the system locale when it is empty.
-QLocale uiLocale();
 
 // Without a display the program says so in one line and the exit code is 1; -1 when the
 // program can start.

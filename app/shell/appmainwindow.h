@@ -74,7 +74,7 @@ public Q_SLOTS:
     void onOperationQueueChanged();
     void onSearchQueryChanged();
     void onModifiedSelectionChanged();
-    void onSettingsChanged();
+    void onSettingsChanged() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/settings/imagesizesettingeditorwidget.h"
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "app/shell/startupwizardstartpage.h"
 #include "app/shell/startupwizardtextids.h"
 #include "libcore/text/formatting.h"

@@ -1,7 +1,7 @@
 #include "app/tageditors/updatesetconfigdialog.h"
 
 #include "app/settings/updatesetlistsettingeditorwidget.h"
-#include "app/shell/application.h"
+#include "app/services/settingsfile.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"

@@ -6,7 +6,7 @@
 #include "app/library/addnewlibrarypages.h"
 #include "app/library/librarygeneralsettingspage.h"
 #include "app/shell/aboutdialog.h"
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardartworkpage.h"
 #include "app/shell/startupwizardquickstartpage.h"

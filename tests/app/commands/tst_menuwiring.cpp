@@ -12,7 +12,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shell/application.h"
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/tagitem.h"
 

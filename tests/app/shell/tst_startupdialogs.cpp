@@ -18,7 +18,7 @@
 #include "app/library/musiclibrary.h"
 #include "app/shell/aboutdialog.h"
 #include <QRadioButton>
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 #include "app/settings/imagesizesettingeditorwidget.h"
 #include "app/shell/startupwizard.h"
 #include "app/shell/startupwizardartworkpage.h"

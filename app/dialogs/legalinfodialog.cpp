@@ -1,10 +1,11 @@
-#include "app/shell/legalinfodialog.h"
+#include "app/dialogs/legalinfodialog.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include "app/shell/application.h"
+#include "app/services/preferredlocale.h"
 #include "libcore/io/wholefile.h"
+#include "libcore/log/exception.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
