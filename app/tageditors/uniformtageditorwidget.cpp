@@ -22,7 +22,7 @@ void UniformTagEditorWidget::updateGui()
         CommonVariantValue common;
         bool differs = false;
         for (AudioFile *file : files()) {
-            const TagItem *item = workingItem(file, row);
+            const TagItem *item = selectedFileItem(file, row);
             if (common.add(item ? item->toVariant() : QVariant())) {
                 differs = true;
                 break;
