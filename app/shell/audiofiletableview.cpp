@@ -1,5 +1,8 @@
 #include "app/shell/audiofiletableview.h"
 
+#include <algorithm>
+
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -133,6 +136,17 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
     connect(itemModel, &QAbstractItemModel::modelAboutToBeReset, this,
             &AudioFileTableView::onModelAboutToBeReset);
     connect(itemModel, &QAbstractItemModel::modelReset, this, &AudioFileTableView::onModelReset);
+    // The highlighted cells are the wrapped model's: sorting the table leaves them with their
+    // files, but when the wrapped model's rows move, come or go, or it is reset, the files of
+    // the highlighted rows no longer say which cells are highlighted.
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(itemModel);
+    const QAbstractItemModel *cellsModel = proxy && proxy->sourceModel() ? proxy->sourceModel() : itemModel;
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(cellsModel, signal, this, &AudioFileTableView::forgetHighlightedRows);
+    connect(cellsModel, &QAbstractItemModel::layoutChanged, this, &AudioFileTableView::forgetHighlightedRows);
+    connect(cellsModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            &AudioFileTableView::forgetHighlightedRows);
     connect(header, &QWidget::customContextMenuRequested, this, &AudioFileTableView::onColumnContextMenu);
     connect(header, &QHeaderView::sectionResized, this, &AudioFileTableView::onSectionResized);
 
@@ -163,13 +177,30 @@ void AudioFileTableView::highlightSelectedRows()
     QAbstractItemModel *itemModel = model->itemModel();
     const int lastColumn = itemModel->columnCount() - 1;
     QItemSelection rowsSelection;
+    QList<AudioFile *> files;
     if (lastColumn >= 0) {
         for (const QItemSelectionRange &range : selectionModel()->selection()) {
             rowsSelection.append(QItemSelectionRange(itemModel->index(range.top(), 0),
                                                      itemModel->index(range.bottom(), lastColumn)));
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                files.append(model->audioFile(itemModel->index(row, 0)));
         }
     }
+    // Other cells of the same rows (an undo selects the cells it changed) keep the highlight
+    // as it is: building it again for every cell of thousands of rows cost more than the undo.
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    if (highlightedColumnCount == lastColumn + 1 && files == highlightedRowFiles)
+        return;
     model->setHighlightedCells(HighlightKind::PaletteHighlight, normalizeSelection(rowsSelection));
+    highlightedRowFiles = files;
+    highlightedColumnCount = lastColumn + 1;
+}
+
+void AudioFileTableView::forgetHighlightedRows()
+{
+    highlightedRowFiles.clear();
+    highlightedColumnCount = -1;
 }
 
 void AudioFileTableView::onSelectionChangedByUser()

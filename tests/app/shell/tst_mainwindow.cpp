@@ -244,6 +244,52 @@ private Q_SLOTS:
         }
     }
 
+    // Every cell of the selected cells' rows is highlighted, and only those: after a sort moved
+    // the rows, after other cells of the same rows are selected, and after an undo.
+    void selectedRowsHighlighted()
+    {
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "c"}}, {{TagItemType::Title, "a"}}, {{TagItemType::Title, "b"}}});
+        const auto highlightedRows = [&] {
+            QStringList rows;
+            for (AudioFile *file : files) {
+                const QModelIndex first = cellOf(file, Title);
+                int cells = 0;
+                for (int column = 0; column < w->model()->itemModel()->columnCount(); ++column)
+                    cells += first.siblingAtColumn(column).data(Qt::BackgroundRole).isValid() ? 1 : 0;
+                if (cells > 0)
+                    rows.append(QStringLiteral("%1:%2").arg(files.indexOf(file)).arg(cells));
+            }
+            return rows.join(u' ');
+        };
+        const QString wholeRow = QString::number(w->model()->itemModel()->columnCount());
+        clickCell(cellOf(files.at(0), Title));
+        QCOMPARE(highlightedRows(), "0:" + wholeRow);
+        w->tableView()->sortByColumn(0, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->model()->audioFiles(), QList<AudioFile *>({files.at(1), files.at(2), files.at(0)}));
+        QCOMPARE(highlightedRows(), "0:" + wholeRow);
+        // The first row now holds another file.
+        clickCell(cellOf(files.at(1), Title));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+        clickCell(cellOf(files.at(1), Album));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+        clickCell(cellOf(files.at(2), Artist));
+        QCOMPARE(highlightedRows(), "2:" + wholeRow);
+        selectCells({cellOf(files.at(1), Title), cellOf(files.at(2), Album)});
+        QCOMPARE(highlightedRows(), QStringLiteral("1:%1 2:%1").arg(wholeRow));
+
+        // An edit of a selected cell, undone: the undo selects the cell it changed.
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(files.at(1))->setItemValue(TagItemType::Album, QStringLiteral("New"));
+        w->operationQueue()->apply(update);
+        QCoreApplication::processEvents();
+        w->operationQueue()->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->selection()->dataTypesByFile().keys(), QList<AudioFile *>({files.at(1)}));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+    }
+
     // Switching the command bars replaces one kind by the other without duplicates; an
     // unchanged setting rebuilds nothing.
     void commandBars()
