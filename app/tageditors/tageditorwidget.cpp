@@ -134,9 +134,8 @@ bool TagEditorWidget::isMultiValueItemType(int itemType)
 int TagEditorWidget::maxItemCount(int itemType, const AudioFileSelection &selection)
 {
     int result = 0;
-    for (auto it = selection.dataTypesByFile().constBegin(); it != selection.dataTypesByFile().constEnd();
-         ++it) {
-        if (const AudioTag *tag = it.key()->combinedTag())
+    for (AudioFile *file : filesOf(selection)) {
+        if (const AudioTag *tag = file->combinedTag())
             result = qMax(result, tag->itemCount(itemType));
     }
     return result;
