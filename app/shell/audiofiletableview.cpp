@@ -212,17 +212,46 @@ void AudioFileTableView::onSelectionChangedByUser()
 
 void AudioFileTableView::onSelectionChangedByModel(const QItemSelection &selection)
 {
-    setWidgetConcealed(this, true);
+    // The table is hidden while a new selection goes in; the same cells again (a redo selects
+    // the cells its undo selected) change nothing, and hiding the table for them would only
+    // make it paint every cell again instead of the changed ones.
+    const bool conceal = selectionModel()->selection() != selection;
+    if (conceal)
+        setWidgetConcealed(this, true);
     applyingModelSelection = true;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!selection.isEmpty()) {
         const QRect r = selectionBoundingRect(selection);
         QAbstractItemModel *itemModel = model->itemModel();
-        scrollTo(itemModel->index(r.bottom(), r.right()), EnsureVisible);
-        scrollTo(itemModel->index(r.top(), r.left()), EnsureVisible);
+        const QModelIndex topLeft = itemModel->index(r.top(), r.left());
+        const QModelIndex bottomRight = itemModel->index(r.bottom(), r.right());
+        // Scrolled to the bottom right and back, the table would paint every cell again.
+        if (!cornersStayInView(topLeft, bottomRight)) {
+            scrollTo(bottomRight, EnsureVisible);
+            scrollTo(topLeft, EnsureVisible);
+        }
     }
     applyingModelSelection = false;
-    setWidgetConcealed(this, false);
+    if (conceal)
+        setWidgetConcealed(this, false);
+}
+
+bool AudioFileTableView::cornersStayInView(const QModelIndex &topLeft, const QModelIndex &bottomRight) const
+{
+    if (!isVisible())
+        return false;
+    const QRect view = viewport()->rect();
+    const QRect first = visualRect(topLeft);
+    const QRect last = visualRect(bottomRight);
+    if (first.isEmpty() || last.isEmpty() || !view.contains(first))
+        return false;
+    // Either the last cell is in view too, or the cells are larger than the view and start at
+    // its edge, where showing the first cell after the last one brings them back.
+    const bool rowsStay =
+        last.bottom() <= view.bottom() || (first.top() == view.top() && last.bottom() > view.bottom());
+    const bool columnsStay = last.right() <= view.right()
+        || (first.left() == view.left() && last.right() - first.left() >= view.width());
+    return rowsStay && columnsStay;
 }
 
 void AudioFileTableView::onModelAboutToBeReset()

@@ -77,6 +77,9 @@ protected:
 
 private:
     void forgetHighlightedRows();
+    // Whether showing the bottom right cell and then the top left one would leave the view
+    // where it is.
+    bool cornersStayInView(const QModelIndex &topLeft, const QModelIndex &bottomRight) const;
 
     bool closingEditor = false;
     bool applyingModelSelection = false;

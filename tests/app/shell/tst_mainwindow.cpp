@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
@@ -288,6 +289,45 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(w->selection()->dataTypesByFile().keys(), QList<AudioFile *>({files.at(1)}));
         QCOMPARE(highlightedRows(), "1:" + wholeRow);
+    }
+
+    // An undo or redo selects the cells it changed and scrolls them into view; when they are
+    // in view already the table stays where it is.
+    void changedCellsShown()
+    {
+        QList<QList<QPair<int, QVariant>>> tags;
+        for (int i = 0; i < 80; ++i)
+            tags.append({{TagItemType::Title, QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))}});
+        const QList<AudioFile *> files = addFiles(tags);
+        w->tableView()->sortByColumn(0, Qt::AscendingOrder);
+        AudioFile *far = files.at(70);
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(far)->setItemValue(TagItemType::Title, QStringLiteral("t70 changed"));
+        w->operationQueue()->apply(update);
+        QCoreApplication::processEvents();
+        QTableView *table = w->tableView();
+        const auto shown = [&] {
+            const QRect cell = table->visualRect(cellOf(far, Title));
+            return !cell.isEmpty() && table->viewport()->rect().contains(cell);
+        };
+        const QList<AudioFile *> changedCell{far};
+        for (bool undo : {true, false, true}) {
+            table->scrollToTop();
+            QVERIFY(!shown());
+            if (undo)
+                w->operationQueue()->undo();
+            else
+                w->operationQueue()->redo();
+            QCoreApplication::processEvents();
+            QCOMPARE(w->selection()->dataTypesByFile().keys(), changedCell);
+            QVERIFY(shown());
+        }
+        const int scrolled = table->verticalScrollBar()->value();
+        w->operationQueue()->redo();
+        QCoreApplication::processEvents();
+        QVERIFY(shown());
+        QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(far->combinedTag()->itemText(TagItemType::Title), QStringLiteral("t70 changed"));
     }
 
     // Switching the command bars replaces one kind by the other without duplicates; an
