@@ -1,5 +1,7 @@
 #include "app/model/audiofileproxymodel.h"
 
+#include <QMap>
+
 #include "libgui/itemviews/selectiongeometry.h"
 
 AudioFileProxyModel::AudioFileProxyModel(IAudioFileModel *source, QObject *parent)
@@ -116,8 +118,27 @@ bool AudioFileProxyModel::isEditable(const QModelIndex &index) const
 
 AudioFileSelection AudioFileProxyModel::cellSelection(const QItemSelection &selection)
 {
+    // Row by row to the wrapped model's files: mapSelectionToSource makes a range of two
+    // persistent indexes for each row of a sorted table. The rows of ranges over the same
+    // columns go in together, so that they share one set of data types.
     AudioFileSelection result(this);
-    result.unite(m_source->cellSelection(mapSelectionToSource(selection)));
+    const QList<ModelDataType> types = dataTypes();
+    const int rows = rowCount();
+    QMap<std::pair<int, int>, QList<AudioFile *>> rowsByColumns;
+    for (const QItemSelectionRange &range : normalizeSelection(selection)) {
+        if (range.model() != this)
+            continue;
+        const QRect r = selectionRangeBounds(range);
+        if (r.top() < 0 || r.left() < 0 || r.bottom() >= rows || r.right() >= types.size())
+            continue;
+        QList<AudioFile *> &files = rowsByColumns[{r.left(), r.width()}];
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            if (AudioFile *file = m_source->audioFile(mapToSource(index(row, 0))))
+                files.append(file);
+        }
+    }
+    for (auto it = rowsByColumns.cbegin(); it != rowsByColumns.cend(); ++it)
+        result.insert(it.value(), types.mid(it.key().first, it.key().second));
     return result;
 }
 
@@ -129,4 +150,9 @@ QItemSelection AudioFileProxyModel::itemSelection(const AudioFileSelection &sele
 void AudioFileProxyModel::setHighlightedCells(int kind, const QItemSelection &selection)
 {
     m_source->setHighlightedCells(kind, normalizeSelection(mapSelectionToSource(selection)));
+}
+
+void AudioFileProxyModel::highlightCells(int kind, const AudioFileSelection &cells)
+{
+    m_source->setHighlightedCells(kind, m_source->itemSelection(cells));
 }

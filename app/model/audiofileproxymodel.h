@@ -31,6 +31,9 @@ public:
     AudioFileSelection cellSelection(const QItemSelection &selection) override;
     QItemSelection itemSelection(const AudioFileSelection &selection) const override;
     void setHighlightedCells(int kind, const QItemSelection &selection) override;
+    // The same as setHighlightedCells(kind, itemSelection(cells)), straight in the wrapped
+    // model: every cell mapped into this order and back cost more than the highlight.
+    void highlightCells(int kind, const AudioFileSelection &cells);
 
 Q_SIGNALS:
     void modelChanged() override;

@@ -332,9 +332,11 @@ void AppMainWindow::updateStatusBar()
 {
     if (!m_selectionCountLabel)
         return;
-    QString text = textForCount(m_model->audioFiles().size(), StatusBarOneTextId, StatusBarTextId);
+    // Every file has a row: no list of thousands of files for their count.
+    const int files = m_model->itemModel()->rowCount();
+    QString text = textForCount(files, StatusBarOneTextId, StatusBarTextId);
     argInPlace(text, QString::number(selectionFileCount()));
-    argInPlace(text, QString::number(m_model->audioFiles().size()));
+    argInPlace(text, QString::number(files));
     m_selectionCountLabel->setText(upperCaseFirst(text));
 }
 
@@ -354,14 +356,21 @@ void AppMainWindow::onOperationQueueChanged()
 void AppMainWindow::onSearchQueryChanged()
 {
     SearchResult *result = m_searchHandler->result();
-    m_model->setHighlightedCells(HighlightKind::SearchResultHighlight,
-                                 result ? m_model->itemSelection(result->cells()) : QItemSelection());
+    highlightCells(HighlightKind::SearchResultHighlight,
+                   result ? result->cells() : AudioFileSelection(m_model));
 }
 
 void AppMainWindow::onModifiedSelectionChanged()
 {
-    m_model->setHighlightedCells(HighlightKind::ModifiedHighlight,
-                                 m_model->itemSelection(m_modifiedSelectionTracker->modifiedSelection()));
+    highlightCells(HighlightKind::ModifiedHighlight, m_modifiedSelectionTracker->modifiedSelection());
+}
+
+void AppMainWindow::highlightCells(int kind, const AudioFileSelection &cells)
+{
+    if (auto *proxy = qobject_cast<AudioFileProxyModel *>(m_model->itemModel()))
+        proxy->highlightCells(kind, cells);
+    else
+        m_model->setHighlightedCells(kind, m_model->itemSelection(cells));
 }
 
 void AppMainWindow::onSettingsChanged()

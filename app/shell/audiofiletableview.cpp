@@ -1,5 +1,8 @@
 #include "app/shell/audiofiletableview.h"
 
+#include <algorithm>
+
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -133,6 +136,17 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
     connect(itemModel, &QAbstractItemModel::modelAboutToBeReset, this,
             &AudioFileTableView::onModelAboutToBeReset);
     connect(itemModel, &QAbstractItemModel::modelReset, this, &AudioFileTableView::onModelReset);
+    // The highlighted cells are the wrapped model's: sorting the table leaves them with their
+    // files, but when the wrapped model's rows move, come or go, or it is reset, the files of
+    // the highlighted rows no longer say which cells are highlighted.
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(itemModel);
+    const QAbstractItemModel *cellsModel = proxy && proxy->sourceModel() ? proxy->sourceModel() : itemModel;
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(cellsModel, signal, this, &AudioFileTableView::forgetHighlightedRows);
+    connect(cellsModel, &QAbstractItemModel::layoutChanged, this, &AudioFileTableView::forgetHighlightedRows);
+    connect(cellsModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            &AudioFileTableView::forgetHighlightedRows);
     connect(header, &QWidget::customContextMenuRequested, this, &AudioFileTableView::onColumnContextMenu);
     connect(header, &QHeaderView::sectionResized, this, &AudioFileTableView::onSectionResized);
 
@@ -163,13 +177,30 @@ void AudioFileTableView::highlightSelectedRows()
     QAbstractItemModel *itemModel = model->itemModel();
     const int lastColumn = itemModel->columnCount() - 1;
     QItemSelection rowsSelection;
+    QList<AudioFile *> files;
     if (lastColumn >= 0) {
         for (const QItemSelectionRange &range : selectionModel()->selection()) {
             rowsSelection.append(QItemSelectionRange(itemModel->index(range.top(), 0),
                                                      itemModel->index(range.bottom(), lastColumn)));
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                files.append(model->audioFile(itemModel->index(row, 0)));
         }
     }
+    // Other cells of the same rows (an undo selects the cells it changed) keep the highlight
+    // as it is: building it again for every cell of thousands of rows cost more than the undo.
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    if (highlightedColumnCount == lastColumn + 1 && files == highlightedRowFiles)
+        return;
     model->setHighlightedCells(HighlightKind::PaletteHighlight, normalizeSelection(rowsSelection));
+    highlightedRowFiles = files;
+    highlightedColumnCount = lastColumn + 1;
+}
+
+void AudioFileTableView::forgetHighlightedRows()
+{
+    highlightedRowFiles.clear();
+    highlightedColumnCount = -1;
 }
 
 void AudioFileTableView::onSelectionChangedByUser()
@@ -181,17 +212,46 @@ void AudioFileTableView::onSelectionChangedByUser()
 
 void AudioFileTableView::onSelectionChangedByModel(const QItemSelection &selection)
 {
-    setWidgetConcealed(this, true);
+    // The table is hidden while a new selection goes in; the same cells again (a redo selects
+    // the cells its undo selected) change nothing, and hiding the table for them would only
+    // make it paint every cell again instead of the changed ones.
+    const bool conceal = selectionModel()->selection() != selection;
+    if (conceal)
+        setWidgetConcealed(this, true);
     applyingModelSelection = true;
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!selection.isEmpty()) {
         const QRect r = selectionBoundingRect(selection);
         QAbstractItemModel *itemModel = model->itemModel();
-        scrollTo(itemModel->index(r.bottom(), r.right()), EnsureVisible);
-        scrollTo(itemModel->index(r.top(), r.left()), EnsureVisible);
+        const QModelIndex topLeft = itemModel->index(r.top(), r.left());
+        const QModelIndex bottomRight = itemModel->index(r.bottom(), r.right());
+        // Scrolled to the bottom right and back, the table would paint every cell again.
+        if (!cornersStayInView(topLeft, bottomRight)) {
+            scrollTo(bottomRight, EnsureVisible);
+            scrollTo(topLeft, EnsureVisible);
+        }
     }
     applyingModelSelection = false;
-    setWidgetConcealed(this, false);
+    if (conceal)
+        setWidgetConcealed(this, false);
+}
+
+bool AudioFileTableView::cornersStayInView(const QModelIndex &topLeft, const QModelIndex &bottomRight) const
+{
+    if (!isVisible())
+        return false;
+    const QRect view = viewport()->rect();
+    const QRect first = visualRect(topLeft);
+    const QRect last = visualRect(bottomRight);
+    if (first.isEmpty() || last.isEmpty() || !view.contains(first))
+        return false;
+    // Either the last cell is in view too, or the cells are larger than the view and start at
+    // its edge, where showing the first cell after the last one brings them back.
+    const bool rowsStay =
+        last.bottom() <= view.bottom() || (first.top() == view.top() && last.bottom() > view.bottom());
+    const bool columnsStay = last.right() <= view.right()
+        || (first.left() == view.left() && last.right() - first.left() >= view.width());
+    return rowsStay && columnsStay;
 }
 
 void AudioFileTableView::onModelAboutToBeReset()

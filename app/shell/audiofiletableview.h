@@ -7,6 +7,7 @@
 
 #include "app/model/modeldatatype.h"
 
+class AudioFile;
 class IAudioFileModel;
 class OperationQueue;
 class QAction;
@@ -75,7 +76,16 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    void forgetHighlightedRows();
+    // Whether showing the bottom right cell and then the top left one would leave the view
+    // where it is.
+    bool cornersStayInView(const QModelIndex &topLeft, const QModelIndex &bottomRight) const;
+
     bool closingEditor = false;
     bool applyingModelSelection = false;
+    // The files of the highlighted rows (in pointer order) and the columns they span, while
+    // the rows of the table stay where they were; a column count of -1 when unknown.
+    QList<AudioFile *> highlightedRowFiles;
+    int highlightedColumnCount = -1;
     QStringList pendingDropPaths;
 };

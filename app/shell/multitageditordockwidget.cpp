@@ -28,6 +28,7 @@ MultiTagEditorDockWidget::MultiTagEditorDockWidget(OperationQueue *operationQueu
     icon = titleIcon;
     setObjectName(QString::fromLatin1(metaObject()->className()));
     editor = new MultiTagEditorWidget(this);
+    editor->setLoadsCurrentTabOnly(true);
     setWidget(editor);
     editor->addCategory(GeneralCategory);
     editor->addCategory(DetailsCategory);

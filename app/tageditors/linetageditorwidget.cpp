@@ -54,7 +54,13 @@ void LineTagEditorWidget::loadInput(int row, bool enabled, bool fill, bool unifo
         return;
     ++loading;
     setInputWidgetEnabled(r->input, enabled);
-    if (fill)
+    // Agreed values are shown from the first file's item: no list of thousands for one value.
+    if (fill && uniform)
+        setInputItems(r->input,
+                      files().isEmpty() ? QList<TagItem *>()
+                                        : QList<TagItem *>{workingItem(files().first(), row)},
+                      true);
+    else if (fill)
         setInputItems(r->input, itemsAtRow(row), uniform);
     --loading;
 }

@@ -71,6 +71,7 @@ MultiTagEditorWidget::MultiTagEditorWidget(QWidget *parent)
     tabWidget = new QTabWidget(this);
     tabWidget->setBackgroundRole(QPalette::Base);
     layout->addWidget(tabWidget);
+    connect(tabWidget, &QTabWidget::currentChanged, this, &MultiTagEditorWidget::loadTab);
 }
 
 QScrollArea *MultiTagEditorWidget::addTab(QLayout *layout, const QString &title)
@@ -99,6 +100,7 @@ void MultiTagEditorWidget::addCategory(int category)
     QList<TagEditorWidget *> created;
     QList<QScrollArea *> areas;
     QGridLayout *grid = nullptr;
+    QScrollArea *gridArea = nullptr;
     QMap<int, QHBoxLayout *> rowLayouts;
     int r = 1;
     for (int type : TagItem::typesOfCategory(category)) {
@@ -114,14 +116,17 @@ void MultiTagEditorWidget::addCategory(int category)
             const QString title = type == TagItemType::InvolvedPeopleList ? textForId(InvolvedPeopleTabTextId)
                                                                           : TagItem::typeName(type);
             areas.append(addEditorTab(editor, upperCaseFirst(title)));
+            editorsByTab[areas.last()].append(editor);
             continue;
         }
         if (!grid) {
             grid = new QGridLayout;
             grid->setAlignment(Qt::AlignTop);
             grid->setRowMinimumHeight(0, GridTopSpacing);
-            areas.append(addTab(grid, upperCaseFirst(TagItem::categoryName(category))));
+            gridArea = addTab(grid, upperCaseFirst(TagItem::categoryName(category)));
+            areas.append(gridArea);
         }
+        editorsByTab[gridArea].append(editor);
         const int lead = rowLeadOf(type);
         if (lead >= 0 && rowLayouts.contains(lead)) {
             QHBoxLayout *row = rowLayouts.value(lead);
@@ -152,20 +157,51 @@ void MultiTagEditorWidget::addCategory(int category)
 
 void MultiTagEditorWidget::setSelection(const AudioFileSelection &selection)
 {
-    for (auto it = editorsByCategory.constBegin(); it != editorsByCategory.constEnd(); ++it)
-        setCategorySelection(it.key(), selection);
+    if (!m_loadsCurrentTabOnly) {
+        for (auto it = editorsByCategory.constBegin(); it != editorsByCategory.constEnd(); ++it)
+            setCategorySelection(it.key(), selection);
+        return;
+    }
+    m_selection = selection;
+    QWidget *current = tabWidget->currentWidget();
+    const AudioFileSelection none(selection.model());
+    for (auto it = editorsByTab.constBegin(); it != editorsByTab.constEnd(); ++it) {
+        if (it.key() == current)
+            continue;
+        m_staleTabs.insert(it.key());
+        // The items an editor holds may go with the next update of their files: editors of
+        // the other tabs let go of them now rather than when their tab is shown.
+        for (TagEditorWidget *editor : it.value()) {
+            if (!editor->selection().isEmpty())
+                editor->setSelection(none, -1, -1);
+        }
+    }
+    m_staleTabs.remove(current);
+    loadEditors(editorsByTab.value(current), selection);
+}
+
+void MultiTagEditorWidget::loadTab(int index)
+{
+    QWidget *tab = tabWidget->widget(index);
+    if (tab && m_staleTabs.remove(tab))
+        loadEditors(editorsByTab.value(tab), m_selection);
 }
 
 void MultiTagEditorWidget::setCategorySelection(int category, const AudioFileSelection &selection)
 {
-    const QList<TagEditorWidget *> categoryEditors = editorsByCategory.value(category);
+    loadEditors(editorsByCategory.value(category), selection);
+}
+
+void MultiTagEditorWidget::loadEditors(const QList<TagEditorWidget *> &group,
+                                       const AudioFileSelection &selection)
+{
     int width = 0;
-    for (TagEditorWidget *editor : categoryEditors) {
+    for (TagEditorWidget *editor : group) {
         editor->setSelection(selection, -1, -1);
         if (auto *line = qobject_cast<LineTagEditorWidget *>(editor))
             width = qMax(width, line->buttonColumnWidth());
     }
-    for (TagEditorWidget *editor : categoryEditors) {
+    for (TagEditorWidget *editor : group) {
         auto *line = qobject_cast<LineTagEditorWidget *>(editor);
         if (line && !isRowLead(editor->itemType()))
             line->setButtonColumnWidth(width);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QWidget>
 
-class AudioFileSelection;
+#include "app/operations/audiofileselection.h"
+
 class ModelUpdateOperation;
 class QLayout;
 class QScrollArea;
@@ -25,6 +28,11 @@ public:
     explicit MultiTagEditorWidget(QWidget *parent = nullptr);
 
     void addCategory(int category);
+    // Off by default. When on, a new selection goes only to the editors of the current tab;
+    // the others hold no files until their tab is shown, when they load it. A dock that
+    // follows the table's selection loads a handful of editors instead of dozens for every
+    // selection and every update.
+    void setLoadsCurrentTabOnly(bool on) { m_loadsCurrentTabOnly = on; }
     void setSelection(const AudioFileSelection &selection);
     void setCategorySelection(int category, const AudioFileSelection &selection);
     bool isModified();
@@ -45,8 +53,15 @@ Q_SIGNALS:
 private:
     QScrollArea *addTab(QLayout *layout, const QString &title);
     QScrollArea *addEditorTab(QWidget *editor, const QString &title);
+    void loadEditors(const QList<TagEditorWidget *> &group, const AudioFileSelection &selection);
+    void loadTab(int index);
 
     QTabWidget *tabWidget = nullptr;
     QList<TagEditorWidget *> editors;
     QMap<int, QList<TagEditorWidget *>> editorsByCategory;
+    QHash<QWidget *, QList<TagEditorWidget *>> editorsByTab;
+    bool m_loadsCurrentTabOnly = false;
+    // The selection the tabs not yet shown load.
+    AudioFileSelection m_selection;
+    QSet<QWidget *> m_staleTabs;
 };

@@ -134,9 +134,8 @@ bool TagEditorWidget::isMultiValueItemType(int itemType)
 int TagEditorWidget::maxItemCount(int itemType, const AudioFileSelection &selection)
 {
     int result = 0;
-    for (auto it = selection.dataTypesByFile().constBegin(); it != selection.dataTypesByFile().constEnd();
-         ++it) {
-        if (const AudioTag *tag = it.key()->combinedTag())
+    for (AudioFile *file : filesOf(selection)) {
+        if (const AudioTag *tag = file->combinedTag())
             result = qMax(result, tag->itemCount(itemType));
     }
     return result;
@@ -271,6 +270,16 @@ TagItem *TagEditorWidget::workingItem(AudioFile *file, int row) const
     return const_cast<TagItem *>(loadedItem(file, row));
 }
 
+TagItem *TagEditorWidget::selectedFileItem(AudioFile *file, int row) const
+{
+    if (!m_changedItems.isEmpty())
+        return workingItem(file, row);
+    if (row < 0 || row >= m_loadedRows.size() || m_loadedRows.at(row) < 0)
+        return nullptr;
+    const AudioTag *tag = file->combinedTag();
+    return tag ? tag->item(m_itemType, m_first + m_loadedRows.at(row)) : nullptr;
+}
+
 QList<TagItem *> &TagEditorWidget::changedItems(AudioFile *file)
 {
     auto changed = m_changedItems.find(file);
@@ -296,7 +305,7 @@ QList<TagItem *> TagEditorWidget::itemsAtRow(int row) const
     QList<TagItem *> result;
     result.reserve(m_files.size());
     for (AudioFile *file : m_files)
-        result.append(workingItem(file, row));
+        result.append(selectedFileItem(file, row));
     return result;
 }
 

@@ -146,6 +146,9 @@ protected:
     virtual void finishEditing(QEvent *event);
 
     bool ownsItem(const TagItem *item) const;
+    // workingItem for a file of files(), without looking the file up in the selection: for
+    // walks over every selected file, which run for thousands after each update.
+    TagItem *selectedFileItem(AudioFile *file, int row) const;
     // Whether the working entry would change the file's item; editors whose details the
     // item's comparison leaves out (a language) compare those too.
     virtual bool isItemChanged(const TagItem *entry, const TagItem *existing) const;

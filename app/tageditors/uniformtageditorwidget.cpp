@@ -21,9 +21,22 @@ void UniformTagEditorWidget::updateGui()
     for (int row = 0; row < rowCount(); ++row) {
         CommonVariantValue common;
         bool differs = false;
+        // A row of thousands of files mostly holds one value, or none, file after file: a
+        // value the same as the one before needs no further comparison.
+        bool first = true;
+        const TagItem *previousItem = nullptr;
+        QVariant previous;
         for (AudioFile *file : files()) {
-            const TagItem *item = workingItem(file, row);
-            if (common.add(item ? item->toVariant() : QVariant())) {
+            const TagItem *item = selectedFileItem(file, row);
+            if (!first && item == previousItem)
+                continue;
+            const QVariant value = item ? item->toVariant() : QVariant();
+            previousItem = item;
+            if (!first && value.metaType() == previous.metaType() && value == previous)
+                continue;
+            first = false;
+            previous = value;
+            if (common.add(value)) {
                 differs = true;
                 break;
             }

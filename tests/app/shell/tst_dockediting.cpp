@@ -39,6 +39,8 @@
 #include "app/tageditors/tageditorwidget.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/edits/datetimeeditor.h"
 #include "libgui/numbers/extspinbox.h"
 #include "libtagging/model/artworktagitem.h"
@@ -211,6 +213,8 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[0]"), QStringLiteral("title"));
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[1]"), QStringLiteral("album"));
         SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[2]"), QStringLiteral("artwork"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column[3]"),
+                                QStringLiteral("grouping"));
         w->onSettingsChanged();
         w->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -471,6 +475,8 @@ private Q_SLOTS:
     void docksShowSelectionAfterChange()
     {
         QFETCH(QString, change);
+        // The tab of the fields checked below in front: the dock loads the tab in front.
+        clickTab(dockEditor()->tabs(), 0);
         files = addFiles(3);
         addFiles(2);
         // The second load undone: its files wait in the redo step, which the next change drops.
@@ -520,6 +526,68 @@ private Q_SLOTS:
         QCOMPARE(artworkEditor()->files().size(), selected);
         QVERIFY(inputOf(TagItemType::Album)->isEnabled());
         QCOMPARE(qobject_cast<QLineEdit *>(inputOf(TagItemType::Album))->text(), QStringLiteral("Album"));
+    }
+
+    // Only the tab in front holds the selected files: another tab shows their values the
+    // moment it is shown, by mouse or by keyboard, after an undo, a redo and a new selection,
+    // and an edit made there applies.
+    void otherTabFollowsChanges()
+    {
+        files = addFiles(3, {{TagItemType::Grouping, QStringLiteral("Old")}});
+        QTabWidget *tabs = dockEditor()->tabs();
+        clickTab(tabs, 0);
+        QTRY_COMPARE(tabs->currentIndex(), 0);
+        selectRows({files.at(0), files.at(1)});
+        QVERIFY(showTabOf(TagItemType::Grouping));
+        const int groupingTab = tabs->currentIndex();
+        QVERIFY(groupingTab > 0);
+        auto *grouping = qobject_cast<QLineEdit *>(inputOf(TagItemType::Grouping));
+        QVERIFY(grouping);
+        QTRY_VERIFY(grouping->isEnabled());
+        QCOMPARE(grouping->text(), QStringLiteral("Old"));
+        const qsizetype steps = undoSteps();
+        QTest::mouseClick(grouping, Qt::LeftButton);
+        QTest::keyClick(grouping, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(grouping, QStringLiteral("New"));
+        QTest::keyClick(grouping, Qt::Key_Return);
+        QTRY_COMPARE(undoSteps(), steps + 1);
+        QCOMPARE(texts(TagItemType::Grouping, files), QStringList({"New", "New", "Old"}));
+
+        // Undone with the first tab in front, whose editors alone take the files.
+        clickTab(tabs, 0);
+        QTRY_COMPARE(tabs->currentIndex(), 0);
+        w->tableView()->setFocus();
+        QTest::keySequence(w->tableView(), EditActions::undoAction()->shortcuts().first());
+        QTRY_COMPARE(texts(TagItemType::Grouping, files), QStringList({"Old", "Old", "Old"}));
+        QCoreApplication::processEvents();
+        QVERIFY(editorOf(TagItemType::Title)->isEnabled());
+        QVERIFY(editorOf(TagItemType::Grouping)->files().isEmpty());
+        // Back with the tab bar's arrow key.
+        tabs->tabBar()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(tabs->tabBar()->hasFocus());
+        for (int i = 0; i < groupingTab; ++i)
+            QTest::keyClick(tabs->tabBar(), Qt::Key_Right);
+        QCOMPARE(tabs->currentIndex(), groupingTab);
+        QVERIFY(grouping->isEnabled());
+        QCOMPARE(grouping->text(), QStringLiteral("Old"));
+        QCOMPARE(editorOf(TagItemType::Grouping)->files().size(), 2);
+
+        clickTab(tabs, 0);
+        w->tableView()->setFocus();
+        QTest::keySequence(w->tableView(), EditActions::redoAction()->shortcuts().first());
+        QTRY_COMPARE(texts(TagItemType::Grouping, files), QStringList({"New", "New", "Old"}));
+        clickTab(tabs, groupingTab);
+        QTRY_COMPARE(tabs->currentIndex(), groupingTab);
+        QCOMPARE(grouping->text(), QStringLiteral("New"));
+
+        clickTab(tabs, 0);
+        selectRows({files.at(1), files.at(2)});
+        QTRY_VERIFY(w->selection()->dataTypesByFile().contains(files.at(2)));
+        clickTab(tabs, groupingTab);
+        QTRY_COMPARE(tabs->currentIndex(), groupingTab);
+        QCOMPARE(editorOf(TagItemType::Grouping)->files().size(), 2);
+        QVERIFY(!grouping->isEnabled()); // "New" and "Old": mixed
+        QCOMPARE(grouping->text(), upperCaseFirst(textForId(MixedValuesTextId)));
     }
 
     // After a load the table has the keyboard, with a current cell among the new files;

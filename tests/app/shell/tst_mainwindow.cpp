@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
@@ -242,6 +243,91 @@ private Q_SLOTS:
             QCOMPARE(statusText(w), expectedStatus(2, 3));
             QVERIFY(w->selectionCountLabel()->isVisibleTo(w));
         }
+    }
+
+    // Every cell of the selected cells' rows is highlighted, and only those: after a sort moved
+    // the rows, after other cells of the same rows are selected, and after an undo.
+    void selectedRowsHighlighted()
+    {
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "c"}}, {{TagItemType::Title, "a"}}, {{TagItemType::Title, "b"}}});
+        const auto highlightedRows = [&] {
+            QStringList rows;
+            for (AudioFile *file : files) {
+                const QModelIndex first = cellOf(file, Title);
+                int cells = 0;
+                for (int column = 0; column < w->model()->itemModel()->columnCount(); ++column)
+                    cells += first.siblingAtColumn(column).data(Qt::BackgroundRole).isValid() ? 1 : 0;
+                if (cells > 0)
+                    rows.append(QStringLiteral("%1:%2").arg(files.indexOf(file)).arg(cells));
+            }
+            return rows.join(u' ');
+        };
+        const QString wholeRow = QString::number(w->model()->itemModel()->columnCount());
+        clickCell(cellOf(files.at(0), Title));
+        QCOMPARE(highlightedRows(), "0:" + wholeRow);
+        w->tableView()->sortByColumn(0, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        QCOMPARE(w->model()->audioFiles(), QList<AudioFile *>({files.at(1), files.at(2), files.at(0)}));
+        QCOMPARE(highlightedRows(), "0:" + wholeRow);
+        // The first row now holds another file.
+        clickCell(cellOf(files.at(1), Title));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+        clickCell(cellOf(files.at(1), Album));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+        clickCell(cellOf(files.at(2), Artist));
+        QCOMPARE(highlightedRows(), "2:" + wholeRow);
+        selectCells({cellOf(files.at(1), Title), cellOf(files.at(2), Album)});
+        QCOMPARE(highlightedRows(), QStringLiteral("1:%1 2:%1").arg(wholeRow));
+
+        // An edit of a selected cell, undone: the undo selects the cell it changed.
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(files.at(1))->setItemValue(TagItemType::Album, QStringLiteral("New"));
+        w->operationQueue()->apply(update);
+        QCoreApplication::processEvents();
+        w->operationQueue()->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(w->selection()->dataTypesByFile().keys(), QList<AudioFile *>({files.at(1)}));
+        QCOMPARE(highlightedRows(), "1:" + wholeRow);
+    }
+
+    // An undo or redo selects the cells it changed and scrolls them into view; when they are
+    // in view already the table stays where it is.
+    void changedCellsShown()
+    {
+        QList<QList<QPair<int, QVariant>>> tags;
+        for (int i = 0; i < 80; ++i)
+            tags.append({{TagItemType::Title, QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'))}});
+        const QList<AudioFile *> files = addFiles(tags);
+        w->tableView()->sortByColumn(0, Qt::AscendingOrder);
+        AudioFile *far = files.at(70);
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(far)->setItemValue(TagItemType::Title, QStringLiteral("t70 changed"));
+        w->operationQueue()->apply(update);
+        QCoreApplication::processEvents();
+        QTableView *table = w->tableView();
+        const auto shown = [&] {
+            const QRect cell = table->visualRect(cellOf(far, Title));
+            return !cell.isEmpty() && table->viewport()->rect().contains(cell);
+        };
+        const QList<AudioFile *> changedCell{far};
+        for (bool undo : {true, false, true}) {
+            table->scrollToTop();
+            QVERIFY(!shown());
+            if (undo)
+                w->operationQueue()->undo();
+            else
+                w->operationQueue()->redo();
+            QCoreApplication::processEvents();
+            QCOMPARE(w->selection()->dataTypesByFile().keys(), changedCell);
+            QVERIFY(shown());
+        }
+        const int scrolled = table->verticalScrollBar()->value();
+        w->operationQueue()->redo();
+        QCoreApplication::processEvents();
+        QVERIFY(shown());
+        QCOMPARE(table->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(far->combinedTag()->itemText(TagItemType::Title), QStringLiteral("t70 changed"));
     }
 
     // Switching the command bars replaces one kind by the other without duplicates; an

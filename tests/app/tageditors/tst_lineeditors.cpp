@@ -154,6 +154,50 @@ private Q_SLOTS:
         QVERIFY(!empty.editor->isModified());
     }
 
+    // Long runs of one value, in whatever order the selection walks its files: one file that
+    // differs anywhere makes the row mixed; the empty forms (no item, an empty text, 0, false)
+    // agree with each other.
+    void agreementOverManyFiles_data()
+    {
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QVariant>("common");
+        QTest::addColumn<QVariant>("odd");
+        QTest::addColumn<bool>("agreed");
+        const QVariant none;
+        QTest::newRow("text, one other")
+            << int(TagItemType::Title) << QVariant("Same") << QVariant("Other") << false;
+        QTest::newRow("text, one in other case")
+            << int(TagItemType::Title) << QVariant("Same") << QVariant("same") << false;
+        QTest::newRow("text, one without") << int(TagItemType::Title) << QVariant("Same") << none << false;
+        QTest::newRow("none, one text") << int(TagItemType::Title) << none << QVariant("Text") << false;
+        QTest::newRow("none, one empty text") << int(TagItemType::Title) << none << QVariant("") << true;
+        QTest::newRow("text, all same")
+            << int(TagItemType::Title) << QVariant("Same") << QVariant("Same") << true;
+        QTest::newRow("number, one other")
+            << int(TagItemType::TrackCount) << QVariant(12) << QVariant(13) << false;
+        QTest::newRow("number 0, one without") << int(TagItemType::TrackCount) << QVariant(0) << none << true;
+        QTest::newRow("false, one without")
+            << int(TagItemType::PartOfCompilation) << QVariant(false) << none << true;
+        QTest::newRow("true, one false")
+            << int(TagItemType::PartOfCompilation) << QVariant(true) << QVariant(false) << false;
+    }
+
+    void agreementOverManyFiles()
+    {
+        QFETCH(int, itemType);
+        QFETCH(QVariant, common);
+        QFETCH(QVariant, odd);
+        QFETCH(bool, agreed);
+        EditorTable table;
+        for (int oddAt : {0, 20, 39}) {
+            QVariantList values(40, common);
+            values[oddAt] = odd;
+            Editing e(table, table.addFiles(itemType, values), itemType, TagEditorWidget::SingleValueMode);
+            QCOMPARE(e.row(0)->input->isEnabled(), agreed);
+            QCOMPARE(e.row(0)->editButton->isHidden(), agreed);
+        }
+    }
+
     void spacesAndCompletions()
     {
         EditorTable table;
