@@ -294,7 +294,10 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
     const QItemSelection selection = itemSelection(changed);
     for (const QItemSelectionRange &range : selection)
         Q_EMIT dataChanged(range.topLeft(), range.bottomRight());
-    if (mode != ApplyMode::Apply || operation->selectChangedCells)
+    // Changed cells of fields the table has no column for cannot be selected: the selection
+    // then stays, rather than emptying the docks that show the change.
+    const bool selectable = !selection.isEmpty() || changed.isEmpty();
+    if ((mode != ApplyMode::Apply || operation->selectChangedCells) && selectable)
         Q_EMIT selectionChanged(selection);
     Q_EMIT modelChanged();
     Q_EMIT selectionUpdated();

@@ -590,6 +590,34 @@ private Q_SLOTS:
         QCOMPARE(grouping->text(), upperCaseFirst(textForId(MixedValuesTextId)));
     }
 
+    // An undo or redo of a field the table has no column for keeps the selection, so the docks
+    // go on showing the selected files, with the value undone or redone.
+    void undoOfFieldWithoutColumn()
+    {
+        files = addFiles(2, {{TagItemType::Artist, QStringLiteral("Old")}});
+        selectRows(files);
+        QVERIFY(showTabOf(TagItemType::Artist));
+        auto *artist = qobject_cast<QLineEdit *>(inputOf(TagItemType::Artist));
+        QVERIFY(artist);
+        QTRY_VERIFY(artist->isEnabled());
+        const qsizetype steps = undoSteps();
+        QTest::mouseClick(artist, Qt::LeftButton);
+        QTest::keyClick(artist, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(artist, QStringLiteral("New"));
+        QTest::keyClick(artist, Qt::Key_Return);
+        QTRY_COMPARE(undoSteps(), steps + 1);
+
+        for (const auto &[action, value] :
+             {std::pair{EditActions::undoAction(), "Old"}, std::pair{EditActions::redoAction(), "New"}}) {
+            w->tableView()->setFocus();
+            QTest::keySequence(w->tableView(), action->shortcuts().first());
+            QTRY_COMPARE(texts(TagItemType::Artist, files), QStringList({value, value}));
+            QCOMPARE(selectedFileCount(), 2);
+            QTRY_VERIFY(artist->isEnabled());
+            QCOMPARE(artist->text(), QString::fromLatin1(value));
+        }
+    }
+
     // After a load the table has the keyboard, with a current cell among the new files;
     // Tab reaches the docks and Shift+Tab comes back. F2 without a current cell does nothing.
     void keyboardAfterLoad()
