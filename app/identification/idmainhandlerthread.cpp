@@ -129,6 +129,8 @@ IdMainHandlerThread::IdMainHandlerThread(const AudioFileSelection &selection, QO
 IdMainHandlerThread::~IdMainHandlerThread()
 {
     cancelAndWait();
+    // A result nobody took has no QObject parent (see run()).
+    delete m_result;
 }
 
 ModelUpdateOperation *IdMainHandlerThread::takeResult(QObject *parent)
@@ -146,9 +148,11 @@ void IdMainHandlerThread::run()
     m_startedAtMsecs = monotonicMsecs();
     try {
         ModelUpdateOperation *operation = identify(m_selection, progressObject(), &local, m_options);
-        // Moved from the worker, where it was made, to this object's thread; the caller
-        // adopts it there once the run has ended.
-        setParentAcrossThreads(operation, this);
+        // Moved from the worker, where it was made, to this object's thread without a parent:
+        // only that thread may change this object's children. The caller adopts it there
+        // once the run has ended.
+        operation->setParent(nullptr);
+        operation->moveToThread(thread());
         m_result = operation;
     } catch (const Exception &) {
         Logger::error(IdentificationFailedTextId);

@@ -35,6 +35,8 @@ AudioFileReaderThread::~AudioFileReaderThread()
     QTimer::singleShot(0, AudioFileReaderThreadCleanupHelper::instance(),
                        &AudioFileReaderThreadCleanupHelper::onCleanup);
     cancelAndWait();
+    // Files read and not taken have no QObject parent (see run()).
+    qDeleteAll(audioFiles);
 }
 
 QList<AudioFile *> AudioFileReaderThread::takeAudioFiles(QObject *newParent)
@@ -73,7 +75,11 @@ void AudioFileReaderThread::run()
             } catch (const Exception &) {
                 ++unreadable;
             }
-            setParentAcrossThreads(file, this);
+            // This object belongs to the GUI thread, whose QObject children only that thread
+            // may change: the file passes into it without a parent, and takeAudioFiles()
+            // gives it one there.
+            file->setParent(nullptr);
+            file->moveToThread(thread());
             audioFiles.append(file);
         } catch (const Exception &) {
             Logger::error(FileNotReadTextId, {QDir::toNativeSeparators(path)});
