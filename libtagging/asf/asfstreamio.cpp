@@ -124,7 +124,11 @@ void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> 
     const bool library = libraryRecord || attribute.languageIndex != 0 || attribute.streamNumber != 0
         || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF;
     QByteArray value = attribute.value;
-    if (attribute.valueType == AsfAttributeType::Bool) {
+    // A flag is a WORD in a record and a DWORD in a descriptor. A value of another size was
+    // kept from the file because the reader could not take it for a number; made into a flag
+    // it would read back as one (a track number of 1), so its bytes go back as they were.
+    const qsizetype size = attribute.value.size();
+    if (attribute.valueType == AsfAttributeType::Bool && (size == 0 || size == 2 || size == 4 || size == 8)) {
         value = QByteArray(library ? 2 : 4, '\0');
         value[0] = attribute.value.count('\0') == attribute.value.size() ? 0 : 1;
     }

@@ -625,6 +625,15 @@ void TestAsf::addAttribute_data()
     QTest::newRow("empty bool is false")
         << AsfAttribute{QStringLiteral("AB"), QByteArray(), AsfAttributeType::Bool, 0, 0}
         << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(4).zeros(4).bytes << QByteArray();
+    // "3/-2" typed as a flag: the reader keeps it unread, and so does the writer.
+    const QByteArray notANumber = QByteArray::fromHex("33002f002d0032000000");
+    QTest::newRow("bool of no number's size kept")
+        << AsfAttribute{QStringLiteral("AB"), notANumber, AsfAttributeType::Bool, 0, 0}
+        << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(10).raw(notANumber).bytes << QByteArray();
+    QTest::newRow("bool of one byte kept")
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("07"), AsfAttributeType::Bool, 0, 0}
+        << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(1).raw(QByteArray::fromHex("07")).bytes
+        << QByteArray();
     QTest::newRow("stream number needs a record")
         << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("78000000"),
                         AsfAttributeType::UnicodeString, 0, 1}
@@ -639,7 +648,7 @@ void TestAsf::addAttribute_data()
                .raw(QByteArray::fromHex("78000000"))
                .bytes;
     QTest::newRow("bool record has two bytes")
-        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("01"), AsfAttributeType::Bool, 2, 0}
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("01000000"), AsfAttributeType::Bool, 2, 0}
         << QByteArray()
         << ByteBuilder()
                .le16(2)
