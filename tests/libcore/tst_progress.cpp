@@ -11,6 +11,7 @@
 #include "libcore/progress/progressthread.h"
 #include "libcore/progress/timeoutprogressobject.h"
 #include "libcore/text/stringutils.h"
+#include "libcore/util/threads.h"
 
 namespace {
 
@@ -514,9 +515,13 @@ private Q_SLOTS:
             stage->setMaximum(INT_MAX);
             w->progressObject()->addChild(stage, 1, true);
             w->started.release();
+            // A step a millisecond: a worker that posts updates faster than the GUI thread
+            // takes them keeps that thread in one event round for good (slow builds, the
+            // thread sanitizer's above all), and the cancel is never reached.
             while (!w->progressObject()->isCanceled()) {
                 stage->advance(1);
                 stage->setStatusArguments({stage->value()});
+                sleepMsecs(1);
             }
             w->progressObject()->finish();
         });
