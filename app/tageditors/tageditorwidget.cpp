@@ -252,8 +252,12 @@ void TagEditorWidget::clearItems()
 
 const TagItem *TagEditorWidget::loadedItem(AudioFile *file, int row) const
 {
-    if (row < 0 || row >= m_loadedRows.size() || m_loadedRows.at(row) < 0
-        || !m_selection.dataTypesByFile().contains(file))
+    return m_selection.dataTypesByFile().contains(file) ? tagItemAtRow(file, row) : nullptr;
+}
+
+const TagItem *TagEditorWidget::tagItemAtRow(AudioFile *file, int row) const
+{
+    if (row < 0 || row >= m_loadedRows.size() || m_loadedRows.at(row) < 0)
         return nullptr;
     const AudioTag *tag = file->combinedTag();
     return tag ? tag->item(m_itemType, m_first + m_loadedRows.at(row)) : nullptr;
@@ -274,10 +278,7 @@ TagItem *TagEditorWidget::selectedFileItem(AudioFile *file, int row) const
 {
     if (!m_changedItems.isEmpty())
         return workingItem(file, row);
-    if (row < 0 || row >= m_loadedRows.size() || m_loadedRows.at(row) < 0)
-        return nullptr;
-    const AudioTag *tag = file->combinedTag();
-    return tag ? tag->item(m_itemType, m_first + m_loadedRows.at(row)) : nullptr;
+    return const_cast<TagItem *>(tagItemAtRow(file, row));
 }
 
 QList<TagItem *> &TagEditorWidget::changedItems(AudioFile *file)

@@ -118,6 +118,8 @@ public:
     // The item of the file's tag the row held when the selection was loaded; null for rows
     // added since and for files outside the selection.
     const TagItem *loadedItem(AudioFile *file, int row) const;
+    // The same for a file known to be selected.
+    const TagItem *tagItemAtRow(AudioFile *file, int row) const;
 
     // Turns the input widgets into working items.
     void commitInput();

@@ -189,6 +189,18 @@ class TestDockEditing : public QObject
 
     qsizetype undoSteps() const { return w->operationQueue()->undoStack().size(); }
 
+    // Clicks into the field, types over its text and presses Return; true once that made one
+    // undo step.
+    bool typeOverAndCommit(QLineEdit *input, const QString &text)
+    {
+        const qsizetype steps = undoSteps();
+        QTest::mouseClick(input, Qt::LeftButton);
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return undoSteps() == steps + 1; });
+    }
+
     ArtworkTagEditorWidget *artworkEditor() const
     {
         return w->artworkDock() ? qobject_cast<ArtworkTagEditorWidget *>(w->artworkDock()->editor())
@@ -545,12 +557,7 @@ private Q_SLOTS:
         QVERIFY(grouping);
         QTRY_VERIFY(grouping->isEnabled());
         QCOMPARE(grouping->text(), QStringLiteral("Old"));
-        const qsizetype steps = undoSteps();
-        QTest::mouseClick(grouping, Qt::LeftButton);
-        QTest::keyClick(grouping, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(grouping, QStringLiteral("New"));
-        QTest::keyClick(grouping, Qt::Key_Return);
-        QTRY_COMPARE(undoSteps(), steps + 1);
+        QVERIFY(typeOverAndCommit(grouping, QStringLiteral("New")));
         QCOMPARE(texts(TagItemType::Grouping, files), QStringList({"New", "New", "Old"}));
 
         // Undone with the first tab in front, whose editors alone take the files.
@@ -600,12 +607,7 @@ private Q_SLOTS:
         auto *artist = qobject_cast<QLineEdit *>(inputOf(TagItemType::Artist));
         QVERIFY(artist);
         QTRY_VERIFY(artist->isEnabled());
-        const qsizetype steps = undoSteps();
-        QTest::mouseClick(artist, Qt::LeftButton);
-        QTest::keyClick(artist, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(artist, QStringLiteral("New"));
-        QTest::keyClick(artist, Qt::Key_Return);
-        QTRY_COMPARE(undoSteps(), steps + 1);
+        QVERIFY(typeOverAndCommit(artist, QStringLiteral("New")));
 
         for (const auto &[action, value] :
              {std::pair{EditActions::undoAction(), "Old"}, std::pair{EditActions::redoAction(), "New"}}) {
