@@ -963,9 +963,14 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
         file.write(QByteArray(4096, '\0'));
     } else {
         // The same bytes but for the title's letters: only the modification time tells.
+        // The encoder writes the title in ISO-8859-1 and in UTF-16.
+        const auto utf16 = [](const QString &text) {
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
         QByteArray bytes = contents(a);
         QVERIFY(bytes.contains("original"));
         bytes.replace("original", "ORIGINAL");
+        bytes.replace(utf16(QStringLiteral("original")), utf16(QStringLiteral("ORIGINAL")));
         QTest::qWait(20);
         writeBytes(a, bytes);
     }
