@@ -163,6 +163,20 @@ void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files)
         model->modelData()->audioFilesWritten(files);
 }
 
+// The files that changed on disk since they were read keep their changes, which are now
+// measured against what the files hold.
+void takeTagsOnDisk(IAppMainWindow *window, const QMap<AudioFile *, AudioFile *> &changed)
+{
+    ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr;
+    if (!tracker)
+        return;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        // A file that cannot be read now keeps what it was known to hold.
+        if (AudioFile *current = it.value())
+            tracker->takeTagOnDisk(it.key(), current->combinedTag(), current->diskState());
+    }
+}
+
 // One warning per item type that some saved files' tags cannot hold, naming the files in the
 // order they were saved; true when there was any.
 bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored)
@@ -378,8 +392,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
             continue;
         while (!writer->wait(QDeadlineTimer(WriterPollMsecs)))
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        writer->publishSaves();
         saved += writer->savedAudioFiles;
         unstored.insert(writer->unstoredItemTypes);
+        takeTagsOnDisk(window, writer->changedAudioFiles);
     }
 
     bool result = false;

@@ -67,6 +67,9 @@ void AudioFileReaderThread::run()
     for (const QString &path : std::as_const(paths)) {
         try {
             auto *file = new AudioFile(path, &scratch);
+            // Before reading: a file changed while it is read is then not the one noted, and
+            // a save refuses it instead of writing tags it may not hold.
+            file->noteDiskState();
             file->readTags(0, true);
             // Reading the tags measured the audio; a file whose audio is not what its name
             // says throws here with the reason, which the load reports.

@@ -4,6 +4,7 @@
 #include <QScopedPointer>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/model/datatypevalues.h"
 #include "libcore/io/folderlistingcache.h"
@@ -74,13 +75,13 @@ QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automa
 
 } // namespace
 
-void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, bool automaticTaggingDate)
+void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate)
 {
-    AudioTag *tag = file->combinedTag();
+    AudioTag *tag = copy->combinedTag();
     if (!tag)
         return;
     try {
-        const QScopedPointer<AudioTag> held(file->readBackCombinedTag());
+        const QScopedPointer<AudioTag> held(copy->readBackCombinedTag());
         const QList<int> unstored = takeWhatTheFileHolds(tag, held.data(), automaticTaggingDate);
         if (!unstored.isEmpty())
             unstoredItemTypes.insert(file, unstored);
@@ -101,6 +102,41 @@ AudioFileWriterThread::AudioFileWriterThread(const QList<AudioFile *> &files, QO
 AudioFileWriterThread::~AudioFileWriterThread()
 {
     cancelAndWait();
+    qDeleteAll(writtenCopies);
+    qDeleteAll(changedAudioFiles);
+}
+
+void AudioFileWriterThread::handOver(QObject *object) const
+{
+    // This object belongs to the thread that waits for this one; what was made here passes
+    // into it without a parent, as the reader's files do.
+    object->setParent(nullptr);
+    object->moveToThread(thread());
+}
+
+void AudioFileWriterThread::noteChangedFile(AudioFile *file)
+{
+    auto *current = new AudioFile(file->filePath());
+    try {
+        current->noteDiskState();
+        current->readTags(0, true);
+        handOver(current);
+    } catch (const Exception &) {
+        delete current;
+        current = nullptr;
+    }
+    changedAudioFiles.insert(file, current);
+}
+
+void AudioFileWriterThread::publishSaves()
+{
+    if (isRunning())
+        return;
+    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it) {
+        it.key()->adoptSave(it.value());
+        delete it.value();
+    }
+    writtenCopies.clear();
 }
 
 void AudioFileWriterThread::run()
@@ -111,17 +147,30 @@ void AudioFileWriterThread::run()
     // once per batch. Saving adds no file there but the linked pictures a tag holds itself.
     FolderListingCache::Scope batch;
     for (AudioFile *file : std::as_const(audioFiles)) {
-        bool saved = false;
-        try {
-            file->taggingSettings = settings;
-            file->writeTags(0);
-            savedAudioFiles.append(file);
-            saved = true;
-        } catch (const Exception &) {
-            Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+        // Tags read from one file are never written into another put in its place, nor into
+        // one that another program changed since.
+        if (file->changedOnDisk()) {
+            Logger::error(FileChangedOnDiskTextId, {QDir::toNativeSeparators(file->filePath())});
+            noteChangedFile(file);
+        } else {
+            std::unique_ptr<AudioFile> copy(file->workingCopy());
+            bool saved = false;
+            try {
+                copy->taggingSettings = settings;
+                copy->writeTags(0);
+                // As the file is now: writing may have put a new file in the old one's place.
+                copy->noteDiskState();
+                saved = true;
+            } catch (const Exception &) {
+                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+            }
+            if (saved) {
+                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
+                handOver(copy.get());
+                writtenCopies.insert(file, copy.release());
+                savedAudioFiles.append(file);
+            }
         }
-        if (saved)
-            showWhatTheFileHolds(file, settings.updateTaggingDate);
         if (progress->isCanceled())
             return;
         progress->advance(1);

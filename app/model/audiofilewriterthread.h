@@ -9,13 +9,17 @@ class AudioFile;
 class LinearProgressObject;
 
 enum AudioFileWriterThreadTextId : quint32 {
-    FileNotSavedTextId = 0x2241B959u, // [native path]
+    FileNotSavedTextId = 0x2241B959u,       // [native path]
+    FileChangedOnDiskTextId = 0x5A3C71E4u, // [native path]
 };
 
 // Writes the combined tags of files in a worker thread with the tagging options of the
 // moment. The files are only referenced: the caller keeps them alive until the thread stops.
-// After writing a file it reads back what the file holds: where that differs from what was
-// set, the file's combined tag takes what the file holds, so that the table shows it.
+// A file that is no longer the one its tags were read from is not written. The thread writes
+// a working copy of each file and leaves the file itself as it is, so that the window may
+// read it meanwhile; publishSaves() hands the outcome over. After writing a file it reads
+// back what the file holds: where that differs from what was set, the combined tag takes
+// what the file holds, so that the table shows it.
 class AudioFileWriterThread : public ProgressThread
 {
     Q_OBJECT
@@ -28,6 +32,14 @@ public:
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;
+    // The files not written because they changed on disk after their tags were read, each with
+    // the file as it is now read anew (null when it cannot be read), owned by this object. Read
+    // it only once the thread has stopped.
+    QMap<AudioFile *, AudioFile *> changedAudioFiles;
+
+    // Lets each saved file take what its save made of it (its tags as written and read back,
+    // the state of the file on disk). In the files' thread, once the thread has stopped.
+    void publishSaves();
 
 protected:
     void run() override;
@@ -35,8 +47,14 @@ protected:
 private:
     // Reads the saved file back into its combined tag where that differs from what was set,
     // and notes the item types of the values lost.
-    void showWhatTheFileHolds(AudioFile *file, bool automaticTaggingDate);
+    void showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate);
+    // Reads the file as it is now for changedAudioFiles.
+    void noteChangedFile(AudioFile *file);
+    // Hands an object made here over to the thread of this object.
+    void handOver(QObject *object) const;
 
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
+    // The working copy written of each saved file, until publishSaves().
+    QMap<AudioFile *, AudioFile *> writtenCopies;
 };

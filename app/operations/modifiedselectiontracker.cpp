@@ -52,10 +52,35 @@ AudioTag *ModifiedSelectionTracker::savedTag(AudioFile *file) const
 void ModifiedSelectionTracker::markSaved(const QList<AudioFile *> &files)
 {
     for (AudioFile *file : files) {
+        m_diskStates.remove(file);
         markUnchanged(file);
         m_modifiedSelection.removeAudioFile(file);
     }
     Q_EMIT modifiedSelectionChanged();
+}
+
+void ModifiedSelectionTracker::takeTagOnDisk(AudioFile *file, const AudioTag *tag,
+                                             const std::optional<FileState> &state)
+{
+    if (!file || !m_files.contains(file))
+        return;
+    delete m_savedTags.take(file);
+    m_savedTags.insert(file, tag ? tag->clone(this) : nullptr);
+    m_modifiedSelection.removeAudioFile(file);
+    for (int itemType : AudioTag::differingItemTypes(m_savedTags.value(file), file->combinedTag()))
+        m_modifiedSelection.insertCell(file, ModelDataType(ModelDataType::CategoryTagItem, itemType));
+    m_diskStates.insert(file, state);
+    takeDiskStateWhenUnmodified(file);
+    Q_EMIT modifiedSelectionChanged();
+}
+
+void ModifiedSelectionTracker::takeDiskStateWhenUnmodified(AudioFile *file)
+{
+    const auto state = m_diskStates.constFind(file);
+    if (state == m_diskStates.cend() || m_modifiedSelection.dataTypesByFile().contains(file))
+        return;
+    file->setDiskState(*state);
+    m_diskStates.erase(state);
 }
 
 void ModifiedSelectionTracker::onAudioFileLoaded(AudioFile *audioFile)
@@ -66,6 +91,7 @@ void ModifiedSelectionTracker::onAudioFileLoaded(AudioFile *audioFile)
 void ModifiedSelectionTracker::onAudioFileAboutToBeDeleted(AudioFile *audioFile)
 {
     delete m_savedTags.take(audioFile);
+    m_diskStates.remove(audioFile);
     m_files.remove(audioFile);
     m_modifiedSelection.removeAudioFile(audioFile);
 }
@@ -116,12 +142,13 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation)
                     && !TagItem::listsEqual(itemsOf(saved, dataType.id), itemsOf(current, dataType.id)))
                     m_modifiedSelection.insertCell(file, dataType);
             }
-            continue;
+        } else {
+            for (int itemType : AudioTag::differingItemTypes(saved, current)) {
+                const ModelDataType dataType(ModelDataType::CategoryTagItem, itemType);
+                if (it.value().contains(dataType))
+                    m_modifiedSelection.insertCell(file, dataType);
+            }
         }
-        for (int itemType : AudioTag::differingItemTypes(saved, current)) {
-            const ModelDataType dataType(ModelDataType::CategoryTagItem, itemType);
-            if (it.value().contains(dataType))
-                m_modifiedSelection.insertCell(file, dataType);
-        }
+        takeDiskStateWhenUnmodified(file);
     }
 }

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QSet>
 
+#include <optional>
+
 #include "app/operations/audiofileselection.h"
+#include "libcore/io/fileinfo.h"
 
 class AudioFile;
 class AudioTag;
@@ -32,6 +35,12 @@ public:
     AudioTag *savedTag(AudioFile *file) const;
     // The files were written: their state now is the saved one.
     void markSaved(const QList<AudioFile *> &files);
+    // The file was changed on disk by someone else after it was read; it holds the tag now
+    // (null: none), read from the file in the state given. That tag becomes the saved state,
+    // which a revert brings back, and every cell of the file is compared with it anew. Once
+    // no cell differs from it, the file counts as read in that state, so that a save writes
+    // it again.
+    void takeTagOnDisk(AudioFile *file, const AudioTag *tag, const std::optional<FileState> &state);
 
 Q_SIGNALS:
     void modifiedSelectionChanged();
@@ -46,9 +55,13 @@ private:
     // The file's current tag is its saved state from now on.
     void markUnchanged(AudioFile *file);
     void updateForOperation(Operation *operation);
+    // The file takes the state on disk that its saved tag was read in, once no cell differs.
+    void takeDiskStateWhenUnmodified(AudioFile *file);
 
     AudioFileSelection m_modifiedSelection;
     // Every file known; the saved tags of those changed since (null: it had none).
     QSet<AudioFile *> m_files;
     QHash<AudioFile *, AudioTag *> m_savedTags;
+    // The state on disk of the files whose saved tag was read anew after a change on disk.
+    QHash<AudioFile *, std::optional<FileState>> m_diskStates;
 };

@@ -58,8 +58,29 @@ void MoveFilesOperation::followDisk()
 
 void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32 failureCode)
 {
+    // A file the program moves is still the one its tags were read from: the file at the
+    // other end takes over that state as it is there. One changed by someone else before
+    // stays changed.
+    QList<bool> unchanged;
+    unchanged.reserve(m_moves.size());
+    for (const Move &move : std::as_const(m_moves)) {
+        const AudioFile *from = backwards ? move.newFile : move.oldFile;
+        unchanged.append(from->diskState() && !from->changedOnDisk());
+    }
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
+    const QList<FileSystemAction> &actions = m_fileSystem->actions();
+    for (qsizetype i = 0; i < m_moves.size(); ++i) {
+        const Move &move = m_moves.at(i);
+        if (actions.value(move.action).kind != FileSystemAction::MoveAction)
+            continue;
+        AudioFile *from = backwards ? move.newFile : move.oldFile;
+        AudioFile *to = backwards ? move.oldFile : move.newFile;
+        if (unchanged.at(i))
+            to->noteDiskState();
+        else
+            to->setDiskState(from->diskState());
+    }
     followDisk();
     if (!m_remove->files.isEmpty()) {
         Operation *first = backwards ? static_cast<Operation *>(m_insert) : m_remove;

@@ -206,6 +206,7 @@ int main(int argc, char *argv[])
         AudioFileWriterThread writer(saved.files);
         writer.start();
         writer.wait();
+        writer.publishSaves();
         if (writer.savedAudioFiles.size() != n)
             return countMismatch("save", writer.savedAudioFiles.size(), n);
     }

@@ -65,3 +65,14 @@ inline size_t qHash(const FileIdentity &identity, size_t seed = 0) noexcept
 }
 // Nothing when the path does not exist or cannot be reached.
 std::optional<FileIdentity> fileIdentity(const QString &path);
+
+// What tells one version of a file from the next: which file it is, how long it is and when it
+// was last written (to the nanosecond where the file system keeps that).
+struct FileState {
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileState &other) const = default;
+};
+// Nothing when the path does not exist or cannot be reached.
+std::optional<FileState> fileState(const QString &path);

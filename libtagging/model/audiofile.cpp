@@ -3,6 +3,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
 
 AudioFile::AudioFile(const QString &path, QObject *parent)
@@ -24,4 +25,62 @@ QString AudioFile::filesCaption(const QList<AudioFile *> &files)
     }
     QString text = textForId(AudioFileCountCaptionTextId);
     return argInt(text, int(files.size()));
+}
+
+bool AudioFile::changedOnDisk() const
+{
+    if (!m_diskState)
+        return false;
+    const std::optional<FileState> now = fileState(filePath());
+    return now && *now != *m_diskState;
+}
+
+AudioFile *AudioFile::workingCopy() const
+{
+    auto *copy = new AudioFile(filePath());
+    copy->setFormat(typeRecord(), looseTagIo());
+    copy->taggingSettings = taggingSettings;
+    copy->m_diskState = m_diskState;
+    if (const AudioTag *combined = combinedTag())
+        copy->setTag(combined->clone(), 0);
+    return copy;
+}
+
+void AudioFile::adoptSave(AudioFile *copy)
+{
+    if (!copy || copy == this)
+        return;
+    // The combined tag stays the same object: the table, the editors and the record of what
+    // was saved hold on to it.
+    AudioTag *combined = combinedTag();
+    if (AudioTag *written = copy->combinedTag(); combined && written) {
+        combined->clear();
+        combined->takeAllItems(written);
+    }
+    // The stored tags of each format go, the combined tag (which may stand under another type
+    // too) excepted; views may still hold them until the event loop runs.
+    QList<AudioTag *> old;
+    for (auto it = m_tags.begin(); it != m_tags.end();) {
+        if (it.key() == 0) {
+            ++it;
+            continue;
+        }
+        if (it.value() && it.value() != combined && !old.contains(it.value()))
+            old.append(it.value());
+        it = m_tags.erase(it);
+    }
+    for (AudioTag *tag : std::as_const(old))
+        tag->deleteLater();
+    const AudioTag *copyCombined = copy->combinedTag();
+    for (auto it = copy->m_tags.begin(); it != copy->m_tags.end();) {
+        if (it.key() == 0 || !it.value() || it.value() == copyCombined) {
+            ++it;
+            continue;
+        }
+        it.value()->setParent(this);
+        m_tags.insert(it.key(), it.value());
+        it = copy->m_tags.erase(it);
+    }
+    taggingSettings = copy->taggingSettings;
+    m_diskState = copy->m_diskState;
 }

@@ -3,6 +3,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
+#include "libcore/io/fileinfo.h"
 #include "libtagging/model/audiostream.h"
 
 enum AudioFileTextId : quint32 {
@@ -22,4 +25,30 @@ public:
     static bool isSupported(const QString &path);
     // "name" for one file, "n files" otherwise.
     static QString filesCaption(const QList<AudioFile *> &files);
+
+    // The file on disk as it was when its tags were last read or written; nothing before. A
+    // save writes only a file that is still that one, so that tags read from one file never
+    // land in another put in its place.
+    std::optional<FileState> diskState() const { return m_diskState; }
+    void setDiskState(const std::optional<FileState> &state) { m_diskState = state; }
+    // Notes the file at the path as it is now; whoever reads the tags does this first, so that
+    // a change while they are read counts as a change.
+    void noteDiskState() { m_diskState = fileState(filePath()); }
+    // Whether the file at the path is no longer the one noted (replaced, truncated, grown or
+    // rewritten by another program). False when nothing was noted, and when nothing is there
+    // any more: writing reports that itself.
+    bool changedOnDisk() const;
+
+    // A new object over the same path and format, holding a copy of the combined tag and
+    // nothing else: a save writes it in a worker thread while this one stays as the window
+    // shows it. Only reads this object.
+    AudioFile *workingCopy() const;
+    // Takes over what a save made of the working copy, in this object's thread once the copy
+    // is there too: the combined tag's items as written and read back, the stored tags as the
+    // file holds them now, the options and the state of the file written. The copy keeps
+    // what is left.
+    void adoptSave(AudioFile *copy);
+
+private:
+    std::optional<FileState> m_diskState;
 };

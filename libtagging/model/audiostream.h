@@ -51,6 +51,7 @@ public:
     // Replaces the file type found at construction and the reader of the tags that stand
     // loose at either end of a file (FreeStreamIo unless set here). For stand-in formats.
     void setFormat(const FileType *typeRecord, IAudioStreamIo *looseTagIo);
+    IAudioStreamIo *looseTagIo() const { return m_looseTagIo; }
 
     // Reads the tags of one type, or of every type and the merged tag for type 0. Tags
     // standing loose around a container are read first (behind it only past the end it

@@ -33,9 +33,12 @@
 #include "app/model/datatypevalues.h"
 #include "app/model/modeldatatype.h"
 #include <QImage>
+#include <QScrollBar>
+#include "app/shell/audiofiletableview.h"
 #include "shared/support_skip.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -105,6 +108,9 @@ private Q_SLOTS:
     void saveAudioFiles_unstoredValuesOneWarningPerField();
     void saveAudioFiles_storedValuesQuiet_data();
     void saveAudioFiles_storedValuesQuiet();
+    void saveAudioFiles_changedOnDisk_data();
+    void saveAudioFiles_changedOnDisk();
+    void saveAudioFiles_whileTableRepaints();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -880,6 +886,197 @@ void TestFileLoading::saveAudioFiles_storedValuesQuiet()
     before.sort();
     after.sort();
     QCOMPARE(after, before);
+}
+
+namespace {
+// Sets the value in every file through one undoable update, as the tag dock does.
+void applyToAll(TestMainWindow &window, const QList<AudioFile *> &files, int itemType, const QString &value)
+{
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    for (AudioFile *file : files)
+        update->workingTag(file)->setItemValue(itemType, value);
+    window.operationQueue()->apply(update);
+}
+
+// The loaded files, sorted by path.
+QList<AudioFile *> loadedFiles(TestMainWindow &window)
+{
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    return files;
+}
+
+QString itemText(const AudioTag *tag, int itemType)
+{
+    return tag ? tag->itemText(itemType) : QString();
+}
+} // namespace
+
+void TestFileLoading::saveAudioFiles_changedOnDisk_data()
+{
+    QTest::addColumn<QString>("change");
+    // The title the file holds after the change; what a revert brings back.
+    QTest::addColumn<QString>("titleNow");
+
+    QTest::newRow("replaced by another song") << "replace" << "other song";
+    QTest::newRow("truncated") << "truncate" << "original";
+    QTest::newRow("appended to") << "append" << "original";
+    QTest::newRow("rewritten in place, same size") << "rewrite" << "ORIGINAL";
+}
+
+// A file that another program changed between loading and saving is left as it is and
+// reported, instead of getting the tags read from what was there before; it stays modified,
+// and a revert takes what it holds now. The files beside it are saved, twice in a row.
+void TestFileLoading::saveAudioFiles_changedOnDisk()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, titleNow);
+
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(dir.path()).mkdir("album"));
+    const QString a = toneFile(dir, "album/a.mp3");
+    if (a.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is not available");
+    const QString b = toneFile(dir, "album/b.mp3");
+    QVERIFY(!b.isEmpty());
+    // Another song, titled and numbered by its encoder.
+    const QString other = elsewhere.filePath("other.mp3");
+    QCOMPARE(QProcess::execute("lame", {"--quiet", "--tt", "other song", "--tn", "7", dir.filePath("tone.wav"), other}),
+             0);
+
+    TestMainWindow window;
+    openPaths({dir.filePath("album")}, true);
+    const QList<AudioFile *> files = loadedFiles(window);
+    QCOMPARE(files.size(), 2);
+    AudioFile *changed = files.at(0);
+    QCOMPARE(changed->filePath(), a);
+    applyToAll(window, files, TagItemType::Album, QStringLiteral("new album"));
+
+    if (change == u"replace") {
+        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(a).constData()) == 0);
+    } else if (change == u"truncate") {
+        QVERIFY(QFile::resize(a, QFileInfo(a).size() / 2));
+    } else if (change == u"append") {
+        QFile file(a);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray(4096, '\0'));
+    } else {
+        // The same bytes but for the title's letters: only the modification time tells.
+        // The encoder writes the title in ISO-8859-1 and in UTF-16.
+        const auto utf16 = [](const QString &text) {
+            return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        };
+        QByteArray bytes = contents(a);
+        QVERIFY(bytes.contains("original"));
+        bytes.replace("original", "ORIGINAL");
+        bytes.replace(utf16(QStringLiteral("original")), utf16(QStringLiteral("ORIGINAL")));
+        QTest::qWait(20);
+        writeBytes(a, bytes);
+    }
+    const QByteArray before = contents(a);
+
+    QVERIFY(!saveAudioFiles(files, true));
+    QCOMPARE(contents(a), before);
+    QCOMPARE(titleOnDisk(b), QStringLiteral("original"));
+    {
+        AudioFile saved(b);
+        saved.readTags(0, true);
+        QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("new album"));
+    }
+    const QList<LogMessage> shown = shownWith(window, FileChangedOnDiskTextId);
+    const QList<quint32> codes = messageCodes(shown);
+    QCOMPARE(codes.count(FileChangedOnDiskTextId), 1);
+    QVERIFY(!codes.contains(FileNotSavedTextId));
+    QCOMPARE(shown.at(codes.indexOf(FileChangedOnDiskTextId)).text(),
+             QStringLiteral("%1 changed on disk after it was loaded: reload it before saving")
+                 .arg(QDir::toNativeSeparators(a)));
+    QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
+
+    // Still modified, and still what was set.
+    ModifiedSelectionTracker *tracker = window.modifiedSelectionTracker();
+    QVERIFY(tracker->modifiedSelection().dataTypesByFile().contains(changed));
+    QVERIFY(!tracker->modifiedSelection().dataTypesByFile().contains(files.at(1)));
+    QCOMPARE(itemText(changed->combinedTag(), TagItemType::Album), QStringLiteral("new album"));
+    // A second save refuses it as well, and writes the file beside it again: what our own save
+    // wrote is not a change.
+    applyToAll(window, {files.at(1)}, TagItemType::Album, QStringLiteral("newer album"));
+    QVERIFY(!saveAudioFiles(files, false));
+    QCOMPARE(contents(a), before);
+    {
+        AudioFile saved(b);
+        saved.readTags(0, true);
+        QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("newer album"));
+    }
+
+    // A revert takes what the file holds now; then it is saved as it is.
+    QCOMPARE(itemText(tracker->savedTag(changed), TagItemType::Title), titleNow);
+    auto *revert = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    AudioTag *working = revert->workingTag(changed);
+    working->clear();
+    working->addItemCopies(tracker->savedTag(changed));
+    window.operationQueue()->apply(revert);
+    QCOMPARE(itemText(changed->combinedTag(), TagItemType::Title), titleNow);
+    QVERIFY(!tracker->modifiedSelection().dataTypesByFile().contains(changed));
+    if (change == u"replace")
+        QCOMPARE(itemText(changed->combinedTag(), TagItemType::TrackNumber), QStringLiteral("7"));
+    applyToAll(window, {changed}, TagItemType::Album, QStringLiteral("new album"));
+    QVERIFY(saveAudioFiles({changed}, false));
+    QCOMPARE(titleOnDisk(a), titleNow);
+    AudioFile saved(a);
+    saved.readTags(0, true);
+    QCOMPARE(itemText(saved.tag(0), TagItemType::Album), QStringLiteral("new album"));
+}
+
+// The table computes the cells it has not cached from the files being saved while the writer
+// threads work: they must not change what it reads (run under the thread sanitizer).
+void TestFileLoading::saveAudioFiles_whileTableRepaints()
+{
+    SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("true"));
+    AudioFileFactory factory;
+    const QString first = factory.copyFixture("0.mp3");
+    for (int i = 1; i < 120; ++i)
+        QVERIFY(QFile::copy(first, QDir(factory.folder()).filePath(QStringLiteral("%1.mp3").arg(i))));
+    TestMainWindow window;
+    openPaths({factory.folder()}, true);
+    const QList<AudioFile *> files = loadedFiles(window);
+    QCOMPARE(files.size(), 120);
+    for (AudioFile *file : files) {
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+        AudioTag *tag = update->workingTag(file);
+        tag->setItemValue(TagItemType::Title, QFileInfo(file->filePath()).baseName());
+        tag->addItem(makeModelItem(TagItemType::Artist, QStringLiteral("B")));
+        tag->addItem(makeModelItem(TagItemType::Artist, QStringLiteral("A")));
+        window.operationQueue()->apply(update);
+    }
+    window.model()->setDataTypes({ModelDataType(TagItemType::Title), ModelDataType(TagItemType::Artist),
+                                  ModelDataType(TagItemType::TaggingDate), ModelDataType(TagItemType::Album),
+                                  ModelDataType(FileProperty::fileSize), ModelDataType(AudioProperty::playDuration)});
+
+    AudioFileTableView view(window.operationQueue(), window.model());
+    view.resize(600, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QScrollBar *scroll = view.verticalScrollBar();
+    int repaints = 0;
+    QTimer scroller;
+    connect(&scroller, &QTimer::timeout, this, [&] {
+        // Nothing is cached: every row shown is computed from its file anew.
+        window.store()->audioFilesWritten(files);
+        scroll->setValue(scroll->value() >= scroll->maximum() ? 0 : scroll->value() + 5);
+        view.viewport()->repaint();
+        ++repaints;
+    });
+    scroller.start(0);
+    QVERIFY(saveAudioFiles(files, false));
+    scroller.stop();
+    QVERIFY2(repaints > 1, "the table was not repainted during the save");
+    SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("false"));
+
+    // What the save made of the files reached them.
+    for (AudioFile *file : files)
+        QCOMPARE(file->combinedTag()->itemCount(TagItemType::TaggingDate), 1);
+    QCOMPARE(titleOnDisk(files.last()->filePath()), QFileInfo(files.last()->filePath()).baseName());
 }
 
 QTEST_MAIN(TestFileLoading)

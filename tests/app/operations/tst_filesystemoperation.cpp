@@ -455,6 +455,45 @@ private Q_SLOTS:
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
         QCOMPARE(window.shownMessages.size() - shownBefore, 3);
     }
+
+    void renameKeepsDiskState_data()
+    {
+        QTest::addColumn<bool>("changedBefore");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("changed by someone else before") << true;
+    }
+
+    // A file the program renames is still the one its tags were read from, so that a save
+    // writes it at its new name, and at its old one after an undo; one that someone else
+    // changed before stays changed under either name.
+    void renameKeepsDiskState()
+    {
+        QFETCH(bool, changedBefore);
+        AudioFileFactory factory;
+        HeadlessMainWindow window;
+        OperationQueue &queue = *window.operationQueue();
+        AudioFile *file = factory.create(QStringLiteral("a.mp3"), {});
+        file->noteDiskState();
+        auto *insert = new ModelInsertOperation(AudioFileSelection(window.model()));
+        insert->files = {file};
+        queue.apply(insert);
+        if (changedBefore) {
+            QFile bytes(file->filePath());
+            QVERIFY(bytes.open(QIODevice::Append));
+            bytes.write("more");
+        }
+
+        auto *rename = new MoveFilesOperation(AudioFileSelection(window.model()));
+        auto *renamed = new AudioFile(factory.folder() + QStringLiteral("/b.mp3"));
+        rename->addMove(file, renamed);
+        queue.apply(rename);
+        QVERIFY(QFile::exists(renamed->filePath()));
+        QVERIFY(renamed->diskState().has_value());
+        QCOMPARE(renamed->changedOnDisk(), changedBefore);
+        queue.undo();
+        QVERIFY(QFile::exists(file->filePath()));
+        QCOMPARE(file->changedOnDisk(), changedBefore);
+    }
 };
 
 QTEST_MAIN(TestFileSystemOperation)
