@@ -105,6 +105,10 @@ void renderArtwork(Gallery &gallery)
     auto *sameStorage = new ArtworkStorageDialog(same);
     sameStorage->fileButton->click();
     gallery.save(QStringLiteral("artwork-storage-dialog-path"), sameStorage);
+    auto *outside = new ArtworkStorageDialog(same);
+    outside->fileButton->click();
+    outside->pathEdit->setText(QStringLiteral("../cover.jpg"));
+    gallery.save(QStringLiteral("artwork-storage-dialog-outside"), outside);
     delete owner;
     delete same;
 }
