@@ -379,9 +379,13 @@ private Q_SLOTS:
         QTest::newRow("dotted folder") << "..."
                                        << "Song"
                                        << "Tracks/Song.mp3";
+        // Usable, without the leading dots that would hide the file.
         QTest::newRow("usable") << "Art"
                                 << "...Song"
-                                << "Tracks/Art/...Song.mp3";
+                                << "Tracks/Art/Song.mp3";
+        QTest::newRow("dot-leading folder") << ".hidden"
+                                            << "Song"
+                                            << "Tracks/hidden/Song.mp3";
     }
     void unusableNames()
     {
