@@ -5,6 +5,7 @@
 #include "app/artwork/artworkconverterdialog.h"
 #include "app/artwork/artworkresizedialog.h"
 #include "app/artwork/artworkstoragedialog.h"
+#include "libgui/edits/extlineedit.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/model/audiofilemodel.h"
 #include "app/operations/audiofileselection.h"
