@@ -227,6 +227,34 @@ QString ArtworkStorageDialog::enteredPath() const
     return normalized(pathEdit->text());
 }
 
+QString ArtworkStorageDialog::linkToStore() const
+{
+    QString path = enteredPath();
+    // An absolute path inside the one folder of every file is that folder's relative path,
+    // as choosing the file does; any other absolute path is refused by the save.
+    const QString folder = commonFolder();
+    if (isAbsolutePath(path) && !folder.isEmpty()
+        && path.startsWith(withTrailingSlash(folder), isFileSystemCaseSensitive()))
+        path = relativePath(folder, path);
+    if (QFileInfo(path).suffix().isEmpty() && !formatSuffix.isEmpty()) {
+        if (path.endsWith(QLatin1Char('.')))
+            path += formatSuffix;
+        else
+            path += QStringLiteral(".%1").arg(formatSuffix);
+    }
+    return sanitizePath(path);
+}
+
+AudioFile *ArtworkStorageDialog::fileRefusingLink(const QString &link) const
+{
+    for (AudioFile *file : m_editor->files()) {
+        if (m_editor->artworkItem(file, m_editor->currentRow())
+            && !ArtworkTagItem::isSavableLink(file->filePath(), link))
+            return file;
+    }
+    return nullptr;
+}
+
 void ArtworkStorageDialog::updateGui()
 {
     if (!fileButton->isChecked()) {
@@ -243,6 +271,36 @@ void ArtworkStorageDialog::updateGui()
     editButton->setEnabled(file);
     undoButton->setEnabled(file);
     updateDialogGui();
+    // Its room is kept while it has nothing to say: the buttons stay where they are.
+    messageLabel->show();
+}
+
+void ArtworkStorageDialog::showEvent(QShowEvent *event)
+{
+    if (!m_messageRoomReserved) {
+        m_messageRoomReserved = true;
+        // Room for the most messages the choices bring at once (an error about a path,
+        // the count of files with artwork and the note on saving), so that picking an
+        // option never resizes the dialog under the pointer.
+        const QString shown = messageLabel->text();
+        QString count = textForCount(2, ArtworkCountOneTextId, ArtworkCountTextId);
+        argInt(count, 1);
+        argInt(count, 2);
+        QString html;
+        for (const ValidationMessage &message :
+             {ValidationMessage(Error, upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
+                                                                    {QStringLiteral("../cover.jpg"),
+                                                                     QDir::toNativeSeparators(commonFolder())}))),
+              ValidationMessage(Info, upperCaseFirst(count)),
+              ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId))})
+            html += formatValidationMessage(message);
+        messageLabel->setText(html);
+        layout()->activate();
+        messageLabel->setMinimumHeight(messageLabel->heightForWidth(messageLabel->width()));
+        messageLabel->setText(shown);
+        layout()->activate();
+    }
+    CommonDialog::showEvent(event);
 }
 
 void ArtworkStorageDialog::onEditUndoButtonClicked()
@@ -289,6 +347,13 @@ ValidationResult ArtworkStorageDialog::validate()
         } else if (path.trimmed().isEmpty()) {
             result.messages.append(ValidationMessage(Error, label(ArtworkPathEmptyTextId)));
             result.valid = false;
+        } else if (AudioFile *refusing = fileRefusingLink(linkToStore())) {
+            // The save writes image files only inside each audio file's folder.
+            result.messages.append(ValidationMessage(
+                Error, upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
+                                                       {QDir::toNativeSeparators(path),
+                                                        QDir::toNativeSeparators(parentPath(refusing->filePath()))}))));
+            result.valid = false;
         } else {
             const QString suffix = QFileInfo(path).suffix();
             if ((!suffix.isEmpty() && !equalStrings(suffix, formatSuffix, isFileSystemCaseSensitive()))
@@ -317,15 +382,8 @@ void ArtworkStorageDialog::accept()
         state->uniform[ArtworkProperty::LinkedFile] = true;
         state->values[ArtworkProperty::LinkedFile] = QString();
     } else if (state && fileButton->isChecked() && editButton->isHidden()) {
-        QString path = enteredPath();
-        if (QFileInfo(path).suffix().isEmpty() && !formatSuffix.isEmpty()) {
-            if (path.endsWith(QLatin1Char('.')))
-                path += formatSuffix;
-            else
-                path += QStringLiteral(".%1").arg(formatSuffix);
-        }
         state->uniform[ArtworkProperty::LinkedFile] = true;
-        state->values[ArtworkProperty::LinkedFile] = sanitizePath(path);
+        state->values[ArtworkProperty::LinkedFile] = linkToStore();
     }
     QDialog::accept();
 }

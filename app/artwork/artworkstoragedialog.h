@@ -3,6 +3,7 @@
 #include "libgui/dialogs/commondialog.h"
 
 class ArtworkTagEditorWidget;
+class AudioFile;
 class ExtLineEdit;
 class QRadioButton;
 class QToolButton;
@@ -36,6 +37,9 @@ public:
 public Q_SLOTS:
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private Q_SLOTS:
     void updateGui();
     void onEditUndoButtonClicked();
@@ -48,6 +52,11 @@ private:
     void computeSameImagePerFolder();
     QString commonFolder() const;
     QString enteredPath() const;
+    // The linked path that accepting stores: relative where it can be, with the suffix.
+    QString linkToStore() const;
+    // A file with artwork in the row whose save would refuse the link, or null.
+    AudioFile *fileRefusingLink(const QString &link) const;
 
     ArtworkTagEditorWidget *m_editor;
+    bool m_messageRoomReserved = false;
 };

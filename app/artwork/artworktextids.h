@@ -98,6 +98,7 @@ enum ArtworkTextId : quint32 {
     ArtworkPathEmptyTextId = 1447465464u,
     ArtworkSuffixMismatchTextId = 2460615637u,
     ArtworkFilesWrittenOnSaveTextId = 3605300976u,
+    ArtworkStorageOutsideFolderTextId = 2614803971u, // %1 the path, %2 an audio file's folder
     // descriptions of the changes, %1 the files' caption
     ArtworkPastedTextId = 2292927013u,
     ArtworkDroppedTextId = 2655029362u,

@@ -1,5 +1,6 @@
 #include "app/dialogs/copymovedialog.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -59,16 +60,17 @@ QString CopyMoveDialog::patternText() const
     return NamingDialog::patternText(QStringLiteral("/"));
 }
 
-QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, bool withRoot) const
+QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, bool withRoot,
+                                     bool *shortened) const
 {
     QString folder = evaluateToFileName(expression, file);
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     folder = withoutTrailingSlash(folder);
     if (SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")))
         folder = cleanUpPatternResult(folder, true);
-    // Values like ".." must not lead out of the root folder, and a level that comes out
-    // empty, blank or only dots is left out.
-    folder = usablePatternFolder(folder);
+    // Values like ".." must not lead out of the root folder, a level that comes out empty,
+    // blank or only dots is left out, and none is hidden or too long.
+    folder = usablePatternFolder(folder, shortened);
     if (withRoot)
         folder = withTrailingSlash(patternEditor()->rootPath()) + folder;
     return sanitizePath(folder);
@@ -80,13 +82,15 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     TsExpression *expression = parseTagScript(patternText(), &parent);
     resetScriptCounters();
     m_highlightedPaths.clear();
+    m_shortenedPaths.clear();
     m_order = filesInOrder(currentSelection());
     const QString root = patternEditor()->rootPath();
     const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     QSet<QString> taken;
     QHash<AudioFile *, QString> result;
     for (AudioFile *file : std::as_const(m_order)) {
-        const QString folder = targetFolder(file, expression, withRoot);
+        bool shortened = false;
+        const QString folder = targetFolder(file, expression, withRoot, &shortened);
         const QString name = QFileInfo(withoutTrailingSlash(file->filePath())).fileName();
         const QString base = folder.isEmpty() ? name : withTrailingSlash(folder) + name;
         QString candidate;
@@ -104,6 +108,8 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
                 break;
         }
         result.insert(file, candidate);
+        if (shortened)
+            m_shortenedPaths.insert(candidate);
         if (i > 1) {
             m_highlightedPaths.insert(base);
             m_highlightedPaths.insert(candidate);
@@ -123,6 +129,8 @@ void CopyMoveDialog::updatePreview()
             m_previewPaths.append(targets.value(file));
         preview()->setPaths(m_previewPaths, patternEditor()->rootPath());
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
+        for (const QString &path : std::as_const(m_shortenedPaths))
+            preview()->setPathColor(path, shortenedNameColor());
         for (const QString &path : std::as_const(m_highlightedPaths))
             preview()->setPathColor(path, collisionColor());
     } catch (const Exception &) {
@@ -186,6 +194,7 @@ void CopyMoveDialog::accept()
         fileSystem = move->fileSystemOperation();
     }
     QSet<QString> createdFolders;
+    qsizetype vanished = 0;
     for (AudioFile *file : std::as_const(m_order)) {
         const QString target = targets.value(file);
         if (target.isEmpty())
@@ -193,6 +202,14 @@ void CopyMoveDialog::accept()
         // A move onto itself is no step: the file and its row stay as they are.
         if (!m_copy && target == file->filePath())
             continue;
+        // A file gone from disk meanwhile has nothing to carry: no folder is made for it.
+        const QFileInfo source(withoutTrailingSlash(file->filePath()));
+        if (!source.exists() && !source.isSymLink()) {
+            Logger::error(m_copy ? CopySourceMissingTextId : MoveSourceMissingTextId,
+                          {QDir::toNativeSeparators(file->filePath())});
+            ++vanished;
+            continue;
+        }
         const QString folder = parentPath(target);
         for (qsizetype slash = folder.indexOf(QLatin1Char('/'));;
              slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
@@ -215,8 +232,9 @@ void CopyMoveDialog::accept()
     operation->setDescription((m_copy ? textForCount(n, CopyDescriptionOneTextId, CopyDescriptionTextId)
                                       : textForCount(n, MoveDescriptionOneTextId, MoveDescriptionTextId))
                                   .arg(QString::number(n)));
-    finishRun(operation, logger, n,
-              m_copy ? countTextId(n, CopyDoneOneTextId, CopyDoneTextId)
-                     : countTextId(n, MoveDoneOneTextId, MoveDoneTextId),
-              m_copy ? CopyFailedTextId : MoveFailedTextId);
+    const RunTexts texts = m_copy ? RunTexts{countTextId(n, CopyDoneOneTextId, CopyDoneTextId), CopyFailedTextId,
+                                             countTextId(n, CopyNoneDoneOneTextId, CopyNoneDoneTextId)}
+                                  : RunTexts{countTextId(n, MoveDoneOneTextId, MoveDoneTextId), MoveFailedTextId,
+                                             countTextId(n, MoveNoneDoneOneTextId, MoveNoneDoneTextId)};
+    finishRun(operation, fileSystem, logger, n, texts, 0, vanished);
 }

@@ -31,6 +31,12 @@ enum CopyMoveDialogTextId : quint32 {
     MoveDoneOneTextId = 4276559634u,        // the same for one: "%1 file was moved."
     CopyFailedTextId = 3052735486u,
     MoveFailedTextId = 511612662u,
+    CopyNoneDoneTextId = 1673921084u,    // [number of files]
+    CopyNoneDoneOneTextId = 3310587216u, // the same for one: "the file could not be copied."
+    MoveNoneDoneTextId = 2495310618u,    // [number of files]
+    MoveNoneDoneOneTextId = 611853047u,  // the same for one: "the file could not be moved."
+    CopySourceMissingTextId = 4031178254u, // [native path]
+    MoveSourceMissingTextId = 1946507733u, // [native path]
 };
 
 // Copies or moves the selected files into folders below a root folder, by a folder
@@ -57,7 +63,9 @@ public Q_SLOTS:
 private:
     void updatePreview() override;
     QString patternText() const;
-    QString targetFolder(AudioFile *file, TsExpression *expression, bool withRoot) const;
+    // shortened: set when a level was cut to fit the file system.
+    QString targetFolder(AudioFile *file, TsExpression *expression, bool withRoot,
+                         bool *shortened = nullptr) const;
 
     bool m_copy;
     QStringList m_previewPaths;

@@ -7,6 +7,7 @@
 #include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/namingtargets.h"
+#include "app/operations/filesystemoperation.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
@@ -24,6 +25,17 @@ namespace {
 
 // The pause after the last change of the pattern before the preview is computed again.
 constexpr int PreviewDelayMs = 150;
+
+// The copies and moves of files among the operation's steps (failed ones are no longer).
+qsizetype fileSteps(const FileSystemOperation *fileSystem)
+{
+    if (!fileSystem)
+        return 0;
+    const QList<FileSystemAction> &actions = fileSystem->actions();
+    return std::count_if(actions.cbegin(), actions.cend(), [](const FileSystemAction &action) {
+        return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
+    });
+}
 
 } // namespace
 
@@ -98,6 +110,8 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     if (!m_keptPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(NoNameWarningTextId))));
+    if (!m_shortenedPaths.isEmpty())
+        result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(ShortenedWarningTextId))));
     result.messages.append(ValidationMessage(
         Info,
         upperCaseFirst(
@@ -125,23 +139,30 @@ bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &
     return true;
 }
 
-void NamingDialog::finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount,
-                             quint32 doneTextId, quint32 failedTextId, qsizetype keptCount,
-                             quint32 keptTextId)
+void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSystem, BufferedLogger &logger,
+                             qsizetype fileCount, const RunTexts &texts, qsizetype keptCount, qsizetype skipped)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
+    const qsizetype planned = fileSteps(fileSystem);
+    qsizetype failed = skipped;
     // One box for the run: the failures of its steps and the run's own summary together.
-    if (window && window->operationQueue())
+    if (window && window->operationQueue() && fileSystem && !fileSystem->actions().isEmpty()) {
         window->operationQueue()->applyReportedByCaller(operation);
-    else
+        failed += planned - fileSteps(fileSystem);
+    } else {
+        // Nothing to do on disk: no undo step that does nothing.
         delete operation;
+    }
 
-    if (logger.lastError().level == NoLevel && keptCount > 0)
-        Logger::logToAll(LogMessage(keptTextId, Info, {int(fileCount - keptCount), int(keptCount)}));
+    const int n = int(fileCount);
+    if (logger.lastError().level == NoLevel && keptCount > 0 && texts.someKept)
+        Logger::logToAll(LogMessage(texts.someKept, Info, {int(fileCount - keptCount), int(keptCount)}));
     else if (logger.lastError().level == NoLevel)
-        Logger::logToAll(LogMessage(doneTextId, Info, {int(fileCount)}));
+        Logger::logToAll(LogMessage(texts.done, Info, {n}));
+    else if (failed >= fileCount)
+        Logger::logToAll(LogMessage(texts.noneDone, Error, {n}));
     else
-        Logger::logToAll(LogMessage(failedTextId, Error, {}));
+        Logger::logToAll(LogMessage(texts.someFailed, Error, {}));
     if (window)
         window->showLogMessages(&logger);
 }

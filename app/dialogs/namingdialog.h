@@ -9,6 +9,7 @@
 class AudioFile;
 class BufferedLogger;
 class CombinedPatternEditorWidget;
+class FileSystemOperation;
 class FileSystemPreviewWidget;
 class Operation;
 
@@ -29,6 +30,8 @@ public:
     const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
     // The paths of files that keep their names because the pattern gives them none.
     const QSet<QString> &keptPaths() const { return m_keptPaths; }
+    // The paths whose names were cut to fit the file system, as the preview shows them.
+    const QSet<QString> &shortenedPaths() const { return m_shortenedPaths; }
 
 protected:
     // The dialog owns the editor; the preview refreshes on its own once the subclass is built.
@@ -37,23 +40,32 @@ protected:
 
     // The pattern's levels, each trimmed and followed by levelSeparator.
     QString patternText(const QString &levelSeparator) const;
-    // Appends the collision and kept-name warnings and the effect note, and marks the result
-    // invalid when any message is an error.
+    // Appends the collision, kept-name and shortened-name warnings and the effect note, and
+    // marks the result invalid when any message is an error.
     void finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const;
     // After the targets are known: asks to save the files' edits first (false: the user
     // declined, the dialog stays), then closes the dialog and stores the pattern settings
     // (storeSettings), saving the settings file.
     bool closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger, quint32 settingsFailedTextId,
                      const std::function<void()> &storeSettings);
-    // Applies the run's operation through the undo queue and reports how it went.
-    // keptTextId ([changed count, kept count]) replaces doneTextId when files kept their names.
-    void finishRun(Operation *operation, BufferedLogger &logger, qsizetype fileCount, quint32 doneTextId,
-                   quint32 failedTextId, qsizetype keptCount = 0, quint32 keptTextId = 0);
+    // The summaries of a run.
+    struct RunTexts {
+        quint32 done;         // [number of files]
+        quint32 someFailed;   // no arguments
+        quint32 noneDone;     // [number of files]
+        quint32 someKept = 0; // [changed count, kept count]: replaces done when files kept their names
+    };
+    // Applies the run's operation through the undo queue (an operation without a step is
+    // dropped) and reports how it went: the files whose copy or move in fileSystem failed and
+    // the `skipped` ones left out before the run count as not done.
+    void finishRun(Operation *operation, FileSystemOperation *fileSystem, BufferedLogger &logger,
+                   qsizetype fileCount, const RunTexts &texts, qsizetype keptCount = 0, qsizetype skipped = 0);
 
     CombinedPatternEditorWidget *combinedEditor() const { return m_editor; }
 
     QSet<QString> m_highlightedPaths;
     QSet<QString> m_keptPaths;
+    QSet<QString> m_shortenedPaths;
 
 protected Q_SLOTS:
     void updateGui();

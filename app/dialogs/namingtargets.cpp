@@ -7,6 +7,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/services/iappmainwindow.h"
+#include "app/tagscript/patterncleanup.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
@@ -35,6 +36,11 @@ QColor keptNameColor()
     return QColor(250, 222, 222);
 }
 
+QColor shortenedNameColor()
+{
+    return QColor(222, 232, 252);
+}
+
 QList<QPair<AudioFile *, QString>> filesWithPaths(const AudioFileSelection &selection)
 {
     QList<QPair<AudioFile *, QString>> files;
@@ -61,8 +67,12 @@ QString numberedCandidate(const QString &base, int i)
 {
     if (i <= 1)
         return base;
-    return QStringLiteral("%1 (%2).%3")
-        .arg(removeSuffix(base), QString::number(i), QFileInfo(withoutTrailingSlash(base)).suffix());
+    const QString stemPath = removeSuffix(base);
+    const qsizetype slash = stemPath.lastIndexOf(QLatin1Char('/'));
+    const QString tail =
+        QStringLiteral(" (%1).%2").arg(QString::number(i), QFileInfo(withoutTrailingSlash(base)).suffix());
+    // The number must not push a name that just fits past the file system's limit.
+    return stemPath.left(slash + 1) + fitFileNameBytes(stemPath.mid(slash + 1), tail.toUtf8().size()) + tail;
 }
 
 QString pathKey(const QString &path)

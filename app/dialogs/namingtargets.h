@@ -20,6 +20,8 @@ namespace NamingTargets {
 QColor collisionColor();
 // The colour of files that keep their names because the pattern gives them none.
 QColor keptNameColor();
+// The colour of names cut to fit the file system.
+QColor shortenedNameColor();
 
 // A copy of the main window's current selection (empty without a main window).
 AudioFileSelection currentSelection();
@@ -30,7 +32,7 @@ QList<AudioFile *> filesInOrder(const AudioFileSelection &selection);
 // The same with each file's path, which is slow to ask for again and again.
 QList<QPair<AudioFile *, QString>> filesWithPaths(const AudioFileSelection &selection);
 
-// base for i 1, else "base-without-suffix (i).suffix".
+// base for i 1, else "base-without-suffix (i).suffix", the name cut to fit the file system.
 QString numberedCandidate(const QString &base, int i);
 // A path as a key, lower-cased where the file system ignores case.
 QString pathKey(const QString &path);
@@ -56,6 +58,7 @@ enum TextId : quint32 {
         410061175u, // the same for one: "%1 of the selected files has unsaved changes. Save it first?"
     PreviewTitleTextId = 473477883u,
     NoNameWarningTextId = 2946120513u,
+    ShortenedWarningTextId = 3581920647u,
 };
 
 } // namespace NamingTargets

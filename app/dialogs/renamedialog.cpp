@@ -54,7 +54,7 @@ QString RenameDialog::patternText() const
 }
 
 QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpression *expression,
-                                 bool withFolder, bool trim) const
+                                 bool withFolder, bool trim, bool *shortened) const
 {
     QString name = evaluateToFileName(expression, file);
     if (trim)
@@ -63,7 +63,7 @@ QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpress
     if (!isUsablePatternName(name))
         return QString();
     const QString suffix = QFileInfo(withoutTrailingSlash(path)).suffix();
-    name = sanitizeFileName(name + QLatin1Char('.') + suffix);
+    name = patternFileName(name, suffix, shortened);
     return withFolder ? withTrailingSlash(parentPath(path)) + name : name;
 }
 
@@ -75,6 +75,7 @@ void RenameDialog::computeTargets()
     m_targets.clear();
     m_highlightedPaths.clear();
     m_keptPaths.clear();
+    m_shortenedPaths.clear();
     const QList<QPair<AudioFile *, QString>> files = filesWithPaths(currentSelection());
     m_order.clear();
     m_order.reserve(files.size());
@@ -85,7 +86,8 @@ void RenameDialog::computeTargets()
     taken.reserve(files.size());
     for (const auto &[file, path] : files) {
         m_order.append(file);
-        const QString wanted = targetPath(file, path, expression, true, trim);
+        bool shortened = false;
+        const QString wanted = targetPath(file, path, expression, true, trim, &shortened);
         if (wanted.isEmpty()) {
             // Without a name from the pattern the file keeps its own.
             m_targets.insert(file, path);
@@ -107,6 +109,8 @@ void RenameDialog::computeTargets()
                 break;
         }
         m_targets.insert(file, candidate);
+        if (shortened)
+            m_shortenedPaths.insert(candidate);
         if (i > 1) {
             m_highlightedPaths.insert(wanted);
             m_highlightedPaths.insert(candidate);
@@ -142,6 +146,8 @@ void RenameDialog::updatePreview()
             paths.append(list.mid(n).join(QLatin1Char('/')));
         preview()->setPaths(paths, root);
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
+        for (const QString &path : std::as_const(m_shortenedPaths))
+            preview()->setPathColor(relative(path), shortenedNameColor());
         for (const QString &path : std::as_const(m_highlightedPaths))
             preview()->setPathColor(relative(path), collisionColor());
         for (const QString &path : std::as_const(m_keptPaths))
@@ -196,6 +202,8 @@ void RenameDialog::accept()
     const qsizetype n = m_order.size();
     operation->setDescription(
         textForCount(n, RenameDescriptionOneTextId, RenameDescriptionTextId).arg(QString::number(n)));
-    finishRun(operation, logger, n, countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
-              m_keptPaths.size(), RenameDoneSomeKeptTextId);
+    finishRun(operation, operation->fileSystemOperation(), logger, n,
+              {countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
+               countTextId(n, RenameNoneDoneOneTextId, RenameNoneDoneTextId), RenameDoneSomeKeptTextId},
+              m_keptPaths.size());
 }

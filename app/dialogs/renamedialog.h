@@ -21,6 +21,8 @@ enum RenameDialogTextId : quint32 {
     RenameDoneOneTextId = 2067891411u,       // the same for one: "%1 file was renamed."
     RenameFailedTextId = 214367429u,
     RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, kept count]
+    RenameNoneDoneTextId = 2740159362u,     // [number of files]
+    RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "the file could not be renamed."
 };
 
 // Renames the selected files inside their own folders by a file-name pattern, with a
@@ -44,9 +46,10 @@ public Q_SLOTS:
 private:
     void updatePreview() override;
     QString patternText() const;
-    // trim: whether separators left at the ends are cut (read once per computation).
+    // trim: whether separators left at the ends are cut (read once per computation);
+    // shortened: set when the name was cut to fit the file system.
     QString targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
-                       bool trim) const;
+                       bool trim, bool *shortened = nullptr) const;
     // Throws when the pattern does not parse; the targets then stay as they were.
     void computeTargets();
 

@@ -44,6 +44,37 @@ QStringList foldersDescending(const QStringList &paths)
     return folders;
 }
 
+// The folders a move may leave empty, subfolders before their parents: each file's folder
+// and the folders above it up to the one that holds every file of the move, which is the
+// folder the user added or lies inside it, and is never removed itself unless it held files.
+QStringList sourceFoldersDescending(const QStringList &paths)
+{
+    QStringList folders = foldersDescending(paths);
+    if (folders.isEmpty())
+        return folders;
+    QStringList common = folders.first().split(QLatin1Char('/'));
+    for (const QString &folder : std::as_const(folders)) {
+        const QStringList parts = folder.split(QLatin1Char('/'));
+        qsizetype n = 0;
+        while (n < common.size() && n < parts.size() && common.at(n) == parts.at(n))
+            ++n;
+        common = common.mid(0, n);
+    }
+    const QString top = withTrailingSlash(common.join(QLatin1Char('/')));
+    // Files from different top-level trees name no folder that was added.
+    if (isRootPath(top))
+        return folders;
+    QSet<QString> all(folders.cbegin(), folders.cend());
+    for (const QString &folder : std::as_const(folders)) {
+        for (QString parent = parentPath(withoutTrailingSlash(folder));
+             parent.size() > top.size() && parent.startsWith(top); parent = parentPath(withoutTrailingSlash(parent)))
+            all.insert(withoutTrailingSlash(parent));
+    }
+    folders = QStringList(all.cbegin(), all.cend());
+    std::sort(folders.begin(), folders.end(), std::greater<QString>());
+    return folders;
+}
+
 // Adds the counters to a combined progress, or keeps them alive for the call without one.
 class Counters
 {
@@ -166,7 +197,7 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
         QStringList sources;
         for (AudioFile *file : planned)
             sources.append(file->filePath());
-        const QStringList emptied = foldersDescending(sources);
+        const QStringList emptied = sourceFoldersDescending(sources);
         folders->setMaximum(int(emptied.size()));
         for (const QString &folder : emptied) {
             if (isDirectory(folder) && isEmptyDirectory(folder)) {

@@ -178,14 +178,13 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
             const QString suffix = suffixOf(file->filePath()).toLower();
             QString target;
             if (isUsablePatternName(name)) {
-                target = withTrailingSlash(folderPath) + sanitizeFileName(name) + QLatin1Char('.') + suffix;
+                target = withTrailingSlash(folderPath) + patternFileName(name, suffix);
             } else {
                 // No name of its own from the pattern: the file keeps the one it has.
                 const QString own = fileName(file->filePath());
                 const QString ownStem = removeSuffix(own);
                 target = withTrailingSlash(folderPath)
-                    + (isUsablePatternName(ownStem) ? sanitizeFileName(ownStem) + QLatin1Char('.') + suffix
-                                                    : own);
+                    + (isUsablePatternName(ownStem) ? patternFileName(ownStem, suffix) : own);
                 ownNameFiles.append(file);
                 complete = false;
             }

@@ -149,11 +149,19 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
     const qsizetype count = m_actions.size();
     for (qsizetype k = 0; k < count; ++k) {
         FileSystemAction &action = m_actions[backwards ? count - 1 - k : k];
+        // A step that failed once is not run again, and says so for its file.
+        if (action.kind == FileSystemAction::NoAction) {
+            const QString path = action.first.toString();
+            if (!path.isEmpty())
+                Logger::warning(FsStepSkippedTextId, {native(path)});
+            continue;
+        }
         try {
             (this->*step)(action);
         } catch (const Exception &) {
             // Neutralised for good: neither undo nor redo touches it again.
-            action = FileSystemAction();
+            action.kind = FileSystemAction::NoAction;
+            action.placed.clear();
             failed = true;
         }
     }

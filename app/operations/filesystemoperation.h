@@ -60,13 +60,14 @@ enum FileSystemOperationTextId : quint32 {
     FsUndoQuestionTextId = 0xBF717970u,
     FsRedoDescriptionTextId = 0xB83B34E4u,
     FsRedoQuestionTextId = 0xD2FFF5EAu,
+    FsStepSkippedTextId = 0x6B1E93D4u, // [path]
 };
 
 // One step of a file-system operation. `first` is the path worked on (the source of a copy
 // or move), `second` the target of a copy or move or the bytes of a written or removed file.
 struct FileSystemAction {
     enum Kind : int {
-        NoAction = 0, // an action that failed; never run again
+        NoAction = 0, // an action that failed; never run again (its paths stay for the message)
         WriteFileAction = 1,
         InertAction = 2,
         RemoveFileAction = 3,

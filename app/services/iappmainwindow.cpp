@@ -45,8 +45,9 @@ void IAppMainWindow::showInformation(const QString &text)
             break;
         }
     }
-    QMessageBox::information(parent, parent ? parent->windowTitle() : QString(), text, QMessageBox::Ok,
-                             QMessageBox::NoButton);
+    // Long paths wrap instead of widening the box past the screen.
+    QMessageBox::information(parent, parent ? parent->windowTitle() : QString(), breakableText(text),
+                             QMessageBox::Ok, QMessageBox::NoButton);
 }
 
 bool IAppMainWindow::showHint(const QString &text)

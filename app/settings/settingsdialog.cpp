@@ -1,6 +1,8 @@
 #include "app/settings/settingsdialog.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -22,9 +24,12 @@
 #include "libcore/log/logger.h"
 #include "libcore/platform/platformidentity.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/xml/xmlutil.h"
+#include "libcore/xml/xpath.h"
 #include "libgui/dialogs/commondialognavigationpage.h"
 #include "libgui/icons/icons.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/settings/settingeditorwidget.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/tagitem.h"
@@ -43,11 +48,88 @@ CommonDialogPage *navigationPage(const QString &title, const char *iconName,
     return page;
 }
 
+// The first element at the path, or a null one.
+QDomElement firstElementAt(const QDomNode &context, const QString &path)
+{
+    for (const QDomNode &node : xpathSelect(context, path)) {
+        if (node.isElement())
+            return node.toElement();
+    }
+    return QDomElement();
+}
+
+// Puts each key (with everything below it, every entry of a list) of the document back as
+// the opening has it, or removes it where the opening has none, and removes the levels that
+// were made for it alone. Every other key stays as it stands.
+void restoreKeys(QDomDocument &document, const QDomDocument &opening, const QStringList &keys)
+{
+    const QDomElement root = firstElementAt(document, QStringLiteral("settings"));
+    if (root.isNull())
+        return;
+    for (const QString &key : keys) {
+        if (key.isEmpty())
+            continue;
+        const QString path = SettingsStore::keyToXPath(key, key.endsWith(QLatin1Char(']')));
+        const XmlNodeList before = opening.isNull() ? XmlNodeList() : xpathSelect(opening, path);
+        const XmlNodeList now = xpathSelect(document, path);
+        const QStringList steps = key.split(QLatin1Char('/'));
+        QDomNode parent;
+        if (!now.isEmpty()) {
+            parent = now.first().parentNode();
+        } else if (!before.isEmpty()) {
+            QDomElement element = root;
+            for (qsizetype i = 0; i + 1 < steps.size() && !element.isNull(); ++i) {
+                const SettingsStore::KeyStep step = SettingsStore::parseKeyStep(steps.at(i));
+                const XmlNodeList matches = xpathSelect(element, step.name);
+                if (!step.insert && step.index >= 0 && step.index < matches.size())
+                    element = matches.at(step.index).toElement();
+                else if (step.index == -1 || step.index == matches.size())
+                    element = appendXmlElement(element, step.name);
+                else
+                    element = QDomElement();
+            }
+            parent = element;
+        }
+        if (parent.isNull())
+            continue;
+        // In the place of the current entries, so that the document keeps its order.
+        const QDomNode reference = now.isEmpty() ? QDomNode() : now.first();
+        for (const QDomNode &node : before) {
+            const QDomNode copy = document.importNode(node, true);
+            if (reference.isNull())
+                parent.appendChild(copy);
+            else
+                parent.insertBefore(copy, reference);
+        }
+        for (const QDomNode &node : now)
+            parent.removeChild(node);
+        if (!before.isEmpty())
+            continue;
+        for (qsizetype i = steps.size() - 1; i > 0; --i) {
+            const QString levelPath = SettingsStore::keyToXPath(QStringList(steps.mid(0, i)).join(QLatin1Char('/')), true);
+            QDomElement level = firstElementAt(document, levelPath);
+            if (level.isNull() || level.hasChildNodes()
+                || (!opening.isNull() && !xpathSelect(opening, levelPath).isEmpty()))
+                break;
+            level.parentNode().removeChild(level);
+        }
+    }
+}
+
+// What tells whether the settings file was written: its existence, size and time.
+QString fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? QStringLiteral("%1/%2").arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch())
+                         : QString();
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(QWidget *parent, Qt::WindowFlags flags)
     : TreeViewDialog(parent, flags),
-      m_openingSettings(SettingsStore::snapshot())
+      m_openingSettings(SettingsStore::snapshot()),
+      m_openingFileStamp(fileStamp(settingsFilePath()))
 {
     setWindowIcon(loadIcon(QStringLiteral("settings")));
     setWindowTitle(settingsText(SettingsDialogTitleTextId));
@@ -140,6 +222,7 @@ ValidationResult SettingsDialog::validate()
 void SettingsDialog::onRestorePageDefaults()
 {
     if (auto *page = qobject_cast<CommonDialogSettingsPage *>(currentPage())) {
+        m_changedPages.insert(page);
         page->restoreDefaults();
         updateDialogGui();
     }
@@ -155,6 +238,7 @@ void SettingsDialog::onRestoreAllDefaults()
     for (CommonDialogPage *page : allPages()) {
         if (auto *settingsPage = qobject_cast<CommonDialogSettingsPage *>(page)) {
             settingsPage->initialize();
+            m_changedPages.insert(settingsPage);
             settingsPage->restoreDefaults();
         }
     }
@@ -169,8 +253,10 @@ void SettingsDialog::accept()
         return;
     for (CommonDialogPage *page : allPages()) {
         auto *settingsPage = qobject_cast<CommonDialogSettingsPage *>(page);
-        if (settingsPage && settingsPage->isInitialized())
+        if (settingsPage && settingsPage->isInitialized()) {
+            m_changedPages.insert(settingsPage);
             settingsPage->storeEditors();
+        }
     }
     BufferedLogger logger;
     try {
@@ -194,9 +280,36 @@ void SettingsDialog::reject()
 {
     if (!rejectEnabled)
         return;
-    // The settings as they were at opening, not the file: unsaved values made elsewhere stay,
-    // and a user without a settings file yet loses nothing.
-    SettingsStore::restoreSnapshot(m_openingSettings);
+    // Only the keys of the pages this dialog restored or stored go back to their values at
+    // opening: what was saved meanwhile from inside a page (update sets added through its
+    // link) and values set elsewhere stay.
+    QStringList keys;
+    for (CommonDialogPage *page : allPages()) {
+        auto *settingsPage = qobject_cast<CommonDialogSettingsPage *>(page);
+        if (!settingsPage || !m_changedPages.contains(settingsPage))
+            continue;
+        for (const SettingEditorWidget *editor : std::as_const(settingsPage->editors))
+            keys.append(editor->key());
+    }
+    if (!keys.isEmpty()) {
+        QDomDocument settings = SettingsStore::snapshot();
+        restoreKeys(settings, m_openingSettings, keys);
+        SettingsStore::restoreSnapshot(settings);
+    }
+    // A save meanwhile wrote this dialog's changes into the file as well: write it again
+    // without them.
+    if (!keys.isEmpty() && fileStamp(settingsFilePath()) != m_openingFileStamp) {
+        BufferedLogger logger;
+        try {
+            SettingsStore::saveFile(settingsFilePath());
+        } catch (const Exception &) {
+            Logger::error(SettingsSaveFailedTextId);
+            if (IAppMainWindow *window = IAppMainWindow::instance())
+                window->showLogMessages(&logger);
+            else
+                showLogMessageDialog(&logger, this);
+        }
+    }
     CommonDialog::reject();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include "libcore/io/paths.h"
 
@@ -55,12 +56,64 @@ bool isUsablePatternName(const QString &name)
                        [](QChar c) { return !c.isSpace() && c != QLatin1Char('.'); });
 }
 
-QString usablePatternFolder(const QString &folder)
+QString fitFileNameBytes(const QString &stem, qsizetype reservedBytes, bool *shortened)
 {
+    if (shortened)
+        *shortened = false;
+    const qsizetype room = MaxFileNameBytes - reservedBytes;
+    if (room <= 0 || stem.toUtf8().size() <= room)
+        return stem;
+    // Whole characters only: a cut inside one would leave half a letter or a lone accent.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, stem);
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    for (qsizetype next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        const qsizetype more = QStringView(stem).mid(end, next - end).toUtf8().size();
+        if (bytes + more > room)
+            break;
+        bytes += more;
+        end = next;
+    }
+    QString cut = stem.left(end);
+    while (!cut.isEmpty() && (cut.back().isSpace() || cut.back() == QLatin1Char('.')))
+        cut.chop(1);
+    if (cut.isEmpty())
+        return stem;
+    if (shortened)
+        *shortened = true;
+    return cut;
+}
+
+QString usablePatternLevel(const QString &name, qsizetype reservedBytes, bool *shortened)
+{
+    QString safe = sanitizeFileName(name);
+    // A leading dot hides the file or folder: "...And Justice for All" stays visible.
+    qsizetype start = 0;
+    while (start < safe.size() && (safe.at(start) == QLatin1Char('.') || safe.at(start).isSpace()))
+        ++start;
+    safe.remove(0, start);
+    return fitFileNameBytes(safe, reservedBytes, shortened);
+}
+
+QString patternFileName(const QString &name, const QString &suffix, bool *shortened)
+{
+    if (suffix.isEmpty())
+        return usablePatternLevel(name, 0, shortened);
+    return usablePatternLevel(name, 1 + suffix.toUtf8().size(), shortened) + QLatin1Char('.') + suffix;
+}
+
+QString usablePatternFolder(const QString &folder, bool *shortened)
+{
+    if (shortened)
+        *shortened = false;
     QStringList levels;
     for (const QString &level : folder.split(QLatin1Char('/'))) {
-        if (isUsablePatternName(level))
-            levels.append(sanitizeFileName(level));
+        if (!isUsablePatternName(level))
+            continue;
+        bool cut = false;
+        levels.append(usablePatternLevel(level, 0, &cut));
+        if (cut && shortened)
+            *shortened = true;
     }
     return levels.join(QLatin1Char('/'));
 }

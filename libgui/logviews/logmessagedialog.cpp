@@ -58,6 +58,10 @@ LogMessageDialog::LogMessageDialog(BufferedLogger *logger, QWidget *parent)
     textLabel->setContextMenuPolicy(Qt::NoContextMenu);
     textLabel->setText(messageWidget->messageHtml());
     connect(textLabel, &QLabel::linkActivated, this, &LogMessageDialog::onToggleShowTableLinkClicked);
+    // However long the message, the box fits the screen: the text wraps within two thirds of it.
+    QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        textLabel->setMaximumWidth(twoThirds(screen->availableGeometry().width()));
 
     auto *content = new QGridLayout();
     content->addWidget(iconLabel, 0, 0, Qt::AlignTop);

@@ -6,6 +6,7 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
+#include "libcore/text/codepointiterator.h"
 #include "libgui/layout/layoututil.h"
 
 LogMessageWidget::LogMessageWidget(BufferedLogger *logger, QWidget *parent)
@@ -99,6 +100,46 @@ QString LogMessageWidget::summaryText() const
     return summary;
 }
 
+QString breakableText(const QString &text, int maxRun)
+{
+    if (maxRun <= 0 || text.size() <= maxRun)
+        return text;
+    const QChar breakHere(0x200B);
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    qsizetype wordStart = 0;
+    const auto addWord = [&](qsizetype end) {
+        const QString word = text.mid(wordStart, end - wordStart);
+        if (word.size() <= maxRun) {
+            result += word;
+            return;
+        }
+        // Counted in code points, so that no break lands inside a surrogate pair.
+        int run = 0;
+        CodePointIterator it(word);
+        while (it.hasNext()) {
+            const int start = it.position;
+            const CodePoint cp = it.next();
+            result += QStringView(word).mid(start, it.position - start);
+            ++run;
+            if (cp.value() == '/' || cp.value() == '\\' || run >= maxRun) {
+                if (it.hasNext())
+                    result += breakHere;
+                run = 0;
+            }
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isSpace()) {
+            addWord(i);
+            result += text.at(i);
+            wordStart = i + 1;
+        }
+    }
+    addWord(text.size());
+    return result;
+}
+
 QString LogMessageWidget::messageHtml() const
 {
     const QString summary = summaryText();
@@ -107,8 +148,9 @@ QString LogMessageWidget::messageHtml() const
         link = isTableShown() ? QStringLiteral("Hide details") : QStringLiteral("Show details");
     else
         link = upperCaseFirst(link);
+    // Long paths wrap instead of widening the box past the screen.
     return QStringLiteral("<p>%1 <a href='.'>%2</a></p>")
-        .arg(Qt::mightBeRichText(summary) ? summary : summary.toHtmlEscaped(), link);
+        .arg(Qt::mightBeRichText(summary) ? summary : breakableText(summary).toHtmlEscaped(), link);
 }
 
 void LogMessageWidget::updateGui()

@@ -13,6 +13,12 @@ enum LogMessageWidgetTextId : quint32 {
 
 // A one-line summary of a logger (the icon and text of its newest relevant message) with a
 // link that shows or hides the table of all its messages.
+// The text of a message with break opportunities (zero-width spaces) in every word longer
+// than maxRun characters: after each '/' and '\\', and every maxRun characters of a stretch
+// without one, so that a word-wrapped label wraps a long path instead of growing past the
+// screen. Shorter words stay as they are.
+QString breakableText(const QString &text, int maxRun = 40);
+
 class LogMessageWidget : public QWidget
 {
     Q_OBJECT

@@ -281,6 +281,12 @@ QString ArtworkTagItem::confinedPath(const QString &folder, const QString &file)
     return isInside(path, base) ? path : QString();
 }
 
+bool ArtworkTagItem::isSavableLink(const QString &folder, const QString &file)
+{
+    const QString confined = confinedPath(folder, file);
+    return !confined.isEmpty() && staysInside(confined, folder);
+}
+
 void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
 {
     if (m_linkedFile.isEmpty())
@@ -292,10 +298,10 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
         return;
     // The linked path may come from a file: never write outside the folder, nor through a
     // link that leads out of it.
-    const QString confined = confinedPath(targetFolder, m_linkedFile);
-    if (confined.isEmpty() || !staysInside(confined, targetFolder))
+    if (!isSavableLink(targetFolder, m_linkedFile))
         throw Exception(ArtworkSaveOutsideFolderTextId,
                         {m_linkedFile, QDir::toNativeSeparators(targetFolder)});
+    const QString confined = confinedPath(targetFolder, m_linkedFile);
     // An image file is replaced only when it is this picture's own: the one it was read
     // from, or one an earlier save of it wrote. Any other file of that name is the user's.
     const bool ownFile = (!folder.isEmpty() && current == target) || confined == m_savedPath;

@@ -94,6 +94,9 @@ public:
     // resolvePath for a file that may be read or written: empty unless file is relative and
     // stays inside that folder.
     static QString confinedPath(const QString &folder, const QString &file);
+    // Whether saveLinkedFile writes a picture linked as `file` for an audio file in that
+    // folder: a relative path that stays inside the folder, also through links on disk.
+    static bool isSavableLink(const QString &folder, const QString &file);
 
     int pictureType = FrontCover;
     QString description;

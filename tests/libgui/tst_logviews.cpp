@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QScreen>
+#include <QPushButton>
 #include <QtTest>
 
 #include "libgui/logviews/logmessagedialog.h"
@@ -204,6 +205,34 @@ private Q_SLOTS:
         LogMessageDialog other(&warnings);
         QVERIFY(!other.messageWidget->isLevelShown(Info));
         QCOMPARE(other.messageWidget->table->rowCount(), 1);
+    }
+
+    // A message about a long path wraps: the box fits a 1366-pixel screen (and the screen
+    // it is on), its OK button on screen.
+    void longPathFitsScreen()
+    {
+        BufferedLogger logger;
+        logger.setRegistered(false);
+        const QString path = QStringLiteral("/home/user/Music/") + QString(300, QLatin1Char('x'))
+            + QStringLiteral("/") + QString::fromUtf8("\xC3\xA9").repeated(120) + QStringLiteral(".mp3");
+        logger.log(message(Error, QStringLiteral("cannot rename %1: the name is too long").arg(path)));
+        LogMessageDialog dialog(&logger);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect available = dialog.screen()->availableGeometry();
+        const int limit = qMin(1366, available.width());
+        QVERIFY2(dialog.frameGeometry().width() <= limit, qPrintable(QString::number(dialog.frameGeometry().width())));
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->isVisible())
+                ok = button;
+        }
+        QVERIFY(ok);
+        const QRect button(ok->mapToGlobal(QPoint(0, 0)), ok->size());
+        QVERIFY(available.contains(button));
+        // Every character is still there, only wrapped.
+        QString shown = dialog.textLabel->text();
+        QVERIFY(shown.remove(QChar(0x200B)).contains(path.toHtmlEscaped()));
     }
 
     void dialogDetailsGrowAndRestore()

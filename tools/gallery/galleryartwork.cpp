@@ -5,6 +5,7 @@
 #include "app/artwork/artworkconverterdialog.h"
 #include "app/artwork/artworkresizedialog.h"
 #include "app/artwork/artworkstoragedialog.h"
+#include "libgui/edits/extlineedit.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/model/audiofilemodel.h"
 #include "app/operations/audiofileselection.h"
@@ -105,6 +106,10 @@ void renderArtwork(Gallery &gallery)
     auto *sameStorage = new ArtworkStorageDialog(same);
     sameStorage->fileButton->click();
     gallery.save(QStringLiteral("artwork-storage-dialog-path"), sameStorage);
+    auto *outside = new ArtworkStorageDialog(same);
+    outside->fileButton->click();
+    outside->pathEdit->setText(QStringLiteral("../cover.jpg"));
+    gallery.save(QStringLiteral("artwork-storage-dialog-outside"), outside);
     delete owner;
     delete same;
 }

@@ -131,6 +131,23 @@ void renderNaming(Gallery &gallery)
     QMetaObject::invokeMethod(rename, "updatePreview");
     gallery.save(QStringLiteral("naming-rename-dialog"), rename);
 
+    // Titles that would hide the file or not fit the file system: shortened and marked.
+    auto *longInsert = new ModelInsertOperation(AudioFileSelection(window.model()));
+    longInsert->files = {sampleFile(base + "long/a.mp3", "The Band", "Second", "...And Justice for All", 1),
+                         sampleFile(base + "long/b.mp3", "The Band", "Second",
+                                    QString::fromUtf8("\xC3\xA9t\xC3\xA9 ").repeated(60), 2)};
+    window.operationQueue()->apply(longInsert);
+    AudioFileSelection before = *window.selection();
+    *window.selection() = AudioFileSelection(window.model());
+    window.selection()->insert(longInsert->files, {ModelDataType(1, 1)});
+    auto *longNames = new RenameDialog;
+    longNames->patternEditor()->setPattern(pattern(false, {{"%title%"}}));
+    longNames->resize(760, 820);
+    longNames->show();
+    QMetaObject::invokeMethod(longNames, "updatePreview");
+    gallery.save(QStringLiteral("naming-rename-dialog-long-names"), longNames);
+    *window.selection() = before;
+
     auto *move = new CopyMoveDialog(false);
     move->patternEditor()->setRootPath(QStringLiteral("/nonexistent/gallery/sorted"));
     move->patternEditor()->setPattern(pattern(true, {{"%albumArtist%"}, {"%album%"}}));

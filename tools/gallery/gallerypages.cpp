@@ -192,6 +192,14 @@ void renderLogViews(Gallery &gallery)
     Q_EMIT dialog->textLabel->linkActivated(QStringLiteral("."));
     gallery.save(QStringLiteral("logmessagedialog-details"), dialog);
 
+    BufferedLogger longPath;
+    longPath.setRegistered(false);
+    longPath.log(galleryMessage(Error,
+                                QStringLiteral("Cannot rename /home/user/Music/Incoming/%1.mp3: the name is too long.")
+                                    .arg(QString(300, QLatin1Char('x'))),
+                                4));
+    gallery.save(QStringLiteral("logmessagedialog-long-path"), new LogMessageDialog(&longPath));
+
     auto *hint = new DidYouKnowDialog();
     hint->setText(QStringLiteral("You can add the saved files to a music library with <b>Add to library</b> "
                                  "in the file menu."));

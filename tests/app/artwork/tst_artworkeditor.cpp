@@ -37,6 +37,7 @@
 #include "app/shell/application.h"
 #include "app/shell/tageditordockwidget.h"
 #include "app/tageditors/support_tageditors.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -236,6 +237,7 @@ private Q_SLOTS:
     void storage_data();
     void storage();
     void storageKeepsEachFile();
+    void storageButtonsStayPut();
     void commandsThatChangeNothing();
     void linkedFilesOnSave();
     void download_data();
@@ -822,6 +824,15 @@ void TestArtworkEditor::storage_data()
                                                 << "/tmp/cover.jpg" << false << false << "";
     QTest::newRow("empty path") << "same"
                                 << "" << false << false << "";
+    // Only what the save writes: a path inside each audio file's folder.
+    QTest::newRow("parent folder") << "same"
+                                   << "../x.jpg" << false << false << "";
+    QTest::newRow("climbing out") << "same"
+                                  << "art/../../x.jpg" << false << false << "";
+    QTest::newRow("absolute outside") << "same"
+                                      << "/tmp/cover.jpg" << false << false << "";
+    QTest::newRow("absolute inside") << "same"
+                                     << "<folder>/art/inside.jpg" << true << false << "art/inside.jpg";
 }
 
 void TestArtworkEditor::storage()
@@ -847,10 +858,15 @@ void TestArtworkEditor::storage()
     QVERIFY(!dialog.pathEdit->isEnabled());
     dialog.fileButton->click();
     QVERIFY(dialog.pathEdit->isEnabled());
-    dialog.pathEdit->setText(path);
+    dialog.pathEdit->setText(QString(path).replace(QStringLiteral("<folder>"), parentPath(f.one->filePath())));
     const ValidationResult result = dialog.validate();
     QCOMPARE(result.valid, valid);
     QCOMPARE(dialog.acceptButton()->isEnabled(), valid);
+    // A path the save would refuse says why.
+    const bool outside = std::any_of(result.messages.cbegin(), result.messages.cend(), [](const ValidationMessage &m) {
+        return m.level == Error && m.text.contains(QStringLiteral("outside the folder"));
+    });
+    QCOMPARE(outside, !valid && selection == QLatin1String("same") && !path.isEmpty());
     const bool warned = std::any_of(result.messages.cbegin(), result.messages.cend(),
                                     [](const ValidationMessage &m) { return m.level == Warning; });
     QCOMPARE(warned, warning);
@@ -903,6 +919,38 @@ void TestArtworkEditor::storageKeepsEachFile()
     dialog.accept();
     QCOMPARE(mixed->currentRowState()->values, before.values);
     QCOMPARE(mixed->currentRowState()->uniform, before.uniform);
+}
+
+// Picking an option or typing a path brings messages and takes them away; the dialog keeps
+// its size and OK stays where the pointer is.
+void TestArtworkEditor::storageButtonsStayPut()
+{
+    ArtworkFiles f;
+    ArtworkTagEditorWidget *editor = f.editor({f.one, f.two});
+    ArtworkStorageDialog dialog(editor);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto place = [&dialog] {
+        QCoreApplication::processEvents();
+        return QRect(dialog.acceptButton()->mapTo(&dialog, QPoint(0, 0)), dialog.size());
+    };
+    const QRect first = place();
+    // On the round button itself: the rest of the wide row is no target.
+    const auto click = [](QRadioButton *button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QVERIFY(button->isChecked());
+    };
+    click(dialog.fileButton);
+    QCOMPARE(place(), first);
+    QTest::keyClicks(dialog.pathEdit, QStringLiteral("../cover.jpg"));
+    QVERIFY(!dialog.acceptButton()->isEnabled());
+    QCOMPARE(place(), first);
+    dialog.pathEdit->clear();
+    QTest::keyClicks(dialog.pathEdit, QStringLiteral("cover.png"));
+    QCOMPARE(place(), first);
+    click(dialog.tagButton);
+    QCOMPARE(place(), first);
+    dialog.reject();
 }
 
 void TestArtworkEditor::commandsThatChangeNothing()

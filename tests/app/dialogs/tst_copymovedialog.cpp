@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
 #include "app/dialogs/copymovedialog.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/namingtargets.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
@@ -186,23 +188,76 @@ private Q_SLOTS:
         QCOMPARE(files.disk(), (QStringList{"a.mp3", "b.mp3", "out/X/a.mp3"}));
     }
 
-    // A failing step (a folder name too long for the file system) is reported; nothing is
-    // lost and the table matches the disk.
-    void failingStep()
+    // A folder name too long for the file system is cut to fit and marked; a dot-leading
+    // one loses its dots. Nothing fails.
+    void longAndHiddenFolders()
     {
         LoadedFiles files;
-        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, QString(300, QLatin1Char('x'))}});
-        files.add(QStringLiteral("b.mp3"), {{TagItemType::Artist, QStringLiteral("ok")}});
+        const QString longName(300, QLatin1Char('x'));
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, longName}});
+        files.add(QStringLiteral("b.mp3"), {{TagItemType::Artist, QStringLiteral("...And Justice")}});
         files.selectAll();
         const QByteArray before = bytesOf(files.path(QStringLiteral("a.mp3")));
         CopyMoveDialog dialog(false);
         dialog.patternEditor()->setRootPath(files.path(QStringLiteral("out")));
         dialog.patternEditor()->setPattern(folders({"%artist%"}));
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
+        const QString cut = longName.left(255) + QStringLiteral("/a.mp3");
+        QCOMPARE(dialog.previewPaths(), (QStringList{cut, "And Justice/b.mp3"}));
+        QCOMPARE(dialog.shortenedPaths(), QSet<QString>{cut});
+        QCOMPARE(dialog.preview()->findItems(QStringLiteral("a.mp3"), Qt::MatchRecursive).first()->background(0).color(),
+                 NamingTargets::shortenedNameColor());
         dialog.accept();
-        QCOMPARE(files.disk(), (QStringList{"a.mp3", "out/ok/b.mp3"}));
-        QCOMPARE(files.table(), (QStringList{"a.mp3", "out/ok/b.mp3"}));
-        QCOMPARE(bytesOf(files.path(QStringLiteral("a.mp3"))), before);
-        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveFailedTextId));
+        QCOMPARE(files.disk(), (QStringList{"out/And Justice/b.mp3", QStringLiteral("out/") + cut}));
+        QCOMPARE(bytesOf(files.path(QStringLiteral("out/") + cut)), before);
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneTextId));
+    }
+
+    // Sources that vanished before the run: no folder is made for them, each is named, and
+    // the summary counts right: none moved, or not every one.
+    void vanishedSources_data()
+    {
+        QTest::addColumn<int>("vanished");
+        QTest::addColumn<QStringList>("disk");
+        QTest::addColumn<quint32>("summary");
+        QTest::newRow("all") << 4 << QStringList{} << quint32(MoveNoneDoneTextId);
+        QTest::newRow("some") << 3 << QStringList{"out/D/Four/d.mp3"} << quint32(MoveFailedTextId);
+    }
+    void vanishedSources()
+    {
+        QFETCH(int, vanished);
+        QFETCH(QStringList, disk);
+        QFETCH(quint32, summary);
+        LoadedFiles files;
+        const QStringList names{"a", "b", "c", "d"};
+        const QStringList albums{"One", "Two", "Three", "Four"};
+        for (int i = 0; i < names.size(); ++i)
+            files.add(QStringLiteral("src/%1.mp3").arg(names.at(i)),
+                      {{TagItemType::Artist, names.at(i).toUpper()}, {TagItemType::Album, albums.at(i)}});
+        files.selectAll();
+        for (int i = 0; i < vanished; ++i)
+            QVERIFY(QFile::remove(files.path(QStringLiteral("src/%1.mp3").arg(names.at(i)))));
+        QVERIFY(QDir().mkpath(files.path(QStringLiteral("out"))));
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(files.path(QStringLiteral("out")));
+        dialog.patternEditor()->setPattern(folders({"%artist%", "%album%"}));
+        dialog.accept();
+        QCOMPARE(files.disk(), disk);
+        // No folder left behind for a file that did not move.
+        QStringList folders;
+        QDirIterator it(files.path(QStringLiteral("out")), QDir::Dirs | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders.append(QDir(files.path(QStringLiteral("out"))).relativeFilePath(it.next()));
+        folders.sort();
+        QCOMPARE(folders, vanished == 4 ? QStringList{} : (QStringList{"D", "D/Four"}));
+        const QList<LogMessage> &shown = files.window.shownMessages.last();
+        QCOMPARE(std::count_if(shown.cbegin(), shown.cend(),
+                               [](const LogMessage &m) { return m.code == MoveSourceMissingTextId; }),
+                 vanished);
+        QCOMPARE(shown.last().code, summary);
+        if (summary == MoveNoneDoneTextId)
+            QCOMPARE(shown.last().arguments, QVariantList{4});
     }
 
     void rootValidation_data()

@@ -12,6 +12,7 @@
 #include "app/dialogs/namingtargets.h"
 #include "app/dialogs/renamedialog.h"
 #include "app/operations/compoundoperation.h"
+#include "app/operations/filesystemoperation.h"
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
@@ -110,6 +111,9 @@ private Q_SLOTS:
         QTest::newRow("name stays") << "a"
                                     << "%title%"
                                     << "a.mp3";
+        QTest::newRow("leading dots") << "...And Justice for All"
+                                      << "%title%"
+                                      << "And Justice for All.mp3";
     }
 
     void names()
@@ -252,15 +256,62 @@ private Q_SLOTS:
         QCOMPARE(files.disk(), (QStringList{"Same.mp3", "case.mp3"}));
     }
 
-    // A step that fails (a name too long for the file system) is reported; the other files
-    // are renamed and the table follows the disk.
+    // Names longer than the file system takes are cut at a whole character before the
+    // suffix, marked in the preview and named in a warning; the rename then succeeds, also
+    // for a number that a collision adds, and undo and redo go through.
+    void longNames()
+    {
+        LoadedFiles files;
+        const QString ascii(300, QLatin1Char('x'));
+        const QString accented = QString::fromUtf8("\xC3\xA9").repeated(200); // 400 bytes
+        AudioFile *a = files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, ascii}});
+        AudioFile *b = files.add(QStringLiteral("b.mp3"), {{TagItemType::Title, accented}});
+        AudioFile *c = files.add(QStringLiteral("c.mp3"), {{TagItemType::Title, ascii}});
+        files.selectAll();
+        const QByteArray before = bytesOf(b->filePath());
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        computePreview(dialog);
+        const QString asciiName = ascii.left(251) + QStringLiteral(".mp3");
+        const QString accentedName = accented.left(125) + QStringLiteral(".mp3");
+        const QString numberedName = ascii.left(247) + QStringLiteral(" (2).mp3");
+        QCOMPARE(dialog.targets().value(a), files.path(asciiName));
+        QCOMPARE(dialog.targets().value(b), files.path(accentedName));
+        QCOMPARE(dialog.targets().value(c), files.path(numberedName));
+        QCOMPARE(dialog.shortenedPaths(), (QSet<QString>{files.path(asciiName), files.path(accentedName),
+                                                         files.path(numberedName)}));
+        const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(accentedName, Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->background(0).color(), NamingTargets::shortenedNameColor());
+        bool warned = false;
+        for (const ValidationMessage &message : dialog.validate().messages)
+            warned = warned || (message.level == Warning && message.text.contains(QStringLiteral("shortened")));
+        QVERIFY(warned);
+
+        dialog.accept();
+        const QStringList renamed{numberedName, asciiName, accentedName};
+        QCOMPARE(files.disk(), renamed);
+        QCOMPARE(files.table(), renamed);
+        for (const QString &name : renamed)
+            QVERIFY(name.toUtf8().size() <= 255);
+        QCOMPARE(bytesOf(files.path(accentedName)), before);
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameDoneTextId));
+        files.window.operationQueue()->undo();
+        QCOMPARE(files.disk(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
+        files.window.operationQueue()->redo();
+        QCOMPARE(files.disk(), renamed);
+        QCOMPARE(bytesOf(files.path(accentedName)), before);
+    }
+
+    // A step that fails (its file vanished) is reported; the other files are renamed and the
+    // table follows the disk. Undo and redo say that they did nothing for that file.
     void failingStep()
     {
         LoadedFiles files;
-        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QString(300, QLatin1Char('x'))}});
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("gone")}});
         files.add(QStringLiteral("b.mp3"), {{TagItemType::Title, QStringLiteral("fine")}});
         files.selectAll();
-        const QByteArray before = bytesOf(files.path(QStringLiteral("a.mp3")));
+        QVERIFY(QFile::remove(files.path(QStringLiteral("a.mp3"))));
         RenameDialog dialog;
         dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
         const qsizetype boxes = files.window.shownMessages.size();
@@ -270,12 +321,42 @@ private Q_SLOTS:
         QVERIFY(
             std::any_of(files.window.shownMessages.last().cbegin(), files.window.shownMessages.last().cend(),
                         [](const LogMessage &message) { return message.code == CompoundApplyFailedTextId; }));
-        QCOMPARE(files.disk(), (QStringList{"a.mp3", "fine.mp3"}));
-        QCOMPARE(files.table(), (QStringList{"a.mp3", "fine.mp3"}));
-        QCOMPARE(bytesOf(files.path(QStringLiteral("a.mp3"))), before);
+        QCOMPARE(files.disk(), (QStringList{"fine.mp3"}));
+        QCOMPARE(files.table(), (QStringList{"a.mp3 (missing)", "fine.mp3"}));
         QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameFailedTextId));
+
+        const auto skipped = [&files] {
+            const QList<LogMessage> &shown = files.window.shownMessages.last();
+            return std::any_of(shown.cbegin(), shown.cend(), [&files](const LogMessage &message) {
+                return message.code == FsStepSkippedTextId && message.level == Warning
+                    && message.arguments.value(0).toString() == files.path(QStringLiteral("a.mp3"));
+            });
+        };
         files.window.operationQueue()->undo();
-        QCOMPARE(files.table(), (QStringList{"a.mp3", "b.mp3"}));
+        QCOMPARE(files.table(), (QStringList{"a.mp3 (missing)", "b.mp3"}));
+        QVERIFY(skipped());
+        const qsizetype afterUndo = files.window.shownMessages.size();
+        files.window.operationQueue()->redo();
+        QCOMPARE(files.window.shownMessages.size(), afterUndo + 1);
+        QVERIFY(skipped());
+        QCOMPARE(files.table(), (QStringList{"a.mp3 (missing)", "fine.mp3"}));
+    }
+
+    // When no file could be renamed, the summary says so instead of "not every file".
+    void noneRenamed()
+    {
+        LoadedFiles files;
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("x")}});
+        files.add(QStringLiteral("b.mp3"), {{TagItemType::Title, QStringLiteral("y")}});
+        files.selectAll();
+        QVERIFY(QFile::remove(files.path(QStringLiteral("a.mp3"))));
+        QVERIFY(QFile::remove(files.path(QStringLiteral("b.mp3"))));
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        dialog.accept();
+        const LogMessage summary = files.window.shownMessages.last().last();
+        QCOMPARE(summary.code, quint32(RenameNoneDoneTextId));
+        QCOMPARE(summary.arguments, QVariantList{2});
     }
 
     void validation()

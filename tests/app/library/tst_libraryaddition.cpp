@@ -379,9 +379,13 @@ private Q_SLOTS:
         QTest::newRow("dotted folder") << "..."
                                        << "Song"
                                        << "Tracks/Song.mp3";
+        // Usable, without the leading dots that would hide the file.
         QTest::newRow("usable") << "Art"
                                 << "...Song"
-                                << "Tracks/Art/...Song.mp3";
+                                << "Tracks/Art/Song.mp3";
+        QTest::newRow("dot-leading folder") << ".hidden"
+                                            << "Song"
+                                            << "Tracks/hidden/Song.mp3";
     }
     void unusableNames()
     {
@@ -537,6 +541,26 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_src + "/deep/inner"), !move);
         // Only the source folders themselves, never their parents.
         QVERIFY(QFileInfo::exists(m_src + "/deep"));
+    }
+
+    // Moving files of two subtrees of one added folder removes every folder the move left
+    // empty up to that folder; a folder that still holds something stays, and so does the
+    // added folder itself.
+    void emptiedParents()
+    {
+        AudioFile *a = source("Twins/Live/a.mp3", track("A", QString(), "One"));
+        AudioFile *b = source("Backup/old/2001/b.mp3", track("B", QString(), "Two"));
+        AudioFile *c = source("Keep/inner/c.mp3", track("C", QString(), "Three"));
+        QFile note(m_src + "/Keep/notes.txt");
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        auto data = plan({a, b, c});
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
+        for (const char *gone : {"/Twins", "/Backup", "/Keep/inner"})
+            QVERIFY2(!QFileInfo::exists(m_src + gone), gone);
+        QVERIFY(QFileInfo::exists(m_src + "/Keep/notes.txt"));
+        QVERIFY(QFileInfo::exists(m_src));
+        QCOMPARE(filesBelow(m_root).size(), 3);
     }
 
     void removeFiles()

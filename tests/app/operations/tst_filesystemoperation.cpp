@@ -441,8 +441,15 @@ private Q_SLOTS:
         QCOMPARE(table(), (QStringList{"A.mp3", "C.mp3", "b.mp3"}));
         QCOMPARE(window.shownMessages.size() - shownBefore, 1);
 
+        // The step that failed is not made again, and undo says so for its file.
         queue.undo();
         QCOMPARE(table(), (QStringList{"a.mp3", "b.mp3", "c.mp3"}));
+        QCOMPARE(window.shownMessages.size() - shownBefore, 2);
+        const QList<LogMessage> &shown = window.shownMessages.last();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [&folder](const LogMessage &message) {
+            return message.code == FsStepSkippedTextId && message.level == Warning
+                && message.arguments == QVariantList{QDir::toNativeSeparators(folder + "b.mp3")};
+        }));
 
         occupy(QStringLiteral("C.mp3"));
         queue.redo();
@@ -451,9 +458,10 @@ private Q_SLOTS:
         occupy(QStringLiteral("a.mp3"));
         queue.undo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
+        // Every walk that passes failed steps shows why it did nothing for their files.
         queue.redo();
         QCOMPARE(table(), (QStringList{"A.mp3", "b.mp3", "c.mp3"}));
-        QCOMPARE(window.shownMessages.size() - shownBefore, 3);
+        QCOMPARE(window.shownMessages.size() - shownBefore, 5);
     }
 
     void renameKeepsDiskState_data()

@@ -1,16 +1,24 @@
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 
 #include "app/dialogs/modeldatatypelistwidget.h"
+#include "app/model/datatypemodel.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/settings/artworksettingspages.h"
 #include "app/settings/columnssettingeditorwidget.h"
 #include "app/settings/identificationsettingspages.h"
 #include "app/settings/updatesetselectorwidget.h"
 #include "app/settings/updatesetsettingeditorwidget.h"
+#include "app/identification/updateset.h"
+#include "app/tageditors/updatesetconfigdialog.h"
+#include "app/tageditors/updateseteditordialog.h"
+#include "app/settings/updatesetlistsettingeditorwidget.h"
+#include "shared/support_modal.h"
 #include "app/dialogs/modeldatatypetreeview.h"
 #include "app/settings/internetaccesssettingspage.h"
 #include "app/settings/settingsdialog.h"
@@ -23,6 +31,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libgui/buttons/wordwrappedbutton.h"
 #include "libgui/dialogs/commondialognavigationpage.h"
+#include "libgui/edits/extlineedit.h"
 #include "libgui/settings/booleansettingeditorwidget.h"
 #include "libgui/settings/colorsettingeditorwidget.h"
 #include "libgui/settings/enumsettingeditorwidget.h"
@@ -89,6 +98,27 @@ QStringList messageTexts(SettingsDialog &dialog)
     for (const ValidationMessage &message : dialog.validate().messages)
         texts.append(message.text);
     return texts;
+}
+
+QPushButton *buttonSaying(QWidget *dialog, quint32 textId)
+{
+    const QString wanted = textForId(textId).remove(QLatin1Char('&')).toLower();
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text().remove(QLatin1Char('&')).toLower() == wanted)
+            return button;
+    }
+    return nullptr;
+}
+
+// Chooses the page in the tree with a click, as the user does.
+void clickPage(SettingsDialog &dialog, CommonDialogPage *page)
+{
+    QTreeWidgetItem *item = dialog.itemPages.key(page);
+    QVERIFY(item);
+    dialog.treeWidget->scrollToItem(item);
+    QTest::mouseClick(dialog.treeWidget->viewport(), Qt::LeftButton, {},
+                      dialog.treeWidget->visualItemRect(item).center());
+    QCOMPARE(dialog.currentPage(), page);
 }
 
 void setChecked(BooleanSettingEditorWidget *editor, bool checked)
@@ -227,16 +257,28 @@ private Q_SLOTS:
         QVERIFY(w->ribbonBar());
     }
 
-    // Cancel puts back the settings of the opening, unsaved ones included, without a file.
+    // Cancel puts back what the dialog changed (values an OK stored before its save failed,
+    // pages restored to their defaults) as they were at opening, unsaved ones included.
     void cancelRestores()
     {
         SettingsStore::setValue(QStringLiteral("colors/modified"), QStringLiteral("#abcdef"));
         SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("false"));
-        const QString before = SettingsStore::snapshot().toString();
+        // The settings without the version stamp that any save attempt puts on them.
+        const auto settings = [] {
+            QDomDocument document = SettingsStore::snapshot();
+            document.documentElement().removeAttribute(QStringLiteral("version"));
+            return document.toString();
+        };
+        const QString before = settings();
         for (const bool restoreAll : {false, true}) {
             SettingsDialog dialog(w);
             setChecked(dialog.internetAccessPage->internetAccessEditor, true);
-            dialog.internetAccessPage->storeEditors();
+            // A folder where the file should be: the OK stores the pages, then its save fails.
+            QVERIFY(QDir().mkpath(settingsFilePath()));
+            answerNextModal(QMessageBox::Ok);
+            dialog.accept();
+            QCOMPARE(SettingsStore::value(QStringLiteral("internetAccess")), QStringLiteral("true"));
+            QVERIFY(QDir(settingsFilePath()).removeRecursively());
             if (restoreAll) {
                 answerNextModal(QMessageBox::Yes);
                 dialog.onRestoreAllDefaults();
@@ -248,10 +290,73 @@ private Q_SLOTS:
             }
             QTest::keyClick(&dialog, Qt::Key_Escape);
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
-            QCOMPARE(SettingsStore::snapshot().toString(), before);
+            QCOMPARE(settings(), before);
             QVERIFY(!QFile::exists(settingsFilePath()));
         }
         QCOMPARE(SettingsStore::value(QStringLiteral("colors/modified")), QStringLiteral("#abcdef"));
+    }
+
+    // An update set added through the link on a page is saved at once; Cancel takes back
+    // only the dialog's own changes (a page restored to its defaults, also in the file the
+    // link's save wrote), and the set stays: in the store, in the file and after the next OK.
+    void cancelKeepsUpdateSets()
+    {
+        SettingsStore::setValue(QStringLiteral("colors/modified"), QStringLiteral("#abcdef"));
+        SettingsStore::saveFile(settingsFilePath());
+        const QString name = QStringLiteral("Kept through Cancel");
+        SettingsDialog dialog(w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        clickPage(dialog, pageTitled(dialog, settingsText(ColorsPageTextId)));
+        dialog.restorePageDefaultsAction->trigger();
+        QVERIFY(SettingsStore::isUnset(QStringLiteral("colors/modified")));
+
+        CommonDialogSettingsPage *page = pageTitled(dialog, settingsText(ChangedTagsPageTextId));
+        clickPage(dialog, page);
+        auto *editor = qobject_cast<UpdateSetSettingEditorWidget *>(page->editors.last());
+        QVERIFY(editor);
+        QLabel *link = editor->selector()->configureLabel();
+        whenModalShown([name](QWidget *modal) {
+            auto *config = qobject_cast<UpdateSetConfigDialog *>(modal);
+            QVERIFY(config);
+            whenModalShown([name](QWidget *inner) {
+                auto *editorDialog = qobject_cast<UpdateSetEditorDialog *>(inner);
+                QVERIFY(editorDialog);
+                QTest::keyClicks(editorDialog->nameEditor(), name);
+                DataTypeModel *model = editorDialog->dataTypeTreeView()->dataTypeModel();
+                model->itemFromIndex(model->indexOf(ModelDataType(0, TagItemType::Album)))->setCheckState(Qt::Checked);
+                QTest::keyClick(editorDialog->nameEditor(), Qt::Key_Return);
+            });
+            QTest::mouseClick(config->listEditorWidget()->addToolButton(), Qt::LeftButton);
+            QTest::mouseClick(buttonSaying(config, CommonDialogOkTextId), Qt::LeftButton);
+        });
+        // The link is the end of the label's text.
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->sizeHint().width() - 12, link->height() / 2));
+        const auto stored = [&name] {
+            for (const UpdateSet &set : UpdateSet::all()) {
+                if (set.name == name)
+                    return !UpdateSet::settingsKeyForId(set.id).isNull();
+            }
+            return false;
+        };
+        QVERIFY(stored());
+
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(stored());
+        QCOMPARE(SettingsStore::value(QStringLiteral("colors/modified")), QStringLiteral("#abcdef"));
+        const auto saved = [] {
+            QFile file(settingsFilePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        QVERIFY(saved().contains(name.toUtf8()));
+        QVERIFY(saved().contains("#abcdef"));
+
+        SettingsDialog again(w);
+        again.accept();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QVERIFY(saved().contains(name.toUtf8()));
+        w->onSettingsChanged();
     }
 
     // Restore-all asks first; after Yes, OK writes every key of every page.

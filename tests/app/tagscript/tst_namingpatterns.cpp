@@ -70,6 +70,58 @@ private Q_SLOTS:
         QCOMPARE(cleanUpPatternResult(text, slashes), expected);
     }
 
+    // Names from tags as they go to disk: never hidden, never longer than the file system
+    // takes, cut at a whole character before the suffix.
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("shortened");
+        const auto times = [](const QString &unit, int n) { return unit.repeated(n); };
+        QTest::newRow("leading dots") << "...And Justice for All"
+                                      << "And Justice for All.mp3"
+                                      << "And Justice for All" << false;
+        QTest::newRow("dots and spaces") << ". .hidden"
+                                         << "hidden.mp3"
+                                         << "hidden" << false;
+        QTest::newRow("inner dots stay") << "Vol. 2...live"
+                                         << "Vol. 2...live.mp3"
+                                         << "Vol. 2...live" << false;
+        QTest::newRow("fits exactly") << times("x", 251) << times("x", 251) + ".mp3" << times("x", 251) << false;
+        QTest::newRow("300 bytes") << times("x", 300) << times("x", 251) + ".mp3" << times("x", 255) << true;
+        QTest::newRow("two-byte letters") << times("é", 200) << times("é", 125) + ".mp3" << times("é", 127)
+                                          << true;
+        QTest::newRow("three-byte letters") << times("音", 100) << times("音", 83) + ".mp3" << times("音", 85)
+                                            << true;
+        QTest::newRow("surrogate pairs") << times("🎵", 100) << times("🎵", 62) + ".mp3" << times("🎵", 63)
+                                         << true;
+        // e and its accent are one character: 3 bytes each, never parted.
+        QTest::newRow("combining accents") << times("e\u0301", 150) << times("e\u0301", 83) + ".mp3"
+                                           << times("e\u0301", 85) << true;
+        QTest::newRow("cut before a space") << times("a", 250) + " " + times("b", 50) << times("a", 250) + ".mp3"
+                                            << times("a", 250) + " bbbb" << true;
+        QTest::newRow("dots before a long name") << "." + times("x", 300) << times("x", 251) + ".mp3"
+                                                 << times("x", 255) << true;
+    }
+    void fileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QFETCH(QString, level);
+        QFETCH(bool, shortened);
+        bool cut = !shortened;
+        const QString result = patternFileName(name, QStringLiteral("mp3"), &cut);
+        QCOMPARE(result, expected);
+        QCOMPARE(cut, shortened);
+        QVERIFY(result.toUtf8().size() <= MaxFileNameBytes);
+        // Folder levels follow the same rules, each on its own.
+        bool folderCut = !shortened;
+        QCOMPARE(usablePatternFolder(name + QStringLiteral("/") + name, &folderCut),
+                 level + QStringLiteral("/") + level);
+        QCOMPARE(folderCut, shortened);
+    }
+
     void patternSavedAndLoaded()
     {
         const QString key = QStringLiteral("renameDialog/pattern");
