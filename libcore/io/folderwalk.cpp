@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/progress/progressobject.h"
@@ -131,6 +132,9 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
     } else if (!listed) {
         names = dir.entryList(walk.nameFilters, walk.filter, walk.sort);
     }
+    // A new file that a stopped save left half written is nobody's file to find.
+    if (!walk.filter.testFlag(QDir::Dirs))
+        names.removeIf([](const QString &name) { return isSaveTemporaryName(name); });
     const QString base = walk.fullPaths ? withTrailingSlash(folder) : withTrailingSlash(prefix);
     for (const QString &name : names)
         walk.result.append(base + name);

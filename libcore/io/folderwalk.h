@@ -25,7 +25,8 @@ int entryCount(const QString &folder);
 // before those of its subfolders. Names are relative to the folder unless fullPaths is set.
 // A recursive walk enters every subfolder once per branch: a link back to a folder that is
 // being walked is not followed again. A subfolder that cannot be listed is logged and skipped;
-// the top folder throws. Cancelling the progress object gives an empty list.
+// the top folder throws. Cancelling the progress object gives an empty list. A walk for files
+// alone (no QDir::Dirs) leaves out what a stopped save left behind (isSaveTemporaryName).
 QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDir::Filters filter,
                       QDir::SortFlags sort, bool recursive, bool fullPaths,
                       ProgressObject *progress = nullptr);

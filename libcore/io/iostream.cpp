@@ -13,10 +13,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <fcntl.h>
 
+#include "libcore/io/editoverlay.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/asciitextcodec.h"
@@ -84,7 +87,8 @@ IoStream::IoStream(const QByteArray &bytes, QObject *parent)
 IoStream::IoStream(const QString &path, QObject *parent)
     : QObject(parent),
       m_device(new QFile(path, this)),
-      m_isFile(true)
+      m_isFile(true),
+      m_ownsFile(true)
 {
     connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing, Qt::DirectConnection);
 }
@@ -120,7 +124,7 @@ IoStream::IoStream(const QString &path, QIODevice::OpenMode mode, QObject *paren
 
 IoStream::~IoStream()
 {
-    if (m_journal.active()) {
+    if (inTransaction()) {
         try {
             rollBack();
         } catch (const Exception &) {
@@ -152,7 +156,7 @@ quint64 IoStream::openingId() const
 void IoStream::close()
 {
     // An edit left unfinished is undone: the device must not keep bytes behind the content.
-    if (m_journal.active()) {
+    if (inTransaction()) {
         try {
             rollBack();
         } catch (const Exception &) {
@@ -255,9 +259,14 @@ bool IoStream::canOpen(QIODevice::OpenMode mode)
     return true;
 }
 
+QFileDevice *IoStream::fileDevice() const
+{
+    return m_overlay ? m_overlay->source() : qobject_cast<QFileDevice *>(m_device);
+}
+
 QString IoStream::name() const
 {
-    if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
+    if (auto *file = fileDevice()) {
         const QString path = file->fileName();
         if (path.isEmpty())
             return QString();
@@ -323,7 +332,9 @@ void IoStream::resizeDevice(qint64 size)
 {
     syncedDevice();
     dropCache();
-    if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
+    if (m_overlay) {
+        m_overlay->resizeContent(size);
+    } else if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
         if (!file->resize(size))
             throw Exception(IoStreamFileResizeFailedTextId, {displayName(), size});
     } else if (auto *buffer = qobject_cast<QBuffer *>(m_device)) {
@@ -1048,6 +1059,11 @@ void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix
 void IoStream::openGap(qint64 at, qint64 n)
 {
     const qint64 oldSize = size();
+    if (m_overlay) {
+        m_overlay->openGap(at, n);
+        seek(at);
+        return;
+    }
     if (m_journal.active()) {
         m_journal.openGap(at, n);
         seek(at);
@@ -1105,6 +1121,11 @@ void IoStream::closeGap(qint64 at, qint64 n)
     if (at + n >= oldSize) {
         if (at < oldSize)
             resize(at);
+        seek(at);
+        return;
+    }
+    if (m_overlay) {
+        m_overlay->removeRange(at, n);
         seek(at);
         return;
     }
@@ -1166,7 +1187,7 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
         // Growing at the end: the room is made before the first new byte is written.
         if (m_journal.active())
             m_journal.ensureDeviceSize(at + newLength);
-        else
+        else if (!m_overlay)
             growBy(size(), at + newLength - size());
     }
     seek(at);
@@ -1175,14 +1196,29 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 
 // Transactions
 
-void IoStream::beginTransaction()
+void IoStream::beginTransaction(Commit commit)
 {
-    if (m_journal.active() || !m_device || !m_device->isOpen() || !m_device->isWritable()
+    if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable()
         || m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
     dropCache();
+    auto *file = qobject_cast<QFileDevice *>(m_device);
+    if (commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable() && canReplaceFile(file)) {
+        const qint64 at = file->pos();
+        // Without a parent: a writer thread may edit a stream made in another thread.
+        m_overlay = new EditOverlay(file);
+        m_overlay->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        m_overlay->seek(at);
+        m_device = m_overlay;
+        return;
+    }
     m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, m_device->size());
+}
+
+qint64 IoStream::savepoint() const
+{
+    return m_overlay ? m_overlay->savepoint() : m_journal.savepoint();
 }
 
 void IoStream::reserve(qint64 bytes)
@@ -1193,6 +1229,13 @@ void IoStream::reserve(qint64 bytes)
 
 void IoStream::rollBackTo(qint64 savepoint)
 {
+    if (m_overlay) {
+        // Nothing was written: the edits after the mark are dropped.
+        if (!m_overlay->rollBackTo(savepoint))
+            m_overlay->rollBackTo(0);
+        seek(0);
+        return;
+    }
     if (!m_journal.active())
         return;
     try {
@@ -1214,6 +1257,11 @@ void IoStream::rollBackTo(qint64 savepoint)
 
 void IoStream::rollBack()
 {
+    if (m_overlay) {
+        endOverlay();
+        seek(0);
+        return;
+    }
     if (!m_journal.active())
         return;
     rollBackTo(0);
@@ -1223,8 +1271,19 @@ void IoStream::rollBack()
     seek(0);
 }
 
+void IoStream::endOverlay()
+{
+    m_device = m_overlay->source();
+    delete std::exchange(m_overlay, nullptr);
+    dropCache();
+}
+
 void IoStream::commit()
 {
+    if (m_overlay) {
+        commitOverlay();
+        return;
+    }
     if (!m_journal.active())
         return;
     if (m_journal.deviceSize() > m_journal.contentSize()) {
@@ -1244,4 +1303,43 @@ void IoStream::commit()
     }
     m_journal.end();
     dropCache();
+}
+
+// The edits kept beside the file reach it as a new file in its place, unless they fit the
+// old space: every byte of the file that stays stands where it stood, and the size stays or
+// the file is too large to copy on every save (its audio stays where it is then, only the
+// tags at its end grow or shrink).
+void IoStream::commitOverlay()
+{
+    const std::unique_ptr<EditOverlay> overlay(m_overlay);
+    m_overlay = nullptr;
+    m_device = overlay->source();
+    dropCache();
+    const bool resized = overlay->size() != overlay->sourceSize();
+    if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
+        replaceFileWith(*overlay, m_blockSize, displayName());
+        dropCache();
+        if (m_device->isOpen())
+            seek(0);
+        return;
+    }
+    // Written as an ordinary transaction, which a failure rolls back; it stays open then, for
+    // the caller to roll back and report as with any other failed edit. What lies behind the
+    // old end goes first: until the old part is written over, the old file stands whole.
+    beginTransaction();
+    m_journal.ensureDeviceSize(overlay->size());
+    for (const bool behindOldEnd : {true, false}) {
+        for (const EditOverlay::Piece &piece : overlay->pieces()) {
+            if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
+                continue;
+            seek(piece.start);
+            if (piece.source == EditOverlay::NewBytes)
+                writeBytes(piece.bytes);
+            else
+                fill('\0', piece.length);
+        }
+    }
+    resize(overlay->size());
+    commit();
+    seek(0);
 }

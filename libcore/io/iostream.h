@@ -10,6 +10,8 @@
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/platform/platformidentity.h"
 
+class EditOverlay;
+class QFileDevice;
 class TextCodec;
 
 // Error ids of the stream, with their texts ("%1" ... are the arguments in order).
@@ -72,6 +74,9 @@ public:
     // Tails are moved and fills written in blocks of this size, so memory stays bounded
     // whatever the length of the audio data.
     static constexpr qint64 defaultBlockSize = 4 * 1024 * 1024;
+    // A file up to this size that a ReplaceIfMoved transaction grows or shrinks at its end is
+    // replaced as well; a larger one changes in place, where a copy would cost seconds.
+    static constexpr qint64 replacedGrowthLimit = 128 * 1024 * 1024;
 
     explicit IoStream(QObject *parent = nullptr);
     explicit IoStream(const QByteArray &bytes, QObject *parent = nullptr);
@@ -171,10 +176,19 @@ public:
     // shorter before the commit (size() answers the size the content has), so putting
     // bytes back never needs more room than the device already holds. Only what was
     // written over is kept in memory, never the data moved by an edit.
-    void beginTransaction();
-    bool inTransaction() const { return m_journal.active(); }
+    //
+    // How the transaction of a file ends. InPlace edits the file as the edits come.
+    // ReplaceIfMoved keeps the edits beside a file the stream opened itself and reads the file
+    // only: at the commit, edits that leave every kept byte where it stood are written over
+    // the file; others are written into a new file that takes the old one's place in one
+    // rename, so that a save stopped at any moment leaves the old file or the new one whole.
+    // A file that cannot be replaced so (see canReplaceFile) and a device handed in are
+    // edited in place.
+    enum class Commit { InPlace, ReplaceIfMoved };
+    void beginTransaction(Commit commit = Commit::InPlace);
+    bool inTransaction() const { return m_journal.active() || m_overlay; }
     // A mark to roll back to; 0 is the start of the transaction.
-    qint64 savepoint() const { return m_journal.savepoint(); }
+    qint64 savepoint() const;
     // Undoes every change since the mark; the transaction goes on. A device closed by a
     // failed write is opened again first.
     void rollBackTo(qint64 savepoint);
@@ -217,6 +231,10 @@ private:
     void growBy(qint64 oldSize, qint64 n);
     void closeGap(qint64 at, qint64 n);
     void resizeDevice(qint64 size);
+    // The file under the stream, also while a transaction keeps its edits beside it.
+    QFileDevice *fileDevice() const;
+    void endOverlay();
+    void commitOverlay();
 
     QIODevice *m_device = nullptr;
     LineEnding m_readLineEnding = LineEnding::Lf;
@@ -226,6 +244,10 @@ private:
     mutable QString m_cleanedName;
     qint64 m_blockSize = defaultBlockSize;
     bool m_isFile = false;
+    // Whether the stream made its file itself, so that it may put a new file in its place.
+    bool m_ownsFile = false;
+    // The edits of a ReplaceIfMoved transaction; the device while it lasts.
+    EditOverlay *m_overlay = nullptr;
     bool m_cached = false;
     quint64 m_openingId = 0;
     mutable qint64 m_pos = -1;

@@ -290,8 +290,9 @@ void AudioStream::writeTags(int tagType)
         m_stream->seek(0);
 
         // One save is all or nothing: whatever fails, the file is put back as it was. A file
-        // that cannot be put back is reported as such.
-        m_stream->beginTransaction();
+        // that cannot be put back is reported as such. A save that moves bytes of the file
+        // writes a new file in its place, so that one stopped half-way leaves the old file.
+        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved);
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);

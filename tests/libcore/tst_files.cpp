@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
@@ -542,6 +543,24 @@ private Q_SLOTS:
         QCOMPARE(treeOf(root() + QLatin1String("/copy")), treeOf(top));
         removePath(top);
         QVERIFY(!QFileInfo::exists(top));
+    }
+
+    // What a save stopped part-way left behind is no file of the user's: a walk for files
+    // leaves it out; one that takes folders too (to copy or remove a tree) lists it.
+    void saveLeftoversAreNotFound()
+    {
+        makeFile(root() + QLatin1String("/a.mp3"));
+        makeFile(root() + QLatin1String("/.a.mp3.melotaxonic-save-k3x9q0"));
+        makeFile(root() + QLatin1String("/sub/.b.mp3.melotaxonic-save-000000"));
+        makeFile(root() + QLatin1String("/.c.mp3.melotaxonic-save-ABCDEF"));
+        makeFile(root() + QLatin1String("/.melotaxonic-save-abcdef"));
+        const QDir::Filters files = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        QCOMPARE(::listFiles(root(), {}, files, QDir::NoSort, true, false),
+                 (QStringList{".c.mp3.melotaxonic-save-ABCDEF", ".melotaxonic-save-abcdef", "a.mp3"}));
+        QCOMPARE(::listFiles(root(), {QStringLiteral("*")}, files, QDir::NoSort, false, false).size(), 3);
+        QCOMPARE(::listDirectory(root(), AllEntriesFilter, QDir::NoSort, true, false).size(), 6);
+        QVERIFY(isSaveTemporaryName(QStringLiteral(".a.mp3.melotaxonic-save-k3x9q0")));
+        QVERIFY(!isSaveTemporaryName(QStringLiteral("a.mp3.melotaxonic-save-k3x9q0")));
     }
 
     void emptyDirectories_data()

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -15,6 +17,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
@@ -232,6 +236,22 @@ private:
 };
 
 } // namespace
+
+// Where a transaction's edits go: into a file as they come, into memory, or beside a file
+// until the commit.
+enum Where { OnFile, InMemory, BesideFile };
+
+IoStream::Commit commitOf(Where where)
+{
+    return where == BesideFile ? IoStream::Commit::ReplaceIfMoved : IoStream::Commit::InPlace;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat info {};
+    lstat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
 
 class TestIoStream : public QObject
 {
@@ -1214,18 +1234,21 @@ private Q_SLOTS:
 
         if (!fails) {
             // Committed, the edits give what they give outside a transaction; rolled back, nothing.
-            for (bool onFile : {true, false}) {
+            // A file whose edits are kept beside it is not touched before the commit.
+            for (const Where where : {OnFile, InMemory, BesideFile}) {
                 for (bool keep : {true, false}) {
-                    const auto stream = streamOver(onFile, original, QIODevice::ReadWrite);
+                    const auto stream = streamOver(where != InMemory, original, QIODevice::ReadWrite);
                     stream->setBlockSize(7);
-                    stream->beginTransaction();
+                    stream->beginTransaction(commitOf(where));
                     edits.apply(stream.get(), nullptr);
                     QCOMPARE(stream->size(), qint64(expected.size()));
                     QCOMPARE(stream->data(), expected);
+                    if (where == BesideFile)
+                        QCOMPARE(readWhole(stream->name()), original);
                     keep ? stream->commit() : stream->rollBack();
                     QVERIFY(!stream->inTransaction());
                     QCOMPARE(stream->data(), keep ? expected : original);
-                    if (onFile)
+                    if (where != InMemory)
                         QCOMPARE(readWhole(stream->name()), keep ? expected : original);
                 }
             }
@@ -1261,15 +1284,36 @@ private Q_SLOTS:
             QCOMPARE(stream.size(), qint64(original.size()));
         }
         QCOMPARE(readWhole(path), original);
+
+        // Kept beside the file, the edits fail at the commit when the new file outgrows the
+        // limit; the file stays as it was and no new file is left behind.
+        QTemporaryDir folder;
+        const QString beside = folder.filePath(QStringLiteral("f.bin"));
+        QVERIFY(writeWhole(beside, original));
+        {
+            IoStream stream(beside, QIODevice::ReadWrite);
+            stream.setBlockSize(7);
+            FileSizeLimit fileLimit(limit);
+            QVERIFY(fileLimit.ok());
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            const quint32 code = thrownBy([&] { stream.commit(); }).code;
+            QCOMPARE(code != 0, expected.size() > limit);
+            if (stream.inTransaction())
+                stream.rollBack();
+        }
+        QCOMPARE(readWhole(beside), expected.size() > limit ? original : expected);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"f.bin"});
     }
 
     void savepoints()
     {
         const QByteArray original = pattern(100);
-        for (bool onFile : {true, false}) {
+        for (const Where where : {OnFile, InMemory, BesideFile}) {
+            const bool onFile = where != InMemory;
             const auto stream = streamOver(onFile, original, QIODevice::ReadWrite);
             stream->setBlockSize(7);
-            stream->beginTransaction();
+            stream->beginTransaction(commitOf(where));
             const EditScript first{{"r0-10", "w95=10"}};
             const EditScript second{{"i5+40", "s20"}};
             QByteArray expected = original;
@@ -1294,10 +1338,180 @@ private Q_SLOTS:
             QVERIFY(!stream.inTransaction());
         }
         QCOMPARE(readWhole(path), original);
+        {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            EditScript{{"r0-50", "w0=10"}}.apply(&stream, nullptr);
+            stream.close();
+            QVERIFY(!stream.inTransaction());
+        }
+        QCOMPARE(readWhole(path), original);
 
         IoStream readOnly(QByteArray("abc"), QIODevice::ReadOnly);
         QCOMPARE(thrownBy([&] { readOnly.beginTransaction(); }).code,
                  quint32(IoStreamTransactionUnavailableTextId));
+    }
+
+    // Edits kept beside a file reach it as a new file in its place unless they fit the old
+    // space; the new file has the old one's permissions.
+    void replacedWhenBytesMove_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("overwrite within") << "w5=3 w90=10" << false;
+        QTest::newRow("insert") << "i5+10" << true;
+        QTest::newRow("remove") << "r0-10" << true;
+        QTest::newRow("grow at the end") << "w100=10" << true;
+        QTest::newRow("cut at the end") << "s50" << true;
+        QTest::newRow("insert, then remove it again") << "i5+10 r5-10 w0=1" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+    void replacedWhenBytesMove()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, replaced);
+        const EditScript edits{script.split(u' ', Qt::SkipEmptyParts)};
+        const QByteArray original = pattern(100);
+        QByteArray expected = original;
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(writeWhole(path, original));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+        const struct stat before = statOf(path);
+        {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.setBlockSize(7);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+            // The stream goes on with the file at the path.
+            QCOMPARE(stream.data(), expected);
+        }
+        const struct stat after = statOf(path);
+        QCOMPARE(readWhole(path), expected);
+        QCOMPARE(after.st_ino != before.st_ino, replaced);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+    }
+
+    // A file with a second link, a link at the path, a large file grown at its end and a
+    // device handed in are edited in place: the links stay one file, the large file is not
+    // copied, and the owner of the device keeps a device on the file.
+    void editedInPlaceWhenNotReplaceable()
+    {
+        const QByteArray original = pattern(100);
+        QByteArray expected = original;
+        const EditScript edits{{"i5+10", "r50-3"}};
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.flac"));
+        const auto edit = [&](const QString &at) {
+            IoStream stream(at, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+        };
+
+        QVERIFY(writeWhole(path, original));
+        const QString second = folder.filePath(QStringLiteral("second.flac"));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        const ino_t linked = statOf(path).st_ino;
+        edit(path);
+        QCOMPARE(statOf(path).st_ino, linked);
+        QCOMPARE(readWhole(second), expected);
+        QVERIFY(QFile::remove(second));
+
+        QVERIFY(writeWhole(path, original));
+        const QString symbolic = folder.filePath(QStringLiteral("shown.flac"));
+        QVERIFY(QFile::link(path, symbolic));
+        edit(symbolic);
+        QVERIFY(S_ISLNK(statOf(symbolic).st_mode));
+        QCOMPARE(readWhole(path), expected);
+
+        QVERIFY(writeWhole(path, original));
+        {
+            QFile device(path);
+            QVERIFY(device.open(QIODevice::ReadWrite));
+            const ino_t handedIn = statOf(path).st_ino;
+            IoStream stream(&device);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+            QCOMPARE(statOf(path).st_ino, handedIn);
+        }
+        QCOMPARE(readWhole(path), expected);
+
+        // Sparse, so that it costs no disk space.
+        const QString large = folder.filePath(QStringLiteral("large.wav"));
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(IoStream::replacedGrowthLimit + 1));
+        }
+        const ino_t largeFile = statOf(large).st_ino;
+        {
+            IoStream stream(large, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            stream.seek(4);
+            stream.writeBytes("size");
+            stream.seek(stream.size());
+            stream.writeBytes("tags at the end");
+            stream.commit();
+        }
+        QCOMPARE(statOf(large).st_ino, largeFile);
+        QCOMPARE(QFileInfo(large).size(), IoStream::replacedGrowthLimit + 16);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"a.flac", "large.wav", "shown.flac"}));
+    }
+
+    // Random edits with marks to roll back to, kept beside a file, read and end as the same
+    // edits on an array; the new file gets the longest name the system allows.
+    void randomEditsBesideTheFile()
+    {
+        QRandomGenerator random(66);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString(251, u'n') + QStringLiteral(".ogg"));
+        for (int round = 0; round < 150; ++round) {
+            QByteArray model = pattern(int(random.bounded(1, 300)));
+            QVERIFY(writeWhole(path, model));
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.setBlockSize(int(random.bounded(1, 64)));
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            qint64 mark = -1;
+            QByteArray marked;
+            for (int step = 0; step < 8; ++step) {
+                const qint64 size = model.size();
+                const qint64 at = random.bounded(size + 1);
+                const qint64 n = random.bounded(1, 40);
+                QString word;
+                switch (random.bounded(6)) {
+                case 0: word = QStringLiteral("i%1+%2").arg(qMin(at, qMax<qint64>(0, size - 1))).arg(n); break;
+                case 1: word = QStringLiteral("r%1-%2").arg(at).arg(qMin(n, size - at)); break;
+                case 2: word = QStringLiteral("p%1:%2=%3").arg(at).arg(qMin(n, size - at)).arg(random.bounded(40)); break;
+                case 3: word = QStringLiteral("w%1=%2").arg(at + random.bounded(3)).arg(n); break;
+                case 4: word = QStringLiteral("s%1").arg(random.bounded(size + 40)); break;
+                default:
+                    if (mark < 0 || random.bounded(2)) {
+                        mark = stream.savepoint();
+                        marked = model;
+                    } else {
+                        stream.rollBackTo(mark);
+                        model = marked;
+                    }
+                    continue;
+                }
+                // The stream's edits write bytes of the word's letter; so does the model.
+                EditScript{{word}}.apply(&stream, &model);
+                QCOMPARE(stream.data(), model);
+            }
+            stream.commit();
+            QCOMPARE(stream.data(), model);
+            QCOMPARE(readWhole(path), model);
+        }
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 
     // Reading a file

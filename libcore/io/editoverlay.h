@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+
+#include <vector>
+
+class QFileDevice;
+
+// The edits of a transaction kept beside a file instead of made in it. The file is only read
+// while the edits go on; at the end their outcome is either written over the file (when every
+// byte of it that stays stands where it stood) or written out as a new file. Bytes that an
+// edit moves are never copied: the content is a list of pieces, each a range of the file, new
+// bytes or zeros. Only bytes written are held, without the parts that equal what stood there.
+class EditOverlay : public QIODevice
+{
+    Q_OBJECT
+public:
+    // The source of a piece that holds new bytes, and of one that holds zeros.
+    static constexpr qint64 NewBytes = -1;
+    static constexpr qint64 Zeros = -2;
+    struct Piece {
+        qint64 start = 0;  // where it stands in the content
+        qint64 length = 0; // never 0
+        qint64 source = Zeros;
+        QByteArray bytes; // NewBytes only
+    };
+
+    // The source stays with its owner and must stay open for reading.
+    explicit EditOverlay(QFileDevice *source, QObject *parent = nullptr);
+
+    QFileDevice *source() const { return m_source; }
+    qint64 sourceSize() const { return m_sourceSize; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+    // Room for n zeros at `at`, and n bytes removed at `at`; the content behind moves.
+    void openGap(qint64 at, qint64 n);
+    void removeRange(qint64 at, qint64 n);
+    // Cuts the content or extends it with zeros.
+    void resizeContent(qint64 size);
+
+    // A mark of the content as it is now, to go back to; 0 is the source as it was.
+    qint64 savepoint();
+    // Puts back the content of the mark; false for a mark that was never given.
+    bool rollBackTo(qint64 savepoint);
+
+    // Whether a byte of the source that the content keeps stands elsewhere in it now, so
+    // that the outcome cannot be written over the source in place.
+    bool movesSource() const;
+    const std::vector<Piece> &pieces() const { return m_pieces; }
+    // Reads the source's bytes [at, at + n) into data; false with the device's error set when
+    // that fails.
+    bool readSource(qint64 at, char *data, qint64 n);
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    struct Snapshot {
+        qint64 id;
+        qint64 size;
+        std::vector<Piece> pieces;
+    };
+
+    // The index of the piece that starts at `at` after splitting the one that holds it; the
+    // number of pieces when `at` is the end.
+    size_t split(qint64 at);
+    size_t pieceAt(qint64 at) const;
+    void shiftFrom(size_t index, qint64 by);
+    void replaceRange(qint64 at, const char *data, qint64 n);
+    bool readContent(qint64 at, char *data, qint64 n);
+    void changed();
+
+    QFileDevice *m_source;
+    qint64 m_sourceSize = 0;
+    qint64 m_size = 0;
+    std::vector<Piece> m_pieces;
+    qint64 m_state = 0;
+    qint64 m_lastState = 0;
+    QList<Snapshot> m_snapshots;
+};

@@ -1,0 +1,196 @@
+#include "libcore/io/filereplacement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDevice>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libcore/io/editoverlay.h"
+#include "libcore/io/paths.h"
+#include "libcore/log/exception.h"
+
+namespace {
+
+// The temporary file is ".<name>" + this + six random letters or digits, in the same folder.
+const QLatin1String temporaryMark(".melotaxonic-save-");
+constexpr int randomLength = 6;
+// Bytes of a file name the system allows.
+constexpr qsizetype nameMax = 255;
+
+QString temporaryPathFor(const QString &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString random;
+    for (int i = 0; i < randomLength; ++i)
+        random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    QString name = fileName(path);
+    const qsizetype room = nameMax - 1 - temporaryMark.size() - randomLength;
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return withTrailingSlash(parentPath(path)) + u'.' + name + temporaryMark + random;
+}
+
+QString systemReason(int error)
+{
+    return qt_error_string(error);
+}
+
+bool writeAll(int fd, const char *data, qint64 n)
+{
+    while (n > 0) {
+        const ssize_t written = ::write(fd, data, size_t(n));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        n -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isSaveTemporaryName(const QString &name)
+{
+    const qsizetype tail = temporaryMark.size() + randomLength;
+    if (name.size() < tail + 2 || !name.startsWith(u'.'))
+        return false;
+    if (QStringView(name).sliced(name.size() - tail, temporaryMark.size()) != temporaryMark)
+        return false;
+    for (qsizetype i = name.size() - randomLength; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (!(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return true;
+}
+
+bool canReplaceFile(QFileDevice *file)
+{
+    if (!file || file->handle() < 0 || file->fileName().isEmpty())
+        return false;
+    struct stat opened {};
+    struct stat atPath {};
+    const QString path = absolutePath(file->fileName());
+    if (fstat(file->handle(), &opened) != 0 || lstat(QFile::encodeName(path).constData(), &atPath) != 0)
+        return false;
+    // A link at the path would become a file; a second link would keep the old data.
+    if (!S_ISREG(opened.st_mode) || !S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino
+        || opened.st_dev != atPath.st_dev || opened.st_nlink != 1)
+        return false;
+    const uid_t me = geteuid();
+    if (me != 0 && opened.st_uid != me)
+        return false;
+    const QByteArray folder = QFile::encodeName(parentPath(path));
+    struct stat folderInfo {};
+    if (access(folder.constData(), W_OK | X_OK) != 0 || stat(folder.constData(), &folderInfo) != 0)
+        return false;
+    // In a sticky folder only the owner of the file or the folder may rename over the file.
+    return !(folderInfo.st_mode & S_ISVTX) || me == 0 || opened.st_uid == me || folderInfo.st_uid == me;
+}
+
+void replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName)
+{
+    QFileDevice *file = overlay.source();
+    const QString path = QDir::cleanPath(absolutePath(file->fileName()));
+    const QByteArray encodedPath = QFile::encodeName(path);
+    struct stat old {};
+    file->flush();
+    if (fstat(file->handle(), &old) != 0)
+        throw Exception(FileReplacementCreateFailedTextId, {QString(), displayName, systemReason(errno)});
+
+    QString temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+        temporary = temporaryPathFor(path);
+        fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        throw Exception(FileReplacementCreateFailedTextId,
+                        {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
+    }
+    const QByteArray encodedTemporary = QFile::encodeName(temporary);
+    auto removeTemporary = qScopeGuard([&] {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(encodedTemporary.constData());
+    });
+    const auto fail = [&](int error) {
+        return Exception(FileReplacementWriteFailedTextId,
+                         {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
+    };
+
+    // The whole room first: a full disk fails before a byte is written.
+    const qint64 size = overlay.size();
+    if (size > 0) {
+        const int rc = posix_fallocate(fd, 0, size);
+        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL)
+            throw fail(rc);
+    }
+    QByteArray block;
+    QByteArray zeros;
+    for (const EditOverlay::Piece &piece : overlay.pieces()) {
+        if (piece.source == EditOverlay::NewBytes) {
+            if (!writeAll(fd, piece.bytes.constData(), piece.length))
+                throw fail(errno);
+            continue;
+        }
+        for (qint64 done = 0; done < piece.length;) {
+            const qint64 length = qMin(blockSize, piece.length - done);
+            const char *data = nullptr;
+            if (piece.source == EditOverlay::Zeros) {
+                if (zeros.size() < length)
+                    zeros = QByteArray(length, '\0');
+                data = zeros.constData();
+            } else {
+                block.resize(length);
+                if (!overlay.readSource(piece.source + done, block.data(), length))
+                    throw Exception(FileReplacementWriteFailedTextId, {QDir::toNativeSeparators(temporary),
+                                                                      displayName, overlay.errorString()});
+                data = block.constData();
+            }
+            if (!writeAll(fd, data, length))
+                throw fail(errno);
+            done += length;
+        }
+    }
+    if (ftruncate(fd, size) != 0)
+        throw fail(errno);
+
+    // The old file's owner where we may give it (its group where we belong to it), then its
+    // permissions, which a change of owner may have cut; the old access time, a new
+    // modification time as a write in place gives.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // The new file keeps our group.
+    }
+    if (fchmod(fd, old.st_mode & 07777) != 0)
+        throw fail(errno);
+    const timespec times[2] = {old.st_atim, {0, UTIME_NOW}};
+    futimens(fd, times);
+    if (fdatasync(fd) != 0)
+        throw fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        throw fail(errno);
+    if (::rename(encodedTemporary.constData(), encodedPath.constData()) != 0) {
+        throw Exception(FileReplacementRenameFailedTextId,
+                        {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
+    }
+    removeTemporary.dismiss();
+
+    // The device goes on with the new file; the old one is gone with its last handle.
+    const QIODevice::OpenMode mode = file->openMode();
+    file->close();
+    file->open(mode);
+}
