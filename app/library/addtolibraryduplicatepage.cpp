@@ -11,6 +11,7 @@
 #include "app/library/addtolibrarywizard.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/musiclibraryprocessingdata.h"
+#include "app/library/recordingmatch.h"
 #include "app/model/datatypevalues.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
@@ -50,6 +51,8 @@ ValidationResult AddToLibraryDuplicatePage::validate()
 {
     ValidationResult result;
     result.messages.append(ValidationMessage(Info, upperCaseFirst(textForId(DuplicatePageInfoTextId))));
+    if (const QString deletions = wizard->deletionNote(); !deletions.isEmpty())
+        result.messages.append(ValidationMessage(Warning, deletions));
     return result;
 }
 
@@ -69,6 +72,27 @@ void AddToLibraryDuplicatePage::setUpColumns()
              std::as_const(library->duplicateResolutionConditions)) {
             if (!columnDataTypes.contains(condition->dataType))
                 columnDataTypes.append(condition->dataType);
+        }
+    }
+    // The fields that tell recordings apart, where the files of a set do not show the same.
+    if (MusicLibraryProcessingData *data = wizard->processingData) {
+        for (int itemType : RecordingMatch::distinguishingItemTypes()) {
+            const ModelDataType type(ModelDataType::CategoryTagItem, itemType);
+            if (columnDataTypes.contains(type))
+                continue;
+            const bool differs = std::any_of(
+                data->duplicateGroups.cbegin(), data->duplicateGroups.cend(),
+                [&type](const DuplicateGroup *group) {
+                    return std::any_of(
+                        group->sets.cbegin(), group->sets.cend(), [&type](const DuplicateSet *set) {
+                            return std::any_of(set->files.cbegin(), set->files.cend(), [&](AudioFile *file) {
+                                return dataTypeValue(file, type, Qt::DisplayRole)
+                                    != dataTypeValue(set->files.first(), type, Qt::DisplayRole);
+                            });
+                        });
+                });
+            if (differs)
+                columnDataTypes.append(type);
         }
     }
     QStringList headers{textForId(DuplicateNameColumnTextId)};
@@ -164,4 +188,6 @@ void AddToLibraryDuplicatePage::onKeepButtonClicked()
             setStatusIcon(member, member == file);
         }
     }
+    // What the run deletes follows the kept files.
+    Q_EMIT updateDialogGui();
 }

@@ -134,6 +134,8 @@ ValidationResult AddToLibraryPreviewPage::validate()
                               upperCaseFirst(textForCount(missingTagCount, MissingTagsWarningOneTextId,
                                                           MissingTagsWarningTextId)
                                                  .arg(missingTagCount))));
+    if (const QString deletions = wizard->deletionNote(); !deletions.isEmpty())
+        result.messages.append(ValidationMessage(Warning, deletions));
     return result;
 }
 

@@ -17,6 +17,7 @@
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/io/paths.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -182,6 +183,23 @@ void AddToLibraryWizard::setProcessingData(MusicLibraryProcessingData *data)
         data->setParent(this);
 }
 
+QString AddToLibraryWizard::deletionNote() const
+{
+    if (!processingData)
+        return QString();
+    const QStringList paths = processingData->plannedDeletions(library, moveFiles);
+    const qsizetype n = paths.size();
+    if (n == 0)
+        return QString();
+    if (n > NamedDeletionsMax)
+        return upperCaseFirst(textForId(DeletionNoteCountOnlyTextId).arg(n));
+    QStringList names;
+    for (const QString &path : paths)
+        names.append(fileName(path));
+    return upperCaseFirst(textForCount(n, DeletionNoteOneTextId, DeletionNoteTextId)
+                              .arg(QString::number(n), names.join(QStringLiteral(", "))));
+}
+
 void AddToLibraryWizard::startPreview()
 {
     logger->clear();
@@ -198,7 +216,9 @@ void AddToLibraryWizard::accept()
     }
     IAppMainWindow *window = IAppMainWindow::instance();
     const int n = selectedFileCount();
-    const QString question = upperCaseFirst(textForCount(n, RunQuestionOneTextId, RunQuestionTextId).arg(n));
+    QString question = upperCaseFirst(textForCount(n, RunQuestionOneTextId, RunQuestionTextId).arg(n));
+    if (const QString deletions = deletionNote(); !deletions.isEmpty())
+        question += QStringLiteral("\n\n") + deletions;
     const QMessageBox::StandardButton answer = window
         ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
         : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,

@@ -26,6 +26,9 @@ enum AddToLibraryWizardTextId : quint32 {
     MakeDefaultLibraryTextId = 0x2efd87e4u,
     AdditionFinishedTitleTextId = 0xe81fcaa2u,
     CreateFirstLibraryQuestionTextId = 1499499425u,
+    DeletionNoteTextId = 0xcac9521du,          // [file count, file names]
+    DeletionNoteOneTextId = 0xb105db46u,       // the same for one: [file count, file name]
+    DeletionNoteCountOnlyTextId = 0x5d510212u, // [file count], for more files than are named
 };
 
 // Moves or copies the audio files of the main window's selection into a music library: it
@@ -50,6 +53,11 @@ public:
     bool isLastPage(CommonDialogPage *page) override;
     CommonDialogPage *previousPage(CommonDialogPage *page) override;
     CommonDialogPage *nextPage(CommonDialogPage *page) override;
+
+    // What running the plan deletes as duplicates, naming the files when they are few; empty
+    // when it deletes nothing.
+    QString deletionNote() const;
+    static constexpr int NamedDeletionsMax = 5;
 
     // Replaces the plan; the wizard becomes the new one's parent.
     void setProcessingData(MusicLibraryProcessingData *data);

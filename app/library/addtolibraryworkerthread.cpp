@@ -61,7 +61,8 @@ void AddToLibraryWorkerThread::run()
     LibraryAddReport report = m_library->addReport;
     // Selected files the plan did not hold stay where they are.
     report.kept += std::max(0, n - int(m_data->files.size()));
-    const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0;
+    const bool onlyPlaced =
+        report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0 && report.numbered == 0;
     if (report.failed == 0 && onlyPlaced && report.placed == n) {
         Logger::info(countTextId(n, AllFilesAddedOneTextId, AllFilesAddedTextId), {n});
     } else if (n > 0 && report.failed >= n) {
@@ -69,6 +70,9 @@ void AddToLibraryWorkerThread::run()
     } else {
         // Each outcome that happened, so that the summary never claims more than was done.
         QStringList others;
+        if (report.numbered > 0)
+            others.append(textForCount(report.numbered, NumberedSummaryOneTextId, NumberedSummaryTextId)
+                              .arg(report.numbered));
         if (report.setAside > 0)
             others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
                               .arg(report.setAside));

@@ -23,6 +23,8 @@ enum AddToLibraryTextId : quint32 {
     KeptSummaryTextId = 0xe70d3c5fu,        // [count]
     KeptSummaryOneTextId = 0x3c4b7d89u,     // the same for one: [count]
     FailedSummaryTextId = 0x3524d883u,      // [count]
+    NumberedSummaryTextId = 0xe6819946u,    // [count]
+    NumberedSummaryOneTextId = 0xa2c05c64u, // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the

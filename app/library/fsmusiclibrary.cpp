@@ -149,7 +149,11 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     taggingSettings = TaggingSettings::load(QStringLiteral("tagging"));
 
     QList<AudioFile *> result;
-    const QList<AudioFile *> planned = data->targetPaths.keys();
+    // The kept files first: a losing file is dealt with only after its kept one was placed.
+    QList<AudioFile *> planned = data->targetPaths.keys();
+    std::stable_partition(planned.begin(), planned.end(),
+                          [data](AudioFile *file) { return !data->isDiscardedDuplicate(file); });
+    QSet<AudioFile *> failed;
     addReport = LibraryAddReport();
     // Files without a target stay where they are.
     addReport.kept = int(std::max<qsizetype>(0, data->files.size() - planned.size()));
@@ -159,16 +163,29 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
         const QString target = data->targetPaths.value(file);
         try {
             if (data->isDiscardedDuplicate(file)) {
-                Logger::info(NewFileLostTextId, {nativePath(file->filePath())});
-                handleDuplicate(file, target, options);
+                const QList<AudioFile *> others = data->duplicatesOf(file);
+                const bool keptFailed = std::any_of(others.cbegin(), others.cend(), [&](AudioFile *other) {
+                    return failed.contains(other) && !data->isDiscardedDuplicate(other);
+                });
+                if (keptFailed && duplicateResolutionStrategy == 3) {
+                    // Its recording did not arrive: nothing may delete this copy.
+                    Logger::info(DuplicateKeptTextId, {nativePath(file->filePath())});
+                    ++addReport.kept;
+                } else {
+                    Logger::info(NewFileLostTextId, {nativePath(file->filePath())});
+                    handleDuplicate(file, target, options);
+                }
             } else {
                 placeFile(file, target, options, data);
                 ++addReport.placed;
+                if (data->separatedFiles.contains(file))
+                    ++addReport.numbered;
             }
             result.append(file);
         } catch (const Exception &) {
             Logger::error(FileFailedTextId, {nativePath(file->filePath()), nativePath(target)});
             ++addReport.failed;
+            failed.insert(file);
         }
         if (files->isCanceled()) {
             // Say which files the addition did not reach: they are untouched at their source.
@@ -257,32 +274,44 @@ void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &t
     }
 }
 
+void FsMusicLibrary::handleLosingLibraryFile(const QString &path)
+{
+    Logger::info(LibraryFileLostTextId, {nativePath(path)});
+    switch (duplicateResolutionStrategy) {
+    case 1:
+        transferToDuplicateFolder(path, fileName(path), true);
+        ++addReport.setAside;
+        break;
+    case 2:
+        transferToDuplicateFolder(path, relativePath(rootPath, path), true);
+        ++addReport.setAside;
+        break;
+    case 3:
+        Logger::info(LibraryFileDeletedTextId, {nativePath(path)});
+        removePath(path);
+        addReport.deleted.append(nativePath(path));
+        break;
+    default:
+        break;
+    }
+}
+
 void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
                                MusicLibraryProcessingData *data)
 {
-    const QList<AudioFile *> others = data->duplicatesOf(file);
-    for (AudioFile *other : others) {
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    const QString source = file->filePath();
+    // The library files this one replaces; each is dealt with only once the new file has
+    // arrived, so that a failed transfer leaves the library as it was.
+    QStringList losers;
+    QString loserAtTarget;
+    for (AudioFile *other : data->duplicatesOf(file)) {
         if (data->targetPaths.contains(other))
             continue;
-        const QString path = other->filePath();
-        Logger::info(LibraryFileLostTextId, {nativePath(path)});
-        switch (duplicateResolutionStrategy) {
-        case 1:
-            transferToDuplicateFolder(path, fileName(path), true);
-            ++addReport.setAside;
-            break;
-        case 2:
-            transferToDuplicateFolder(path, relativePath(rootPath, path), true);
-            ++addReport.setAside;
-            break;
-        case 3:
-            Logger::info(LibraryFileDeletedTextId, {nativePath(path)});
-            removePath(path);
-            addReport.deleted.append(nativePath(path));
-            break;
-        default:
-            break;
-        }
+        if (other->filePath().compare(targetPath, cs) == 0 && duplicateResolutionStrategy != 0)
+            loserAtTarget = other->filePath();
+        else
+            losers.append(other->filePath());
     }
 
     const QString folder = parentPath(targetPath);
@@ -290,22 +319,48 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
         Logger::info(TargetFolderCreatedTextId, {nativePath(folder)});
         makePath(folder);
     }
-    const QString source = file->filePath();
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     if (source.compare(targetPath, cs) != 0) {
-        if (LibraryFileTransfer::entryExists(targetPath))
+        // A file that takes a losing file's path arrives under a temporary name beside it.
+        const QString arrival =
+            loserAtTarget.isEmpty() ? QString() : LibraryFileTransfer::temporaryPathBeside(targetPath);
+        if (arrival.isEmpty() && LibraryFileTransfer::entryExists(targetPath))
             Logger::warning(TargetExistsTextId, {nativePath(source), nativePath(targetPath)});
         if (options.move) {
             Logger::info(FileMovedTextId, {nativePath(source), nativePath(targetPath)});
-            LibraryFileTransfer::moveFile(source, targetPath);
+            LibraryFileTransfer::moveFile(source, arrival.isEmpty() ? targetPath : arrival);
         } else {
             Logger::info(FileCopiedTextId, {nativePath(source), nativePath(targetPath)});
-            LibraryFileTransfer::copyFile(source, targetPath);
+            LibraryFileTransfer::copyFile(source, arrival.isEmpty() ? targetPath : arrival);
+        }
+        if (!arrival.isEmpty()) {
+            try {
+                handleLosingLibraryFile(loserAtTarget);
+                LibraryFileTransfer::moveFile(arrival, targetPath);
+            } catch (const Exception &) {
+                // The new file goes back where it came from; the library file, if still
+                // there, is kept.
+                try {
+                    if (options.move)
+                        LibraryFileTransfer::moveFile(arrival, source);
+                    else
+                        removePath(arrival);
+                } catch (const Exception &) {
+                }
+                throw;
+            }
         }
     } else {
         Logger::info(FileMovedTextId, {nativePath(source), nativePath(targetPath)});
         if (source != targetPath)
             movePath(source, targetPath);
+    }
+    // The new file is in place: the other losing files may go. One that cannot stays where it
+    // is; the file operation has said why.
+    for (const QString &path : std::as_const(losers)) {
+        try {
+            handleLosingLibraryFile(path);
+        } catch (const Exception &) {
+        }
     }
     retagFile(targetPath, file->combinedTag());
 }

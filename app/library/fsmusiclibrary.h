@@ -24,6 +24,7 @@ enum FsMusicLibraryTextId : quint32 {
     RelatedFileSameTextId = 0x63a8fcc5u,        // [native source, native target]
     RelatedFileKeptBothTextId = 0x60f242a1u,    // [native source, native existing target, native new path]
     FileLeftAtSourceTextId = 0xca85fa1au,       // [native file]
+    DuplicateKeptTextId = 0x5b1d7e29u,          // [native file]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -54,5 +55,7 @@ public:
     void retagFile(const QString &path, AudioTag *tag);
 
 private:
+    // Sets aside or deletes a library file that lost against a new file, by the action.
+    void handleLosingLibraryFile(const QString &path);
     void transferRelatedFile(const QString &source, const QString &target, bool move);
 };

@@ -75,14 +75,7 @@ QString writeTemporaryCopy(const QString &source, const QString &target)
     if (!input.open(QIODevice::ReadOnly))
         throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), input.errorString()},
                         true);
-    QString temporary;
-    for (int attempt = 0; temporary.isEmpty() && attempt < 100; ++attempt) {
-        const QString candidate = withTrailingSlash(parentPath(target)) + QStringLiteral(".")
-            + fileName(target)
-            + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        if (!LibraryFileTransfer::entryExists(candidate))
-            temporary = candidate;
-    }
+    const QString temporary = LibraryFileTransfer::temporaryPathBeside(target);
     const int descriptor =
         ::open(encoded(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (descriptor < 0)
@@ -195,6 +188,18 @@ bool LibraryFileTransfer::haveEqualContents(const QString &a, const QString &b)
             return false;
     }
     return fb.atEnd();
+}
+
+QString LibraryFileTransfer::temporaryPathBeside(const QString &target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = withTrailingSlash(parentPath(target)) + QStringLiteral(".")
+            + fileName(target)
+            + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        if (!entryExists(candidate))
+            return candidate;
+    }
+    return QString();
 }
 
 QString LibraryFileTransfer::freePath(const QString &path)

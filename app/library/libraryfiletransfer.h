@@ -24,6 +24,9 @@ public:
     // The path itself when nothing stands there, else the first of "name (2).suffix",
     // "name (3).suffix" ... that is free.
     static QString freePath(const QString &path);
+    // A free hidden name beside the target for a file on its way there; empty when none is
+    // found.
+    static QString temporaryPathBeside(const QString &target);
     // Whether anything, a broken link included, stands at the path.
     static bool entryExists(const QString &path);
 };

@@ -112,11 +112,33 @@ bool LibraryGeneralSettingsPage::rootChanged() const
 
 bool LibraryGeneralSettingsPage::relocationOffered() const
 {
+    // A new library's root still holds the template's folder, which may well be another
+    // library's: its files are not this library's to move.
+    if (library->id == -1)
+        return false;
     const QString newRoot = rootPathText();
     if (newRoot.isEmpty() || isRootPath(newRoot) || !isAbsolutePath(newRoot) || !rootChanged())
         return false;
     const QString oldRoot = library->rootPath;
     return !oldRoot.isEmpty() && isDirectory(oldRoot) && !isEmptyDirectory(oldRoot);
+}
+
+MusicLibrary *LibraryGeneralSettingsPage::libraryHoldingRoot() const
+{
+    if (library->id != -1)
+        return nullptr;
+    const QString root = rootPathText();
+    if (root.isEmpty() || !isAbsolutePath(root))
+        return nullptr;
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    const QString inside = withTrailingSlash(root);
+    for (MusicLibrary *other : std::as_const(MusicLibrary::libraries())) {
+        if (other == library || other->rootPath.isEmpty() || !isAbsolutePath(other->rootPath))
+            continue;
+        if (inside.startsWith(withTrailingSlash(other->rootPath), cs))
+            return other;
+    }
+    return nullptr;
 }
 
 void LibraryGeneralSettingsPage::updateGui()
@@ -163,6 +185,14 @@ ValidationResult LibraryGeneralSettingsPage::validate()
             add(Warning, RootFolderNotEmptyTextId);
     } else {
         add(Info, RootFolderCreatedTextId);
+    }
+    if (const MusicLibrary *other = libraryHoldingRoot()) {
+        // Its duplicate actions would move and delete the other library's files.
+        result.messages.append(ValidationMessage(
+            Error,
+            upperCaseFirst(textForId(RootInOtherLibraryTextId)
+                               .arg(other->name, QDir::toNativeSeparators(other->rootPath)))));
+        result.valid = false;
     }
     if (library->id == -1)
         add(Info, NewLibraryNoteTextId);

@@ -21,11 +21,12 @@ enum LibraryGeneralPageTextId : quint32 {
     RootFolderNotEmptyTextId = 0x5e7a139du,
     RootFolderCreatedTextId = 0x28c040b1u,
     NewLibraryNoteTextId = 0xb34ceeecu,
+    RootInOtherLibraryTextId = 0xf111024au, // [library name, native root of that library]
 };
 
 // A library's name and root folder. A changed root of a library that holds files offers to
 // move the files to the new root; the choice counts whichever page is on screen when the
-// host is accepted.
+// host is accepted. A new library may not lie in another library's folder.
 class LibraryGeneralSettingsPage : public LibraryEditorDialogPage
 {
     Q_OBJECT
@@ -40,8 +41,12 @@ public:
     // The root edit's text trimmed, with '/' separators and no trailing '/'.
     QString rootPathText() const;
     bool rootChanged() const;
-    // Whether the move choice is offered for the root now entered.
+    // Whether the move choice is offered for the root now entered: only for a registered
+    // library, since a new one has no files of its own to move.
     bool relocationOffered() const;
+    // For a new library: the registered library whose folder holds the root now entered
+    // (its root itself or a folder inside it), else null.
+    MusicLibrary *libraryHoldingRoot() const;
 
     ExtLineEdit *nameEdit = nullptr;
     ExtLineEdit *rootPathEdit = nullptr;

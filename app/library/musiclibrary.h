@@ -30,6 +30,9 @@ struct LibraryAddOptions {
 // files (new or already in the library) put into the duplicates folder or deleted.
 struct LibraryAddReport {
     int placed = 0;
+    // Of those placed, the files that got a numbered name because another recording has
+    // theirs.
+    int numbered = 0;
     int setAside = 0;
     // Native paths.
     QStringList deleted;

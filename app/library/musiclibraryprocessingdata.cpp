@@ -9,6 +9,7 @@
 
 #include "app/library/duplicatefilesgroup.h"
 #include "app/library/musiclibrary.h"
+#include "app/library/recordingmatch.h"
 #include "app/model/audiofilegroup.h"
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/tagscript.h"
@@ -122,6 +123,7 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     targetPaths.clear();
     incompleteFiles.clear();
     ownNameFiles.clear();
+    separatedFiles.clear();
     m_incomplete.clear();
     if (!isAbsolutePath(library->rootPath)) {
         // A relative root would place files wherever the program happens to run.
@@ -356,16 +358,26 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
     if (keys.isEmpty())
         existing->finish();
 
-    QStringList kept;
+    // Files of one name that hold different recordings are no duplicates: each recording
+    // becomes a set of its own, and those that cannot keep the name get a numbered one.
+    QSet<QString> plannedBases;
+    for (const QString &target : std::as_const(targetPaths))
+        plannedBases.insert(caseKey(removeSuffix(target)));
+    QList<QPair<QString, DuplicateSet>> recordingSets;
     for (const QString &key : std::as_const(keys)) {
-        if (sets.value(key).files.size() >= 2)
-            kept.append(key);
+        const DuplicateSet &set = sets[key];
+        if (set.files.size() < 2)
+            continue;
+        for (const DuplicateSet &recording : splitByRecording(set, basePaths.value(key), plannedBases)) {
+            if (recording.files.size() >= 2)
+                recordingSets.append({key, recording});
+        }
     }
-    grouping->setMaximum(int(kept.size()));
+    grouping->setMaximum(int(recordingSets.size()));
     QMap<QString, DuplicateFilesGroup *> groupsByFolder;
     QList<DuplicateGroup *> groups;
     const QString root = library->rootPath;
-    for (const QString &key : std::as_const(kept)) {
+    for (const auto &[key, recording] : std::as_const(recordingSets)) {
         const QString folder = parentPath(basePaths.value(key));
         DuplicateFilesGroup *group = groupsByFolder.value(folder, nullptr);
         if (!group) {
@@ -374,7 +386,7 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
             groupsByFolder.insert(folder, group);
             groups.append(group);
         }
-        group->sets.append(new DuplicateSet(sets.value(key)));
+        group->sets.append(new DuplicateSet(recording));
         if (grouping->isCanceled()) {
             qDeleteAll(groups);
             return;
@@ -385,6 +397,100 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
     indexSets();
     if (progress)
         progress->finish();
+}
+
+QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(const DuplicateSet &set, const QString &base,
+                                                                 QSet<QString> &plannedBases)
+{
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    // A file already at its place in the library (a library file, or a planned file that
+    // is there already) holds on to its path: those are grouped first.
+    const auto isPlaced = [this, cs](AudioFile *file) {
+        return !targetPaths.contains(file) || file->filePath().compare(targetPaths.value(file), cs) == 0;
+    };
+    QList<AudioFile *> order;
+    for (AudioFile *file : set.files) {
+        if (isPlaced(file))
+            order.append(file);
+    }
+    for (AudioFile *file : set.files) {
+        if (!isPlaced(file))
+            order.append(file);
+    }
+    // Each file joins the first recording all of whose files it matches.
+    QList<QList<AudioFile *>> recordings;
+    for (AudioFile *file : std::as_const(order)) {
+        auto found =
+            std::find_if(recordings.begin(), recordings.end(), [file](const QList<AudioFile *> &members) {
+                return std::all_of(members.cbegin(), members.cend(), [file](AudioFile *member) {
+                    return RecordingMatch::isSameRecording(file, member);
+                });
+            });
+        if (found == recordings.end())
+            recordings.append({file});
+        else
+            found->append(file);
+    }
+    QList<DuplicateSet> result;
+    if (recordings.size() < 2) {
+        result.append(set);
+        return result;
+    }
+
+    // Which recording holds each path that a file occupies in the library already; the name
+    // goes to a recording that is there, or else to the first one.
+    QHash<QString, int> placedAt;
+    for (int r = 0; r < recordings.size(); ++r) {
+        for (AudioFile *file : std::as_const(recordings.at(r))) {
+            if (isPlaced(file))
+                placedAt.insert(caseKey(file->filePath()), r);
+        }
+    }
+    int nameHolder = placedAt.isEmpty() ? 0 : -1;
+    for (int r = 0; r < recordings.size(); ++r) {
+        bool numbered = nameHolder >= 0 && r != nameHolder;
+        if (nameHolder < 0) {
+            const bool isThere = std::any_of(recordings.at(r).cbegin(), recordings.at(r).cend(), isPlaced);
+            numbered = !isThere;
+        }
+        QList<AudioFile *> moving;
+        for (AudioFile *file : std::as_const(recordings.at(r))) {
+            if (isPlaced(file))
+                continue;
+            moving.append(file);
+            // A recording that keeps the name still cannot take a path another one holds.
+            const int holder = placedAt.value(caseKey(targetPaths.value(file)), r);
+            numbered = numbered || holder != r;
+        }
+        if (numbered && !moving.isEmpty()) {
+            QString free;
+            for (qint64 i = 2; free.isEmpty(); ++i) {
+                const QString candidate = QStringLiteral("%1 (%2)").arg(base, QString::number(i));
+                if (plannedBases.contains(caseKey(candidate)))
+                    continue;
+                const QStringList &suffixes = FileType::allSuffixes();
+                const bool taken =
+                    std::any_of(suffixes.cbegin(), suffixes.cend(), [&candidate](const QString &suffix) {
+                        return pathExists(QStringLiteral("%1.%2").arg(candidate, suffix));
+                    });
+                if (!taken)
+                    free = candidate;
+            }
+            plannedBases.insert(caseKey(free));
+            for (AudioFile *file : std::as_const(moving)) {
+                targetPaths.insert(file, free + QLatin1Char('.') + suffixOf(targetPaths.value(file)));
+                separatedFiles.append(file);
+            }
+        }
+        // The set keeps the order of the files it was made of.
+        DuplicateSet recording;
+        for (AudioFile *file : set.files) {
+            if (recordings.at(r).contains(file))
+                recording.files.append(file);
+        }
+        result.append(recording);
+    }
+    return result;
 }
 
 void MusicLibraryProcessingData::indexSets()
@@ -451,4 +557,25 @@ QMap<AudioFile *, QString> MusicLibraryProcessingData::effectiveTargets() const
             targets.insert(it.key(), it.value());
     }
     return targets;
+}
+
+QStringList MusicLibraryProcessingData::plannedDeletions(const MusicLibrary *library, bool move) const
+{
+    QStringList paths;
+    if (!library || library->duplicateResolutionStrategy != 3)
+        return paths;
+    for (const DuplicateGroup *group : duplicateGroups) {
+        for (const DuplicateSet *set : group->sets) {
+            // Library files go only when a new file takes their place.
+            const bool keptIsNew = set->keptFile && targetPaths.contains(set->keptFile);
+            for (AudioFile *file : set->files) {
+                if (file == set->keptFile || !set->keptFile)
+                    continue;
+                const bool isNew = targetPaths.contains(file);
+                if ((isNew && move) || (!isNew && keptIsNew))
+                    paths.append(file->filePath());
+            }
+        }
+    }
+    return paths;
 }

@@ -38,6 +38,10 @@ public:
     QList<AudioFile *> duplicatesOf(AudioFile *file) const;
     // The targets without the files that lose as duplicates.
     QMap<AudioFile *, QString> effectiveTargets() const;
+    // The paths of the files that carrying out the plan deletes with the library's duplicate
+    // action: library files that lose against a new file and, when moving, new files that
+    // lose. Follows the kept files as they are now.
+    QStringList plannedDeletions(const MusicLibrary *library, bool move) const;
 
     // The suffixes of related files (covers, cue sheets, logs), from "relatedFiles/suffix".
     static QStringList relatedFileSuffixes();
@@ -54,8 +58,15 @@ public:
     QList<AudioFile *> incompleteFiles;
     // Those of them that keep their own file name because the pattern gave them none.
     QList<AudioFile *> ownNameFiles;
+    // Planned files that got a numbered name because another recording has theirs.
+    QList<AudioFile *> separatedFiles;
 
 private:
+    // The recordings among the files of one name, one set each; numbers the targets of
+    // those that cannot keep the name. plannedBases holds every planned target without
+    // its suffix, under the file system's case rule.
+    QList<DuplicateSet> splitByRecording(const DuplicateSet &set, const QString &base,
+                                         QSet<QString> &plannedBases);
     const DuplicateSet *setOf(AudioFile *file) const;
     void indexSets();
 

@@ -99,12 +99,14 @@ void renderLibraryUi(Gallery &gallery)
     insert->files = {memoryFile(in + "a/track1.mp3", "The Band", "First", "Opening"),
                      memoryFile(in + "a/track2.mp3", "The Band", "First", "Closing"),
                      memoryFile(in + "b/single.mp3", "Solo Artist", QString(), "Single"),
-                     memoryFile(in + "c/single.flac", "Solo Artist", QString(), "Single")};
+                     memoryFile(in + "c/single.flac", "Solo Artist", "Live", "Single")};
     window.operationQueue()->apply(insert);
     window.selection()->insert(insert->files, {ModelDataType(1, 1)});
 
     MusicLibrary *main = makeLibrary(QStringLiteral("Main library"), root);
     MusicLibrary::setDefaultLibrary(main);
+    // Deleting duplicates, so that the pages say what will be deleted.
+    main->duplicateResolutionStrategy = 3;
 
     auto *wizard = new AddToLibraryWizard(true);
     if (!waitFor([wizard] { return wizard->currentPage() == wizard->previewPage; })) {
@@ -117,6 +119,7 @@ void renderLibraryUi(Gallery &gallery)
         gallery.save(QStringLiteral("library-wizard-duplicates"), wizard);
     }
 
+    main->duplicateResolutionStrategy = 2;
     makeLibrary(QStringLiteral("Audiobooks"), dir.filePath(QStringLiteral("Audiobooks")));
     MusicLibrary::setDefaultLibrary(nullptr);
     gallery.save(QStringLiteral("library-wizard-selection"), new AddToLibraryWizard(false));
@@ -161,6 +164,10 @@ void renderLibraryUi(Gallery &gallery)
 
     auto *newLibrary = new AddNewLibraryWizard;
     gallery.snap(QStringLiteral("library-new-start"), newLibrary);
+    newLibrary->setCurrentPage(newLibrary->generalPage);
+    // A root inside another library's folder is refused.
+    newLibrary->generalPage->rootPathEdit->setText(QDir::toNativeSeparators(root + QStringLiteral("/New")));
+    gallery.snap(QStringLiteral("library-new-general-refused"), newLibrary);
     newLibrary->setCurrentPage(newLibrary->configPage);
     gallery.snap(QStringLiteral("library-new-config"), newLibrary);
     newLibrary->setCurrentPage(newLibrary->finishPage);

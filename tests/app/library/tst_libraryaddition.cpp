@@ -12,6 +12,7 @@
 #include "app/library/support_library.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/util/partialdatetime.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
@@ -34,6 +35,7 @@ class TestLibraryAddition : public QObject
     QString m_mp3;
     QString m_mp3b;
     QString m_flac;
+    QString m_mp3c;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
@@ -48,6 +50,13 @@ class TestLibraryAddition : public QObject
             tags.insert(TagItemType::Album, album);
         if (number > 0)
             tags.insert(TagItemType::TrackNumber, number);
+        return tags;
+    }
+
+    // A field that tells no recordings apart, for choosing among duplicates.
+    static Tags withBpm(Tags tags, int bpm)
+    {
+        tags.insert(TagItemType::Bpm, bpm);
         return tags;
     }
 
@@ -106,11 +115,12 @@ private Q_SLOTS:
         m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
         m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
+        m_mp3c = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 4);
     }
 
     void init()
     {
-        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty() || m_mp3c.isEmpty())
             MELO_SKIP_TOOL("lame and flac are needed for real files");
         SettingsStore::reset();
         m_dir = std::make_unique<QTemporaryDir>();
@@ -255,16 +265,16 @@ private Q_SLOTS:
         QFETCH(int, added);
         m_library->duplicateResolutionStrategy = strategy;
         m_library->duplicateResolutionConditions.append(
-            new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber), 1, QVariant(0)));
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
         // The 1-strategy rows also meet a set-aside file of the same name already there.
         if (strategy == 1)
             libraryFile("Dup/Song.mp3", track("Other", QString(), "Old"), m_mp3b);
         const QString old = libraryFile("Tracks/Art/Song.mp3", [] {
-            Tags t = track("Art", QString(), "Song", 1);
+            Tags t = withBpm(track("Art", QString(), "Song"), 1);
             return t;
         }());
-        AudioFile *winner = source("a/Song.mp3", track("Art", QString(), "Song", 9), m_mp3b);
-        AudioFile *loser = source("b/Song.flac", track("Art", QString(), "Song", 5), m_flac);
+        AudioFile *winner = source("a/Song.mp3", withBpm(track("Art", QString(), "Song"), 9), m_mp3b);
+        AudioFile *loser = source("b/Song.flac", withBpm(track("Art", QString(), "Song"), 5), m_flac);
         const QMultiMap<QByteArray, QString> before = contents();
         const QByteArray oldPayload = audioPayload(old);
         const QByteArray loserPayload = audioPayload(loser->filePath());
@@ -294,6 +304,163 @@ private Q_SLOTS:
         QCOMPARE(QSet<QByteArray>(after.keyBegin(), after.keyEnd()),
                  QSet<QByteArray>(expected.keyBegin(), expected.keyEnd()));
         QCOMPARE(after.size(), expected.size() + (move ? 0 : added - (strategy == 3 ? 1 : 0)));
+    }
+
+    // Two recordings that the patterns give one name (an album of one file is named without
+    // its album) are no duplicates: under every action both arrive, byte for byte, one under
+    // a numbered name; a true duplicate beside them is resolved by the action as before.
+    void differentRecordings_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("studioInLibrary");
+        for (int strategy = 0; strategy < 4; ++strategy) {
+            QTest::addRow("action %d, move, both new", strategy) << strategy << true << false;
+            QTest::addRow("action %d, move, one in the library", strategy) << strategy << true << true;
+        }
+        QTest::newRow("delete, copy, both new") << 3 << false << false;
+        QTest::newRow("delete, copy, one in the library") << 3 << false << true;
+    }
+    void differentRecordings()
+    {
+        QFETCH(int, strategy);
+        QFETCH(bool, move);
+        QFETCH(bool, studioInLibrary);
+        m_library->duplicateResolutionStrategy = strategy;
+        m_library->nonAlbumTracksPattern.subfolderPath.clear();
+        m_library->nonAlbumTracksPattern.folder = pattern({"%artist%"});
+        m_library->nonAlbumTracksPattern.file = pattern({"%artist% - %title%"});
+        const auto anthem = [](const QString &album, int year) {
+            Tags tags = track("Anthem Band", album, "Anthem");
+            tags.insert(TagItemType::ReleaseDate, QVariant::fromValue(PartialDateTime(year)));
+            return tags;
+        };
+        QList<AudioFile *> files;
+        const QString studioAtHome = m_root + QStringLiteral("/Anthem Band/Anthem Band - Anthem.mp3");
+        if (studioInLibrary)
+            QCOMPARE(libraryFile("Anthem Band/Anthem Band - Anthem.mp3", anthem("Studio", 2000)),
+                     studioAtHome);
+        else
+            files.append(source("studio/01.mp3", anthem("Studio", 2000)));
+        AudioFile *live = source("live/01.mp3", anthem("Live at Home", 2002), m_mp3b);
+        files.append(live);
+        // The same recording in another format beside the library's copy.
+        const Tags hymn = track("Anthem Band", "Hymns", "Hymn");
+        const QString hymnAtHome = libraryFile("Anthem Band/Anthem Band - Hymn.mp3", hymn, m_mp3c);
+        AudioFile *hymnFlac = source("hymn/Hymn.flac", hymn, m_flac);
+        files.append(hymnFlac);
+        QVERIFY(!files.contains(nullptr) && !hymnAtHome.isEmpty());
+
+        auto data = plan(files);
+        QCOMPARE(data->separatedFiles.size(), 1);
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        QCOMPARE(data->duplicateGroups.first()->sets.size(), 1);
+        QCOMPARE(data->duplicateGroups.first()->sets.first()->files.size(), 2);
+        QVERIFY(data->duplicatesOf(live).isEmpty());
+        CollectingLogger log;
+        const QList<AudioFile *> result =
+            m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+        QCOMPARE(result.size(), files.size());
+        QCOMPARE(m_library->addReport.numbered, 1);
+        QCOMPARE(log.count(LibraryFileDeletedTextId), 0);
+        QCOMPARE(log.count(LibraryFileLostTextId), 0);
+
+        QStringList expected{"Anthem Band/Anthem Band - Anthem (2).mp3",
+                             "Anthem Band/Anthem Band - Anthem.mp3", "Anthem Band/Anthem Band - Hymn.mp3"};
+        if (strategy == 1)
+            expected.append("Dup/Hymn.flac");
+        if (strategy == 2)
+            expected.append("Dup/Anthem Band/Anthem Band - Hymn.flac");
+        expected.sort();
+        QCOMPARE(filesBelow(m_root), expected);
+        // Both recordings, byte for byte; the one that was there kept its place.
+        const QSet<QByteArray> anthems{audioPayload(studioAtHome),
+                                       audioPayload(m_root + "/Anthem Band/Anthem Band - Anthem (2).mp3")};
+        QCOMPARE(anthems, (QSet<QByteArray>{audioPayload(m_mp3), audioPayload(m_mp3b)}));
+        if (studioInLibrary)
+            QCOMPARE(audioPayload(studioAtHome), audioPayload(m_mp3));
+        QCOMPARE(QFile::exists(live->filePath()), !move);
+        // The true duplicate: the library's copy wins the tie and stays.
+        QCOMPARE(audioPayload(hymnAtHome), audioPayload(m_mp3c));
+        QCOMPARE(QFile::exists(hymnFlac->filePath()), strategy == 0 || !move);
+        QCOMPARE(log.count(NewFileDeletedTextId), strategy == 3 && move ? 1 : 0);
+    }
+
+    // The library's file leaves only once the file that replaces it has arrived: a transfer
+    // or a setting aside that fails leaves the library as it was and the new file at its
+    // source; a losing new file stays when the file kept in its place could not be placed.
+    void replacementFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("delete, source vanished, move") << "vanished" << 3 << true;
+        QTest::newRow("delete, source vanished, copy") << "vanished" << 3 << false;
+        QTest::newRow("set aside, duplicate folder blocked, move") << "dupblocked" << 1 << true;
+        QTest::newRow("set aside, duplicate folder blocked, copy") << "dupblocked" << 2 << false;
+        QTest::newRow("delete, kept file's folder blocked") << "targetblocked" << 3 << true;
+    }
+    void replacementFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(int, strategy);
+        QFETCH(bool, move);
+        m_library->duplicateResolutionStrategy = strategy;
+        m_library->duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
+        const bool targetBlocked = failure == QLatin1String("targetblocked");
+        const QString old = targetBlocked
+            ? QString()
+            : libraryFile("Tracks/Art/Song.mp3", withBpm(track("Art", QString(), "Song"), 1));
+        AudioFile *winner = source("a/Song.mp3", withBpm(track("Art", QString(), "Song"), 9), m_mp3b);
+        AudioFile *loser = targetBlocked
+            ? source("b/Song.flac", withBpm(track("Art", QString(), "Song"), 5), m_flac)
+            : nullptr;
+        QList<AudioFile *> files{winner};
+        if (loser)
+            files.append(loser);
+        auto data = plan(files);
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile, winner);
+        const QByteArray winnerBytes = fileBytes(winner->filePath());
+        const QByteArray loserBytes = loser ? fileBytes(loser->filePath()) : QByteArray();
+        const auto blockWith = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0;
+        };
+        if (failure == QLatin1String("vanished"))
+            QVERIFY(QFile::remove(winner->filePath()));
+        else if (failure == QLatin1String("dupblocked"))
+            QVERIFY(blockWith(m_root + "/Dup"));
+        else
+            QVERIFY(QDir().mkpath(m_root + "/Tracks") && blockWith(m_root + "/Tracks/Art"));
+
+        CollectingLogger log;
+        m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+        QCOMPARE(log.count(FileFailedTextId), 1);
+        QCOMPARE(m_library->addReport.failed, 1);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        if (!old.isEmpty()) {
+            QCOMPARE(audioPayload(old), audioPayload(m_mp3));
+            QCOMPARE(log.count(LibraryFileDeletedTextId), 0);
+        }
+        if (failure != QLatin1String("vanished"))
+            QCOMPARE(fileBytes(winner->filePath()), winnerBytes);
+        if (loser) {
+            QCOMPARE(fileBytes(loser->filePath()), loserBytes);
+            QCOMPARE(log.count(NewFileDeletedTextId), 0);
+            QCOMPARE(log.count(DuplicateKeptTextId), 1);
+        }
+        // Nothing of the new files in the library, no temporary file left behind.
+        QStringList expected;
+        if (!old.isEmpty())
+            expected.append("Tracks/Art/Song.mp3");
+        if (failure == QLatin1String("dupblocked"))
+            expected.append("Dup");
+        if (targetBlocked)
+            expected.append("Tracks/Art");
+        expected.sort();
+        QCOMPARE(filesBelow(m_root), expected);
     }
 
     // Files that lack fields their library names are made of keep distinct, visible names and
@@ -749,11 +916,11 @@ private Q_SLOTS:
         QFETCH(QString, text);
         m_library->duplicateResolutionStrategy = strategy;
         m_library->duplicateResolutionConditions.append(
-            new DuplicateResolutionCondition(ModelDataType(TagItemType::TrackNumber), 1, QVariant(0)));
-        AudioFile *file = source("w/a.mp3", track("Art", QString(), "New", 9));
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
+        AudioFile *file = source("w/a.mp3", withBpm(track("Art", QString(), "New"), 9));
         QList<AudioFile *> files{file};
         if (duplicate)
-            files.append(source("v/a.flac", track("Art", QString(), "New", 2), m_flac));
+            files.append(source("v/a.flac", withBpm(track("Art", QString(), "New"), 2), m_flac));
         auto data = plan(files);
         CollectingLogger log;
         AddToLibraryWorkerThread thread(m_library.get(), data.get(), LibraryAddOptions{}, selected);

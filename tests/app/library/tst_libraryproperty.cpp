@@ -3,8 +3,10 @@
 // stripped) before equal those after plus the files that resolution strategy 3 deleted,
 // which the log names; with copies the sources stay as they were.
 
+#include "app/library/duplicategroup.h"
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/musiclibraryprocessingdata.h"
+#include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
@@ -186,17 +188,27 @@ private Q_SLOTS:
             QSet<QString> incomplete;
             for (AudioFile *file : std::as_const(data.incompleteFiles))
                 incomplete.insert(file->filePath());
-            QSet<QString> completeBases;
-            for (auto it = data.targetPaths.cbegin(); it != data.targetPaths.cend(); ++it) {
-                if (!incomplete.contains(it.key()->filePath()))
-                    completeBases.insert(removeSuffix(it.value()));
+            // A file yields only to the same recording, kept by its set; a library file only to
+            // a new file whose target is complete.
+            QHash<QString, QPair<AudioFile *, AudioFile *>> keptOf;
+            for (const DuplicateGroup *group : std::as_const(data.duplicateGroups)) {
+                for (const DuplicateSet *set : group->sets) {
+                    for (AudioFile *file : set->files)
+                        keptOf.insert(file->filePath(), {file, set->keptFile});
+                }
             }
             for (const LogMessage &message : log.messages) {
                 const QString path = message.arguments.value(0).toString();
                 if (message.code == NewFileLostTextId || message.code == NewFileDeletedTextId)
                     QVERIFY2(!incomplete.contains(path), qPrintable(path));
-                if (message.code == LibraryFileLostTextId)
-                    QVERIFY2(completeBases.contains(removeSuffix(path)), qPrintable(path));
+                if (message.code == NewFileLostTextId || message.code == LibraryFileLostTextId) {
+                    const auto [file, kept] = keptOf.value(path);
+                    QVERIFY2(file && kept && kept != file, qPrintable(path));
+                    QVERIFY2(RecordingMatch::isSameRecording(file, kept), qPrintable(path));
+                    if (message.code == LibraryFileLostTextId)
+                        QVERIFY2(data.targetPaths.contains(kept) && !incomplete.contains(kept->filePath()),
+                                 qPrintable(path));
+                }
             }
             for (const QString &path : after.keys())
                 QVERIFY2(!fileName(path).startsWith(QLatin1Char('.')), qPrintable(path));

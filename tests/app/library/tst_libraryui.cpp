@@ -173,6 +173,21 @@ class TestLibraryUi : public QObject
         return tags;
     }
 
+    static QWidget *focused(QWidget *fallback)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus : fallback;
+    }
+    // Tabs to the edit and types over its text, as a user would.
+    static void typeInto(QWidget *dialog, QWidget *edit, const QString &text)
+    {
+        for (int tab = 0; tab < 30 && focused(dialog) != edit; ++tab)
+            QTest::keyClick(focused(dialog), Qt::Key_Tab);
+        QCOMPARE(focused(dialog), edit);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+
     static void next(WizardDialog &wizard)
     {
         QVERIFY(QMetaObject::invokeMethod(&wizard, "onNextButtonClicked"));
@@ -430,6 +445,57 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(kept));
     }
 
+    // A library that deletes duplicates: the review shows the field in which the two copies
+    // differ, and the last page and the question say which file will be deleted, following
+    // the file the user keeps.
+    void duplicateReviewTellsDeletions()
+    {
+        if (m_mp3.isEmpty() || m_flac.isEmpty())
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
+        AudioFile *flac = load(QStringLiteral("b/Song.flac"), track("Art", QString(), "Song"), m_flac);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        const auto warnings = [](CommonDialogPage *page) {
+            QStringList texts;
+            for (const ValidationMessage &m : page->validate().messages) {
+                if (m.level == Warning)
+                    texts.append(m.text);
+            }
+            return texts;
+        };
+        // The library's copy wins the tie: the new one goes.
+        QCOMPARE(warnings(wizard.previewPage),
+                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.flac.")});
+        wizard.previewPage->reviewDuplicatesCheckBox->click();
+        next(wizard);
+        AddToLibraryDuplicatePage *page = wizard.duplicatePage;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(page));
+        QVERIFY(page->columnDataTypes.contains(ModelDataType(TagItemType::Album)));
+        const int albumColumn = int(page->columnDataTypes.indexOf(ModelDataType(TagItemType::Album))) + 1;
+        QCOMPARE(page->treeWidget->headerItem()->text(albumColumn),
+                 dataTypeDisplayName(ModelDataType(TagItemType::Album)));
+        QVERIFY(!page->columnDataTypes.contains(ModelDataType(TagItemType::TrackNumber)));
+        QCOMPARE(page->rowOfFile.value(flac)->text(albumColumn), QString());
+        page->treeWidget->setFocus();
+        page->treeWidget->setCurrentItem(page->rowOfFile.value(flac));
+        page->keepButton->click();
+        QCOMPARE(page->setOfFile.value(flac)->keptFile, flac);
+        QCOMPARE(warnings(page),
+                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.mp3.")});
+
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY2(m_window->questions.first().endsWith(
+                     QStringLiteral("deleted for good as a duplicate: Song.mp3.")),
+                 qPrintable(m_window->questions.first()));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.flac")});
+    }
+
     // Several libraries and no default: the selection page comes first; Cancel while planning
     // returns to it; Back from the preview too; the make-default box makes the choice the
     // default and saves the settings file.
@@ -573,17 +639,6 @@ private Q_SLOTS:
     // reaches the name and the folder. Both library wizards, the addition run included.
     void wizardsByKeyboard()
     {
-        const auto focused = [](QWidget *fallback) {
-            QWidget *focus = QApplication::focusWidget();
-            return focus ? focus : fallback;
-        };
-        const auto typeInto = [&](QWidget *dialog, QWidget *edit, const QString &text) {
-            for (int tab = 0; tab < 30 && focused(dialog) != edit; ++tab)
-                QTest::keyClick(focused(dialog), Qt::Key_Tab);
-            QCOMPARE(focused(dialog), edit);
-            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(edit, text);
-        };
         {
             AddNewLibraryWizard wizard;
             wizard.show();
@@ -624,6 +679,66 @@ private Q_SLOTS:
         QTest::keyClick(focused(&wizard), Qt::Key_Return);
         QVERIFY(!wizard.isVisible());
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // A second library made with the defaults gets the first one's folder as its root: that
+    // is refused, and typing another root offers no move, so Finish leaves the first
+    // library's files where they are.
+    void secondLibraryByKeyboard()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        const auto restoreHome = qScopeGuard([home] { qputenv("HOME", home); });
+        QString firstRoot;
+        {
+            AddNewLibraryWizard first;
+            first.library->retagFiles = false;
+            first.accept();
+            firstRoot = first.library->rootPath;
+            QVERIFY(firstRoot.startsWith(m_dir->path() + QLatin1Char('/')));
+            first.library->setParent(nullptr);
+            first.library->store();
+        }
+        QVERIFY(makeTaggedFile(m_mp3, firstRoot + QStringLiteral("/Art/Alb/One.mp3"),
+                               track("Art", "Alb", "One")));
+        const QStringList firstFiles = filesUnder(firstRoot);
+
+        AddNewLibraryWizard wizard;
+        QCOMPARE(wizard.library->rootPath, firstRoot);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.generalPage));
+        LibraryGeneralSettingsPage *general = wizard.generalPage;
+        // The default root and a folder inside it are refused, naming the library.
+        for (const QString &root : {firstRoot, firstRoot + QStringLiteral("/Art")}) {
+            typeInto(&wizard, general->rootPathEdit, QDir::toNativeSeparators(root));
+            const ValidationResult result = general->validate();
+            QVERIFY(!result.valid);
+            const QString refusal = upperCaseFirst(
+                textForId(RootInOtherLibraryTextId)
+                    .arg(MusicLibrary::libraries().first()->name, QDir::toNativeSeparators(firstRoot)));
+            QVERIFY(std::any_of(
+                result.messages.cbegin(), result.messages.cend(),
+                [&refusal](const ValidationMessage &m) { return m.level == Error && m.text == refusal; }));
+        }
+        const QString secondRoot = m_dir->filePath(QStringLiteral("Second"));
+        typeInto(&wizard, general->nameEdit, QStringLiteral("Second"));
+        typeInto(&wizard, general->rootPathEdit, secondRoot);
+        QVERIFY(general->validate().valid);
+        QVERIFY(!general->relocationOffered());
+        QVERIFY(!general->moveFilesButton->isVisibleTo(general));
+        for (int press = 0; press < 10 && wizard.isVisible(); ++press)
+            QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        QCOMPARE(wizard.library->rootPath, secondRoot);
+        QVERIFY(QFileInfo(secondRoot).isDir());
+        QVERIFY(filesUnder(secondRoot).isEmpty());
+        QCOMPARE(filesUnder(firstRoot), firstFiles);
+        QCOMPARE(MusicLibrary::libraries().first()->rootPath, firstRoot);
     }
 
     // Closing asks first; No keeps the wizard open.
