@@ -12,6 +12,7 @@
 #include "libtagging/model/padding.h"
 #include "libtagging/model/taggingsettings.h"
 
+#include <QSet>
 #include <QtEndian>
 
 namespace {
@@ -114,10 +115,20 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     if (tag) {
         QList<QByteArray> descriptors;
         QList<QByteArray> libraryRecords;
+        // The attributes in the order of the tag, which is the order they were read in (values
+        // set since stand last): each item type where its first item stands, an unknown
+        // attribute where it stands itself. A save keeps the order the file had.
         const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
-        for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+        QSet<int> visited;
+        for (TagItem *item : tag->itemList()) {
+            const int type = item->type();
+            const bool unknown = type == TagItemType::UnknownAsfString || type == TagItemType::UnknownAsfData;
+            if (!unknown && visited.contains(type))
+                continue;
+            visited.insert(type);
             try {
-                addTypeAttributes(tag, settings, it.key(), it.value(), descriptors, libraryRecords);
+                addTypeAttributes(tag, settings, type, unknown ? QList<TagItem *>{item} : byType.value(type),
+                                  descriptors, libraryRecords);
             } catch (const Exception &e) {
                 // A value the file cannot hold fails the whole write, before anything is
                 // written; any other failure leaves out that item type alone.
