@@ -12,7 +12,6 @@
 #include "libtagging/model/padding.h"
 #include "libtagging/model/taggingsettings.h"
 
-#include <QSet>
 #include <QtEndian>
 
 namespace {
@@ -115,20 +114,10 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     if (tag) {
         QList<QByteArray> descriptors;
         QList<QByteArray> libraryRecords;
-        // The attributes in the order of the tag, which is the order they were read in (values
-        // set since stand last): each item type where its first item stands, an unknown
-        // attribute where it stands itself. A save keeps the order the file had.
         const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
-        QSet<int> visited;
-        for (TagItem *item : tag->itemList()) {
-            const int type = item->type();
-            const bool unknown = type == TagItemType::UnknownAsfString || type == TagItemType::UnknownAsfData;
-            if (!unknown && visited.contains(type))
-                continue;
-            visited.insert(type);
+        for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
             try {
-                addTypeAttributes(tag, settings, type, unknown ? QList<TagItem *>{item} : byType.value(type),
-                                  descriptors, libraryRecords);
+                addTypeAttributes(tag, settings, it.key(), it.value(), descriptors, libraryRecords);
             } catch (const Exception &e) {
                 // A value the file cannot hold fails the whole write, before anything is
                 // written; any other failure leaves out that item type alone.
