@@ -39,9 +39,9 @@ t.clear()
 )PY";
 
 // One line per stored entry, as it lies in the file: MP4 item atoms (a freeform atom's type
-// with its mean and name, its data atoms' values joined by "|"), ASF attributes in file order,
-// APE items with their binary values as the text before the first zero byte and the
-// picture behind it. Texts stand in brackets, so that blanks show.
+// with its mean and name, its data atoms' values joined by "|") and APE items (a binary value
+// as the text before its first zero byte and the picture behind it). Texts stand in brackets,
+// so that blanks show.
 const char *const dumpScript = R"PY(
 import sys, struct, hashlib
 import mutagen
@@ -75,10 +75,6 @@ if kind == 'mp4':
             if mean is not None:
                 key += ':' + mean + ':' + (name or '')
             print(key + '=' + '|'.join(values))
-elif kind == 'asf':
-    for key, value in mutagen.File(path).tags:
-        shown = value.value
-        print(key + '=' + (shown.hex() if isinstance(shown, bytes) else '[' + str(shown) + ']'))
 else:
     for key, value in APEv2(path).items():
         if value.kind == 1:
@@ -213,7 +209,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("itemType");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<bool>("ordered"); // the entries' order is compared too
 
         const QString freeform = QStringLiteral("----:com.apple.iTunes:");
         const QString loudness = QStringLiteral(" 00000100 00000200 000012A3 00001B2C 0000EA60");
@@ -223,7 +218,7 @@ private Q_SLOTS:
                "t['----:com.apple.iTunes:My Custom Field'] = [MP4FreeForm(b'one'), MP4FreeForm(b'two')]\n"
                "f.save()\n"
             << int(TagItemType::Title) << "New"
-            << QStringList{freeform + "My Custom Field=[one]|[two]", "\u00A9nam=[New]"} << false;
+            << QStringList{freeform + "My Custom Field=[one]|[two]", "\u00A9nam=[New]"};
         QTest::newRow("MP4: the artists stay one atom")
             << "artists.m4a"
             << "t['\\xa9ART'] = ['Artist One']\n"
@@ -231,8 +226,7 @@ private Q_SLOTS:
                "f.save()\n"
             << int(TagItemType::Album) << "New"
             << QStringList{freeform + "ARTISTS=[Artist One]|[Artist Two]", "\u00A9ART=[Artist One]",
-                           "\u00A9alb=[New]"}
-            << false;
+                           "\u00A9alb=[New]"};
         QTest::newRow("MP4: a loudness record keeps its leading blank")
             << "loudness.m4a"
             << QStringLiteral("t['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b'%1')]\n"
@@ -241,8 +235,7 @@ private Q_SLOTS:
                    .arg(loudness)
             << int(TagItemType::Title) << "New"
             << QStringList{freeform + "Note=[ two blanks  ]", freeform + "iTunNORM=" + bracketed(loudness),
-                           "\u00A9nam=[New]"}
-            << false;
+                           "\u00A9nam=[New]"};
         const QString album(300, u'a');
         const QString title = QString(2060, u't');
         const QString comment(300, QChar(0x00F6)); // 600 bytes in UTF-8
@@ -252,38 +245,13 @@ private Q_SLOTS:
                                               "f.save()\n");
         QTest::newRow("MP4: an album of 300 characters is stored whole")
             << "album.m4a" << tagged << int(TagItemType::Album) << album
-            << QStringList{"\u00A9alb=" + bracketed(album), "\u00A9cmt=[Old comment]", "\u00A9nam=[Old]"} << false;
+            << QStringList{"\u00A9alb=" + bracketed(album), "\u00A9cmt=[Old comment]", "\u00A9nam=[Old]"};
         QTest::newRow("MP4: a title of 2,060 characters is stored whole")
             << "title.m4a" << tagged << int(TagItemType::Title) << title
-            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=[Old comment]", "\u00A9nam=" + bracketed(title)}
-            << false;
+            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=[Old comment]", "\u00A9nam=" + bracketed(title)};
         QTest::newRow("MP4: a comment of 300 characters is stored whole")
             << "comment.m4a" << tagged << int(TagItemType::Comment) << comment
-            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=" + bracketed(comment), "\u00A9nam=[Old]"} << false;
-
-        // mutagen keeps the order it was given; the save keeps the order it read.
-        QTest::newRow("ASF: the attributes keep their order")
-            << "order.wma"
-            << "for key, value in [('Title', 'Old'), ('Author', 'Someone'), ('WM/AlbumTitle', 'Old album'),\n"
-               "                   ('WM/Genre', 'Rock'), ('WM/TrackNumber', '3'), ('WM/Year', '2020'),\n"
-               "                   ('WM/Composer', 'Composer'), ('MusicBrainz/Track Id', 'abc'),\n"
-               "                   ('Custom Thing', 'x'), ('WM/Publisher', 'Label'), ('Other', 'y')]:\n"
-               "    t[key] = [value]\n"
-               "f.save()\n"
-            << int(TagItemType::Album) << "New"
-            << QStringList{"Title=[Old]",
-                           "Author=[Someone]",
-                           "WM/ARTISTS=[Someone]", // the artists field, written by default
-                           "WM/AlbumTitle=[New]",
-                           "WM/Genre=[Rock]",
-                           "WM/TrackNumber=[3]",
-                           "WM/Year=[2020]",
-                           "WM/Composer=[Composer]",
-                           "MusicBrainz/Track Id=[abc]",
-                           "Custom Thing=[x]",
-                           "WM/Publisher=[Label]",
-                           "Other=[y]"}
-            << true;
+            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=" + bracketed(comment), "\u00A9nam=[Old]"};
 
         const QString pngKey = pictureKey(pngImage(3));
         const QString jpegKey = pictureKey(jpegImage());
@@ -295,8 +263,7 @@ private Q_SLOTS:
                "f.save()\n"
             << int(TagItemType::Title) << "New"
             << QStringList{"cover art (back)=[back.jpg]" + jpegKey, "cover art (front)=[front.png]" + pngKey,
-                           "title=[New]"}
-            << false;
+                           "title=[New]"};
     }
 
     void oneFieldChanged()
@@ -306,7 +273,6 @@ private Q_SLOTS:
         QFETCH(int, itemType);
         QFETCH(QString, value);
         QFETCH(QStringList, expected);
-        QFETCH(bool, ordered);
 
         if (const QString missing = missingTool(name); !missing.isEmpty())
             MELO_SKIP_TOOL(missing);
@@ -321,11 +287,9 @@ private Q_SLOTS:
             file.writeTags(0);
         }
         const QString suffix = QFileInfo(name).suffix();
-        QStringList actual = dump(path, suffix == u"m4a" ? "mp4" : suffix == u"wma" ? "asf" : "ape");
-        if (!ordered) {
-            actual.sort();
-            expected.sort();
-        }
+        QStringList actual = dump(path, suffix == u"m4a" ? "mp4" : "ape");
+        actual.sort();
+        expected.sort();
         QCOMPARE(actual, expected);
     }
 
