@@ -551,6 +551,8 @@ void ArtworkTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
     auto *artwork = static_cast<ArtworkTagItem *>(item);
     const ArtworkRowState &state = m_rows.at(row);
     artwork->setImage(state.images.value(file));
+    const int pictureType = artwork->pictureType;
+    const QString description = artwork->description;
     if (state.uniform.at(ArtworkProperty::PictureType)
         && state.values.at(ArtworkProperty::PictureType).isValid())
         artwork->pictureType = state.values.at(ArtworkProperty::PictureType).toInt();
@@ -563,6 +565,9 @@ void ArtworkTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
     if (state.uniform.at(ArtworkProperty::Description)
         && state.values.at(ArtworkProperty::Description).isValid())
         artwork->description = state.values.at(ArtworkProperty::Description).toString();
+    // A picture of the folder that the user changes for this file becomes the file's own.
+    if (artwork->pictureType != pictureType || artwork->description != description)
+        artwork->fromFolder = false;
 }
 
 void ArtworkTagEditorWidget::finishEditing(QEvent *event)

@@ -109,7 +109,11 @@ void MimeDataEntry::appendTagItems(QList<TagItem *> &items, int itemType, QObjec
     if (offered.contains(MimeFormat::TagItemData)) {
         const auto *item = static_cast<const TagItem *>(data(MimeFormat::TagItemData, 0).value<void *>());
         if (item && item->type() == itemType) {
-            items.append(item->clone(parent));
+            TagItem *copy = item->clone(parent);
+            // A picture pasted into a file is given to it, wherever it was shown before.
+            if (auto *artwork = dynamic_cast<ArtworkTagItem *>(copy))
+                artwork->fromFolder = false;
+            items.append(copy);
             taken = true;
         }
     }

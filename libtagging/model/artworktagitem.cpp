@@ -142,6 +142,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->m_modified = m_modified;
     item->m_savedPath = m_savedPath;
     item->readMimeType = readMimeType;
+    item->fromFolder = fromFolder;
     return item;
 }
 
@@ -204,6 +205,7 @@ void ArtworkTagItem::setImage(const CodedImage &image)
 {
     if (image.data != m_image.data) {
         m_modified = true;
+        fromFolder = false;
         readMimeType.clear();
     }
     m_image = image;
@@ -217,8 +219,10 @@ QString ArtworkTagItem::mimeType() const
 
 void ArtworkTagItem::setLinkedFile(const QString &path)
 {
-    if (!m_modified && path != m_linkedFile)
+    if (path != m_linkedFile) {
         m_modified = true;
+        fromFolder = false;
+    }
     m_linkedFile = path;
 }
 

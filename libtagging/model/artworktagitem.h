@@ -103,6 +103,9 @@ public:
     // The MIME type the tag gave the picture when it was read; empty when none.
     QString readMimeType;
     QString folder;
+    // A picture of the folder beside the file, shown with the file's own pictures: a save
+    // writes it into no file until the user changes it there (which clears the flag).
+    bool fromFolder = false;
 
 private:
     void loadLinkedFile();

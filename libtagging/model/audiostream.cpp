@@ -221,8 +221,10 @@ void AudioStream::addFolderArtwork(AudioTag *tag)
             const bool held = std::any_of(existing.begin(), existing.end(), [&bytes](const TagItem *item) {
                 return static_cast<const ArtworkTagItem *>(item)->image().data == bytes;
             });
-            if (!held)
+            if (!held) {
+                candidate->fromFolder = true;
                 tag->addItem(candidate);
+            }
         }
     } catch (const Exception &) {
         // Artwork beside the file is a bonus; the pictures appended so far stay.
@@ -239,7 +241,7 @@ void AudioStream::writeTags(int tagType)
 
     m_storedTagsFresh = false;
     AudioTag *tag = m_tags.value(tagType);
-    const bool hasItems = tag && !tag->itemList().isEmpty();
+    const bool hasItems = tag && tag->hasOwnItems();
     const QList<TagTypeOption> options =
         tagType == 0 ? taggingSettings.writtenTagTypes.value(fileType()) : QList<TagTypeOption>();
     QList<int> written;
@@ -267,6 +269,10 @@ void AudioStream::writeTags(int tagType)
                 removed.append(option.tagType);
         }
     }
+
+    // Pictures shown from the folder beside the file are not the file's to hold.
+    ScratchOwner ownItems;
+    const AudioTag *ownTag = tag ? tag->withoutFolderArtwork(&ownItems) : nullptr;
 
     const QList<IAudioStreamIo *> writers = streamIos();
     // Without a writer nothing can succeed: fail before the loose tags are stripped.
@@ -313,8 +319,8 @@ void AudioStream::writeTags(int tagType)
             for (IAudioStreamIo *writer : writers) {
                 try {
                     m_stream->seek(0);
-                    if (tag && !written.isEmpty())
-                        writer->writeTags(m_stream, tag, written, &taggingSettings);
+                    if (ownTag && !written.isEmpty())
+                        writer->writeTags(m_stream, ownTag, written, &taggingSettings);
                     if (!removed.isEmpty())
                         writer->removeTags(m_stream, removed, &taggingSettings);
                     succeeded = true;

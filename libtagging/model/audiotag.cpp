@@ -5,6 +5,8 @@
 #include "libcore/util/threads.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/stringtagitem.h"
+#include "libtagging/model/unknownstringtagitem.h"
+#include "libtagging/model/userdefinedtexttagitem.h"
 
 #include <QVarLengthArray>
 
@@ -546,6 +548,32 @@ AudioTag *AudioTag::clone(QObject *parent) const
     return tag;
 }
 
+namespace {
+
+bool isFolderArtwork(const TagItem *item)
+{
+    return item->type() == ArtworkTagItem::Type && static_cast<const ArtworkTagItem *>(item)->fromFolder;
+}
+
+} // namespace
+
+bool AudioTag::hasOwnItems() const
+{
+    return !std::all_of(m_items.cbegin(), m_items.cend(), isFolderArtwork);
+}
+
+const AudioTag *AudioTag::withoutFolderArtwork(QObject *parent) const
+{
+    if (std::none_of(m_items.cbegin(), m_items.cend(), isFolderArtwork))
+        return this;
+    AudioTag *copy = clone(parent);
+    for (qsizetype i = copy->m_items.size() - 1; i >= 0; --i) {
+        if (isFolderArtwork(copy->m_items.at(i)))
+            copy->destroyAt(i);
+    }
+    return copy;
+}
+
 // --- clean-up and ordering
 
 void AudioTag::normalizeItems()
@@ -554,6 +582,10 @@ void AudioTag::normalizeItems()
         // Lyrics are lines of text whose breaks and indents belong to them: trimmed, a final
         // line break would go at every save.
         if (item->dataType() != TagItemDataType::String || item->type() == TagItemType::Lyrics)
+            continue;
+        // Values of fields this program does not know are other programs' data, blanks
+        // included (a leading blank belongs to a loudness record's first number).
+        if (dynamic_cast<UserDefinedTextTagItem *>(item) || dynamic_cast<UnknownStringTagItem *>(item))
             continue;
         auto *text = dynamic_cast<StringTagItem *>(item);
         if (!text)

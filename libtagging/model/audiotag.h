@@ -64,6 +64,11 @@ public:
     void addItemCopies(const AudioTag *other);
     void addItemCopies(const AudioTag *other, int type);
     AudioTag *clone(QObject *parent = nullptr) const;
+    // Whether it holds an item a save writes: any but the pictures shown from the folder
+    // beside the file.
+    bool hasOwnItems() const;
+    // The tag without those pictures (a copy under parent), or the tag itself when it has none.
+    const AudioTag *withoutFolderArtwork(QObject *parent) const;
 
     // Clean-up and ordering
     void normalizeItems();

@@ -24,6 +24,8 @@
 #include "libtagging/mp4/mp4box.h"
 #include "libtagging/mp4/mp4streamio.h"
 
+#include <QScopedPointer>
+
 #include <cmath>
 
 namespace {
@@ -363,6 +365,39 @@ void readNumberValue(const Mp4Box *itemBox, IoStream &value, AudioTag *tag, cons
     }
 }
 
+// The values of one freeform name, in the order the names first appear; an item box of
+// any other type holds one value.
+struct ItemGroup {
+    QString type;
+    QString mean;
+    QString name;
+    QStringList texts;
+};
+
+void addToGroups(QList<ItemGroup> &groups, const QString &type, const QString &mean, const QString &name,
+                 const QString &text)
+{
+    if (type == QLatin1String("----")) {
+        for (ItemGroup &group : groups) {
+            if (group.type == type && group.mean == mean && group.name == name) {
+                group.texts.append(text);
+                return;
+            }
+        }
+    }
+    groups.append({type, mean, name, {text}});
+}
+
+void appendGroups(Mp4Box *itemList, const QList<ItemGroup> &groups)
+{
+    for (const ItemGroup &group : groups) {
+        if (group.type == QLatin1String("----"))
+            itemList->appendChild(Mp4StreamIo::makeFreeformBox(group.mean, group.name, group.texts, nullptr));
+        else
+            itemList->appendChild(Mp4StreamIo::makeTextBox(group.type, group.texts.value(0), -1, nullptr));
+    }
+}
+
 } // namespace
 
 void Mp4StreamIo::readItemBox(IoStream *stream, const Mp4Box *itemBox, AudioTag *tag)
@@ -431,23 +466,40 @@ QString Mp4StreamIo::itemTextFormat(const TagItem *item)
 
 void Mp4StreamIo::appendTextBoxes(Mp4Box *parent, const QString &type, const QList<TagItem *> &items)
 {
+    // Whole, as every other tagger writes them: the format sets no length.
     for (const TagItem *item : items)
-        parent->appendChild(makeTextBox(type, item->toString(itemTextFormat(item)),
-                                        item->type() == Lyrics ? -1 : 255, nullptr));
+        parent->appendChild(makeTextBox(type, item->toString(itemTextFormat(item)), -1, nullptr));
 }
 
 void Mp4StreamIo::appendFreeformBoxes(Mp4Box *parent, const QString &name, const QList<TagItem *> &items)
 {
+    if (items.isEmpty())
+        return;
+    QStringList texts;
     for (const TagItem *item : items)
-        parent->appendChild(makeFreeformBox(name, item->toString(itemTextFormat(item)), nullptr));
+        texts.append(item->toString(itemTextFormat(item)));
+    parent->appendChild(makeFreeformBox(iTunesMean, name, texts, nullptr));
 }
 
 Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                      QObject *parent)
 {
-    Mp4Box *box = makeTextBox(QStringLiteral("----"), text, -1, nullptr);
-    box->insertChild(0, labelBox(QStringLiteral("name"), name));
-    box->insertChild(0, labelBox(QStringLiteral("mean"), mean));
+    return makeFreeformBox(mean, name, QStringList{text}, parent);
+}
+
+Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &mean, const QString &name, const QStringList &texts,
+                                     QObject *parent)
+{
+    // Several values of one name share one box, a "data" box each: readers that find the
+    // name twice keep only one of the boxes.
+    auto *box = new Mp4Box(QStringLiteral("----"), QByteArray());
+    box->appendChild(labelBox(QStringLiteral("mean"), mean));
+    box->appendChild(labelBox(QStringLiteral("name"), name));
+    for (const QString &text : texts) {
+        QScopedPointer<Mp4Box> single(makeTextBox(QStringLiteral("----"), text, -1, nullptr));
+        box->appendChildren(single->children);
+        single->children.clear();
+    }
     box->setParent(parent);
     return box;
 }
@@ -549,55 +601,61 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         }
         break;
     }
-    case DiscToc:
-        for (const TagItem *item : items) {
-            itemList->appendChild(makeFreeformBox(
-                QStringLiteral("iTunes_CDDB_1"),
-                static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::DiscIdTrackList),
-                nullptr));
-        }
+    case DiscToc: {
+        QStringList texts;
+        for (const TagItem *item : items)
+            texts.append(static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::DiscIdTrackList));
+        itemList->appendChild(makeFreeformBox(iTunesMean, QStringLiteral("iTunes_CDDB_1"), texts, nullptr));
         if (tag->contains(TrackNumber))
             itemList->appendChild(makeFreeformBox(QStringLiteral("iTunes_CDDB_TrackNumber"),
                                                   tag->itemText(TrackNumber, 0), nullptr));
         break;
-    case UnknownMp4Data:
+    }
+    case UnknownMp4Data: {
+        // The data of one freeform name go into one box, behind its mean and name.
+        QMap<QString, Mp4Box *> freeformBoxes;
         for (const TagItem *item : items) {
             const auto *unknown = static_cast<const UnknownDataTagItem *>(item);
-            // A freeform box gets its mean and name back in front of the data.
             const bool freeform = unknown->name.startsWith(QLatin1String("----:"));
-            auto *box = new Mp4Box(freeform ? QStringLiteral("----") : unknown->name, QByteArray());
-            if (freeform) {
-                box->appendChild(
-                    labelBox(QStringLiteral("mean"), unknown->name.section(QLatin1Char(':'), 1, 1)));
-                box->appendChild(
-                    labelBox(QStringLiteral("name"), unknown->name.section(QLatin1Char(':'), 2)));
+            Mp4Box *box = freeform ? freeformBoxes.value(unknown->name) : nullptr;
+            if (!box) {
+                box = new Mp4Box(freeform ? QStringLiteral("----") : unknown->name, QByteArray());
+                if (freeform) {
+                    box->appendChild(
+                        labelBox(QStringLiteral("mean"), unknown->name.section(QLatin1Char(':'), 1, 1)));
+                    box->appendChild(
+                        labelBox(QStringLiteral("name"), unknown->name.section(QLatin1Char(':'), 2)));
+                    freeformBoxes.insert(unknown->name, box);
+                }
+                itemList->appendChild(box);
             }
             box->appendChild(new Mp4Box(QStringLiteral("data"), unknown->data));
-            itemList->appendChild(box);
         }
         break;
-    case UnknownMp4String:
+    }
+    case UnknownMp4String: {
+        QList<ItemGroup> groups;
         for (const TagItem *item : items) {
             const auto *unknown = static_cast<const UnknownMp4StringTagItem *>(item);
-            if (unknown->name == QLatin1String("----"))
-                itemList->appendChild(makeFreeformBox(unknown->mean.isEmpty() ? iTunesMean : unknown->mean,
-                                                      unknown->freeformName, unknown->value, nullptr));
-            else
-                itemList->appendChild(makeTextBox(unknown->name, unknown->value, 255, nullptr));
+            addToGroups(groups, unknown->name, unknown->mean.isEmpty() ? iTunesMean : unknown->mean,
+                        unknown->freeformName, unknown->value);
         }
+        appendGroups(itemList, groups);
         break;
+    }
     case UserDefinedLink:
+    case UserDefinedText: {
+        QList<ItemGroup> groups;
         for (const TagItem *item : items) {
-            const auto *link = static_cast<const UserDefinedLinkTagItem *>(item);
-            itemList->appendChild(makeFreeformBox(link->description, link->value, nullptr));
+            const QString &description = itemType == UserDefinedLink
+                ? static_cast<const UserDefinedLinkTagItem *>(item)->description
+                : static_cast<const UserDefinedTextTagItem *>(item)->description;
+            addToGroups(groups, QStringLiteral("----"), iTunesMean, description,
+                        static_cast<const StringTagItem *>(item)->value);
         }
+        appendGroups(itemList, groups);
         break;
-    case UserDefinedText:
-        for (const TagItem *item : items) {
-            const auto *text = static_cast<const UserDefinedTextTagItem *>(item);
-            itemList->appendChild(makeFreeformBox(text->description, text->value, nullptr));
-        }
-        break;
+    }
     default:
         break;
     }

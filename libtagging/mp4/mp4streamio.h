@@ -89,6 +89,9 @@ public:
     static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                    QObject *parent);
     static Mp4Box *makeFreeformBox(const QString &name, const QString &text, QObject *parent);
+    // One box for several values of one name: a "data" box per text.
+    static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QStringList &texts,
+                                   QObject *parent);
     static QString itemTextFormat(const TagItem *item);
     static void appendTextBoxes(Mp4Box *parent, const QString &type, const QList<TagItem *> &items);
     static void appendFreeformBoxes(Mp4Box *parent, const QString &name, const QList<TagItem *> &items);

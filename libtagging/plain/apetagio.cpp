@@ -186,21 +186,32 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
     }
 }
 
+// The file name written before a picture that has no description.
+QString unnamedPicture(const CodedImage &image)
+{
+    return QStringLiteral("image.") + image.suffix();
+}
+
 // The value of a binary item; the stream stands at its first byte.
 void mapBinaryValue(ReadState &state, const QString &normalisedKey, const QString &key, qint64 itemEnd)
 {
     IoStream *stream = state.stream;
     if (normalisedKey.startsWith(QLatin1String("coverart"))) {
-        // A file name and a zero byte come before the image.
-        stream->readText(nullptr, TextLengthPrefix::None, -1, int(itemEnd - stream->pos()), true);
-        const QByteArray image = stream->readBytes(itemEnd - stream->pos());
-        if (image.isEmpty()) {
+        // A file name and a zero byte come before the image: the picture's description,
+        // written back with it. The name given to a picture without one stands for none.
+        QString name = stream->readText(Utf8TextCodec::instance(), TextLengthPrefix::None, -1,
+                                        int(itemEnd - stream->pos()), true);
+        const QByteArray bytes = stream->readBytes(itemEnd - stream->pos());
+        if (bytes.isEmpty()) {
             Logger::warning(ApeTagIo::EmptyCoverArt, {stream->displayName()});
             throw Exception::quiet();
         }
+        const CodedImage image(bytes);
+        if (name == unnamedPicture(image))
+            name.clear();
         const int pictureType =
             normalisedKey == QLatin1String("coverartback") ? 4 : ArtworkTagItem::FrontCover;
-        state.tag->addItem(new ArtworkTagItem(CodedImage(image), pictureType, QString(), state.local));
+        state.tag->addItem(new ArtworkTagItem(image, pictureType, name, state.local));
         return;
     }
     if (normalisedKey == QLatin1String("cdtoc")) {
@@ -258,7 +269,11 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                     artwork->saveLinkedFileForTag(out->name());
                 linked.append(item);
             } else {
-                QByteArray value = "image." + artwork->image().suffix().toLatin1();
+                // The name stored with the picture, or one that gives its format.
+                QByteArray value = (artwork->description.isEmpty() ? unnamedPicture(artwork->image())
+                                                                    : artwork->description)
+                                       .toUtf8()
+                                       .replace('\0', QByteArray());
                 value.append('\0');
                 value.append(artwork->image().data);
                 // Each picture under the key of its own type, so that a back cover does not

@@ -336,6 +336,41 @@ private Q_SLOTS:
                  7);
     }
 
+    // The file name stored before a picture is its description and is written back with it;
+    // the name written for a picture without a description reads as none.
+    void pictureNames_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("a file name") << QByteArray("front.png") << "front.png" << QByteArray("front.png");
+        QTest::newRow("the name for none") << QByteArray("image.png") << "" << QByteArray("image.png");
+        QTest::newRow("another format's name") << QByteArray("image.jpg") << "image.jpg" << QByteArray("image.jpg");
+        QTest::newRow("no name") << QByteArray() << "" << QByteArray("image.png");
+        QTest::newRow("UTF-8") << QByteArray("h\xC3\xBClle.png") << "h\u00FClle.png" << QByteArray("h\xC3\xBClle.png");
+    }
+    void pictureNames()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, description);
+        QFETCH(QByteArray, written);
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            QImage image(2, 2, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            image.save(&buffer, "PNG");
+        }
+        QObject parent;
+        AudioTag *tag = readTag(tagOf(item("Cover Art (Front)", stored + '\0' + png, 0x00000002)), &parent);
+        QVERIFY(tag);
+        const auto *picture = static_cast<ArtworkTagItem *>(tag->item(TagItemType::Artwork));
+        QVERIFY(picture);
+        QCOMPARE(picture->description, description);
+        QCOMPARE(picture->image().data, png);
+        QVERIFY(render(tag).contains(item("Cover art (front)", written + '\0' + png, 0x80000002)));
+    }
+
     void readWithoutInfo()
     {
         IoStream stream(QByteArray(64, '\0'), QIODevice::ReadOnly);

@@ -327,6 +327,11 @@ private Q_SLOTS:
                                             << "  one\ntwo\n";
         QTest::newRow("comment trimmed") << int(Comment) << " note\n"
                                          << "note";
+        // Fields of other programs are their data: a loudness record starts with a blank.
+        QTest::newRow("user-defined text as it is") << int(UserDefinedText) << " 00000100 00000200 "
+                                                    << " 00000100 00000200 ";
+        QTest::newRow("unknown text as it is") << int(UnknownMp4String) << " x\n"
+                                               << " x\n";
     }
     void normalizeItems()
     {

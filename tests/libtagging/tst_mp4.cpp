@@ -904,20 +904,20 @@ private Q_SLOTS:
         const auto value = [](const QString &line) {
             return QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8);
         };
-        // Cut to 255 bytes without splitting a character: "a" and 127 two-byte characters.
-        // Written by item type: lyrics, title, unknown text.
+        // Every text whole, longer than 255 bytes as other taggers write them. Written by item
+        // type: lyrics, title, unknown text.
         QCOMPARE(value(written.at(0)), (longTitle + "\nend").toUtf8());
-        QCOMPARE(value(written.at(1)), longTitle.left(128).toUtf8());
-        QCOMPARE(value(written.at(2)), longTitle.left(128).toUtf8());
+        QCOMPARE(value(written.at(1)), longTitle.toUtf8());
+        QCOMPARE(value(written.at(2)), longTitle.toUtf8());
     }
 
     void artists_data()
     {
         QTest::addColumn<QStringList>("artists");
         QTest::addColumn<QStringList>("art");   // texts of the "©ART" boxes
-        QTest::addColumn<QStringList>("extra"); // texts of the "ARTISTS" boxes
+        QTest::addColumn<QStringList>("extra"); // the "data" texts of the "ARTISTS" box, one box
         QTest::newRow("joint text first")
-            << QStringList{"A & B", "A", "B"} << QStringList{"A & B"} << QStringList{"A", "B"};
+            << QStringList{"A & B", "A", "B"} << QStringList{"A & B"} << QStringList{"A|B"};
         QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{"A"};
     }
     void artists()
@@ -932,12 +932,42 @@ private Q_SLOTS:
         QStringList gotArt, gotExtra;
         const QStringList written = writtenItems(&tag);
         for (const QString &line : written) {
-            const QString text =
-                QString::fromUtf8(QByteArray::fromHex(line.section('=', -1).toLatin1()).mid(8));
-            (line.startsWith("----") ? gotExtra : gotArt) << text;
+            QStringList texts;
+            for (const QString &part : line.split(' ')) {
+                if (part.startsWith("data="))
+                    texts << QString::fromUtf8(QByteArray::fromHex(part.mid(5).toLatin1()).mid(8));
+            }
+            (line.startsWith("----") ? gotExtra : gotArt) << texts.join('|');
         }
         QCOMPARE(gotArt, art);
         QCOMPARE(gotExtra, extra);
+    }
+
+    // Values of one freeform name share one box, a "data" box each, whatever item holds them.
+    void freeformValuesShareOneBox()
+    {
+        AudioTag tag;
+        tag.addItem(new UserDefinedTextTagItem("1", "X"));
+        tag.addItem(new UserDefinedTextTagItem("3", "Y"));
+        tag.addItem(new UserDefinedTextTagItem("2", "X"));
+        tag.addItem(new UnknownMp4StringTagItem("----", "a", "org.example", "N"));
+        tag.addItem(new UnknownMp4StringTagItem("----", "b", "org.example", "N"));
+        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ff")));
+        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ee")));
+        QStringList boxes;
+        for (const QString &line : writtenItems(&tag)) {
+            QStringList parts;
+            for (const QString &part : line.split(' ').mid(1)) {
+                const QByteArray payload = QByteArray::fromHex(part.section('=', 1).toLatin1());
+                parts << part.section('=', 0, 0) + "="
+                        + (part.startsWith("data") ? payload.mid(8).toHex() : QString::fromUtf8(payload.mid(4)));
+            }
+            boxes << line.section(' ', 0, 0) + " " + parts.join(' ');
+        }
+        QCOMPARE(boxes, QStringList({"---- mean=org.example name=B data=ff data=ee",
+                                     "---- mean=org.example name=N data=61 data=62",
+                                     "---- mean=com.apple.iTunes name=X data=31 data=32",
+                                     "---- mean=com.apple.iTunes name=Y data=33"}));
     }
 
     void artwork()

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void saveAudioFiles_changedOnDisk_data();
     void saveAudioFiles_changedOnDisk();
     void saveAudioFiles_whileTableRepaints();
+    void saveAudioFiles_folderArtworkStaysBeside();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -1077,6 +1078,52 @@ void TestFileLoading::saveAudioFiles_whileTableRepaints()
     for (AudioFile *file : files)
         QCOMPARE(file->combinedTag()->itemCount(TagItemType::TaggingDate), 1);
     QCOMPARE(titleOnDisk(files.last()->filePath()), QFileInfo(files.last()->filePath()).baseName());
+}
+
+// A picture file beside the audio files shows with each file's own pictures; Save all writes it
+// into the files that were given it and into no other.
+void TestFileLoading::saveAudioFiles_folderArtworkStaysBeside()
+{
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("album"));
+    const QStringList names{"album/1.mp3", "album/2.mp3", "album/3.mp3", "album/4.mp3"};
+    for (const QString &name : names) {
+        if (toneFile(dir, name).isEmpty())
+            MELO_SKIP_TOOL("lame or ffmpeg is not available");
+    }
+    TestMainWindow window;
+    openPaths({dir.filePath("album")}, false);
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), names.size());
+
+    // The first two tracks get a new picture, stored as cover.jpg beside them.
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (AudioFile *file : files.mid(0, 2)) {
+        auto *picture = new ArtworkTagItem(image);
+        picture->setLinkedFile(QStringLiteral("cover.jpg"));
+        update->workingTag(file)->addItem(picture);
+    }
+    window.operationQueue()->apply(update);
+    QVERIFY(saveAudioFiles(files, false));
+    QVERIFY(QFileInfo::exists(dir.filePath("album/cover.jpg")));
+
+    // Another change, and Save all again.
+    applyValue(window, files.at(0), TagItemType::Title, QStringLiteral("changed"));
+    QVERIFY(saveAudioFiles(files, false));
+    QCOMPARE(titleOnDisk(files.at(0)->filePath()), QStringLiteral("changed"));
+
+    QStringList pictures;
+    for (AudioFile *file : files) {
+        const QStringList fields = mutagenFields(file->filePath());
+        pictures.append(QString::number(fields.filter(QRegularExpression("^APIC")).size()));
+        // The table still shows the folder's picture with the others.
+        QCOMPARE(file->tag(0)->itemCount(TagItemType::Artwork), 1);
+    }
+    QCOMPARE(pictures, QStringList({"1", "1", "0", "0"}));
 }
 
 QTEST_MAIN(TestFileLoading)

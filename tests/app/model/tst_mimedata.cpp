@@ -19,6 +19,7 @@
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
+#include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/tagitem.h"
 
 namespace {
@@ -160,6 +161,19 @@ private Q_SLOTS:
         QVERIFY(picture.formats(0).contains(MimeFormat::UriList));
         QVERIFY(!picture.formats(0).contains(MimeFormat::PlainText));
         QCOMPARE(picture.data(MimeFormat::Image, 0).value<QImage>().size(), QSize(8, 8));
+    }
+
+    // A picture shown from the folder beside a file, pasted into a file, is that file's own.
+    void pastedFolderPictureIsOwn()
+    {
+        QObject owner;
+        auto *picture = static_cast<ArtworkTagItem *>(
+            makeModelItem(TagItemType::Artwork, QVariant::fromValue(pngImage(Qt::red)), &owner));
+        picture->fromFolder = true;
+        TagItemMimeDataEntry entry(picture);
+        const QList<TagItem *> items = entry.createTagItems(TagItemType::Artwork, &owner);
+        QCOMPARE(items.size(), 1);
+        QVERIFY(!static_cast<ArtworkTagItem *>(items.first())->fromFolder);
     }
 
     void artworkCells()

@@ -1,0 +1,399 @@
+// Files as other taggers leave them (Debian's encoders, then python3-mutagen at test time): one
+// field changed and saved, the whole tag read back by mutagen atom by atom, attribute by
+// attribute or item by item, so that values a reader merges still show how they are stored;
+// and a second save without a change gives the bytes of the first.
+
+#include <QtTest>
+
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/plaintagitems.h"
+#include "support_interop.h"
+
+#include "shared/support_skip.h"
+
+#include <QHashSeed>
+#include <QTemporaryDir>
+
+using namespace interop;
+
+namespace {
+
+// Runs before every tagging script: f is the file as mutagen opens it, t its emptied tag.
+// argv[2] and argv[3] are a PNG and a JPEG picture.
+const char *const prologue = R"PY(
+import sys, struct
+import mutagen
+from mutagen.apev2 import APEv2, APEValue, BINARY
+from mutagen.asf import ASFByteArrayAttribute, ASFDWordAttribute, ASFBoolAttribute
+from mutagen.flac import Picture
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TDRC, TCON, COMM, TXXX, APIC
+from mutagen.mp4 import MP4FreeForm, MP4Cover
+png = open(sys.argv[2], 'rb').read()
+jpg = open(sys.argv[3], 'rb').read()
+f = mutagen.File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+t = f.tags
+t.clear()
+)PY";
+
+// One line per stored entry, as it lies in the file: MP4 item atoms (a freeform atom's type
+// with its mean and name, its data atoms' values joined by "|") and APE items (a binary value
+// as the text before its first zero byte and the picture behind it). Texts stand in brackets,
+// so that blanks show.
+const char *const dumpScript = R"PY(
+import sys, struct, hashlib
+import mutagen
+from mutagen.apev2 import APEv2
+from mutagen.mp4 import Atoms
+
+def text(b):
+    return '[' + b.decode('utf-8', 'replace') + ']'
+
+path, kind = sys.argv[1], sys.argv[2]
+if kind == 'mp4':
+    with open(path, 'rb') as fileobj:
+        ilst = Atoms(fileobj).path(b'moov', b'udta', b'meta', b'ilst')[-1]
+        for item in ilst.children:
+            ok, payload = item.read(fileobj)
+            mean = name = None
+            values = []
+            at = 0
+            while at + 8 <= len(payload):
+                size, kind = struct.unpack('>I4s', payload[at:at + 8])
+                body = payload[at + 8:at + size]
+                if kind == b'mean':
+                    mean = body[4:].decode()
+                elif kind == b'name':
+                    name = body[4:].decode()
+                elif kind == b'data':
+                    indicator = struct.unpack('>I', body[:4])[0] & 0xFFFFFF
+                    values.append(text(body[8:]) if indicator == 1 else body[8:].hex())
+                at += max(size, 8)
+            key = item.name.decode('latin-1')
+            if mean is not None:
+                key += ':' + mean + ':' + (name or '')
+            print(key + '=' + '|'.join(values))
+else:
+    for key, value in APEv2(path).items():
+        if value.kind == 1:
+            data = value.value
+            cut = data.index(b'\0') if b'\0' in data else -1
+            print(key.lower() + '=' + text(data[:cut]) + 'picture:' + hashlib.md5(data[cut + 1:]).hexdigest())
+        else:
+            print(key.lower() + '=' + '|'.join(text(v.encode('utf-8')) for v in value))
+)PY";
+
+QString bracketed(const QString &text)
+{
+    return u'[' + text + u']';
+}
+
+QByteArray jpegImage()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return bytes;
+}
+
+} // namespace
+
+class TestKeptValues : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+    QString m_png;
+    QString m_jpeg;
+
+    // The encoder that makes files of the name's suffix from the test tone, with its arguments.
+    QStringList encoder(const QString &name, const QString &path) const
+    {
+        const QString suffix = QFileInfo(name).suffix();
+        if (suffix == u"mp3")
+            return {"lame", "--quiet", m_source, path};
+        if (suffix == u"flac")
+            return {"flac", "--silent", "-o", path, m_source};
+        if (suffix == u"ogg")
+            return {"oggenc", "--quiet", "-o", path, m_source};
+        if (suffix == u"opus")
+            return {"opusenc", "--quiet", m_source, path};
+        if (suffix == u"wv")
+            return {"wavpack", "-q", m_source, "-o", path};
+        QStringList command{"ffmpeg", "-v", "error", "-i", m_source, "-map_metadata", "-1", "-fflags", "+bitexact"};
+        if (suffix == u"m4a")
+            command << "-c:a" << "aac";
+        else if (suffix == u"wma")
+            command << "-c:a" << "wmav2";
+        return command << path; // wav and aiff hold PCM
+    }
+
+    // Why the file cannot be made here, or nothing.
+    QString missingTool(const QString &name) const
+    {
+        if (m_source.isEmpty())
+            return QStringLiteral("ffmpeg is not installed (scripts/setup installs it)");
+        if (!hasMutagen())
+            return QStringLiteral("python3-mutagen is not installed (scripts/setup installs it)");
+        const QString program = encoder(name, QString()).first();
+        if (!hasTool(program))
+            return QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(program);
+        return QString();
+    }
+
+    // The file made by the encoder and tagged by the mutagen script; empty when that failed.
+    // audio is the checksum of its decoded audio before the tags went in (a reader may take
+    // a picture behind the audio for more audio).
+    QString makeFile(const QString &name, const QString &script, QString *audio = nullptr)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("audio/") + name);
+        QFile::remove(path);
+        const QStringList command = encoder(name, path);
+        QByteArray errors;
+        if (!run(command.first(), command.mid(1), nullptr, &errors)) {
+            qWarning() << command.first() << "failed:" << errors;
+            return QString();
+        }
+        if (audio)
+            *audio = audioMd5(path);
+        if (!run(python, {"-c", QString::fromLatin1(prologue) + script, path, m_png, m_jpeg}, nullptr, &errors)) {
+            qWarning() << "mutagen failed:" << errors;
+            return QString();
+        }
+        return path;
+    }
+
+    static QStringList dump(const QString &path, const QString &kind)
+    {
+        QByteArray out;
+        QByteArray errors;
+        if (!run(python, {"-c", QString::fromLatin1(dumpScript), path, kind}, &out, &errors))
+            return {QStringLiteral("<failed> ") + QString::fromUtf8(errors)};
+        return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_png = m_dir.filePath(QStringLiteral("picture.png"));
+        m_jpeg = m_dir.filePath(QStringLiteral("picture.jpg"));
+        QFile png(m_png);
+        QVERIFY(png.open(QIODevice::WriteOnly));
+        png.write(pngImage(3));
+        png.close();
+        QFile jpeg(m_jpeg);
+        QVERIFY(jpeg.open(QIODevice::WriteOnly));
+        jpeg.write(jpegImage());
+        jpeg.close();
+        if (!hasTool(QStringLiteral("ffmpeg")))
+            return;
+        // The pictures lie beside the audio files, and so do no other images.
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("audio")));
+        m_source = m_dir.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2",
+                               "-ar", "44100", m_source}));
+    }
+
+    // One field changed and saved; every entry of the tag as it then lies in the file.
+    void oneFieldChanged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString freeform = QStringLiteral("----:com.apple.iTunes:");
+        const QString loudness = QStringLiteral(" 00000100 00000200 000012A3 00001B2C 0000EA60");
+        QTest::newRow("MP4: a custom field of two values stays one atom")
+            << "custom.m4a"
+            << "t['\\xa9nam'] = ['Old']\n"
+               "t['----:com.apple.iTunes:My Custom Field'] = [MP4FreeForm(b'one'), MP4FreeForm(b'two')]\n"
+               "f.save()\n"
+            << int(TagItemType::Title) << "New"
+            << QStringList{freeform + "My Custom Field=[one]|[two]", "\u00A9nam=[New]"};
+        QTest::newRow("MP4: the artists stay one atom")
+            << "artists.m4a"
+            << "t['\\xa9ART'] = ['Artist One']\n"
+               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist Two')]\n"
+               "f.save()\n"
+            << int(TagItemType::Album) << "New"
+            << QStringList{freeform + "ARTISTS=[Artist One]|[Artist Two]", "\u00A9ART=[Artist One]",
+                           "\u00A9alb=[New]"};
+        QTest::newRow("MP4: a loudness record keeps its leading blank")
+            << "loudness.m4a"
+            << QStringLiteral("t['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b'%1')]\n"
+                              "t['----:com.apple.iTunes:Note'] = [MP4FreeForm(b' two blanks  ')]\n"
+                              "f.save()\n")
+                   .arg(loudness)
+            << int(TagItemType::Title) << "New"
+            << QStringList{freeform + "Note=[ two blanks  ]", freeform + "iTunNORM=" + bracketed(loudness),
+                           "\u00A9nam=[New]"};
+        const QString album(300, u'a');
+        const QString title = QString(2060, u't');
+        const QString comment(300, QChar(0x00F6)); // 600 bytes in UTF-8
+        const QString tagged = QStringLiteral("t['\\xa9nam'] = ['Old']\n"
+                                              "t['\\xa9alb'] = ['Old album']\n"
+                                              "t['\\xa9cmt'] = ['Old comment']\n"
+                                              "f.save()\n");
+        QTest::newRow("MP4: an album of 300 characters is stored whole")
+            << "album.m4a" << tagged << int(TagItemType::Album) << album
+            << QStringList{"\u00A9alb=" + bracketed(album), "\u00A9cmt=[Old comment]", "\u00A9nam=[Old]"};
+        QTest::newRow("MP4: a title of 2,060 characters is stored whole")
+            << "title.m4a" << tagged << int(TagItemType::Title) << title
+            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=[Old comment]", "\u00A9nam=" + bracketed(title)};
+        QTest::newRow("MP4: a comment of 300 characters is stored whole")
+            << "comment.m4a" << tagged << int(TagItemType::Comment) << comment
+            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=" + bracketed(comment), "\u00A9nam=[Old]"};
+
+        const QString pngKey = pictureKey(pngImage(3));
+        const QString jpegKey = pictureKey(jpegImage());
+        QTest::newRow("APE: pictures keep their stored names")
+            << "pictures.wv"
+            << "t['Title'] = 'Old'\n"
+               "t['Cover Art (Front)'] = APEValue(b'front.png\\0' + png, BINARY)\n"
+               "t['Cover Art (Back)'] = APEValue(b'back.jpg\\0' + jpg, BINARY)\n"
+               "f.save()\n"
+            << int(TagItemType::Title) << "New"
+            << QStringList{"cover art (back)=[back.jpg]" + jpegKey, "cover art (front)=[front.png]" + pngKey,
+                           "title=[New]"};
+    }
+
+    void oneFieldChanged()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        QFETCH(int, itemType);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+
+        if (const QString missing = missingTool(name); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString path = makeFile(name, script);
+        QVERIFY(!path.isEmpty());
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.tag(0)->setItemValue(itemType, value) >= 0);
+            file.taggingSettings.updateTaggingDate = false;
+            file.writeTags(0);
+        }
+        const QString suffix = QFileInfo(name).suffix();
+        QStringList actual = dump(path, suffix == u"m4a" ? "mp4" : "ape");
+        actual.sort();
+        expected.sort();
+        QCOMPARE(actual, expected);
+    }
+
+    // Every format as mutagen tags it, saved without a change twice: the second save writes
+    // the bytes of the first. The tagging date, which changes by design, is not written; each
+    // save runs as if in a program of its own (another order of hashed containers).
+    void savedTwiceWithoutChange_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+
+        const QString id3 =
+            "t.add(TIT2(encoding=3, text=['Title']))\n"
+            "t.add(TPE1(encoding=3, text=['Artist']))\n"
+            "t.add(TALB(encoding=3, text=['Album']))\n"
+            "t.add(TRCK(encoding=3, text=['3/12']))\n"
+            "t.add(TDRC(encoding=3, text=['2020-05-17']))\n"
+            "t.add(TCON(encoding=3, text=['Rock']))\n"
+            "t.add(COMM(encoding=3, lang='eng', desc='', text=['A comment']))\n"
+            "t.add(TXXX(encoding=3, desc='My Field', text=['one']))\n"
+            "t.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=png))\n"
+            "f.save()\n";
+        const QString vorbis = "t['TITLE'] = ['Title']\n"
+                               "t['ARTIST'] = ['Artist One', 'Artist Two']\n"
+                               "t['ALBUM'] = ['Album']\n"
+                               "t['TRACKNUMBER'] = ['3']\n"
+                               "t['DATE'] = ['2020-05-17']\n"
+                               "t['COMMENT'] = ['A comment']\n"
+                               "t['MY FIELD'] = ['one', 'two']\n";
+        const QString flacPicture = "p = Picture()\n"
+                                    "p.type, p.mime, p.data = 3, 'image/png', png\n"
+                                    "f.add_picture(p)\n";
+        const QString ape = "t['Title'] = 'Title'\n"
+                            "t['Artist'] = 'Artist One\\0Artist Two'\n"
+                            "t['Album'] = 'Album'\n"
+                            "t['Track'] = '3/12'\n"
+                            "t['Year'] = '2020'\n"
+                            "t['My Field'] = 'one\\0two'\n"
+                            "t['Cover Art (Front)'] = APEValue(b'cover.jpg\\0' + jpg, BINARY)\n";
+
+        QTest::newRow("MP3, ID3v2.4") << "twice.mp3" << id3;
+        QTest::newRow("MP3, APE tag")
+            << "twice-ape.mp3"
+            << "f.save()\n"
+               "a = APEv2()\n"
+               "a['Title'], a['Artist'], a['Album'], a['Track'] = 'Title', 'Artist', 'Album', '3'\n"
+               "a['Cover Art (Front)'] = APEValue(b'cover.jpg\\0' + jpg, BINARY)\n"
+               "a.save(sys.argv[1])\n";
+        QTest::newRow("FLAC") << "twice.flac" << vorbis + flacPicture + "f.save()\n";
+        QTest::newRow("Ogg Vorbis") << "twice.ogg" << vorbis + "f.save()\n";
+        QTest::newRow("Opus") << "twice.opus" << vorbis + "f.save()\n";
+        QTest::newRow("M4A")
+            << "twice.m4a"
+            << "t['\\xa9nam'], t['\\xa9ART'], t['\\xa9alb'] = ['Title'], ['Artist One'], ['Album']\n"
+               "t['trkn'], t['\\xa9day'], t['\\xa9cmt'] = [(3, 12)], ['2020-05-17'], ['A comment']\n"
+               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist Two')]\n"
+               "t['----:com.apple.iTunes:My Field'] = [MP4FreeForm(b'one'), MP4FreeForm(b'two')]\n"
+               "t['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b' 00000100 00000200')]\n"
+               "t['covr'] = [MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)]\n"
+               "f.save()\n";
+        QTest::newRow("WMA")
+            << "twice.wma"
+            << "picture = b'\\x03' + struct.pack('<I', len(png)) + 'image/png\\0'.encode('utf-16-le')"
+               " + '\\0'.encode('utf-16-le') + png\n"
+               "for key, value in [('Title', 'Title'), ('Author', 'Artist One'), ('WM/AlbumTitle', 'Album'),\n"
+               "                   ('WM/Year', '2020'), ('Custom Thing', 'x'), ('WM/ARTISTS', 'Artist One'),\n"
+               "                   ('WM/Genre', 'Rock'), ('Other', 'y')]:\n"
+               "    t[key] = [value]\n"
+               "t['WM/ARTISTS'] = ['Artist One', 'Artist Two']\n"
+               "t['WM/TrackNumber'] = [ASFDWordAttribute(3)]\n"
+               "t['WM/IsCompilation'] = [ASFBoolAttribute(True)]\n"
+               "t['WM/Picture'] = [ASFByteArrayAttribute(picture)]\n"
+               "f.save()\n";
+        QTest::newRow("WAV, ID3 chunk") << "twice.wav" << id3;
+        QTest::newRow("AIFF, ID3 chunk") << "twice.aiff" << id3;
+        QTest::newRow("WavPack, APE tag") << "twice.wv" << ape + "f.save()\n";
+    }
+
+    void savedTwiceWithoutChange()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        if (const QString missing = missingTool(name); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        QString md5;
+        const QString path = makeFile(name, script, &md5);
+        QVERIFY(!path.isEmpty());
+        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+
+        QByteArray saved[2];
+        for (QByteArray &bytes : saved) {
+            QHashSeed::resetRandomGlobalSeed();
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            file.taggingSettings.updateTaggingDate = false;
+            file.writeTags(0);
+            bytes = fileBytes(path);
+        }
+        QVERIFY(!saved[0].isEmpty());
+        QVERIFY2(saved[1] == saved[0], qPrintable(name + QStringLiteral(" changed at the second save")));
+        QCOMPARE(audioMd5(path), md5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeptValues)
+#include "tst_keptvalues.moc"
