@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "libcore/image/codedimage.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -66,6 +67,8 @@ void AudioFileReaderThread::run()
     int unreported = 0;
     for (const QString &path : std::as_const(paths)) {
         try {
+            // Nothing but a regular file is opened: a pipe would block this thread for good.
+            checkRegularFile(path);
             auto *file = new AudioFile(path, &scratch);
             file->readTags(0, true);
             // Reading the tags measured the audio; a file whose audio is not what its name
