@@ -534,7 +534,8 @@ void SettingsStore::saveFile(const QString &path)
     QList<Change> changes;
     collectChanges(s.base.documentElement(), s.current.documentElement(), s.defaults.documentElement(), {},
                    changes);
-    if (changes.isEmpty())
+    // A file removed meanwhile gets this process's document whole.
+    if (changes.isEmpty() && QFileInfo::exists(path))
         return;
 
     // Another instance saving the same file waits here, so that neither loses the other's keys.
