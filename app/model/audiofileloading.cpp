@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilereaderthread.h"
@@ -39,9 +40,12 @@
 #include "libtagging/model/tagitem.h"
 
 namespace {
+// addAudioFiles, reporting into the caller's logger when one is given.
+void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report);
+
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
-// How often the wait for a cancelled writer runs the calls it may be waiting for.
-constexpr int WriterPollMsecs = 20;
+// How often the wait for a cancelled reader or writer runs the calls it may be waiting for.
+constexpr int WorkerPollMsecs = 20;
 
 QString text(quint32 id, const QStringList &values = {})
 {
@@ -210,10 +214,10 @@ void openPaths(const QStringList &paths, bool includeSubfolders)
     QStringList folders;
     for (const QString &path : paths) {
         const QFileInfo info(withoutTrailingSlash(path));
-        if (info.isFile())
-            files.append(path);
-        else if (info.isDir())
+        if (info.isDir())
             folders.append(path);
+        else if (info.exists())
+            files.append(path); // a pipe or a device too: the load says why it is not read
     }
     if (!folders.isEmpty()) {
         const std::optional<QStringList> found = searchFolders(folders, includeSubfolders, window);
@@ -227,7 +231,7 @@ void openPaths(const QStringList &paths, bool includeSubfolders)
         return;
     }
     const bool oneFolder = paths.size() == 1 && folders.size() == 1;
-    addAudioFiles(files, oneFolder ? folders.first() : QString());
+    loadAudioFiles(files, oneFolder ? folders.first() : QString(), &logger);
 }
 
 void addFolders(const QStringList &folders, bool includeSubfolders)
@@ -240,7 +244,7 @@ void addFolders(const QStringList &folders, bool includeSubfolders)
     if (!found)
         return;
     if (!found->isEmpty()) {
-        addAudioFiles(*found, folders.size() == 1 ? folders.first() : QString());
+        loadAudioFiles(*found, folders.size() == 1 ? folders.first() : QString(), &logger);
         return;
     }
     if (logger.lastErrorOrWarning().level != LogLevel::NoLevel) {
@@ -256,14 +260,31 @@ void addFolders(const QStringList &folders, bool includeSubfolders)
 
 void addAudioFiles(const QStringList &paths, const QString &folder)
 {
+    loadAudioFiles(paths, folder, nullptr);
+}
+
+namespace {
+
+void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report)
+{
     IAppMainWindow *window = IAppMainWindow::instance();
     IAudioFileModel *model = window ? window->model() : nullptr;
     if (!model)
         return;
+    // What the search before logged (a folder it could not list) belongs to the same report.
+    std::optional<BufferedLogger> ownLogger;
+    if (!report)
+        ownLogger.emplace();
+    BufferedLogger &logger = report ? *report : *ownLogger;
+    const bool searchFailed = logger.lastErrorOrWarning().level != LogLevel::NoLevel;
+
     const QStringList newPaths = newAudioFilePaths(paths, model->modelData());
     const qsizetype n = newPaths.size();
-    if (n == 0)
+    if (n == 0) {
+        if (searchFailed)
+            window->showLogMessages(&logger);
         return;
+    }
     if (n > ManyFilesQuestionThreshold
         && window->askQuestion(text(ManyFilesQuestionTextId, {QString::number(n)}),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -274,17 +295,29 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
         queue->clear();
 
     QObject scope;
-    QList<AudioFileReaderThread *> readers;
+    QList<QPointer<AudioFileReaderThread>> readers;
+    QList<ProgressThread *> threads;
     const QList<QStringList> lists = dealOut(newPaths, workerThreadCount(n));
-    for (const QStringList &list : lists)
-        readers.append(new AudioFileReaderThread(list, &scope));
+    for (const QStringList &list : lists) {
+        auto *reader = new AudioFileReaderThread(list, &scope);
+        readers.append(reader);
+        threads.append(reader);
+    }
 
-    BufferedLogger logger;
-    QList<ProgressThread *> threads(readers.cbegin(), readers.cend());
-    if (!runProgressThreads(
-            threads, text(countTextId(n, ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(n)}),
-            true, dialogParent(window)))
-        return;
+    const bool finished = runProgressThreads(
+        threads, text(countTextId(n, ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(n)}), true,
+        dialogParent(window));
+    // A cancelled load keeps the files read so far: each reader stops after the file it is on.
+    // A detached reader is deleted only once the event loop runs again.
+    if (!finished) {
+        for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
+            if (!reader)
+                continue;
+            while (!reader->wait(QDeadlineTimer(WorkerPollMsecs)))
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            reader->waitForRun();
+        }
+    }
 
     window->setBusyCursor(true);
     // The files wait under an owner of their own: the store takes them in this order, and Qt
@@ -294,7 +327,9 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
     muteChildEvents(readFiles);
     QList<AudioFile *> files;
     qsizetype unreadable = 0;
-    for (AudioFileReaderThread *reader : std::as_const(readers)) {
+    for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
+        if (!reader)
+            continue;
         files += reader->takeAudioFiles(readFiles);
         unreadable += reader->unreadableCount();
     }
@@ -330,16 +365,23 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
     }
     window->setBusyCursor(false);
 
+    // The user stopped the load: what was read is added, and nothing more is said.
+    if (!finished)
+        return;
     // Files whose audio could not be read are listed, but counted and reported with those
     // that could not be read at all.
     if (files.size() < n || unreadable > 0) {
         Logger::warning(countTextId(n, FilesNotReadOneTextId, FilesNotReadTextId),
                         {n - files.size() + unreadable, n});
         window->showLogMessages(&logger);
+    } else if (searchFailed) {
+        window->showLogMessages(&logger);
     } else {
         showAutoTaggerHint(window);
     }
 }
+
+} // namespace
 
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
 {
@@ -390,7 +432,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (!writer)
             continue;
-        while (!writer->wait(QDeadlineTimer(WriterPollMsecs)))
+        while (!writer->wait(QDeadlineTimer(WorkerPollMsecs)))
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         writer->publishSaves();
         saved += writer->savedAudioFiles;

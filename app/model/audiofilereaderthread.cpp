@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "libcore/image/codedimage.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -66,6 +67,8 @@ void AudioFileReaderThread::run()
     int unreported = 0;
     for (const QString &path : std::as_const(paths)) {
         try {
+            // Nothing but a regular file is opened: a pipe would block this thread for good.
+            checkRegularFile(path);
             auto *file = new AudioFile(path, &scratch);
             // Before reading: a file changed while it is read is then not the one noted, and
             // a save refuses it instead of writing tags it may not hold.

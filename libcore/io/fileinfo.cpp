@@ -1,5 +1,7 @@
 #include "libcore/io/fileinfo.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <QDir>
@@ -183,6 +185,17 @@ QString exactCasePath(const QString &path)
         Logger::warning(FileExactCaseUnknownTextId, {name});
         return canonical;
     }
+}
+
+void checkRegularFile(const QString &path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        const int error = errno;
+        throw Exception(FileUnreachableTextId, {nativePath(path), qt_error_string(error)}, true);
+    }
+    if (!S_ISREG(status.st_mode))
+        throw Exception(FileNotRegularTextId, {nativePath(path)}, true);
 }
 
 std::optional<FileIdentity> fileIdentity(const QString &path)

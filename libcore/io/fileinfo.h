@@ -24,6 +24,8 @@ enum FileInfoTextId : quint32 {
     FileExactCaseNotFoundTextId = 1212497078u, // "cannot find %1 in %2"
     FileExactCaseUnknownTextId =
         4148201753u, // "cannot tell how the case of %1 is stored; the name is used as it is"
+    FileNotRegularTextId = 434877073u,   // "%1 is not a regular file"
+    FileUnreachableTextId = 2683719879u, // "cannot reach %1: %2" [native path, the system's reason]
 };
 
 // Questions to the file system about one existing path. A path that does not exist (a
@@ -39,6 +41,10 @@ void setPermissions(const QString &path, QFileDevice::Permissions flags);
 // Returns whether the permissions had to change.
 bool makeWritable(const QString &path);
 qint64 fileSize(const QString &path);
+// Throws unless the path is a regular file, links followed. A pipe, a socket or a device is
+// never to be opened for reading: opening a pipe waits for a writer, and a device may never
+// end. A path the system cannot look at (missing, too long) throws with the system's reason.
+void checkRegularFile(const QString &path);
 // Writes the path's data and then its folder's entry through to the disk.
 void flushToDisk(const QString &path);
 

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
@@ -115,12 +118,34 @@ bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QSt
     return true;
 }
 
+// Why the folder cannot be listed, in the system's words (a path longer than it allows, a
+// permission): the report names it, since the files inside are never seen.
+QString unlistableReason(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat status { };
+    if (::stat(encoded.constData(), &status) != 0)
+        return qt_error_string(errno);
+    if (!S_ISDIR(status.st_mode))
+        return qt_error_string(ENOTDIR);
+    return ::access(encoded.constData(), R_OK) != 0 ? qt_error_string(errno) : qt_error_string(EACCES);
+}
+
+// Whether the path exists but cannot be looked at: not missing, not a dangling or looping link.
+bool isUnreachable(const QString &path)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return false;
+    return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
+}
+
 void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
 {
     const QString path = withoutTrailingSlash(folder);
     const QFileInfo info(path);
     if (!info.exists() || !info.isDir() || !info.isReadable())
-        throw Exception(FolderListFailedTextId, {nativePath(path)}, true);
+        throw Exception(FolderListFailedTextId, {nativePath(path), unlistableReason(path)}, true);
 
     const QDir dir(isRootPath(folder) ? withTrailingSlash(folder) : path);
     QStringList names;
@@ -157,8 +182,12 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
         const QString child = withTrailingSlash(folder) + name;
         // QDir's subfolder filter also lists system entries (a pipe, a dangling link): they
         // are no folders to walk, and walking one would log it as a folder that cannot be read.
+        // A folder that the system cannot reach by its path (one longer than it allows) is
+        // walked, so that its failure is logged with the reason.
         const QFileInfo childInfo(child);
-        if (!childInfo.isDir() || walk.branch.contains(childInfo.canonicalFilePath()))
+        if (!childInfo.isDir() && !isUnreachable(child))
+            continue;
+        if (walk.branch.contains(childInfo.canonicalFilePath()))
             continue;
         try {
             walkFolder(walk, child, withTrailingSlash(prefix) + name);

@@ -8,7 +8,7 @@ class ProgressObject;
 
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum FolderWalkTextId : quint32 {
-    FolderListFailedTextId = 3567622169u,  // "cannot list the folder %1"
+    FolderListFailedTextId = 3567622169u,  // "cannot list the folder %1: %2" [native folder, the system's reason]
     FolderCountFailedTextId = 3893996671u, // "cannot count the entries of %1"
 };
 
@@ -24,9 +24,12 @@ int entryCount(const QString &folder);
 // Lists the folder's entries that match the name patterns (all when empty), each folder's own
 // before those of its subfolders. Names are relative to the folder unless fullPaths is set.
 // A recursive walk enters every subfolder once per branch: a link back to a folder that is
-// being walked is not followed again. A subfolder that cannot be listed is logged and skipped;
-// the top folder throws. Cancelling the progress object gives an empty list. A walk for files
-// alone (no QDir::Dirs) leaves out what a stopped save left behind (isSaveTemporaryName).
+// being walked is not followed again. A subfolder that cannot be listed is logged, with the
+// system's reason, and skipped; the top folder throws. Cancelling the progress object gives
+// an empty list. Entries are told apart by their type on disk, never by opening them: a pipe,
+// a socket or a device is listed like a file where the filter takes system entries. A walk
+// for files alone (no QDir::Dirs) leaves out what a stopped save left behind
+// (isSaveTemporaryName).
 QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDir::Filters filter,
                       QDir::SortFlags sort, bool recursive, bool fullPaths,
                       ProgressObject *progress = nullptr);

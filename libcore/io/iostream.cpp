@@ -336,7 +336,7 @@ void IoStream::resizeDevice(qint64 size)
         m_overlay->resizeContent(size);
     } else if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
         if (!file->resize(size))
-            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), size});
+            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), size, file->errorString()});
     } else if (auto *buffer = qobject_cast<QBuffer *>(m_device)) {
         if (size < 0 || size > INT_MAX)
             throw Exception(IoStreamBufferResizeRefusedTextId, {displayName(), size});
@@ -1091,14 +1091,17 @@ void IoStream::growBy(qint64 oldSize, qint64 n)
         if (!flushFile())
             throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(0), oldSize, displayName()});
         bool grown = file->resize(oldSize + n);
+        QString reason = grown ? QString() : file->errorString();
         if (grown && file->handle() >= 0) {
             const int rc = posix_fallocate(file->handle(), oldSize, n);
             // File systems that cannot reserve keep the plain extension.
             grown = rc == 0 || rc == EOPNOTSUPP || rc == EINVAL;
+            if (!grown)
+                reason = qt_error_string(rc);
         }
         if (!grown) {
             file->resize(oldSize);
-            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), oldSize + n});
+            throw Exception(IoStreamFileResizeFailedTextId, {displayName(), oldSize + n, reason});
         }
         return;
     }
@@ -1291,7 +1294,7 @@ void IoStream::commit()
         try {
             syncedDevice();
             if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->resize(content))
-                throw Exception(IoStreamFileResizeFailedTextId, {displayName(), content});
+                throw Exception(IoStreamFileResizeFailedTextId, {displayName(), content, file->errorString()});
             if (auto *buffer = qobject_cast<QBuffer *>(m_device))
                 buffer->buffer().resize(content);
             else if (!qobject_cast<QFileDevice *>(m_device))

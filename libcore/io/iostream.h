@@ -28,7 +28,7 @@ enum IoStreamTextId : quint32 {
     IoStreamWriteBytesShortTextId = 2887850145u,     // "cannot write %1 bytes at position %2 in %3: %4"
     IoStreamWriteByteFailedTextId = 1920485595u,     // "cannot write a byte at position %1 in %2: %3"
     IoStreamNegativeFillCountTextId = 1625548361u,   // "cannot write a negative number of bytes (%1)"
-    IoStreamFileResizeFailedTextId = 2540564070u,    // "cannot resize %1 to %2 bytes"
+    IoStreamFileResizeFailedTextId = 2540564070u,    // "cannot resize %1 to %2 bytes: %3"
     IoStreamBufferResizeRefusedTextId = 3903839573u, // "cannot resize the memory buffer %1 to %2 bytes"
     IoStreamResizeUnsupportedTextId = 2495872353u,   // "cannot resize %1: the device has no settable size"
     IoStreamDataUnavailableTextId = 65694945u,       // "cannot read the whole content of %1"

@@ -110,13 +110,16 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
             m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                        {qint64(0), m_deviceSize, m_stream.displayName()});
         bool grown = file->resize(size);
+        QString reason = grown ? QString() : file->errorString();
         if (grown && file->handle() >= 0) {
             const int rc = posix_fallocate(file->handle(), m_deviceSize, size - m_deviceSize);
             grown = rc == 0 || rc == EOPNOTSUPP || rc == EINVAL;
+            if (!grown)
+                reason = qt_error_string(rc);
         }
         if (!grown) {
             file->resize(m_deviceSize);
-            throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size});
+            throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size, reason});
         }
     } else {
         const qint64 before = device->pos();
@@ -129,9 +132,10 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
             at += length;
         }
         if (!grown) {
+            const QString reason = device->errorString();
             if (auto *buffer = qobject_cast<QBuffer *>(device))
                 buffer->buffer().resize(m_deviceSize);
-            throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size});
+            throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size, reason});
         }
         device->seek(before);
     }

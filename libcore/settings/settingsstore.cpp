@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QMutex>
 #include <QSet>
@@ -35,7 +36,14 @@ struct State {
     QHash<QString, QString> cache;
     // Files that exist but failed to load: saving over one first keeps a copy of it.
     QSet<QString> unreadableFiles;
+    // The store's own file and its document as last read or written: what this process
+    // changed is the difference between it and the current document.
+    QString basePath;
+    QDomDocument base = emptyDocument();
 };
+
+// How long a save waits for another instance that is saving the same file.
+constexpr int LockWaitMsecs = 10000;
 
 std::atomic<quint64> changes{0};
 
@@ -99,6 +107,161 @@ void keepUnreadableFile(const QString &path)
         Logger::warning(SettingsStoreBrokenFileKeptTextId, {QDir::toNativeSeparators(backup)});
     }
     s.unreadableFiles.remove(key);
+}
+
+QDomDocument copyOf(const QDomDocument &document)
+{
+    return document.cloneNode(true).toDocument();
+}
+
+bool isSettingsDocument(const QDomDocument &document)
+{
+    return document.documentElement().tagName() == QLatin1String("settings");
+}
+
+// The text a read gives for the element: its first text child.
+QString ownText(const QDomElement &element)
+{
+    for (QDomNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isText())
+            return child.nodeValue();
+    }
+    return QString();
+}
+
+QList<QDomElement> childElements(const QDomElement &parent, const QString &name)
+{
+    QList<QDomElement> elements;
+    if (parent.isNull())
+        return elements;
+    for (QDomElement child = parent.firstChildElement(name); !child.isNull();
+         child = child.nextSiblingElement(name))
+        elements.append(child);
+    return elements;
+}
+
+void addChildNames(const QDomElement &parent, QStringList &names)
+{
+    if (parent.isNull())
+        return;
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (!names.contains(child.tagName()))
+            names.append(child.tagName());
+    }
+}
+
+bool sameElement(const QDomElement &a, const QDomElement &b)
+{
+    if (a.tagName() != b.tagName() || ownText(a) != ownText(b))
+        return false;
+    const QDomNamedNodeMap attributesA = a.attributes();
+    const QDomNamedNodeMap attributesB = b.attributes();
+    if (attributesA.count() != attributesB.count())
+        return false;
+    for (int i = 0; i < attributesA.count(); ++i) {
+        const QDomAttr attribute = attributesA.item(i).toAttr();
+        if (!b.hasAttribute(attribute.name()) || b.attribute(attribute.name()) != attribute.value())
+            return false;
+    }
+    QDomElement childA = a.firstChildElement();
+    QDomElement childB = b.firstChildElement();
+    for (; !childA.isNull() && !childB.isNull();
+         childA = childA.nextSiblingElement(), childB = childB.nextSiblingElement()) {
+        if (!sameElement(childA, childB))
+            return false;
+    }
+    return childA.isNull() && childB.isNull();
+}
+
+bool sameElements(const QList<QDomElement> &a, const QList<QDomElement> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!sameElement(a.at(i), b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+// One change of this process, put onto the file as it is on disk when saving. Paths are
+// element names from the root, each step the first element of its name, as reads take them.
+struct Change {
+    QStringList path;
+    // Empty: the element at the path gets the text. Otherwise its children of this name are
+    // replaced by copies of the elements (a list, or an element added or removed).
+    QString name;
+    QString text;
+    QList<QDomElement> elements;
+};
+
+// What reading the current document gives differently from reading the base one, element by
+// element: a value that still reads the same (a default written out) is no change. An element
+// that is one on both sides is compared inside; lists are compared and replaced whole, as
+// reads take them whole.
+void collectChanges(const QDomElement &base, const QDomElement &current, const QDomElement &defaults,
+                    const QStringList &path, QList<Change> &changes)
+{
+    if (!path.isEmpty() && ownText(current) != ownText(base.isNull() ? defaults : base))
+        changes.append({path, QString(), ownText(current), {}});
+    QStringList names;
+    addChildNames(current, names);
+    addChildNames(base, names);
+    for (const QString &name : std::as_const(names)) {
+        const QList<QDomElement> inBase = childElements(base, name);
+        const QList<QDomElement> inCurrent = childElements(current, name);
+        const QList<QDomElement> inDefaults = childElements(defaults, name);
+        const QList<QDomElement> &before = inBase.isEmpty() ? inDefaults : inBase;
+        const QList<QDomElement> &after = inCurrent.isEmpty() ? inDefaults : inCurrent;
+        if (inCurrent.size() == 1 && inBase.size() <= 1 && before.size() == 1)
+            collectChanges(inBase.value(0), inCurrent.first(), inDefaults.value(0), path + QStringList{name},
+                           changes);
+        else if (!sameElements(before, after))
+            changes.append({path, name, QString(), inCurrent});
+    }
+}
+
+QDomElement reach(QDomDocument &document, const QStringList &path, bool create)
+{
+    QDomElement element = document.documentElement();
+    for (const QString &name : path) {
+        QDomElement next = element.firstChildElement(name);
+        if (next.isNull()) {
+            if (!create)
+                return QDomElement();
+            next = appendXmlElement(element, name);
+        }
+        element = next;
+    }
+    return element;
+}
+
+void applyChange(QDomDocument &document, const Change &change)
+{
+    if (change.name.isEmpty()) {
+        setXmlText(reach(document, change.path, true), change.text);
+        return;
+    }
+    QDomElement parent = reach(document, change.path, !change.elements.isEmpty());
+    if (parent.isNull())
+        return;
+    const QList<QDomElement> old = childElements(parent, change.name);
+    for (const QDomElement &element : change.elements) {
+        const QDomNode copy = document.importNode(element, true);
+        if (old.isEmpty())
+            parent.appendChild(copy);
+        else
+            parent.insertBefore(copy, old.first());
+    }
+    for (QDomElement element : old)
+        parent.removeChild(element);
+}
+
+void stampVersion(QDomDocument &document)
+{
+    QDomElement root = document.documentElement();
+    if (root.tagName() == QLatin1String("settings"))
+        root.setAttribute(QStringLiteral("version"), QCoreApplication::applicationVersion());
 }
 
 } // namespace
@@ -331,6 +494,8 @@ void SettingsStore::loadFile(const QString &path)
     try {
         s.current = loadXmlFile(path);
         s.unreadableFiles.remove(fileKey(path));
+        s.basePath = fileKey(path);
+        s.base = copyOf(s.current);
     } catch (const Exception &) {
         if (QFileInfo::exists(path))
             s.unreadableFiles.insert(fileKey(path));
@@ -350,11 +515,57 @@ void SettingsStore::saveFile(const QString &path)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    QDomElement root = s.current.documentElement();
-    if (root.tagName() == QLatin1String("settings"))
-        root.setAttribute(QStringLiteral("version"), QCoreApplication::applicationVersion());
+    const QString key = fileKey(path);
+    const bool ownFile = key == s.basePath && !s.unreadableFiles.contains(key);
+    if (!ownFile || !isSettingsDocument(s.current)) {
+        stampVersion(s.current);
+        keepUnreadableFile(path);
+        saveXmlFile(s.current, path, false);
+        // An export leaves the store's own file as it is; the user's file written whole
+        // (the first save, an import) becomes it.
+        if (isSettingsDocument(s.current)
+            && (s.basePath.isEmpty() || key == s.basePath || key == fileKey(filePath(0)))) {
+            s.basePath = key;
+            s.base = copyOf(s.current);
+        }
+        return;
+    }
+
+    QList<Change> changes;
+    collectChanges(s.base.documentElement(), s.current.documentElement(), s.defaults.documentElement(), {},
+                   changes);
+    // A file removed meanwhile gets this process's document whole.
+    if (changes.isEmpty() && QFileInfo::exists(path))
+        return;
+
+    // Another instance saving the same file waits here, so that neither loses the other's keys.
+    QLockFile fileLock(path + QStringLiteral(".lock"));
+    if (!fileLock.tryLock(LockWaitMsecs) && fileLock.error() == QLockFile::LockFailedError) {
+        throw Exception(SettingsStoreLockHeldTextId,
+                        {QDir::toNativeSeparators(path), QDir::toNativeSeparators(path + QStringLiteral(".lock"))},
+                        true);
+    }
+    QDomDocument merged;
+    if (QFileInfo::exists(path)) {
+        try {
+            merged = loadXmlFile(path);
+        } catch (const Exception &) {
+            // Damaged since it was read: a copy is kept, and this process's document written.
+            s.unreadableFiles.insert(key);
+        }
+    }
+    if (isSettingsDocument(merged)) {
+        for (const Change &change : std::as_const(changes))
+            applyChange(merged, change);
+    } else {
+        merged = copyOf(s.current);
+    }
+    stampVersion(merged);
     keepUnreadableFile(path);
-    saveXmlFile(s.current, path, false);
+    saveXmlFile(merged, path, false);
+    changed(s);
+    s.current = merged;
+    s.base = copyOf(merged);
 }
 
 QString SettingsStore::filePath(int scope)

@@ -7,6 +7,7 @@ enum SettingsStoreTextId : quint32 {
     SettingsStoreBrokenFileKeptTextId = 3503079279u, // "the unreadable settings file was kept as %1"
     SettingsStoreBrokenFileNotKeptTextId =
         2745227590u, // "cannot keep a copy of the unreadable settings file %1 as %2, so it was not overwritten"
+    SettingsStoreLockHeldTextId = 2120103688u, // "cannot save %1: another program holds its lock file %2"
 };
 
 // The process-wide settings: the user's document over the application's defaults document.
@@ -50,10 +51,16 @@ public:
     static QDomDocument snapshot();
     static void restoreSnapshot(const QDomDocument &snapshot);
 
+    // The file loaded becomes the store's own: later saves to it merge (see saveFile).
     static void loadFile(const QString &path);
     static void loadDefaultsFile(const QString &path);
-    // Replaces the file atomically. When the file is one that failed to load, a copy of it
-    // is kept beside it first, so the user's unreadable settings are never lost to a save.
+    // Replaces the file atomically. Saving to the store's own file (the one last loaded, or
+    // written whole as the user's file) writes only what this process changed since: under a
+    // lock file it reads the file as it is now, so that another instance's changes stay, puts
+    // this process's changes onto it and takes the result as the current document. With no
+    // change it writes nothing. Any other file (an export) gets the whole document. When the
+    // file is one that failed to load, a copy of it is kept beside it first, so the user's
+    // unreadable settings are never lost to a save.
     static void saveFile(const QString &path);
     // scope 0: the user's settings file; any other value: the machine's.
     static QString filePath(int scope);

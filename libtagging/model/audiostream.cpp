@@ -28,6 +28,14 @@ namespace {
 
 const int MaxArtworkFolderEntries = 100;
 
+// Whether the device refused to write (a full disk, a size limit): every writer would meet the
+// same refusal, and the others would only add their complaints about a layout not theirs.
+bool isWriteRefused(quint32 code)
+{
+    return code == IoStreamWriteShortTextId || code == IoStreamWriteBytesShortTextId
+        || code == IoStreamWriteByteFailedTextId || code == IoStreamFileResizeFailedTextId;
+}
+
 // Closes the device on every way out, so that a failure part-way does not leave the file
 // open and make the next open of the same stream fail.
 class DeviceCloser
@@ -325,9 +333,11 @@ void AudioStream::writeTags(int tagType)
                         writer->removeTags(m_stream, removed, &taggingSettings);
                     succeeded = true;
                     break;
-                } catch (const Exception &) {
+                } catch (const Exception &e) {
                     // The next writer may know the layout; it finds the stream as this one did.
                     putBack(looseTagsRemoved, false);
+                    if (isWriteRefused(e.code))
+                        throw;
                 }
             }
             if (succeeded)

@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -29,6 +31,24 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Runs the work in a child process, a second instance with the store as this one has it;
+// whether it ended without an exception.
+template<typename Work>
+bool inOtherInstance(Work work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -297,6 +317,10 @@ private Q_SLOTS:
         writeAll(path, "<settings version=\"1.0.0\"><k>v</k></settings>");
         SettingsStore::loadFile(path);
         QCOMPARE(SettingsStore::version(), QStringLiteral("1.0.0"));
+        // Without a change nothing is written, not even the version.
+        SettingsStore::saveFile(path);
+        QCOMPARE(readAll(path), QByteArray("<settings version=\"1.0.0\"><k>v</k></settings>"));
+        QVERIFY(SettingsStore::setValue("other", "x"));
         SettingsStore::saveFile(path);
         QCOMPARE(SettingsStore::version(), QStringLiteral("9.8.7"));
         SettingsStore::reset();
@@ -415,6 +439,107 @@ private Q_SLOTS:
         SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
         SettingsStore::reset();
         QVERIFY(SettingsStore::value("no/such/key").isNull());
+    }
+
+    // Two instances of the program on one settings file: each save puts the keys its own
+    // process changed onto the file as it is then. The other instance is a child process that
+    // read the file as this one did.
+    void twoStoresOnOneFile()
+    {
+        setUp("<net><allow>false</allow><proxy>none</proxy></net><list><i>default</i></list>");
+        const QString path = m_dir.filePath("shared/settings.xml");
+        QVERIFY(QDir().mkpath(m_dir.filePath("shared")));
+        writeAll(path, "<settings><net><allow>false</allow></net><list><i>a</i></list><mine>1</mine></settings>");
+        SettingsStore::loadFile(path);
+
+        QVERIFY(inOtherInstance([&] {
+            SettingsStore::setValue("net/allow", "true");
+            SettingsStore::setValue("list/i[]", "b");
+            SettingsStore::saveFile(path);
+        }));
+        const QByteArray afterOther = readAll(path);
+        QVERIFY(afterOther.contains("<allow>true</allow>"));
+
+        // What this instance shows and writes back unchanged, defaults included, is no change.
+        QVERIFY(SettingsStore::setValue("net/allow", "false"));
+        QVERIFY(SettingsStore::setValue("net/proxy", "none"));
+        QVERIFY(SettingsStore::setValue("list/i", "a"));
+        SettingsStore::saveFile(path);
+        QCOMPARE(readAll(path), afterOther);
+        QVERIFY(!QFileInfo::exists(path + ".lock"));
+
+        // A change of its own goes onto the other's, which this instance now reads too.
+        QVERIFY(SettingsStore::setValue("net/proxy", "socks"));
+        QVERIFY(SettingsStore::remove("mine"));
+        SettingsStore::saveFile(path);
+        QCOMPARE(SettingsStore::value("net/allow"), QStringLiteral("true"));
+        QCOMPARE(SettingsStore::count("list/i"), 2);
+        SettingsStore::reset();
+        SettingsStore::loadFile(path);
+        QCOMPARE(SettingsStore::value("net/allow"), QStringLiteral("true"));
+        QCOMPARE(SettingsStore::value("net/proxy"), QStringLiteral("socks"));
+        QCOMPARE(SettingsStore::value("list/i", 1), QStringLiteral("b"));
+        QVERIFY(SettingsStore::value("mine").isNull());
+        QCOMPARE(SettingsStore::version(), QStringLiteral("9.8.7"));
+
+        // A list is one setting: the one that saves last replaces it whole.
+        QVERIFY(inOtherInstance([&] {
+            SettingsStore::setValue("list/i", "c", 1);
+            SettingsStore::saveFile(path);
+        }));
+        QVERIFY(SettingsStore::removeChildren("list"));
+        QVERIFY(SettingsStore::setValue("list/i[]", "d"));
+        SettingsStore::saveFile(path);
+        QCOMPARE(SettingsStore::count("list/i"), 1);
+        QCOMPARE(SettingsStore::value("list/i"), QStringLiteral("d"));
+
+        // An export gets the whole document and leaves the store's own file as it is.
+        const QString exported = m_dir.filePath("exported.xml");
+        SettingsStore::saveFile(exported);
+        QVERIFY(readAll(exported).contains("<mine") == false);
+        QVERIFY(readAll(exported).contains("<proxy>socks</proxy>"));
+        QVERIFY(SettingsStore::setValue("net/proxy", "http"));
+        SettingsStore::saveFile(path);
+        QVERIFY(readAll(path).contains("<proxy>http</proxy>"));
+    }
+
+    // The other instance saving at the same moment: the lock file makes this save wait until
+    // it has written, and read the file after that.
+    void saveWaitsForTheOtherInstance()
+    {
+        setUp("");
+        const QString path = m_dir.filePath("locked.xml");
+        writeAll(path, "<settings><theirs>old</theirs></settings>");
+        SettingsStore::loadFile(path);
+        QVERIFY(SettingsStore::setValue("ours", "new"));
+
+        int ready[2];
+        QCOMPARE(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            QLockFile lock(path + ".lock");
+            const bool locked = lock.tryLock(5000);
+            char byte = locked ? 1 : 0;
+            (void)!write(ready[1], &byte, 1);
+            QThread::msleep(400);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write("<settings><theirs>changed</theirs></settings>");
+            file.close();
+            lock.unlock();
+            _exit(locked ? 0 : 1);
+        }
+        char byte = 0;
+        QCOMPARE(read(ready[0], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, char(1));
+        SettingsStore::saveFile(path);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        const QByteArray saved = readAll(path);
+        QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"), saved.constData());
     }
 
     void concurrentUse()

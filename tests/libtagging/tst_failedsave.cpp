@@ -125,9 +125,12 @@ SaveResult saveInChild(const QString &path, const QString &title, qint64 limit)
             if (code == Saved)
                 saveTitle(stream, title);
         } catch (const Exception &e) {
-            code = e.code != AudioStreamNoTagWriterTextId ? OtherError
-                : device.writes > 0                       ? WrittenAndPutBack
-                                                          : NotWritten;
+            // The device's refusal is the file's own error; no other format is tried after it.
+            const bool refused = e.code == IoStreamFileResizeFailedTextId || e.code == IoStreamWriteShortTextId
+                || e.code == IoStreamWriteBytesShortTextId || e.code == IoStreamWriteByteFailedTextId;
+            code = e.code != AudioStreamNoTagWriterTextId && !refused ? OtherError
+                : device.writes > 0                                   ? WrittenAndPutBack
+                                                                      : NotWritten;
         } catch (...) {
             code = OtherError;
         }

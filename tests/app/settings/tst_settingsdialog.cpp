@@ -565,6 +565,54 @@ private Q_SLOTS:
         QVERIFY(shown.last() <= TagItemType::Count);
     }
 
+    // Another instance ticked "Allow internet access" and saved. OK here without a change
+    // leaves the file as it is; a change made here goes onto the file as the other left it.
+    void okKeepsTheOtherInstanceChanges()
+    {
+        const QString path = settingsFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const auto write = [&path](const QByteArray &bytes) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        };
+        const auto read = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        write("<settings><colors><modified>#abcdef</modified></colors></settings>");
+        SettingsStore::loadFile(path);
+        const QByteArray otherSaved =
+            "<settings><colors><modified>#abcdef</modified></colors><internetAccess>true</internetAccess></settings>";
+        write(otherSaved);
+
+        {
+            SettingsDialog dialog(w);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(!dialog.internetAccessPage->isInternetAccessChecked());
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(read(), otherSaved);
+
+        {
+            SettingsDialog dialog(w);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            dialog.setCurrentPage(QStringLiteral("userInterfaceColors"), CommonDialogPage::Direct);
+            const auto colors = dialog.currentPage()->findChildren<ColorSettingEditorWidget *>();
+            QVERIFY(!colors.isEmpty());
+            colors.first()->setColor(QColor(QStringLiteral("#123456")));
+            QTest::mouseClick(okButton(dialog), Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        const QByteArray saved = read();
+        QVERIFY2(saved.contains("<internetAccess>true</internetAccess>"), saved.constData());
+        QVERIFY2(saved.contains("#123456"), saved.constData());
+        QVERIFY(SettingsStore::boolValue(QStringLiteral("internetAccess")));
+    }
+
     // A failed save keeps the dialog open and tells why.
     void saveFails()
     {

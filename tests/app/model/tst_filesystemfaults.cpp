@@ -1,0 +1,394 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/audiofilereaderthread.h"
+#include "app/model/audiofilewriterthread.h"
+#include "app/model/support_loading.h"
+#include "app/model/support_model.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/operation.h"
+#include "app/operations/operationqueue.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/io/iostream.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "shared/support_skip.h"
+#include "shared/support_tools.h"
+
+// What a folder may hold besides plain files, and what a disk may refuse: pipes, sockets and
+// devices among the music, paths longer than the system allows, a full file system.
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A second of tone in the format of the name's suffix, made by Debian's encoders; empty when
+// an encoder is missing.
+QString encodedFile(const QString &folder, const QString &name)
+{
+    static QTemporaryDir source;
+    const QString wav = source.filePath("tone.wav");
+    if (!QFileInfo::exists(wav)
+        && !run("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav}))
+        return QString();
+    const QString path = QDir(folder).filePath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString suffix = QFileInfo(path).suffix();
+    bool made = false;
+    if (suffix == u"mp3")
+        made = run("lame", {"--quiet", "--tt", "original", wav, path});
+    else if (suffix == u"flac")
+        made = run("flac", {"--silent", "-T", "TITLE=original", "-o", path, wav});
+    else if (suffix == u"ogg")
+        made = run("oggenc", {"--quiet", "-t", "original", "-o", path, wav});
+    else if (suffix == u"wv")
+        made = run("wavpack", {"-q", "-w", "Title=original", wav, "-o", path});
+    else
+        made = run("ffmpeg", {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path});
+    return made ? path : QString();
+}
+
+// Opens the pipe for writing once the deadline passes, which frees a reader stuck opening it;
+// says whether it had to.
+class PipeWatchdog
+{
+public:
+    PipeWatchdog(const QString &pipe, int msecs)
+        : m_thread([this, path = QFile::encodeName(pipe), msecs] {
+              QElapsedTimer timer;
+              timer.start();
+              while (!m_stop && !timer.hasExpired(msecs))
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (m_stop)
+                  return;
+              m_fired = true;
+              // Non-blocking: it succeeds only while a reader waits in open.
+              for (int i = 0; i < 500 && !m_stop; ++i) {
+                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+                  if (fd >= 0)
+                      ::close(fd);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          })
+    {
+    }
+    ~PipeWatchdog() { stop(); }
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_fired = false;
+    std::thread m_thread;
+};
+
+bool makeSocket(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(encoded.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+QList<LogMessage> messagesWith(const QList<LogMessage> &messages, quint32 code)
+{
+    QList<LogMessage> found;
+    for (const LogMessage &message : messages) {
+        if (message.code == code)
+            found.append(message);
+    }
+    return found;
+}
+
+// A folder below the given one, made with paths relative to its parent so that it may lie
+// deeper than the system lets a path name; its path, or empty on failure.
+QString makeDeepFolder(const QString &top, int minimumLength)
+{
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+    QString path = top;
+    const QByteArray name(200, 'd');
+    while (fd >= 0 && path.size() < minimumLength) {
+        if (::mkdirat(fd, name.constData(), 0755) != 0) {
+            ::close(fd);
+            return QString();
+        }
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        path += u'/' + QString::fromLatin1(name);
+    }
+    if (fd < 0)
+        return QString();
+    ::close(fd);
+    return path;
+}
+
+// Writes the bytes to a file in the folder at the path, whatever its length.
+bool writeAt(const QString &top, const QString &relative, const QByteArray &bytes)
+{
+    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
+    const QStringList steps = relative.split(u'/');
+    for (qsizetype i = 0; fd >= 0 && i + 1 < steps.size(); ++i) {
+        const int next = ::openat(fd, QFile::encodeName(steps.at(i)).constData(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    if (fd < 0)
+        return false;
+    const int file = ::openat(fd, QFile::encodeName(steps.last()).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::close(fd);
+    if (file < 0)
+        return false;
+    const bool written = ::write(file, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(file);
+    return written;
+}
+
+// A small file system of its own, full when the test fills it; unmounted at the end.
+class TmpfsMount
+{
+public:
+    explicit TmpfsMount(const QString &folder, const QString &size)
+        : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                            QByteArray("size=" + size.toLatin1()).constData())
+            == 0;
+        if (!m_mounted)
+            m_reason = QString::fromLocal8Bit(strerror(errno));
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+// Writes until the file system refuses; false when it never does.
+bool fillUp(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'f');
+    for (int i = 0; i < 1 << 20; ++i) {
+        if (file.write(block) != block.size() || !file.flush())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestFileSystemFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { loadModelTexts(); }
+
+    void notRegularFilesAreReported();
+    void cancelledLoadKeepsFilesRead();
+    void overlongPathsAreReported();
+    void fullDiskSaysSo_data();
+    void fullDiskSaysSo();
+};
+
+// A pipe, a socket and a link to a device named as music: the load neither opens nor waits
+// for them, reads the rest and reports each, through the window's add-folder road.
+void TestFileSystemFaults::notRegularFilesAreReported()
+{
+    QTemporaryDir dir;
+    const QString a = encodedFile(dir.path(), "a.mp3");
+    const QString b = encodedFile(dir.path(), "sub/b.flac");
+    if (a.isEmpty() || b.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg, lame or flac is missing");
+    const QString pipe = dir.filePath("song.mp3");
+    const QString socket = dir.filePath("sub/talk.ogg");
+    const QString zero = dir.filePath("zero.mp3");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QVERIFY(makeSocket(socket));
+    QVERIFY(QFile::link("/dev/zero", zero));
+
+    TestMainWindow window;
+    PipeWatchdog watchdog(pipe, 20000);
+    QElapsedTimer timer;
+    timer.start();
+    addFolders({dir.path()}, true);
+    QVERIFY2(!watchdog.stop(), "the load waited for the pipe");
+    QVERIFY(timer.elapsed() < 15000);
+
+    QCOMPARE(window.store()->loadedFiles().size(), 2);
+    const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+    QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
+    QStringList reported;
+    for (const LogMessage &message : messagesWith(shown, FileNotRegularTextId))
+        reported.append(message.arguments.value(0).toString());
+    std::sort(reported.begin(), reported.end());
+    QCOMPARE(reported, (QStringList{native(pipe), native(socket), native(zero)}));
+}
+
+// Cancel after the reader has passed some files: those are added, the rest not, and the load
+// says nothing more.
+void TestFileSystemFaults::cancelledLoadKeepsFilesRead()
+{
+    QTemporaryDir dir;
+    for (const QString &name : {"a.mp3", "b.mp3", "z.mp3"}) {
+        if (encodedFile(dir.path(), name).isEmpty())
+            MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    }
+    // The one reader takes the files in name order; the pipe stands between b and z.
+    const QString pipe = dir.filePath("m.mp3");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+
+    TestMainWindow window;
+    CancellingLogger canceller(FileNotRegularTextId);
+    PipeWatchdog watchdog(pipe, 20000);
+    addFolders({dir.path()}, true);
+    QVERIFY2(!watchdog.stop(), "the load waited for the pipe");
+    QCOMPARE(canceller.cancels.load(), 1);
+
+    QStringList loaded;
+    for (AudioFile *file : window.store()->loadedFiles())
+        loaded.append(file->fileName());
+    std::sort(loaded.begin(), loaded.end());
+    QCOMPARE(loaded, (QStringList{"a.mp3", "b.mp3"}));
+    QCOMPARE(window.operationQueue()->undoStack().size(), 1);
+    QVERIFY(window.shownMessages.isEmpty());
+}
+
+// A file whose path is longer than the system allows, and a folder deeper than that: the rest
+// is loaded, and the report names both with the system's reason.
+void TestFileSystemFaults::overlongPathsAreReported()
+{
+    QTemporaryDir dir;
+    // Beyond what QDir can remove.
+    const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", dir.path()}); });
+    const QString top = dir.filePath("music");
+    const QString short_ = encodedFile(top, "ok.mp3");
+    if (short_.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    const QByteArray bytes = fileBytes(short_);
+
+    // A file of a 4,189-byte path in a folder the system still reaches.
+    const QString folder = makeDeepFolder(top, 3900);
+    QVERIFY(!folder.isEmpty());
+    const QString longName = QString(4189 - folder.size() - 1 - 4, u's') + ".mp3";
+    QVERIFY(writeAt(top, QString(folder).remove(0, top.size() + 1) + u'/' + longName, bytes));
+    const QString longFile = folder + u'/' + longName;
+    QCOMPARE(longFile.size(), 4189);
+    // A folder beyond it, with a file inside.
+    const QString deep = makeDeepFolder(folder, 4200);
+    QVERIFY(!deep.isEmpty());
+    QVERIFY(writeAt(top, QString(deep).remove(0, top.size() + 1) + "/deep.mp3", bytes));
+
+    TestMainWindow window;
+    addFolders({top}, true);
+    QCOMPARE(window.store()->loadedFiles().size(), 1);
+    const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+    QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
+    const QString tooLong = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
+    const QList<LogMessage> unreachable = messagesWith(shown, FileUnreachableTextId);
+    QCOMPARE(unreachable.size(), 1);
+    // A logged path is cut to a length a dialog can show.
+    QCOMPARE(unreachable.first().arguments,
+             QVariantList({native(longFile).left(LogMessage::MaxArgumentLength), tooLong}));
+    const QList<LogMessage> unlisted = messagesWith(shown, FolderListFailedTextId);
+    QCOMPARE(unlisted.size(), 1);
+    QCOMPARE(unlisted.first().arguments.value(1).toString(), tooLong);
+}
+
+void TestFileSystemFaults::fullDiskSaysSo_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("FLAC") << "a.flac";
+    QTest::newRow("MP3") << "a.mp3";
+    QTest::newRow("Ogg Vorbis") << "a.ogg";
+    QTest::newRow("WavPack") << "a.wv";
+}
+
+// A save that grows the tags on a full disk: the file stays as it was, and the report gives
+// the system's reason and only the file's own error, nothing of formats it was never in.
+void TestFileSystemFaults::fullDiskSaysSo()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath("small");
+    TmpfsMount tmpfs(mountPoint, QStringLiteral("1m"));
+    if (!tmpfs.mounted())
+        MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs to fill up: %1").arg(tmpfs.reason()));
+    const QString path = encodedFile(mountPoint, name);
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder is missing");
+    const QByteArray before = fileBytes(path);
+
+    TestMainWindow window;
+    addAudioFiles({path}, QString());
+    QCOMPARE(window.store()->loadedFiles().size(), 1);
+    AudioFile *file = *window.store()->loadedFiles().cbegin();
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Title, QString(60000, u't')) >= 0);
+    window.operationQueue()->apply(update);
+    QVERIFY(fillUp(QDir(mountPoint).filePath("filler")));
+
+    window.shownMessages.clear();
+    QVERIFY(!saveAudioFiles({file}, true));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(window.shownMessages.size(), 1);
+    const QList<LogMessage> shown = window.shownMessages.first();
+    const QString noSpace = QString::fromLocal8Bit(strerror(ENOSPC));
+    QStringList errors;
+    for (const LogMessage &message : shown) {
+        if (message.level == LogLevel::Error)
+            errors.append(formatMessageText(message.code, message.arguments));
+    }
+    // The file's own error, with the reason, and that it was not saved.
+    QVERIFY2(errors.size() == 2, qPrintable(errors.join(u'\n')));
+    QVERIFY2(errors.first().contains(noSpace), qPrintable(errors.first()));
+    QCOMPARE(messageCodes(shown).count(FileNotSavedTextId), 1);
+}
+
+QTEST_MAIN(TestFileSystemFaults)
+#include "tst_filesystemfaults.moc"
