@@ -10,7 +10,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
-#include "app/webservice/pingapicall.h"
+#include "app/webservice/servicecheckthread.h"
 #include "libcore/text/counttext.h"
 #include "libcore/image/webimagecache.h"
 #include "libcore/log/bufferedlogger.h"
@@ -71,17 +71,17 @@ void startAutoTagger()
     const int files = int(selection.dataTypesByFile().size());
     Logger::info(countTextId(files, AutoTaggerStartedOneTextId, AutoTaggerStartedTextId), {files});
 
-    window->setBusyCursor(true);
-    try {
-        auto *ping = new PingApiCall(&scratch);
-        ping->execute(nullptr);
-    } catch (const Exception &) {
-        window->setBusyCursor(false);
-        Logger::error(PingFailedTextId, {QCoreApplication::organizationDomain()});
+    // A silent server is waited for under the progress dialog, which the user can cancel.
+    auto *check = new ServiceCheckThread(&scratch);
+    if (!runProgressThread(check, false, window)) {
+        Logger::info(AutoTaggerCanceledTextId);
+        return;
+    }
+    if (!check->succeeded()) {
+        Logger::error(PingFailedTextId, {serviceAddressForMessages()});
         window->showLogMessages(&logger);
         return;
     }
-    window->setBusyCursor(false);
 
     auto *thread = new IdMainHandlerThread(selection, &scratch);
     const QPointer<IdMainHandlerThread> running(thread);

@@ -51,13 +51,15 @@ enum CommandsTextId : quint32 {
     RemoveFilesDescriptionTextId = 4227366083u, // [files caption]
     FilesRemovedTextId = 346405412u,            // [files]
     FilesRemovedOneTextId = 2205027323u,        // the same for one: "%1 file removed from the list."
+    NoFileManagerTextId = 2751843019u,          // [path]
+    NoMusicPlayerTextId = 1043928760u,          // [path]
 
     // Automatic tagger
     InternetAccessQuestionTextId = 1985319976u,
     InternetAccessOffTextId = 3125937784u,
     AutoTaggerStartedTextId = 277463590u,     // [selected files]
     AutoTaggerStartedOneTextId = 2814217148u, // the same for one: "automatic tagger started for %1 file."
-    PingFailedTextId = 2213074670u,           // [organisation domain]
+    PingFailedTextId = 2213074670u,           // [the service address, serviceAddressForMessages]
     AutoTaggerCanceledTextId = 938457810u,
     AutoTaggerDoneTextId = 1568736918u,    // [selected files]
     AutoTaggerDoneOneTextId = 1405867473u, // the same for one: "automatic tagger finished for %1 file."

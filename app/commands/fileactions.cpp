@@ -1,6 +1,7 @@
 #include "app/commands/fileactions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
@@ -18,6 +19,7 @@
 #include "app/tageditors/fileinfodialog.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
 #include "libcore/text/formatting.h"
@@ -336,16 +338,29 @@ void FileActions::removeFiles(const QList<AudioFile *> &files)
     Logger::info(countTextId(files.size(), FilesRemovedOneTextId, FilesRemovedTextId), {int(files.size())});
 }
 
+namespace {
+
+// No program took the path: the user is told, instead of a click that does nothing.
+void reportNotOpened(quint32 textId, const QString &path)
+{
+    BufferedLogger logger;
+    Logger::error(textId, {QDir::toNativeSeparators(path)});
+    if (IAppMainWindow *window = IAppMainWindow::instance())
+        window->showLogMessages(&logger);
+}
+
+} // namespace
+
 void FileActions::onOpenInFileManager()
 {
     const QList<AudioFile *> files = selectedFiles();
-    if (files.size() == 1)
-        revealInFileManager(files.first()->filePath());
+    if (files.size() == 1 && !revealInFileManager(files.first()->filePath()))
+        reportNotOpened(NoFileManagerTextId, files.first()->filePath());
 }
 
 void FileActions::onOpenInMusicPlayer()
 {
     const QList<AudioFile *> files = selectedFiles();
-    if (files.size() == 1)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(files.first()->filePath()));
+    if (files.size() == 1 && !QDesktopServices::openUrl(QUrl::fromLocalFile(files.first()->filePath())))
+        reportNotOpened(NoMusicPlayerTextId, files.first()->filePath());
 }

@@ -8,7 +8,7 @@ enum DbTaggerTextId : quint32 {
     DbTaggerAlbumTitleTextId = 0xba89e3bcu,
     DbTaggerArtworkTitleTextId = 0x04d1c036u,
     DbTaggerErrorPageTitleTextId = 0xdd36e476u,
-    DbTaggerServerUnreachableTextId = 0xff258ae8u, // [organisation domain]
+    DbTaggerServerUnreachableTextId = 0xff258ae8u, // [the service address, organisation domain]
     // The search page and the dead ends.
     DbTaggerAlbumInstructionTextId = 0xd6df811du,
     DbTaggerArtworkInstructionTextId = 0x33f834aau,

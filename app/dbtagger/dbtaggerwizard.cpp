@@ -19,7 +19,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
-#include "app/webservice/pingapicall.h"
+#include "app/webservice/servicecheckthread.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -29,6 +29,7 @@
 #include "libgui/dialogs/commondialogprogresspage.h"
 #include "libgui/icons/icons.h"
 #include "libgui/progress/dialogsizehints.h"
+#include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 
 DbTaggerWizard::DbTaggerWizard(int mode, QWidget *parent, Qt::WindowFlags flags)
@@ -113,8 +114,14 @@ CommonDialogPage *DbTaggerWizard::nextPage(CommonDialogPage *page)
 {
     if (page == inputPage) {
         logger->clear();
-        if (!checkServer())
+        switch (checkServer()) {
+        case ServerCheck::Canceled:
+            return page;
+        case ServerCheck::Unreachable:
             return errorPage;
+        default:
+            break;
+        }
         progressPage->start(new DbTaggerLookupThread(this, this));
         return progressPage;
     }
@@ -128,25 +135,31 @@ CommonDialogPage *DbTaggerWizard::nextPage(CommonDialogPage *page)
         return imagePreviewPage;
     }
     if (page == assignmentPage) {
-        if (!checkServer())
+        switch (checkServer()) {
+        case ServerCheck::Canceled:
+            return page;
+        case ServerCheck::Unreachable:
             return errorPage;
-        return createPreview();
+        default:
+            return createPreview();
+        }
     }
     return page;
 }
 
-bool DbTaggerWizard::checkServer()
+DbTaggerWizard::ServerCheck DbTaggerWizard::checkServer()
 {
-    const DbTaggerWaitCursor wait(this);
-    try {
-        QObject parent;
-        auto *call = new PingApiCall(&parent);
-        call->execute(nullptr);
-        return true;
-    } catch (const Exception &) {
-        Logger::error(DbTaggerServerUnreachableTextId, {QCoreApplication::organizationDomain()});
-        return false;
-    }
+    // A silent server is waited for under the progress dialog, which the user can cancel.
+    auto *check = new ServiceCheckThread(this);
+    if (!runProgressThread(check, false, this))
+        return ServerCheck::Canceled;
+    const bool reached = check->succeeded();
+    delete check;
+    if (reached)
+        return ServerCheck::Reached;
+    Logger::error(DbTaggerServerUnreachableTextId,
+                  {serviceAddressForMessages(), QCoreApplication::organizationDomain()});
+    return ServerCheck::Unreachable;
 }
 
 CommonDialogPage *DbTaggerWizard::createPreview()

@@ -66,8 +66,10 @@ private Q_SLOTS:
     void onCurrentPageChanged(CommonDialogPage *currentPage);
 
 private:
+    enum class ServerCheck { Reached, Unreachable, Canceled };
+
     void createPages();
-    bool checkServer();
+    ServerCheck checkServer();
     CommonDialogPage *createPreview();
     void abandonLookup();
 

@@ -1,6 +1,7 @@
 #include "app/dialogs/filenamesplitting.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QObject>
 #include <QRegularExpression>
 
@@ -140,22 +141,34 @@ QStringList matchExpressionLevels(const QString &expression)
     return levels;
 }
 
-QStringList matchNameLevels(const QStringList &levels, const QStringList &levelExpressions)
+QStringList matchNameLevels(const QStringList &levels, const QStringList &levelExpressions,
+                            NameMatchFailure *failure)
 {
+    if (failure)
+        *failure = NameMatchFailure();
     QList<QRegularExpression> expressions;
-    for (auto it = levelExpressions.crbegin(); it != levelExpressions.crend(); ++it)
+    for (auto it = levelExpressions.crbegin(); it != levelExpressions.crend(); ++it) {
         expressions.append(nameExpression(*it));
+        if (!expressions.last().isValid())
+            return QStringList();
+    }
     QList<QStringList> perLevel;
-    for (int j = 0; j < expressions.size() && j < levels.size(); ++j) {
-        const QRegularExpression &re = expressions.at(j);
-        QStringList captures;
-        if (re.isValid()) {
-            const QRegularExpressionMatch match = re.match(levels.at(j));
-            if (match.hasMatch()) {
-                for (int group = 1; group <= re.captureCount(); ++group)
-                    captures.append(match.captured(group));
-            }
+    for (int j = 0; j < expressions.size(); ++j) {
+        if (j >= levels.size()) {
+            if (failure)
+                *failure = {NameMatchFailure::MissingLevel, j};
+            return QStringList();
         }
+        const QRegularExpression &re = expressions.at(j);
+        const QRegularExpressionMatch match = re.match(levels.at(j));
+        if (!match.hasMatch()) {
+            if (failure)
+                *failure = {NameMatchFailure::NoMatch, j};
+            return QStringList();
+        }
+        QStringList captures;
+        for (int group = 1; group <= re.captureCount(); ++group)
+            captures.append(match.captured(group));
         perLevel.append(captures);
     }
     QStringList parts;
@@ -169,19 +182,41 @@ QList<QStringList> automaticFileNameParts(const QList<AudioFile *> &files)
     QObject owner;
     QList<IdAudioFile *> idFiles;
     idFiles.reserve(files.size());
-    for (AudioFile *file : files)
-        idFiles.append(new IdAudioFile(file, &owner));
-    const QList<IdGroup *> groups = groupBySegmentation(idFiles, &owner);
-    normalizeIdStrings(idFiles, groups);
+    QHash<QString, QList<IdAudioFile *>> filesByFolder;
+    QStringList folders;
+    for (AudioFile *file : files) {
+        auto *idFile = new IdAudioFile(file, &owner);
+        idFiles.append(idFile);
+        const QString folder = parentPath(withoutTrailingSlash(file->filePath()));
+        auto it = filesByFolder.find(folder);
+        if (it == filesByFolder.end()) {
+            folders.append(folder);
+            it = filesByFolder.insert(folder, {});
+        }
+        it->append(idFile);
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        const QList<IdAudioFile *> &group = filesByFolder[folder];
+        normalizeIdStrings(group, groupBySegmentation(group, &owner));
+    }
 
     QList<QStringList> result;
     result.reserve(files.size());
     for (const IdAudioFile *file : std::as_const(idFiles)) {
-        QStringList parts;
+        // The folder list runs from the parent outwards; the parts run from the outermost
+        // folder in, each folder's segments left to right.
+        QList<const IdSegment *> folderSegments;
         for (const IdSegment *segment : file->segments()) {
             if (segment->sourceKind() == 0)
-                parts.prepend(trimSpacesAndDashes(segment->text()));
+                folderSegments.append(segment);
         }
+        std::stable_sort(folderSegments.begin(), folderSegments.end(),
+                         [](const IdSegment *a, const IdSegment *b) {
+                             return a->indexOfString() > b->indexOfString();
+                         });
+        QStringList parts;
+        for (const IdSegment *segment : std::as_const(folderSegments))
+            parts.append(trimSpacesAndDashes(segment->text()));
         for (const IdSegment *segment : file->segments()) {
             if (segment->sourceKind() == 1)
                 parts.append(trimSpacesAndDashes(segment->text()));

@@ -47,12 +47,28 @@ FileNamePattern fileNamePattern(const QString &pattern);
 // backslash, outside brackets.
 QStringList matchExpressionLevels(const QString &expression);
 
-// The captures of the level expressions (outermost first) in the name levels, outermost
-// matched level first; a level that does not match, or an invalid expression, gives nothing.
-QStringList matchNameLevels(const QStringList &levels, const QStringList &levelExpressions);
+// Why a file's name gave no parts under a pattern or match expression.
+struct NameMatchFailure {
+    enum Kind : int {
+        None = 0,         // every level matched
+        MissingLevel = 1, // the file has fewer name levels than the expression
+        NoMatch = 2,      // a name level does not match its expression
+    };
+    Kind kind = None;
+    int level = -1; // the name level at fault (0 the base name)
+};
 
-// The automatic parts of every file: the identification engine's folder segments, then its
-// base-name segments, each trimmed of blanks and dashes.
+// The captures of the level expressions (outermost first) in the name levels, outermost
+// level first. Unless every level expression finds its name level and matches it, the file
+// gets nothing and `failure` (when given) says why: parts taken from the levels that did
+// match would land under the wrong items. An invalid expression gives nothing, with no failure.
+QStringList matchNameLevels(const QStringList &levels, const QStringList &levelExpressions,
+                            NameMatchFailure *failure = nullptr);
+
+// The automatic parts of every file: the identification engine's folder segments (outermost
+// folder first, each folder's segments in their order), then its base-name segments, each
+// trimmed of blanks and dashes. The engine runs over the files of each folder on their own,
+// as identification does, so that what else is selected never changes how a name is cut.
 QList<QStringList> automaticFileNameParts(const QList<AudioFile *> &files);
 
 // Every part trimmed; returns the largest number of parts of any file.

@@ -250,6 +250,7 @@ void FileTaggerDialog::computeParts()
 {
     m_currentParts.clear();
     m_patternItemTypes.clear();
+    m_matchFailures = QList<NameMatchFailure>(m_files.size());
     switch (method()) {
     case FileNameSplitMethod::Separator:
     case FileNameSplitMethod::SplitExpression: {
@@ -270,8 +271,8 @@ void FileTaggerDialog::computeParts()
         } else {
             expressions = matchExpressionLevels(matchExpressionEdit->text());
         }
-        for (const QStringList &levels : std::as_const(m_nameLevels))
-            m_currentParts.append(matchNameLevels(levels, expressions));
+        for (int i = 0; i < m_nameLevels.size(); ++i)
+            m_currentParts.append(matchNameLevels(m_nameLevels.at(i), expressions, &m_matchFailures[i]));
         break;
     }
     default:
@@ -280,6 +281,35 @@ void FileTaggerDialog::computeParts()
         break;
     }
     m_partCount = trimFileNameParts(m_currentParts);
+
+    // Files whose names do not fit come first, so that none hides among hundreds of rows.
+    m_rowFiles.clear();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < m_files.size(); ++i) {
+            if ((m_matchFailures.at(i).kind != NameMatchFailure::None) == (pass == 0))
+                m_rowFiles.append(i);
+        }
+    }
+}
+
+QString FileTaggerDialog::matchFailureText(int file) const
+{
+    const NameMatchFailure &failure = m_matchFailures.at(file);
+    switch (failure.kind) {
+    case NameMatchFailure::MissingLevel:
+        return textForId(MissingLevelTextId).arg(failure.level + 1);
+    case NameMatchFailure::NoMatch:
+        return textForId(LevelMismatchTextId).arg(m_nameLevels.at(file).value(failure.level));
+    default:
+        return QString();
+    }
+}
+
+int FileTaggerDialog::unmatchedFileCount() const
+{
+    return int(std::count_if(m_matchFailures.cbegin(), m_matchFailures.cend(), [](const NameMatchFailure &f) {
+        return f.kind != NameMatchFailure::None;
+    }));
 }
 
 void FileTaggerDialog::updateGui()
@@ -375,13 +405,19 @@ void FileTaggerDialog::updateTableItems()
 {
     const bool paint = isPaintMode();
     const QTableWidgetItem fresh;
-    for (int row = 0; row < m_files.size(); ++row) {
-        if (!previewTable->item(row, 0))
-            previewTable->setItem(
-                row, 0,
-                new QTableWidgetItem(
-                    QFileInfo(withoutTrailingSlash(m_files.at(row)->filePath())).fileName()));
-        const QStringList &parts = m_currentParts.at(row);
+    static const QIcon warningIcon = standardMessageIcon(LogLevel::Warning);
+    for (int row = 0; row < m_rowFiles.size(); ++row) {
+        const int file = m_rowFiles.at(row);
+        QTableWidgetItem *nameItem = previewTable->item(row, 0);
+        if (!nameItem) {
+            nameItem = new QTableWidgetItem;
+            previewTable->setItem(row, 0, nameItem);
+        }
+        nameItem->setText(QFileInfo(withoutTrailingSlash(m_files.at(file)->filePath())).fileName());
+        const QString failure = matchFailureText(file);
+        nameItem->setIcon(failure.isEmpty() ? QIcon() : warningIcon);
+        nameItem->setToolTip(failure.isEmpty() ? QString() : label(UnmatchedFileTextId) + u' ' + failure);
+        const QStringList &parts = m_currentParts.at(file);
         for (int c = 1; c <= m_partCount; ++c) {
             if (c > parts.size()) {
                 delete previewTable->takeItem(row, c);
@@ -393,7 +429,7 @@ void FileTaggerDialog::updateTableItems()
                 previewTable->setItem(row, c, item);
             }
             item->setText(parts.at(c - 1));
-            const int brush = paint ? m_paintTable.at(row).value(c - 1, -1) : -1;
+            const int brush = paint ? m_paintTable.at(file).value(c - 1, -1) : -1;
             if (brush >= 0 && brush < m_brushes.size()) {
                 const TypeBrush &b = m_brushes.at(brush);
                 item->setToolTip(upperCaseFirst(TagItem::typeName(b.itemType)));
@@ -525,8 +561,8 @@ void FileTaggerDialog::paintItem(QTableWidgetItem *item)
 {
     if (!item || item->tableWidget() != previewTable || item->column() < 1)
         return;
-    const int row = item->row(), part = item->column() - 1;
-    if (row >= m_paintTable.size() || part >= m_paintTable.at(row).size())
+    const int row = m_rowFiles.value(item->row(), -1), part = item->column() - 1;
+    if (row < 0 || row >= m_paintTable.size() || part >= m_paintTable.at(row).size())
         return;
     for (int i = 0; i < m_brushes.size(); ++i) {
         const TypeBrush &brush = m_brushes.at(i);
@@ -634,6 +670,9 @@ ValidationResult FileTaggerDialog::validate()
     }
     if (isPaintMode())
         result.messages.append(ValidationMessage(LogLevel::Info, label(PaintInfoTextId)));
+    if (const int unmatched = unmatchedFileCount())
+        result.messages.append(ValidationMessage(
+            LogLevel::Warning, unmatched == 1 ? label(UnmatchedOneFileTextId) : label(UnmatchedFilesTextId).arg(unmatched)));
     return result;
 }
 

@@ -41,7 +41,14 @@ enum FileTaggerTextId : quint32 {
     InvalidSplitExpressionTextId = 1338419477u, // %1 what is wrong
     GroupsInfoTextId = 481637314u,
     PaintInfoTextId = 3133916631u,
+    MissingLevelTextId = 2417703561u,   // %1 how many folder levels the expression has
+    LevelMismatchTextId = 1186057249u,  // %1 the name that does not match
+    UnmatchedFilesTextId = 3650912287u, // %1 how many files
+    UnmatchedOneFileTextId = 2893307152u,
+    UnmatchedFileTextId = 1273046618u,
 };
+
+#include "app/dialogs/filenamesplitting.h"
 
 // Fills tag items of the selected files from their file and folder names: the names are
 // split into parts, each part index (or, painting, each cell) is assigned an item type, and
@@ -76,6 +83,11 @@ public:
     const QList<FileNameInterpretation> &interpretations() const { return m_interpretations; }
     const QList<TypeBrush> &brushes() const { return m_brushes; }
     const QList<QList<int>> &paintTable() const { return m_paintTable; }
+    // Why a file's name gave no parts under the pattern or match expression (kind None when
+    // it fits), in file order; the preview shows such files first.
+    const QList<NameMatchFailure> &matchFailures() const { return m_matchFailures; }
+    // The file index of each preview row.
+    const QList<int> &rowFiles() const { return m_rowFiles; }
 
     // The split methods in FileNameSplitMethod order, with the edits of those that have one.
     QList<QRadioButton *> methodButtons;
@@ -118,12 +130,16 @@ private:
     void updateTableItems();
     void paintItem(QTableWidgetItem *item);
     bool isPaintMode() const;
+    QString matchFailureText(int file) const;
+    int unmatchedFileCount() const;
 
     QList<AudioFile *> m_files;
     QList<QStringList> m_nameLevels;
     QList<QStringList> m_automaticParts;
     QList<QStringList> m_currentParts;
     QList<int> m_patternItemTypes;
+    QList<NameMatchFailure> m_matchFailures;
+    QList<int> m_rowFiles;
     int m_partCount = 0;
     QList<FileNameInterpretation> m_interpretations;
     QList<TypeBrush> m_brushes;

@@ -269,6 +269,9 @@ void AudioFileModelData::releaseUnusedAudioFiles(const QSet<AudioFile *> &refere
     QSet<AudioFile *> candidates = m_ownedFiles;
     candidates.subtract(referencedFiles);
     candidates.subtract(m_loadedFiles);
+    if (candidates.isEmpty())
+        return;
+    Q_EMIT audioFilesAboutToBeDeleted(candidates);
     for (AudioFile *file : std::as_const(candidates)) {
         Q_EMIT audioFileAboutToBeDeleted(file);
         m_ownedFiles.remove(file);

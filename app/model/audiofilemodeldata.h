@@ -97,6 +97,9 @@ Q_SIGNALS:
     void displayedFilesChanged();
     void audioFileLoaded(AudioFile *audioFile);
     void audioFileAboutToBeDeleted(AudioFile *audioFile);
+    // Once before the files of one release are deleted (each is also announced on its own),
+    // for listeners that drop many files faster in one pass.
+    void audioFilesAboutToBeDeleted(const QSet<AudioFile *> &audioFiles);
     // The file's combined tag was replaced; the previous one (null when it had none) is not
     // the listener's: one that wants to keep it keeps a copy.
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);

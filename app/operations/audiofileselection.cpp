@@ -88,15 +88,15 @@ void uniteMap(QHash<Key, QSet<Value>> &map, const QHash<Key, QSet<Value>> &other
     }
 }
 
-// Removes the value from every set of the map, erasing sets that became empty.
+// Removes the values from every set of the map, erasing sets that became empty.
 template<typename Key, typename Value>
-void removeFromAll(QHash<Key, QSet<Value>> &map, const Value &value)
+void removeFromAll(QHash<Key, QSet<Value>> &map, const QSet<Value> &values)
 {
     changeShared(map, static_cast<const QHash<Key, QSet<Value>> *>(nullptr),
-                 [&value](QSet<Value> &set, const QSet<Value> *) {
-                     if (!set.contains(value))
+                 [&values](QSet<Value> &set, const QSet<Value> *) {
+                     if (!set.intersects(values))
                          return false;
-                     set.remove(value);
+                     set.subtract(values);
                      return true;
                  });
 }
@@ -199,14 +199,25 @@ void AudioFileSelection::removeAudioFile(AudioFile *file)
 {
     if (!m_dataTypesByFile.remove(file))
         return;
-    removeFromAll(m_filesByDataType, file);
+    removeFromAll(m_filesByDataType, QSet<AudioFile *>{file});
+}
+
+void AudioFileSelection::removeAudioFiles(const QSet<AudioFile *> &files)
+{
+    bool removed = false;
+    for (AudioFile *file : files)
+        removed = m_dataTypesByFile.remove(file) || removed;
+    // One pass over the sets: removing files one at a time would copy every shared set
+    // once per file.
+    if (removed)
+        removeFromAll(m_filesByDataType, files);
 }
 
 void AudioFileSelection::removeDataType(const ModelDataType &dataType)
 {
     if (!m_filesByDataType.remove(dataType))
         return;
-    removeFromAll(m_dataTypesByFile, dataType);
+    removeFromAll(m_dataTypesByFile, QSet<ModelDataType>{dataType});
 }
 
 bool AudioFileSelection::operator==(const AudioFileSelection &other) const

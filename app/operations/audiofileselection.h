@@ -41,6 +41,7 @@ public:
     AudioFileSelection &subtract(const AudioFileSelection &other);
     void clear();
     void removeAudioFile(AudioFile *file);
+    void removeAudioFiles(const QSet<AudioFile *> &files);
     void removeDataType(const ModelDataType &dataType);
 
     // The same cells (the models are not compared).

@@ -46,11 +46,12 @@ void SearchQuery::connectStore()
     if (!store)
         return;
     // The scope's grid and the result hold file pointers: neither may outlive the file.
-    connect(store, &AudioFileModelData::audioFileAboutToBeDeleted, this, [this](AudioFile *file) {
-        m_scope.removeAudioFile(file);
-        if (m_result)
-            m_result->removeAudioFile(file);
-    });
+    connect(store, &AudioFileModelData::audioFilesAboutToBeDeleted, this,
+            [this](const QSet<AudioFile *> &files) {
+                m_scope.removeAudioFiles(files);
+                if (m_result)
+                    m_result->removeAudioFiles(files);
+            });
 }
 
 void SearchQuery::setReplacementText(const QString &text)

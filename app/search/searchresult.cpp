@@ -89,17 +89,22 @@ void SearchResult::updateForScope(const SearchScope &scope)
     m_currentIndex = current ? int(m_entries.indexOf(current)) : -1;
 }
 
-void SearchResult::removeAudioFile(AudioFile *file)
+void SearchResult::removeAudioFiles(const QSet<AudioFile *> &files)
 {
     const qsizetype before = m_entries.size();
     int removedBeforeCurrent = 0;
-    for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
-        if (m_entries.at(i)->file() == file) {
-            delete m_entries.takeAt(i);
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < before; ++i) {
+        SearchResultEntry *entry = m_entries.at(i);
+        if (files.contains(entry->file())) {
+            delete entry;
             if (i < m_currentIndex)
                 ++removedBeforeCurrent;
+        } else {
+            m_entries[kept++] = entry;
         }
     }
+    m_entries.resize(kept);
     if (m_entries.size() == before)
         return;
     m_cellsDirty = true;

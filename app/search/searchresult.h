@@ -60,8 +60,8 @@ public:
     // grid come first. The current entry stays current.
     void updateForScope(const SearchScope &scope);
 
-    // Drops the entries of a file (the store is about to delete it).
-    void removeAudioFile(AudioFile *file);
+    // Drops the entries of files the store is about to delete, in one pass.
+    void removeAudioFiles(const QSet<AudioFile *> &files);
 
 private:
     QList<SearchResultEntry *> m_entries;

@@ -245,16 +245,18 @@ int SearchScope::setPosition(AudioFile *file, const ModelDataType &dataType)
     return index;
 }
 
-void SearchScope::removeAudioFile(AudioFile *file)
+void SearchScope::removeAudioFiles(const QSet<AudioFile *> &files)
 {
-    m_selection.removeAudioFile(file);
-    const int row = m_fileRows.value(file, -1);
-    if (row < 0)
-        return;
-    // The row stays, empty, so that grid indexes keep their meaning until the next update.
-    m_files[row] = nullptr;
-    m_fileRows.remove(file);
+    m_selection.removeAudioFiles(files);
     const qsizetype columnCount = m_columns.size();
-    for (qsizetype column = 0; column < columnCount; ++column)
-        m_candidates.clearBit(column + row * columnCount);
+    for (AudioFile *file : files) {
+        const int row = m_fileRows.value(file, -1);
+        if (row < 0)
+            continue;
+        // The row stays, empty, so that grid indexes keep their meaning until the next update.
+        m_files[row] = nullptr;
+        m_fileRows.remove(file);
+        for (qsizetype column = 0; column < columnCount; ++column)
+            m_candidates.clearBit(column + row * columnCount);
+    }
 }

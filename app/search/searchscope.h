@@ -72,8 +72,8 @@ public:
     static qint64 cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
                              bool *ok);
 
-    // Forgets a file that is about to be deleted.
-    void removeAudioFile(AudioFile *file);
+    // Forgets files that are about to be deleted.
+    void removeAudioFiles(const QSet<AudioFile *> &files);
 
 private:
     bool isCurrentCandidate() const;

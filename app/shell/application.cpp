@@ -23,6 +23,7 @@
 #include "app/shell/startupwizard.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/shell/versioncheckthread.h"
+#include "app/webservice/servicecheckthread.h"
 #include "libgui/icons/icons.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
@@ -279,7 +280,7 @@ void Application::onVersionCheckEnded()
     versionCheck = nullptr;
     thread->deleteLater();
     if (!thread->succeeded()) {
-        Logger::error(VersionCheckFailedTextId, {organizationDomain()});
+        Logger::error(VersionCheckFailedTextId, {serviceAddressForMessages()});
         return;
     }
     if (!isNewerVersion(thread->major(), thread->minor(), thread->patch())) {

@@ -16,7 +16,7 @@ enum ShellTextId : quint32 {
     VersionUpToDateTextId = 779133706u,        // [running version]
     NewerVersionLoggedTextId = 1940062342u,    // [version, release date]
     NewerVersionMessageTextId = 3273449764u,   // [application, version, release date, domain]
-    VersionCheckFailedTextId = 782352274u,     // [organisation domain]
+    VersionCheckFailedTextId = 782352274u,     // [the service address, serviceAddressForMessages]
     NoDisplayTextId = 1699492830u,             // [application]
     EventHandlerExceptionTextId = 2986025453u, // [what the exception said]
     // Main window.

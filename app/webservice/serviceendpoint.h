@@ -11,6 +11,9 @@ inline constexpr char ServiceEndpointEnvironmentVariable[] = "MELO_SERVICE_ENDPO
 enum ServiceEndpointTextId : quint32 {
     ServiceEndpointMissingTextId = 3991764070u, // [call id, settings key, environment variable]
     ServiceEndpointInvalidTextId = 404373967u,  // [call id, address]
+    ServiceAddressTextId = 1679334810u,         // %1 the address
+    ServiceAddressNoneTextId = 3094471356u,
+    ServiceCheckStatusTextId = 2650148923u,     // %1 the address, serviceAddressForMessages
 };
 
 // The configured address text, trimmed; empty when none is configured.

@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
@@ -33,6 +36,8 @@
 #include "app/shell/support_shell.h"
 #include "shared/support_modal.h"
 #include "app/webservice/support_testservice.h"
+#include "app/webservice/serviceendpoint.h"
+#include "libcore/text/texttable.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
@@ -701,6 +706,121 @@ private Q_SLOTS:
         QVERIFY(w->operationQueue()->undoStack().isEmpty());
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
         delete service;
+    }
+
+    // A service that cannot be reached is named by the address the program used, or said to
+    // have none; a silent one is waited for under the progress dialog, which Escape cancels.
+    void autoTaggerServiceUnreachable_data()
+    {
+        QTest::addColumn<QString>("service");
+        QTest::newRow("no address") << "none";
+        QTest::newRow("nothing listening") << "closed";
+        QTest::newRow("connection dropped") << "dropped";
+        QTest::newRow("garbage reply") << "garbage";
+        QTest::newRow("silent, cancelled by Escape") << "silent";
+    }
+
+    void autoTaggerServiceUnreachable()
+    {
+        QFETCH(QString, service);
+        const QByteArray saved = qgetenv(ServiceEndpointEnvironmentVariable);
+        const auto restore = qScopeGuard([&saved] { qputenv(ServiceEndpointEnvironmentVariable, saved); });
+        QScopedPointer<TestMetadataService> test(startTestService(this));
+        QVERIFY(test);
+        QString address = test->endpoint().toString();
+        if (service == QLatin1String("none")) {
+            qunsetenv(ServiceEndpointEnvironmentVariable);
+            SettingsStore::setValue(QLatin1String(ServiceEndpointSettingsKey), QString());
+            address.clear();
+        } else if (service == QLatin1String("closed")) {
+            test.reset(); // its port is free again, and nothing listens there
+        } else if (service == QLatin1String("dropped")) {
+            test->queue({droppedReply()});
+        } else if (service == QLatin1String("garbage")) {
+            test->queue({rawReply("\x01\x02 not a reply")});
+        } else {
+            test->queue({delayedReply(20000, okReply())});
+        }
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        const auto offline = qScopeGuard(
+            [] { SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false")); });
+        selectBlock(0, 1, Title, Title);
+        BufferedLogger log;
+        QStringList shown;
+        const bool silent = service == QLatin1String("silent");
+        QTimer watcher;
+        watcher.setInterval(20);
+        // Escape on the progress dialog of the silent service; a failure's report is closed.
+        connect(&watcher, &QTimer::timeout, this, [&shown, silent] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || (!shown.isEmpty() && shown.last() == QString::fromLatin1(modal->metaObject()->className())))
+                return;
+            if (qobject_cast<ProgressDialog *>(modal)) {
+                if (!silent)
+                    return;
+                QTest::keyClick(modal, Qt::Key_Escape);
+            } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+                dialog->reject();
+            }
+            shown.append(QString::fromLatin1(modal->metaObject()->className()));
+        });
+        watcher.start();
+        QElapsedTimer clock;
+        clock.start();
+        FileActions::autoTagAction()->trigger();
+        watcher.stop();
+        if (silent) {
+            QCOMPARE(shown, QStringList{"ProgressDialog"});
+            QVERIFY2(clock.elapsed() < 4000, "the wait was cancelled");
+            QVERIFY(logged(log, AutoTaggerCanceledTextId));
+            QVERIFY(!logged(log, PingFailedTextId));
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        QString text;
+        for (const LogMessage &message : log.messages()) {
+            if (message.code == PingFailedTextId)
+                text = message.text();
+        }
+        QVERIFY2(!text.isEmpty(), "the failure is logged");
+        if (address.isEmpty())
+            QVERIFY2(text.contains(textForId(ServiceAddressNoneTextId)), qPrintable(text));
+        else
+            QVERIFY2(text.contains(address), qPrintable(text));
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // No program opens the file: the user is told, and the log says which file.
+    void openWithoutProgram_data()
+    {
+        QTest::addColumn<QAction *>("action");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("file manager") << FileActions::openInFileManagerAction() << quint32(NoFileManagerTextId);
+        QTest::newRow("music player") << FileActions::openInMusicPlayerAction() << quint32(NoMusicPlayerTextId);
+    }
+
+    void openWithoutProgram()
+    {
+        QFETCH(QAction *, action);
+        QFETCH(quint32, code);
+        // No program can be found: dbus-send, xdg-open and the others are looked up in PATH.
+        const QByteArray path = qgetenv("PATH");
+        const QTemporaryDir empty;
+        qputenv("PATH", empty.path().toUtf8());
+        const auto restore = qScopeGuard([&path] { qputenv("PATH", path); });
+        selectBlock(1, 1, Title, Title);
+        BufferedLogger log;
+        QStringList texts;
+        answerNextModal(QMessageBox::Ok, &texts);
+        action->trigger();
+        QVERIFY(logged(log, code));
+        QCOMPARE(texts.size(), 1);
+        QString named;
+        for (const LogMessage &message : log.messages()) {
+            if (message.code == code)
+                named = message.arguments.value(0).toString();
+        }
+        QVERIFY(std::any_of(files.cbegin(), files.cend(), [&named](AudioFile *f) { return f->filePath() == named; }));
     }
 
     // The service answers: the identification runs under the progress dialog and its result

@@ -127,34 +127,45 @@ private Q_SLOTS:
     }
 
     // Patterns and match expressions over real names: unanchored, level by level from the
-    // file name up, the outermost matched level first.
+    // file name up, the outermost level first. A path that does not fit every level gives
+    // nothing at all, with the reason: parts of the levels that did match would otherwise
+    // move under the items of the ones that did not.
     void match_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<int>("failedLevel");
         const int P = FileNameSplitMethod::Pattern, M = FileNameSplitMethod::MatchExpression;
+        const int fits = NameMatchFailure::None, missing = NameMatchFailure::MissingLevel,
+                  noMatch = NameMatchFailure::NoMatch;
         QTest::newRow("pattern over two levels")
             << "/music/Air/Moon Safari/03 - Talisman.mp3" << P << "%album%/%tracknumber% - %title%"
-            << QStringList{"Moon Safari", "03", "Talisman"};
+            << QStringList{"Moon Safari", "03", "Talisman"} << fits << -1;
         QTest::newRow("pattern with more levels than the file")
-            << "/Song - Name.mp3" << P << "%artist%/%album%/%artist% - %title%"
-            << QStringList{"Song", "Name"};
-        QTest::newRow("level without match yields nothing")
-            << "/m/Album/Title.mp3" << P << "%album% [%year%]/%title%" << QStringList{"Title"};
+            << "/Song - Name.mp3" << P << "%artist%/%album%/%artist% - %title%" << QStringList{} << missing << 1;
+        QTest::newRow("folder level without match")
+            << "/m/Album/Title.mp3" << P << "%album% [%year%]/%title%" << QStringList{} << noMatch << 1;
+        QTest::newRow("folder without the separator shifts nothing")
+            << "/music/Singles/Grey Owl - Hoot.flac" << P << "%artist% - %album%/%trackNumber% - %title%"
+            << QStringList{} << noMatch << 1;
+        QTest::newRow("name without the separator")
+            << "/music/Air - Moon Safari/Remember.mp3" << P << "%artist% - %album%/%trackNumber% - %title%"
+            << QStringList{} << noMatch << 0;
         QTest::newRow("number of a name without one is empty")
-            << "/m/Intro.mp3" << P << "%tracknumber%%title%" << QStringList{"", "Intro"};
+            << "/m/Intro.mp3" << P << "%tracknumber%%title%" << QStringList{"", "Intro"} << fits << -1;
         QTest::newRow("pattern naming no tag item")
-            << "/m/a - b.mp3" << P << "%filename% - %nothing%" << QStringList{};
-        QTest::newRow("empty pattern") << "/m/a.mp3" << P << "" << QStringList{};
+            << "/m/a - b.mp3" << P << "%filename% - %nothing%" << QStringList{} << fits << -1;
+        QTest::newRow("empty pattern") << "/m/a.mp3" << P << "" << QStringList{} << fits << -1;
         QTest::newRow("match expression with captures")
             << "/m/Björk/1997 - Homogenic/01. Hunter.flac" << M << "(\\d{4}) - (.*)/(\\d+)\\. (.*)"
-            << QStringList{"1997", "Homogenic", "01", "Hunter"};
-        QTest::newRow("unanchored") << "/m/xx 12 yy.mp3" << M << "(\\d+)" << QStringList{"12"};
-        QTest::newRow("invalid expression matches nothing") << "/m/a.mp3" << M << "(a" << QStringList{};
+            << QStringList{"1997", "Homogenic", "01", "Hunter"} << fits << -1;
+        QTest::newRow("unanchored") << "/m/xx 12 yy.mp3" << M << "(\\d+)" << QStringList{"12"} << fits << -1;
+        QTest::newRow("invalid expression matches nothing") << "/m/a.mp3" << M << "(a" << QStringList{} << fits << -1;
         QTest::newRow("optional group that took no part")
-            << "/m/Title.mp3" << M << "(\\d+ - )?(.*)" << QStringList{"", "Title"};
+            << "/m/Title.mp3" << M << "(\\d+ - )?(.*)" << QStringList{"", "Title"} << fits << -1;
     }
     void match()
     {
@@ -162,12 +173,17 @@ private Q_SLOTS:
         QFETCH(int, method);
         QFETCH(QString, text);
         QFETCH(QStringList, parts);
+        QFETCH(int, failure);
+        QFETCH(int, failedLevel);
         const QStringList expressions = method == FileNameSplitMethod::Pattern
             ? fileNamePattern(text).levelExpressions
             : matchExpressionLevels(text);
-        QList<QStringList> all{matchNameLevels(fileNameLevels(path), expressions)};
+        NameMatchFailure why;
+        QList<QStringList> all{matchNameLevels(fileNameLevels(path), expressions, &why)};
         QCOMPARE(trimFileNameParts(all), int(parts.size()));
         QCOMPARE(all.first(), parts);
+        QCOMPARE(int(why.kind), failure);
+        QCOMPARE(why.level, failedLevel);
     }
 
     // The identification engine's segments: folders first, then the base name, trimmed of
@@ -183,6 +199,56 @@ private Q_SLOTS:
         trimFileNameParts(parts);
         QCOMPARE(parts.at(0), (QStringList{"music", "Björk", "Homogenic", "01", "Hunter"}));
         QCOMPARE(parts.at(1), (QStringList{"music", "Björk", "Homogenic", "02", "Jóga"}));
+    }
+
+    // A folder's own parts keep their order, left to right, after the folders above it.
+    void automaticFolderOrder()
+    {
+        QObject owner;
+        QList<AudioFile *> files;
+        for (const QString &name : {"01 - Dawn", "02 - Noon", "03 - Dusk"})
+            files.append(new AudioFile(QStringLiteral("/music/Paper Moon - Bright Side/%1.flac").arg(name), &owner));
+        QList<QStringList> parts = automaticFileNameParts(files);
+        trimFileNameParts(parts);
+        QCOMPARE(parts.at(2), (QStringList{"music", "Paper Moon", "Bright Side", "03", "Dusk"}));
+    }
+
+    // How a file's name is cut never depends on what else is selected: each folder's files
+    // come out as they do when that folder is selected alone, in a mix of many folders whose
+    // names share words with it.
+    void automaticIndependentOfSelection()
+    {
+        QObject owner;
+        QList<QList<AudioFile *>> folders;
+        const auto folder = [&](const QString &path, const QStringList &names, const char *suffix) {
+            QList<AudioFile *> files;
+            for (const QString &name : names)
+                files.append(new AudioFile(path + u'/' + name + QLatin1String(suffix), &owner));
+            folders.append(files);
+        };
+        folder(QStringLiteral("/music/Paper Moon - Bright Side"),
+               {"01 - winter road", "02 - winter road", "03 - winter road"}, ".flac");
+        for (int album = 1; album <= 12; ++album) {
+            QStringList names;
+            for (int track = 1; track <= 12; ++track)
+                names.append(QStringLiteral("%1 - winter %2").arg(track, 2, 10, QLatin1Char('0')).arg(track % 3 ? "song" : "road song"));
+            folder(QStringLiteral("/music/Artist %1/Album %1").arg(album), names, album % 2 ? ".flac" : ".m4a");
+        }
+        folder(QStringLiteral("/music/Singles"), {"Grey Owl - Hoot", "Grey Owl - winter", "road - Grey Owl"}, ".m4a");
+
+        QList<AudioFile *> all;
+        QList<QStringList> alone;
+        for (const QList<AudioFile *> &files : std::as_const(folders)) {
+            all += files;
+            alone += automaticFileNameParts(files);
+        }
+        QList<QStringList> together = automaticFileNameParts(all);
+        trimFileNameParts(together);
+        trimFileNameParts(alone);
+        QCOMPARE(together.size(), alone.size());
+        for (int i = 0; i < together.size(); ++i)
+            QCOMPARE(together.at(i), alone.at(i));
+        QCOMPARE(together.first(), (QStringList{"music", "Paper Moon", "Bright Side", "01", "winter road"}));
     }
 };
 

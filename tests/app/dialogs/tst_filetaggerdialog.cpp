@@ -147,12 +147,28 @@ private Q_SLOTS:
         f.dialog->patternEdit->setText(QStringLiteral("%artist% - %album%/%tracknumber% - %title%"));
         QCOMPARE(f.dialog->partCount(), 4);
         QCOMPARE(f.dialog->currentParts().at(0), (QStringList{"Air", "Moon Safari", "01", "Talisman"}));
-        QCOMPARE(f.dialog->currentParts().at(2), (QStringList{"Air", "Moon Safari"})); // name does not match
+        // The third name has no " - ": it gets nothing (its folder's parts would land under
+        // the wrong items), is listed first with the reason, and the dialog warns.
+        QCOMPARE(f.dialog->currentParts().at(2), QStringList{});
+        QCOMPARE(int(f.dialog->matchFailures().at(2).kind), int(NameMatchFailure::NoMatch));
+        QCOMPARE(f.dialog->rowFiles(), (QList<int>{2, 0, 1}));
+        QCOMPARE(f.preview(0, 0), QStringLiteral("Remember.mp3"));
+        QCOMPARE(f.preview(0, 1), QStringLiteral("<none>"));
+        QCOMPARE(f.preview(1, 4), QStringLiteral("Talisman"));
+        const QTableWidgetItem *marked = f.dialog->previewTable->item(0, 0);
+        QVERIFY(!marked->icon().isNull());
+        QVERIFY2(marked->toolTip().contains(QLatin1String("\"Remember\"")), qPrintable(marked->toolTip()));
+        QVERIFY(f.dialog->previewTable->item(1, 0)->icon().isNull());
+        const ValidationResult check = f.dialog->validate();
+        QVERIFY(check.valid);
+        QVERIFY(std::any_of(check.messages.cbegin(), check.messages.cend(),
+                            [](const ValidationMessage &m) { return m.level == LogLevel::Warning; }));
         QCOMPARE(f.dialog->interpretations().at(3).itemType, int(T::Title));
         QVERIFY(!f.dialog->interpretations().at(3).comboBox->isEnabled());
         f.dialog->accept();
         QCOMPARE(f.table.cell(0, 0).toString(), QStringLiteral("Talisman"));
-        QCOMPARE(f.table.cell(2, 1).toString(), QStringLiteral("Air"));
+        QCOMPARE(f.table.cell(1, 1).toString(), QStringLiteral("Air"));
+        QCOMPARE(f.table.cell(2, 1).toString(), QString());
         QCOMPARE(f.table.cell(2, 0).toString(), QStringLiteral("old"));
 
         Fixture g;

@@ -488,6 +488,31 @@ private Q_SLOTS:
         QCOMPARE(operation.files().size(), 2);
     }
 
+    // Files released together leave the result in one pass; the current entry stays current.
+    void releasedFilesLeaveResult()
+    {
+        QList<QList<QPair<int, QVariant>>> rows;
+        for (int i = 0; i < 300; ++i)
+            rows.append(titled(QStringLiteral("x%1").arg(i)));
+        Table table(rows, {Title});
+        SearchQuery query(SearchPattern("x", SearchPattern::FixedString, Qt::CaseSensitive),
+                          allFiles(&table.proxy), ComparisonOperator::StartsWith);
+        QCOMPARE(query.run(), 300);
+        for (int i = 0; i <= 150; ++i)
+            query.result()->stepForward(false); // current: x150
+        AudioFile *kept = table.files.at(150);
+        ModelRemoveOperation remove{AudioFileSelection(&table.proxy)};
+        for (AudioFile *file : std::as_const(table.files)) {
+            if (file != kept)
+                remove.files.append(file);
+        }
+        remove.apply();
+        table.store.releaseUnusedAudioFiles({});
+        QCOMPARE(query.result()->count(), 1);
+        QCOMPARE(query.result()->cells().dataTypesByFile().keys(), QList<AudioFile *>{kept});
+        QCOMPARE(query.result()->entry(query.result()->currentIndex())->text(), QStringLiteral("x150"));
+    }
+
     // Replace all writes the cell as it is now, and leaves cells that no longer match alone.
     void replaceAllRereadsCells()
     {
