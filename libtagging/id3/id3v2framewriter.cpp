@@ -690,7 +690,9 @@ void Id3v2FrameWriter::writeDeferred()
         // versions know one value per frame, which their readers split at slashes.
         if (m_s->version != 4)
             values = QStringList{values.join(u'/')};
-        guarded([&] { renderTextFrame(m_frames, QStringLiteral("TXXX"), QStringList{description} + values, m_s); });
+        guarded([&] {
+            renderTextFrame(m_frames, QStringLiteral("TXXX"), QStringList{description} + values, m_s);
+        });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {
         guarded([&] {

@@ -125,11 +125,12 @@ QStringList rawFrames(const QString &path)
 // tag holding the title Old, which is saved in the version; then the other statements run.
 bool tagWithMutagen(const QString &path, const QString &frames, int version, const QString &after = {})
 {
-    return run(python, {"-c",
-                        "import sys\nimport mutagen.id3 as m\nfrom mutagen.apev2 import APEv2\n"
-                        "t = m.ID3()\nt.add(m.TIT2(encoding=3, text='Old'))\n"
-                            + frames + QStringLiteral("t.save(sys.argv[1], v2_version=%1)\n").arg(version) + after,
-                        path});
+    return run(python,
+               {"-c",
+                "import sys\nimport mutagen.id3 as m\nfrom mutagen.apev2 import APEv2\n"
+                "t = m.ID3()\nt.add(m.TIT2(encoding=3, text='Old'))\n"
+                    + frames + QStringLiteral("t.save(sys.argv[1], v2_version=%1)\n").arg(version) + after,
+                path});
 }
 
 // A small picture in the format ("PNG", "JPG").
@@ -567,13 +568,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");   // the version the save writes
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("play counter and popularimeter")
-            << "t.add(m.PCNT(count=42))\nt.add(m.POPM(email='player@example.org', rating=196, count=7))\n" << 3
-            << QString() << 3
+            << "t.add(m.PCNT(count=42))\nt.add(m.POPM(email='player@example.org', rating=196, count=7))\n"
+            << 3 << QString() << 3
             << QStringList{"2.3 PCNT POPM TALB TIT2", "PCNT(count=42)",
                            "POPM(email='player@example.org', rating=196, count=7)", "TALB(text=['Changed'])",
                            "TIT2(text=['Old'])"};
         QTest::newRow("unrated popularimeter with a counter")
-            << "t.add(m.POPM(email='player@example.org', rating=0, count=7))\n" << 4 << QString() << 3
+            << "t.add(m.POPM(email='player@example.org', rating=0, count=7))\n"
+            << 4 << QString() << 3
             << QStringList{"2.3 POPM TALB TIT2", "POPM(email='player@example.org', rating=0, count=7)",
                            "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
         for (int format : {1, 2}) {
@@ -588,7 +590,8 @@ private Q_SLOTS:
                                    .arg(format),
                                "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
         }
-        const QString twoValues = QStringLiteral("t.add(m.TXXX(encoding=3, desc='My Custom Field', text=['a', 'b']))\n");
+        const QString twoValues =
+            QStringLiteral("t.add(m.TXXX(encoding=3, desc='My Custom Field', text=['a', 'b']))\n");
         QTest::newRow("user text of two values, written as 2.3")
             << twoValues << 4 << QString() << 3
             << QStringList{"2.3 TALB TIT2 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
@@ -604,17 +607,18 @@ private Q_SLOTS:
             << QStringList{"2.3 TALB TIT2 TPE1 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
                            "TPE1(text=['Artist One & Artist Two'])",
                            "TXXX(desc='Artists', text=['Artist One/Artist Two'])"};
-        const QStringList commentWithoutLanguage{"2.3 COMM TALB TIT2", "COMM(lang='XXX', desc='', text=['Nice'])",
+        const QStringList commentWithoutLanguage{"2.3 COMM TALB TIT2",
+                                                 "COMM(lang='XXX', desc='', text=['Nice'])",
                                                  "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
         QTest::newRow("comment of an APE tag")
-            << QString() << 3 << "a = APEv2()\na['Comment'] = 'Nice'\na.save(sys.argv[1])\n" << 3
-            << commentWithoutLanguage;
-        QTest::newRow("comment of an ID3v1 tag")
-            << QString() << 3
-            << "f = open(sys.argv[1], 'ab')\n"
-               "f.write(b'TAG' + b'Old'.ljust(30, b'\\0') + bytes(64) + b'Nice'.ljust(30, b'\\0') + b'\\xff')\n"
-               "f.close()\n"
+            << QString() << 3 << "a = APEv2()\na['Comment'] = 'Nice'\na.save(sys.argv[1])\n"
             << 3 << commentWithoutLanguage;
+        QTest::newRow("comment of an ID3v1 tag") << QString() << 3
+                                                 << "f = open(sys.argv[1], 'ab')\n"
+                                                    "f.write(b'TAG' + b'Old'.ljust(30, b'\\0') + bytes(64) + "
+                                                    "b'Nice'.ljust(30, b'\\0') + b'\\xff')\n"
+                                                    "f.close()\n"
+                                                 << 3 << commentWithoutLanguage;
     }
     void othersFramesKept()
     {
@@ -626,14 +630,15 @@ private Q_SLOTS:
         const QString path = copyOfAudio("others-frames.mp3");
         QVERIFY(tagWithMutagen(path, frames, fixtureVersion, after));
         save(
-            path, [](AudioTag *tag) { tag->setItemValue(AlbumTagItem::Type, QStringLiteral("Changed")); }, false,
-            false, [&](Id3v2Settings &s) { s.version = version; });
+            path, [](AudioTag *tag) { tag->setItemValue(AlbumTagItem::Type, QStringLiteral("Changed")); },
+            false, false, [&](Id3v2Settings &s) { s.version = version; });
         QCOMPARE(rawFrames(path), expected);
         QCOMPARE(audioMd5(path), m_md5);
     }
 
     // A tag of every kind of frame above, as mutagen writes it, saved twice without an edit:
-    // the second save writes the bytes of the first, but for the tagging date it renews.
+    // the first save writes the frames back as they were in the same version, the second the
+    // bytes of the first, but for the tagging date it renews.
     void secondSaveChangesNothing_data()
     {
         QTest::addColumn<int>("fixtureVersion");
@@ -655,23 +660,37 @@ private Q_SLOTS:
             "t.add(m.TXXX(encoding=3, desc='MusicBrainz Artist Id', text=['id-1', 'id-2']))\n"
             "t.add(m.TALB(encoding=1, text='Alb\\u00fcm'))\n"
             "t.add(m.TRCK(encoding=3, text='3/12'))\n"
-            "t.add(m.TDRC(encoding=3, text='2009-05-23T09:05:07'))\n"
-            "t.add(m.TCON(encoding=3, text='Rock'))\n"
-            "t.add(m.COMM(encoding=3, lang='eng', desc='', text='A comment that is longer than thirty bytes'))\n"
-            "t.add(m.COMM(encoding=3, lang='deu', desc='Note', text='Schön'))\n"
-            "t.add(m.USLT(encoding=3, lang='eng', desc='', text='la\\nla'))\n"
-            "t.add(m.SYLT(encoding=3, lang='eng', format=2, type=1, desc='', text=[('one', 1000)]))\n"
-            "t.add(m.PCNT(count=42))\n"
-            "t.add(m.POPM(email='player@example.org', rating=196, count=7))\n"
-            "t.add(m.POPM(email='other@example.org', rating=0, count=3))\n"
-            "t.add(m.TXXX(encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text='-6.50 dB'))\n"
-            "t.add(m.WXXX(encoding=3, desc='Shop', url='http://example.org/'))\n",
-            fixtureVersion, "t.save(sys.argv[1], v1=2, v2_version=" + QString::number(fixtureVersion) + ")\n"));
+                + QString(fixtureVersion == 4
+                              ? "t.add(m.TDRC(encoding=3, text='2009-05-23T09:05:07'))\n"
+                              : "t.add(m.TYER(encoding=1, text='2009'))\nt.add(m.TDAT(encoding=1, "
+                                "text='2305'))\nt.add(m.TIME(encoding=1, text='0905'))\n")
+                + "t.add(m.TCON(encoding=3, text='Rock'))\n"
+                  "t.add(m.COMM(encoding=3, lang='eng', desc='', text='A comment that is longer than thirty "
+                  "bytes'))\n"
+                  "t.add(m.COMM(encoding=3, lang='deu', desc='Note', text='Schön'))\n"
+                  "t.add(m.USLT(encoding=3, lang='eng', desc='', text='la\\nla'))\n"
+                  "t.add(m.SYLT(encoding=3, lang='eng', format=2, type=1, desc='', text=[('one', 1000)]))\n"
+                  "t.add(m.PCNT(count=42))\n"
+                  "t.add(m.POPM(email='player@example.org', rating=196, count=7))\n"
+                  "t.add(m.POPM(email='other@example.org', rating=0, count=3))\n"
+                  "t.add(m.TXXX(encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text='-6.50 dB'))\n"
+                  "t.add(m.WXXX(encoding=3, desc='Shop', url='http://example.org/'))\n",
+            fixtureVersion,
+            "t.save(sys.argv[1], v1=2, v2_version=" + QString::number(fixtureVersion) + ")\n"));
         const auto saveUnchanged = [&] {
-            save(path, [](AudioTag *) {}, true, false, [&](Id3v2Settings &s) { s.version = version; });
+            save(
+                path, [](AudioTag *) {}, true, false, [&](Id3v2Settings &s) { s.version = version; });
         };
+        const QStringList before = rawFrames(path);
         saveUnchanged();
         const QByteArray first = contents(path);
+        if (fixtureVersion == version) {
+            QStringList after = rawFrames(path);
+            after.removeIf([](const QString &line) { return line.startsWith(QLatin1String("TDTG(")); });
+            if (!after.isEmpty())
+                after.first().remove(QStringLiteral(" TDTG"));
+            QCOMPARE(after, before);
+        }
         const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
         QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > firstSecond, 3000);
         saveUnchanged();
@@ -685,6 +704,16 @@ private Q_SLOTS:
                 QVERIFY2(i >= frame && i < frameEnd, qPrintable(QString::number(i)));
         }
         QCOMPARE(audioMd5(path), m_md5);
+        // The ID3v1 copy of the long comment, cut at 28 bytes beside the track number, is the
+        // same comment: the file shows the two comments it has.
+        QVERIFY(contents(path).right(128).startsWith("TAG"));
+        AudioFile file(path);
+        file.readTags();
+        QStringList comments = file.tag(0)->itemTexts(CommentTagItem::Type);
+        comments.sort();
+        QCOMPARE(
+            comments,
+            (QStringList{"A comment that is longer than thirty bytes", QString::fromUtf8("Sch\u00f6n")}));
     }
 
     // The tagging date is renewed by every save, as designed: two saves without other
@@ -712,7 +741,8 @@ private Q_SLOTS:
         }
         QCOMPARE(audioMd5(path), m_md5);
         // An ID3 time stamp, which ends with the seconds.
-        const QString date = QString::fromLatin1(second.mid(frame + 11, frameEnd - frame - 11)).remove(QChar(0));
+        const QString date =
+            QString::fromLatin1(second.mid(frame + 11, frameEnd - frame - 11)).remove(QChar(0));
         QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(date).hasMatch(),
                  qPrintable(date));
         QCOMPARE(mutagenLines("print(ID3(sys.argv[1])['TDTG'].text[0].text)\n", path),
