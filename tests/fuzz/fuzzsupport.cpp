@@ -304,7 +304,8 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
     }
     if ((id3Version == 2 || id3Version == 3) && item->isTextual()
         && std::any_of(after.cbegin(), after.cend(), [&](const TagItem *other) {
-               return other->type() == item->type() && other->toString().split(u'/').contains(text);
+               return other->type() == item->type()
+                   && (u'/' + other->toString() + u'/').contains(u'/' + text + u'/');
            })) {
         return true;
     }
