@@ -277,16 +277,19 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
     } else if (handler == Handler::Popularimeter) {
         const QString owner = nextString(frame, nullptr);
         const int rating = uchar(frame->readByte());
+        // The counter is that player's own and stays in its frame: as the file's play count
+        // it would become a second PCNT frame, which readers take in place of the first.
+        const bool counterFits = bytesLeft(frame) <= 8;
+        const quint64 counter = counterFits ? readBigEndian(frame, int(bytesLeft(frame))) : 0;
         if (rating != 0) {
             // Kept with the rating: players find their own rating by that address.
             auto *item = new RatingTagItem((rating - 1) / 254.0);
             item->owner = owner;
+            item->counter = counter;
             tag->addItem(item);
-        }
-        if (bytesLeft(frame) <= 8) {
-            const quint64 counter = readBigEndian(frame, int(bytesLeft(frame)));
-            if (counter != 0)
-                tag->addItem(new PlayCountTagItem(int(quint32(counter))));
+        } else if (counter != 0 || !counterFits) {
+            // Unrated, but counted: no rating to show, so the frame is kept as it is.
+            Id3v2TagIo::addUnknownFrame(tag, frameId, state.flags, frame->data());
         }
     } else if (handler == Handler::Private) {
         const QString owner = nextString(frame, nullptr);
@@ -653,9 +656,10 @@ void Id3v2FrameReader::readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameC
 {
     TextCodec *codec = encodingOf(frame);
     const LanguageInfo language = languageByCode(readFixed(frame, 3));
-    frame->readByte();
+    const int timestampFormat = uchar(frame->readByte());
     auto *item = new SynchronizedLyricsTagItem(state.parent);
     item->language = language;
+    item->timestampFormat = timestampFormat;
     item->contentType = uchar(frame->readByte());
     item->description = nextString(frame, codec);
     while (bytesLeft(frame) > 0) {

@@ -7,6 +7,7 @@
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
+#include "libtagging/id3/id3v2framecursor.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2frametable.h"
 #include "libtagging/id3/id3v2unknownframetagitem.h"
@@ -29,6 +30,7 @@
 #include "libtagging/model/volumeadjustmenttagitem.h"
 
 #include <QDir>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -45,6 +47,21 @@ void appendUInt32(IoStream *body, quint32 value)
 bool isSetValue(double value)
 {
     return value != 0.0 || std::isnan(value);
+}
+
+// The owner and counter of a popularimeter kept as read; false for one whose bytes do not
+// read as such (packed, or cut short).
+bool readPopularimeter(const UnknownId3v2DataTagItem *item, QString *owner, quint64 *counter)
+{
+    if (item->name != QLatin1String("POPM") || item->flags.compression || item->flags.encryption)
+        return false;
+    Id3v2FrameCursor frame(item->data, nullptr);
+    *owner = frame.readString(nullptr);
+    if (frame.bytesLeft() < 1)
+        return false;
+    frame.readByte();
+    *counter = frame.bytesLeft() <= 8 ? frame.readBigEndian(int(frame.bytesLeft())) : 0;
+    return true;
 }
 
 QString twoDigits(int value)
@@ -89,8 +106,9 @@ void renderDateFrame(IoStream *out, const QString &frameId, const QList<TagItem 
     QStringList texts;
     for (const TagItem *item : items) {
         const auto *date = static_cast<const DateTimeTagItem *>(item);
+        // An ID3v2 time stamp ends with the seconds; milliseconds are dropped.
         if (date->value.year() >= 0)
-            texts.append(date->value.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz")));
+            texts.append(date->value.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     }
     renderTextFrame(out, frameId, texts, settings);
 }
@@ -325,6 +343,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case UnknownId3v2Data:
         for (const TagItem *item : items) {
             const auto *unknown = static_cast<const UnknownId3v2DataTagItem *>(item);
+            QString owner;
+            quint64 counter = 0;
+            if (readPopularimeter(unknown, &owner, &counter) && m_ratingOwners.contains(owner))
+                continue;
             try {
                 writeUnknownFrame(unknown->name, unknown->data, Id3v2UnknownFrameTagItem::flagsOf(item));
             } catch (const Exception &e) {
@@ -376,8 +398,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case Comment:
         for (const TagItem *item : items) {
             const auto *comment = static_cast<const CommentTagItem *>(item);
-            writeTextWithLanguage(QStringLiteral("COMM"), comment->language.iso639_2T, comment->description,
-                                  comment->value);
+            // A comment from a format without languages gets the code for an unknown one.
+            const QString language =
+                comment->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : comment->language.iso639_2T;
+            writeTextWithLanguage(QStringLiteral("COMM"), language, comment->description, comment->value);
         }
         return;
     case Lyrics:
@@ -400,7 +424,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(lyrics->language.iso639_2T, AsciiTextCodec::instance(), 0, 3, 3);
-            body->writeByte(0);
+            body->writeByte(char(lyrics->timestampFormat));
             body->writeByte(char(lyrics->contentType));
             body->writeText(lyrics->description, codec, 0, -1, -1, withBom, true);
             for (const SynchronizedLyricsLine &line : lyrics->lines) {
@@ -462,23 +486,43 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("UFID"), body->data(), m_s);
         }
         return;
-    case PlayCount:
-        for (const TagItem *item : items) {
-            IoStream *body = newBody();
-            appendUInt32(body, quint32(static_cast<const IntegerTagItem *>(item)->value));
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PCNT"), body->data(), m_s);
-        }
+    case PlayCount: {
+        // A tag holds one play counter; readers take the last of several.
+        IoStream *body = newBody();
+        appendUInt32(body, quint32(static_cast<const IntegerTagItem *>(items.first())->value));
+        Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PCNT"), body->data(), m_s);
         return;
+    }
     case Rating:
         for (const TagItem *item : items) {
             const auto *rating = static_cast<const FloatingPointTagItem *>(item);
+            // One frame per owner: a second rating of an owner already written is left out.
+            if (m_ratingOwners.contains(rating->owner))
+                continue;
+            quint64 counter = rating->counter;
+            // A new rating for an owner whose unrated frame was kept takes over its count.
+            for (const TagItem *kept : m_tag->items(UnknownId3v2Data)) {
+                QString owner;
+                quint64 keptCounter = 0;
+                if (counter == 0
+                    && readPopularimeter(static_cast<const UnknownId3v2DataTagItem *>(kept), &owner,
+                                         &keptCounter)
+                    && owner == rating->owner)
+                    counter = keptCounter;
+            }
             IoStream *body = newBody();
             // The owner as read: a player finds its own rating by that address.
             body->writeText(rating->owner, Id3v2TagIo::latin1OrUtf8Codec({rating->owner}), 0, -1, -1, false,
                             true);
             body->writeByte(char(FloatingPointTagItem::ratingOnScale(rating->value, 254) + 1));
-            appendUInt32(body, 0);
+            // The counter in four bytes, or in as many more as it needs.
+            int counterBytes = 4;
+            while (counterBytes < 8 && counter >> (8 * counterBytes) != 0)
+                ++counterBytes;
+            for (int i = counterBytes - 1; i >= 0; --i)
+                body->writeByte(char(counter >> (8 * i) & 0xFF));
             Id3v2TagIo::renderFrame(m_frames, QStringLiteral("POPM"), body->data(), m_s);
+            m_ratingOwners.insert(rating->owner);
         }
         return;
     case Private:
@@ -630,12 +674,24 @@ void Id3v2FrameWriter::writeDeferred()
     };
     writePeople(QStringLiteral("IPLS"), involvement);
     writePeople(QStringLiteral("TMCL"), musicians);
+    // One frame per description, which must be unique: the values of one description, in the
+    // order of their first entries, go into it together.
+    QStringList descriptions;
+    QHash<QString, QStringList> valuesOf;
     for (const StringPair &entry : std::as_const(m_userTexts)) {
-        // A joined value is written as its parts, so that each part gets its own byte order mark:
-        // readers take a UTF-16 text without one for the platform's order.
+        if (!valuesOf.contains(entry.first))
+            descriptions.append(entry.first);
+        valuesOf[entry.first].append(entry.second.split(QChar(0)));
+    }
+    for (const QString &description : std::as_const(descriptions)) {
+        QStringList values = valuesOf.value(description);
+        // Version 2.4 separates values by a terminator, and each part gets its own byte order
+        // mark (readers take a UTF-16 text without one for the platform's order); earlier
+        // versions know one value per frame, which their readers split at slashes.
+        if (m_s->version != 4)
+            values = QStringList{values.join(u'/')};
         guarded([&] {
-            renderTextFrame(m_frames, QStringLiteral("TXXX"),
-                            QStringList{entry.first} + entry.second.split(QChar(0)), m_s);
+            renderTextFrame(m_frames, QStringLiteral("TXXX"), QStringList{description} + values, m_s);
         });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {

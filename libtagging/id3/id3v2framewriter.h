@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 class AudioTag;
 class IoStream;
@@ -45,4 +46,7 @@ private:
     QList<InvolvedPerson> m_people;
     QList<StringPair> m_userTexts;
     QList<StringPair> m_userLinks;
+    // The owners whose popularimeter a rating wrote: an unrated one kept as read with the
+    // same owner would be a second frame of that owner.
+    QSet<QString> m_ratingOwners;
 };

@@ -32,11 +32,15 @@ public:
     // Whose rating this is (the e-mail address of an ID3v2 popularimeter, by which a player
     // finds its own); empty for none. Not part of the value.
     QString owner;
+    // The play counter that popularimeter holds beside the rating, 0 for none. It belongs to
+    // that frame, not to the file's own play count. Not part of the value.
+    quint64 counter = 0;
 
 protected:
     void copyFields(const FloatingPointTagItem &other)
     {
         value = other.value;
         owner = other.owner;
+        counter = other.counter;
     }
 };

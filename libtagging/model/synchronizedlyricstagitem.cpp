@@ -26,7 +26,9 @@ SynchronizedLyricsTagItem::SynchronizedLyricsTagItem(const QString &description,
 
 TagItem *SynchronizedLyricsTagItem::clone(QObject *parent) const
 {
-    return new SynchronizedLyricsTagItem(language, description, contentType, lines, parent);
+    auto *copy = new SynchronizedLyricsTagItem(language, description, contentType, lines, parent);
+    copy->timestampFormat = timestampFormat;
+    return copy;
 }
 
 bool SynchronizedLyricsTagItem::equals(const TagItem *other) const
@@ -34,7 +36,8 @@ bool SynchronizedLyricsTagItem::equals(const TagItem *other) const
     if (!other || other->type() != Type)
         return false;
     const auto *o = static_cast<const SynchronizedLyricsTagItem *>(other);
-    return o->description == description && o->contentType == contentType && o->lines == lines;
+    return o->description == description && o->contentType == contentType
+        && o->timestampFormat == timestampFormat && o->lines == lines;
 }
 
 bool SynchronizedLyricsTagItem::isEmpty() const

@@ -9,6 +9,8 @@ class SynchronizedLyricsTagItem : public TagItem
 {
 public:
     static constexpr int Type = 102;
+    static constexpr int MpegFrames = 1;
+    static constexpr int Milliseconds = 2;
 
     explicit SynchronizedLyricsTagItem(QObject *parent = nullptr);
     SynchronizedLyricsTagItem(const LanguageInfo &language, const QString &description, int contentType,
@@ -18,7 +20,8 @@ public:
                               const QList<SynchronizedLyricsLine> &lines, QObject *parent = nullptr);
 
     TagItem *clone(QObject *parent = nullptr) const override;
-    // Description, content type and every line with its time; the language takes no part.
+    // Description, content type, time unit and every line with its time; the language takes
+    // no part.
     bool equals(const TagItem *other) const override;
     bool isEmpty() const override;
     bool isTextual() const override;
@@ -29,5 +32,8 @@ public:
     LanguageInfo language;
     QString description;
     int contentType = 1; // 1: lyrics
+    // The unit of the times as ID3v2 stores it: 1 MPEG frames, 2 milliseconds. Kept as read,
+    // so that a save does not turn one unit into another or into none.
+    int timestampFormat = Milliseconds;
     QList<SynchronizedLyricsLine> lines;
 };

@@ -15,6 +15,7 @@
 #include "libtagging/model/icodecio.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libtagging/model/datetimetagitem.h"
+#include "libtagging/model/floatingpointtagitem.h"
 #include "libtagging/model/itagio.h"
 #include "libtagging/model/synchronizedlyricstagitem.h"
 #include "libtagging/model/taggingsettings.h"
@@ -152,8 +153,12 @@ bool hasControlCharacter(const QString &text)
 // The parts of a date item that its tag's format holds.
 PartialDateTime dateAsStored(const AudioTag *tag, const TagItem *item)
 {
-    const PartialDateTime date = static_cast<const DateTimeTagItem *>(item)->value;
+    PartialDateTime date = static_cast<const DateTimeTagItem *>(item)->value;
     const int version = tag->tagInfo() ? tag->tagInfo()->version() : 0;
+    // An ID3v2 time stamp ends with the seconds.
+    if (tag->tagType() == TagType::Id3v2)
+        date =
+            PartialDateTime(date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second());
     if (tag->tagType() == TagType::Id3v2 && (version == 2 || version == 3)) {
         if (item->type() == TagItemType::OriginalReleaseDate)
             return PartialDateTime(date.year());
@@ -198,7 +203,11 @@ PartialDateTime dateAsStored(const AudioTag *tag, const TagItem *item)
 //   smaller number of the larger count: a count without a number not above it (its number
 //   was refused, "-1/5") cannot be written;
 // - a text that begins with U+FEFF (an invisible zero-width no-break space) loses it in a
-//   field with no mark of its encoding: every reader takes it for a byte order mark.
+//   field with no mark of its encoding: every reader takes it for a byte order mark;
+// - ID3v2.2 and 2.3 user texts hold one value: the values of one description come back as
+//   one joined by "/";
+// - ID3v2 holds one play counter and one popularimeter per owner: of several the first is
+//   written, and an unrated popularimeter kept as read gives way to a rating of its owner.
 bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag *afterTag)
 {
     const QList<const TagItem *> after(afterTag->itemList().cbegin(), afterTag->itemList().cend());
@@ -292,6 +301,42 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         }
         if (allParts)
             return true;
+    }
+    if ((id3Version == 2 || id3Version == 3) && item->isTextual()
+        && std::any_of(after.cbegin(), after.cend(), [&](const TagItem *other) {
+               return other->type() == item->type()
+                   && (u'/' + other->toString() + u'/').contains(u'/' + text + u'/');
+           })) {
+        return true;
+    }
+    if (type == TagType::Id3v2 && item->type() == TagItemType::PlayCount
+        && before->items(item->type()).first() != item && afterTag->contains(TagItemType::PlayCount)) {
+        return true;
+    }
+    if (type == TagType::Id3v2 && item->type() == TagItemType::Rating) {
+        const QString owner = static_cast<const FloatingPointTagItem *>(item)->owner;
+        const auto sameOwner = [&](const TagItem *other) {
+            return other->type() == TagItemType::Rating
+                && static_cast<const FloatingPointTagItem *>(other)->owner == owner;
+        };
+        const QList<TagItem *> ratings = before->items(TagItemType::Rating);
+        if (std::find_if(ratings.cbegin(), ratings.cend(), sameOwner)
+                != std::find(ratings.cbegin(), ratings.cend(), item)
+            && std::any_of(after.cbegin(), after.cend(), sameOwner)) {
+            return true;
+        }
+    }
+    if (const auto *unknown = dynamic_cast<const UnknownDataTagItem *>(item);
+        unknown && item->type() == TagItemType::UnknownId3v2Data && unknown->name == QLatin1String("POPM")
+        && std::any_of(after.cbegin(), after.cend(), [&](const TagItem *other) {
+               const QString owner = other->type() == TagItemType::Rating
+                   ? static_cast<const FloatingPointTagItem *>(other)->owner
+                   : QString();
+               return other->type() == TagItemType::Rating
+                   && (unknown->data.startsWith(owner.toLatin1() + '\0')
+                       || unknown->data.startsWith(owner.toUtf8() + '\0'));
+           })) {
+        return true;
     }
     if (item->type() == TagItemType::UnknownId3v2Data) {
         const Id3v2FrameFlags flags = Id3v2UnknownFrameTagItem::flagsOf(item);

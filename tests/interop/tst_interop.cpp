@@ -143,16 +143,18 @@ QStringList year(const Values &v)
 }
 
 // What mutagen must show, under its own key names.
-QList<Expect> mutagenExpected(Family family, const Values &v)
+QList<Expect> mutagenExpected(Family family, const Values &v, int id3v2Version)
 {
     switch (family) {
     case Family::Id3:
-        // Extra artists go in a user text; the comment has no description (and no language).
+        // Extra artists go in a user text, below version 2.4 as one value joined by slashes; the
+        // comment has no description, and the code of an unknown language.
         return {{Title, "TIT2", v[Title]},
                 {Album, "TALB", v[Album]},
                 {Artists, "TPE1", one(v, Artists)},
-                {Artists, "TXXX:Artists", v[Artists]},
-                {Comment, "COMM::", v[Comment]},
+                {Artists, "TXXX:Artists",
+                 id3v2Version == 4 || v[Artists].isEmpty() ? v[Artists] : QStringList{v[Artists].join(u'/')}},
+                {Comment, "COMM::XXX", v[Comment]},
                 {Track, "TRCK", v[Track]},
                 {Disc, "TPOS", v[Disc]},
                 {Date, "TDRC", v[Date]},
@@ -966,7 +968,7 @@ private Q_SLOTS:
             if (mutagen.contains(QStringLiteral("<failed>")))
                 problems.append(QStringLiteral("mutagen failed: ")
                                 + mutagen.value(QStringLiteral("<failed>")).join(' '));
-            for (const Expect &e : mutagenExpected(row.mutagen, expected)) {
+            for (const Expect &e : mutagenExpected(row.mutagen, expected, row.id3v2Version)) {
                 if (isBlind(Reader::Mutagen, e.field))
                     continue;
                 const QStringList actual = mutagen.value(keys.value(e.key.toLower(), e.key));
@@ -1065,16 +1067,16 @@ private Q_SLOTS:
             << "TDTG"
             << R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$)"
             << "updateTaggingDate is on by default; the save without a change turns it off";
-        QTest::newRow("ID3v2: time stamps carry milliseconds after a colon")
+        QTest::newRow("ID3v2: time stamps end with the seconds")
             << "mp3 id3v2.3"
             << "raw"
-            << R"(TDTG.{7}\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d:\d{3}\x00)"
-            << "the date texts of all formats share one pattern; readers stop at the seconds";
-        QTest::newRow("ID3v2: a comment without a language has three zero bytes")
+            << R"(TDTG.{7}\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\x00)"
+            << "an ID3v2 time stamp holds no milliseconds";
+        QTest::newRow("ID3v2: a comment without a language has the code XXX")
             << "mp3 id3v2.3"
             << "raw"
-            << R"(COMM.{7}\x00\x00\x00)"
-            << "the item holds no language, and none is made up";
+            << R"(COMM.{7}XXX)"
+            << "the item holds no language; XXX is ID3's code for an unknown one, as lyrics have it";
         QTest::newRow("artists: the first in the artist field, all in an extra one")
             << "flac"
             << "artists" << QStringLiteral("^%1 \\| Ana Torroja$").arg(artist)

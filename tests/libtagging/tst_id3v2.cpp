@@ -124,15 +124,17 @@ private Q_SLOTS:
                                             QStringLiteral(":/libcore")));
     }
 
-    // A popularimeter's rating comes back under its owner's address; a rating without an
-    // owner is written with an empty one.
+    // A popularimeter's rating comes back under its owner's address, with its own counter; a
+    // rating without an owner is written with an empty one.
     void popularimeterOwner_data()
     {
         QTest::addColumn<QByteArray>("read");
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("owner and counter")
-            << QByteArray("a@b\0\x80\0\0\0\x05", 9) << QByteArray("a@b\0\x80\0\0\0\0", 9);
+            << QByteArray("a@b\0\x80\0\0\0\x05", 9) << QByteArray("a@b\0\x80\0\0\0\x05", 9);
         QTest::newRow("no owner") << QByteArray("\0\xc4", 2) << QByteArray("\0\xc4\0\0\0\0", 6);
+        QTest::newRow("counter beyond 32 bits")
+            << QByteArray("a@b\0\x80\x01\0\0\0\x05", 10) << QByteArray("a@b\0\x80\x01\0\0\0\x05", 10);
     }
     void popularimeterOwner()
     {
@@ -160,19 +162,21 @@ private Q_SLOTS:
         QCOMPARE(lyricsItem->language.iso639_2T, QStringLiteral("deu"));
     }
 
-    // Comments, lyrics and synchronised lyrics are written with their own language; a
-    // comment without one gets three zero bytes, lyrics the code for an unknown language.
+    // Comments, lyrics and synchronised lyrics are written with their own language; comments
+    // and lyrics without one get the code for an unknown language.
     void languagesWritten()
     {
         const std::unique_ptr<AudioTag> tag(
             makeTag(3,
                     {new CommentTagItem("bonjour", "desc", languageByCode("fra")),
-                     new LyricsTagItem("la la", QString()),
+                     new CommentTagItem("plain", QString()), new LyricsTagItem("la la", QString()),
                      new SynchronizedLyricsTagItem(languageByCode("spa"), QString(), 1, {{"hola", 500}})}));
         const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
         QVERIFY(bytes.contains(frame23("COMM", QByteArray("\0fradesc\0bonjour\0", 17))));
+        QVERIFY(bytes.contains(frame23("COMM", QByteArray("\0XXX\0plain\0", 11))));
         QVERIFY(bytes.contains(frame23("USLT", QByteArray("\0XXX\0la la\0", 11))));
-        QVERIFY(bytes.contains(frame23("SYLT", QByteArray("\0spa\0\1\0hola\0\0\0\x01\xf4", 16))));
+        // A new item's times are milliseconds.
+        QVERIFY(bytes.contains(frame23("SYLT", QByteArray("\0spa\2\1\0hola\0\0\0\x01\xf4", 16))));
         const auto back = readTag(bytes, taggingSettings(3));
         QCOMPARE(static_cast<const CommentTagItem *>(back->item(TagItemType::Comment))->language.iso639_2T,
                  QStringLiteral("fra"));
@@ -704,9 +708,14 @@ private Q_SLOTS:
         QTest::newRow("frame too short for its layout kept unknown")
             << tagBytes(3, frame23("COMM", QByteArray("\0en", 3)) + title) << 3
             << QStringList{"112:", "104:Title"};
+        // The counter is the popularimeter's, not the file's play count.
         QTest::newRow("rating and counter")
             << tagBytes(3, frame23("POPM", QByteArray("a@b\0\x80\0\0\0\x05", 9))) << 3
-            << QStringList{"87:0.50", "76:5"};
+            << QStringList{"87:0.50"};
+        QTest::newRow("unrated with a counter kept as its frame")
+            << tagBytes(3, frame23("POPM", QByteArray("a@b\0\0\0\0\0\x05", 9))) << 3 << QStringList{"112:"};
+        QTest::newRow("unrated without a counter")
+            << tagBytes(3, frame23("POPM", QByteArray("a@b\0\0\0\0\0\0", 9))) << 3 << QStringList{};
     }
     void read()
     {

@@ -99,6 +99,40 @@ QStringList mutagenLines(const QString &script, const QString &path)
     return QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The file's ID3v2 frames as mutagen reads them, without the ID3v1 tag it would merge in,
+// one per line in key order with the text encoding left out; first the version and the
+// ids of the frames as they stand in the file, where mutagen would merge two of one id.
+QStringList rawFrames(const QString &path)
+{
+    return mutagenLines(
+        "import re\n"
+        "t = ID3(sys.argv[1], translate=False, load_v1=False)\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "end = 10 + (d[6] << 21 | d[7] << 14 | d[8] << 7 | d[9])\n"
+        "i, ids = 10, []\n"
+        "while i + 10 <= end and d[i] != 0:\n"
+        "    size = int.from_bytes(d[i + 4:i + 8], 'big')\n"
+        "    if d[3] == 4: size = d[i + 4] << 21 | d[i + 5] << 14 | d[i + 6] << 7 | d[i + 7]\n"
+        "    ids.append(d[i:i + 4].decode())\n"
+        "    i += 10 + size\n"
+        "print('2.%d %s' % (d[3], ' '.join(sorted(ids))))\n"
+        "for f in sorted(t.values(), key=lambda f: f.HashKey):\n"
+        "    print(re.sub(r'encoding=<[^>]*>, ', '', repr(f)))\n",
+        path);
+}
+
+// Tags the file as a tagger built on mutagen leaves it: the statements add frames to t, a
+// tag holding the title Old, which is saved in the version; then the other statements run.
+bool tagWithMutagen(const QString &path, const QString &frames, int version, const QString &after = {})
+{
+    return run(python,
+               {"-c",
+                "import sys\nimport mutagen.id3 as m\nfrom mutagen.apev2 import APEv2\n"
+                "t = m.ID3()\nt.add(m.TIT2(encoding=3, text='Old'))\n"
+                    + frames + QStringLiteral("t.save(sys.argv[1], v2_version=%1)\n").arg(version) + after,
+                path});
+}
+
 // A small picture in the format ("PNG", "JPG").
 QByteArray pictureBytes(const char *format, QRgb colour)
 {
@@ -524,6 +558,164 @@ private Q_SLOTS:
         QCOMPARE(contents(path), first);
     }
 
+    // Frames as other taggers leave them: a save that changes one field writes the others
+    // back in the form their readers know, one frame where ID3 allows one.
+    void othersFramesKept_data()
+    {
+        QTest::addColumn<QString>("frames"); // mutagen statements adding frames to t
+        QTest::addColumn<int>("fixtureVersion");
+        QTest::addColumn<QString>("after"); // statements run on the file mutagen saved
+        QTest::addColumn<int>("version");   // the version the save writes
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("play counter and popularimeter")
+            << "t.add(m.PCNT(count=42))\nt.add(m.POPM(email='player@example.org', rating=196, count=7))\n"
+            << 3 << QString() << 3
+            << QStringList{"2.3 PCNT POPM TALB TIT2", "PCNT(count=42)",
+                           "POPM(email='player@example.org', rating=196, count=7)", "TALB(text=['Changed'])",
+                           "TIT2(text=['Old'])"};
+        QTest::newRow("unrated popularimeter with a counter")
+            << "t.add(m.POPM(email='player@example.org', rating=0, count=7))\n"
+            << 4 << QString() << 3
+            << QStringList{"2.3 POPM TALB TIT2", "POPM(email='player@example.org', rating=0, count=7)",
+                           "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
+        for (int format : {1, 2}) {
+            QTest::addRow("synchronised lyrics, time stamp format %d", format)
+                << QStringLiteral("t.add(m.SYLT(encoding=3, lang='eng', format=%1, type=1, desc='',"
+                                  " text=[('one', 1000), ('two', 2000)]))\n")
+                       .arg(format)
+                << 3 << QString() << 3
+                << QStringList{"2.3 SYLT TALB TIT2",
+                               QStringLiteral("SYLT(lang='eng', format=%1, type=1, desc='', "
+                                              "text=[('one', 1000), ('two', 2000)])")
+                                   .arg(format),
+                               "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
+        }
+        const QString twoValues =
+            QStringLiteral("t.add(m.TXXX(encoding=3, desc='My Custom Field', text=['a', 'b']))\n");
+        QTest::newRow("user text of two values, written as 2.3")
+            << twoValues << 4 << QString() << 3
+            << QStringList{"2.3 TALB TIT2 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
+                           "TXXX(desc='My Custom Field', text=['a/b'])"};
+        QTest::newRow("user text of two values, written as 2.4")
+            << twoValues << 4 << QString() << 4
+            << QStringList{"2.4 TALB TIT2 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
+                           "TXXX(desc='My Custom Field', text=['a', 'b'])"};
+        QTest::newRow("artists of a 2.3 tag")
+            << "t.add(m.TPE1(encoding=3, text='Artist One & Artist Two'))\n"
+               "t.add(m.TXXX(encoding=3, desc='Artists', text=['Artist One', 'Artist Two']))\n"
+            << 3 << QString() << 3
+            << QStringList{"2.3 TALB TIT2 TPE1 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
+                           "TPE1(text=['Artist One & Artist Two'])",
+                           "TXXX(desc='Artists', text=['Artist One/Artist Two'])"};
+        const QStringList commentWithoutLanguage{"2.3 COMM TALB TIT2",
+                                                 "COMM(lang='XXX', desc='', text=['Nice'])",
+                                                 "TALB(text=['Changed'])", "TIT2(text=['Old'])"};
+        QTest::newRow("comment of an APE tag")
+            << QString() << 3 << "a = APEv2()\na['Comment'] = 'Nice'\na.save(sys.argv[1])\n"
+            << 3 << commentWithoutLanguage;
+        QTest::newRow("comment of an ID3v1 tag") << QString() << 3
+                                                 << "f = open(sys.argv[1], 'ab')\n"
+                                                    "f.write(b'TAG' + b'Old'.ljust(30, b'\\0') + bytes(64) + "
+                                                    "b'Nice'.ljust(30, b'\\0') + b'\\xff')\n"
+                                                    "f.close()\n"
+                                                 << 3 << commentWithoutLanguage;
+    }
+    void othersFramesKept()
+    {
+        QFETCH(QString, frames);
+        QFETCH(int, fixtureVersion);
+        QFETCH(QString, after);
+        QFETCH(int, version);
+        QFETCH(QStringList, expected);
+        const QString path = copyOfAudio("others-frames.mp3");
+        QVERIFY(tagWithMutagen(path, frames, fixtureVersion, after));
+        save(
+            path, [](AudioTag *tag) { tag->setItemValue(AlbumTagItem::Type, QStringLiteral("Changed")); },
+            false, false, [&](Id3v2Settings &s) { s.version = version; });
+        QCOMPARE(rawFrames(path), expected);
+        QCOMPARE(audioMd5(path), m_md5);
+    }
+
+    // A tag of every kind of frame above, as mutagen writes it, saved twice without an edit:
+    // the first save writes the frames back as they were in the same version, the second the
+    // bytes of the first, but for the tagging date it renews.
+    void secondSaveChangesNothing_data()
+    {
+        QTest::addColumn<int>("fixtureVersion");
+        QTest::addColumn<int>("version");
+        QTest::newRow("2.3") << 3 << 3;
+        QTest::newRow("2.4 written as 2.3") << 4 << 3;
+        QTest::newRow("2.4") << 4 << 4;
+    }
+    void secondSaveChangesNothing()
+    {
+        QFETCH(int, fixtureVersion);
+        QFETCH(int, version);
+        const QString path = copyOfAudio("twice.mp3");
+        QVERIFY(tagWithMutagen(
+            path,
+            "t.add(m.TPE1(encoding=3, text='Artist One & Artist Two'))\n"
+            "t.add(m.TXXX(encoding=3, desc='Artists', text=['Artist One', 'Artist Two']))\n"
+            "t.add(m.TXXX(encoding=3, desc='My Custom Field', text=['a', 'b']))\n"
+            "t.add(m.TXXX(encoding=3, desc='MusicBrainz Artist Id', text=['id-1', 'id-2']))\n"
+            "t.add(m.TALB(encoding=1, text='Alb\\u00fcm'))\n"
+            "t.add(m.TRCK(encoding=3, text='3/12'))\n"
+                + QString(fixtureVersion == 4
+                              ? "t.add(m.TDRC(encoding=3, text='2009-05-23T09:05:07'))\n"
+                              : "t.add(m.TYER(encoding=1, text='2009'))\nt.add(m.TDAT(encoding=1, "
+                                "text='2305'))\nt.add(m.TIME(encoding=1, text='0905'))\n")
+                + "t.add(m.TCON(encoding=3, text='Rock'))\n"
+                  "t.add(m.COMM(encoding=3, lang='eng', desc='', text='A comment that is longer than thirty "
+                  "bytes'))\n"
+                  "t.add(m.COMM(encoding=3, lang='deu', desc='Note', text='Schön'))\n"
+                  "t.add(m.USLT(encoding=3, lang='eng', desc='', text='la\\nla'))\n"
+                  "t.add(m.SYLT(encoding=3, lang='eng', format=2, type=1, desc='', text=[('one', 1000)]))\n"
+                  "t.add(m.PCNT(count=42))\n"
+                  "t.add(m.POPM(email='player@example.org', rating=196, count=7))\n"
+                  "t.add(m.POPM(email='other@example.org', rating=0, count=3))\n"
+                  "t.add(m.TXXX(encoding=3, desc='REPLAYGAIN_TRACK_GAIN', text='-6.50 dB'))\n"
+                  "t.add(m.WXXX(encoding=3, desc='Shop', url='http://example.org/'))\n",
+            fixtureVersion,
+            "t.save(sys.argv[1], v1=2, v2_version=" + QString::number(fixtureVersion) + ")\n"));
+        const auto saveUnchanged = [&] {
+            save(
+                path, [](AudioTag *) {}, true, false, [&](Id3v2Settings &s) { s.version = version; });
+        };
+        const QStringList before = rawFrames(path);
+        saveUnchanged();
+        const QByteArray first = contents(path);
+        if (fixtureVersion == version) {
+            QStringList after = rawFrames(path);
+            after.removeIf([](const QString &line) { return line.startsWith(QLatin1String("TDTG(")); });
+            if (!after.isEmpty())
+                after.first().remove(QStringLiteral(" TDTG"));
+            QCOMPARE(after, before);
+        }
+        const qint64 firstSecond = QDateTime::currentSecsSinceEpoch();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentSecsSinceEpoch() > firstSecond, 3000);
+        saveUnchanged();
+        const QByteArray second = contents(path);
+        QCOMPARE(second.size(), first.size());
+        const qsizetype frame = second.indexOf("TDTG");
+        QVERIFY(frame > 0);
+        const qsizetype frameEnd = frame + 10 + qFromBigEndian<quint32>(second.constData() + frame + 4);
+        for (qsizetype i = 0; i < second.size(); ++i) {
+            if (first.at(i) != second.at(i))
+                QVERIFY2(i >= frame && i < frameEnd, qPrintable(QString::number(i)));
+        }
+        QCOMPARE(audioMd5(path), m_md5);
+        // The ID3v1 copy of the long comment, cut at 28 bytes beside the track number, is the
+        // same comment: the file shows the two comments it has.
+        QVERIFY(contents(path).right(128).startsWith("TAG"));
+        AudioFile file(path);
+        file.readTags();
+        QStringList comments = file.tag(0)->itemTexts(CommentTagItem::Type);
+        comments.sort();
+        QCOMPARE(
+            comments,
+            (QStringList{"A comment that is longer than thirty bytes", QString::fromUtf8("Sch\u00f6n")}));
+    }
+
     // The tagging date is renewed by every save, as designed: two saves without other
     // changes differ only inside the TDTG frame, and the audio stays in place.
     void taggingDateRenewed()
@@ -548,6 +740,13 @@ private Q_SLOTS:
                 QVERIFY2(i >= frame && i < frameEnd, qPrintable(QString::number(i)));
         }
         QCOMPARE(audioMd5(path), m_md5);
+        // An ID3 time stamp, which ends with the seconds.
+        const QString date =
+            QString::fromLatin1(second.mid(frame + 11, frameEnd - frame - 11)).remove(QChar(0));
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(date).hasMatch(),
+                 qPrintable(date));
+        QCOMPARE(mutagenLines("print(ID3(sys.argv[1])['TDTG'].text[0].text)\n", path),
+                 QStringList{QString(date).replace(u'T', u' ')});
     }
 };
 
