@@ -5,6 +5,7 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -130,6 +131,13 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AudioFileTableView::onSelectionChangedByUser);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && !(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
+            rowAnchor = current.row();
+    });
+    // After the table's own handling of the press, which stretches from the last row header
+    // pressed rather than from the current cell.
+    connect(verticalHeader(), &QHeaderView::sectionPressed, this, &AudioFileTableView::onRowHeaderPressed);
     QAbstractItemModel *itemModel = model->itemModel();
     connect(itemModel, SIGNAL(selectionChanged(QItemSelection)), this,
             SLOT(onSelectionChangedByModel(QItemSelection)));
@@ -383,6 +391,21 @@ void AudioFileTableView::emitDragAndDropSignal()
     Q_EMIT dragAndDrop(paths);
 }
 
+void AudioFileTableView::onRowHeaderPressed(int row)
+{
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    QAbstractItemModel *itemModel = model->itemModel();
+    const int rows = itemModel->rowCount();
+    const int columns = itemModel->columnCount();
+    if (!(modifiers & Qt::ShiftModifier) || selectionMode() != ExtendedSelection || rowAnchor < 0
+        || rowAnchor >= rows || row < 0 || row >= rows || columns == 0)
+        return;
+    const QItemSelection stretch(itemModel->index(qMin(rowAnchor, row), 0),
+                                 itemModel->index(qMax(rowAnchor, row), columns - 1));
+    selectionModel()->select(stretch, (modifiers & Qt::ControlModifier) ? QItemSelectionModel::Select
+                                                                         : QItemSelectionModel::ClearAndSelect);
+}
+
 void AudioFileTableView::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
@@ -439,6 +462,21 @@ QModelIndex AudioFileTableView::moveCursor(CursorAction action, Qt::KeyboardModi
             return index;
     }
     return QTableView::moveCursor(action, modifiers);
+}
+
+QItemSelectionModel::SelectionFlags AudioFileTableView::selectionCommand(const QModelIndex &index,
+                                                                        const QEvent *event) const
+{
+    // Ctrl+Shift+Home and Ctrl+Shift+End stretch the selection to the first or last row, as
+    // Shift does with the other movement keys; the base class moves the cursor only.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+            && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+            return QItemSelectionModel::SelectCurrent;
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void AudioFileTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,

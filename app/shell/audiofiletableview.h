@@ -61,6 +61,7 @@ private Q_SLOTS:
     void onSortColumnAscending();
     void onSortColumnDescending();
     void emitDragAndDropSignal();
+    void onRowHeaderPressed(int row);
 
 protected Q_SLOTS:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -74,6 +75,8 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles = QList<int>()) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     void forgetHighlightedRows();
@@ -88,4 +91,7 @@ private:
     QList<AudioFile *> highlightedRowFiles;
     int highlightedColumnCount = -1;
     QStringList pendingDropPaths;
+    // The row a Shift+click on a row header stretches the selection from: that of the current
+    // cell when it was last set without Shift.
+    int rowAnchor = -1;
 };
