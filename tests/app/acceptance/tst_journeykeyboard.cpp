@@ -15,6 +15,7 @@
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/fileactions.h"
+#include "app/dialogs/findreplacedialog.h"
 #include "app/commands/toolsactions.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modifiedselectiontracker.h"
@@ -138,7 +139,10 @@ private Q_SLOTS:
         bool toolShown = false;
         whenModalShown([&toolShown](QWidget *modal) {
             toolShown = qobject_cast<QDialog *>(modal) != nullptr;
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+            // Without a window manager the dialog is made active by hand.
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal);
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
         });
         key(Qt::Key_Return);
         QTRY_VERIFY(toolShown);
@@ -179,6 +183,16 @@ private Q_SLOTS:
             QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(values, (QStringList{titles.at(i), QStringLiteral("Keyed Album")}));
         }
+
+        // Ctrl+H opens the find and replace dialog at replacing.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        FindReplaceDialog *replace = window->findReplaceDialog();
+        key(Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(replace->isVisible());
+        QVERIFY(replace->replaceModeAction->isChecked());
+        replace->close();
 
         // The classic menus by F10 and Alt with a letter, pictured open at both sizes.
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
