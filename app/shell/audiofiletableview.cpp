@@ -5,7 +5,6 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -131,13 +130,6 @@ AudioFileTableView::AudioFileTableView(OperationQueue *operationQueue, IAudioFil
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AudioFileTableView::onSelectionChangedByUser);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid() && !(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier))
-            rowAnchor = current.row();
-    });
-    // After the table's own handling of the press, which stretches from the last row header
-    // pressed rather than from the current cell.
-    connect(verticalHeader(), &QHeaderView::sectionPressed, this, &AudioFileTableView::onRowHeaderPressed);
     QAbstractItemModel *itemModel = model->itemModel();
     connect(itemModel, SIGNAL(selectionChanged(QItemSelection)), this,
             SLOT(onSelectionChangedByModel(QItemSelection)));
@@ -389,21 +381,6 @@ void AudioFileTableView::emitDragAndDropSignal()
     const QStringList paths = pendingDropPaths;
     pendingDropPaths.clear();
     Q_EMIT dragAndDrop(paths);
-}
-
-void AudioFileTableView::onRowHeaderPressed(int row)
-{
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-    QAbstractItemModel *itemModel = model->itemModel();
-    const int rows = itemModel->rowCount();
-    const int columns = itemModel->columnCount();
-    if (!(modifiers & Qt::ShiftModifier) || selectionMode() != ExtendedSelection || rowAnchor < 0
-        || rowAnchor >= rows || row < 0 || row >= rows || columns == 0)
-        return;
-    const QItemSelection stretch(itemModel->index(qMin(rowAnchor, row), 0),
-                                 itemModel->index(qMax(rowAnchor, row), columns - 1));
-    selectionModel()->select(stretch, (modifiers & Qt::ControlModifier) ? QItemSelectionModel::Select
-                                                                         : QItemSelectionModel::ClearAndSelect);
 }
 
 void AudioFileTableView::keyPressEvent(QKeyEvent *event)

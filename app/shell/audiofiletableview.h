@@ -61,7 +61,6 @@ private Q_SLOTS:
     void onSortColumnAscending();
     void onSortColumnDescending();
     void emitDragAndDropSignal();
-    void onRowHeaderPressed(int row);
 
 protected Q_SLOTS:
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
@@ -91,7 +90,4 @@ private:
     QList<AudioFile *> highlightedRowFiles;
     int highlightedColumnCount = -1;
     QStringList pendingDropPaths;
-    // The row a Shift+click on a row header stretches the selection from: that of the current
-    // cell when it was last set without Shift.
-    int rowAnchor = -1;
 };

@@ -458,39 +458,41 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(w));
     }
 
-    // Shift with a click on a row header stretches the selection from the current cell's row
-    // (clicked in the table or on another row header); Ctrl+Shift+Home and Ctrl+Shift+End
-    // stretch it to the first or last row.
+    // Shift with a click on a row header stretches the selection from the current cell's row,
+    // also when the arrow keys moved it after a row header was clicked; Ctrl+Shift+Home and
+    // Ctrl+Shift+End stretch it to the first or last row.
     void extendSelection_data()
     {
-        QTest::addColumn<bool>("fromHeader");
-        QTest::newRow("from a row header") << true;
-        QTest::newRow("from a cell") << false;
+        QTest::addColumn<int>("downs");
+        QTest::newRow("after a row header") << 0;
+        QTest::newRow("after the arrow keys") << 2;
     }
 
     void extendSelection()
     {
-        QFETCH(bool, fromHeader);
+        QFETCH(int, downs);
         focusTable();
         AudioFileTableView *table = w->tableView();
         QHeaderView *rows = table->verticalHeader();
         const auto rowCenter = [rows](int row) {
             return QPoint(rows->width() / 2, rows->sectionViewportPosition(row) + rows->sectionSize(row) / 2);
         };
-        if (fromHeader)
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCenter(1));
-        else
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(items()->index(1, 1)).center());
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowCenter(1));
         QTRY_COMPARE(w->selectionFileCount(), 1); // the window has taken the selection over
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(3));
+        table->setFocus();
+        for (int i = 0; i < downs; ++i)
+            key(Qt::Key_Down);
+        const int first = 1 + downs;
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(first + 2));
         QCoreApplication::processEvents();
         QCOMPARE(table->selectionModel()->selectedRows().size(), 3);
-        QVERIFY(table->selectionModel()->isRowSelected(1, QModelIndex()));
+        QVERIFY(table->selectionModel()->isRowSelected(first, QModelIndex()));
         QTRY_COMPARE(w->selectionFileCount(), 3);
         // Shift+click again: from the same first row.
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(2));
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCenter(first + 1));
         QCoreApplication::processEvents();
         QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
+        QVERIFY(table->selectionModel()->isRowSelected(first, QModelIndex()));
 
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(items()->index(4, 2)).center());
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
