@@ -101,7 +101,8 @@ EDIT_ACTION(findAction, "find", FindCommandTextId, FindHelpTextId, QKeySequence:
 QAction *EditActions::replaceAction()
 {
     static QAction *action = [] {
-        QAction *replace = makeAction("replace", ReplaceCommandTextId, ReplaceHelpTextId, QKeySequence::Replace);
+        QAction *replace =
+            makeAction("replace", ReplaceCommandTextId, ReplaceHelpTextId, QKeySequence::Replace);
         // X11 without a desktop's key scheme binds no key to replace: Ctrl+H, as elsewhere.
         if (replace->shortcut().isEmpty())
             replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));

@@ -59,8 +59,8 @@ QAction *FileActions::addFileAction()
 
 QAction *FileActions::addFolderAction()
 {
-    static QAction *action =
-        makeAction("addFolder", AddFolderTextId, AddFolderHelpTextId, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    static QAction *action = makeAction("addFolder", AddFolderTextId, AddFolderHelpTextId,
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     return action;
 }
 

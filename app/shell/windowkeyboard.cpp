@@ -217,8 +217,8 @@ bool WindowKeyboard::focusNextInRegion(bool next)
         if (stops.at(i) == focus || stops.at(i)->isAncestorOf(focus))
             at = i;
     }
-    const qsizetype to = at < 0 ? (next ? 0 : stops.size() - 1)
-                                : (at + (next ? 1 : -1) + stops.size()) % stops.size();
+    const qsizetype to =
+        at < 0 ? (next ? 0 : stops.size() - 1) : (at + (next ? 1 : -1) + stops.size()) % stops.size();
     QWidget *target = stops.at(to);
     m_showFrame = true;
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

@@ -244,7 +244,8 @@ bool RibbonBar::handleKey(QWidget *widget, QKeyEvent *event)
         if (list.isEmpty())
             return;
         const qsizetype at = list.indexOf(widget);
-        const qsizetype next = at < 0 ? (by > 0 ? 0 : list.size() - 1) : (at + by + list.size()) % list.size();
+        const qsizetype next =
+            at < 0 ? (by > 0 ? 0 : list.size() - 1) : (at + by + list.size()) % list.size();
         list.at(next)->setFocus(by > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     };
     switch (event->key()) {
@@ -279,6 +280,12 @@ bool RibbonBar::handleKey(QWidget *widget, QKeyEvent *event)
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down: {
+        // Down opens the menu of a button that has one, as a click on its arrow does.
+        if (event->key() == Qt::Key_Down
+            && (button->menu() || (button->defaultAction() && button->defaultAction()->menu()))) {
+            button->showMenu();
+            return true;
+        }
         const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
         if (!buttons.contains(button)) {
             step(stops, forward ? 1 : -1);
@@ -294,7 +301,7 @@ bool RibbonBar::handleKey(QWidget *widget, QKeyEvent *event)
     case Qt::Key_Space: {
         QAction *action = button->defaultAction();
         const bool menuOnly = button->popupMode() == QToolButton::InstantPopup
-                              && (button->menu() || (action && action->menu()));
+            && (button->menu() || (action && action->menu()));
         if (menuOnly) {
             button->showMenu();
             return true;
@@ -347,7 +354,8 @@ void RibbonBar::updateGui()
         "border-top-left-radius: 3px;border-top-right-radius: 3px;padding-left: 12px;"
         "padding-right: 12px;margin-left: 3px;margin-right: 3px;height: $tabBarHeight;}"
         "QTabBar::tab:hover {border-color: #bac9db;}QTabBar::tab:selected {border-color: #bac9db;"
-        "border-bottom-color: $baseColor;}QTabBar::tab:focus {border: 2px solid #1a4088;}QTabWidget::pane {border: 1px solid #bac9db;"
+        "border-bottom-color: $baseColor;}QTabBar::tab:focus {border: 2px solid #1a4088;}QTabWidget::pane "
+        "{border: 1px solid #bac9db;"
         "border-radius: 3px;top: -1px;}QTabWidget::tab-bar {left: $tabBarLeft;}");
     sheet.replace(QStringLiteral("$tabBarHeight"), QStringLiteral("%1px").arg(barHeight - 1));
     sheet.replace(QStringLiteral("$tabBarLeft"), QStringLiteral("%1px").arg(right + 4));

@@ -174,7 +174,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("marked");
-        QTest::newRow("distinct") << QStringList{"File", "Edit", "View"} << QStringList{"&File", "&Edit", "&View"};
+        QTest::newRow("distinct") << QStringList{"File", "Edit", "View"}
+                                  << QStringList{"&File", "&Edit", "&View"};
         QTest::newRow("taken first letter")
             << QStringList{"Edit", "Exit", "Extra"} << QStringList{"&Edit", "E&xit", "Ex&tra"};
         QTest::newRow("word start before inner letter")

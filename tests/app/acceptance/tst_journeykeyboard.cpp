@@ -113,7 +113,8 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(missing);
         const QString folder = scratch.filePath(QStringLiteral("Keys"));
         const QStringList files{"1.mp3", "2.flac"};
-        QVERIFY(makeJourneyFiles(folder, {{"1.mp3", "One", "1", "Old", "Ann"}, {"2.flac", "Two", "2", "Old", "Bob"}}));
+        QVERIFY(makeJourneyFiles(
+            folder, {{"1.mp3", "One", "1", "Old", "Ann"}, {"2.flac", "Two", "2", "Old", "Bob"}}));
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         window->tableView()->setFocus();
@@ -208,7 +209,8 @@ private Q_SLOTS:
             window->tableView()->setFocus();
             key(Qt::Key_E, Qt::AltModifier);
             QTRY_VERIFY(QApplication::activePopupWidget());
-            saveScreenPicture(QStringLiteral("journey11-keyboard-menu-%1x%2").arg(size.width()).arg(size.height()));
+            saveScreenPicture(
+                QStringLiteral("journey11-keyboard-menu-%1x%2").arg(size.width()).arg(size.height()));
             key(Qt::Key_Escape);
             QTRY_VERIFY(!QApplication::activePopupWidget());
         }

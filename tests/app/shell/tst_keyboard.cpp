@@ -438,7 +438,8 @@ private Q_SLOTS:
             QApplication::sendEvent(button, &help);
             const QString keys = command->shortcut().toString(QKeySequence::NativeText);
             QVERIFY(!keys.isEmpty());
-            QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("(%1)").arg(keys)), qPrintable(QToolTip::text()));
+            QTRY_VERIFY2(QToolTip::text().contains(QStringLiteral("(%1)").arg(keys)),
+                         qPrintable(QToolTip::text()));
             QToolTip::hideText();
         }
         QCOMPARE(FileActions::addFolderAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
@@ -494,7 +495,8 @@ private Q_SLOTS:
         QCOMPARE(table->selectionModel()->selectedRows().size(), 2);
         QVERIFY(table->selectionModel()->isRowSelected(first, QModelIndex()));
 
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(items()->index(4, 2)).center());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(items()->index(4, 2)).center());
         QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
         QCoreApplication::processEvents();
         QCOMPARE(table->currentIndex(), items()->index(0, 0));
