@@ -98,7 +98,18 @@ EDIT_ACTION(selectAllAction, "selectAll", SelectAllTextId, SelectAllHelpTextId, 
 EDIT_ACTION(invertSelectionAction, "invertSelection", InvertSelectionTextId, InvertSelectionHelpTextId)
 EDIT_ACTION(clearSelectionAction, "clearSelection", ClearSelectionTextId, ClearSelectionHelpTextId)
 EDIT_ACTION(findAction, "find", FindCommandTextId, FindHelpTextId, QKeySequence::Find)
-EDIT_ACTION(replaceAction, "replace", ReplaceCommandTextId, ReplaceHelpTextId, QKeySequence::Replace)
+QAction *EditActions::replaceAction()
+{
+    static QAction *action = [] {
+        QAction *replace =
+            makeAction("replace", ReplaceCommandTextId, ReplaceHelpTextId, QKeySequence::Replace);
+        // X11 without a desktop's key scheme binds no key to replace: Ctrl+H, as elsewhere.
+        if (replace->shortcut().isEmpty())
+            replace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+        return replace;
+    }();
+    return action;
+}
 EDIT_ACTION(previousMatchAction, "up", PreviousMatchTextId, PreviousMatchHelpTextId,
             QKeySequence::FindPrevious)
 EDIT_ACTION(nextMatchAction, "down", NextMatchTextId, NextMatchHelpTextId, QKeySequence::FindNext)

@@ -61,7 +61,8 @@ QAction *FileActions::addFileAction()
 
 QAction *FileActions::addFolderAction()
 {
-    static QAction *action = makeAction("addFolder", AddFolderTextId, AddFolderHelpTextId);
+    static QAction *action = makeAction("addFolder", AddFolderTextId, AddFolderHelpTextId,
+                                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     return action;
 }
 

@@ -27,6 +27,7 @@
 #include "app/shell/logdockwidget.h"
 #include "app/shell/multitageditordockwidget.h"
 #include "app/shell/tageditordockwidget.h"
+#include "app/shell/windowkeyboard.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "app/shell/shelltextids.h"
 #include "app/tagscript/scriptvariables.h"
@@ -133,6 +134,7 @@ void AppMainWindow::createGui()
     createActionTree();
     createCommandBars();
     createStatusBar();
+    m_windowKeyboard = new WindowKeyboard(this);
 }
 
 void AppMainWindow::createDocks()
@@ -433,6 +435,15 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
         Logger::error(CloseSaveSettingsFailedTextId);
     }
     QMainWindow::closeEvent(event);
+}
+
+bool AppMainWindow::focusNextPrevChild(bool next)
+{
+    // Tab stays within the table's or a dock's part of the window, instead of wandering
+    // through every hidden page and bar.
+    if (m_windowKeyboard && m_windowKeyboard->focusNextInRegion(next))
+        return true;
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void updateMainWindowActions()

@@ -20,6 +20,7 @@ class QMenuBar;
 class QToolBar;
 class RibbonBar;
 class TagEditorDockWidget;
+class WindowKeyboard;
 
 // The program's one main window: it owns the file model chain, the selection, the undo
 // queue and its companions, the file table, the docks and the command bars, and hands
@@ -67,6 +68,7 @@ public:
     FindReplaceDockWidget *findReplaceDock() const { return m_findReplaceDock; }
     LogDockWidget *logDock() const { return m_logDock; }
     FindReplaceDialog *findReplaceDialog() const { return m_findReplaceDialog; }
+    WindowKeyboard *windowKeyboard() const { return m_windowKeyboard; }
 
 public Q_SLOTS:
     void onSelectionUpdated();
@@ -78,6 +80,7 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     AppMainWindow();
@@ -120,6 +123,7 @@ private:
     AudioFileTableView *m_tableView = nullptr;
     FindReplaceDialog *m_findReplaceDialog = nullptr;
     QLabel *m_selectionCountLabel = nullptr;
+    WindowKeyboard *m_windowKeyboard = nullptr;
     int m_busyCursorDepth = 0;
     bool m_filesLoaded = false;
 };

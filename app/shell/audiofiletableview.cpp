@@ -441,6 +441,21 @@ QModelIndex AudioFileTableView::moveCursor(CursorAction action, Qt::KeyboardModi
     return QTableView::moveCursor(action, modifiers);
 }
 
+QItemSelectionModel::SelectionFlags AudioFileTableView::selectionCommand(const QModelIndex &index,
+                                                                        const QEvent *event) const
+{
+    // Ctrl+Shift+Home and Ctrl+Shift+End stretch the selection to the first or last row, as
+    // Shift does with the other movement keys; the base class moves the cursor only.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+            && modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+            return QItemSelectionModel::SelectCurrent;
+    }
+    return QTableView::selectionCommand(index, event);
+}
+
 void AudioFileTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                      const QList<int> &roles)
 {

@@ -1,12 +1,15 @@
 #include "libgui/actions/actiontree.h"
 
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVariant>
 
 #include "libcore/platform/platformidentity.h"
+#include "libgui/actions/mnemonics.h"
 #include "libgui/ribbon/ribbonbar.h"
 #include "libgui/ribbon/ribbonbutton.h"
 #include "libgui/ribbon/ribbongroup.h"
@@ -26,6 +29,24 @@ int popupModeOf(const QAction *action)
     const QVariant mode = action->property("popupMode");
     return mode.isValid() ? mode.toInt() : -1;
 }
+
+// Shows the tool tip of a tool bar button's command with its shortcut, read when the tip
+// opens: the commands change their texts as the selection and the undo steps change.
+class CommandToolTipFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *button = qobject_cast<QToolButton *>(watched);
+        if (event->type() != QEvent::ToolTip || !button || !button->defaultAction())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(),
+                           commandToolTip(button->defaultAction()), button);
+        return true;
+    }
+};
 
 } // namespace
 
@@ -83,8 +104,15 @@ QAction *ActionTree::createRoleAction(QAction::MenuRole role, const QIcon &icon,
 QMenuBar *ActionTree::createMenuBar(QWidget *parent)
 {
     auto *menuBar = new QMenuBar(parent);
-    for (ActionTree *tree : std::as_const(childTrees)) {
-        QMenu *menu = menuBar->addMenu(tree->title);
+    // Alt and a letter open a menu: the titles get their mnemonics here, not in the texts
+    // that tool bars and ribbon pages show too.
+    QStringList titles;
+    for (const ActionTree *tree : std::as_const(childTrees))
+        titles.append(tree->title);
+    titles = withMnemonics(titles);
+    for (qsizetype i = 0; i < childTrees.size(); ++i) {
+        ActionTree *tree = childTrees.at(i);
+        QMenu *menu = menuBar->addMenu(titles.at(i));
         const bool separators = !(isPlatformMac() && tree->applicationMenu);
         for (ActionTree *group : std::as_const(tree->childTrees)) {
             if (separators && !menu->actions().isEmpty())
@@ -118,6 +146,7 @@ QToolBar *ActionTree::createToolBar(int iconSize, QWidget *parent)
     bar->setFloatable(false);
     bar->setIconSize(QSize(iconSize, iconSize));
     bar->setObjectName(QStringLiteral("%1Toolbar").arg(QLatin1String(metaObject()->className())));
+    auto *toolTips = new CommandToolTipFilter(bar);
     for (ActionTree *group : std::as_const(childTrees)) {
         if (!group->inToolBar)
             continue;
@@ -132,6 +161,8 @@ QToolBar *ActionTree::createToolBar(int iconSize, QWidget *parent)
             }
             if (isPlatformMac())
                 action->setToolTip(richCommandToolTip(action));
+            else if (QWidget *button = bar->widgetForAction(action))
+                button->installEventFilter(toolTips);
         }
     }
     return bar;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QMenu;
+class QTabBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -37,6 +40,12 @@ public:
     // differs from the current page's by more than this are ignored.
     void setPageHeightTolerance(int tolerance);
 
+    // The keyboard's way in: the tabs take the focus, and Escape or a command activated by
+    // its key gives it back to the widget that had it.
+    void focusTabs();
+    // Whether the focus is on one of the ribbon's tabs or buttons.
+    bool hasKeyboardFocus() const;
+
     QToolButton *applicationButton;
     QToolBar *quickAccessToolBar;
     QTabWidget *tabWidget;
@@ -45,11 +54,22 @@ public Q_SLOTS:
     void updateGui();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString baseColorName() const;
+    void updateTabTexts();
+    // What the keyboard steps through, in reading order: the application button, the tabs,
+    // the quick-access buttons, then the buttons of the page shown; only those that can act.
+    QList<QWidget *> keyboardStops() const;
+    QList<QWidget *> pageButtons() const;
+    void rememberReturnFocus();
+    void giveFocusBack();
+    bool handleKey(QWidget *widget, QKeyEvent *event);
+
+    QPointer<QWidget> returnFocus;
 
     int pageHeightTolerance = -1;
 };

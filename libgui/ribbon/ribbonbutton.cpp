@@ -21,6 +21,14 @@ QString richCommandToolTip(const QAction *action)
     return QStringLiteral("<b>%1%2</b>%3").arg(action->text(), shortcut, help);
 }
 
+QString commandToolTip(const QAction *action)
+{
+    const QString shortcut = action->shortcut().toString(QKeySequence::NativeText);
+    if (shortcut.isEmpty())
+        return action->toolTip();
+    return QStringLiteral("%1 (%2)").arg(action->toolTip(), shortcut);
+}
+
 RibbonButtonStyle::RibbonButtonStyle()
     : QProxyStyle(nullptr)
 {
@@ -47,7 +55,9 @@ const QString &buttonStyleSheetTemplate()
         "$subcontrolPosition;position: absolute;$widthProperty$heightProperty}"
         "QToolButton::menu-button:hover {background-color: #e8eff7;border-color: #a4cef9;}"
         "QToolButton::menu-button:pressed {background-color: #c9e0f7;border-color: #62a2e4;}"
-        "QToolButton::menu-indicator {subcontrol-position: $subcontrolPosition;}");
+        "QToolButton::menu-indicator {subcontrol-position: $subcontrolPosition;}"
+        // The button the keyboard is on.
+        "QToolButton:focus {background-color: #dce8f5;border-color: #1a4088;}");
     return sheet;
 }
 

@@ -8,6 +8,9 @@ class QAction;
 // The rich tool tip of a command: its text in bold with the shortcut in brackets, then its
 // what's-this text indented below; empty parts are left out.
 QString richCommandToolTip(const QAction *action);
+// The plain tool tip of a command: its tool tip text, then its shortcut in brackets when it
+// has one, "Save (Ctrl+S)".
+QString commandToolTip(const QAction *action);
 
 // Keeps a pressed button's content where it is.
 class RibbonButtonStyle : public QProxyStyle

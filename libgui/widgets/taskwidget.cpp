@@ -87,6 +87,9 @@ void TaskWidget::updateTasks()
         auto *label = new QLabel(text, this);
         label->setEnabled(enabled);
         label->setContextMenuPolicy(Qt::NoContextMenu);
+        // Tab reaches the task's link and Return runs it, as a click does.
+        if (enabled)
+            label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         connect(label, &QLabel::linkActivated, action, &QAction::trigger);
         row->addWidget(label);
     }

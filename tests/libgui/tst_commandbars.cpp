@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "libgui/actions/actiontree.h"
+#include "libgui/actions/mnemonics.h"
 #include "libgui/ribbon/ribbonbar.h"
 #include "libgui/ribbon/ribbonbutton.h"
 #include "libgui/ribbon/ribbongroup.h"
@@ -110,6 +111,9 @@ private Q_SLOTS:
         // Menus: no separator before the first group, one before every later one, empty groups too.
         std::unique_ptr<QMenuBar> menuBar(root.createMenuBar(nullptr));
         QCOMPARE(menuBar->actions().size(), 2);
+        // Each menu title has its own letter for Alt.
+        QCOMPARE(menuBar->actions().at(0)->text(), QStringLiteral("&Application"));
+        QCOMPARE(menuBar->actions().at(1)->text(), QStringLiteral("&File"));
         QMenu *fileMenu = menuBar->actions().at(1)->menu();
         QStringList entries;
         for (QAction *a : fileMenu->actions())
@@ -151,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(ribbon->applicationMenu()->actions(), (QList<QAction *>{prefs}));
         QCOMPARE(ribbon->pageCount(), 1);
         RibbonPage *page = ribbon->page(0);
-        QCOMPARE(ribbon->tabWidget->tabText(0), QStringLiteral(" File "));
+        QCOMPARE(ribbon->tabWidget->tabText(0), QStringLiteral(" &File "));
         QCOMPARE(page->groupCount(), 3);
         QCOMPARE(page->group(0)->buttonCount(), 2);
         QCOMPARE(page->group(0)->button(0)->sizeMode(), 0);
@@ -162,6 +166,30 @@ private Q_SLOTS:
         openAction->trigger();
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(slotCalls, 1);
+    }
+
+    // Menu titles and ribbon tabs get a letter each: word beginnings first, then any letter
+    // not taken; ampersands of the text stay text.
+    void mnemonics_data()
+    {
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("marked");
+        QTest::newRow("distinct") << QStringList{"File", "Edit", "View"}
+                                  << QStringList{"&File", "&Edit", "&View"};
+        QTest::newRow("taken first letter")
+            << QStringList{"Edit", "Exit", "Extra"} << QStringList{"&Edit", "E&xit", "Ex&tra"};
+        QTest::newRow("word start before inner letter")
+            << QStringList{"Tools", "tag Overview"} << QStringList{"&Tools", "tag &Overview"};
+        QTest::newRow("ampersand") << QStringList{"R&B"} << QStringList{"&R&&B"};
+        QTest::newRow("all taken") << QStringList{"ab", "ba", "a"} << QStringList{"&ab", "&ba", "a"};
+        QTest::newRow("empty") << QStringList{""} << QStringList{""};
+    }
+
+    void mnemonics()
+    {
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, marked);
+        QCOMPARE(withMnemonics(titles), marked);
     }
 
     void richToolTip_data()

@@ -642,20 +642,21 @@ private Q_SLOTS:
         QVERIFY(files.contains(w->model()->audioFile(current)));
         QVERIFY(w->tableView()->selectionModel()->isSelected(current));
 
-        // Tab leaves the table for the window's other parts; Shift+Tab comes back.
+        // Tab leaves the table for the next part of the window, F6 goes on to the others and
+        // Shift+F6 comes back (Tab stays within a dock).
         QTest::keyClick(w->tableView(), Qt::Key_Tab);
         QTRY_VERIFY(!w->tableView()->hasFocus());
         QVERIFY(QApplication::focusWidget());
         bool reachedDock = false;
-        for (int i = 0; i < 200 && !reachedDock; ++i) {
+        for (int i = 0; i < 10 && !reachedDock; ++i) {
             reachedDock = w->multiTagEditorDock()->isAncestorOf(QApplication::focusWidget());
             if (!reachedDock)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
         }
         QVERIFY(reachedDock);
         bool reachedTable = false;
-        for (int i = 0; i < 200 && !reachedTable; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int i = 0; i < 10 && !reachedTable; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
             reachedTable = w->tableView()->hasFocus();
         }
         QVERIFY(reachedTable);

@@ -1,0 +1,224 @@
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
+#include "app/commands/fileactions.h"
+#include "app/dialogs/findreplacedialog.h"
+#include "app/commands/toolsactions.h"
+#include "app/model/iaudiofilemodel.h"
+#include "app/operations/modifiedselectiontracker.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/application.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/audiofiletableview.h"
+#include "app/shell/multitageditordockwidget.h"
+#include "app/shell/windowkeyboard.h"
+#include "app/tageditors/linetageditorwidget.h"
+#include "app/tageditors/multitageditorwidget.h"
+#include "libcore/settings/settingsstore.h"
+#include "libgui/ribbon/ribbonbar.h"
+#include "shared/support_filedialog.h"
+#include "shared/support_skip.h"
+
+namespace {
+const bool ownHome = useOwnJourneyHome();
+
+QWidget *focus()
+{
+    return QApplication::focusWidget();
+}
+
+// A key as the user types it: into the open menu, else where the focus is.
+void key(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+} // namespace
+
+// The program by keyboard alone: a folder added, a tool opened and closed, a value typed into
+// the tag dock and every file saved, without one mouse event; the files are then read back
+// with python3-mutagen.
+class TestJourneyKeyboard : public QObject
+{
+    Q_OBJECT
+    AppMainWindow *window = nullptr;
+    QTemporaryDir scratch;
+
+    // With MELO_JOURNEY_PICTURES, the screen where the window stands, open menus included.
+    void saveScreenPicture(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("MELO_JOURNEY_PICTURES");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QTest::qWait(300);
+        const QRect frame = window->frameGeometry();
+        window->screen()
+            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(QDir(folder).filePath(name + QStringLiteral(".png")));
+    }
+
+    // From the ribbon's tabs: the page of the letter, then the arrows to the command's button.
+    bool reachRibbonButton(int pageLetter, QAction *command)
+    {
+        key(pageLetter, Qt::AltModifier);
+        if (!QTest::qWaitFor([this] { return focus() == window->ribbonBar()->tabWidget->tabBar(); }))
+            return false;
+        key(Qt::Key_Down);
+        for (int i = 0; i < 40; ++i) {
+            auto *button = qobject_cast<QToolButton *>(focus());
+            if (button && button->defaultAction() == command)
+                return true;
+            key(Qt::Key_Right);
+        }
+        return false;
+    }
+
+    QLineEdit *albumInput() const
+    {
+        for (TagEditorWidget *editor : window->multiTagEditorDock()->editor->tagEditors()) {
+            auto *line = qobject_cast<LineTagEditorWidget *>(editor);
+            if (line && editor->itemType() == TagItemType::Album && line->rowWidgets(0))
+                return qobject_cast<QLineEdit *>(line->rowWidgets(0)->input);
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(ownHome);
+        window = startJourneyProgram(qobject_cast<Application *>(qApp));
+        QVERIFY(window);
+        QVERIFY(window->ribbonBar());
+    }
+
+    void journey()
+    {
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString folder = scratch.filePath(QStringLiteral("Keys"));
+        const QStringList files{"1.mp3", "2.flac"};
+        QVERIFY(makeJourneyFiles(
+            folder, {{"1.mp3", "One", "1", "Old", "Ann"}, {"2.flac", "Two", "2", "Old", "Bob"}}));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+
+        // The folder through its key and the folder dialog.
+        answerNextFileDialog(folder);
+        dismissNextAutoTaggerHint();
+        key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->audioFiles().size(), 2, 30000);
+        // Without a window manager nothing gives the window the focus back after the dialog.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(focus(), window->tableView());
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(window->selectionFileCount(), 2);
+
+        // A tool: F10, the Tools page by its letter, the arrows to the command, Return; Escape
+        // closes its dialog and the focus is back in the table.
+        key(Qt::Key_F10);
+        QTRY_COMPARE(focus(), window->ribbonBar()->tabWidget->tabBar());
+        QVERIFY(reachRibbonButton(Qt::Key_T, ToolsActions::insertTextAction()));
+        saveJourneyPictures(window, QStringLiteral("journey11-keyboard-ribbon"));
+        bool toolShown = false;
+        whenModalShown([&toolShown](QWidget *modal) {
+            toolShown = qobject_cast<QDialog *>(modal) != nullptr;
+            // Without a window manager the dialog is made active by hand.
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal);
+            QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, Qt::Key_Escape);
+        });
+        key(Qt::Key_Return);
+        QTRY_VERIFY(toolShown);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTRY_COMPARE(focus(), window->tableView());
+
+        // The tag dock by F6, its album field by Tab; the typed value is set for both files.
+        WindowKeyboard *keyboard = window->windowKeyboard();
+        for (int i = 0; i < 8 && keyboard->regionOf(focus()) != window->multiTagEditorDock(); ++i)
+            key(Qt::Key_F6);
+        QCOMPARE(keyboard->regionOf(focus()), window->multiTagEditorDock());
+        QLineEdit *album = albumInput();
+        QVERIFY(album);
+        for (int i = 0; i < 60 && focus() != album; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(focus(), album);
+        QVERIFY(keyboard->focusFrame()->isVisible());
+        saveJourneyPictures(window, QStringLiteral("journey11-keyboard-dock-frame"));
+        const qsizetype steps = window->operationQueue()->undoStack().size();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus(), QStringLiteral("Keyed Album"));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(window->operationQueue()->undoStack().size(), steps + 1);
+
+        // Save all from the File page.
+        QVERIFY(reachRibbonButton(Qt::Key_F, FileActions::saveAllAction()));
+        acceptNextLogDialog();
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(window->modifiedSelectionTracker()->modifiedSelection().isEmpty(), 30000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        const QStringList titles{"One", "Two"};
+        for (int i = 0; i < files.size(); ++i) {
+            QString error;
+            const QStringList values =
+                mutagenValues(QDir(folder).filePath(files.at(i)), {"title", "album"}, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(values, (QStringList{titles.at(i), QStringLiteral("Keyed Album")}));
+        }
+
+        // Ctrl+H opens the find and replace dialog at replacing.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        FindReplaceDialog *replace = window->findReplaceDialog();
+        key(Qt::Key_H, Qt::ControlModifier);
+        QTRY_VERIFY(replace->isVisible());
+        QVERIFY(replace->replaceModeAction->isChecked());
+        replace->close();
+
+        // The classic menus by F10 and Alt with a letter, pictured open at both sizes.
+        SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("false"));
+        window->onSettingsChanged();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        const Qt::WindowStates state = window->windowState();
+        for (const QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
+            window->setWindowState(Qt::WindowNoState);
+            window->setGeometry(QRect(QPoint(0, 0), size));
+            QTest::qWait(300);
+            window->tableView()->setFocus();
+            key(Qt::Key_E, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            saveScreenPicture(
+                QStringLiteral("journey11-keyboard-menu-%1x%2").arg(size.width()).arg(size.height()));
+            key(Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        window->setWindowState(state);
+        SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
+        window->onSettingsChanged();
+    }
+};
+
+MELO_ACCEPTANCE_MAIN_WITH(Application, TestJourneyKeyboard)
+#include "tst_journeykeyboard.moc"
