@@ -5,6 +5,7 @@
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
+#include "libtagging/model/storedtags.h"
 
 AudioFile::AudioFile(const QString &path, QObject *parent)
     : AudioStream(new IoStream(path), parent)
@@ -57,19 +58,8 @@ void AudioFile::adoptSave(AudioFile *copy)
         combined->clear();
         combined->takeAllItems(written);
     }
-    // The stored tags of each format go, the combined tag (which may stand under another type
-    // too) excepted; views may still hold them until the event loop runs.
-    QList<AudioTag *> old;
-    for (auto it = m_tags.begin(); it != m_tags.end();) {
-        if (it.key() == 0) {
-            ++it;
-            continue;
-        }
-        if (it.value() && it.value() != combined && !old.contains(it.value()))
-            old.append(it.value());
-        it = m_tags.erase(it);
-    }
-    for (AudioTag *tag : std::as_const(old))
+    // The stored tags of each format go; views may still hold them until the event loop runs.
+    for (AudioTag *tag : takeStoredTags(m_tags))
         tag->deleteLater();
     const AudioTag *copyCombined = copy->combinedTag();
     for (auto it = copy->m_tags.begin(); it != copy->m_tags.end();) {

@@ -20,6 +20,7 @@
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/iaudiostreamio.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/storedtags.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/plain/freestreamio.h"
 #include "libtagging/plain/streamcontentcheck.h"
@@ -387,19 +388,9 @@ void AudioStream::refreshStoredTags()
         // The file was saved; its tags stay as they were known.
         return;
     }
-    // The tags stored before go, the combined tag (which may stand under another type too)
-    // excepted; the file's objects may belong to another thread than this writer.
-    AudioTag *combined = m_tags.value(0);
-    QList<AudioTag *> old;
-    for (auto it = m_tags.begin(); it != m_tags.end();) {
-        if (it.key() == 0) {
-            ++it;
-            continue;
-        }
-        if (it.value() && it.value() != combined && !old.contains(it.value()))
-            old.append(it.value());
-        it = m_tags.erase(it);
-    }
+    // The tags stored before go; the file's objects may belong to another thread than this
+    // writer.
+    const QList<AudioTag *> old = takeStoredTags(m_tags);
     for (AudioTag *tag : std::as_const(found)) {
         if (!tag || tag->tagType() == 0)
             continue;

@@ -1,0 +1,17 @@
+#include "libtagging/model/storedtags.h"
+
+QList<AudioTag *> takeStoredTags(QMap<int, AudioTag *> &tags)
+{
+    AudioTag *combined = tags.value(0);
+    QList<AudioTag *> taken;
+    for (auto it = tags.begin(); it != tags.end();) {
+        if (it.key() == 0) {
+            ++it;
+            continue;
+        }
+        if (it.value() && it.value() != combined && !taken.contains(it.value()))
+            taken.append(it.value());
+        it = tags.erase(it);
+    }
+    return taken;
+}
