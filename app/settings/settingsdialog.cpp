@@ -124,6 +124,25 @@ QString fileStamp(const QString &path)
                          : QString();
 }
 
+// Writes the settings file; a failure is logged and shown over the dialog. False when it failed.
+bool saveSettingsFile(QWidget *parent)
+{
+    BufferedLogger logger;
+    try {
+        const QString path = settingsFilePath();
+        makePath(parentPath(path));
+        SettingsStore::saveFile(path);
+        return true;
+    } catch (const Exception &) {
+        Logger::error(SettingsSaveFailedTextId);
+        if (IAppMainWindow *window = IAppMainWindow::instance())
+            window->showLogMessages(&logger);
+        else
+            showLogMessageDialog(&logger, parent);
+        return false;
+    }
+}
+
 } // namespace
 
 SettingsDialog::SettingsDialog(QWidget *parent, Qt::WindowFlags flags)
@@ -258,19 +277,8 @@ void SettingsDialog::accept()
             settingsPage->storeEditors();
         }
     }
-    BufferedLogger logger;
-    try {
-        const QString path = settingsFilePath();
-        makePath(parentPath(path));
-        SettingsStore::saveFile(path);
-    } catch (const Exception &) {
-        Logger::error(SettingsSaveFailedTextId);
-        if (IAppMainWindow *window = IAppMainWindow::instance())
-            window->showLogMessages(&logger);
-        else
-            showLogMessageDialog(&logger, this);
+    if (!saveSettingsFile(this))
         return;
-    }
     if (IAppMainWindow *window = IAppMainWindow::instance())
         window->onSettingsChanged();
     QDialog::accept();
@@ -298,18 +306,8 @@ void SettingsDialog::reject()
     }
     // A save meanwhile wrote this dialog's changes into the file as well: write it again
     // without them.
-    if (!keys.isEmpty() && fileStamp(settingsFilePath()) != m_openingFileStamp) {
-        BufferedLogger logger;
-        try {
-            SettingsStore::saveFile(settingsFilePath());
-        } catch (const Exception &) {
-            Logger::error(SettingsSaveFailedTextId);
-            if (IAppMainWindow *window = IAppMainWindow::instance())
-                window->showLogMessages(&logger);
-            else
-                showLogMessageDialog(&logger, this);
-        }
-    }
+    if (!keys.isEmpty() && fileStamp(settingsFilePath()) != m_openingFileStamp)
+        saveSettingsFile(this);
     CommonDialog::reject();
 }
 
