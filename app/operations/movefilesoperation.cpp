@@ -60,10 +60,16 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
 {
     // A file the program moves is still the one its tags were read from: the file at the
     // other end takes over that state as it is there. One changed by someone else before
-    // stays changed.
+    // stays changed. A move that failed once is never made again, and the store may have
+    // released its files since: they are not looked at.
     QList<bool> unchanged;
     unchanged.reserve(m_moves.size());
+    const QList<FileSystemAction> &before = m_fileSystem->actions();
     for (const Move &move : std::as_const(m_moves)) {
+        if (before.value(move.action).kind != FileSystemAction::MoveAction) {
+            unchanged.append(false);
+            continue;
+        }
         const AudioFile *from = backwards ? move.newFile : move.oldFile;
         unchanged.append(from->diskState() && !from->changedOnDisk());
     }
