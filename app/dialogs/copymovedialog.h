@@ -32,9 +32,9 @@ enum CopyMoveDialogTextId : quint32 {
     CopyFailedTextId = 3052735486u,
     MoveFailedTextId = 511612662u,
     CopyNoneDoneTextId = 1673921084u,    // [number of files]
-    CopyNoneDoneOneTextId = 3310587216u, // the same for one: "the file could not be copied."
+    CopyNoneDoneOneTextId = 3310587216u, // the same for one: "%1 file could not be copied."
     MoveNoneDoneTextId = 2495310618u,    // [number of files]
-    MoveNoneDoneOneTextId = 611853047u,  // the same for one: "the file could not be moved."
+    MoveNoneDoneOneTextId = 611853047u,  // the same for one: "%1 file could not be moved."
     CopySourceMissingTextId = 4031178254u, // [native path]
     MoveSourceMissingTextId = 1946507733u, // [native path]
 };

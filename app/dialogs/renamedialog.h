@@ -22,7 +22,7 @@ enum RenameDialogTextId : quint32 {
     RenameFailedTextId = 214367429u,
     RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, kept count]
     RenameNoneDoneTextId = 2740159362u,     // [number of files]
-    RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "the file could not be renamed."
+    RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "%1 file could not be renamed."
 };
 
 // Renames the selected files inside their own folders by a file-name pattern, with a

@@ -126,7 +126,7 @@ void renderDbTagger(Gallery &gallery)
     gallery.snap(QStringLiteral("dbtagger-no-result"), wizard);
     wizard->setCurrentPage(wizard->tooManyResultsPage);
     gallery.snap(QStringLiteral("dbtagger-too-many"), wizard);
-    Logger::error(DbTaggerServerUnreachableTextId, {QStringLiteral("example.org")});
+    Logger::error(DbTaggerServerUnreachableTextId, {QStringLiteral("address https://metadata.example.org/api"), QStringLiteral("example.org")});
     wizard->setCurrentPage(wizard->errorPage);
     gallery.snap(QStringLiteral("dbtagger-error"), wizard);
 
