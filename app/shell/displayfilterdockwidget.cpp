@@ -5,6 +5,7 @@
 #include "app/model/browsingnode.h"
 #include "app/model/ibrowsable.h"
 #include "app/shell/appmainwindow.h"
+#include "app/shell/dockinputkeeper.h"
 #include "app/shell/shelltextids.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/formatting.h"
@@ -45,6 +46,12 @@ void DisplayFilterDockWidget::setVisible(bool visible)
 {
     ExtDockWidget::setVisible(visible);
     updateMainWindowActions();
+}
+
+bool DisplayFilterDockWidget::event(QEvent *event)
+{
+    // Delete, paste and the like typed in the tree act there, never on the table's cells.
+    return DockInputKeeper::keepTableCommandKey(event) || ExtDockWidget::event(event);
 }
 
 void DisplayFilterDockWidget::onCurrentItemChanged()

@@ -21,6 +21,7 @@ public:
 
     void addBrowsable(IBrowsable *browsable);
     void setVisible(bool visible) override;
+    bool event(QEvent *event) override;
     QStringList currentPath() const { return m_currentPath; }
 
     ExtTreeWidget *tree;

@@ -80,6 +80,14 @@ void DockInputKeeper::afterReload()
     }
 }
 
+bool DockInputKeeper::keepTableCommandKey(QEvent *event)
+{
+    if (event->type() != QEvent::ShortcutOverride || !isTableCommandKey(static_cast<QKeyEvent *>(event)))
+        return false;
+    event->accept();
+    return true;
+}
+
 bool DockInputKeeper::isTableCommandKey(const QKeyEvent *event)
 {
     const QKeySequence pressed(event->keyCombination());

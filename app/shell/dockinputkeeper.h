@@ -22,6 +22,10 @@ public:
     // Whether the key of a shortcut override runs one of the table's editing commands (select
     // all, copy, paste, delete, edit, ...): typed in the dock it stays there.
     static bool isTableCommandKey(const QKeyEvent *event);
+    // For a dock's event(): accepts the shortcut override of such a key, so that the key goes
+    // to the dock's focused widget instead of running the command on the table. True when it
+    // took the event.
+    static bool keepTableCommandKey(QEvent *event);
 
 private:
     QWidget *m_dock;

@@ -13,6 +13,7 @@
 #include "app/search/searchquery.h"
 #include "app/search/searchresult.h"
 #include "app/shell/appmainwindow.h"
+#include "app/shell/dockinputkeeper.h"
 #include "app/shell/shelltextids.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/counttext.h"
@@ -151,6 +152,12 @@ void FindReplaceDockWidget::setVisible(bool visible)
 {
     ExtDockWidget::setVisible(visible);
     updateMainWindowActions();
+}
+
+bool FindReplaceDockWidget::event(QEvent *event)
+{
+    // Delete, paste and the like typed in the results act there, never on the table's cells.
+    return DockInputKeeper::keepTableCommandKey(event) || ExtDockWidget::event(event);
 }
 
 void FindReplaceDockWidget::updateGui()

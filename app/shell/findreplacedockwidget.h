@@ -17,6 +17,7 @@ public:
     FindReplaceDockWidget(SearchHandler *searchHandler, QWidget *parent = nullptr);
 
     void setVisible(bool visible) override;
+    bool event(QEvent *event) override;
 
     // Shared by the tool bar and the query page; they outlive the dock.
     static QAction *findAllAction();

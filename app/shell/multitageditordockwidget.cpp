@@ -57,12 +57,7 @@ void MultiTagEditorDockWidget::setVisible(bool visible)
 
 bool MultiTagEditorDockWidget::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride
-        && DockInputKeeper::isTableCommandKey(static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
-    return ExtDockWidget::event(event);
+    return DockInputKeeper::keepTableCommandKey(event) || ExtDockWidget::event(event);
 }
 
 void MultiTagEditorDockWidget::onEditingFinished(TagEditorWidget *finished)

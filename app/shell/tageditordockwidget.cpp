@@ -69,12 +69,7 @@ void TagEditorDockWidget::setVisible(bool visible)
 
 bool TagEditorDockWidget::event(QEvent *event)
 {
-    if (event->type() == QEvent::ShortcutOverride
-        && DockInputKeeper::isTableCommandKey(static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
-    return ExtDockWidget::event(event);
+    return DockInputKeeper::keepTableCommandKey(event) || ExtDockWidget::event(event);
 }
 
 void TagEditorDockWidget::onEditingFinished(TagEditorWidget *finished)

@@ -1,3 +1,6 @@
+#include <QClipboard>
+#include <QStackedWidget>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,6 +31,10 @@
 #include "app/search/searchpattern.h"
 #include "app/search/searchquery.h"
 #include "app/search/searchscope.h"
+#include "app/shell/displayfilterdockwidget.h"
+#include "app/shell/findreplacedockwidget.h"
+#include "libgui/tables/exttablewidget.h"
+#include "libgui/widgets/exttreewidget.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
 #include "app/shell/multitageditordockwidget.h"
@@ -383,6 +390,52 @@ private Q_SLOTS:
         w->tableView()->setFocus();
         QTest::keySequence(w->tableView(), EditActions::selectAllAction()->shortcuts().first());
         QTRY_COMPARE(selectedFileCount(), 3);
+    }
+
+    // The same keys typed in the find results or the display filter stay there too: Delete
+    // and paste never reach the table's cells.
+    void tableKeysStayInOtherDocks_data()
+    {
+        QTest::addColumn<QString>("dock");
+        QTest::newRow("find results") << "find";
+        QTest::newRow("display filter") << "filter";
+    }
+
+    void tableKeysStayInOtherDocks()
+    {
+        QFETCH(QString, dock);
+        files = addFiles(3);
+        selectRows({files.at(0)});
+        QWidget *target = nullptr;
+        if (dock == QLatin1String("find")) {
+            FindReplaceDockWidget *find = w->findReplaceDock();
+            find->show();
+            find->raise();
+            // The results page, as a Find all leaves it.
+            target = find->resultTable;
+            for (int i = 0; i < find->pageStack->count(); ++i) {
+                if (find->pageStack->widget(i)->isAncestorOf(target))
+                    find->pageStack->setCurrentIndex(i);
+            }
+        } else {
+            w->displayFilterDock()->show();
+            w->displayFilterDock()->raise();
+            target = w->displayFilterDock()->tree;
+        }
+        QTRY_VERIFY(target->isVisible());
+        target->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(target->hasFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        const QStringList title = texts(TagItemType::Title, {files.at(0)});
+        const qsizetype steps = undoSteps();
+        for (const QKeySequence &keys : EditActions::deleteSelectionAction()->shortcuts()
+                 + EditActions::pasteAction()->shortcuts() + EditActions::cutAction()->shortcuts()) {
+            QTest::keySequence(target, keys);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(texts(TagItemType::Title, {files.at(0)}), title);
+        QCOMPARE(undoSteps(), steps);
+        QCOMPARE(selectedFileCount(), 1);
     }
 
     // Details, Resize and Convert on the second picture: the second picture stays current,
