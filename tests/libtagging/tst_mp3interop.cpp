@@ -144,6 +144,27 @@ QByteArray pictureBytes(const char *format, QRgb colour)
     image.save(&buffer, format);
     return bytes;
 }
+
+// Where the TDTG frame of the ID3v2 tag at the start of the bytes lies, [start, end); -1 and
+// -1 without one.
+std::pair<qsizetype, qsizetype> taggingDateFrame(const QByteArray &bytes)
+{
+    const qsizetype frame = bytes.indexOf("TDTG");
+    if (frame < 0 || frame + 10 > bytes.size())
+        return {-1, -1};
+    return {frame, frame + 10 + qsizetype(qFromBigEndian<quint32>(bytes.constData() + frame + 4))};
+}
+
+// The first byte at which two files of one size differ outside [from, to); -1 when none does.
+qsizetype firstDifferenceOutside(const QByteArray &first, const QByteArray &second, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = 0; i < qMin(first.size(), second.size()); ++i) {
+        if (first.at(i) != second.at(i) && (i < from || i >= to))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestMp3Interop : public QObject
@@ -696,13 +717,9 @@ private Q_SLOTS:
         saveUnchanged();
         const QByteArray second = contents(path);
         QCOMPARE(second.size(), first.size());
-        const qsizetype frame = second.indexOf("TDTG");
+        const auto [frame, frameEnd] = taggingDateFrame(second);
         QVERIFY(frame > 0);
-        const qsizetype frameEnd = frame + 10 + qFromBigEndian<quint32>(second.constData() + frame + 4);
-        for (qsizetype i = 0; i < second.size(); ++i) {
-            if (first.at(i) != second.at(i))
-                QVERIFY2(i >= frame && i < frameEnd, qPrintable(QString::number(i)));
-        }
+        QCOMPARE(firstDifferenceOutside(first, second, frame, frameEnd), qsizetype(-1));
         QCOMPARE(audioMd5(path), m_md5);
         // The ID3v1 copy of the long comment, cut at 28 bytes beside the track number, is the
         // same comment: the file shows the two comments it has.
@@ -732,13 +749,9 @@ private Q_SLOTS:
         const QByteArray second = contents(path);
         QCOMPARE(second.size(), first.size());
         QVERIFY(second != first); // renewed
-        const qsizetype frame = second.indexOf("TDTG");
+        const auto [frame, frameEnd] = taggingDateFrame(second);
         QVERIFY(frame > 0);
-        const qsizetype frameEnd = frame + 10 + qFromBigEndian<quint32>(second.constData() + frame + 4);
-        for (qsizetype i = 0; i < second.size(); ++i) {
-            if (first.at(i) != second.at(i))
-                QVERIFY2(i >= frame && i < frameEnd, qPrintable(QString::number(i)));
-        }
+        QCOMPARE(firstDifferenceOutside(first, second, frame, frameEnd), qsizetype(-1));
         QCOMPARE(audioMd5(path), m_md5);
         // An ID3 time stamp, which ends with the seconds.
         const QString date =
