@@ -67,47 +67,117 @@ bool ExtSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex 
     return index.data(role) == m_filterValue;
 }
 
+void ExtSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_sourceConnections))
+        disconnect(connection);
+    m_sourceConnections.clear();
+    dropSortCache();
+    QSortFilterProxyModel::setSourceModel(model);
+    if (!model)
+        return;
+    // Any change of the source makes the cached values stale; dropping them at the "about to"
+    // signals as well keeps them from the base class's own re-sort after the change.
+    const auto drop = [this] { dropSortCache(); };
+    using M = QAbstractItemModel;
+    m_sourceConnections = {
+        connect(model, &M::modelAboutToBeReset, this, drop),
+        connect(model, &M::modelReset, this, drop),
+        connect(model, &M::layoutAboutToBeChanged, this, drop),
+        connect(model, &M::layoutChanged, this, drop),
+        connect(model, &M::dataChanged, this, drop),
+        connect(model, &M::rowsAboutToBeInserted, this, drop),
+        connect(model, &M::rowsInserted, this, drop),
+        connect(model, &M::rowsAboutToBeRemoved, this, drop),
+        connect(model, &M::rowsRemoved, this, drop),
+        connect(model, &M::rowsAboutToBeMoved, this, drop),
+        connect(model, &M::rowsMoved, this, drop),
+        connect(model, &M::columnsAboutToBeInserted, this, drop),
+        connect(model, &M::columnsAboutToBeRemoved, this, drop),
+        connect(model, &M::columnsAboutToBeMoved, this, drop),
+    };
+}
+
 void ExtSortFilterProxyModel::sort(int column, Qt::SortOrder order)
 {
     const QAbstractItemModel *model = sourceModel();
     const int sourceColumn = column < 0 || !model ? -1 : mapToSource(index(0, column)).column();
-    if (sourceColumn >= 0) {
-        const int rows = model->rowCount();
-        const bool localeAware = isSortLocaleAware();
-        // The default collator is the one QString::localeAwareCompare uses.
-        QCollator collator;
-        m_sortCache.clear();
-        m_sortCache.reserve(size_t(rows));
-        for (int row = 0; row < rows; ++row) {
-            SortEntry entry{model->index(row, sourceColumn).data(sortRole()), std::nullopt};
-            if (localeAware && entry.value.typeId() == QMetaType::QString)
-                entry.key = collator.sortKey(entry.value.toString());
-            m_sortCache.push_back(std::move(entry));
-        }
-        m_sortCacheColumn = sourceColumn;
-    }
+    if (sourceColumn >= 0)
+        fillSortCache(sourceColumn);
     QSortFilterProxyModel::sort(column, order);
+    dropSortCache();
+}
+
+void ExtSortFilterProxyModel::fillSortCache(int sourceColumn) const
+{
+    const QAbstractItemModel *model = sourceModel();
+    const int rows = model->rowCount();
+    const bool localeAware = isSortLocaleAware();
+    const int role = sortRole();
+    // The default collator is the one QString::localeAwareCompare uses.
+    QCollator collator;
+    m_sortCache.clear();
+    m_sortCache.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        SortEntry entry{model->index(row, sourceColumn).data(role), std::nullopt};
+        if (localeAware && entry.value.typeId() == QMetaType::QString)
+            entry.key = collator.sortKey(entry.value.toString());
+        m_sortCache.push_back(std::move(entry));
+    }
+    m_sortCacheColumn = sourceColumn;
+    m_sortCacheRole = role;
+    m_sortCacheLocaleAware = localeAware;
+}
+
+void ExtSortFilterProxyModel::dropSortCache() const
+{
     m_sortCache.clear();
     m_sortCache.shrink_to_fit();
     m_sortCacheColumn = -1;
 }
 
+bool ExtSortFilterProxyModel::ensureSortCache(const QModelIndex &index) const
+{
+    const QAbstractItemModel *model = sourceModel();
+    if (!model || index.model() != model || index.parent().isValid() || index.column() < 0)
+        return false;
+    if (index.column() == m_sortCacheColumn && sortRole() == m_sortCacheRole
+        && isSortLocaleAware() == m_sortCacheLocaleAware)
+        return true;
+    // A sort the base class started by itself: every value is read once, here.
+    fillSortCache(index.column());
+    if (!m_sortCacheDropQueued) {
+        m_sortCacheDropQueued = true;
+        auto *self = const_cast<ExtSortFilterProxyModel *>(this);
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                self->m_sortCacheDropQueued = false;
+                self->dropSortCache();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
 const ExtSortFilterProxyModel::SortEntry *ExtSortFilterProxyModel::sortEntry(const QModelIndex &index) const
 {
-    if (m_sortCacheColumn < 0 || index.column() != m_sortCacheColumn || index.model() != sourceModel()
-        || index.parent().isValid() || index.row() < 0 || size_t(index.row()) >= m_sortCache.size())
+    if (index.model() != sourceModel() || index.parent().isValid() || index.column() != m_sortCacheColumn
+        || index.row() < 0 || size_t(index.row()) >= m_sortCache.size())
         return nullptr;
     return &m_sortCache[size_t(index.row())];
 }
 
 bool ExtSortFilterProxyModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const SortEntry *a = sortEntry(left);
-    const SortEntry *b = sortEntry(right);
-    if (a && b) {
-        if (a->key && b->key)
-            return a->key->compare(*b->key) < 0;
-        return variantLessThan(a->value, b->value, isSortLocaleAware(), sortCaseSensitivity());
+    if (ensureSortCache(left)) {
+        const SortEntry *a = sortEntry(left);
+        const SortEntry *b = sortEntry(right);
+        if (a && b) {
+            if (a->key && b->key)
+                return a->key->compare(*b->key) < 0;
+            return variantLessThan(a->value, b->value, isSortLocaleAware(), sortCaseSensitivity());
+        }
     }
     const QVariant l = left.model() ? left.data(sortRole()) : QVariant();
     const QVariant r = right.model() ? right.data(sortRole()) : QVariant();

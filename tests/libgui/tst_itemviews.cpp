@@ -238,6 +238,49 @@ private Q_SLOTS:
         }
     }
 
+    // The base class sorts again by itself when it lays out the rows after a reset of the
+    // source: that sort too reads each value once, not once per comparison.
+    void sortAfterResetReadsEachValueOnce()
+    {
+        class CountingModel : public QStandardItemModel
+        {
+        public:
+            using QStandardItemModel::QStandardItemModel;
+            mutable int reads = 0;
+            QVariant data(const QModelIndex &index, int role) const override
+            {
+                reads += role == Qt::UserRole ? 1 : 0;
+                return QStandardItemModel::data(index, role);
+            }
+            void reset()
+            {
+                beginResetModel();
+                endResetModel();
+            }
+        };
+        const int rows = 500;
+        CountingModel model(rows, 1);
+        for (int i = 0; i < rows; ++i) {
+            auto *item = new QStandardItem;
+            item->setData((i * 7919) % rows, Qt::UserRole);
+            model.setItem(i, 0, item);
+        }
+        ExtSortFilterProxyModel proxy;
+        proxy.setSourceModel(&model);
+        proxy.setSortRole(Qt::UserRole);
+        proxy.sort(0, Qt::DescendingOrder);
+        model.reads = 0;
+        model.reset();
+        QCOMPARE(proxy.rowCount(), rows);
+        QCOMPARE(model.reads, rows);
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(proxy.index(row, 0).data(Qt::UserRole).toInt(), rows - 1 - row);
+        // A value changed before the next reset is read again, not taken from the last one.
+        model.item(0)->setData(rows, Qt::UserRole);
+        model.reset();
+        QCOMPARE(proxy.index(0, 0).data(Qt::UserRole).toInt(), rows);
+    }
+
     void equalImagesAreNotLess()
     {
         const QImage a = filled(Qt::green);

@@ -1,9 +1,12 @@
 #include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+#include <numeric>
 
 #include "app/model/audiofilemodel.h"
 #include "app/model/audiofilemodeldata.h"
@@ -495,6 +498,112 @@ private Q_SLOTS:
         // New files (a reset) are laid out by the chosen sort column.
         table.insert({factory.create("d.mp3", {{TagItemType::Title, QStringLiteral("a")}})});
         QCOMPARE(table.column(0), QStringList({"a", "b", "c"}));
+    }
+
+    // Adding and removing files, undoing either and choosing a browse node reset the table;
+    // the rows come back in the order of the sort column every time, ties in the files'
+    // order, also after a value changed in between.
+    void sortedOrderAfterResets_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("order");
+        const int tag = ModelDataType::CategoryTagItem;
+        const int file = ModelDataType::CategoryFileProperty;
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            const char *up = order == Qt::AscendingOrder ? "ascending" : "descending";
+            QTest::addRow("title, %s", up) << tag << int(TagItemType::Title) << int(order);
+            QTest::addRow("bpm, %s", up) << tag << int(TagItemType::Bpm) << int(order);
+            QTest::addRow("file size, %s", up) << file << int(FileProperty::fileSize) << int(order);
+            QTest::addRow("date modified, %s", up) << file << int(FileProperty::fileDateModified) << int(order);
+        }
+    }
+
+    void sortedOrderAfterResets()
+    {
+        QFETCH(int, category);
+        QFETCH(int, id);
+        QFETCH(int, order);
+        const ModelDataType sortType(ModelDataType::Category(category), id);
+        AudioFileFactory factory;
+        Table table;
+        table.model.setDataTypes({sortType, Title, Artist});
+        // Texts differing in case and by locale, numbers as texts, empty values and ties.
+        const QStringList titles{"b", "B", "", "\u00e4", "10", "a", "9", "b"};
+        const QList<int> bpms{100, 9, 0, 20, 9, 7, 100, 0};
+        const QList<int> extraBytes{300, 0, 300, 100, 5, 0, 7000, 12};
+        const QList<int> years{2001, 1999, 2001, 2010, 1970, 2001, 1999, 2020};
+        QList<AudioFile *> files;
+        for (int i = 0; i < titles.size(); ++i) {
+            QList<QPair<int, QVariant>> items{{TagItemType::Artist, QStringLiteral("x")}};
+            if (!titles.at(i).isEmpty())
+                items.append({TagItemType::Title, titles.at(i)});
+            if (bpms.at(i) > 0)
+                items.append({TagItemType::Bpm, bpms.at(i)});
+            AudioFile *audio = factory.create(QStringLiteral("%1.mp3").arg(i), items);
+            QFile onDisk(audio->filePath());
+            QVERIFY(onDisk.open(QIODevice::Append));
+            QCOMPARE(onDisk.write(QByteArray(extraBytes.at(i), 'x')), qint64(extraBytes.at(i)));
+            QVERIFY(onDisk.setFileTime(QDateTime(QDate(years.at(i), 3, 1), QTime(12, 0), Qt::UTC),
+                                       QFileDevice::FileModificationTime));
+            onDisk.close();
+            files.append(audio);
+        }
+        const auto expected = [&] {
+            QList<AudioFile *> rows = table.model.audioFiles();
+            QVariantList values;
+            for (int row = 0; row < rows.size(); ++row)
+                values.append(table.model.index(row, 0).data(SortValueRole));
+            QList<int> positions(rows.size());
+            std::iota(positions.begin(), positions.end(), 0);
+            std::stable_sort(positions.begin(), positions.end(), [&](int l, int r) {
+                if (order == Qt::DescendingOrder)
+                    std::swap(l, r);
+                return ExtSortFilterProxyModel::variantLessThan(values.at(l), values.at(r), true,
+                                                                Qt::CaseSensitive);
+            });
+            QList<AudioFile *> sorted;
+            for (int position : positions)
+                sorted.append(rows.at(position));
+            return sorted;
+        };
+        table.insert(files.mid(0, 6));
+        table.proxy.sort(0, Qt::SortOrder(order));
+        QCOMPARE(table.proxy.audioFiles(), expected());
+        table.insert(files.mid(6)); // added
+        QCOMPARE(table.proxy.rowCount(), files.size());
+        QCOMPARE(table.proxy.audioFiles(), expected());
+
+        ModelUpdateOperation update{AudioFileSelection(&table.proxy)};
+        update.workingTag(files.at(3))->setItemValue(TagItemType::Title, QStringLiteral("A"));
+        update.workingTag(files.at(3))->setItemValue(TagItemType::Bpm, 8);
+        update.apply();
+        ModelRemoveOperation remove{AudioFileSelection(&table.proxy)};
+        remove.files = {files.at(1), files.at(6)};
+        remove.apply(); // removed
+        QCOMPARE(table.proxy.rowCount(), files.size() - 2);
+        QCOMPARE(table.proxy.audioFiles(), expected());
+        remove.undo(); // removing undone
+        QCOMPARE(table.proxy.rowCount(), files.size());
+        QCOMPARE(table.proxy.audioFiles(), expected());
+
+        ModelInsertOperation insert{AudioFileSelection(&table.proxy)};
+        insert.files = {factory.create("late.mp3", {{TagItemType::Title, QStringLiteral("b")},
+                                                    {TagItemType::Artist, QStringLiteral("y")},
+                                                    {TagItemType::Bpm, 9}})};
+        insert.apply();
+        QCOMPARE(table.proxy.audioFiles(), expected());
+        insert.undo(); // adding undone
+        QCOMPARE(table.proxy.rowCount(), files.size());
+        QCOMPARE(table.proxy.audioFiles(), expected());
+        insert.redo();
+
+        QVERIFY(table.store.setPath({AudioFileModelData::rootName(), "tracks", "x"})); // a browse node
+        QCOMPARE(table.proxy.rowCount(), files.size());
+        QCOMPARE(table.proxy.audioFiles(), expected());
+        QVERIFY(table.store.setPath({AudioFileModelData::rootName()}));
+        QCOMPARE(table.proxy.rowCount(), files.size() + 1);
+        QCOMPARE(table.proxy.audioFiles(), expected());
     }
 
     void selectionsThroughTheProxy()
