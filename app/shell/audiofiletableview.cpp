@@ -459,10 +459,33 @@ QItemSelectionModel::SelectionFlags AudioFileTableView::selectionCommand(const Q
 void AudioFileTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                      const QList<int> &roles)
 {
-    // Cell by cell: the base repaints single cells instead of the whole viewport.
+    // An open editor takes the new value from the base's range update.
+    if (state() == EditingState && topLeft != bottomRight) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Cell by cell: the base repaints single cells instead of the whole viewport. Only the
+    // cells on screen need it: the sorted table gets the change of scattered rows of the
+    // wrapped model as one range from the first to the last, and visiting every cell of
+    // every such range cost seconds after a change of thousands of rows.
     QAbstractItemModel *itemModel = model->itemModel();
-    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+    int firstRow = topLeft.row();
+    int lastRow = bottomRight.row();
+    const QHeaderView *rows = verticalHeader();
+    if (!rows->sectionsMoved() && rows->hiddenSectionCount() == 0) {
+        const int top = rowAt(0);
+        const int bottom = rowAt(viewport()->height() - 1);
+        if (top < 0)
+            return;
+        firstRow = std::max(firstRow, top);
+        lastRow = std::min(lastRow, bottom < 0 ? itemModel->rowCount(topLeft.parent()) - 1 : bottom);
+    }
+    const int width = viewport()->width();
+    for (int column = topLeft.column(); column <= bottomRight.column(); ++column) {
+        const int x = columnViewportPosition(column);
+        if (x >= width || x + columnWidth(column) <= 0)
+            continue;
+        for (int row = firstRow; row <= lastRow; ++row) {
             const QModelIndex index = itemModel->index(row, column, topLeft.parent());
             QTableView::dataChanged(index, index, roles);
         }
