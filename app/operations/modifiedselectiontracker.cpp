@@ -1,5 +1,8 @@
 #include "app/operations/modifiedselectiontracker.h"
 
+#include <algorithm>
+#include <map>
+
 #include <QAbstractItemModel>
 
 #include "app/model/audiofilemodeldata.h"
@@ -130,25 +133,41 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation)
         return;
     const AudioFileSelection changed = update->changedCells();
     m_modifiedSelection.subtract(changed);
+    // Files grouped by their modified item types and each group inserted at once, so that they
+    // share one set of types: the next update's subtraction then works once per group instead
+    // of once per file of thousands.
+    std::map<QList<int>, QList<AudioFile *>> filesByModifiedTypes;
     for (auto it = changed.dataTypesByFile().cbegin(); it != changed.dataTypesByFile().cend(); ++it) {
         AudioFile *file = it.key();
         const AudioTag *saved = savedTag(file);
         const AudioTag *current = file->combinedTag();
+        QList<int> modified;
         // An update usually touches a column or two: comparing just those item types is
         // cheaper than grouping both whole tags by type.
         if (it.value().size() <= MaximumTypesComparedSingly) {
             for (const ModelDataType &dataType : it.value()) {
                 if (dataType.isTagItem()
                     && !TagItem::listsEqual(itemsOf(saved, dataType.id), itemsOf(current, dataType.id)))
-                    m_modifiedSelection.insertCell(file, dataType);
+                    modified.append(dataType.id);
             }
         } else {
             for (int itemType : AudioTag::differingItemTypes(saved, current)) {
-                const ModelDataType dataType(ModelDataType::CategoryTagItem, itemType);
-                if (it.value().contains(dataType))
-                    m_modifiedSelection.insertCell(file, dataType);
+                if (it.value().contains(ModelDataType(ModelDataType::CategoryTagItem, itemType)))
+                    modified.append(itemType);
             }
         }
-        takeDiskStateWhenUnmodified(file);
+        if (modified.isEmpty()) {
+            takeDiskStateWhenUnmodified(file);
+            continue;
+        }
+        std::sort(modified.begin(), modified.end());
+        filesByModifiedTypes[modified].append(file);
+    }
+    for (const auto &[itemTypes, files] : filesByModifiedTypes) {
+        QList<ModelDataType> dataTypes;
+        dataTypes.reserve(itemTypes.size());
+        for (int itemType : itemTypes)
+            dataTypes.append(ModelDataType(ModelDataType::CategoryTagItem, itemType));
+        m_modifiedSelection.insert(files, dataTypes);
     }
 }
