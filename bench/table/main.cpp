@@ -3,7 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QItemSelectionModel>
+#include <QPainter>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -17,7 +20,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/artwork/artworkresizedialog.h"
+#include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/editactions.h"
+#include "app/commands/fileactions.h"
 #include "app/dialogs/findreplacedialog.h"
 #include "app/dialogs/findreplacequery.h"
 #include "app/model/audiofileloading.h"
@@ -28,13 +34,17 @@
 #include "app/operations/operationqueue.h"
 #include "app/search/searchhandler.h"
 #include "app/shell/appmainwindow.h"
+#include "app/shell/findreplacedockwidget.h"
+#include "app/shell/tageditordockwidget.h"
 #include "app/shell/headlessmainwindow.h"
 #include "app/shell/multitageditordockwidget.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
 #include "bench/benchoptions.h"
+#include "libcore/image/codedimage.h"
 #include "libgui/edits/contentassistlineedit.h"
+#include "libgui/numbers/extspinbox.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libgui/icons/icons.h"
@@ -42,21 +52,69 @@
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/resourcepackage.h"
 #include "app/shell/applicationresources.h"
+#include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/tagitem.h"
 
 // bench_table DIR [--expect NAME=N ...]
-// The main window off-screen over a library loaded through the loading procedure: start-up
-// to the shown window, the first paint after loading, paging through every row, sorting,
-// select all (status bar and docks following) and copying every cell, and memory per file.
-// Then edits of every file as the user makes them, each timed until the window has taken
-// it in (the queued selection update, the docks and the repaint): the album set in the tag
-// dock, undo and redo through their actions, and replace all of that album through the
-// find and replace dialog. Last, the same edits headless (the loading benchmark's update
-// through the undo queue, the search benchmark's dialog query through the search handler)
-// over copies of the same files, and the ratios of the window's times to those.
+// The main window off-screen over a library loaded through the loading procedure, with the
+// docks of a first start shown (tag dock, artwork dock, find results): start-up to the shown
+// window, the first paint after loading, paging through every row, sorting, select all
+// (status bar and docks following) and copying every cell, and memory per file. Then edits of
+// every file as the user makes them, each timed until the window has taken it in (the queued
+// selection update, the docks and the repaint): the album set in the tag dock, undo and redo
+// through their actions, replace all of that album through the find and replace dialog with
+// plain text and with a regular expression, and the artwork dock's resize of the pictures of
+// the first 1,000 files. Then the same edits headless (the loading benchmark's update through
+// the undo queue, the search benchmark's dialog queries through the search handler, the
+// resize as an update of the pictures) over copies of the same files, and the ratios of the
+// window's times to those. Last, resets of the table sorted by a tag column and by a file
+// property column: ten files removed and the removal undone.
 namespace {
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
+const QString regexAlbum = QStringLiteral("Regex Album");
+// The regular expression that turns otherAlbum into regexAlbum.
+const QString albumExpression = QStringLiteral("^Oth[a-z]+ Alb(u)m$");
+constexpr int maxArtworkFiles = 1000;
+constexpr int pictureSide = 300;
+
+// A cover of pictureSide pixels square, one per album of twelve files, as JPEG.
+CodedImage benchPicture(int file)
+{
+    static QHash<int, CodedImage> pictures;
+    const int album = file / 12;
+    if (!pictures.contains(album)) {
+        QImage image(pictureSide, pictureSide, QImage::Format_RGB32);
+        QLinearGradient gradient(0, 0, pictureSide, pictureSide);
+        gradient.setColorAt(0, QColor::fromHsv(album * 37 % 360, 200, 220));
+        gradient.setColorAt(1, QColor::fromHsv(album * 91 % 360, 120, 60));
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), gradient);
+        painter.setPen(Qt::white);
+        painter.drawText(image.rect(), Qt::AlignCenter, QString::number(album));
+        painter.end();
+        pictures.insert(album, CodedImage(image, QStringLiteral("JPEG"), 85));
+    }
+    return pictures.value(album);
+}
+
+ArtworkTagItem *asArtwork(TagItem *item)
+{
+    return item && item->type() == ArtworkTagItem::Type ? static_cast<ArtworkTagItem *>(item) : nullptr;
+}
+
+// Files whose first picture has half the side of the bench picture.
+int halvedPictures(const QList<AudioFile *> &files)
+{
+    int count = 0;
+    for (AudioFile *file : files) {
+        const QList<TagItem *> items = file->combinedTag() ? file->combinedTag()->items(TagItemType::Artwork)
+                                                           : QList<TagItem *>();
+        const auto *item = items.isEmpty() ? nullptr : asArtwork(items.first());
+        count += item && item->image().width == pictureSide / 2 ? 1 : 0;
+    }
+    return count;
+}
 
 qint64 residentKiB()
 {
@@ -153,18 +211,46 @@ struct Times {
     double redo = 0;
     double replace = 0;
     int replaced = 0;
+    double regexReplace = 0;
+    int regexReplaced = 0;
+    double resize = 0;
+};
+
+// Answers the next message box with Yes, restarting the timer as it clicks.
+class QuestionAnswerer : public QObject
+{
+public:
+    QElapsedTimer *timer = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *box = qobject_cast<QMessageBox *>(watched)) {
+                QTimer::singleShot(0, box, [this, box] {
+                    if (QAbstractButton *yes = box->button(QMessageBox::Yes)) {
+                        if (timer)
+                            timer->restart();
+                        yes->click();
+                    }
+                });
+            }
+        }
+        return false;
+    }
 };
 
 // The loading benchmark's set, undo and redo and the search benchmark's dialog replace all,
 // without a window, over copies of the files with the window's columns.
 Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType> &columns,
-                    Bench::Expectations &expected)
+                    const QList<AudioFile *> &withArtwork, Bench::Expectations &expected)
 {
     Times times;
     HeadlessMainWindow headless;
     headless.showsHints = false;
     headless.model()->setDataTypes(columns);
     QList<AudioFile *> files;
+    QList<AudioFile *> artworkFiles;
     files.reserve(loaded.size());
     for (AudioFile *file : loaded) {
         auto *copy = new AudioFile(file->filePath());
@@ -174,6 +260,8 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
                 copy->setTag(it.value()->clone(copy), it.key());
         }
         files.append(copy);
+        if (withArtwork.contains(file))
+            artworkFiles.append(copy);
     }
     headless.store()->addAudioFiles(files);
     QElapsedTimer timer;
@@ -202,6 +290,35 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
     times.replaced = headless.searchHandler()->replaceAll();
     times.replace = seconds(timer);
     expected.check("headless-replaced", times.replaced);
+
+    options.findText = albumExpression;
+    options.regularExpression = true;
+    options.replacementText = regexAlbum;
+    headless.searchHandler()->setQuery(
+        options.buildQuery(headless.model(), AudioFileSelection(headless.model()), nullptr, nullptr));
+    timer.restart();
+    times.regexReplaced = headless.searchHandler()->replaceAll();
+    times.regexReplace = seconds(timer);
+    expected.check("headless-regex-replaced", times.regexReplaced);
+
+    // The pictures halved as the resize tool does: each decoded, scaled smoothly and encoded
+    // again in its format, in one update.
+    timer.restart();
+    auto *resize = new ModelUpdateOperation(AudioFileSelection(headless.model()));
+    for (AudioFile *file : std::as_const(artworkFiles)) {
+        for (TagItem *item : resize->workingTag(file)->items(TagItemType::Artwork)) {
+            ArtworkTagItem *artwork = asArtwork(item);
+            if (!artwork)
+                continue;
+            const QImage pixels = artwork->image().image();
+            CodedImage image = artwork->image();
+            image.encode(pixels.scaled(pixels.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            artwork->setImage(image);
+        }
+    }
+    headless.operationQueue()->apply(resize);
+    times.resize = seconds(timer);
+    expected.check("headless-artwork-resized", halvedPictures(artworkFiles));
     return times;
 }
 } // namespace
@@ -237,6 +354,12 @@ int main(int argc, char *argv[])
     window->show();
     QApplication::processEvents();
     std::printf("start-up to a shown window: %.1f ms\n", ms(timer));
+    // The edits are timed with the docks a first start shows.
+    for (QWidget *dock : std::initializer_list<QWidget *>{window->multiTagEditorDock(), window->artworkDock(),
+                                                           window->findReplaceDock()}) {
+        if (!dock || !dock->isVisible())
+            return Bench::fail(QStringLiteral("the tag, artwork and find results docks are not all shown"));
+    }
 
     // Loading more than 5000 files asks first: the benchmark answers Yes.
     QTimer answer;
@@ -344,43 +467,155 @@ int main(int argc, char *argv[])
     std::printf("redo: %.3f s, %d albums set again\n", shown.redo, albumsRedone);
     expected.check("albums-redone", albumsRedone);
 
-    // Replace all of the album over all files through the find and replace dialog, timed
-    // from the click to the window settled after the result box.
+    // Replace all of the album over all files through the find and replace dialog, plain
+    // text and then a regular expression, timed from the click to the window settled after
+    // the result box.
     EditActions::replaceAction()->trigger();
     FindReplaceDialog *dialog = AppMainWindow::instance()->findReplaceDialog();
     settle();
     if (!dialog || !dialog->isVisible())
         return Bench::fail(QStringLiteral("the find and replace dialog did not open"));
-    dialog->findEdit->setText(benchAlbum);
-    dialog->replacementEdit->setText(otherAlbum);
-    if (!dialog->scopeButtons.isEmpty())
-        dialog->scopeButtons.first()->click();
-    settle();
-    MessageBoxCloser closer;
-    closer.timer = &timer;
-    application.installEventFilter(&closer);
-    timer.restart();
-    dialog->replaceAllButton->click();
-    settle();
-    shown.replace = seconds(timer);
-    application.removeEventFilter(&closer);
-    dialog->reject();
-    settle();
+    // Each from one selected row: replacing in every file then selects the changed cells of
+    // thousands of rows.
+    const auto replaceAll = [&](const QString &find, const QString &replacement, bool expression,
+                                double *shownAfter) {
+        table->selectionModel()->select(QItemSelection(model->itemModel()->index(0, 0),
+                                                       model->itemModel()->index(0, columns - 1)),
+                                        QItemSelectionModel::ClearAndSelect);
+        settle();
+        dialog->findEdit->setText(find);
+        dialog->replacementEdit->setText(replacement);
+        if (!dialog->scopeButtons.isEmpty())
+            dialog->scopeButtons.first()->click();
+        if (dialog->regularExpressionBox->isChecked() != expression)
+            dialog->regularExpressionBox->click();
+        settle();
+        MessageBoxCloser closer;
+        closer.timer = &timer;
+        application.installEventFilter(&closer);
+        timer.restart();
+        dialog->replaceAllButton->click();
+        settle();
+        const double elapsed = seconds(timer);
+        application.removeEventFilter(&closer);
+        *shownAfter = closer.shownAfter;
+        return elapsed;
+    };
+    double resultBox = 0;
+    shown.replace = replaceAll(benchAlbum, otherAlbum, false, &resultBox);
     const int replaced = albumsWith(model, column, otherAlbum);
     std::printf("replace all through the dialog: %.3f s (%.3f s to the result box), %d cells replaced\n",
-                shown.replace, closer.shownAfter, replaced);
+                shown.replace, resultBox, replaced);
     expected.check("replaced", replaced);
+    shown.regexReplace = replaceAll(albumExpression, regexAlbum, true, &resultBox);
+    const int regexReplaced = albumsWith(model, column, regexAlbum);
+    std::printf("replace all by a regular expression: %.3f s (%.3f s to the result box), %d cells replaced\n",
+                shown.regexReplace, resultBox, regexReplaced);
+    expected.check("regex-replaced", regexReplaced);
+    dialog->reject();
+    settle();
+
+    // The pictures of the first files: given a cover each (one per album) in one update, the
+    // rows selected, and halved by the artwork dock's resize tool; timed from the dialog's OK
+    // to the window settled. The undo leaves the covers for the headless copies.
+    auto *artworkEditor = qobject_cast<ArtworkTagEditorWidget *>(window->artworkDock()->editor());
+    if (!artworkEditor)
+        return Bench::fail(QStringLiteral("no artwork dock"));
+    const QList<AudioFile *> shownFiles = model->audioFiles();
+    const int artworkCount = int(std::min<qsizetype>(maxArtworkFiles, rows));
+    const QList<AudioFile *> artworkFiles = shownFiles.mid(0, artworkCount);
+    auto *covers = new ModelUpdateOperation(AudioFileSelection(model));
+    for (int i = 0; i < artworkCount; ++i)
+        covers->workingTag(artworkFiles.at(i))->addItem(new ArtworkTagItem(benchPicture(i), 3, QString()));
+    window->operationQueue()->apply(covers);
+    settle();
+    const QAbstractItemModel *items = model->itemModel();
+    timer.restart();
+    table->selectionModel()->select(
+        QItemSelection(items->index(0, 0), items->index(artworkCount - 1, columns - 1)),
+        QItemSelectionModel::ClearAndSelect);
+    settle();
+    std::printf("select %d rows after every row: %.3f s\n", artworkCount, seconds(timer));
+    if (artworkEditor->rows().isEmpty() || !artworkEditor->resizeAction->isEnabled())
+        return Bench::fail(QStringLiteral("the artwork dock shows no picture to resize"));
+    QTimer resizer;
+    QObject::connect(&resizer, &QTimer::timeout, &resizer, [&] {
+        auto *resize = qobject_cast<ArtworkResizeDialog *>(QApplication::activeModalWidget());
+        if (!resize)
+            return;
+        resizer.stop();
+        resize->relativeButton->click();
+        resize->widthInput->setValue(50);
+        resize->heightInput->setValue(50);
+        timer.restart();
+        resize->acceptButton()->click();
+    });
+    resizer.start(10);
+    artworkEditor->resizeAction->trigger();
+    settle();
+    shown.resize = seconds(timer);
+    const int resized = halvedPictures(artworkFiles);
+    std::printf("resize the pictures of %d files in the artwork dock: %.3f s, %d resized\n", artworkCount,
+                shown.resize, resized);
+    expected.check("artwork-resized", resized);
+    timer.restart();
+    EditActions::undoAction()->trigger();
+    settle();
+    std::printf("undo the resize: %.3f s\n", seconds(timer));
 
     QList<ModelDataType> dataTypes;
     for (int c = 0; c < columns; ++c)
         dataTypes.append(model->dataType(model->itemModel()->index(0, c)));
-    const Times headless = headlessTimes(model->audioFiles(), dataTypes, expected);
+    const Times headless = headlessTimes(model->audioFiles(), dataTypes, artworkFiles, expected);
     IAppMainWindow::setInstance(window);
-    std::printf("headless: set %.3f s, undo %.3f s, redo %.3f s, replace all %.3f s (%d cells)\n",
-                headless.set, headless.undo, headless.redo, headless.replace, headless.replaced);
+    std::printf("headless: set %.3f s, undo %.3f s, redo %.3f s, replace all %.3f s (%d cells), "
+                "by a regular expression %.3f s (%d cells), resize %.3f s\n",
+                headless.set, headless.undo, headless.redo, headless.replace, headless.replaced,
+                headless.regexReplace, headless.regexReplaced, headless.resize);
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-    std::printf("ratios (window / headless): set %.2f, undo %.2f, redo %.2f, replace all %.2f\n",
+    std::printf("ratios (window / headless): set %.2f, undo %.2f, redo %.2f, replace all %.2f, "
+                "by a regular expression %.2f, resize %.2f\n",
                 ratio(shown.set, headless.set), ratio(shown.undo, headless.undo),
-                ratio(shown.redo, headless.redo), ratio(shown.replace, headless.replace));
+                ratio(shown.redo, headless.redo), ratio(shown.replace, headless.replace),
+                ratio(shown.regexReplace, headless.regexReplace), ratio(shown.resize, headless.resize));
+
+    // Resets of the sorted table: ten files removed (timed from the question's Yes) and the
+    // removal undone, sorted by the title and by the file size. A reset lays the rows out by
+    // the sort column again, reading each value once.
+    QList<ModelDataType> withSize = dataTypes;
+    withSize.append(ModelDataType(FileProperty::fileSize));
+    model->setDataTypes(withSize);
+    settle();
+    const int titleColumn = int(dataTypes.indexOf(ModelDataType(TagItemType::Title)));
+    const int sizeColumn = int(withSize.size()) - 1;
+    const int removed = int(std::min<qsizetype>(10, rows / 2));
+    QuestionAnswerer answerer;
+    answerer.timer = &timer;
+    for (const int sortColumn : {titleColumn, sizeColumn}) {
+        if (sortColumn < 0)
+            continue;
+        table->horizontalHeader()->setSortIndicator(sortColumn, Qt::AscendingOrder);
+        settle();
+        const int first = int(rows / 2);
+        table->selectionModel()->select(
+            QItemSelection(items->index(first - removed, 0), items->index(first - 1, int(withSize.size()) - 1)),
+            QItemSelectionModel::ClearAndSelect);
+        settle();
+        application.installEventFilter(&answerer);
+        timer.restart();
+        FileActions::removeFileAction()->trigger();
+        settle();
+        const double removing = seconds(timer);
+        application.removeEventFilter(&answerer);
+        const int left = items->rowCount();
+        timer.restart();
+        EditActions::undoAction()->trigger();
+        settle();
+        const double undoing = seconds(timer);
+        std::printf("sorted by %s: remove %d files %.3f s (%d left), undo %.3f s (%d rows)\n",
+                    sortColumn == sizeColumn ? "the file size" : "the title", removed, removing, left, undoing,
+                    items->rowCount());
+        expected.check(sortColumn == sizeColumn ? "sorted-reset-rows" : "title-reset-rows", items->rowCount());
+    }
     return expected.exitCode();
 }
