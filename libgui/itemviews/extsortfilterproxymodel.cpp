@@ -102,7 +102,9 @@ void ExtSortFilterProxyModel::sort(int column, Qt::SortOrder order)
 {
     const QAbstractItemModel *model = sourceModel();
     const int sourceColumn = column < 0 || !model ? -1 : mapToSource(index(0, column)).column();
-    if (sourceColumn >= 0)
+    // The values the base class's own sort after a reset has just read are still current:
+    // any change since would have dropped them.
+    if (sourceColumn >= 0 && !holdsSortCache(sourceColumn))
         fillSortCache(sourceColumn);
     QSortFilterProxyModel::sort(column, order);
     dropSortCache();
@@ -129,6 +131,12 @@ void ExtSortFilterProxyModel::fillSortCache(int sourceColumn) const
     m_sortCacheLocaleAware = localeAware;
 }
 
+bool ExtSortFilterProxyModel::holdsSortCache(int sourceColumn) const
+{
+    return sourceColumn == m_sortCacheColumn && sortRole() == m_sortCacheRole
+        && isSortLocaleAware() == m_sortCacheLocaleAware;
+}
+
 void ExtSortFilterProxyModel::dropSortCache() const
 {
     m_sortCache.clear();
@@ -141,8 +149,7 @@ bool ExtSortFilterProxyModel::ensureSortCache(const QModelIndex &index) const
     const QAbstractItemModel *model = sourceModel();
     if (!model || index.model() != model || index.parent().isValid() || index.column() < 0)
         return false;
-    if (index.column() == m_sortCacheColumn && sortRole() == m_sortCacheRole
-        && isSortLocaleAware() == m_sortCacheLocaleAware)
+    if (holdsSortCache(index.column()))
         return true;
     // A sort the base class started by itself: every value is read once, here.
     fillSortCache(index.column());

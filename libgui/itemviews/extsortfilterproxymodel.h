@@ -46,6 +46,7 @@ private:
     // Fills the cache for the index's column unless it holds it; false for an index it cannot.
     bool ensureSortCache(const QModelIndex &index) const;
     const SortEntry *sortEntry(const QModelIndex &index) const;
+    bool holdsSortCache(int sourceColumn) const;
     void fillSortCache(int sourceColumn) const;
     void dropSortCache() const;
 

@@ -269,6 +269,9 @@ private Q_SLOTS:
         proxy.setSourceModel(&model);
         proxy.setSortRole(Qt::UserRole);
         proxy.sort(0, Qt::DescendingOrder);
+        // The file table sorts once more when the proxy is reset, as a click on the header does.
+        QObject::connect(&proxy, &QAbstractItemModel::modelReset, &proxy,
+                         [&proxy] { proxy.sort(0, Qt::DescendingOrder); });
         model.reads = 0;
         model.reset();
         QCOMPARE(proxy.rowCount(), rows);
