@@ -695,6 +695,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("lands");
         // The undo steps the change and the edit make together.
         QTest::addColumn<int>("steps");
+        QTest::newRow("undo of a dock edit, cells reselected") << "undo in view" << true << 0;
         QTest::newRow("undo of a dock edit") << "undo" << true << 0;
         QTest::newRow("redo of a dock edit") << "redo" << true << 2;
         QTest::newRow("files added") << "add" << true << 2;
@@ -735,7 +736,7 @@ private Q_SLOTS:
             return false;
         };
         clickTab(dockEditor()->tabs(), 0);
-        // Two albums, so that the display filter can narrow the table to one.
+        // Two artists, so that the display filter can narrow the table to one.
         files = addFiles(
             4, {{TagItemType::Artist, QStringLiteral("B")}, {TagItemType::Album, QStringLiteral("Other")}});
         files = addFiles(4, {{TagItemType::Artist, QStringLiteral("A")}}) + files;
@@ -744,7 +745,9 @@ private Q_SLOTS:
         AudioFile *edited = files.first();
         const QString folder = QStringLiteral("A");
 
-        if (change == QLatin1String("undo") || change == QLatin1String("redo")) {
+        const bool dockEdit = change == QLatin1String("undo") || change == QLatin1String("redo")
+            || change == QLatin1String("undo in view");
+        if (dockEdit) {
             // A field of every file set in the dock; the table then narrowed to one artist,
             // so that the undo and the redo bring the other files back into the table.
             selectRows(files);
@@ -756,8 +759,10 @@ private Q_SLOTS:
                 QTest::keySequence(w->tableView(), EditActions::undoAction()->shortcuts().first());
                 QTRY_COMPARE(texts(TagItemType::Grouping, {edited}), QStringList{""});
             }
-            QVERIFY(clickNode(folder));
-            QTRY_COMPARE(w->model()->audioFiles().size(), 4);
+            if (change != QLatin1String("undo in view")) {
+                QVERIFY(clickNode(folder));
+                QTRY_COMPARE(w->model()->audioFiles().size(), 4);
+            }
         }
         clickTab(dockEditor()->tabs(), 0);
 
@@ -784,7 +789,7 @@ private Q_SLOTS:
                 return true;
             });
         }
-        if (change == QLatin1String("undo") || change == QLatin1String("undo load")) {
+        if (change.startsWith(QLatin1String("undo"))) {
             QVERIFY(undoButton(EditActions::undoAction()));
             QTest::mouseClick(undoButton(EditActions::undoAction()), Qt::LeftButton);
         } else if (change == QLatin1String("redo")) {
@@ -801,7 +806,7 @@ private Q_SLOTS:
             QTRY_COMPARE(texts(TagItemType::Title, {edited}), QStringList{"Typed"});
             // One step more than the change itself made.
             QCOMPARE(texts(TagItemType::Title, files.mid(1)), QStringList(files.size() - 1, "Title"));
-            if (change == QLatin1String("undo"))
+            if (change.startsWith(QLatin1String("undo")))
                 QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), ""));
             if (change == QLatin1String("redo"))
                 QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), "Set"));
