@@ -826,6 +826,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         if (filter->currentPath() != QStringList{AudioFileModelData::rootName()})
             filter->tree->setCurrentItem(filter->tree->topLevelItem(0));
+        filter->hide();
     }
 
     // After a load the table has the keyboard, with a current cell among the new files;
