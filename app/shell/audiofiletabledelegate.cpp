@@ -98,7 +98,8 @@ void AudioFileTableDelegate::takeOpenEditor()
         }
         const auto *line = open->findChild<QLineEdit *>();
         m_takenText = line ? line->text() : QString();
-        QMetaObject::invokeMethod(this, &AudioFileTableDelegate::applyTakenEditor, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { applyTakenEditor(); }, Qt::QueuedConnection);
     }
     // Through the signal, so that a late end reported by the editor itself finds it ended.
     Q_EMIT closeEditor(open, NoHint);

@@ -17,7 +17,6 @@ class OperationQueue;
 // update on the undo queue.
 class AudioFileTableDelegate : public ExtItemDelegate
 {
-    Q_OBJECT
 public:
     AudioFileTableDelegate(OperationQueue *operationQueue, IAudioFileModel *model, QObject *parent = nullptr);
 
@@ -38,10 +37,9 @@ public:
     OperationQueue *operationQueue;
     IAudioFileModel *model;
 
-private Q_SLOTS:
+private:
     void applyTakenEditor();
 
-private:
     // The cell of the editor last opened, while it stands.
     mutable QPersistentModelIndex m_editorIndex;
     // An edit ended by takeOpenEditor, until applied.

@@ -257,7 +257,7 @@ bool AudioFileTableView::cornersStayInView(const QModelIndex &topLeft, const QMo
 void AudioFileTableView::onModelAboutToBeReset()
 {
     // The base class drops an open editor on a reset, and what was typed into it with it.
-    if (auto *delegate = qobject_cast<AudioFileTableDelegate *>(itemDelegate()))
+    if (auto *delegate = dynamic_cast<AudioFileTableDelegate *>(itemDelegate()))
         delegate->takeOpenEditor();
     setWidgetConcealed(this, true);
 }
