@@ -443,8 +443,12 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     bool result = false;
     bool showLog = true;
     if (!finished) {
-        Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId), {saved.size()});
-        showLog = false;
+        // The files left unsaved keep their marks in the table. The counts come last, so
+        // that the report's summary names them.
+        logUnstoredValues(distinct, unstored);
+        Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId),
+                     {saved.size(), n - saved.size()});
+        showLog = showLogOnSuccess;
     } else if (saved.size() < n) {
         Logger::warning(countTextId(n, FilesNotSavedOneTextId, FilesNotSavedTextId), {n - saved.size(), n});
     } else if (logger.lastError().level != LogLevel::NoLevel) {
@@ -454,9 +458,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         result = true;
         showLog = showLogOnSuccess;
     }
-    // Last, so that the report leads with what the files could not take; a cancelled save
-    // only logs it.
-    if (logUnstoredValues(distinct, unstored) && finished)
+    // Last, so that the report leads with what the files could not take.
+    if (finished && logUnstoredValues(distinct, unstored))
         showLog = true;
     markSaved(window, saved);
     if (showLog && window)

@@ -29,8 +29,9 @@ enum AudioFileLoadingTextId : quint32 {
     NoFilesFoundTextId = 0x9CCCF21Cu,
     TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]
     SavingFilesTextId = 0xE90F932Au,
-    SaveCanceledTextId = 0xBFC04BFFu,     // [files saved]
-    SaveCanceledOneTextId = 0x35E0A5C7u,  // the same for one: "saving was canceled; %1 file was saved"
+    SaveCanceledTextId = 0xBFC04BFFu, // [files saved, files left unsaved]
+    SaveCanceledOneTextId =
+        0x35E0A5C7u, // the same for one: "saving was canceled: %1 file saved, %2 left unsaved"
     FilesNotSavedTextId = 0x1D681F1Fu,    // [failed, total]
     FilesNotSavedOneTextId = 0xA34706CCu, // the same for one: "%1 of %2 file could not be saved"
     SavedWithErrorsTextId = 0x26968E5Eu,  // [total]
@@ -64,6 +65,8 @@ void addFolders(const QStringList &folders, bool includeSubfolders);
 void addAudioFiles(const QStringList &paths, const QString &folder);
 // Writes the combined tags back. True when every file was saved and nothing logged an error
 // meanwhile. A file listed twice, or reached twice through another path, is written once.
+// The log is shown after a failure; with showLogOnSuccess (the save commands, which leave
+// the report to this) also after a save that went well or was cancelled.
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess);
 
 // Whether the first file's path sorts before the second's, locale-aware.

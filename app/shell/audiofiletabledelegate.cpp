@@ -1,11 +1,21 @@
 #include "app/shell/audiofiletabledelegate.h"
 
+#include <QAbstractItemView>
+#include <QDir>
+#include <QLineEdit>
 #include <QObject>
+#include <QSet>
 
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/modeldatatype.h"
+#include "app/services/iappmainwindow.h"
+#include "app/shell/shelltextids.h"
 #include "app/shell/tageditorrouting.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libtagging/model/audiofile.h"
 
 namespace {
 AudioFileSelection cellOf(IAudioFileModel *model, const QModelIndex &index)
@@ -45,6 +55,7 @@ QWidget *AudioFileTableDelegate::createEditor(QWidget *parent, const QStyleOptio
 
 void AudioFileTableDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
+    m_editorIndex = index;
     TagEditorRouting::setEditorSelection(editor, cellOf(model, index));
 }
 
@@ -58,4 +69,71 @@ void AudioFileTableDelegate::setModelData(QWidget *editor, QAbstractItemModel *i
     auto *operation = new ModelUpdateOperation(cellOf(model, index), &owner);
     TagEditorRouting::applyEditor(editor, operation);
     operationQueue->apply(operation);
+}
+
+void AudioFileTableDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    // A taken editor lives on until its edit is applied.
+    if (editor && editor == m_takenEditor)
+        return;
+    ExtItemDelegate::destroyEditor(editor, index);
+}
+
+void AudioFileTableDelegate::takeOpenEditor()
+{
+    QWidget *open = editor();
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    if (!open || !view || !m_editorIndex.isValid() || view->indexWidget(m_editorIndex) != open)
+        return;
+    // Only the event loop, which applies a taken edit first, lets the user open another
+    // editor: there is never more than one taken edit.
+    if (!m_takenEditor && TagEditorRouting::isEditorModified(open)) {
+        m_takenEditor = open;
+        m_takenCells = cellOf(model, m_editorIndex);
+        m_takenFiles.clear();
+        m_takenPaths.clear();
+        for (AudioFile *file : m_takenCells.dataTypesByFile().keys()) {
+            m_takenFiles.append(file);
+            m_takenPaths.append(QDir::toNativeSeparators(file->filePath()));
+        }
+        const auto *line = open->findChild<QLineEdit *>();
+        m_takenText = line ? line->text() : QString();
+        QMetaObject::invokeMethod(
+            this, [this] { applyTakenEditor(); }, Qt::QueuedConnection);
+    }
+    // Through the signal, so that a late end reported by the editor itself finds it ended.
+    Q_EMIT closeEditor(open, NoHint);
+}
+
+void AudioFileTableDelegate::applyTakenEditor()
+{
+    QWidget *taken = m_takenEditor;
+    if (!taken)
+        return;
+    m_takenEditor = nullptr;
+    const QSet<AudioFile *> loaded = model->modelData()->loadedFiles();
+    QStringList gone;
+    for (int i = 0; i < m_takenFiles.size(); ++i) {
+        if (!m_takenFiles.at(i) || !loaded.contains(m_takenFiles.at(i)))
+            gone.append(m_takenPaths.at(i));
+    }
+    if (gone.isEmpty()) {
+        QObject owner;
+        auto *operation = new ModelUpdateOperation(m_takenCells, &owner);
+        TagEditorRouting::applyEditor(taken, operation);
+        operationQueue->apply(operation);
+    } else {
+        BufferedLogger logger;
+        const QList<ModelDataType> types = m_takenCells.filesByDataType().keys();
+        Logger::warning(InPlaceEditNotSetTextId,
+                        {types.isEmpty() ? QString() : dataTypeDisplayName(types.first()), m_takenText,
+                         gone.join(QStringLiteral(", "))});
+        if (IAppMainWindow *window = IAppMainWindow::instance())
+            window->showLogMessages(&logger);
+    }
+    m_takenCells = AudioFileSelection();
+    m_takenFiles.clear();
+    m_takenPaths.clear();
+    m_takenText.clear();
+    taken->deleteLater();
 }

@@ -1,7 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include "app/operations/audiofileselection.h"
 #include "libgui/itemviews/extitemdelegate.h"
 
+class AudioFile;
 class IAudioFileModel;
 class OperationQueue;
 
@@ -18,7 +26,26 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
+    // For a view about to be reset, which would drop the open editor with what was typed
+    // into it: ends the editor now and applies its edit once the model has settled (no
+    // update may run inside a reset). An edit whose file has left the table by then is
+    // reported with the typed text.
+    void takeOpenEditor();
 
     OperationQueue *operationQueue;
     IAudioFileModel *model;
+
+private:
+    void applyTakenEditor();
+
+    // The cell of the editor last opened, while it stands.
+    mutable QPersistentModelIndex m_editorIndex;
+    // An edit ended by takeOpenEditor, until applied.
+    QPointer<QWidget> m_takenEditor;
+    AudioFileSelection m_takenCells;
+    QList<QPointer<AudioFile>> m_takenFiles;
+    QStringList m_takenPaths;
+    QString m_takenText;
 };

@@ -256,6 +256,9 @@ bool AudioFileTableView::cornersStayInView(const QModelIndex &topLeft, const QMo
 
 void AudioFileTableView::onModelAboutToBeReset()
 {
+    // The base class drops an open editor on a reset, and what was typed into it with it.
+    if (auto *delegate = dynamic_cast<AudioFileTableDelegate *>(itemDelegate()))
+        delegate->takeOpenEditor();
     setWidgetConcealed(this, true);
 }
 
@@ -442,7 +445,7 @@ QModelIndex AudioFileTableView::moveCursor(CursorAction action, Qt::KeyboardModi
 }
 
 QItemSelectionModel::SelectionFlags AudioFileTableView::selectionCommand(const QModelIndex &index,
-                                                                        const QEvent *event) const
+                                                                         const QEvent *event) const
 {
     // Ctrl+Shift+Home and Ctrl+Shift+End stretch the selection to the first or last row, as
     // Shift does with the other movement keys; the base class moves the cursor only.

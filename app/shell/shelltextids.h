@@ -30,6 +30,7 @@ enum ShellTextId : quint32 {
     SelectColumnTextId = 2958506151u,
     SortAscendingTextId = 3626750605u,
     SortDescendingTextId = 2552380182u,
+    InPlaceEditNotSetTextId = 2155563062u, // [field, typed text, native path]
     // Find-and-replace dock.
     FindAllTextId = 3820931570u,
     SelectAllResultsTextId = 3878705940u,

@@ -418,6 +418,7 @@ void renderGalleryPages(Gallery &gallery)
     renderStartup(gallery);
     renderLibraryUi(gallery);
     renderSettings(gallery);
+    renderReports(gallery);
 }
 
 bool mountApplicationPackages(Gallery &gallery, const QString &what)

@@ -58,3 +58,5 @@ void renderStartup(Gallery &gallery);
 void renderLibraryUi(Gallery &gallery);
 // The settings dialog at every page.
 void renderSettings(Gallery &gallery);
+// The reports of the window's commands: a cancelled save, an in-place edit not set.
+void renderReports(Gallery &gallery);

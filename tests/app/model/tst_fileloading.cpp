@@ -99,6 +99,7 @@ private Q_SLOTS:
     void saveAudioFiles_outcomes();
     void saveAudioFiles_failedFileIntact();
     void saveAudioFiles_sameFileTwice();
+    void saveAudioFiles_cancel_data();
     void saveAudioFiles_cancel();
     void saveAudioFiles_outsideEventLoop_data();
     void saveAudioFiles_outsideEventLoop();
@@ -437,8 +438,18 @@ void TestFileLoading::saveAudioFiles_sameFileTwice()
     QCOMPARE(codes.last(), quint32(FilesNotSavedTextId));
 }
 
+// A cancelled save logs how many files it saved and how many it left; the save commands
+// (showLogOnSuccess) show that, other callers report it with their own messages.
+void TestFileLoading::saveAudioFiles_cancel_data()
+{
+    QTest::addColumn<bool>("showLogOnSuccess");
+    QTest::newRow("save command") << true;
+    QTest::newRow("caller reports") << false;
+}
+
 void TestFileLoading::saveAudioFiles_cancel()
 {
+    QFETCH(bool, showLogOnSuccess);
     AudioFileFactory files;
     const QDir dir(files.folder());
     TestMainWindow window;
@@ -456,11 +467,18 @@ void TestFileLoading::saveAudioFiles_cancel()
 
     CancellingLogger canceller(FileNotSavedTextId);
     BufferedLogger all;
-    QVERIFY(!saveAudioFiles(list, true));
+    QVERIFY(!saveAudioFiles(list, showLogOnSuccess));
     QCOMPARE(int(canceller.cancels), 1);
-    QVERIFY(shownWith(window, SaveCanceledOneTextId).isEmpty());
     QCOMPARE(all.lastMessage().code, quint32(SaveCanceledOneTextId));
-    QCOMPARE(all.lastMessage().arguments, QVariantList({1}));
+    QCOMPARE(all.lastMessage().arguments, QVariantList({1, 2}));
+    const QList<LogMessage> shown = shownWith(window, SaveCanceledOneTextId);
+    QCOMPARE(shown.isEmpty(), !showLogOnSuccess);
+    if (showLogOnSuccess) {
+        // The counts lead the report; the failed file's error is in it.
+        QCOMPARE(shown.last().code, quint32(SaveCanceledOneTextId));
+        QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
+        QCOMPARE(shown.last().text(), QStringLiteral("Saving was canceled: 1 file saved, 2 left unsaved"));
+    }
     QCOMPARE(titleOnDisk(list.at(0)->filePath()), QStringLiteral("new"));
     QVERIFY(titleOnDisk(list.at(2)->filePath()) != QStringLiteral("new"));
 }

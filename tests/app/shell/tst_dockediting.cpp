@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidgetItemIterator>
+#include <QDir>
 
 #include "app/artwork/artworkconverterdialog.h"
 #include "app/artwork/artworkdetailswidget.h"
@@ -34,6 +36,9 @@
 #include "app/shell/displayfilterdockwidget.h"
 #include "app/shell/findreplacedockwidget.h"
 #include "libgui/tables/exttablewidget.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libgui/ribbon/ribbonbar.h"
 #include "libgui/widgets/exttreewidget.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
@@ -108,8 +113,15 @@ class TestDockEditing : public QObject
         static int counter = 0;
         QList<AudioFile *> added;
         for (int i = 0; i < count; ++i) {
-            QList<QPair<int, QVariant>> tags{{TagItemType::Title, QStringLiteral("Title")},
-                                             {TagItemType::Album, QStringLiteral("Album")}};
+            const auto given = [&items](int type) {
+                return std::any_of(items.cbegin(), items.cend(),
+                                   [type](const auto &item) { return item.first == type; });
+            };
+            QList<QPair<int, QVariant>> tags;
+            if (!given(TagItemType::Title))
+                tags.append({TagItemType::Title, QStringLiteral("Title")});
+            if (!given(TagItemType::Album))
+                tags.append({TagItemType::Album, QStringLiteral("Album")});
             added.append(factory->create(QStringLiteral("dock%1/track%2.mp3").arg(counter / 4).arg(counter),
                                          tags + items));
             ++counter;
@@ -671,6 +683,150 @@ private Q_SLOTS:
             QTRY_VERIFY(artist->isEnabled());
             QCOMPARE(artist->text(), QString::fromLatin1(value));
         }
+    }
+
+    // A change that rebuilds the table while a title is typed into a cell (an undo or redo
+    // of a dock edit that brings back hidden files, files added, a browse node chosen) ends
+    // the editor first: the typed title lands in its file. When the file itself left the
+    // table, the typed text is reported instead.
+    void inPlaceEditAcrossReset_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("lands");
+        // The undo steps the change and the edit make together.
+        QTest::addColumn<int>("steps");
+        QTest::newRow("undo of a dock edit, cells reselected") << "undo in view" << true << 0;
+        QTest::newRow("undo of a dock edit") << "undo" << true << 0;
+        QTest::newRow("redo of a dock edit") << "redo" << true << 2;
+        QTest::newRow("files added") << "add" << true << 2;
+        QTest::newRow("browse node chosen") << "browse" << true << 1;
+        QTest::newRow("the file's load undone") << "undo load" << false << -1;
+    }
+
+    void inPlaceEditAcrossReset()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, lands);
+        QFETCH(int, steps);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        const auto undoButton = [this](QAction *action) -> QWidget * {
+            if (w->ribbonBar()) {
+                for (auto *button : w->ribbonBar()->quickAccessToolBar->findChildren<QToolButton *>()) {
+                    if (button->defaultAction() == action)
+                        return button;
+                }
+            }
+            return nullptr;
+        };
+        DisplayFilterDockWidget *filter = w->displayFilterDock();
+        filter->show();
+        const auto clickNode = [filter](const QString &name) {
+            for (QTreeWidgetItemIterator it(filter->tree); *it; ++it) {
+                if ((*it)->text(0) == name) {
+                    filter->tree->scrollToItem(*it);
+                    QTest::mouseClick(filter->tree->viewport(), Qt::LeftButton, {},
+                                      filter->tree->visualItemRect(*it).center());
+                    return true;
+                }
+            }
+            QStringList names;
+            for (QTreeWidgetItemIterator it(filter->tree); *it; ++it)
+                names.append((*it)->text(0));
+            qWarning() << "no node" << name << "in" << names;
+            return false;
+        };
+        clickTab(dockEditor()->tabs(), 0);
+        // Two artists, so that the display filter can narrow the table to one.
+        files = addFiles(
+            4, {{TagItemType::Artist, QStringLiteral("B")}, {TagItemType::Album, QStringLiteral("Other")}});
+        files = addFiles(4, {{TagItemType::Artist, QStringLiteral("A")}}) + files;
+        if (change == QLatin1String("undo load"))
+            files = addFiles(4);
+        AudioFile *edited = files.first();
+        const QString folder = QStringLiteral("A");
+
+        const bool dockEdit = change == QLatin1String("undo") || change == QLatin1String("redo")
+            || change == QLatin1String("undo in view");
+        if (dockEdit) {
+            // A field of every file set in the dock; the table then narrowed to one artist,
+            // so that the undo and the redo bring the other files back into the table.
+            selectRows(files);
+            QVERIFY(showTabOf(TagItemType::Grouping));
+            QTRY_VERIFY(inputOf(TagItemType::Grouping)->isEnabled());
+            QVERIFY(typeOverAndCommit(qobject_cast<QLineEdit *>(inputOf(TagItemType::Grouping)), "Set"));
+            if (change == QLatin1String("redo")) {
+                w->tableView()->setFocus();
+                QTest::keySequence(w->tableView(), EditActions::undoAction()->shortcuts().first());
+                QTRY_COMPARE(texts(TagItemType::Grouping, {edited}), QStringList{""});
+            }
+            if (change != QLatin1String("undo in view")) {
+                QVERIFY(clickNode(folder));
+                QTRY_COMPARE(w->model()->audioFiles().size(), 4);
+            }
+        }
+        clickTab(dockEditor()->tabs(), 0);
+
+        const qsizetype stepsBefore = undoSteps();
+        const QModelIndex cell =
+            w->model()->itemModel()->index(rowOf(edited), int(w->model()->dataTypes().indexOf(TitleColumn)));
+        QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
+                          w->tableView()->visualRect(cell).center());
+        QTRY_COMPARE(selectedFileCount(), 1);
+        QTest::keyClick(w->tableView(), Qt::Key_F2);
+        QLineEdit *line = nullptr;
+        QTRY_VERIFY((line = inPlaceLine(w->tableView(), cell)));
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("Typed"));
+
+        QStringList reports;
+        if (!lands) {
+            onNextModal([&reports](QWidget *modal) {
+                auto *dialog = qobject_cast<LogMessageDialog *>(modal);
+                if (!dialog)
+                    return false;
+                reports.append(dialog->messageWidget->summaryText());
+                dialog->accept();
+                return true;
+            });
+        }
+        if (change.startsWith(QLatin1String("undo"))) {
+            QVERIFY(undoButton(EditActions::undoAction()));
+            QTest::mouseClick(undoButton(EditActions::undoAction()), Qt::LeftButton);
+        } else if (change == QLatin1String("redo")) {
+            QVERIFY(undoButton(EditActions::redoAction()));
+            QTest::mouseClick(undoButton(EditActions::redoAction()), Qt::LeftButton);
+        } else if (change == QLatin1String("add")) {
+            addFiles(2);
+        } else {
+            QVERIFY(clickNode(folder));
+            QTRY_COMPARE(w->model()->audioFiles().size(), 4);
+        }
+
+        if (lands) {
+            QTRY_COMPARE(texts(TagItemType::Title, {edited}), QStringList{"Typed"});
+            // One step more than the change itself made.
+            QCOMPARE(texts(TagItemType::Title, files.mid(1)), QStringList(files.size() - 1, "Title"));
+            if (change.startsWith(QLatin1String("undo")))
+                QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), ""));
+            if (change == QLatin1String("redo"))
+                QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), "Set"));
+            QCOMPARE(undoSteps(), stepsBefore + steps);
+            if (change == QLatin1String("browse"))
+                QCOMPARE(w->model()->audioFiles().size(), 4); // the node chosen stays
+        } else {
+            QTRY_COMPARE(reports.size(), 1);
+            QVERIFY2(reports.first().contains(QLatin1String("\"Typed\""))
+                         && reports.first().contains(QDir::toNativeSeparators(edited->filePath())),
+                     qPrintable(reports.first() + QStringLiteral("  ") + edited->filePath()));
+            QVERIFY(!w->model()->audioFiles().contains(edited));
+            QCOMPARE(texts(TagItemType::Title, {edited}), QStringList{"Title"});
+            QCOMPARE(undoSteps(), stepsBefore + steps);
+        }
+        QTRY_VERIFY(!w->tableView()->findChild<TagEditorWidget *>());
+        QCoreApplication::processEvents();
+        if (filter->currentPath() != QStringList{AudioFileModelData::rootName()})
+            filter->tree->setCurrentItem(filter->tree->topLevelItem(0));
+        filter->hide();
     }
 
     // After a load the table has the keyboard, with a current cell among the new files;

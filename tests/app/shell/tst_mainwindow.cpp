@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,6 +39,8 @@
 #include "app/settings/settingsdialog.h"
 #include "app/shell/tageditordockwidget.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libgui/progress/progressdialog.h"
 #include "libgui/ribbon/ribbonpage.h"
 #include "shared/support_filedialog.h"
 #include "app/model/modeldatatype.h"
@@ -550,6 +553,85 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 3);
         w->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    // Save all cancelled in its progress dialog, by Escape or its Cancel button: a report
+    // names the files saved and those left unsaved, which keep their modified marks.
+    void saveAllCancelled_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Escape") << true;
+        QTest::newRow("Cancel button") << false;
+    }
+
+    void saveAllCancelled()
+    {
+        QFETCH(bool, byKey);
+        // Enough files that the save is still running when the dialog is answered.
+        const int n = 600;
+        const QList<AudioFile *> files =
+            addFiles(QList<QList<QPair<int, QVariant>>>(n, {{TagItemType::Title, "a"}}));
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        for (AudioFile *file : files)
+            update->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+        w->operationQueue()->apply(update);
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), n);
+
+        // The progress dialog shows at once instead of after its delay.
+        ProgressDialog::setShowDelay(
+            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        QStringList reports;
+        bool cancelled = false;
+        onNextModal([&](QWidget *modal) {
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || !progress->isVisible())
+                return false;
+            if (byKey) {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                    if (button->isVisible() && button->text() == QLatin1String("Cancel"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+            cancelled = true;
+            onNextModal([&reports](QWidget *next) {
+                auto *dialog = qobject_cast<LogMessageDialog *>(next);
+                if (!dialog)
+                    return false;
+                reports.append(dialog->messageWidget->summaryText());
+                dialog->accept();
+                return true;
+            });
+            return true;
+        });
+        QToolButton *saveAll = nullptr;
+        for (QToolButton *button : w->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == FileActions::saveAllAction() && button->isVisible())
+                saveAll = button;
+        }
+        QVERIFY(saveAll);
+        QTest::mouseClick(saveAll, Qt::LeftButton);
+        QVERIFY(cancelled);
+        QTRY_COMPARE(reports.size(), 1);
+
+        const int unsaved = int(tracker->modifiedSelection().dataTypesByFile().size());
+        const int saved = n - unsaved;
+        QVERIFY2(unsaved > 0, "the save ended before the cancel");
+        const QString expected = saved == 1
+            ? QStringLiteral("Saving was canceled: 1 file saved, %1 left unsaved").arg(unsaved)
+            : QStringLiteral("Saving was canceled: %1 files saved, %2 left unsaved").arg(saved).arg(unsaved);
+        QCOMPARE(reports.first(), expected);
+        // The marks left are those of the files whose title on disk is not the new one.
+        for (AudioFile *file : files) {
+            AudioFile onDisk(file->filePath());
+            onDisk.readTags(0, true);
+            const bool written =
+                onDisk.tag(0) && onDisk.tag(0)->itemText(TagItemType::Title) == QLatin1String("changed");
+            QCOMPARE(tracker->modifiedSelection().dataTypesByFile().contains(file), !written);
+        }
     }
 
     // The layout stored at the close comes back: a dock hidden then is hidden again.
