@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QIODevice>
 
 #include "libcore/io/folderwalk.h"
@@ -63,7 +64,7 @@ QStringList TagReport::audioFilesUnder(const QString &folder)
     // working folder anew each time it is used.
     const QStringList paths = listFiles(QDir(folder).absolutePath(), FileType::fileDialogFilters(),
                                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::Name, true, true);
+                                        QDir::Name | QDir::IgnoreCase, true, true);
     if (paths.isEmpty())
         throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
     return paths;
@@ -100,14 +101,17 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
     QJsonObject result;
     if (!tag)
         return result;
+    // Gathered first: taking an array out of the object and putting it back copies it each time.
+    QMap<QString, QJsonArray> byType;
     for (const TagItem *entry : tag->itemList()) {
-        const QString key = TagItem::typeKey(entry->type());
-        QJsonArray values = result.value(key).toArray();
-        const QJsonObject described = item(entry);
-        values.append(described.contains(QStringLiteral("value")) ? described.value(QStringLiteral("value"))
-                                                                  : QJsonValue(described));
-        result.insert(key, values);
+        if (entry->isTextual()) {
+            byType[TagItem::typeKey(entry->type())].append(entry->toString(StorageFormat));
+            continue;
+        }
+        byType[TagItem::typeKey(entry->type())].append(item(entry));
     }
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+        result.insert(it.key(), it.value());
     return result;
 }
 

@@ -18,7 +18,7 @@ public:
     // Reads the file through AudioFile; never throws, a failure goes into "error".
     static QJsonObject read(const QString &path);
     // The audio files in the folder and its subfolders as the program's folder search finds
-    // them, each folder's own first, by name. Throws when the folder cannot be listed or
+    // them, each folder's own first, by name (letter case aside). Throws when the folder cannot be listed or
     // holds no audio files.
     static QStringList audioFilesUnder(const QString &folder);
 
