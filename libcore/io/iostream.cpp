@@ -28,6 +28,10 @@
 
 namespace {
 
+// The read-ahead window of the last stream closed on this thread: the next stream read here
+// takes it over, so that reading many small files does not allocate and free a window each.
+thread_local QByteArray spareWindow;
+
 // Width in bytes and byte order of each length prefix kind.
 struct PrefixLayout {
     int width;
@@ -182,6 +186,8 @@ void IoStream::dropCache()
 {
     m_pos = -1;
     m_size = -1;
+    if (m_ahead.capacity() > spareWindow.capacity())
+        m_ahead.swap(spareWindow);
     m_ahead.clear();
     m_aheadStart = 0;
 }
@@ -230,6 +236,8 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         m_ahead.clear();
         return false;
     }
+    if (m_ahead.capacity() < length && spareWindow.capacity() >= length)
+        m_ahead.swap(spareWindow);
     m_ahead.resize(length);
     const qint64 got = length > 0 ? m_device->read(m_ahead.data(), length) : 0;
     m_ahead.resize(qMax<qint64>(0, got));
