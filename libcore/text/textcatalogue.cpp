@@ -96,9 +96,8 @@ void TextCatalogue::load(const QString &path)
                 loaded.append({id, translations});
         }
     }
-    if (!xml.atEnd())
-        xml.readNext();
-    while (!xml.atEnd() && !xml.hasError())
+    // The rest must parse too; the reader stops at the end or at the first error.
+    while (!xml.atEnd())
         xml.readNext();
     if (xml.hasError())
         throw Exception(XmlLoadFileFailedTextId, {QDir::toNativeSeparators(path)}, true);
