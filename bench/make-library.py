@@ -5,9 +5,16 @@ tag of varied texts (title, artist, album, album artist, track, year, genre, com
 or UTF-16) and, on every other file, an ID3v1 tag at the end. The same N gives the same
 library, byte for byte.
 
-usage: make-library.py DIR N [--source FILE.mp3]
+With --real FORMAT the files are real encodings instead: three seconds of 44.1 kHz stereo made
+once by the format's own encoder (mp3: lame at 128 kbit/s with its Xing header; flac: flac;
+ogg: oggenc; m4a: ffmpeg's AAC in MP4, the index in front), then copied and tagged with the same
+varied texts (mp3: the ID3v2.3 tag above; flac and ogg: the Vorbis comment written by metaflac
+and vorbiscomment; m4a: ffmpeg's MP4 items, the audio copied).
+
+usage: make-library.py DIR N [--source FILE.mp3] [--real mp3|flac|ogg|m4a]
 """
 import argparse
+import concurrent.futures
 import math
 import os
 import shutil
@@ -37,6 +44,90 @@ def make_source(folder):
                                for i in range(rate)))
     subprocess.run(["lame", "--quiet", "-b", "32", "--noreplaygain", "-t", wav, mp3], check=True)
     return mp3
+
+
+def make_real_source(folder, fmt):
+    """Three seconds of two tones at 44.1 kHz stereo, encoded untagged by the format's encoder."""
+    wav = os.path.join(folder, "tones.wav")
+    rate = 44100
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<hh", int(8000 * math.sin(2 * math.pi * 440 * i / rate)),
+                                           int(6000 * math.sin(2 * math.pi * 660 * i / rate)))
+                               for i in range(3 * rate)))
+    out = os.path.join(folder, "source." + fmt)
+    commands = {
+        "mp3": ["lame", "--quiet", "-b", "128", "--noreplaygain", wav, out],
+        "flac": ["flac", "--silent", "-f", "-o", out, wav],
+        "ogg": ["oggenc", "--quiet", "-q", "3", "-o", out, wav],
+        "m4a": ["ffmpeg", "-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k", "-map_metadata", "-1",
+                "-fflags", "+bitexact", out],
+    }
+    subprocess.run(commands[fmt], check=True, stdin=subprocess.DEVNULL)
+    return out
+
+
+def tag_real(path, fmt, fields):
+    """Tags a copy of the source with the fields through the format's own tool."""
+    text = dict(fields["text"])
+    values = [("TITLE", text["TIT2"]), ("ARTIST", text["TPE1"]), ("ALBUM", text["TALB"]),
+              ("ALBUMARTIST", text["TPE2"]), ("TRACKNUMBER", text["TRCK"]), ("DATE", text["TYER"]),
+              ("GENRE", text["TCON"]), ("COMMENT", fields["comment"])]
+    if fmt == "flac":
+        subprocess.run(["metaflac"] + ["--set-tag=%s=%s" % kv for kv in values] + [path], check=True)
+    elif fmt == "ogg":
+        command = ["vorbiscomment", "-w"]
+        for kv in values:
+            command += ["-t", "%s=%s" % kv]
+        subprocess.run(command + [path], check=True)
+    elif fmt == "m4a":
+        with open(path, "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            f.write(mp4_with_items(data, values))
+
+
+def box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+
+
+def mp4_with_items(data, values):
+    """The file with its movie box's user data replaced by iTunes-style items; ffmpeg puts the
+    movie box last, so nothing the chunk offsets point at moves."""
+    offset = 0
+    moov = None
+    while offset + 8 <= len(data):
+        size, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        if size < 8:
+            sys.exit("make-library.py: unexpected MP4 layout")
+        if kind == b"moov":
+            moov = offset
+        offset += size
+    if moov is None or offset != len(data) or moov + struct.unpack(">I", data[moov:moov + 4])[0] != len(data):
+        sys.exit("make-library.py: the movie box is not the last box")
+    children = b""
+    inner = moov + 8
+    while inner < len(data):
+        size, kind = struct.unpack(">I4s", data[inner:inner + 8])
+        if kind != b"udta":
+            children += data[inner:inner + size]
+        inner += size
+    keys = {"TITLE": b"\xa9nam", "ARTIST": b"\xa9ART", "ALBUM": b"\xa9alb", "ALBUMARTIST": b"aART",
+            "DATE": b"\xa9day", "GENRE": b"\xa9gen", "COMMENT": b"\xa9cmt"}
+    items = b""
+    for key, value in values:
+        if key == "TRACKNUMBER":
+            number, total = (int(n) for n in value.split("/"))
+            payload = struct.pack(">IIHHHH", 0, 0, 0, number, total, 0)
+            items += box(b"trkn", box(b"data", payload))
+        else:
+            items += box(keys[key], box(b"data", struct.pack(">II", 1, 0) + value.encode("utf-8")))
+    items += box(b"\xa9too", box(b"data", struct.pack(">II", 1, 0) + b"Lavf59.27.100"))
+    handler = struct.pack(">II4s4sII", 0, 0, b"mdir", b"appl", 0, 0) + b"\x00"
+    meta = box(b"meta", b"\x00\x00\x00\x00" + box(b"hdlr", handler) + box(b"ilst", items))
+    return data[:moov] + box(b"moov", children + box(b"udta", meta))
 
 
 def syncsafe(n):
@@ -82,14 +173,26 @@ def main():
     parser.add_argument("dir")
     parser.add_argument("count", type=int)
     parser.add_argument("--source", help="the MP3 file to copy (default: one made with lame)")
+    parser.add_argument("--real", choices=["mp3", "flac", "ogg", "m4a"],
+                        help="real encodings of this format instead of the synthetic MP3")
     args = parser.parse_args()
 
+    fmt = args.real or "mp3"
     with tempfile.TemporaryDirectory() as scratch:
-        source = args.source or make_source(scratch)
+        if args.source:
+            source = args.source
+        elif args.real:
+            source = make_real_source(scratch, args.real)
+        else:
+            source = make_source(scratch)
         with open(source, "rb") as f:
             audio = f.read()
     if audio.startswith(b"ID3"):
         sys.exit("make-library.py: the source must not have an ID3v2 tag")
+
+    # The format tools run a process per file: a few at a time.
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
+    pending = []
 
     for i in range(args.count):
         album_no, track = divmod(i, TRACKS_PER_ALBUM)
@@ -106,11 +209,20 @@ def main():
         }
         folder = os.path.join(args.dir, artist, album)
         os.makedirs(folder, exist_ok=True)
-        data = id3v2(fields, unicode=i % 3 == 0, padding=512 + 256 * (i % 4)) + audio
-        if i % 2 == 0:
-            data += id3v1(fields, [17, 8, 32, 52, 80, 7, 26, 0][genre])
-        with open(os.path.join(folder, "%02d %s.mp3" % (track + 1, title)), "wb") as f:
+        path = os.path.join(folder, "%02d %s.%s" % (track + 1, title, fmt))
+        if fmt == "mp3":
+            data = id3v2(fields, unicode=i % 3 == 0, padding=512 + 256 * (i % 4)) + audio
+            if i % 2 == 0:
+                data += id3v1(fields, [17, 8, 32, 52, 80, 7, 26, 0][genre])
+        else:
+            data = audio
+        with open(path, "wb") as f:
             f.write(data)
+        if fmt != "mp3":
+            pending.append(pool.submit(tag_real, path, fmt, fields))
+    for job in pending:
+        job.result()
+    pool.shutdown()
 
 
 if __name__ == "__main__":

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "bench/benchoptions.h"
+#include "bench/taglibpeer/taglibpeer.h"
 #include "bench/tagread/readbench.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
@@ -11,14 +14,33 @@
 #include "libcore/text/texttable.h"
 #include "bench/tagread/tagreadbenchtextids.h"
 
-// tagread DIR [--threads N] [--baseline]
+// tagread DIR [--threads N] [--rounds N] [--baseline] [--expect NAME=N]...
 // Reads every supported file under DIR as the program does and compares the time with the
-// raw I/O of the same files; see README, "Performance". Each timed pass runs on a warm cache.
+// raw I/O of the same files and with TagLib's read of them, in alternating rounds in this
+// process; see README, "Performance". Each timed pass runs on a warm cache.
 namespace {
 void printPass(const char *name, qsizetype files, const ReadBench::Pass &pass)
 {
     std::printf("%s: %.3f s, %.0f files/s, %d errors\n", name, pass.seconds,
                 pass.seconds > 0 ? double(files) / pass.seconds : 0.0, pass.errors);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The median of the rounds' seconds with their range, and files per second at the median.
+void printRounds(const char *name, qsizetype files, const std::vector<double> &seconds)
+{
+    const double m = median(seconds);
+    std::printf("%s: %.3f s median (%.3f-%.3f s over %zu rounds), %.0f files/s\n", name, m,
+                *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), seconds.size(), m > 0 ? double(files) / m : 0.0);
 }
 } // namespace
 
@@ -33,9 +55,13 @@ int main(int argc, char *argv[])
     }
 
     QString folder;
-    int threads = 1;
+    int threads = 4;
+    int rounds = 5;
     bool baselineOnly = false;
-    const QStringList arguments = application.arguments().mid(1);
+    QStringList arguments = application.arguments().mid(1);
+    Bench::Expectations expectations;
+    if (!expectations.take(arguments))
+        return Bench::fail(textForId(TagReadBenchUsageTextId));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         bool ok = true;
@@ -43,11 +69,13 @@ int main(int argc, char *argv[])
             baselineOnly = true;
         else if (argument == u"--threads" && i + 1 < arguments.size())
             threads = arguments.at(++i).toInt(&ok);
+        else if (argument == u"--rounds" && i + 1 < arguments.size())
+            rounds = arguments.at(++i).toInt(&ok);
         else if (folder.isEmpty() && !argument.startsWith(u"--"))
             folder = argument;
         else
             ok = false;
-        if (!ok || threads < 1)
+        if (!ok || threads < 1 || rounds < 1)
             return Bench::fail(textForId(TagReadBenchUsageTextId));
     }
     if (folder.isEmpty())
@@ -58,22 +86,23 @@ int main(int argc, char *argv[])
         QString message = textForId(TagReadBenchNoFilesTextId);
         return Bench::fail(argInPlace(message, folder));
     }
+    expectations.check("files", double(files.size()));
 
     // One untimed pass brings every file into the page cache.
-    ReadBench::baseline(files, threads);
-    std::printf("files: %lld, threads: %d\n", qlonglong(files.size()), threads);
-    const ReadBench::Pass baseline = ReadBench::baseline(files, threads);
+    ReadBench::baseline(files, 1);
+    std::printf("files: %lld, threads: 1 and %d, rounds: %d\n", qlonglong(files.size()), threads, rounds);
+    const ReadBench::Pass baseline = ReadBench::baseline(files, 1);
     printPass("baseline", files.size(), baseline);
     if (baselineOnly) {
         std::printf("peak memory: %lld KiB\n", baseline.peakKiB);
-        return 0;
+        return expectations.exitCode();
     }
 
     // In two halves, so that the peak after the first shows whether memory grows with the
-    // number of files read.
+    // number of files read; before TagLib runs, so that the peak is ours.
     const qsizetype half = files.size() / 2;
-    const ReadBench::Pass first = ReadBench::read(files.mid(0, half), threads);
-    const ReadBench::Pass second = ReadBench::read(files.mid(half), threads);
+    const ReadBench::Pass first = ReadBench::read(files.mid(0, half), 1);
+    const ReadBench::Pass second = ReadBench::read(files.mid(half), 1);
     ReadBench::Pass read;
     read.seconds = first.seconds + second.seconds;
     read.errors = first.errors + second.errors;
@@ -83,5 +112,35 @@ int main(int argc, char *argv[])
     std::printf("peak memory: %lld KiB after the baseline, %lld KiB after half of the files read, %lld KiB "
                 "after all\n",
                 baseline.peakKiB, first.peakKiB, second.peakKiB);
-    return 0;
+
+    // Ours on one thread, TagLib on one thread and ours on N threads in turn, so that the
+    // host's load moves all three alike; the ratios are taken within each round.
+    ReadBench::custom(files, 1, TagLibPeer::read);
+    std::vector<double> ours, taglib, threaded, toTagLib, speedUp;
+    int taglibErrors = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const ReadBench::Pass one = ReadBench::read(files, 1);
+        const ReadBench::Pass peer = ReadBench::custom(files, 1, TagLibPeer::read);
+        const ReadBench::Pass many = ReadBench::read(files, threads);
+        ours.push_back(one.seconds);
+        taglib.push_back(peer.seconds);
+        threaded.push_back(many.seconds);
+        toTagLib.push_back(peer.seconds > 0 ? one.seconds / peer.seconds : 0.0);
+        speedUp.push_back(many.seconds > 0 ? one.seconds / many.seconds : 0.0);
+        taglibErrors = std::max(taglibErrors, peer.errors);
+        read.errors = std::max({read.errors, one.errors, many.errors});
+    }
+    printRounds("read, 1 thread", files.size(), ours);
+    printRounds("taglib, 1 thread", files.size(), taglib);
+    QByteArray threadedName = "read, " + QByteArray::number(threads) + " threads";
+    printRounds(threadedName.constData(), files.size(), threaded);
+    std::printf("ratio (read time / taglib time, 1 thread): %.2f median (%.2f-%.2f)\n", median(toTagLib),
+                *std::min_element(toTagLib.begin(), toTagLib.end()),
+                *std::max_element(toTagLib.begin(), toTagLib.end()));
+    std::printf("speed-up (1 thread time / %d threads time): %.2f median (%.2f-%.2f)\n", threads, median(speedUp),
+                *std::min_element(speedUp.begin(), speedUp.end()), *std::max_element(speedUp.begin(), speedUp.end()));
+    std::printf("errors: %d, taglib errors: %d\n", read.errors, taglibErrors);
+    expectations.check("errors", read.errors);
+    expectations.check("taglib-errors", taglibErrors);
+    return expectations.exitCode();
 }

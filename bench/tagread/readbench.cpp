@@ -99,6 +99,12 @@ ReadBench::Pass ReadBench::read(const QStringList &files, int threads)
     });
 }
 
+ReadBench::Pass ReadBench::custom(const QStringList &files, int threads,
+                                  const std::function<bool(const QString &)> &work)
+{
+    return run(files, threads, work);
+}
+
 qint64 ReadBench::peakMemoryKiB()
 {
     rusage usage{};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,8 @@ public:
     static Pass baseline(const QStringList &files, int threads);
     // Reads each file's tags and audio properties through its own AudioFile.
     static Pass read(const QStringList &files, int threads);
+    // Runs the work on each file, as the passes above do; false from the work counts an error.
+    static Pass custom(const QStringList &files, int threads, const std::function<bool(const QString &)> &work);
     // The largest resident set of the process so far (getrusage); 0 when unknown.
     static qint64 peakMemoryKiB();
 

@@ -28,6 +28,19 @@
 
 namespace {
 
+// The read-ahead window of the last stream closed on this thread: the next stream read here
+// takes it over, so that reading many small files does not allocate and free a window each.
+thread_local QByteArray spareWindow;
+
+// The window a stream read before its current one, by the opening it belongs to: a reader that
+// looks at the end of a file and comes back to its start reads each part from the file once.
+struct HeldWindow {
+    quint64 openingId = 0;
+    qint64 start = 0;
+    QByteArray bytes;
+};
+thread_local HeldWindow previousWindow;
+
 // Width in bytes and byte order of each length prefix kind.
 struct PrefixLayout {
     int width;
@@ -182,6 +195,10 @@ void IoStream::dropCache()
 {
     m_pos = -1;
     m_size = -1;
+    if (m_openingId != 0 && previousWindow.openingId == m_openingId)
+        previousWindow.openingId = 0;
+    if (m_ahead.capacity() > spareWindow.capacity())
+        m_ahead.swap(spareWindow);
     m_ahead.clear();
     m_aheadStart = 0;
 }
@@ -223,6 +240,13 @@ qint64 IoStream::size() const
 // window ends with the file, so the tags there come in one read.
 bool IoStream::fillReadAhead(qint64 pos, qint64 n)
 {
+    const bool keepsPrevious = m_openingId != 0;
+    if (keepsPrevious && previousWindow.openingId == m_openingId && pos >= previousWindow.start
+        && pos + n <= previousWindow.start + previousWindow.bytes.size()) {
+        m_ahead.swap(previousWindow.bytes);
+        std::swap(m_aheadStart, previousWindow.start);
+        return true;
+    }
     const qint64 fileSize = size();
     const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - readAheadSize));
     const qint64 length = qMax<qint64>(0, qMin(readAheadSize, fileSize - start));
@@ -230,6 +254,14 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         m_ahead.clear();
         return false;
     }
+    if (keepsPrevious && !m_ahead.isEmpty()) {
+        // The current window becomes the previous one; its buffer takes the new bytes.
+        m_ahead.swap(previousWindow.bytes);
+        previousWindow.start = m_aheadStart;
+        previousWindow.openingId = m_openingId;
+    }
+    if (m_ahead.capacity() < length && spareWindow.capacity() >= length)
+        m_ahead.swap(spareWindow);
     m_ahead.resize(length);
     const qint64 got = length > 0 ? m_device->read(m_ahead.data(), length) : 0;
     m_ahead.resize(qMax<qint64>(0, got));

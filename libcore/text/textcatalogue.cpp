@@ -1,12 +1,14 @@
 #include "libcore/text/textcatalogue.h"
 
+#include <QDir>
 #include <QHash>
+#include <QXmlStreamReader>
 
+#include "libcore/io/wholefile.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/texttable.h"
 #include "libcore/xml/xmlutil.h"
-#include "libcore/xml/xpath.h"
 
 namespace {
 
@@ -54,28 +56,52 @@ QString chooseText(const TextEntry &entry, const QLocale &locale)
 
 void TextCatalogue::load(const QString &path)
 {
-    const QDomDocument document = loadXmlFile(path);
+    // Read as a stream: every start reads every table, and a document tree of them cost more
+    // than the rest of a short run. Nothing is added unless the whole file parses.
+    QByteArray bytes;
+    try {
+        bytes = readFile(path);
+    } catch (const Exception &) {
+        throw Exception(XmlLoadFileFailedTextId, {QDir::toNativeSeparators(path)}, true);
+    }
+    QXmlStreamReader xml(bytes);
     QHash<QString, ResolvedCode> resolved;
-    const XmlNodeList texts = xpathSelect(document.documentElement(), QStringLiteral("/text/t"));
-    for (const QDomNode &t : texts) {
-        QList<TextTranslation> translations;
-        for (QDomElement tr = t.firstChildElement(QStringLiteral("tr")); !tr.isNull();
-             tr = tr.nextSiblingElement(QStringLiteral("tr"))) {
-            const QString code = tr.attribute(QStringLiteral("l"));
-            auto it = resolved.constFind(code);
-            if (it == resolved.constEnd())
-                it = resolved.insert(code, resolveCode(code));
-            translations.append(
-                {it->language, it->country, xpathSelectTexts(tr, QStringLiteral("text()")).value(0)});
-        }
-        const QStringList ids = xpathSelectTexts(t, QStringLiteral("id/text()"));
-        for (const QString &idText : ids) {
-            bool ok = false;
-            const quint32 id = idText.toUInt(&ok, 0); // 0x.. hexadecimal, 0.. octal
-            if (ok)
-                entryList().append({id, translations});
+    QList<TextEntry> loaded;
+    if (xml.readNextStartElement() && xml.name() == u"text") {
+        while (xml.readNextStartElement()) {
+            if (xml.name() != u"t") {
+                xml.skipCurrentElement();
+                continue;
+            }
+            QList<TextTranslation> translations;
+            QList<quint32> ids;
+            while (xml.readNextStartElement()) {
+                if (xml.name() == u"tr") {
+                    const QString code = xml.attributes().value(QLatin1String("l")).toString();
+                    auto it = resolved.constFind(code);
+                    if (it == resolved.constEnd())
+                        it = resolved.insert(code, resolveCode(code));
+                    translations.append(
+                        {it->language, it->country, xml.readElementText(QXmlStreamReader::IncludeChildElements)});
+                } else if (xml.name() == u"id") {
+                    bool ok = false;
+                    const quint32 id = xml.readElementText().toUInt(&ok, 0); // 0x.. hexadecimal, 0.. octal
+                    if (ok)
+                        ids.append(id);
+                } else {
+                    xml.skipCurrentElement();
+                }
+            }
+            for (const quint32 id : std::as_const(ids))
+                loaded.append({id, translations});
         }
     }
+    // The rest must parse too; the reader stops at the end or at the first error.
+    while (!xml.atEnd())
+        xml.readNext();
+    if (xml.hasError())
+        throw Exception(XmlLoadFileFailedTextId, {QDir::toNativeSeparators(path)}, true);
+    entryList().append(loaded);
 }
 
 void TextCatalogue::applyLanguage(const QLocale &primary, const QLocale &fallback)

@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/threads.h"
 
 #include <QtEndian>
 
@@ -10,6 +11,9 @@ Mp4Box::Mp4Box(const QString &type, const QByteArray &data, QObject *parent)
       type(type),
       data(data)
 {
+    // Boxes are parented and re-parented by the hundred while a file is parsed; nothing
+    // listens for the child events that would cost.
+    muteChildEvents(this);
 }
 
 Mp4Box::Mp4Box(const QString &type, const QByteArray &data, bool loaded, qint64 offset, qint64 size,
@@ -22,6 +26,7 @@ Mp4Box::Mp4Box(const QString &type, const QByteArray &data, bool loaded, qint64 
       data(data),
       loaded(loaded)
 {
+    muteChildEvents(this);
 }
 
 void Mp4Box::setData(const QByteArray &bytes)

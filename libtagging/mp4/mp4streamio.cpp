@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/threads.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/taggingsettings.h"
@@ -61,6 +62,7 @@ QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const Q
     if (depth > maximumDepth)
         throw Exception(NestingTooDeep, {stream->displayName(), parentType, stream->pos()});
     QObject local;
+    muteChildEvents(&local);
     QList<Mp4Box *> boxes;
     const qint64 end = stream->pos() + length;
     for (;;) {

@@ -5,6 +5,7 @@
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/textcatalogue.h"
 #include "libcore/text/texttable.h"
+#include "libcore/xml/xmlutil.h"
 #include "shared/support_skip.h"
 
 namespace {
@@ -482,6 +483,30 @@ private Q_SLOTS:
         QCOMPARE(found, expected);
         for (quint32 id : expected)
             QCOMPARE(textForId(id), QStringLiteral("hello"));
+    }
+
+    // A table that does not parse to its end, or cannot be read, adds none of its texts.
+    void unreadableTableAddsNothing_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("unclosed after good entries") << R"(<t><id>5</id><tr l="en">a</tr></t><t><id>6</id>)";
+        QTest::newRow("mismatched end tag") << R"(<t><id>5</id><tr l="en">a</t></tr>)";
+        QTest::newRow("garbage after the root") << R"(<t><id>5</id><tr l="en">a</tr></t></text><x>)";
+        QTest::newRow("no file") << QString();
+    }
+    void unreadableTableAddsNothing()
+    {
+        QFETCH(QString, body);
+        QTemporaryDir dir;
+        TextCatalogue::clear();
+        const QString path = body.isNull() ? dir.filePath("missing.xml") : writeTable(dir, "t.xml", body);
+        try {
+            TextCatalogue::load(path);
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(XmlLoadFileFailedTextId));
+        }
+        QVERIFY(TextCatalogue::entries().isEmpty());
     }
 
     void duplicateIds_data()

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QtTest>
 
 #include <QBuffer>
@@ -1544,6 +1545,39 @@ private Q_SLOTS:
         QCOMPARE(s.pos(), qint64(1004));
         QCOMPARE(s.readBytes(2), bytes.mid(1004, 2));
         QCOMPARE(s.readAllAt(bytes.size() - 5), bytes.right(5));
+    }
+
+    // A stream going back to a window it read before is served only its own bytes of its own
+    // opening: not those of another stream read in between on the same thread, nor those of
+    // an earlier opening of the same file.
+    void earlierWindowsStayWithTheirOpening()
+    {
+        QByteArray first = pattern(200 * 1024);
+        QByteArray second = first;
+        std::reverse(second.begin(), second.end());
+        const QString firstPath = newFile(first);
+        IoStream a(firstPath, QIODevice::ReadOnly);
+        IoStream b(newFile(second), QIODevice::ReadOnly);
+        const qint64 tail = first.size() - 128;
+        QCOMPARE(a.readBytesAt(0, 64), first.left(64));
+        QCOMPARE(a.readBytesAt(tail, 128), first.right(128));
+        QCOMPARE(b.readBytesAt(0, 64), second.left(64));
+        QCOMPARE(b.readBytesAt(tail, 128), second.right(128));
+        QCOMPARE(a.readBytesAt(16, 64), first.mid(16, 64));
+        QCOMPARE(b.readBytesAt(16, 64), second.mid(16, 64));
+        QCOMPARE(a.readBytesAt(tail, 128), first.right(128));
+        QCOMPARE(a.readBytesAt(100000, 32), first.mid(100000, 32));
+        QCOMPARE(a.readBytesAt(8, 8), first.mid(8, 8));
+
+        a.close();
+        first.fill('x');
+        QFile file(firstPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(first), qint64(first.size()));
+        file.close();
+        a.open(QIODevice::ReadOnly);
+        QCOMPARE(a.readBytesAt(tail, 128), first.right(128));
+        QCOMPARE(a.readBytesAt(0, 64), first.left(64));
     }
 
     // What was read before is never served after the file changed: neither within a

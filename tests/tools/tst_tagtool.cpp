@@ -166,7 +166,8 @@ private Q_SLOTS:
         const QString missing = m_dir.filePath("missing.mp3");
         const QString unknown = m_dir.filePath("notes.txt");
         const Run run = tagtool({"read", m_audio, missing, unknown});
-        QCOMPARE(run.exitCode, 0);
+        // The files that can be read are reported all the same; the exit code tells of the others.
+        QCOMPARE(run.exitCode, 1);
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
         QList<QJsonObject> reports;
@@ -178,6 +179,48 @@ private Q_SLOTS:
         QCOMPARE(reports.at(1).value("properties").toObject().value("valid").toBool(), false);
         QVERIFY(reports.at(2).value("fileType").isNull());
         QVERIFY(!reports.at(2).value("error").toString().isEmpty());
+    }
+
+    // A folder stands for its audio files and those of its subfolders, each folder's own first.
+    void readFolder()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("readfolder"));
+        QVERIFY(QDir().mkpath(folder + "/b/inner"));
+        QVERIFY(QDir().mkpath(folder + "/a"));
+        QVERIFY(QDir().mkpath(folder + "/empty"));
+        const QStringList files{folder + "/z.mp3", folder + "/a/x.mp3", folder + "/b/y.mp3", folder + "/b/inner/w.mp3"};
+        for (const QString &file : files)
+            QVERIFY(QFile::copy(m_audio, file));
+        QVERIFY(QFile::copy(m_notPicture, folder + "/b/notes.txt"));
+        QVERIFY(tagtool({"write", folder + "/b/y.mp3", "--set", "Title=Why"}).exitCode == 0);
+
+        // Relative to the working folder, as a user types it.
+        QProcess process;
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QStringLiteral(MELO_TAGTOOL), {"read", "readfolder"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        QStringList paths;
+        for (const QByteArray &line : process.readAllStandardOutput().trimmed().split('\n')) {
+            const QJsonObject report = QJsonDocument::fromJson(line).object();
+            QVERIFY2(report.value("error").isNull(), line.constData());
+            paths.append(report.value("path").toString());
+            if (paths.last().endsWith("y.mp3"))
+                QCOMPARE(report.value("merged").toObject().value("Title").toArray(), QJsonArray{"Why"});
+        }
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        QCOMPARE(paths, (QStringList{root + "/z.mp3", root + "/a/x.mp3", root + "/b/y.mp3", root + "/b/inner/w.mp3"}));
+
+        // A folder without audio files, or one that is not there, is a path that cannot be read;
+        // the others are still reported.
+        for (const QString &bad : {folder + "/empty", folder + "/b/gone.mp3"}) {
+            const Run run = tagtool({"read", bad, files.first()});
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.out.trimmed().split('\n').size(), bad.endsWith("empty") ? 1 : 2);
+        }
+        const Run empty = tagtool({"read", folder + "/empty"});
+        QVERIFY2(empty.err.contains("Error " + QByteArray::number(TagToolNoAudioFilesTextId) + ": "),
+                 empty.err.constData());
     }
 
     void writeThenRead_data()

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QStringList>
 #include <QTimer>
 
+#include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -23,7 +25,7 @@
 #include <optional>
 
 // tagtool reads and writes tags through AudioFile exactly as the program does:
-//   tagtool read FILE...          one JSON object per line and file
+//   tagtool read FILE|FOLDER...   one JSON object per line and file; exit code 1 when one failed
 //   tagtool write FILE EDITS...   exit code 0 when the file was saved, 1 otherwise
 //   tagtool script PATTERN FILE...  what a naming pattern makes of each file, one JSON line each
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
@@ -92,9 +94,27 @@ int main(int argc, char *argv[])
     const QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.value(0);
     if (command == u"read" && arguments.size() > 1) {
-        for (const QString &path : arguments.mid(1))
-            printJsonLine(TagReport::read(path));
-        return 0;
+        // Files of one folder are read in turn and share its listing.
+        FolderListingCache::Scope batch;
+        bool allRead = true;
+        for (const QString &argument : arguments.mid(1)) {
+            QStringList paths{argument};
+            if (QFileInfo(argument).isDir()) {
+                try {
+                    paths = TagReport::audioFilesUnder(argument);
+                } catch (const Exception &e) {
+                    printError(e.code, e.message());
+                    allRead = false;
+                    continue;
+                }
+            }
+            for (const QString &path : std::as_const(paths)) {
+                const QJsonObject report = TagReport::read(path);
+                allRead = allRead && report.value(QStringLiteral("error")).isNull();
+                printJsonLine(report);
+            }
+        }
+        return allRead ? 0 : 1;
     }
     if (command == u"write" && arguments.size() > 1) {
         try {

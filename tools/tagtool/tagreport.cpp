@@ -2,8 +2,12 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QIODevice>
 
+#include "libcore/io/folderwalk.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
@@ -16,6 +20,7 @@
 #include "libtagging/model/privatetagitem.h"
 #include "libtagging/model/unknowndatatagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
+#include "tools/tagtool/tagtooltextids.h"
 
 namespace {
 const QString StorageFormat = QStringLiteral("[data]");
@@ -26,7 +31,8 @@ QJsonObject TagReport::read(const QString &path)
     QJsonObject report;
     report.insert(QStringLiteral("path"), path);
     QJsonValue error = QJsonValue::Null;
-    AudioFile file(path);
+    // The file resolves its name in every message; an absolute one is resolved once.
+    AudioFile file(QFileInfo(path).absoluteFilePath());
     report.insert(QStringLiteral("fileType"),
                   file.typeRecord() ? QJsonValue(FileType::typeName(file.fileType())) : QJsonValue::Null);
     try {
@@ -50,6 +56,18 @@ QJsonObject TagReport::read(const QString &path)
     report.insert(QStringLiteral("merged"), itemsByType(file.combinedTag()));
     report.insert(QStringLiteral("error"), error);
     return report;
+}
+
+QStringList TagReport::audioFilesUnder(const QString &folder)
+{
+    // Absolute paths: a relative one would have every file's name resolved against the
+    // working folder anew each time it is used.
+    const QStringList paths = listFiles(QDir(folder).absolutePath(), FileType::fileDialogFilters(),
+                                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::Name | QDir::IgnoreCase, true, true);
+    if (paths.isEmpty())
+        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
+    return paths;
 }
 
 QJsonObject TagReport::properties(AudioFile &file)
@@ -83,14 +101,17 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
     QJsonObject result;
     if (!tag)
         return result;
+    // Gathered first: taking an array out of the object and putting it back copies it each time.
+    QMap<QString, QJsonArray> byType;
     for (const TagItem *entry : tag->itemList()) {
-        const QString key = TagItem::typeKey(entry->type());
-        QJsonArray values = result.value(key).toArray();
-        const QJsonObject described = item(entry);
-        values.append(described.contains(QStringLiteral("value")) ? described.value(QStringLiteral("value"))
-                                                                  : QJsonValue(described));
-        result.insert(key, values);
+        if (entry->isTextual()) {
+            byType[TagItem::typeKey(entry->type())].append(entry->toString(StorageFormat));
+            continue;
+        }
+        byType[TagItem::typeKey(entry->type())].append(item(entry));
     }
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+        result.insert(it.key(), it.value());
     return result;
 }
 

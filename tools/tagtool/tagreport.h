@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class AudioFile;
 class AudioTag;
@@ -16,6 +17,10 @@ class TagReport
 public:
     // Reads the file through AudioFile; never throws, a failure goes into "error".
     static QJsonObject read(const QString &path);
+    // The audio files in the folder and its subfolders as the program's folder search finds
+    // them, each folder's own first, by name (letter case aside). Throws when the folder cannot be listed or
+    // holds no audio files.
+    static QStringList audioFilesUnder(const QString &folder);
 
     static QJsonObject properties(AudioFile &file);
     // [{"item", "value"}...] in the tag's order.
