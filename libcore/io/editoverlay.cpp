@@ -140,6 +140,14 @@ bool EditOverlay::movesSource() const
                        [](const Piece &piece) { return piece.source >= 0 && piece.source != piece.start; });
 }
 
+bool EditOverlay::cutsSourceEnd() const
+{
+    if (m_size >= m_sourceSize || m_pieces.empty())
+        return false;
+    const Piece &last = m_pieces.back();
+    return last.source >= 0 && last.source == last.start && last.start + last.length == m_size;
+}
+
 bool EditOverlay::readSource(qint64 at, char *data, qint64 n)
 {
     if (n == 0)

@@ -49,6 +49,10 @@ public:
     // Whether a byte of the source that the content keeps stands elsewhere in it now, so
     // that the outcome cannot be written over the source in place.
     bool movesSource() const;
+    // Whether the content is shorter than the source and ends in source bytes that stay where
+    // they stood: cutting the file there drops only bytes of its end, and until the cut the
+    // file still ends as it did.
+    bool cutsSourceEnd() const;
     const std::vector<Piece> &pieces() const { return m_pieces; }
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.

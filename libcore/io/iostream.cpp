@@ -130,6 +130,7 @@ IoStream::~IoStream()
         } catch (const Exception &) {
         }
     }
+    endReadView();
     // A save file is committed or discarded by its owner; closing it is not allowed.
     if (m_device && m_device->isOpen() && !qobject_cast<QSaveFile *>(m_device))
         m_device->close();
@@ -163,6 +164,7 @@ void IoStream::close()
             m_journal.end();
         }
     }
+    endReadView();
     if (m_device && m_device->isOpen())
         m_device->close();
     m_cached = false;
@@ -261,7 +263,11 @@ bool IoStream::canOpen(QIODevice::OpenMode mode)
 
 QFileDevice *IoStream::fileDevice() const
 {
-    return m_overlay ? m_overlay->source() : qobject_cast<QFileDevice *>(m_device);
+    if (m_overlay)
+        return m_overlay->source();
+    if (m_readView)
+        return m_readView->source();
+    return qobject_cast<QFileDevice *>(m_device);
 }
 
 QString IoStream::name() const
@@ -1274,6 +1280,15 @@ void IoStream::rollBack()
     seek(0);
 }
 
+void IoStream::endReadView()
+{
+    if (!m_readView)
+        return;
+    m_device = m_readView->source();
+    delete std::exchange(m_readView, nullptr);
+    dropCache();
+}
+
 void IoStream::endOverlay()
 {
     m_device = m_overlay->source();
@@ -1314,13 +1329,22 @@ void IoStream::commit()
 // tags at its end grow or shrink).
 void IoStream::commitOverlay()
 {
-    const std::unique_ptr<EditOverlay> overlay(m_overlay);
+    std::unique_ptr<EditOverlay> overlay(m_overlay);
     m_overlay = nullptr;
     m_device = overlay->source();
     dropCache();
-    const bool resized = overlay->size() != overlay->sourceSize();
+    // A file cut at its end behind kept bytes (a loose tag dropped) is written in place, the
+    // cut last: stopped before it, the file holds the new tags and its old end.
+    const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd();
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
-        replaceFileWith(*overlay, m_blockSize, displayName());
+        if (!replaceFileWith(*overlay, m_blockSize, displayName())) {
+            // The new file waits for its batch; until the device closes, the stream reads the
+            // new content from the edits over the old file, which stays as it was.
+            overlay->close();
+            overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            m_readView = overlay.release();
+            m_device = m_readView;
+        }
         dropCache();
         if (m_device->isOpen())
             seek(0);
