@@ -53,6 +53,9 @@ public:
     // they stood: cutting the file there drops only bytes of its end, and until the cut the
     // file still ends as it did.
     bool cutsSourceEnd() const;
+    // Whether the content is longer than the source and keeps the source's last bytes where
+    // they stood: what it adds only follows the old end.
+    bool appendsToSource() const;
     const std::vector<Piece> &pieces() const { return m_pieces; }
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
@@ -79,6 +82,8 @@ private:
     void changed();
 
     QFileDevice *m_source;
+    // The whole source, when it is small; null otherwise.
+    QByteArray m_wholeSource;
     qint64 m_sourceSize = 0;
     qint64 m_size = 0;
     std::vector<Piece> m_pieces;

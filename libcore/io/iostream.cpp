@@ -1333,9 +1333,11 @@ void IoStream::commitOverlay()
     m_overlay = nullptr;
     m_device = overlay->source();
     dropCache();
-    // A file cut at its end behind kept bytes (a loose tag dropped) is written in place, the
-    // cut last: stopped before it, the file holds the new tags and its old end.
-    const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd();
+    // A file cut at its end behind kept bytes (a loose tag dropped) or grown behind its old
+    // end (a loose tag added) moves no byte: it is written in place, the old part first, then
+    // the end. Stopped between, the file holds the new tags and its old end.
+    const bool appended = overlay->appendsToSource();
+    const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
         if (!replaceFileWith(*overlay, m_blockSize, displayName())) {
             // The new file waits for its batch; until the device closes, the stream reads the
@@ -1352,10 +1354,14 @@ void IoStream::commitOverlay()
     }
     // Written as an ordinary transaction, which a failure rolls back; it stays open then, for
     // the caller to roll back and report as with any other failed edit. What lies behind the
-    // old end goes first: until the old part is written over, the old file stands whole.
+    // old end of a large file goes first: until the old part is written over, the old file
+    // stands whole.
     beginTransaction();
-    m_journal.ensureDeviceSize(overlay->size());
-    for (const bool behindOldEnd : {true, false}) {
+    if (!appended)
+        m_journal.ensureDeviceSize(overlay->size());
+    for (const bool behindOldEnd : {!appended, appended}) {
+        if (behindOldEnd && appended)
+            m_journal.ensureDeviceSize(overlay->size());
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
                 continue;

@@ -1362,7 +1362,10 @@ private Q_SLOTS:
         QTest::newRow("overwrite within") << "w5=3 w90=10" << false;
         QTest::newRow("insert") << "i5+10" << true;
         QTest::newRow("remove") << "r0-10" << true;
-        QTest::newRow("grow at the end") << "w100=10" << true;
+        // A loose tag added behind the end, and one grown there.
+        QTest::newRow("grow at the end") << "w100=10" << false;
+        QTest::newRow("overwrite within, grow at the end") << "w5=3 w100=10" << false;
+        QTest::newRow("grow over the old end") << "w95=10" << true;
         // A loose tag dropped from the end: the file keeps its bytes before the cut.
         QTest::newRow("cut at the end") << "s50" << false;
         QTest::newRow("overwrite within, cut at the end") << "w5=3 s50" << false;
