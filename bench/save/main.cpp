@@ -16,6 +16,7 @@
 #include "bench/save/peersave.h"
 #include "bench/save/savebenchtextids.h"
 #include "bench/tagread/readbench.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
@@ -29,7 +30,8 @@
 // Reads the tags of the file or of every supported file under DIR, sets their title and times
 // the saves alone, on N threads. "in-place" saves through a device handed to the stream,
 // which is edited in place as before; "replace" saves as the program does, writing a new
-// file in place of one whose bytes move. The files are changed: run it on a copy.
+// file in place of one whose bytes move (flushed to disk 32 files at a time on each thread).
+// The files are changed: run it on a copy.
 //
 // save LIBRARY --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
 // A one-field change (the album) over LIBRARY/<format>/ for each format, as the program makes
@@ -130,13 +132,19 @@ int main(int argc, char *argv[])
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
+            // As the program's writer threads: new files reach the disk a batch at a time.
+            ReplacementBatch batch;
+            int written = 0;
             for (size_t i = size_t(t); i < streams.size(); i += size_t(threads)) {
                 try {
                     streams[i]->writeTags(0);
                 } catch (const Exception &) {
                     ++errors;
                 }
+                if (++written % 32 == 0)
+                    errors += int(batch.commit().size());
             }
+            errors += int(batch.commit().size());
         });
     }
     for (std::thread &worker : workers)
