@@ -6,7 +6,8 @@
 #include "bench/benchoptions.h"
 
 // A one-field change saved beside TagLib's: for each format folder of a library
-// (LIBRARY/mp3, LIBRARY/flac, ...), three copies of the files; each round sets a new album
+// (LIBRARY/mp3, LIBRARY/flac, ...), three copies of the files, made anew for each round, which
+// sets a new album
 // over one copy as the program does (the folder loaded through the loading procedure, the
 // album set in one update, the files saved by the save procedure) on one CPU, over another
 // through TagLib's one-field save on the same CPU, and over the third as the program does on
