@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QScopedPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/model/datatypevalues.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -18,6 +22,10 @@
 #include "libtagging/model/taggingsettings.h"
 
 namespace {
+
+// Files written before their new files are flushed to disk together (see ReplacementBatch):
+// few enough that a stopped save leaves few temporary files and holds few open.
+constexpr size_t ReplacedFilesPerFlush = 32;
 
 // Whether the file holds the value as it was set, as far as the table tells them apart:
 // pictures by their bytes and picture type, other items by value or else by the text the
@@ -146,6 +154,28 @@ void AudioFileWriterThread::run()
     // Reading back looks at the pictures beside each file, as loading does: a folder is listed
     // once per batch. Saving adds no file there but the linked pictures a tag holds itself.
     FolderListingCache::Scope batch;
+    // New files put in the place of old ones reach the disk together, a few dozen at a time;
+    // a file counts as saved once its new file is in place.
+    ReplacementBatch replacements;
+    std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
+    const auto finishWritten = [&] {
+        QSet<QString> failed;
+        for (const auto &failure : replacements.commit())
+            failed.insert(failure.first);
+        for (auto &[file, copy] : written) {
+            if (failed.contains(copy->filePath())) {
+                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+                continue;
+            }
+            // As the file is now: writing may have put a new file in the old one's place.
+            copy->noteDiskState();
+            showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
+            handOver(copy.get());
+            writtenCopies.insert(file, copy.release());
+            savedAudioFiles.append(file);
+        }
+        written.clear();
+    };
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
         // one that another program changed since.
@@ -154,26 +184,23 @@ void AudioFileWriterThread::run()
             noteChangedFile(file);
         } else {
             std::unique_ptr<AudioFile> copy(file->workingCopy());
-            bool saved = false;
             try {
                 copy->taggingSettings = settings;
                 copy->writeTags(0);
-                // As the file is now: writing may have put a new file in the old one's place.
-                copy->noteDiskState();
-                saved = true;
+                written.emplace_back(file, std::move(copy));
             } catch (const Exception &) {
                 Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
             }
-            if (saved) {
-                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
-                handOver(copy.get());
-                writtenCopies.insert(file, copy.release());
-                savedAudioFiles.append(file);
-            }
         }
-        if (progress->isCanceled())
+        if (written.size() >= ReplacedFilesPerFlush)
+            finishWritten();
+        if (progress->isCanceled()) {
+            // What was written is put in place: the files are whole either way.
+            finishWritten();
             return;
+        }
         progress->advance(1);
     }
+    finishWritten();
     progressObject()->finish();
 }

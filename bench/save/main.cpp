@@ -4,19 +4,23 @@
 #include <thread>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
+#include "app/shell/applicationresources.h"
 #include "bench/benchoptions.h"
+#include "bench/save/peersave.h"
 #include "bench/save/savebenchtextids.h"
 #include "bench/tagread/readbench.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
-#include "libcore/text/resourcepackage.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiostream.h"
 #include "libtagging/model/audiotag.h"
@@ -26,13 +30,19 @@
 // Reads the tags of the file or of every supported file under DIR, sets their title and times
 // the saves alone, on N threads. "in-place" saves through a device handed to the stream,
 // which is edited in place as before; "replace" saves as the program does, writing a new
-// file in place of one whose bytes move. The files are changed: run it on a copy.
+// file in place of one whose bytes move (flushed to disk 32 files at a time on each thread).
+// The files are changed: run it on a copy.
+//
+// save LIBRARY --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
+// A one-field change (the album) over LIBRARY/<format>/ for each format, as the program makes
+// it, beside TagLib's, each on its own copy of the files, alternately: see peersave.h.
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     try {
-        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});
-        registerResourceFile(QStringLiteral("bench_save.rcc"), QStringLiteral(":/save"));
+        registerApplicationResources({QStringLiteral("bench_save.rcc")});
     } catch (const Exception &e) {
         return Bench::fail(e.message());
     }
@@ -40,8 +50,12 @@ int main(int argc, char *argv[])
     QString path;
     QString mode;
     QString title = QStringLiteral("Saved");
-    int threads = 1;
-    const QStringList arguments = application.arguments().mid(1);
+    int threads = 0;
+    PeerSave::Options peers;
+    QStringList arguments = application.arguments().mid(1);
+    Bench::Expectations expected;
+    if (!expected.take(arguments))
+        return Bench::fail(textForId(SaveBenchUsageTextId));
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         bool ok = true;
@@ -51,15 +65,37 @@ int main(int argc, char *argv[])
             mode = arguments.at(++i);
         else if (argument == u"--title" && i + 1 < arguments.size())
             title = arguments.at(++i);
+        else if (argument == u"--rounds" && i + 1 < arguments.size())
+            peers.rounds = arguments.at(++i).toInt(&ok);
+        else if (argument == u"--formats" && i + 1 < arguments.size())
+            peers.formats = arguments.at(++i).split(u',', Qt::SkipEmptyParts);
         else if (path.isEmpty() && !argument.startsWith(u"--"))
             path = argument;
         else
             ok = false;
-        if (!ok || threads < 1)
+        if (!ok || threads < 0 || peers.rounds < 1 || peers.formats.isEmpty())
             return Bench::fail(textForId(SaveBenchUsageTextId));
     }
-    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace"))
+    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers"))
         return Bench::fail(textForId(SaveBenchUsageTextId));
+    if (mode == u"peers") {
+        peers.library = path;
+        peers.threads = threads > 0 ? threads : 4;
+        int result = 2;
+        // In the event loop, as the program saves: what the writers release through it goes.
+        QTimer::singleShot(0, &application, [&] {
+            try {
+                SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+                result = PeerSave::run(peers, expected);
+            } catch (const Exception &e) {
+                result = Bench::fail(e.message());
+            }
+            application.quit();
+        });
+        application.exec();
+        return result;
+    }
+    threads = std::max(threads, 1);
 
     const QStringList files = QFileInfo(path).isDir() ? ReadBench::audioFiles(path) : QStringList{path};
     if (files.isEmpty() || !QFileInfo(files.first()).isFile()) {
@@ -96,13 +132,19 @@ int main(int argc, char *argv[])
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
+            // As the program's writer threads: new files reach the disk a batch at a time.
+            ReplacementBatch batch;
+            int written = 0;
             for (size_t i = size_t(t); i < streams.size(); i += size_t(threads)) {
                 try {
                     streams[i]->writeTags(0);
                 } catch (const Exception &) {
                     ++errors;
                 }
+                if (++written % 32 == 0)
+                    errors += int(batch.commit().size());
             }
+            errors += int(batch.commit().size());
         });
     }
     for (std::thread &worker : workers)

@@ -6,4 +6,5 @@
 enum SaveBenchTextId : quint32 {
     SaveBenchUsageTextId = 2384407183u,
     SaveBenchNoFilesTextId = 1391845785u, // [path]
+    SaveBenchCopyFailedTextId = 2914160537u, // [path]
 };

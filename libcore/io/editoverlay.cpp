@@ -9,6 +9,9 @@ namespace {
 
 // Writes are compared with what stands there in reads of at most this size.
 constexpr qint64 compareBlock = 64 * 1024;
+// A source up to this size is read once, whole: the writers read the same headers and tags
+// several times, and each read of the file would cost a seek and a read of the system.
+constexpr qint64 wholeSourceLimit = 256 * 1024;
 
 } // namespace
 
@@ -20,6 +23,14 @@ EditOverlay::EditOverlay(QFileDevice *source, QObject *parent)
 {
     if (m_sourceSize > 0)
         m_pieces.push_back({0, m_sourceSize, 0, {}});
+    if (m_sourceSize > 0 && m_sourceSize <= wholeSourceLimit) {
+        // Where this fails, the reads go to the file and report it there.
+        QByteArray whole(m_sourceSize, Qt::Uninitialized);
+        const qint64 at = source->pos();
+        if (source->seek(0) && source->read(whole.data(), m_sourceSize) == m_sourceSize)
+            m_wholeSource = std::move(whole);
+        source->seek(at);
+    }
 }
 
 size_t EditOverlay::pieceAt(qint64 at) const
@@ -140,10 +151,30 @@ bool EditOverlay::movesSource() const
                        [](const Piece &piece) { return piece.source >= 0 && piece.source != piece.start; });
 }
 
+bool EditOverlay::cutsSourceEnd() const
+{
+    if (m_size >= m_sourceSize || m_pieces.empty())
+        return false;
+    const Piece &last = m_pieces.back();
+    return last.source >= 0 && last.source == last.start && last.start + last.length == m_size;
+}
+
+bool EditOverlay::appendsToSource() const
+{
+    if (m_size <= m_sourceSize || m_sourceSize == 0)
+        return false;
+    const Piece &last = m_pieces[pieceAt(m_sourceSize - 1)];
+    return last.source >= 0 && last.source == last.start && last.start + last.length == m_sourceSize;
+}
+
 bool EditOverlay::readSource(qint64 at, char *data, qint64 n)
 {
     if (n == 0)
         return true;
+    if (!m_wholeSource.isNull() && at >= 0 && n <= m_wholeSource.size() - at) {
+        std::memcpy(data, m_wholeSource.constData() + at, size_t(n));
+        return true;
+    }
     if (!m_source->seek(at) || m_source->read(data, n) != n) {
         setErrorString(m_source->errorString());
         return false;

@@ -49,6 +49,13 @@ public:
     // Whether a byte of the source that the content keeps stands elsewhere in it now, so
     // that the outcome cannot be written over the source in place.
     bool movesSource() const;
+    // Whether the content is shorter than the source and ends in source bytes that stay where
+    // they stood: cutting the file there drops only bytes of its end, and until the cut the
+    // file still ends as it did.
+    bool cutsSourceEnd() const;
+    // Whether the content is longer than the source and keeps the source's last bytes where
+    // they stood: what it adds only follows the old end.
+    bool appendsToSource() const;
     const std::vector<Piece> &pieces() const { return m_pieces; }
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
@@ -75,6 +82,8 @@ private:
     void changed();
 
     QFileDevice *m_source;
+    // The whole source, when it is small; null otherwise.
+    QByteArray m_wholeSource;
     qint64 m_sourceSize = 0;
     qint64 m_size = 0;
     std::vector<Piece> m_pieces;

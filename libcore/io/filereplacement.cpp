@@ -97,7 +97,7 @@ bool canReplaceFile(QFileDevice *file)
     return !(folderInfo.st_mode & S_ISVTX) || me == 0 || opened.st_uid == me || folderInfo.st_uid == me;
 }
 
-void replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName)
+bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName)
 {
     QFileDevice *file = overlay.source();
     const QString path = QDir::cleanPath(absolutePath(file->fileName()));
@@ -177,6 +177,14 @@ void replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
         throw fail(errno);
     const timespec times[2] = {old.st_atim, {0, UTIME_NOW}};
     futimens(fd, times);
+    if (ReplacementBatch *batch = ReplacementBatch::current()) {
+        // On its way to the disk while the batch goes on; the batch waits for it.
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        batch->m_pending.push_back({fd, path, temporary, displayName});
+        fd = -1;
+        removeTemporary.dismiss();
+        return false;
+    }
     if (fdatasync(fd) != 0)
         throw fail(errno);
     const int closed = ::close(fd);
@@ -193,4 +201,66 @@ void replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     const QIODevice::OpenMode mode = file->openMode();
     file->close();
     file->open(mode);
+    return true;
+}
+
+namespace {
+thread_local ReplacementBatch *currentBatch = nullptr;
+}
+
+ReplacementBatch::ReplacementBatch()
+    : m_outer(currentBatch)
+{
+    currentBatch = this;
+}
+
+ReplacementBatch::~ReplacementBatch()
+{
+    currentBatch = m_outer;
+    for (const Pending &pending : m_pending) {
+        ::close(pending.fd);
+        ::unlink(QFile::encodeName(pending.temporary).constData());
+    }
+}
+
+ReplacementBatch *ReplacementBatch::current()
+{
+    return currentBatch;
+}
+
+QList<std::pair<QString, Exception>> ReplacementBatch::commit()
+{
+    QList<std::pair<QString, Exception>> failures;
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
+    // Every new file on the disk before any rename: the first wait takes most of them along.
+    std::vector<bool> flushed(pending.size(), false);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        Pending &entry = pending[i];
+        const bool synced = fdatasync(entry.fd) == 0;
+        const int error = errno;
+        const bool closed = ::close(entry.fd) == 0;
+        const int closeError = errno;
+        entry.fd = -1;
+        flushed[i] = synced && closed;
+        if (!flushed[i]) {
+            failures.append({entry.path, Exception(FileReplacementWriteFailedTextId,
+                                                   {QDir::toNativeSeparators(entry.temporary), entry.displayName,
+                                                    systemReason(synced ? closeError : error)})});
+        }
+    }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const Pending &entry = pending[i];
+        const QByteArray temporary = QFile::encodeName(entry.temporary);
+        if (flushed[i] && ::rename(temporary.constData(), QFile::encodeName(entry.path).constData()) == 0)
+            continue;
+        if (flushed[i]) {
+            const int error = errno;
+            failures.append({entry.path, Exception(FileReplacementRenameFailedTextId,
+                                                   {QDir::toNativeSeparators(entry.temporary), entry.displayName,
+                                                    systemReason(error)})});
+        }
+        ::unlink(temporary.constData());
+    }
+    return failures;
 }

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
+#include <vector>
+
+#include "libcore/log/exception.h"
 
 class EditOverlay;
 class QFileDevice;
@@ -26,6 +32,45 @@ bool canReplaceFile(QFileDevice *file);
 
 // Writes the overlay's content beside its source file under a temporary name, with the old
 // file's permissions, owner and group where allowed and access time, flushes it to disk and
-// renames it over the old file; the source device is then open on the new file. On failure
-// the temporary file is removed, the old file is untouched, and a coded error is thrown.
-void replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName);
+// renames it over the old file; the source device is then open on the new file. Answers true
+// then. While a ReplacementBatch lives in this thread, the new file is handed to it instead
+// and false is answered: the source stays open on the old file, which stays at the path until
+// the batch is committed. On failure the temporary file is removed, the old file is untouched,
+// and a coded error is thrown.
+bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName);
+
+// The new files of many replacements flushed to disk together: waiting for the disk once per
+// file is most of what a replacement costs, and the system writes many files in the time of
+// one wait. Each new file starts on its way to the disk when it is written; commit() waits
+// until every one is there and only then renames each over its old file, so that whatever stops
+// the program, each path holds its old file or its new one whole. While the batch lives, it
+// takes the replacements of its thread; the temporary files of those not committed are removed
+// when it goes.
+class ReplacementBatch
+{
+public:
+    ReplacementBatch();
+    ~ReplacementBatch();
+    ReplacementBatch(const ReplacementBatch &) = delete;
+    ReplacementBatch &operator=(const ReplacementBatch &) = delete;
+
+    // The batch of this thread, or null.
+    static ReplacementBatch *current();
+    // The replacements waiting for commit().
+    qsizetype size() const { return qsizetype(m_pending.size()); }
+    // Flushes the new files to disk and renames each over its old file. Answers the paths of
+    // those that failed, each with its error (logged); their old files stay, and their new ones
+    // are removed.
+    QList<std::pair<QString, Exception>> commit();
+
+private:
+    friend bool replaceFileWith(EditOverlay &, qint64, const QString &);
+    struct Pending {
+        int fd = -1;
+        QString path;
+        QString temporary;
+        QString displayName;
+    };
+    std::vector<Pending> m_pending;
+    ReplacementBatch *m_outer = nullptr;
+};

@@ -143,6 +143,7 @@ IoStream::~IoStream()
         } catch (const Exception &) {
         }
     }
+    endReadView();
     // A save file is committed or discarded by its owner; closing it is not allowed.
     if (m_device && m_device->isOpen() && !qobject_cast<QSaveFile *>(m_device))
         m_device->close();
@@ -176,6 +177,7 @@ void IoStream::close()
             m_journal.end();
         }
     }
+    endReadView();
     if (m_device && m_device->isOpen())
         m_device->close();
     m_cached = false;
@@ -293,7 +295,11 @@ bool IoStream::canOpen(QIODevice::OpenMode mode)
 
 QFileDevice *IoStream::fileDevice() const
 {
-    return m_overlay ? m_overlay->source() : qobject_cast<QFileDevice *>(m_device);
+    if (m_overlay)
+        return m_overlay->source();
+    if (m_readView)
+        return m_readView->source();
+    return qobject_cast<QFileDevice *>(m_device);
 }
 
 QString IoStream::name() const
@@ -1306,6 +1312,15 @@ void IoStream::rollBack()
     seek(0);
 }
 
+void IoStream::endReadView()
+{
+    if (!m_readView)
+        return;
+    m_device = m_readView->source();
+    delete std::exchange(m_readView, nullptr);
+    dropCache();
+}
+
 void IoStream::endOverlay()
 {
     m_device = m_overlay->source();
@@ -1346,13 +1361,24 @@ void IoStream::commit()
 // tags at its end grow or shrink).
 void IoStream::commitOverlay()
 {
-    const std::unique_ptr<EditOverlay> overlay(m_overlay);
+    std::unique_ptr<EditOverlay> overlay(m_overlay);
     m_overlay = nullptr;
     m_device = overlay->source();
     dropCache();
-    const bool resized = overlay->size() != overlay->sourceSize();
+    // A file cut at its end behind kept bytes (a loose tag dropped) or grown behind its old
+    // end (a loose tag added) moves no byte: it is written in place, the old part first, then
+    // the end. Stopped between, the file holds the new tags and its old end.
+    const bool appended = overlay->appendsToSource();
+    const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
-        replaceFileWith(*overlay, m_blockSize, displayName());
+        if (!replaceFileWith(*overlay, m_blockSize, displayName())) {
+            // The new file waits for its batch; until the device closes, the stream reads the
+            // new content from the edits over the old file, which stays as it was.
+            overlay->close();
+            overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            m_readView = overlay.release();
+            m_device = m_readView;
+        }
         dropCache();
         if (m_device->isOpen())
             seek(0);
@@ -1360,10 +1386,14 @@ void IoStream::commitOverlay()
     }
     // Written as an ordinary transaction, which a failure rolls back; it stays open then, for
     // the caller to roll back and report as with any other failed edit. What lies behind the
-    // old end goes first: until the old part is written over, the old file stands whole.
+    // old end of a large file goes first: until the old part is written over, the old file
+    // stands whole.
     beginTransaction();
-    m_journal.ensureDeviceSize(overlay->size());
-    for (const bool behindOldEnd : {true, false}) {
+    if (!appended)
+        m_journal.ensureDeviceSize(overlay->size());
+    for (const bool behindOldEnd : {!appended, appended}) {
+        if (behindOldEnd && appended)
+            m_journal.ensureDeviceSize(overlay->size());
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
                 continue;

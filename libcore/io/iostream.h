@@ -75,7 +75,9 @@ public:
     // whatever the length of the audio data.
     static constexpr qint64 defaultBlockSize = 4 * 1024 * 1024;
     // A file up to this size that a ReplaceIfMoved transaction grows or shrinks at its end is
-    // replaced as well; a larger one changes in place, where a copy would cost seconds.
+    // replaced as well, unless it only loses bytes behind an end that stays as it was (see
+    // EditOverlay::cutsSourceEnd); a larger one changes in place, where a copy would cost
+    // seconds.
     static constexpr qint64 replacedGrowthLimit = 128 * 1024 * 1024;
 
     explicit IoStream(QObject *parent = nullptr);
@@ -235,6 +237,7 @@ private:
     QFileDevice *fileDevice() const;
     void endOverlay();
     void commitOverlay();
+    void endReadView();
 
     QIODevice *m_device = nullptr;
     LineEnding m_readLineEnding = LineEnding::Lf;
@@ -248,6 +251,9 @@ private:
     bool m_ownsFile = false;
     // The edits of a ReplaceIfMoved transaction; the device while it lasts.
     EditOverlay *m_overlay = nullptr;
+    // After a commit whose new file waits for a ReplacementBatch: the new content, read from
+    // the edits over the old file, until the device closes.
+    EditOverlay *m_readView = nullptr;
     bool m_cached = false;
     quint64 m_openingId = 0;
     mutable qint64 m_pos = -1;

@@ -288,8 +288,9 @@ void AudioStream::writeTags(int tagType)
     if (writers.isEmpty())
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
 
-    if (!m_stream->canOpen(QIODevice::ReadWrite) && taggingSettings.updateWriteProtectedFiles
-        && !path.isEmpty() && !hasPermission(path, QFileDevice::WriteOwner)) {
+    // The probe opens the file: only for a file that looks write-protected.
+    if (taggingSettings.updateWriteProtectedFiles && !path.isEmpty()
+        && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
         // The owner gets write access; nothing is opened to anybody else.
         makeWritable(path);
@@ -299,10 +300,6 @@ void AudioStream::writeTags(int tagType)
     {
         m_stream->open(QIODevice::ReadWrite);
         DeviceCloser closer(m_stream);
-
-        // A file whose bytes are not what its name says is refused before anything changes.
-        StreamContentCheck::check(m_stream, m_typeRecord);
-        m_stream->seek(0);
 
         // One save is all or nothing: whatever fails, the file is put back as it was. A file
         // that cannot be put back is reported as such. A save that moves bytes of the file
@@ -318,6 +315,10 @@ void AudioStream::writeTags(int tagType)
             }
         };
         try {
+            // A file whose bytes are not what its name says is refused before anything
+            // changes; read through the transaction, which holds a small file whole.
+            StreamContentCheck::check(m_stream, m_typeRecord);
+            m_stream->seek(0);
             if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
                 // Audio at the container's end that looks like a tag is not cut.
                 looseTagIo->removeLooseTags(m_stream, writers, &taggingSettings);

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
@@ -1354,7 +1355,7 @@ private Q_SLOTS:
     }
 
     // Edits kept beside a file reach it as a new file in its place unless they fit the old
-    // space; the new file has the old one's permissions.
+    // space or only cut its end; the new file has the old one's permissions.
     void replacedWhenBytesMove_data()
     {
         QTest::addColumn<QString>("script");
@@ -1362,8 +1363,15 @@ private Q_SLOTS:
         QTest::newRow("overwrite within") << "w5=3 w90=10" << false;
         QTest::newRow("insert") << "i5+10" << true;
         QTest::newRow("remove") << "r0-10" << true;
-        QTest::newRow("grow at the end") << "w100=10" << true;
-        QTest::newRow("cut at the end") << "s50" << true;
+        // A loose tag added behind the end, and one grown there.
+        QTest::newRow("grow at the end") << "w100=10" << false;
+        QTest::newRow("overwrite within, grow at the end") << "w5=3 w100=10" << false;
+        QTest::newRow("grow over the old end") << "w95=10" << true;
+        // A loose tag dropped from the end: the file keeps its bytes before the cut.
+        QTest::newRow("cut at the end") << "s50" << false;
+        QTest::newRow("overwrite within, cut at the end") << "w5=3 s50" << false;
+        QTest::newRow("cut behind new bytes") << "w45=10 s50" << true;
+        QTest::newRow("cut behind moved bytes") << "r0-10 s50" << true;
         QTest::newRow("insert, then remove it again") << "i5+10 r5-10 w0=1" << false;
         QTest::newRow("nothing") << "" << false;
     }
@@ -1396,6 +1404,61 @@ private Q_SLOTS:
         QCOMPARE(after.st_uid, before.st_uid);
         QCOMPARE(after.st_gid, before.st_gid);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
+    }
+
+    // While a replacement batch lives, a file whose bytes move keeps its old content at the
+    // path until the batch commits, and the stream reads the new content meanwhile. A batch
+    // that goes without committing, or whose new file is gone at the commit, leaves the old
+    // file and no temporary file; a commit that failed names the file.
+    void replacedInBatch_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("committed") << "committed";
+        QTest::newRow("dropped") << "dropped";
+        QTest::newRow("new file gone") << "gone";
+    }
+    void replacedInBatch()
+    {
+        QFETCH(QString, end);
+        const QByteArray original = pattern(100);
+        QByteArray expected = original;
+        const EditScript edits{{"i5+10", "w0=3"}};
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.ogg"));
+        QVERIFY(writeWhole(path, original));
+        const ino_t before = statOf(path).st_ino;
+        QList<std::pair<QString, Exception>> failures;
+        {
+            ReplacementBatch batch;
+            {
+                IoStream stream(path, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                edits.apply(&stream, nullptr);
+                stream.commit();
+                QCOMPARE(stream.data(), expected);
+                QCOMPARE(readWhole(path), original);
+            }
+            QCOMPARE(batch.size(), 1);
+            const QStringList temporary =
+                QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".song.ogg."));
+            QCOMPARE(temporary.size(), 1);
+            if (end == u"gone")
+                QVERIFY(QFile::remove(folder.filePath(temporary.first())));
+            if (end != u"dropped") {
+                failures = batch.commit();
+                QCOMPARE(batch.size(), 0);
+            }
+        }
+        const bool replaced = end == u"committed";
+        QCOMPARE(readWhole(path), replaced ? expected : original);
+        QCOMPARE(statOf(path).st_ino != before, replaced);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.ogg"});
+        QCOMPARE(failures.size(), end == u"gone" ? 1 : 0);
+        if (!failures.isEmpty()) {
+            QCOMPARE(failures.first().first, QDir::cleanPath(path));
+            QCOMPARE(failures.first().second.code, quint32(FileReplacementRenameFailedTextId));
+        }
     }
 
     // A file with a second link, a link at the path, a large file grown at its end and a

@@ -6,6 +6,7 @@
 
 #include <csignal>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,74 @@ private Q_SLOTS:
                      paths.size());
         }
         qInfo("%d files kept their old bytes, %d were saved whole", oldFiles, newFiles);
+        QVERIFY(oldFiles > 0 && newFiles > 0);
+    }
+
+    // A new title that fits the tag's padding while the ID3v1 tag at the end is dropped moves
+    // no audio: the file is written in place and cut last. Killed at any moment, each file is
+    // its old bytes or holds the new title with its audio unchanged.
+    void killedSavesCuttingTheEnd()
+    {
+        const QString name = QStringLiteral("a.mp3");
+        QByteArray old = m_old.value(name);
+        QVERIFY(!old.isEmpty());
+        // An ID3v1 tag behind the audio, as other taggers leave it.
+        QByteArray id3v1 = QByteArray("TAG") + QByteArray("Old title").leftJustified(30, '\0');
+        id3v1 = id3v1.leftJustified(127, '\0') + char(255);
+        old += id3v1;
+        const QString folder = m_dir.filePath(QStringLiteral("cut"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString source = folder + QStringLiteral("/source.mp3");
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        const QString title = QStringLiteral("Short");
+        const auto prepare = [&](const QString &at) {
+            QStringList paths;
+            QDir().mkpath(at);
+            for (int copy = 0; copy < 6; ++copy) {
+                const QString path = at + QStringLiteral("/%1.mp3").arg(copy);
+                if (!copyFile(source, path))
+                    return QStringList();
+                paths.append(path);
+            }
+            return paths;
+        };
+        const QStringList whole = prepare(folder + QStringLiteral("/whole"));
+        QVERIFY(!whole.isEmpty());
+        const auto inodeOf = [](const QString &path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+        };
+        const ino_t before = inodeOf(whole.first());
+        const qint64 duration = saveInChild(whole, title, -1);
+        QVERIFY(duration > 0);
+        // Written in place, shorter by the ID3v1 tag.
+        QCOMPARE(inodeOf(whole.first()), before);
+        QCOMPARE(QFileInfo(whole.first()).size(), qint64(old.size() - 128));
+        QCOMPARE(titleOf(whole.first()), title);
+
+        QRandomGenerator random(71);
+        int oldFiles = 0;
+        int newFiles = 0;
+        for (int round = 0; round < 16; ++round) {
+            const QStringList paths = prepare(folder + QStringLiteral("/round%1").arg(round));
+            QVERIFY(!paths.isEmpty());
+            const qint64 killAfter = qint64(random.bounded(quint32(duration)));
+            QVERIFY(saveInChild(paths, title, killAfter) >= 0);
+            for (const QString &path : paths) {
+                if (fileBytes(path) == old) {
+                    ++oldFiles;
+                    continue;
+                }
+                ++newFiles;
+                const QString where = QStringLiteral("%1 after %2 us").arg(path).arg(killAfter);
+                QVERIFY2(titleOf(path) == title, qPrintable(where));
+                QVERIFY2(audioMd5(path) == m_audio.value(name), qPrintable(where));
+            }
+        }
+        qInfo("%d files kept their old bytes, %d were saved", oldFiles, newFiles);
         QVERIFY(oldFiles > 0 && newFiles > 0);
     }
 };

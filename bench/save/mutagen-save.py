@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""The save benchmark's second yardstick: python3-mutagen sets the album of every file under a
+copy of each format folder of DIR (as made by make-save-library.py) and saves it, on one thread,
+ROUNDS times with a new album each time; prints the time of each round and files/s.
+
+usage: mutagen-save.py DIR [--rounds N] [--formats mp3,flac,ogg,m4a]
+"""
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+import mutagen
+
+
+def audio_files(folder):
+    found = []
+    for root, _, names in os.walk(folder):
+        found += [os.path.join(root, name) for name in names]
+    return sorted(found)
+
+
+def save_all(paths, album):
+    for path in paths:
+        audio = mutagen.File(path, easy=True)
+        audio["album"] = [album]
+        audio.save()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("dir")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--formats", default="mp3,flac,ogg,m4a")
+    args = parser.parse_args()
+    for fmt in args.formats.split(","):
+        source = os.path.join(args.dir, fmt)
+        if not os.path.isdir(source):
+            sys.exit(f"no folder {source}")
+        with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.dir))) as scratch:
+            copy = os.path.join(scratch, fmt)
+            shutil.copytree(source, copy)
+            paths = audio_files(copy)
+            times = []
+            for r in range(args.rounds):
+                start = time.perf_counter()
+                save_all(paths, f"Album {r + 1}")
+                times.append(time.perf_counter() - start)
+            times.sort()
+            median = times[len(times) // 2]
+            print(f"{fmt}: mutagen {len(paths)} files, median {median:.3f} s ({len(paths) / median:.0f} files/s),"
+                  f" range {times[0]:.3f}-{times[-1]:.3f} s")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "bench/benchoptions.h"
+
+// A one-field change saved beside TagLib's: for each format folder of a library
+// (LIBRARY/mp3, LIBRARY/flac, ...), three copies of the files, made anew for each round, which
+// sets a new album
+// over one copy as the program does (the folder loaded through the loading procedure, the
+// album set in one update, the files saved by the save procedure) on one CPU, over another
+// through TagLib's one-field save on the same CPU, and over the third as the program does on
+// `threads` CPUs, in an order that alternates from round to round. Prints each one's median
+// time and the ratios measured within a round.
+namespace PeerSave {
+struct Options {
+    QString library;
+    QStringList formats{QStringLiteral("mp3"), QStringLiteral("flac"), QStringLiteral("ogg"),
+                        QStringLiteral("m4a")};
+    int rounds = 5;
+    int threads = 4;
+};
+
+// The exit code: 0 when every file of every round was saved (and the expectations "files"
+// and "saved", per format, were met), 1 otherwise; throws when the copies cannot be made.
+int run(const Options &options, Bench::Expectations &expected);
+} // namespace PeerSave
