@@ -1366,8 +1366,9 @@ void IoStream::commitOverlay()
     m_device = overlay->source();
     dropCache();
     // A file cut at its end behind kept bytes (a loose tag dropped) or grown behind its old
-    // end (a loose tag added) moves no byte: it is written in place, the old part first, then
-    // the end. Stopped between, the file holds the new tags and its old end.
+    // end (a loose tag added) moves no byte: it is written in place. What is added behind the
+    // old end goes first: stopped before the old part is written over, the file holds its old
+    // content whole (a container's size field still ends it at its old end).
     const bool appended = overlay->appendsToSource();
     const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
@@ -1389,11 +1390,8 @@ void IoStream::commitOverlay()
     // old end of a large file goes first: until the old part is written over, the old file
     // stands whole.
     beginTransaction();
-    if (!appended)
-        m_journal.ensureDeviceSize(overlay->size());
-    for (const bool behindOldEnd : {!appended, appended}) {
-        if (behindOldEnd && appended)
-            m_journal.ensureDeviceSize(overlay->size());
+    m_journal.ensureDeviceSize(overlay->size());
+    for (const bool behindOldEnd : {true, false}) {
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
                 continue;
