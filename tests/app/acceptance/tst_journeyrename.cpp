@@ -95,7 +95,7 @@ class TestJourneyRename : public QObject
         // OK first asks to save the edited file; the rename then reports what it did.
         QPushButton *ok = journeyOkButton(dialog);
         QVERIFY(ok);
-        QVERIFY(ok->isEnabled());
+        QTRY_VERIFY(ok->isEnabled()); // once the preview has been validated
         onNextModal([questions](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (!box || !box->button(QMessageBox::Save))
