@@ -19,6 +19,20 @@
 #include "libgui/itemviews/selectiongeometry.h"
 #include "libtagging/model/audiotag.h"
 
+namespace {
+
+quint64 cellKey(int row, int column)
+{
+    return (quint64(quint32(row)) << 32) | quint32(column);
+}
+
+QPoint cellPoint(quint64 key)
+{
+    return QPoint(int(quint32(key)), int(quint32(key >> 32)));
+}
+
+} // namespace
+
 AudioFileModel::AudioFileModel(AudioFileModelData *modelData, QObject *parent)
     : QAbstractTableModel(parent),
       m_modelData(modelData)
@@ -86,13 +100,16 @@ void AudioFileModel::updateHighlightColors() const
 
 QVariant AudioFileModel::background(const QModelIndex &index) const
 {
-    // Most paints meet no highlight at all: no persistent index is made for them.
+    // Most paints meet no highlight at all.
     if (std::all_of(m_highlightedCells.cbegin(), m_highlightedCells.cend(),
-                    [](const QSet<QPersistentModelIndex> &cells) { return cells.isEmpty(); }))
+                    [](const QSet<quint64> &cells) { return cells.isEmpty(); }))
         return QVariant();
-    const QPersistentModelIndex cell(index);
+    const quint64 cell = cellKey(index.row(), index.column());
     QList<QColor> colors;
-    const auto has = [&](int kind) { return m_highlightedCells.value(kind).contains(cell); };
+    const auto has = [&](int kind) {
+        const auto cells = m_highlightedCells.constFind(kind);
+        return cells != m_highlightedCells.cend() && cells->contains(cell);
+    };
     if (has(HighlightKind::SearchResultHighlight) || has(HighlightKind::ModifiedHighlight))
         updateHighlightColors();
     if (has(HighlightKind::SearchResultHighlight))
@@ -111,6 +128,7 @@ void AudioFileModel::setDataTypes(const QList<ModelDataType> &dataTypes)
     if (dataTypes == m_dataTypes)
         return;
     beginResetModel();
+    m_highlightedCells.clear();
     m_dataTypes = dataTypes;
     endResetModel();
     Q_EMIT modelChanged();
@@ -201,20 +219,29 @@ QItemSelection AudioFileModel::itemSelection(const AudioFileSelection &selection
 
 void AudioFileModel::setHighlightedCells(int kind, const QItemSelection &selection)
 {
-    const QSet<QPersistentModelIndex> old = m_highlightedCells.value(kind);
-    QSet<QPersistentModelIndex> now;
-    for (const QModelIndex &index : selection.indexes())
-        now.insert(QPersistentModelIndex(index));
+    QSet<quint64> now;
+    for (const QItemSelectionRange &range : selection) {
+        if (range.model() != this || !range.isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            for (int column = range.left(); column <= range.right(); ++column)
+                now.insert(cellKey(row, column));
+        }
+    }
+    QSet<quint64> &old = m_highlightedCells[kind];
+    // The modified cells are set again after every update, mostly the same as before.
+    if (now == old)
+        return;
     QList<QPoint> changed;
-    for (const QPersistentModelIndex &cell : old) {
-        if (!now.contains(cell) && cell.isValid())
-            changed.append(QPoint(cell.column(), cell.row()));
+    for (const quint64 cell : std::as_const(old)) {
+        if (!now.contains(cell))
+            changed.append(cellPoint(cell));
     }
-    for (const QPersistentModelIndex &cell : std::as_const(now)) {
+    for (const quint64 cell : std::as_const(now)) {
         if (!old.contains(cell))
-            changed.append(QPoint(cell.column(), cell.row()));
+            changed.append(cellPoint(cell));
     }
-    m_highlightedCells.insert(kind, now);
+    old = std::move(now);
     for (const QItemSelectionRange &range : selectionFromCells(this, changed))
         Q_EMIT dataChanged(range.topLeft(), range.bottomRight(), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
@@ -306,6 +333,7 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
 void AudioFileModel::onDisplayedFilesAboutToBeChanged()
 {
     beginResetModel();
+    m_highlightedCells.clear();
 }
 
 void AudioFileModel::onDisplayedFilesChanged()

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QMap>
-#include <QPersistentModelIndex>
 #include <QSet>
 
 #include "app/model/iaudiofilemodel.h"
@@ -67,7 +66,10 @@ private:
 
     AudioFileModelData *m_modelData = nullptr;
     QList<ModelDataType> m_dataTypes;
-    QMap<int, QSet<QPersistentModelIndex>> m_highlightedCells;
+    // Highlighted cells by kind, as row and column keys: rows and columns change only by a
+    // reset, which clears them. Persistent indexes of every cell cost more than the
+    // highlight itself at tens of thousands of cells.
+    QMap<int, QSet<quint64>> m_highlightedCells;
 
     mutable quint64 m_colorSettingsVersion = ~quint64(0);
     mutable QColor m_searchResultColor;

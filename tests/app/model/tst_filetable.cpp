@@ -189,6 +189,19 @@ private Q_SLOTS:
 
         table.proxy.setHighlightedCells(HighlightKind::PaletteHighlight, QItemSelection(none, none));
         QVERIFY(none.data(Qt::BackgroundRole).isValid());
+
+        // A reset drops every highlight: after it the same row and column hold another cell.
+        table.model.setDataTypes({Artist, Title, FileName});
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column)
+                QVERIFY(!table.proxy.index(row, column).data(Qt::BackgroundRole).isValid());
+        }
+        // Highlighting again after the reset repaints the highlighted cells.
+        dataChanged.clear();
+        table.proxy.setHighlightedCells(HighlightKind::ModifiedHighlight,
+                                        QItemSelection(table.proxy.index(1, 1), table.proxy.index(1, 1)));
+        QCOMPARE(dataChanged.size(), 1);
+        QVERIFY(table.proxy.index(1, 1).data(Qt::BackgroundRole).isValid());
     }
 
     void insertUndoRedo()
