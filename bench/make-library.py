@@ -31,32 +31,29 @@ WORDS = ["night", "river", "blue", "song", "light", "stone", "morning", "city", 
          "Straße", "café", "über", "niño", "Ωmega", "東京"]
 
 
-def make_source(folder):
-    """One second of a 440 Hz tone at 22.05 kHz mono, 32 kbit/s: about 4 KB of MPEG audio."""
-    wav = os.path.join(folder, "tone.wav")
-    mp3 = os.path.join(folder, "tone.mp3")
-    rate = 22050
-    with wave.open(wav, "wb") as w:
-        w.setnchannels(1)
+def write_tones(path, rate, seconds, channels):
+    """A WAV file of 16-bit sine tones, one (frequency, amplitude) per channel."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(len(channels))
         w.setsampwidth(2)
         w.setframerate(rate)
-        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
-                               for i in range(rate)))
+        w.writeframes(b"".join(struct.pack("<" + "h" * len(channels),
+                                           *(int(a * math.sin(2 * math.pi * f * i / rate)) for f, a in channels))
+                               for i in range(seconds * rate)))
+    return path
+
+
+def make_source(folder):
+    """One second of a 440 Hz tone at 22.05 kHz mono, 32 kbit/s: about 4 KB of MPEG audio."""
+    wav = write_tones(os.path.join(folder, "tone.wav"), 22050, 1, [(440, 8000)])
+    mp3 = os.path.join(folder, "tone.mp3")
     subprocess.run(["lame", "--quiet", "-b", "32", "--noreplaygain", "-t", wav, mp3], check=True)
     return mp3
 
 
 def make_real_source(folder, fmt):
     """Three seconds of two tones at 44.1 kHz stereo, encoded untagged by the format's encoder."""
-    wav = os.path.join(folder, "tones.wav")
-    rate = 44100
-    with wave.open(wav, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(b"".join(struct.pack("<hh", int(8000 * math.sin(2 * math.pi * 440 * i / rate)),
-                                           int(6000 * math.sin(2 * math.pi * 660 * i / rate)))
-                               for i in range(3 * rate)))
+    wav = write_tones(os.path.join(folder, "tones.wav"), 44100, 3, [(440, 8000), (660, 6000)])
     out = os.path.join(folder, "source." + fmt)
     commands = {
         "mp3": ["lame", "--quiet", "-b", "128", "--noreplaygain", wav, out],

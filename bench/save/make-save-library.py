@@ -7,14 +7,18 @@ Artist/Album folders of 12 tracks. The same N gives the same files.
 usage: make-save-library.py DIR N [--formats mp3,flac,ogg,m4a]
 """
 import argparse
-import math
+import importlib.util
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import wave
+
+# The tone maker of the main library maker, whose file name is no module name.
+_spec = importlib.util.spec_from_file_location(
+    "make_library", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "make-library.py"))
+LIBRARY = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(LIBRARY)
 
 TRACKS_PER_ALBUM = 12
 ALBUMS_PER_ARTIST = 4
@@ -24,15 +28,7 @@ TAGS = {"title": "A Song", "artist": "Someone", "album": "An Album", "date": "20
 
 def make_tone(folder):
     """One second of a 440 Hz tone at 22.05 kHz mono."""
-    path = os.path.join(folder, "tone.wav")
-    rate = 22050
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate)))
-                               for i in range(rate)))
-    return path
+    return LIBRARY.write_tones(os.path.join(folder, "tone.wav"), 22050, 1, [(440, 8000)])
 
 
 def encode(fmt, wav, out):
