@@ -220,6 +220,26 @@ class TestDockEditing : public QObject
         return QTest::qWaitFor([&] { return undoSteps() == steps + 1; });
     }
 
+    // Clicks the file's title cell and opens its in-place editor with F2, as a user does;
+    // the editor's line edit, with its text selected.
+    QLineEdit *openTitleEditor(AudioFile *file, QModelIndex *cellOut = nullptr)
+    {
+        const QModelIndex cell =
+            w->model()->itemModel()->index(rowOf(file), int(w->model()->dataTypes().indexOf(TitleColumn)));
+        if (cellOut)
+            *cellOut = cell;
+        QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
+                          w->tableView()->visualRect(cell).center());
+        if (!QTest::qWaitFor([this] { return selectedFileCount() == 1; }))
+            return nullptr;
+        QTest::keyClick(w->tableView(), Qt::Key_F2);
+        QLineEdit *line = nullptr;
+        if (!QTest::qWaitFor([&] { return (line = inPlaceLine(w->tableView(), cell)) != nullptr; }))
+            return nullptr;
+        line->selectAll();
+        return line;
+    }
+
     ArtworkTagEditorWidget *artworkEditor() const
     {
         return w->artworkDock() ? qobject_cast<ArtworkTagEditorWidget *>(w->artworkDock()->editor())
@@ -574,15 +594,9 @@ private Q_SLOTS:
             QCOMPARE(w->searchHandler()->replaceAll(), 2);
         } else {
             const QStringList before = texts(TagItemType::Title, {files.at(0)});
-            const QModelIndex cell = w->model()->itemModel()->index(
-                rowOf(files.at(0)), int(w->model()->dataTypes().indexOf(TitleColumn)));
-            QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
-                              w->tableView()->visualRect(cell).center());
-            QTRY_COMPARE(selectedFileCount(), 1);
-            QTest::keyClick(w->tableView(), Qt::Key_F2);
-            QLineEdit *line = nullptr;
-            QTRY_VERIFY((line = inPlaceLine(w->tableView(), cell)));
-            line->selectAll();
+            QModelIndex cell;
+            QLineEdit *line = openTitleEditor(files.at(0), &cell);
+            QVERIFY(line);
             QTest::keyClicks(line, QStringLiteral("Name 0"));
             QTest::keyClick(line, Qt::Key_Return);
             QTRY_VERIFY(!w->tableView()->indexWidget(cell));
@@ -767,15 +781,9 @@ private Q_SLOTS:
         clickTab(dockEditor()->tabs(), 0);
 
         const qsizetype stepsBefore = undoSteps();
-        const QModelIndex cell =
-            w->model()->itemModel()->index(rowOf(edited), int(w->model()->dataTypes().indexOf(TitleColumn)));
-        QTest::mouseClick(w->tableView()->viewport(), Qt::LeftButton, {},
-                          w->tableView()->visualRect(cell).center());
-        QTRY_COMPARE(selectedFileCount(), 1);
-        QTest::keyClick(w->tableView(), Qt::Key_F2);
-        QLineEdit *line = nullptr;
-        QTRY_VERIFY((line = inPlaceLine(w->tableView(), cell)));
-        line->selectAll();
+        QModelIndex cell;
+        QLineEdit *line = openTitleEditor(edited, &cell);
+        QVERIFY(line);
         QTest::keyClicks(line, QStringLiteral("Typed"));
 
         QStringList reports;
