@@ -163,7 +163,7 @@ void AudioFileWriterThread::run()
         for (const auto &failure : replacements.commit())
             failed.insert(failure.first);
         for (auto &[file, copy] : written) {
-            if (failed.contains(copy->filePath())) {
+            if (failed.contains(ReplacementBatch::pathOf(copy->filePath()))) {
                 Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
                 continue;
             }

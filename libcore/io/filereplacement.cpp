@@ -100,7 +100,7 @@ bool canReplaceFile(QFileDevice *file)
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName)
 {
     QFileDevice *file = overlay.source();
-    const QString path = QDir::cleanPath(absolutePath(file->fileName()));
+    const QString path = ReplacementBatch::pathOf(file->fileName());
     const QByteArray encodedPath = QFile::encodeName(path);
     struct stat old {};
     file->flush();
@@ -221,6 +221,11 @@ ReplacementBatch::~ReplacementBatch()
         ::close(pending.fd);
         ::unlink(QFile::encodeName(pending.temporary).constData());
     }
+}
+
+QString ReplacementBatch::pathOf(const QString &fileName)
+{
+    return QDir::cleanPath(absolutePath(fileName));
 }
 
 ReplacementBatch *ReplacementBatch::current()

@@ -54,13 +54,15 @@ public:
     ReplacementBatch(const ReplacementBatch &) = delete;
     ReplacementBatch &operator=(const ReplacementBatch &) = delete;
 
+    // The path under which a file of that name is replaced and reported by commit().
+    static QString pathOf(const QString &fileName);
     // The batch of this thread, or null.
     static ReplacementBatch *current();
     // The replacements waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
-    // those that failed, each with its error (logged); their old files stay, and their new ones
-    // are removed.
+    // those that failed (as pathOf gives them), each with its error (logged); their old files
+    // stay, and their new ones are removed.
     QList<std::pair<QString, Exception>> commit();
 
 private:

@@ -1386,9 +1386,8 @@ void IoStream::commitOverlay()
         return;
     }
     // Written as an ordinary transaction, which a failure rolls back; it stays open then, for
-    // the caller to roll back and report as with any other failed edit. What lies behind the
-    // old end of a large file goes first: until the old part is written over, the old file
-    // stands whole.
+    // the caller to roll back and report as with any other failed edit; what lies behind the
+    // old end goes first (above).
     beginTransaction();
     m_journal.ensureDeviceSize(overlay->size());
     for (const bool behindOldEnd : {true, false}) {
