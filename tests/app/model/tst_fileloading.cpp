@@ -438,13 +438,13 @@ void TestFileLoading::saveAudioFiles_sameFileTwice()
     QCOMPARE(codes.last(), quint32(FilesNotSavedTextId));
 }
 
-// A cancelled save logs how many files it saved and how many it left; the save commands
-// (showLogOnSuccess) show that, other callers report it with their own messages.
+// A cancelled save logs how many files it saved and how many it left, and shows that for
+// every caller: the save commands, the close and the saves before a rename or a move.
 void TestFileLoading::saveAudioFiles_cancel_data()
 {
     QTest::addColumn<bool>("showLogOnSuccess");
     QTest::newRow("save command") << true;
-    QTest::newRow("caller reports") << false;
+    QTest::newRow("close or rename") << false;
 }
 
 void TestFileLoading::saveAudioFiles_cancel()
@@ -471,14 +471,12 @@ void TestFileLoading::saveAudioFiles_cancel()
     QCOMPARE(int(canceller.cancels), 1);
     QCOMPARE(all.lastMessage().code, quint32(SaveCanceledOneTextId));
     QCOMPARE(all.lastMessage().arguments, QVariantList({1, 2}));
-    const QList<LogMessage> shown = shownWith(window, SaveCanceledOneTextId);
-    QCOMPARE(shown.isEmpty(), !showLogOnSuccess);
-    if (showLogOnSuccess) {
-        // The counts lead the report; the failed file's error is in it.
-        QCOMPARE(shown.last().code, quint32(SaveCanceledOneTextId));
-        QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
-        QCOMPARE(shown.last().text(), QStringLiteral("Saving was canceled: 1 file saved, 2 left unsaved"));
-    }
+    QCOMPARE(window.shownMessages.size(), 1);
+    const QList<LogMessage> shown = window.shownMessages.first();
+    // The counts lead the report; the failed file's error is in it.
+    QCOMPARE(shown.last().code, quint32(SaveCanceledOneTextId));
+    QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
+    QCOMPARE(shown.last().text(), QStringLiteral("Saving was canceled: 1 file saved, 2 left unsaved"));
     QCOMPARE(titleOnDisk(list.at(0)->filePath()), QStringLiteral("new"));
     QVERIFY(titleOnDisk(list.at(2)->filePath()) != QStringLiteral("new"));
 }
