@@ -187,6 +187,8 @@ void printCpu(const char *format, const QByteArray &what, const Series &user, co
 struct PassSeries {
     Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
         toTaglib, saveToTaglib, speedUp, saveSpeedUp;
+    // The phases by median: load, set, save and the rest (the window and its files deleted).
+    Series phases[2][4];
 
     void add(const OursTime &single, const OursTime &multi, double peer)
     {
@@ -204,6 +206,13 @@ struct PassSeries {
         saveToTaglib.add(peer > 0 ? single.save / peer : 0);
         speedUp.add(multi.total > 0 ? single.total / multi.total : 0);
         saveSpeedUp.add(multi.save > 0 ? single.save / multi.save : 0);
+        for (int i = 0; i < 2; ++i) {
+            const OursTime &time = i == 0 ? single : multi;
+            phases[i][0].add(time.load);
+            phases[i][1].add(time.set);
+            phases[i][2].add(time.save);
+            phases[i][3].add(time.total - time.load - time.set - time.save);
+        }
     }
 
     void print(const char *format, const char *pass, int threads, qsizetype n) const
@@ -222,6 +231,11 @@ struct PassSeries {
                  manySystem);
         printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
+        for (int i = 0; i < 2; ++i) {
+            std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
+                        label(QStringLiteral("phases on %1 threads").arg(i == 0 ? 1 : threads)).constData(),
+                        phases[i][0].median(), phases[i][1].median(), phases[i][2].median(), phases[i][3].median());
+        }
     }
 };
 
