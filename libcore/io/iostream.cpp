@@ -434,8 +434,10 @@ QByteArray IoStream::readBytes(qint64 n)
         // Counts come from the data: check them before allocating anything.
         if (!m_device->isReadable() || n > size() - before)
             throw fail();
-        QByteArray bytes = m_device->read(n);
-        if (bytes.size() != n)
+        // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
+        // that keep these bytes would hold on to.
+        QByteArray bytes(n, Qt::Uninitialized);
+        if (m_device->read(bytes.data(), n) != n)
             throw fail();
         return bytes;
     }
