@@ -47,9 +47,11 @@ def main():
                 copy = os.path.join(scratch, fmt)
                 shutil.copytree(source, copy)
                 paths = audio_files(copy)
-                for change in range(2):
+                # The second album has the first one's length, as in the save benchmark.
+                for change, album in enumerate((f"Album {r + 1} of the save benchmark",
+                                                f"Album {r + 1} of the save Benchmark")):
                     start = time.perf_counter()
-                    save_all(paths, f"Album {r + 1}.{change + 1}")
+                    save_all(paths, album)
                     times[change].append(time.perf_counter() - start)
         for change, label in enumerate(("first change", "second change")):
             series = sorted(times[change])

@@ -233,7 +233,7 @@ struct PassSeries {
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
         for (int i = 0; i < 2; ++i) {
             std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
-                        label(QStringLiteral("phases on %1 threads").arg(i == 0 ? 1 : threads)).constData(),
+                        label(i == 0 ? QStringLiteral("phases, 1 thread") : QStringLiteral("phases, %1 threads").arg(threads)).constData(),
                         phases[i][0].median(), phases[i][1].median(), phases[i][2].median(), phases[i][3].median());
         }
     }
@@ -261,7 +261,8 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
         const QString taglibFolder = work.filePath(QStringLiteral("taglib"));
         qsizetype n = 0;
         // The first change moves the audio of files whose tags have no room to spare; the
-        // second, over the copies the first one saved, finds room and writes in place.
+        // second, over the copies the first one saved, sets an album of the same length, which
+        // fits in every format (a tag the first one padded takes a longer one too).
         PassSeries passes[2];
         for (int round = 0; round < options.rounds; ++round) {
             // Every round changes the files as the library has them, untimed.
@@ -274,8 +275,9 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 std::printf("%s: %lld files\n", name.constData(), qlonglong(n));
             }
             for (int pass = 0; pass < 2; ++pass) {
-                const QString album =
-                    QStringLiteral("Album %1 of the save benchmark%2").arg(round + 1).arg(pass == 0 ? "" : " again");
+                const QString album = QStringLiteral("Album %1 of the save %2")
+                                          .arg(round + 1)
+                                          .arg(pass == 0 ? QStringLiteral("benchmark") : QStringLiteral("Benchmark"));
                 OursTime single, multi;
                 double peer = 0;
                 qsizetype peerSaved = 0;

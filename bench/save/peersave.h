@@ -11,8 +11,8 @@
 // procedure, the album set in one update, the files saved by the save procedure) on one CPU,
 // over another through TagLib's one-field save on the same CPU, and over the third as the
 // program does on `threads` CPUs, in an order that alternates from round to round; then a
-// second change of the album over the same copies (their tags now have room: written in
-// place). Prints for each change each one's median time, the CPU time of our saves and the
+// second change of the album, to one of the same length, over the same copies (their tags now
+// have room: written in place). Prints for each change each one's median time, the CPU time of our saves and the
 // ratios measured within a round.
 namespace PeerSave {
 struct Options {
