@@ -134,6 +134,12 @@ ArtworkTagEditorWidget::ArtworkTagEditorWidget(int itemType, int mode, QWidget *
 
 ArtworkTagEditorWidget::~ArtworkTagEditorWidget() = default;
 
+bool ArtworkTagEditorWidget::keepLoadAcrossUpdate(const QSet<int> &changedItemTypes)
+{
+    Q_UNUSED(changedItemTypes)
+    return false;
+}
+
 bool ArtworkTagEditorWidget::isMulti() const
 {
     return m_mode == MultiValueMode || m_mode == DockMode;
