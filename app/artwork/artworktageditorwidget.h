@@ -30,10 +30,6 @@ public:
     ArtworkTagEditorWidget(int itemType, int mode, QWidget *parent = nullptr);
     ~ArtworkTagEditorWidget() override;
 
-    // Its commands change the pictures it holds without the user being in it: it is loaded
-    // again after every update.
-    bool keepLoadAcrossUpdate(const QSet<int> &changedItemTypes) override;
-
     ActionTree *actionTree() const { return m_actionTree; }
     int currentRow() const { return m_currentRow; }
     const QList<ArtworkRowState> &rows() const { return m_rows; }

@@ -640,14 +640,23 @@ private Q_SLOTS:
         QCOMPARE(qobject_cast<QLineEdit *>(inputOf(TagItemType::Album))->text(), QStringLiteral("Album"));
     }
 
-    // An undo or redo of one field empties only that field's editor: the other editors go on
-    // showing the selected files' values without being emptied in between, and an edit in
-    // one of them applies to the selected files. An editor the user is in is loaded again,
-    // its opened mixed row closed.
+    // An undo or redo of one field empties only that field's editor: the other editors and the
+    // artwork dock go on showing the selected files' values without being emptied in between,
+    // and an edit in one of them applies to the selected files. An editor the user is in is
+    // loaded again, its opened mixed row closed.
     void unchangedFieldsKeepTheirLoad()
     {
-        files = addFiles(2, {{TagItemType::Title, QStringLiteral("One")}, {TagItemType::Artist, QStringLiteral("Same")}});
-        files += addFiles(2, {{TagItemType::Title, QStringLiteral("Two")}, {TagItemType::Artist, QStringLiteral("Same")}});
+        files.clear();
+        for (int i = 0; i < 4; ++i) {
+            AudioFile *file = factory->create(QStringLiteral("kept/track%1.mp3").arg(i),
+                                              {{TagItemType::Title, i < 2 ? QStringLiteral("One") : QStringLiteral("Two")},
+                                               {TagItemType::Artist, QStringLiteral("Same")},
+                                               {TagItemType::Album, QStringLiteral("Album")}});
+            file->combinedTag()->addItem(new ArtworkTagItem(
+                CodedImage(pattern(60, 40, Qt::darkGreen), QStringLiteral("PNG")), 3, QStringLiteral("front")));
+            files.append(file);
+        }
+        insertFiles(files);
         const QList<AudioFile *> chosen = files.mid(0, 3);
         selectRows(chosen);
         QVERIFY(showTabOf(TagItemType::Album));
@@ -663,7 +672,7 @@ private Q_SLOTS:
 
         for (const auto &[action, value] :
              {std::pair{EditActions::undoAction(), "Album"}, std::pair{EditActions::redoAction(), "New"}}) {
-            DisableCounter disabled({album, artist, title});
+            DisableCounter disabled({album, artist, title, artworkEditor()});
             w->tableView()->setFocus();
             QTest::keySequence(w->tableView(), action->shortcuts().first());
             QTRY_COMPARE(texts(TagItemType::Album, chosen), QStringList(3, QString::fromLatin1(value)));
@@ -679,6 +688,11 @@ private Q_SLOTS:
             QVERIFY(!title->isEnabled());
             QCOMPARE(title->property("text").toString(), upperCaseFirst(textForId(MixedValuesTextId)));
             QCOMPARE(editorOf(TagItemType::Artist)->files().size(), 3);
+            QCOMPARE(disabled.counts.value(artworkEditor()), 0);
+            QVERIFY(artworkEditor()->isEnabled());
+            QCOMPARE(artworkEditor()->files().size(), 3);
+            QCOMPARE(artworkEditor()->rows().size(), 1);
+            QCOMPARE(artworkEditor()->rows().first().values.at(ArtworkProperty::Width).toInt(), 60);
         }
 
         QVERIFY(typeOverAndCommit(artist, QStringLiteral("Other")));
