@@ -129,4 +129,3 @@ QTreeWidgetItem *DisplayFilterDockWidget::createItem(BrowsingNode *node)
         item->addChild(createItem(child));
     return item;
 }
-

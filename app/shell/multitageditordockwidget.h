@@ -20,7 +20,7 @@ public:
 
     void setSelection(const AudioFileSelection &selection);
     // An update is about to replace the tags of the selected files, changing these item
-    // types: the editors that show them let go of the files now.
+    // types: the editors that may not keep their load let go of the files now.
     void releaseItems(const QSet<int> &changedItemTypes);
     void setVisible(bool visible) override;
     bool event(QEvent *event) override;
