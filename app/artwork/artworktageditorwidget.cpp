@@ -271,6 +271,9 @@ void ArtworkTagEditorWidget::setupGui()
 
 ArtworkRowState *ArtworkTagEditorWidget::currentRowState()
 {
+    // Whoever gets the row's state may change it (the commands and their dialogs do): the
+    // editor no longer keeps its load across an update.
+    markTouched();
     return m_currentRow >= 0 && m_currentRow < m_rows.size() ? &m_rows[m_currentRow] : nullptr;
 }
 
@@ -308,6 +311,7 @@ void ArtworkTagEditorWidget::buildRowState(int row)
 
 void ArtworkTagEditorWidget::updateProperty(int row, int property)
 {
+    markTouched();
     if (row < 0 || row >= m_rows.size() || property < 0 || property >= ArtworkProperty::Count)
         return;
     ArtworkRowState &state = m_rows[row];

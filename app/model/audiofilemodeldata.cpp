@@ -172,6 +172,7 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
     checkTagReplacement(files, tags);
     if (files.isEmpty())
         return;
+    Q_EMIT combinedTagsAboutToBeReplaced(files, dataTypes);
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
         const std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
@@ -187,6 +188,7 @@ void AudioFileModelData::exchangeTags(const QList<AudioFile *> &files, QList<Aud
     checkTagReplacement(files, tags);
     if (files.isEmpty())
         return;
+    Q_EMIT combinedTagsAboutToBeReplaced(files, dataTypes);
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
         AudioTag *tag = tags.at(i);

@@ -103,6 +103,11 @@ Q_SIGNALS:
     // The file's combined tag was replaced; the previous one (null when it had none) is not
     // the listener's: one that wants to keep it keeps a copy.
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);
+    // Once before the combined tags of the files are replaced (each replacement is also
+    // announced on its own), with the data types whose cells change: a listener that shows
+    // other fields of the files need not read them again.
+    void combinedTagsAboutToBeReplaced(const QList<AudioFile *> &audioFiles,
+                                       const QList<ModelDataType> &dataTypes);
 
 private:
     // The cache is kept per file, so that dropping one file's cells touches no other's. It

@@ -164,8 +164,8 @@ void AppMainWindow::createDocks()
     // be deleted soon after), not only when the selection that follows arrives.
     connect(m_model->modelData(), &AudioFileModelData::audioFileAboutToBeDeleted, this,
             &AppMainWindow::releaseTagEditorItems);
-    connect(m_model->modelData(), &AudioFileModelData::combinedTagReplaced, this,
-            &AppMainWindow::releaseTagEditorItems);
+    connect(m_model->modelData(), &AudioFileModelData::combinedTagsAboutToBeReplaced, this,
+            &AppMainWindow::releaseReplacedTagEditorItems);
 
     m_findReplaceDock = new FindReplaceDockWidget(m_searchHandler, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_findReplaceDock);
@@ -186,6 +186,24 @@ void AppMainWindow::releaseTagEditorItems(AudioFile *file)
     m_multiTagEditorDock->setSelection(none);
     if (m_artworkDock)
         m_artworkDock->setSelection(none);
+}
+
+void AppMainWindow::releaseReplacedTagEditorItems(const QList<AudioFile *> &files,
+                                                  const QList<ModelDataType> &dataTypes)
+{
+    const auto &selected = m_selection.dataTypesByFile();
+    if (std::none_of(files.cbegin(), files.cend(), [&](AudioFile *file) { return selected.contains(file); }))
+        return;
+    // Editors of the fields the update leaves as they were keep their load: an undo of the
+    // album of thousands of files reads them again for one editor, not for every one.
+    QSet<int> itemTypes;
+    for (const ModelDataType &dataType : dataTypes) {
+        if (dataType.isTagItem())
+            itemTypes.insert(dataType.id);
+    }
+    m_multiTagEditorDock->releaseItems(itemTypes);
+    if (m_artworkDock)
+        m_artworkDock->releaseItems(itemTypes);
 }
 
 void AppMainWindow::createTableView()

@@ -101,6 +101,7 @@ private:
     void restoreWindowState();
     // Empties the docks' editors when they show the file.
     void releaseTagEditorItems(AudioFile *file);
+    void releaseReplacedTagEditorItems(const QList<AudioFile *> &files, const QList<ModelDataType> &dataTypes);
     void highlightCells(int kind, const AudioFileSelection &cells);
     // After a load the table takes the keyboard, with a current cell among the new files.
     void focusTableAfterLoad();

@@ -1,7 +1,5 @@
 #include "app/shell/displayfilterdockwidget.h"
 
-#include <functional>
-
 #include "app/model/browsingnode.h"
 #include "app/model/ibrowsable.h"
 #include "app/shell/appmainwindow.h"
@@ -87,33 +85,30 @@ bool DisplayFilterDockWidget::setPath(const QStringList &path)
 void DisplayFilterDockWidget::updateTree()
 {
     m_updating = true;
-    QHash<QStringList, bool> expanded;
-    const std::function<void(QTreeWidgetItem *)> saveExpansion = [&](QTreeWidgetItem *item) {
-        expanded.insert(itemPath(item), item->isExpanded());
-        for (int i = 0; i < item->childCount(); ++i)
-            saveExpansion(item->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        saveExpansion(tree->topLevelItem(i));
+    // Nodes are expanded unless the user collapsed them: only those are remembered.
+    QSet<QStringList> collapsed;
+    for (auto it = itemsByPath.cbegin(); it != itemsByPath.cend(); ++it) {
+        if (it.value()->childCount() > 0 && !it.value()->isExpanded())
+            collapsed.insert(it.key());
+    }
 
     setUpdatesEnabled(false);
     tree->clear();
     itemsByPath.clear();
+    // Each top-level branch is built apart and goes into the tree whole: one insertion for
+    // the tree instead of one per node (thousands of albums).
+    QList<QTreeWidgetItem *> topLevel;
     for (IBrowsable *browsable : std::as_const(m_browsables)) {
         for (BrowsingNode *node : browsable->rootNodes())
-            addNode(tree->invisibleRootItem(), node);
+            topLevel.append(createItem(node));
     }
+    tree->addTopLevelItems(topLevel);
     // Nodes new since the last build stay expanded.
-    const std::function<void(QTreeWidgetItem *)> restoreExpansion = [&](QTreeWidgetItem *item) {
-        const auto found = expanded.constFind(itemPath(item));
-        if (found == expanded.constEnd())
-            return;
-        item->setExpanded(found.value());
-        for (int i = 0; i < item->childCount(); ++i)
-            restoreExpansion(item->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        restoreExpansion(tree->topLevelItem(i));
+    tree->expandAll();
+    for (const QStringList &path : std::as_const(collapsed)) {
+        if (QTreeWidgetItem *item = itemsByPath.value(path))
+            item->setExpanded(false);
+    }
 
     const QStringList path = m_currentPath;
     setPath(QStringList());
@@ -122,7 +117,7 @@ void DisplayFilterDockWidget::updateTree()
     setUpdatesEnabled(true);
 }
 
-void DisplayFilterDockWidget::addNode(QTreeWidgetItem *parent, BrowsingNode *node)
+QTreeWidgetItem *DisplayFilterDockWidget::createItem(BrowsingNode *node)
 {
     auto *item = new QTreeWidgetItem(0);
     item->setText(0, node->displayText());
@@ -130,8 +125,7 @@ void DisplayFilterDockWidget::addNode(QTreeWidgetItem *parent, BrowsingNode *nod
     const QStringList path = node->path();
     item->setData(0, Qt::UserRole, path);
     itemsByPath.insert(path, item);
-    parent->addChild(item);
-    item->setExpanded(true);
     for (BrowsingNode *child : node->children())
-        addNode(item, child);
+        item->addChild(createItem(child));
+    return item;
 }

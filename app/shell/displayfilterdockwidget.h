@@ -37,7 +37,8 @@ private Q_SLOTS:
     void onCurrentItemChanged();
 
 private:
-    void addNode(QTreeWidgetItem *parent, BrowsingNode *node);
+    // The node's item with those of its children, outside the tree.
+    QTreeWidgetItem *createItem(BrowsingNode *node);
 
     QList<IBrowsable *> m_browsables;
     QStringList m_currentPath;

@@ -49,6 +49,15 @@ void MultiTagEditorDockWidget::setSelection(const AudioFileSelection &selection)
     m_inputKeeper.afterReload();
 }
 
+void MultiTagEditorDockWidget::releaseItems(const QSet<int> &changedItemTypes)
+{
+    if (m_holdsNoFiles)
+        return;
+    m_inputKeeper.beforeReload();
+    m_holdsNoFiles = !editor->releaseItems(changedItemTypes);
+    m_inputKeeper.afterReload();
+}
+
 void MultiTagEditorDockWidget::setVisible(bool visible)
 {
     ExtDockWidget::setVisible(visible);

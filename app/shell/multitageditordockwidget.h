@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "app/shell/dockinputkeeper.h"
 #include "libgui/widgets/extdockwidget.h"
 
@@ -17,6 +19,9 @@ public:
     MultiTagEditorDockWidget(OperationQueue *operationQueue, QWidget *parent = nullptr);
 
     void setSelection(const AudioFileSelection &selection);
+    // An update is about to replace the tags of the selected files, changing these item
+    // types: the editors that may not keep their load let go of the files now.
+    void releaseItems(const QSet<int> &changedItemTypes);
     void setVisible(bool visible) override;
     bool event(QEvent *event) override;
 

@@ -56,9 +56,17 @@ void TagEditorDockWidget::setSelection(const AudioFileSelection &selection)
         return;
     m_holdsNoFiles = selection.isEmpty();
     m_inputKeeper.beforeReload();
-    if (m_editor)
+    // An update that changed other fields left the editor as a new load would make it.
+    if (m_editor && !m_editor->resumeKeptLoad(selection))
         m_editor->setSelection(selection, -1, -1);
     m_inputKeeper.afterReload();
+}
+
+void TagEditorDockWidget::releaseItems(const QSet<int> &changedItemTypes)
+{
+    if (m_holdsNoFiles || !m_editor || m_editor->keepLoadAcrossUpdate(changedItemTypes))
+        return;
+    setSelection(AudioFileSelection(m_editor->selection().model()));
 }
 
 void TagEditorDockWidget::setVisible(bool visible)

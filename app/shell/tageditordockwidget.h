@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "app/shell/dockinputkeeper.h"
 #include "libgui/widgets/extdockwidget.h"
 
@@ -16,6 +18,9 @@ public:
     TagEditorDockWidget(int itemType, OperationQueue *operationQueue, QWidget *parent = nullptr);
 
     void setSelection(const AudioFileSelection &selection);
+    // An update is about to replace the tags of the selected files, changing these item
+    // types: the editor lets go of the files now unless it may keep its load.
+    void releaseItems(const QSet<int> &changedItemTypes);
     void setVisible(bool visible) override;
     bool event(QEvent *event) override;
     // Null when no editor exists for the item type.

@@ -396,8 +396,10 @@ void LineTagEditorWidget::onInputChanged()
     if (row < 0)
         return;
     LineEditorRow *r = rows.at(row);
-    if (!loading)
+    if (!loading) {
         r->changed = true;
+        markTouched();
+    }
     if (r->detailButton)
         r->detailButton->setEnabled(!(isRowEditing(row) && isInputEmpty(r->input)));
 }
@@ -437,6 +439,7 @@ void LineTagEditorWidget::onDetailButtonClicked()
     }
     auto *dialog = new TagEditorDetailsDialog(values, itemType(), changed, int(files().size()), this);
     if (dialog->exec() == QDialog::Accepted) {
+        markTouched();
         pendingDetails.insert(row, dialog->values());
         Q_EMIT editingFinished(this);
     }

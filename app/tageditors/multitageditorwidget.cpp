@@ -180,6 +180,22 @@ void MultiTagEditorWidget::setSelection(const AudioFileSelection &selection)
     loadEditors(editorsByTab.value(current), selection);
 }
 
+bool MultiTagEditorWidget::releaseItems(const QSet<int> &changedItemTypes)
+{
+    const AudioFileSelection none(m_selection.model());
+    m_selection = none;
+    bool holdsFiles = false;
+    for (TagEditorWidget *editor : std::as_const(editors)) {
+        if (editor->selection().isEmpty())
+            continue;
+        if (editor->keepLoadAcrossUpdate(changedItemTypes))
+            holdsFiles = true;
+        else
+            editor->setSelection(none, -1, -1);
+    }
+    return holdsFiles;
+}
+
 void MultiTagEditorWidget::loadTab(int index)
 {
     QWidget *tab = tabWidget->widget(index);
@@ -197,7 +213,9 @@ void MultiTagEditorWidget::loadEditors(const QList<TagEditorWidget *> &group,
 {
     int width = 0;
     for (TagEditorWidget *editor : group) {
-        editor->setSelection(selection, -1, -1);
+        // An update that changed other fields left the editor as a new load would make it.
+        if (!editor->resumeKeptLoad(selection))
+            editor->setSelection(selection, -1, -1);
         if (auto *line = qobject_cast<LineTagEditorWidget *>(editor))
             width = qMax(width, line->buttonColumnWidth());
     }

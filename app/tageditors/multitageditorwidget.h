@@ -34,6 +34,10 @@ public:
     // selection and every update.
     void setLoadsCurrentTabOnly(bool on) { m_loadsCurrentTabOnly = on; }
     void setSelection(const AudioFileSelection &selection);
+    // An update replaced the tags of the loaded files, changing these item types: editors
+    // that show none of them keep their load until the selection that follows, the others
+    // are emptied. Tells whether any editor still holds files.
+    bool releaseItems(const QSet<int> &changedItemTypes);
     void setCategorySelection(int category, const AudioFileSelection &selection);
     bool isModified();
     bool isCategoryModified(int category);

@@ -1,5 +1,7 @@
 #include "app/tageditors/tageditorwidget.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +14,7 @@
 
 #include "app/operations/modelupdateoperation.h"
 #include "app/tageditors/tageditorregistration.h"
+#include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/editing/tageditorregistry.h"
@@ -51,6 +54,27 @@ QList<AudioFile *> filesOf(const AudioFileSelection &selection)
         lastFiles = lastMap.keys();
     }
     return lastFiles;
+}
+
+// Whether two selections hold the same files. The editors of a dock ask it one after the
+// other for the same two selections: the answer is kept for the next.
+bool haveSameFiles(const AudioFileSelection &a, const AudioFileSelection &b)
+{
+    const auto &mapA = a.dataTypesByFile();
+    const auto &mapB = b.dataTypesByFile();
+    if (mapA.isSharedWith(mapB))
+        return true;
+    if (mapA.size() != mapB.size())
+        return false;
+    static QHash<AudioFile *, QSet<ModelDataType>> lastA;
+    static QHash<AudioFile *, QSet<ModelDataType>> lastB;
+    static bool lastResult = false;
+    if (mapA.isSharedWith(lastA) && mapB.isSharedWith(lastB))
+        return lastResult;
+    lastA = mapA;
+    lastB = mapB;
+    lastResult = std::all_of(mapA.keyBegin(), mapA.keyEnd(), [&](AudioFile *file) { return mapB.contains(file); });
+    return lastResult;
 }
 
 } // namespace
@@ -235,6 +259,26 @@ void TagEditorWidget::setSelection(const AudioFileSelection &selection, int firs
     for (int row = 0; row < count; ++row)
         m_loadedRows.append(row);
     updateGui();
+    m_touched = false;
+    m_loadKept = false;
+}
+
+bool TagEditorWidget::keepLoadAcrossUpdate(const QSet<int> &changedItemTypes)
+{
+    m_loadKept = !m_selection.isEmpty() && !changedItemTypes.contains(m_itemType) && m_changedItems.isEmpty()
+        && !m_touched && TagEditorWidgetEventFilter::instance()->currentTagEditor() != this;
+    return m_loadKept;
+}
+
+bool TagEditorWidget::resumeKeptLoad(const AudioFileSelection &selection)
+{
+    const bool kept = m_loadKept && !m_touched && m_changedItems.isEmpty();
+    m_loadKept = false;
+    if (!kept || selection.isEmpty() || !haveSameFiles(m_selection, selection))
+        return false;
+    m_selection = selection;
+    m_files = filesOf(selection);
+    return true;
 }
 
 void TagEditorWidget::clearItems()
@@ -317,6 +361,7 @@ bool TagEditorWidget::ownsItem(const TagItem *item) const
 
 void TagEditorWidget::commitInput()
 {
+    markTouched();
     readInputValues();
     for (AudioFile *file : std::as_const(m_files)) {
         for (int i = 0; i < m_loadedRows.size(); ++i) {
@@ -404,6 +449,7 @@ void TagEditorWidget::applyTo(ModelUpdateOperation *operation)
 bool TagEditorWidget::event(QEvent *event)
 {
     if (event->type() == editingStartedEventType()) {
+        markTouched();
         onEditingStarted(event);
         return true;
     }
@@ -421,6 +467,7 @@ void TagEditorWidget::updateGui()
 
 void TagEditorWidget::insertRow(const TagItem *item, int row)
 {
+    markTouched();
     row = qBound(0, row, int(m_loadedRows.size()));
     // A row with a value gives every file an entry of its own.
     if (item) {
@@ -435,6 +482,7 @@ void TagEditorWidget::insertRow(const TagItem *item, int row)
 
 void TagEditorWidget::onRowMoved(int from, int to)
 {
+    markTouched();
     if (from < 0 || from >= m_loadedRows.size() || to < 0 || to >= m_loadedRows.size())
         return;
     for (QList<TagItem *> &items : m_changedItems)
@@ -444,6 +492,7 @@ void TagEditorWidget::onRowMoved(int from, int to)
 
 void TagEditorWidget::onRowRemoved(int row)
 {
+    markTouched();
     if (row >= 0 && row < m_loadedRows.size()) {
         for (QList<TagItem *> &items : m_changedItems) {
             TagItem *item = items.takeAt(row);

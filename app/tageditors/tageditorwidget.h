@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -113,6 +114,17 @@ public:
     // The selected files in the order they were loaded.
     const QList<AudioFile *> &files() const { return m_files; }
 
+    // An update that changed these item types of the loaded files has replaced their tags:
+    // whether the editor keeps its load until the selection that follows, which a new load
+    // would show alike. Not when the update changed its item type, it holds entries of its
+    // own (which may point into a replaced tag) or the user has been in it since the load:
+    // the caller then empties it. The editor reads the files' tags anew whenever it asks.
+    virtual bool keepLoadAcrossUpdate(const QSet<int> &changedItemTypes);
+    // After keepLoadAcrossUpdate: takes the selection over without reading the files again
+    // when it holds the files loaded and nothing touched the editor meanwhile. False, with
+    // nothing changed, otherwise: the caller loads it with setSelection.
+    bool resumeKeptLoad(const AudioFileSelection &selection);
+
     // The working entry at the row for a selected file; null for none.
     TagItem *workingItem(AudioFile *file, int row) const;
     // The item of the file's tag the row held when the selection was loaded; null for rows
@@ -156,6 +168,8 @@ protected:
     virtual bool isItemChanged(const TagItem *entry, const TagItem *existing) const;
     // Whether applying would change the file.
     bool isFileModified(AudioFile *file) const;
+    // Something of the editor changed since its load (an input, a row, a detail).
+    void markTouched() { m_touched = true; }
 
     int m_itemType;
     int m_mode;
@@ -178,4 +192,7 @@ private:
     QList<int> m_loadedRows;
     // The working entries, every row, of the files whose entries differ from the loaded ones.
     QHash<AudioFile *, QList<TagItem *>> m_changedItems;
+    // Since the load: the user was in the editor or something of it changed.
+    bool m_touched = false;
+    bool m_loadKept = false;
 };

@@ -66,6 +66,7 @@ bool UniformTagEditorWidget::isRowModified(AudioFile *file, int row) const
 
 void UniformTagEditorWidget::toggleRowEditing(int row)
 {
+    markTouched();
     if (row >= 0 && row < rowEditing.size())
         rowEditing[row] = !rowEditing.at(row);
 }

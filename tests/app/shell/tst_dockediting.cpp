@@ -99,6 +99,27 @@ void clickTab(QTabWidget *tabs, int index)
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
 }
 
+// Counts the times each watched widget is disabled: an editor emptied for a moment and
+// loaded again is disabled in between.
+class DisableCounter : public QObject
+{
+public:
+    explicit DisableCounter(const QList<QWidget *> &widgets)
+    {
+        for (QWidget *widget : widgets)
+            widget->installEventFilter(this);
+    }
+    QHash<QObject *, int> counts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled())
+            ++counts[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 class TestDockEditing : public QObject
@@ -617,6 +638,80 @@ private Q_SLOTS:
         QCOMPARE(artworkEditor()->files().size(), selected);
         QVERIFY(inputOf(TagItemType::Album)->isEnabled());
         QCOMPARE(qobject_cast<QLineEdit *>(inputOf(TagItemType::Album))->text(), QStringLiteral("Album"));
+    }
+
+    // An undo or redo of one field empties only that field's editor: the other editors and the
+    // artwork dock go on showing the selected files' values without being emptied in between,
+    // and an edit in one of them applies to the selected files. An editor the user is in is
+    // loaded again, its opened mixed row closed.
+    void unchangedFieldsKeepTheirLoad()
+    {
+        files.clear();
+        for (int i = 0; i < 4; ++i) {
+            AudioFile *file = factory->create(QStringLiteral("kept/track%1.mp3").arg(i),
+                                              {{TagItemType::Title, i < 2 ? QStringLiteral("One") : QStringLiteral("Two")},
+                                               {TagItemType::Artist, QStringLiteral("Same")},
+                                               {TagItemType::Album, QStringLiteral("Album")}});
+            file->combinedTag()->addItem(new ArtworkTagItem(
+                CodedImage(pattern(60, 40, Qt::darkGreen), QStringLiteral("PNG")), 3, QStringLiteral("front")));
+            files.append(file);
+        }
+        insertFiles(files);
+        const QList<AudioFile *> chosen = files.mid(0, 3);
+        selectRows(chosen);
+        QVERIFY(showTabOf(TagItemType::Album));
+        auto *album = qobject_cast<QLineEdit *>(inputOf(TagItemType::Album));
+        auto *artist = qobject_cast<QLineEdit *>(inputOf(TagItemType::Artist));
+        QWidget *title = inputOf(TagItemType::Title);
+        QVERIFY(album && artist && title);
+        QTRY_VERIFY(album->isEnabled());
+        QVERIFY(artist->isVisible() && title->isVisible());
+        QVERIFY(!title->isEnabled()); // "One" and "Two": mixed
+        QVERIFY(typeOverAndCommit(album, QStringLiteral("New")));
+        QCOMPARE(texts(TagItemType::Album, files), QStringList({"New", "New", "New", "Album"}));
+
+        for (const auto &[action, value] :
+             {std::pair{EditActions::undoAction(), "Album"}, std::pair{EditActions::redoAction(), "New"}}) {
+            DisableCounter disabled({album, artist, title, artworkEditor()});
+            w->tableView()->setFocus();
+            QTest::keySequence(w->tableView(), action->shortcuts().first());
+            QTRY_COMPARE(texts(TagItemType::Album, chosen), QStringList(3, QString::fromLatin1(value)));
+            QCoreApplication::processEvents();
+            QCOMPARE(selectedFileCount(), 3);
+            QTRY_VERIFY(album->isEnabled());
+            QCOMPARE(album->text(), QString::fromLatin1(value));
+            QVERIFY(disabled.counts.value(album) > 0);
+            QVERIFY(artist->isEnabled());
+            QCOMPARE(artist->text(), QStringLiteral("Same"));
+            QCOMPARE(disabled.counts.value(artist), 0);
+            QCOMPARE(disabled.counts.value(title), 0);
+            QVERIFY(!title->isEnabled());
+            QCOMPARE(title->property("text").toString(), upperCaseFirst(textForId(MixedValuesTextId)));
+            QCOMPARE(editorOf(TagItemType::Artist)->files().size(), 3);
+            QCOMPARE(disabled.counts.value(artworkEditor()), 0);
+            QVERIFY(artworkEditor()->isEnabled());
+            QCOMPARE(artworkEditor()->files().size(), 3);
+            QCOMPARE(artworkEditor()->rows().size(), 1);
+            QCOMPARE(artworkEditor()->rows().first().values.at(ArtworkProperty::Width).toInt(), 60);
+        }
+
+        QVERIFY(typeOverAndCommit(artist, QStringLiteral("Other")));
+        QCOMPARE(texts(TagItemType::Artist, files), QStringList({"Other", "Other", "Other", "Same"}));
+        QCOMPARE(texts(TagItemType::Album, files), QStringList({"New", "New", "New", "Album"}));
+
+        auto *titleEditor = qobject_cast<LineTagEditorWidget *>(editorOf(TagItemType::Title));
+        QVERIFY(titleEditor);
+        QTest::mouseClick(titleEditor->rowWidgets(0)->editButton, Qt::LeftButton);
+        QTRY_VERIFY(titleEditor->isRowEditing(0));
+        QVERIFY(title->isEnabled());
+        // From the menu, the user still in the title.
+        EditActions::undoAction()->trigger();
+        QTRY_COMPARE(texts(TagItemType::Artist, files), QStringList(4, QStringLiteral("Same")));
+        QCoreApplication::processEvents();
+        QVERIFY(!titleEditor->isRowEditing(0));
+        QVERIFY(!title->isEnabled());
+        QCOMPARE(artist->text(), QStringLiteral("Same"));
+        QCOMPARE(texts(TagItemType::Title, files), QStringList({"One", "One", "Two", "Two"}));
     }
 
     // Only the tab in front holds the selected files: another tab shows their values the

@@ -950,6 +950,45 @@ private Q_SLOTS:
         QCOMPARE(w->model()->audioFiles().size(), 5);
     }
 
+    // The tree is built again after every change of the files' groups: a node the user
+    // collapsed stays collapsed, the others and new ones are expanded.
+    void displayFilterKeepsCollapsedNodes()
+    {
+        const auto album = [](const char *artist, const char *name) {
+            QList<QList<QPair<int, QVariant>>> tracks;
+            for (int i = 0; i < 4; ++i)
+                tracks.append({{TagItemType::Title, QString::number(i)}, {TagItemType::Artist, artist},
+                               {TagItemType::Album, name}});
+            return tracks;
+        };
+        addFiles(album("A", "X") + album("B", "Y"));
+        DisplayFilterDockWidget *dock = w->displayFilterDock();
+        const auto item = [dock](const QString &text) -> QTreeWidgetItem * {
+            for (QTreeWidgetItemIterator it(dock->tree); *it; ++it) {
+                if ((*it)->text(0) == text)
+                    return *it;
+            }
+            return nullptr;
+        };
+        QTreeWidgetItem *artistA = item(QStringLiteral("A"));
+        QVERIFY(artistA && artistA->childCount() == 1 && artistA->isExpanded());
+        dock->show();
+        dock->raise();
+        dock->tree->setFocus();
+        dock->tree->setCurrentItem(artistA);
+        QTest::keyClick(dock->tree, Qt::Key_Left);
+        QVERIFY(!artistA->isExpanded());
+
+        addFiles(album("C", "Z"));
+        QVERIFY(item(QStringLiteral("C")));
+        QVERIFY(!item(QStringLiteral("A"))->isExpanded());
+        for (const QString &text : {QStringLiteral("All files"), QStringLiteral("B"), QStringLiteral("C")})
+            QVERIFY2(item(text)->isExpanded(), qPrintable(text));
+        QVERIFY(item(QStringLiteral("Y"))->parent()->isExpanded());
+        QCOMPARE(dock->tree->currentItem()->data(0, Qt::UserRole).toStringList(), dock->currentPath());
+        QCOMPARE(dock->currentPath(), w->model()->modelData()->path());
+    }
+
     // The find and replace dialog follows the table's selection and the search handler's
     // query while it stays open.
     void findReplaceDialogFollows()
