@@ -44,14 +44,17 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
     // Threads take the next file from one counter, so a slow file does not stall a share.
     std::atomic<qsizetype> next{0};
     std::atomic<int> errors{0};
+    // The files of a pass are one batch, as the program loads them: the threads share the
+    // folder listings.
+    const auto folderListings = FolderListingCache::share(threads);
     auto worker = [&] {
-        // The files of a pass are one batch, as the program loads them.
-        FolderListingCache::Scope batch;
+        FolderListingCache::Scope batch(folderListings);
         for (qsizetype i = next++; i < files.size(); i = next++) {
             if (!work(files.at(i)))
                 ++errors;
         }
     };
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     if (threads <= 1) {
@@ -65,6 +68,7 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
     }
     Pass pass;
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+    pass.cpuSeconds = cpuSeconds() - cpuBefore;
     pass.errors = errors;
     pass.peakKiB = peakMemoryKiB();
     return pass;
@@ -109,4 +113,13 @@ qint64 ReadBench::peakMemoryKiB()
 {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_maxrss) : 0;
+}
+
+double ReadBench::cpuSeconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0.0;
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
