@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
     // Ours on one thread, TagLib on one thread and ours on N threads in turn, so that the
     // host's load moves all three alike; the ratios are taken within each round.
     ReadBench::custom(files, 1, TagLibPeer::read);
-    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, threadedCpu, cpuGrowth;
+    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, threadedCpu, cpuGrowth,
+        oursQueued, threadedQueued;
     int taglibErrors = 0;
     for (int round = 0; round < rounds; ++round) {
         const ReadBench::Pass one = ReadBench::read(files, 1);
@@ -129,6 +130,8 @@ int main(int argc, char *argv[])
         speedUp.push_back(many.seconds > 0 ? one.seconds / many.seconds : 0.0);
         oursCpu.push_back(one.cpuSeconds);
         threadedCpu.push_back(many.cpuSeconds);
+        oursQueued.push_back(one.queuedSeconds);
+        threadedQueued.push_back(many.queuedSeconds);
         cpuGrowth.push_back(one.cpuSeconds > 0 ? many.cpuSeconds / one.cpuSeconds : 0.0);
         taglibErrors = std::max(taglibErrors, peer.errors);
         read.errors = std::max({read.errors, one.errors, many.errors});
@@ -150,6 +153,8 @@ int main(int argc, char *argv[])
                 *std::min_element(cpuGrowth.begin(), cpuGrowth.end()),
                 *std::max_element(cpuGrowth.begin(), cpuGrowth.end()), threads,
                 median(threaded) > 0 ? median(threadedCpu) / median(threaded) : 0.0);
+    std::printf("waiting for a processor, summed over the threads: 1 thread %.3f s median, %d threads %.3f s median\n",
+                median(oursQueued), threads, median(threadedQueued));
     std::printf("errors: %d, taglib errors: %d\n", read.errors, taglibErrors);
     expectations.check("errors", read.errors);
     expectations.check("taglib-errors", taglibErrors);

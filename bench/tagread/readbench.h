@@ -13,6 +13,7 @@ public:
     struct Pass {
         double seconds = 0.0;
         double cpuSeconds = 0.0; // user and system time of the whole process during the pass
+        double queuedSeconds = 0.0; // time the pass's threads were ready to run but had no processor
         int errors = 0;
         qint64 peakKiB = 0; // the process's peak resident memory when the pass ended
     };
