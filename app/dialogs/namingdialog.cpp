@@ -125,7 +125,7 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
 bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger,
                                quint32 settingsFailedTextId, const std::function<void()> &storeSettings)
 {
-    if (!saveModifiedFirst(files, windowTitle(), logger))
+    if (!saveModifiedFirst(files, windowTitle()))
         return false;
     QDialog::accept();
     storeSettings();

@@ -11,7 +11,6 @@
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
-#include "libcore/log/bufferedlogger.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
 #include "libcore/text/texttable.h"
@@ -107,7 +106,7 @@ AudioFile *cloneAt(AudioFile *file, const QString &path)
     return copy;
 }
 
-bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title, BufferedLogger &logger)
+bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title)
 {
     Q_UNUSED(title)
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -128,11 +127,8 @@ bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title, Bu
     if (window->askQuestion(question, QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Save)
         != QMessageBox::Save)
         return false;
-    if (!saveAudioFiles(unsaved, false)) {
-        window->showLogMessages(&logger);
-        return false;
-    }
-    return true;
+    // A failed or cancelled save shows its own report.
+    return saveAudioFiles(unsaved, false);
 }
 
 } // namespace NamingTargets

@@ -9,7 +9,6 @@
 
 class AudioFile;
 class AudioFileSelection;
-class BufferedLogger;
 class QWidget;
 
 // What the rename and the copy-and-move dialogs share: the files they work on, how a taken
@@ -44,8 +43,8 @@ int commonPrefixLength(const QList<QStringList> &lists);
 AudioFile *cloneAt(AudioFile *file, const QString &path);
 
 // Offers to save the files among `files` that have unsaved changes. False when the user
-// cancelled (nothing shown) or saving failed (the logger's messages shown).
-bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title, BufferedLogger &logger);
+// declined (nothing shown), or the save failed or was cancelled (the save showed its report).
+bool saveModifiedFirst(const QList<AudioFile *> &files, const QString &title);
 
 // The dialogs' texts shared by both.
 enum TextId : quint32 {

@@ -227,11 +227,8 @@ void AddToLibraryWizard::accept()
         return;
     // The run takes the files out of the table and clears the undo history: unsaved edits
     // would be lost without a trace.
-    {
-        BufferedLogger saving;
-        if (!NamingTargets::saveModifiedFirst(selectedFiles(), windowTitle(), saving))
-            return;
-    }
+    if (!NamingTargets::saveModifiedFirst(selectedFiles(), windowTitle()))
+        return;
     if (page == previewPage)
         previewPage->storeOptions();
     logger->clear();

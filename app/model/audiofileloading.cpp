@@ -450,7 +450,6 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         logUnstoredValues(distinct, unstored);
         Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId),
                      {saved.size(), n - saved.size()});
-        showLog = showLogOnSuccess;
     } else if (saved.size() < n) {
         Logger::warning(countTextId(n, FilesNotSavedOneTextId, FilesNotSavedTextId), {n - saved.size(), n});
     } else if (logger.lastError().level != LogLevel::NoLevel) {

@@ -65,8 +65,8 @@ void addFolders(const QStringList &folders, bool includeSubfolders);
 void addAudioFiles(const QStringList &paths, const QString &folder);
 // Writes the combined tags back. True when every file was saved and nothing logged an error
 // meanwhile. A file listed twice, or reached twice through another path, is written once.
-// The log is shown after a failure; with showLogOnSuccess (the save commands, which leave
-// the report to this) also after a save that went well or was cancelled.
+// The log is shown after a failure or a cancel, so callers never show the save's outcome
+// themselves; with showLogOnSuccess (the save commands) also after a save that went well.
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess);
 
 // Whether the first file's path sorts before the second's, locale-aware.

@@ -1,6 +1,7 @@
 #include "app/model/audiofilewriterthread.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopedPointer>
 #include <QSet>
 
@@ -26,6 +27,9 @@ namespace {
 // Files written before their new files are flushed to disk together (see ReplacementBatch):
 // few enough that a stopped save leaves few temporary files and holds few open.
 constexpr size_t ReplacedFilesPerFlush = 32;
+// Every step handed on is an event for the owner's thread, which repaints the progress
+// dialog: it learns of the files written a few times a second, not once per file.
+constexpr qint64 ProgressInterval = 40;
 
 // Whether the file holds the value as it was set, as far as the table tells them apart:
 // pictures by their bytes and picture type, other items by value or else by the text the
@@ -176,6 +180,9 @@ void AudioFileWriterThread::run()
         }
         written.clear();
     };
+    QElapsedTimer sinceReported;
+    sinceReported.start();
+    int unreported = 0;
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
         // one that another program changed since.
@@ -199,8 +206,13 @@ void AudioFileWriterThread::run()
             finishWritten();
             return;
         }
-        progress->advance(1);
+        ++unreported;
+        if (sinceReported.hasExpired(ProgressInterval)) {
+            progress->advance(std::exchange(unreported, 0));
+            sinceReported.restart();
+        }
     }
     finishWritten();
+    progress->advance(unreported);
     progressObject()->finish();
 }

@@ -57,8 +57,9 @@ void ModifiedSelectionTracker::markSaved(const QList<AudioFile *> &files)
     for (AudioFile *file : files) {
         m_diskStates.remove(file);
         markUnchanged(file);
-        m_modifiedSelection.removeAudioFile(file);
     }
+    // In one pass: one file at a time would copy every shared set of files once per file.
+    m_modifiedSelection.removeAudioFiles(QSet<AudioFile *>(files.cbegin(), files.cend()));
     Q_EMIT modifiedSelectionChanged();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The save benchmark's second yardstick: python3-mutagen sets the album of every file under a
-copy of each format folder of DIR (as made by make-save-library.py) and saves it, on one thread,
-ROUNDS times with a new album each time; prints the time of each round and files/s.
+fresh copy of each format folder of DIR (as made by make-save-library.py) and saves it, on one
+thread, then sets it again over the files just saved (their tags now have room), ROUNDS times;
+prints the median and range of the first and of the second change, and files/s.
 
 usage: mutagen-save.py DIR [--rounds N] [--formats mp3,flac,ogg,m4a]
 """
@@ -39,19 +40,24 @@ def main():
         source = os.path.join(args.dir, fmt)
         if not os.path.isdir(source):
             sys.exit(f"no folder {source}")
-        with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.dir))) as scratch:
-            copy = os.path.join(scratch, fmt)
-            shutil.copytree(source, copy)
-            paths = audio_files(copy)
-            times = []
-            for r in range(args.rounds):
-                start = time.perf_counter()
-                save_all(paths, f"Album {r + 1}")
-                times.append(time.perf_counter() - start)
-            times.sort()
-            median = times[len(times) // 2]
-            print(f"{fmt}: mutagen {len(paths)} files, median {median:.3f} s ({len(paths) / median:.0f} files/s),"
-                  f" range {times[0]:.3f}-{times[-1]:.3f} s")
+        times = ([], [])
+        paths = []
+        for r in range(args.rounds):
+            with tempfile.TemporaryDirectory(dir=os.path.dirname(os.path.abspath(args.dir))) as scratch:
+                copy = os.path.join(scratch, fmt)
+                shutil.copytree(source, copy)
+                paths = audio_files(copy)
+                # The second album has the first one's length, as in the save benchmark.
+                for change, album in enumerate((f"Album {r + 1} of the save benchmark",
+                                                f"Album {r + 1} of the save Benchmark")):
+                    start = time.perf_counter()
+                    save_all(paths, album)
+                    times[change].append(time.perf_counter() - start)
+        for change, label in enumerate(("first change", "second change")):
+            series = sorted(times[change])
+            median = series[len(series) // 2]
+            print(f"{fmt}: mutagen {label}, {len(paths)} files, median {median:.3f} s"
+                  f" ({len(paths) / median:.0f} files/s), range {series[0]:.3f}-{series[-1]:.3f} s")
 
 
 if __name__ == "__main__":

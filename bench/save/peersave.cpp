@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,20 @@ double seconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
 }
+
+// The CPU time of the process so far (every thread's), user and system.
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+    static CpuTime now()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto secs = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+        return {secs(usage.ru_utime), secs(usage.ru_stime)};
+    }
+    CpuTime operator-(const CpuTime &other) const { return {user - other.user, system - other.system}; }
+};
 
 // The save procedure takes as many threads as the process may run on: the CPUs allowed are
 // how the count is chosen. Threads started afterwards inherit the choice.
@@ -79,6 +94,7 @@ struct OursTime {
     double load = 0;
     double set = 0;
     double save = 0;
+    CpuTime saveCpu;
     double total = 0; // the window and its files deleted included
     qsizetype saved = 0;
 };
@@ -108,8 +124,10 @@ OursTime ours(const QString &folder, const QString &album)
         time.set = seconds(timer);
 
         timer.restart();
+        const CpuTime cpu = CpuTime::now();
         saveAudioFiles(files, false);
         time.save = seconds(timer);
+        time.saveCpu = CpuTime::now() - cpu;
         for (AudioFile *file : files) {
             const AudioTag *tag = file->combinedTag();
             time.saved += tag && tag->itemValue(TagItemType::Album).toString() == album ? 1 : 0;
@@ -146,17 +164,80 @@ struct Series {
     double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
 };
 
-void printTimes(const char *format, const char *what, const Series &series, qsizetype files)
+void printTimes(const char *format, const QByteArray &what, const Series &series, qsizetype files)
 {
     const double median = series.median();
-    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what, median, series.min(), series.max(),
+    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what.constData(), median, series.min(), series.max(),
                 median > 0 ? double(files) / median : 0.0);
 }
 
-void printRatio(const char *format, const char *what, const Series &series)
+void printRatio(const char *format, const QByteArray &what, const Series &series)
 {
-    std::printf("%s %s: %.2fx (%.2f-%.2f)\n", format, what, series.median(), series.min(), series.max());
+    std::printf("%s %s: %.2fx (%.2f-%.2f)\n", format, what.constData(), series.median(), series.min(),
+                series.max());
 }
+
+void printCpu(const char *format, const QByteArray &what, const Series &user, const Series &system)
+{
+    std::printf("%s %s: user %.3f s (%.3f-%.3f), system %.3f s (%.3f-%.3f)\n", format, what.constData(),
+                user.median(), user.min(), user.max(), system.median(), system.min(), system.max());
+}
+
+// The figures of one change (the first or the second) over the rounds.
+struct PassSeries {
+    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
+        toTaglib, saveToTaglib, speedUp, saveSpeedUp;
+    // The phases by median: load, set, save and the rest (the window and its files deleted).
+    Series phases[2][4];
+
+    void add(const OursTime &single, const OursTime &multi, double peer)
+    {
+        oursOne.add(single.total);
+        oursLoad.add(single.load);
+        oursSave.add(single.save);
+        saveUser.add(single.saveCpu.user);
+        saveSystem.add(single.saveCpu.system);
+        oursMany.add(multi.total);
+        manySave.add(multi.save);
+        manyUser.add(multi.saveCpu.user);
+        manySystem.add(multi.saveCpu.system);
+        taglibTime.add(peer);
+        toTaglib.add(peer > 0 ? single.total / peer : 0);
+        saveToTaglib.add(peer > 0 ? single.save / peer : 0);
+        speedUp.add(multi.total > 0 ? single.total / multi.total : 0);
+        saveSpeedUp.add(multi.save > 0 ? single.save / multi.save : 0);
+        for (int i = 0; i < 2; ++i) {
+            const OursTime &time = i == 0 ? single : multi;
+            phases[i][0].add(time.load);
+            phases[i][1].add(time.set);
+            phases[i][2].add(time.save);
+            phases[i][3].add(time.total - time.load - time.set - time.save);
+        }
+    }
+
+    void print(const char *format, const char *pass, int threads, qsizetype n) const
+    {
+        const auto label = [pass](const QString &what) { return (QString::fromLatin1(pass) + what).toUtf8(); };
+        printTimes(format, label(QStringLiteral("ours, load, set and save, 1 thread")), oursOne, n);
+        printTimes(format, label(QStringLiteral("ours, of which the load")), oursLoad, n);
+        printTimes(format, label(QStringLiteral("ours, of which the save")), oursSave, n);
+        printCpu(format, label(QStringLiteral("CPU time of the save")), saveUser, saveSystem);
+        printTimes(format, label(QStringLiteral("TagLib, 1 thread")), taglibTime, n);
+        printRatio(format, label(QStringLiteral("ours to TagLib")), toTaglib);
+        printRatio(format, label(QStringLiteral("our save alone to TagLib")), saveToTaglib);
+        printTimes(format, label(QStringLiteral("ours, %1 threads").arg(threads)), oursMany, n);
+        printTimes(format, label(QStringLiteral("ours, %1 threads, of which the save").arg(threads)), manySave, n);
+        printCpu(format, label(QStringLiteral("CPU time of the save on %1 threads").arg(threads)), manyUser,
+                 manySystem);
+        printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
+        printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
+        for (int i = 0; i < 2; ++i) {
+            std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
+                        label(i == 0 ? QStringLiteral("phases, 1 thread") : QStringLiteral("phases, %1 threads").arg(threads)).constData(),
+                        phases[i][0].median(), phases[i][1].median(), phases[i][2].median(), phases[i][3].median());
+        }
+    }
+};
 
 } // namespace
 
@@ -179,7 +260,10 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
         const QString manyFolder = work.filePath(QStringLiteral("many"));
         const QString taglibFolder = work.filePath(QStringLiteral("taglib"));
         qsizetype n = 0;
-        Series oursOne, oursLoad, oursSave, oursMany, taglibTime, toTaglib, saveToTaglib, speedUp;
+        // The first change moves the audio of files whose tags have no room to spare; the
+        // second, over the copies the first one saved, sets an album of the same length, which
+        // fits in every format (a tag the first one padded takes a longer one too).
+        PassSeries passes[2];
         for (int round = 0; round < options.rounds; ++round) {
             // Every round changes the files as the library has them, untimed.
             copyTree(source, oneFolder);
@@ -190,51 +274,41 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 allFiles += n;
                 std::printf("%s: %lld files\n", name.constData(), qlonglong(n));
             }
-            const QString album = QStringLiteral("Album %1 of the save benchmark").arg(round + 1);
-            OursTime single, multi;
-            double peer = 0;
-            qsizetype peerSaved = 0;
-            const auto runOne = [&] {
-                limitCpus(1);
-                single = ours(oneFolder, album);
-            };
-            const auto runPeer = [&] {
-                limitCpus(1);
-                peerSaved = taglib(taglibFiles, album, peer);
-            };
-            const auto runMany = [&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                const QString album = QStringLiteral("Album %1 of the save %2")
+                                          .arg(round + 1)
+                                          .arg(pass == 0 ? QStringLiteral("benchmark") : QStringLiteral("Benchmark"));
+                OursTime single, multi;
+                double peer = 0;
+                qsizetype peerSaved = 0;
+                const auto runOne = [&] {
+                    limitCpus(1);
+                    single = ours(oneFolder, album);
+                };
+                const auto runPeer = [&] {
+                    limitCpus(1);
+                    peerSaved = taglib(taglibFiles, album, peer);
+                };
+                const auto runMany = [&] {
+                    limitCpus(options.threads);
+                    multi = ours(manyFolder, album);
+                };
+                if ((round + pass) % 2 == 0) {
+                    runOne();
+                    runPeer();
+                    runMany();
+                } else {
+                    runMany();
+                    runPeer();
+                    runOne();
+                }
                 limitCpus(options.threads);
-                multi = ours(manyFolder, album);
-            };
-            if (round % 2 == 0) {
-                runOne();
-                runPeer();
-                runMany();
-            } else {
-                runMany();
-                runPeer();
-                runOne();
+                unsaved += (n - single.saved) + (n - peerSaved) + (n - multi.saved);
+                passes[pass].add(single, multi, peer);
             }
-            limitCpus(options.threads);
-            unsaved += (n - single.saved) + (n - peerSaved) + (n - multi.saved);
-            oursOne.add(single.total);
-            oursLoad.add(single.load);
-            oursSave.add(single.save);
-            oursMany.add(multi.total);
-            taglibTime.add(peer);
-            toTaglib.add(peer > 0 ? single.total / peer : 0);
-            saveToTaglib.add(peer > 0 ? single.save / peer : 0);
-            speedUp.add(multi.total > 0 ? single.total / multi.total : 0);
         }
-        printTimes(name.constData(), "ours, load, set and save, 1 thread", oursOne, n);
-        printTimes(name.constData(), "ours, of which the load", oursLoad, n);
-        printTimes(name.constData(), "ours, of which the save", oursSave, n);
-        printTimes(name.constData(), "TagLib, 1 thread", taglibTime, n);
-        printRatio(name.constData(), "ours to TagLib", toTaglib);
-        printRatio(name.constData(), "our save alone to TagLib", saveToTaglib);
-        const QByteArray manyName = QStringLiteral("ours, %1 threads").arg(options.threads).toUtf8();
-        printTimes(name.constData(), manyName.constData(), oursMany, n);
-        printRatio(name.constData(), "1 thread to many", speedUp);
+        passes[0].print(name.constData(), "", options.threads, n);
+        passes[1].print(name.constData(), "second change, ", options.threads, n);
         std::fflush(stdout);
     }
     expected.check("files", double(allFiles));

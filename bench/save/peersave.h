@@ -7,12 +7,13 @@
 
 // A one-field change saved beside TagLib's: for each format folder of a library
 // (LIBRARY/mp3, LIBRARY/flac, ...), three copies of the files, made anew for each round, which
-// sets a new album
-// over one copy as the program does (the folder loaded through the loading procedure, the
-// album set in one update, the files saved by the save procedure) on one CPU, over another
-// through TagLib's one-field save on the same CPU, and over the third as the program does on
-// `threads` CPUs, in an order that alternates from round to round. Prints each one's median
-// time and the ratios measured within a round.
+// sets a new album over one copy as the program does (the folder loaded through the loading
+// procedure, the album set in one update, the files saved by the save procedure) on one CPU,
+// over another through TagLib's one-field save on the same CPU, and over the third as the
+// program does on `threads` CPUs, in an order that alternates from round to round; then a
+// second change of the album, to one of the same length, over the same copies (their tags now
+// have room: written in place). Prints for each change each one's median time, the CPU time of our saves and the
+// ratios measured within a round.
 namespace PeerSave {
 struct Options {
     QString library;

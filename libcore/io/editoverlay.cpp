@@ -3,7 +3,10 @@
 #include <QFileDevice>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +15,28 @@ constexpr qint64 compareBlock = 64 * 1024;
 // A source up to this size is read once, whole: the writers read the same headers and tags
 // several times, and each read of the file would cost a seek and a read of the system.
 constexpr qint64 wholeSourceLimit = 256 * 1024;
+
+// Reads [0, n) of the file without moving its position, straight from the system unless the
+// device still holds bytes to write.
+bool readWhole(QFileDevice *source, char *data, qint64 n)
+{
+    const int fd = source->handle();
+    if (fd < 0 || source->bytesToWrite() > 0) {
+        const qint64 at = source->pos();
+        const bool read = source->seek(0) && source->read(data, n) == n;
+        source->seek(at);
+        return read;
+    }
+    for (qint64 done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, data + done, size_t(n - done), off_t(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -24,12 +49,11 @@ EditOverlay::EditOverlay(QFileDevice *source, QObject *parent)
     if (m_sourceSize > 0)
         m_pieces.push_back({0, m_sourceSize, 0, {}});
     if (m_sourceSize > 0 && m_sourceSize <= wholeSourceLimit) {
-        // Where this fails, the reads go to the file and report it there.
+        // Where this fails, the reads go to the file and report it there. Read beside the
+        // device's buffer, which would allocate its own and copy the bytes once more.
         QByteArray whole(m_sourceSize, Qt::Uninitialized);
-        const qint64 at = source->pos();
-        if (source->seek(0) && source->read(whole.data(), m_sourceSize) == m_sourceSize)
+        if (readWhole(source, whole.data(), m_sourceSize))
             m_wholeSource = std::move(whole);
-        source->seek(at);
     }
 }
 

@@ -368,6 +368,7 @@ void IoStream::resize(qint64 size)
 
 void IoStream::resizeDevice(qint64 size)
 {
+    leaveInPlaceReadView();
     syncedDevice();
     dropCache();
     if (m_overlay) {
@@ -433,8 +434,10 @@ QByteArray IoStream::readBytes(qint64 n)
         // Counts come from the data: check them before allocating anything.
         if (!m_device->isReadable() || n > size() - before)
             throw fail();
-        QByteArray bytes = m_device->read(n);
-        if (bytes.size() != n)
+        // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
+        // that keep these bytes would hold on to.
+        QByteArray bytes(n, Qt::Uninitialized);
+        if (m_device->read(bytes.data(), n) != n)
             throw fail();
         return bytes;
     }
@@ -650,6 +653,7 @@ void IoStream::throwWriteFailure(quint32 code, QVariantList arguments)
 
 void IoStream::write(const char *data, qint64 n)
 {
+    leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
     if (m_journal.active() && n > 0)
@@ -663,6 +667,7 @@ void IoStream::write(const char *data, qint64 n)
 
 void IoStream::writeBytes(const QByteArray &bytes)
 {
+    leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
     if (m_journal.active() && !bytes.isEmpty())
@@ -676,6 +681,7 @@ void IoStream::writeBytes(const QByteArray &bytes)
 
 void IoStream::writeByte(char value)
 {
+    leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
     if (m_journal.active())
@@ -823,6 +829,7 @@ QByteArray IoStream::data()
 
 void IoStream::setData(const QByteArray &bytes)
 {
+    leaveInPlaceReadView();
     if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_journal.active()) {
         if (buffer->isOpen()) {
             const QIODevice::OpenMode mode = buffer->openMode();
@@ -1096,6 +1103,7 @@ void IoStream::writeText(const QString &text, TextCodec *codec, int lengthPrefix
 // place, then moves the tail up block by block, last block first.
 void IoStream::openGap(qint64 at, qint64 n)
 {
+    leaveInPlaceReadView();
     const qint64 oldSize = size();
     if (m_overlay) {
         m_overlay->openGap(at, n);
@@ -1125,6 +1133,7 @@ void IoStream::openGap(qint64 at, qint64 n)
 // middle of moving the tail, on a full disk.
 void IoStream::growBy(qint64 oldSize, qint64 n)
 {
+    leaveInPlaceReadView();
     if (auto *file = qobject_cast<QFileDevice *>(m_device)) {
         if (!flushFile())
             throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(0), oldSize, displayName()});
@@ -1158,6 +1167,7 @@ void IoStream::growBy(qint64 oldSize, qint64 n)
 // Removes n bytes at `at`: moves the tail down block by block, first block first, then cuts.
 void IoStream::closeGap(qint64 at, qint64 n)
 {
+    leaveInPlaceReadView();
     const qint64 oldSize = size();
     if (at + n >= oldSize) {
         if (at < oldSize)
@@ -1239,6 +1249,7 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 
 void IoStream::beginTransaction(Commit commit)
 {
+    leaveInPlaceReadView();
     if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable()
         || m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
@@ -1318,7 +1329,17 @@ void IoStream::endReadView()
         return;
     m_device = m_readView->source();
     delete std::exchange(m_readView, nullptr);
+    m_readViewInPlace = false;
     dropCache();
+}
+
+void IoStream::leaveInPlaceReadView()
+{
+    if (!m_readView || !m_readViewInPlace)
+        return;
+    const qint64 at = pos();
+    endReadView();
+    seek(at);
 }
 
 void IoStream::endOverlay()
@@ -1403,5 +1424,15 @@ void IoStream::commitOverlay()
     }
     resize(overlay->size());
     commit();
+    // The file holds the content now. Until it is written again or closes, the stream reads it
+    // from the edits, which hold a small file whole: what a save reads back costs no reads of
+    // the system.
+    overlay->close();
+    if (overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        m_readView = overlay.release();
+        m_readViewInPlace = true;
+        m_device = m_readView;
+        dropCache();
+    }
     seek(0);
 }

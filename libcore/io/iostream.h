@@ -238,6 +238,8 @@ private:
     void endOverlay();
     void commitOverlay();
     void endReadView();
+    // Before a write: a read view over a file written in place gives way to the file.
+    void leaveInPlaceReadView();
 
     QIODevice *m_device = nullptr;
     LineEnding m_readLineEnding = LineEnding::Lf;
@@ -254,6 +256,9 @@ private:
     // After a commit whose new file waits for a ReplacementBatch: the new content, read from
     // the edits over the old file, until the device closes.
     EditOverlay *m_readView = nullptr;
+    // Whether the read view is over a file that the commit wrote in place: the first write
+    // leaves it for the file.
+    bool m_readViewInPlace = false;
     bool m_cached = false;
     quint64 m_openingId = 0;
     mutable qint64 m_pos = -1;

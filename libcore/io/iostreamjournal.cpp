@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
@@ -170,6 +171,24 @@ void IoStreamJournal::closeGap(qint64 at, qint64 n)
 QByteArray IoStreamJournal::deviceBytes(qint64 at, qint64 n)
 {
     QIODevice *device = m_stream.syncedDevice();
+    // A file holding no bytes to write is read straight from the system: its own buffer would
+    // allocate and fill a block of its size for the few bytes a write replaces. The callers
+    // seek before they go on. Where that read fails, the device reads and reports.
+    if (auto *file = qobject_cast<QFileDevice *>(device); file && file->handle() >= 0 && n > 0
+        && file->bytesToWrite() == 0) {
+        QByteArray bytes(n, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(file->handle(), bytes.data() + done, size_t(n - done), off_t(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done == n)
+            return bytes;
+    }
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
     QByteArray bytes = device->read(n);

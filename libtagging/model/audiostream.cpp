@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -53,6 +54,23 @@ public:
 private:
     IoStream *m_stream;
 };
+
+// The local time now. The offset from UTC is looked up once a second per thread: a lookup
+// asks the system about its time zone file, which a save of many files would do for each.
+QDateTime localNow()
+{
+    thread_local qint64 offsetSecond = -1;
+    thread_local int offset = 0;
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = msecs / 1000;
+    if (second != offsetSecond) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(msecs);
+        offset = now.offsetFromUtc();
+        offsetSecond = second;
+        return now;
+    }
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offset);
+}
 
 } // namespace
 
@@ -245,8 +263,13 @@ void AudioStream::writeTags(int tagType)
     const QString displayName = m_stream->displayName();
     Logger::info(AudioStreamWritingTagsTextId, {displayName});
     const QString path = m_stream->name();
-    if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
-        throw Exception(AudioStreamFileGoneTextId, {displayName});
+    const auto throwIfGone = [&] {
+        if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
+            throw Exception(AudioStreamFileGoneTextId, {displayName});
+    };
+    // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
+    if (taggingSettings.updateWriteProtectedFiles)
+        throwIfGone();
 
     m_storedTagsFresh = false;
     AudioTag *tag = m_tags.value(tagType);
@@ -259,7 +282,7 @@ void AudioStream::writeTags(int tagType)
         tag->removeDuplicates();
         tag->reorderArtists();
         if (taggingSettings.updateTaggingDate)
-            tag->replaceItem(new TaggingDateTagItem(PartialDateTime(QDateTime::currentDateTime())), 0);
+            tag->replaceItem(new TaggingDateTagItem(PartialDateTime(localNow())), 0);
         if (tagType != 0) {
             written.append(tagType);
         } else {
@@ -298,7 +321,14 @@ void AudioStream::writeTags(int tagType)
 
     bool succeeded = false;
     {
-        m_stream->open(QIODevice::ReadWrite);
+        // A file that vanished is not brought back as an empty one.
+        try {
+            const bool file = qobject_cast<QFile *>(m_stream->device()) != nullptr;
+            m_stream->open(file ? QIODevice::ReadWrite | QIODevice::ExistingOnly : QIODevice::ReadWrite);
+        } catch (const Exception &) {
+            throwIfGone();
+            throw;
+        }
         DeviceCloser closer(m_stream);
 
         // One save is all or nothing: whatever fails, the file is put back as it was. A file

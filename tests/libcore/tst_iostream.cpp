@@ -1394,8 +1394,13 @@ private Q_SLOTS:
             stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
             edits.apply(&stream, nullptr);
             stream.commit();
-            // The stream goes on with the file at the path.
+            // The stream goes on with the file at the path, for reading and for writing.
             QCOMPARE(stream.data(), expected);
+            stream.seek(1);
+            QCOMPARE(stream.readByte(), uchar(expected.at(1)));
+            stream.writeBytes("Z");
+            expected[2] = 'Z';
+            QCOMPARE(stream.readByte(), uchar(expected.at(3)));
         }
         const struct stat after = statOf(path);
         QCOMPARE(readWhole(path), expected);

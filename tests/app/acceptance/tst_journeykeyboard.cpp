@@ -1,5 +1,9 @@
 #include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -18,6 +22,9 @@
 #include "app/dialogs/findreplacedialog.h"
 #include "app/commands/toolsactions.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/modelupdateoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/application.h"
@@ -28,7 +35,10 @@
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
 #include "libcore/settings/settingsstore.h"
+#include "libgui/progress/progressdialog.h"
 #include "libgui/ribbon/ribbonbar.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
 #include "shared/support_filedialog.h"
 #include "shared/support_skip.h"
 
@@ -217,6 +227,90 @@ private Q_SLOTS:
         window->setWindowState(state);
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
         window->onSettingsChanged();
+    }
+
+    // Ctrl+Q with unsaved files, Return for Save and Escape while the files are saved: the
+    // window stays open and says how many files were saved and how many were left unsaved,
+    // and those keep their marks.
+    void closeSaveCancelledByKeys()
+    {
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        // Enough files that the save is still running when Escape comes: copies of one.
+        const int n = 600;
+        const QString folder = scratch.filePath(QStringLiteral("Many"));
+        QVERIFY(makeJourneyFiles(folder, {{"0.mp3", "Zero", "1", "Old", "Ann"}}));
+        for (int i = 1; i < n; ++i) {
+            QVERIFY(QFile::copy(QDir(folder).filePath(QStringLiteral("0.mp3")),
+                                QDir(folder).filePath(QStringLiteral("%1.mp3").arg(i))));
+        }
+        const int before = int(window->model()->audioFiles().size());
+        QVERIFY(addFolderThroughDialog(window, folder, before + n));
+        const auto release = qScopeGuard([this] {
+            window->operationQueue()->clear();
+            AudioFileModelData *data = window->model()->modelData();
+            data->removeAudioFiles(data->loadedFiles().values());
+            window->operationQueue()->clear();
+        });
+        QList<AudioFile *> files;
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window->model()));
+        for (AudioFile *file : window->model()->audioFiles()) {
+            if (file->filePath().startsWith(folder)) {
+                files.append(file);
+                update->workingTag(file)->setItemValue(TagItemType::Album, QStringLiteral("New"));
+            }
+        }
+        window->operationQueue()->apply(update);
+        ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker();
+        QCOMPARE(int(tracker->modifiedSelection().dataTypesByFile().size()), n);
+
+        ProgressDialog::setShowDelay(
+            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        QStringList asked;
+        QStringList reports;
+        bool cancelled = false;
+        onNextModal([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box || !box->isVisible())
+                return false;
+            asked.append(box->text());
+            onNextModal([&cancelled, &reports](QWidget *next) {
+                auto *progress = qobject_cast<ProgressDialog *>(next);
+                if (!progress || !progress->isVisible())
+                    return false;
+                acceptNextLogDialog(&reports);
+                QTest::keyClick(progress, Qt::Key_Escape);
+                cancelled = true;
+                return true;
+            });
+            QTest::keyClick(box, Qt::Key_Return); // Save, the default answer
+            return true;
+        });
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        key(Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(asked, QStringList({"600 files have unsaved changes. Save them before closing?"}));
+        QVERIFY(cancelled);
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY(window->isVisible());
+        const int unsaved = int(tracker->modifiedSelection().dataTypesByFile().size());
+        QVERIFY2(unsaved > 0, "the save ended before the cancel");
+        const int saved = n - unsaved;
+        const QString expected = saved == 1
+            ? QStringLiteral("Saving was canceled: 1 file saved, %1 left unsaved").arg(unsaved)
+            : QStringLiteral("Saving was canceled: %1 files saved, %2 left unsaved").arg(saved).arg(unsaved);
+        // The dialog's text, with its link to the details.
+        QVERIFY2(reports.first().contains(expected), qPrintable(reports.first()));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        for (AudioFile *file : std::as_const(files)) {
+            AudioFile onDisk(file->filePath());
+            onDisk.readTags(0, true);
+            const bool written =
+                onDisk.tag(0) && onDisk.tag(0)->itemText(TagItemType::Album) == QLatin1String("New");
+            QCOMPARE(tracker->modifiedSelection().dataTypesByFile().contains(file), !written);
+        }
     }
 };
 

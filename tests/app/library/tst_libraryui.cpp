@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +26,7 @@
 #include "libgui/edits/contentassistlineedit.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "shared/support_modal.h"
+#include "shared/support_tools.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
@@ -338,18 +340,21 @@ private Q_SLOTS:
         QVERIFY(!wizard.logger->containsCode(NewFileDeletedTextId));
     }
 
-    // An unsaved edit is saved before the run when the user agrees; declining leaves
-    // everything where it was, the edit included.
+    // An unsaved edit is saved before the run when the user agrees; declining, or a save
+    // that fails (its report shown once), leaves everything where it was, the edit included.
     void saveFirst_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("ran");
-        QTest::newRow("saved") << int(QMessageBox::NoButton) << true;
-        QTest::newRow("declined") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("saved") << int(QMessageBox::NoButton) << false << true;
+        QTest::newRow("declined") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("save failed") << int(QMessageBox::NoButton) << true << false;
     }
     void saveFirst()
     {
         QFETCH(int, answer);
+        QFETCH(bool, locked);
         QFETCH(bool, ran);
         if (m_mp3.isEmpty())
             MELO_SKIP_TOOL("lame is needed for real files");
@@ -359,10 +364,19 @@ private Q_SLOTS:
         AddToLibraryWizard wizard(false);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         modify(file, QStringLiteral("Edited"));
+        // Writing the file fails for anyone, root included.
+        if (locked && !run(QStringLiteral("chattr"), {"+i", file->filePath()}))
+            MELO_SKIP_TOOL("chattr +i is not available here");
+        const auto unlock = qScopeGuard([&] {
+            if (locked)
+                run(QStringLiteral("chattr"), {"-i", file->filePath()});
+        });
         // Cancel is no button of the run question, which then gets its default Yes.
         m_window->answer = QMessageBox::StandardButton(answer);
         wizard.accept();
         QCOMPARE(m_window->questions.size(), 2);
+        if (locked)
+            QCOMPARE(m_window->shownMessages.size(), 1);
         if (!ran) {
             QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
             QVERIFY(filesUnder(m_root).isEmpty());

@@ -480,13 +480,13 @@ void TestFileLoading::saveAudioFiles_sameFileTwice()
     QCOMPARE(codes.last(), quint32(FilesNotSavedTextId));
 }
 
-// A cancelled save logs how many files it saved and how many it left; the save commands
-// (showLogOnSuccess) show that, other callers report it with their own messages.
+// A cancelled save logs how many files it saved and how many it left, and shows that for
+// every caller: the save commands, the close and the saves before a rename or a move.
 void TestFileLoading::saveAudioFiles_cancel_data()
 {
     QTest::addColumn<bool>("showLogOnSuccess");
     QTest::newRow("save command") << true;
-    QTest::newRow("caller reports") << false;
+    QTest::newRow("close or rename") << false;
 }
 
 void TestFileLoading::saveAudioFiles_cancel()
@@ -513,14 +513,12 @@ void TestFileLoading::saveAudioFiles_cancel()
     QCOMPARE(int(canceller.cancels), 1);
     QCOMPARE(all.lastMessage().code, quint32(SaveCanceledOneTextId));
     QCOMPARE(all.lastMessage().arguments, QVariantList({1, 2}));
-    const QList<LogMessage> shown = shownWith(window, SaveCanceledOneTextId);
-    QCOMPARE(shown.isEmpty(), !showLogOnSuccess);
-    if (showLogOnSuccess) {
-        // The counts lead the report; the failed file's error is in it.
-        QCOMPARE(shown.last().code, quint32(SaveCanceledOneTextId));
-        QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
-        QCOMPARE(shown.last().text(), QStringLiteral("Saving was canceled: 1 file saved, 2 left unsaved"));
-    }
+    QCOMPARE(window.shownMessages.size(), 1);
+    const QList<LogMessage> shown = window.shownMessages.first();
+    // The counts lead the report; the failed file's error is in it.
+    QCOMPARE(shown.last().code, quint32(SaveCanceledOneTextId));
+    QVERIFY(messageCodes(shown).contains(FileNotSavedTextId));
+    QCOMPARE(shown.last().text(), QStringLiteral("Saving was canceled: 1 file saved, 2 left unsaved"));
     QCOMPARE(titleOnDisk(list.at(0)->filePath()), QStringLiteral("new"));
     QVERIFY(titleOnDisk(list.at(2)->filePath()) != QStringLiteral("new"));
 }
@@ -755,33 +753,37 @@ void TestFileLoading::saveAudioFiles_unstoredValues_data()
     QTest::addColumn<QString>("shown");
     // A field python3-mutagen reads, or with a leading "!" a text no field may hold.
     QTest::addColumn<QString>("onDisk");
+    // Saved once before, so that its tags have room and the save writes them in place.
+    QTest::addColumn<bool>("inPlace");
 
     const QVariant none;
     const QString credit = QStringLiteral("guitar: John");
     const QVariant month = QVariant::fromValue(PartialDateTime(2004, 5));
     QTest::newRow("APE rating") << "a.wv" << int(TagItemType::Rating) << QVariant(0.4) << true << ""
-                                << "!rating";
+                                << "!rating" << false;
     QTest::newRow("APE credits") << "a.wv" << int(TagItemType::InvolvedPeopleList) << none << true << credit
-                                 << "Performer=John (guitar)";
+                                 << "Performer=John (guitar)" << false;
     QTest::newRow("FLAC credits") << "a.flac" << int(TagItemType::InvolvedPeopleList) << none << true
-                                  << credit << "PERFORMER=John (guitar)";
+                                  << credit << "PERFORMER=John (guitar)" << false;
     QTest::newRow("FLAC rating") << "a.flac" << int(TagItemType::Rating) << QVariant(0.5) << false
-                                 << QString(3, QChar(0x2605)) << "RATING=3";
+                                 << QString(3, QChar(0x2605)) << "RATING=3" << false;
     QTest::newRow("MP4 credits") << "a.m4a" << int(TagItemType::InvolvedPeopleList) << none << true << ""
-                                 << "!John";
+                                 << "!John" << false;
     QTest::newRow("ASF credits") << "a.wma" << int(TagItemType::InvolvedPeopleList) << none << true << ""
-                                 << "!John";
+                                 << "!John" << false;
     QTest::newRow("ASF language without two letters")
         << "a.wma" << int(TagItemType::Language) << QVariant("haw") << true << ""
-        << "!WM/Language";
+        << "!WM/Language" << false;
     QTest::newRow("ASF language") << "a.wma" << int(TagItemType::Language) << QVariant("eng") << false
                                   << "English"
-                                  << "WM/Language=en";
+                                  << "WM/Language=en" << false;
     QTest::newRow("ID3v2.3 month") << "a.mp3" << int(TagItemType::ReleaseDate) << month << true << "2004"
-                                   << "TDRC=2004";
+                                   << "TDRC=2004" << false;
     QTest::newRow("ID3v2.3 year") << "a.mp3" << int(TagItemType::ReleaseDate) << QVariant(2004) << false
                                   << "2004"
-                                  << "TDRC=2004";
+                                  << "TDRC=2004" << false;
+    QTest::newRow("ID3v2.3 month, in place") << "a.mp3" << int(TagItemType::ReleaseDate) << month << true << "2004"
+                                             << "TDRC=2004" << true;
 }
 
 // A value the written tag formats cannot hold: the save says so in its report, once, naming
@@ -795,6 +797,7 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
     QFETCH(bool, warned);
     QFETCH(QString, shown);
     QFETCH(QString, onDisk);
+    QFETCH(bool, inPlace);
 
     if (itemType == TagItemType::Language && value == QVariant("haw"))
         QVERIFY(languageByCode("haw").iso639_1.isEmpty());
@@ -808,10 +811,16 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
     const QList<AudioFile *> files = window.store()->loadedFiles().values();
     QCOMPARE(files.size(), 1);
     AudioFile *file = files.first();
+    if (inPlace)
+        QVERIFY(saveAudioFiles(files, false));
+    const auto inode = fileIdentity(path);
+    QVERIFY(inode);
     applyValue(window, file, itemType, value);
     QVERIFY(!shownText(window, file, itemType).isEmpty());
 
     QVERIFY(saveAudioFiles(files, false));
+    if (inPlace)
+        QVERIFY(fileIdentity(path) == inode);
     const QList<LogMessage> report = shownWith(window, ValuesNotStoredTextId);
     QList<LogMessage> warnings;
     for (const LogMessage &message : report) {

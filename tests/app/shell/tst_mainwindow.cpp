@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QWindow>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
@@ -29,6 +32,8 @@
 #include <QToolBar>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
+
+#include <memory>
 
 #include "app/dialogs/findreplacedialog.h"
 #include "app/dialogs/findreplacequery.h"
@@ -70,6 +75,12 @@
 #include "libgui/ribbon/ribbonbar.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
+#include "app/commands/toolsactions.h"
+#include "app/dialogs/copymovedialog.h"
+#include "app/dialogs/filepatterneditorwidget.h"
+#include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/renamedialog.h"
+#include "shared/support_skip.h"
 #include "libgui/widgets/exttreewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -90,6 +101,59 @@ QString expectedStatus(int selected, int total)
 {
     return QStringLiteral("%1 of %2 files selected").arg(selected).arg(total);
 }
+
+// The summary of a cancelled save.
+QString cancelledReport(int saved, int unsaved)
+{
+    return saved == 1
+        ? QStringLiteral("Saving was canceled: 1 file saved, %1 left unsaved").arg(unsaved)
+        : QStringLiteral("Saving was canceled: %1 files saved, %2 left unsaved").arg(saved).arg(unsaved);
+}
+
+// Makes writing the file fail for anyone, root included; false when the system cannot.
+bool makeImmutable(const QString &path, bool immutable)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {immutable ? "+i" : "-i", path}) == 0;
+}
+
+bool titleOnDiskIs(const AudioFile *file, const QString &title)
+{
+    AudioFile onDisk(file->filePath());
+    onDisk.readTags(0, true);
+    return onDisk.tag(0) && onDisk.tag(0)->itemText(TagItemType::Title) == title;
+}
+
+// What the answers to a test's dialogs saw. The answers share it and may outlive a test that
+// failed before its dialogs came; they stop answering once the test has ended.
+struct Answers {
+    QStringList asked;
+    bool cancelled = false;
+    bool stayed = false;
+    bool ended = false;
+};
+using SharedAnswers = std::shared_ptr<Answers>;
+
+// The summary of every log dialog shown while it lives; each is closed by Escape, as the
+// user closes it.
+class ShownReports : public QObject
+{
+public:
+    ShownReports() { qApp->installEventFilter(this); }
+    ~ShownReports() override { qApp->removeEventFilter(this); }
+    QStringList summaries;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *dialog = event->type() == QEvent::Show ? qobject_cast<LogMessageDialog *>(object) : nullptr;
+        if (dialog) {
+            summaries.append(dialog->messageWidget->summaryText());
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 } // namespace
 
 class TestMainWindow : public QObject
@@ -168,6 +232,51 @@ private:
         QTest::keyClick(dialog->findEdit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(dialog->findEdit, Qt::Key_Backspace);
         return dialog;
+    }
+
+    // n files whose titles are changed and not saved yet.
+    QList<AudioFile *> addModified(int n)
+    {
+        const QList<AudioFile *> files =
+            addFiles(QList<QList<QPair<int, QVariant>>>(n, {{TagItemType::Title, "a"}}));
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        for (AudioFile *file : files)
+            update->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+        w->operationQueue()->apply(update);
+        return files;
+    }
+
+    // Presses Escape in the save's progress dialog once it shows.
+    static void cancelNextSave(const SharedAnswers &answers)
+    {
+        onNextModal([answers](QWidget *modal) {
+            if (answers->ended)
+                return true;
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || !progress->isVisible())
+                return false;
+            QTest::keyClick(progress, Qt::Key_Escape);
+            answers->cancelled = true;
+            return true;
+        });
+    }
+
+    // Answers the next question with Return (its default button), then cancels the save
+    // that follows when asked to.
+    static void answerQuestionByKey(const SharedAnswers &answers, bool thenCancel)
+    {
+        onNextModal([answers, thenCancel](QWidget *modal) {
+            if (answers->ended)
+                return true;
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box || !box->isVisible())
+                return false;
+            answers->asked.append(box->text());
+            if (thenCancel)
+                cancelNextSave(answers);
+            QTest::keyClick(box, Qt::Key_Return);
+            return true;
+        });
     }
 
     void removeAll()
@@ -632,6 +741,137 @@ private Q_SLOTS:
                 onDisk.tag(0) && onDisk.tag(0)->itemText(TagItemType::Title) == QLatin1String("changed");
             QCOMPARE(tracker->modifiedSelection().dataTypesByFile().contains(file), !written);
         }
+    }
+
+    // Closing the window with unsaved files, Save in the question and Escape in the save's
+    // progress, all by keys: the window stays open, one report names the files saved and those
+    // left unsaved, and those keep their modified marks.
+    void closeSaveCancelled()
+    {
+        // Enough files that the save is still running when Escape comes.
+        const int n = 600;
+        const QList<AudioFile *> files = addModified(n);
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), n);
+        const auto reopen = qScopeGuard([this] {
+            if (!w->isVisible())
+                w->showMaximized();
+        });
+
+        ProgressDialog::setShowDelay(
+            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        ShownReports reports;
+        const auto answers = std::make_shared<Answers>();
+        const auto end = qScopeGuard([answers] { answers->ended = true; });
+        answerQuestionByKey(answers, true); // Save
+        // As the window manager's close button asks.
+        QVERIFY(!w->windowHandle()->close());
+        QCOMPARE(answers->asked, QStringList({"600 files have unsaved changes. Save them before closing?"}));
+        QVERIFY(answers->cancelled);
+        QVERIFY(w->isVisible());
+
+        const int unsaved = int(tracker->modifiedSelection().dataTypesByFile().size());
+        QVERIFY2(unsaved > 0, "the save ended before the cancel");
+        QCOMPARE(reports.summaries, QStringList({cancelledReport(n - unsaved, unsaved)}));
+        for (AudioFile *file : files) {
+            QCOMPARE(tracker->modifiedSelection().dataTypesByFile().contains(file),
+                     !titleOnDiskIs(file, QStringLiteral("changed")));
+        }
+    }
+
+    // The save offered before the rename and the move or copy to a folder, when a file
+    // cannot be written or the save is cancelled: its report shows once, and the dialog
+    // stays open with nothing renamed or moved.
+    void saveBeforeNamingReportedOnce_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("rename, a file write-protected") << "rename" << false;
+        QTest::newRow("move, a file write-protected") << "move" << false;
+        QTest::newRow("copy, a file write-protected") << "copy" << false;
+        QTest::newRow("rename, save cancelled") << "rename" << true;
+        QTest::newRow("move, save cancelled") << "move" << true;
+    }
+
+    void saveBeforeNamingReportedOnce()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, cancel);
+        const int n = cancel ? 600 : 3;
+        const QList<AudioFile *> files = addModified(n);
+        QStringList paths;
+        for (AudioFile *file : files)
+            paths.append(file->filePath());
+        const QString locked = files.at(1)->filePath();
+        if (!cancel && !makeImmutable(locked, true))
+            MELO_SKIP_TOOL("chattr +i is not available here");
+        const auto unlock = qScopeGuard([&] {
+            if (!cancel)
+                makeImmutable(locked, false);
+        });
+        w->tableView()->selectAll();
+        QCoreApplication::processEvents(); // the queued selection update
+        const QString out = factory->folder() + QStringLiteral("/out");
+        QAction *action = command == QLatin1String("rename") ? ToolsActions::renameAction()
+            : command == QLatin1String("move")               ? ToolsActions::moveToFolderAction()
+                                                             : ToolsActions::copyToFolderAction();
+        QVERIFY(action->isEnabled());
+
+        ProgressDialog::setShowDelay(
+            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        ShownReports reports;
+        const auto answers = std::make_shared<Answers>();
+        const auto end = qScopeGuard([answers] { answers->ended = true; });
+        onNextModal([answers, out, cancel](QWidget *modal) {
+            if (answers->ended)
+                return true;
+            auto *dialog = qobject_cast<NamingDialog *>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+                NamingPattern pattern;
+                pattern.isSimple = false;
+                pattern.levels = {{QStringLiteral("%title% renamed")}};
+                rename->patternEditor()->setPattern(pattern);
+            } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+                copyMove->patternEditor()->setRootPath(out);
+            }
+            QPushButton *ok = nullptr;
+            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("OK"))
+                    ok = button;
+            }
+            // OK waits for the preview.
+            if (ok && QTest::qWaitFor([ok] { return ok->isEnabled(); })) {
+                answerQuestionByKey(answers, cancel); // Save
+                QTest::mouseClick(ok, Qt::LeftButton);
+                answers->stayed = dialog->isVisible();
+            }
+            dialog->reject();
+            return true;
+        });
+        action->trigger();
+
+        QCOMPARE(answers->asked.size(), 1);
+        QVERIFY(answers->stayed);
+        QCOMPARE(reports.summaries.size(), 1);
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        if (cancel) {
+            QVERIFY(answers->cancelled);
+            const int unsaved = int(tracker->modifiedSelection().dataTypesByFile().size());
+            QVERIFY2(unsaved > 0, "the save ended before the cancel");
+            QCOMPARE(reports.summaries.first(), cancelledReport(n - unsaved, unsaved));
+        } else {
+            QVERIFY2(reports.summaries.first().startsWith(QStringLiteral("1 of 3 files could not be saved")),
+                     qPrintable(reports.summaries.first()));
+            QCOMPARE(tracker->modifiedSelection().dataTypesByFile().keys(),
+                     QList<AudioFile *>({files.at(1)}));
+        }
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(files.at(i)->filePath(), paths.at(i));
+        QVERIFY(!QFileInfo::exists(out));
     }
 
     // The layout stored at the close comes back: a dock hidden then is hidden again.
