@@ -298,8 +298,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     QList<QPointer<AudioFileReaderThread>> readers;
     QList<ProgressThread *> threads;
     const QList<QStringList> lists = dealOut(newPaths, workerThreadCount(n));
+    const auto folderListings = FolderListingCache::share(int(lists.size()));
     for (const QStringList &list : lists) {
         auto *reader = new AudioFileReaderThread(list, &scope);
+        reader->shareFolderListings(folderListings);
         readers.append(reader);
         threads.append(reader);
     }

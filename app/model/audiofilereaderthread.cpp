@@ -58,8 +58,9 @@ void AudioFileReaderThread::run()
     // handed on would pile up here, and moving each file's objects to the GUI thread walks
     // that pile, which made loading quadratic in the number of files.
     muteChildEvents(&scratch);
-    // Files of one folder look at the same folder listing; it is read once per batch.
-    FolderListingCache::Scope batch;
+    // Files of one folder look at the same folder listing; it is read once per batch, which
+    // the readers of one load share: each of them reads files of every folder.
+    FolderListingCache::Scope batch(folderListings);
     // Every step handed on is an event for the GUI thread, which repaints the progress
     // dialog: it learns of the files read a few times a second, not once per file.
     QElapsedTimer sinceReported;

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
+#include "libcore/io/folderlistingcache.h"
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
@@ -29,6 +32,12 @@ public:
     // suffix): they are listed with what was read, and their reasons are logged. Read it
     // only once the thread has stopped.
     int unreadableCount() const { return unreadable; }
+    // The folder listings this reader shares with the other readers of its load; set before
+    // the thread starts.
+    void shareFolderListings(std::shared_ptr<FolderListingCache::Shared> listings)
+    {
+        folderListings = std::move(listings);
+    }
 
 protected:
     void run() override;
@@ -38,6 +47,7 @@ private:
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
     int unreadable = 0;
+    std::shared_ptr<FolderListingCache::Shared> folderListings;
 };
 
 // Drops the shared image data of files that are gone, from the event loop, after a reader

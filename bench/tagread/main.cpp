@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
     // Ours on one thread, TagLib on one thread and ours on N threads in turn, so that the
     // host's load moves all three alike; the ratios are taken within each round.
     ReadBench::custom(files, 1, TagLibPeer::read);
-    std::vector<double> ours, taglib, threaded, toTagLib, speedUp;
+    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, threadedCpu, cpuGrowth,
+        oursQueued, threadedQueued;
     int taglibErrors = 0;
     for (int round = 0; round < rounds; ++round) {
         const ReadBench::Pass one = ReadBench::read(files, 1);
@@ -127,6 +128,11 @@ int main(int argc, char *argv[])
         threaded.push_back(many.seconds);
         toTagLib.push_back(peer.seconds > 0 ? one.seconds / peer.seconds : 0.0);
         speedUp.push_back(many.seconds > 0 ? one.seconds / many.seconds : 0.0);
+        oursCpu.push_back(one.cpuSeconds);
+        threadedCpu.push_back(many.cpuSeconds);
+        oursQueued.push_back(one.queuedSeconds);
+        threadedQueued.push_back(many.queuedSeconds);
+        cpuGrowth.push_back(one.cpuSeconds > 0 ? many.cpuSeconds / one.cpuSeconds : 0.0);
         taglibErrors = std::max(taglibErrors, peer.errors);
         read.errors = std::max({read.errors, one.errors, many.errors});
     }
@@ -139,6 +145,16 @@ int main(int argc, char *argv[])
                 *std::max_element(toTagLib.begin(), toTagLib.end()));
     std::printf("speed-up (1 thread time / %d threads time): %.2f median (%.2f-%.2f)\n", threads, median(speedUp),
                 *std::min_element(speedUp.begin(), speedUp.end()), *std::max_element(speedUp.begin(), speedUp.end()));
+    // Processor time tells work added by the threads (more of it than on one thread) from a
+    // host too busy to give them their cores (less processor time than threads times the wall).
+    std::printf("processor time, 1 thread: %.3f s median, %d threads: %.3f s median; %d threads to 1: %.2f median "
+                "(%.2f-%.2f); cores used by %d threads: %.2f median\n",
+                median(oursCpu), threads, median(threadedCpu), threads, median(cpuGrowth),
+                *std::min_element(cpuGrowth.begin(), cpuGrowth.end()),
+                *std::max_element(cpuGrowth.begin(), cpuGrowth.end()), threads,
+                median(threaded) > 0 ? median(threadedCpu) / median(threaded) : 0.0);
+    std::printf("waiting for a processor, summed over the threads: 1 thread %.3f s median, %d threads %.3f s median\n",
+                median(oursQueued), threads, median(threadedQueued));
     std::printf("errors: %d, taglib errors: %d\n", read.errors, taglibErrors);
     expectations.check("errors", read.errors);
     expectations.check("taglib-errors", taglibErrors);

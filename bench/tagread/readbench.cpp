@@ -21,6 +21,17 @@
 namespace {
 const qint64 HeadBytes = 64 * 1024;
 const qint64 TailBytes = 256;
+
+// Nanoseconds the calling thread has waited on a run queue, ready to run (the second field of
+// /proc/thread-self/schedstat); 0 when the system does not say.
+qint64 queuedNanoseconds()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readLine(256).simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
 } // namespace
 
 QStringList ReadBench::audioFiles(const QString &folder)
@@ -44,14 +55,20 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
     // Threads take the next file from one counter, so a slow file does not stall a share.
     std::atomic<qsizetype> next{0};
     std::atomic<int> errors{0};
+    std::atomic<qint64> queued{0};
+    // The files of a pass are one batch, as the program loads them: the threads share the
+    // folder listings.
+    const auto folderListings = FolderListingCache::share(threads);
     auto worker = [&] {
-        // The files of a pass are one batch, as the program loads them.
-        FolderListingCache::Scope batch;
+        FolderListingCache::Scope batch(folderListings);
+        const qint64 queuedBefore = queuedNanoseconds();
         for (qsizetype i = next++; i < files.size(); i = next++) {
             if (!work(files.at(i)))
                 ++errors;
         }
+        queued += queuedNanoseconds() - queuedBefore;
     };
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer timer;
     timer.start();
     if (threads <= 1) {
@@ -65,6 +82,8 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
     }
     Pass pass;
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+    pass.cpuSeconds = cpuSeconds() - cpuBefore;
+    pass.queuedSeconds = double(queued) / 1e9;
     pass.errors = errors;
     pass.peakKiB = peakMemoryKiB();
     return pass;
@@ -109,4 +128,13 @@ qint64 ReadBench::peakMemoryKiB()
 {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_maxrss) : 0;
+}
+
+double ReadBench::cpuSeconds()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0.0;
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }

@@ -12,6 +12,8 @@ class ReadBench
 public:
     struct Pass {
         double seconds = 0.0;
+        double cpuSeconds = 0.0; // user and system time of the whole process during the pass
+        double queuedSeconds = 0.0; // time the pass's threads were ready to run but had no processor
         int errors = 0;
         qint64 peakKiB = 0; // the process's peak resident memory when the pass ended
     };
@@ -26,6 +28,8 @@ public:
     static Pass custom(const QStringList &files, int threads, const std::function<bool(const QString &)> &work);
     // The largest resident set of the process so far (getrusage); 0 when unknown.
     static qint64 peakMemoryKiB();
+    // User and system time the process has used so far.
+    static double cpuSeconds();
 
 private:
     template<class Work>

@@ -7,9 +7,14 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
@@ -54,6 +59,51 @@ bool writeAll(int fd, const char *data, qint64 n)
         n -= written;
     }
     return true;
+}
+
+// Bytes that others may have waiting to be written, at most, for a batch to flush its file
+// system as a whole: that also writes everything else waiting there (a large copy beside the
+// save), which must stay short next to the batch's own flushes.
+constexpr qint64 foreignDirtyLimit = 4 * 1024 * 1024;
+
+// Bytes the system holds to be written or being written, from /proc/meminfo; -1 unknown.
+qint64 bytesWaitingForDisk()
+{
+    FILE *info = std::fopen("/proc/meminfo", "re");
+    if (!info)
+        return -1;
+    qint64 kib = 0;
+    int found = 0;
+    char line[128];
+    while (found < 2 && std::fgets(line, sizeof line, info)) {
+        long long value = 0;
+        if (std::sscanf(line, "Dirty: %lld kB", &value) == 1 || std::sscanf(line, "Writeback: %lld kB", &value) == 1) {
+            if (value < 0 || value > (1LL << 40))
+                break;
+            kib += value;
+            ++found;
+        }
+    }
+    std::fclose(info);
+    return found == 2 ? kib * 1024 : -1;
+}
+
+// Whether syncfs() on the file's file system leaves its data and size on the disk as
+// fdatasync() would: local file systems only (a FUSE or network one may flush less).
+bool syncsWholeFileSystem(int fd)
+{
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0)
+        return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53ul:     // ext2, ext3, ext4
+    case 0x58465342ul: // XFS
+    case 0x9123683Eul: // Btrfs
+    case 0xF2F52010ul: // F2FS
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -238,11 +288,37 @@ QList<std::pair<QString, Exception>> ReplacementBatch::commit()
     QList<std::pair<QString, Exception>> failures;
     std::vector<Pending> pending;
     pending.swap(m_pending);
-    // Every new file on the disk before any rename: the first wait takes most of them along.
+    // Every new file on the disk before any rename. A flush of each file makes the disk empty
+    // its cache once per file; when little else waits to be written, one flush of the whole
+    // file system does for all the files on it. A failure there is looked for file by file.
     std::vector<bool> flushed(pending.size(), false);
+    std::map<dev_t, std::vector<size_t>> byFileSystem;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        struct stat info {};
+        byFileSystem[fstat(pending[i].fd, &info) == 0 ? info.st_dev : dev_t(-1)].push_back(i);
+    }
+    std::optional<qint64> waiting;
+    for (const auto &[device, members] : byFileSystem) {
+        if (members.size() < 2 || device == dev_t(-1) || !syncsWholeFileSystem(pending[members.front()].fd))
+            continue;
+        if (!waiting)
+            waiting = bytesWaitingForDisk();
+        qint64 ours = 0;
+        for (size_t i : members) {
+            struct stat info {};
+            if (fstat(pending[i].fd, &info) == 0)
+                ours += qint64(info.st_size);
+        }
+        if (*waiting < 0 || *waiting > ours + foreignDirtyLimit)
+            continue;
+        if (syncfs(pending[members.front()].fd) == 0) {
+            for (size_t i : members)
+                flushed[i] = true;
+        }
+    }
     for (size_t i = 0; i < pending.size(); ++i) {
         Pending &entry = pending[i];
-        const bool synced = fdatasync(entry.fd) == 0;
+        const bool synced = flushed[i] || fdatasync(entry.fd) == 0;
         const int error = errno;
         const bool closed = ::close(entry.fd) == 0;
         const int closeError = errno;

@@ -1,6 +1,9 @@
 #include "libcore/io/folderlistingcache.h"
 
+#include <algorithm>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <QFile>
@@ -11,16 +14,16 @@
 
 namespace {
 
+// Folders kept per thread that shares the listings.
 const std::size_t KeptFolders = 4;
 
 struct CachedListing {
     QString folder;
     int limit = 0;
-    FolderListingCache::Listing listing;
+    // Ready once the thread that lists the folder is done; the others wait for it instead of
+    // listing the folder again.
+    std::shared_future<FolderListingCache::Listing> listing;
 };
-
-// The listings of the active scope on this thread, newest last; null outside a scope.
-thread_local std::unique_ptr<std::vector<CachedListing>> activeCache;
 
 // Whether QDir's default filter lists the entry: "." and "..", no hidden names, and no
 // system entries (devices, pipes, sockets, broken links); links count as what they point to.
@@ -67,12 +70,40 @@ FolderListingCache::Listing listNow(const QString &folder, int limit)
 
 } // namespace
 
+class FolderListingCache::Shared
+{
+public:
+    explicit Shared(std::size_t kept)
+        : kept(kept)
+    {
+    }
+    std::mutex mutex;
+    const std::size_t kept;
+    // Newest last.
+    std::vector<CachedListing> listings;
+};
+
+namespace {
+// The listings of the active scope on this thread; null outside a scope.
+thread_local std::shared_ptr<FolderListingCache::Shared> activeCache;
+} // namespace
+
 FolderListingCache::Scope::Scope()
+    : Scope(nullptr)
+{
+}
+
+FolderListingCache::Scope::Scope(const std::shared_ptr<Shared> &shared)
 {
     if (!activeCache) {
-        activeCache = std::make_unique<std::vector<CachedListing>>();
+        activeCache = shared ? shared : std::make_shared<Shared>(KeptFolders);
         m_owner = true;
     }
+}
+
+std::shared_ptr<FolderListingCache::Shared> FolderListingCache::share(int threads)
+{
+    return std::make_shared<Shared>(KeptFolders * std::size_t(std::max(1, threads)));
 }
 
 FolderListingCache::Scope::~Scope()
@@ -85,14 +116,32 @@ FolderListingCache::Listing FolderListingCache::list(const QString &folder, int 
 {
     if (!activeCache)
         return listNow(folder, limit);
-    std::vector<CachedListing> &cache = *activeCache;
-    for (const CachedListing &cached : cache) {
-        if (cached.limit == limit && cached.folder == folder)
-            return cached.listing;
+    Shared &cache = *activeCache;
+    std::promise<Listing> listed;
+    std::shared_future<Listing> found;
+    {
+        const std::lock_guard lock(cache.mutex);
+        for (const CachedListing &cached : cache.listings) {
+            if (cached.limit == limit && cached.folder == folder) {
+                found = cached.listing;
+                break;
+            }
+        }
+        if (!found.valid()) {
+            if (cache.listings.size() >= cache.kept)
+                cache.listings.erase(cache.listings.begin());
+            cache.listings.push_back({folder, limit, listed.get_future().share()});
+        }
     }
-    Listing listing = listNow(folder, limit);
-    if (cache.size() >= KeptFolders)
-        cache.erase(cache.begin());
-    cache.push_back({folder, limit, listing});
+    if (found.valid())
+        return found.get();
+    Listing listing;
+    try {
+        listing = listNow(folder, limit);
+    } catch (...) {
+        listed.set_value({});
+        throw;
+    }
+    listed.set_value(listing);
     return listing;
 }

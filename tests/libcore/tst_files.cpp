@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +391,48 @@ private Q_SLOTS:
         }
         // Outside a batch every call lists the folder.
         QCOMPARE(FolderListingCache::list(folder, 100).count, 5);
+    }
+
+    // The threads of one load share their listings: a folder one of them listed is not
+    // listed again by another, and a thread outside that batch lists it anew.
+    void folderListingsSharedByThreads()
+    {
+        const QString folder = root() + QLatin1String("/shared");
+        QDir().mkpath(folder);
+        makeFile(folder + QLatin1String("/a"));
+        const auto shared = FolderListingCache::share(4);
+        const auto countOnThread = [&](const std::shared_ptr<FolderListingCache::Shared> &listings) {
+            int count = -1;
+            std::thread thread([&] {
+                FolderListingCache::Scope batch(listings);
+                count = FolderListingCache::list(folder, 100).count;
+            });
+            thread.join();
+            return count;
+        };
+        QCOMPARE(countOnThread(shared), 3);
+        makeFile(folder + QLatin1String("/b"));
+        QCOMPARE(countOnThread(shared), 3);
+        QCOMPARE(countOnThread(nullptr), 4);
+        {
+            // A thread already in a batch of its own keeps it.
+            FolderListingCache::Scope own;
+            QCOMPARE(FolderListingCache::list(folder, 100).count, 4);
+            makeFile(folder + QLatin1String("/c"));
+            FolderListingCache::Scope joined(shared);
+            QCOMPARE(FolderListingCache::list(folder, 100).count, 4);
+        }
+        // Folders of all the threads are kept: four threads, four folders each.
+        for (int i = 0; i < 15; ++i) {
+            const QString other = root() + QStringLiteral("/s%1").arg(i);
+            QDir().mkpath(other);
+            std::thread([&] {
+                FolderListingCache::Scope batch(shared);
+                FolderListingCache::list(other, 100);
+            }).join();
+        }
+        QCOMPARE(countOnThread(shared), 3);
+        QCOMPARE(countOnThread(FolderListingCache::share(1)), 5);
     }
 
     void listFiles_data()

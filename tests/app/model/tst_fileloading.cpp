@@ -13,6 +13,7 @@
 #include "app/model/support_loading.h"
 #include "app/model/support_model.h"
 #include "app/model/audiofilemodeldata.h"
+#include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operation.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void addAudioFiles_largeLoads_data();
     void addAudioFiles_largeLoads();
     void addAudioFiles_partialFailure();
+    void addAudioFiles_severalThreads();
     void addAudioFiles_unreadableAudio();
     void addAudioFiles_hint();
     void openPaths_descriptions();
@@ -208,6 +210,46 @@ void TestFileLoading::addAudioFiles_largeLoads()
         QVERIFY(canceller.cancels > 0);
     // A cancel or a No shows nothing.
     QCOMPARE(shownWith(window, FilesNotReadTextId).isEmpty(), cancel || asked);
+}
+
+// The readers of a large load each take every k-th file of the sorted paths, and the table
+// gets their files thread by thread; they share the folder listings, and every file still
+// finds the picture beside it.
+void TestFileLoading::addAudioFiles_severalThreads()
+{
+    AudioFileFactory files;
+    QStringList paths;
+    for (int folder = 0; folder < 3; ++folder) {
+        for (int i = 0; i < 20; ++i) {
+            const QString name = QStringLiteral("album %1/%2.mp3").arg(folder).arg(i, 2, 10, QLatin1Char('0'));
+            paths.append(files.copyFixture(name));
+        }
+        QImage cover(4, 4, QImage::Format_RGB32);
+        cover.fill(Qt::blue);
+        QVERIFY(cover.save(QDir(files.folder()).filePath(QStringLiteral("album %1/cover.jpg").arg(folder))));
+    }
+    const int threads = workerThreadCount(paths.size());
+    if (threads < 2)
+        QSKIP("one processor: the load reads on one thread");
+    QStringList expected;
+    for (int t = 0; t < threads; ++t) {
+        for (qsizetype i = t; i < paths.size(); i += threads)
+            expected.append(paths.at(i));
+    }
+    QStringList shuffled = paths;
+    std::reverse(shuffled.begin(), shuffled.end());
+
+    TestMainWindow window;
+    addAudioFiles(shuffled, QString());
+    QCOMPARE(window.operationQueue()->undoStack().size(), 1);
+    const auto *insert = qobject_cast<const ModelInsertOperation *>(window.operationQueue()->undoStack().first());
+    QVERIFY(insert);
+    QStringList order;
+    for (AudioFile *file : insert->files) {
+        order.append(file->filePath());
+        QCOMPARE(file->tag(0)->itemCount(TagItemType::Artwork), 1);
+    }
+    QCOMPARE(order, expected);
 }
 
 void TestFileLoading::addAudioFiles_partialFailure()
