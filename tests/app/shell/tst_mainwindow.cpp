@@ -678,12 +678,7 @@ private Q_SLOTS:
         QFETCH(bool, byKey);
         // Enough files that the save is still running when the dialog is answered.
         const int n = 600;
-        const QList<AudioFile *> files =
-            addFiles(QList<QList<QPair<int, QVariant>>>(n, {{TagItemType::Title, "a"}}));
-        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
-        for (AudioFile *file : files)
-            update->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("changed"));
-        w->operationQueue()->apply(update);
+        const QList<AudioFile *> files = addModified(n);
         ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
         QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), n);
 
