@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -88,10 +89,28 @@ qint64 bytesWaitingForDisk()
     return found == 2 ? kib * 1024 : -1;
 }
 
+// Whether syncfs() reports a failed write-back of the files flushed with it: before Linux
+// 5.8 it returned success regardless, and a batch would rename files that never reached the
+// disk.
+bool syncfsReportsErrors()
+{
+    static const bool reports = [] {
+        struct utsname name {};
+        int major = 0;
+        int minor = 0;
+        if (uname(&name) != 0 || std::sscanf(name.release, "%d.%d", &major, &minor) != 2)
+            return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
+
 // Whether syncfs() on the file's file system leaves its data and size on the disk as
 // fdatasync() would: local file systems only (a FUSE or network one may flush less).
 bool syncsWholeFileSystem(int fd)
 {
+    if (!syncfsReportsErrors())
+        return false;
     struct statfs info {};
     if (fstatfs(fd, &info) != 0)
         return false;
