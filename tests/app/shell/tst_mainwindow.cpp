@@ -246,6 +246,14 @@ private:
         return files;
     }
 
+    // The progress dialog shows at once instead of after its delay, until the guard goes.
+    static auto showProgressAtOnce()
+    {
+        ProgressDialog::setShowDelay(
+            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+        return qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+    }
+
     // Presses Escape in the save's progress dialog once it shows.
     static void cancelNextSave(const SharedAnswers &answers)
     {
@@ -682,10 +690,7 @@ private Q_SLOTS:
         ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
         QCOMPARE(tracker->modifiedSelection().dataTypesByFile().size(), n);
 
-        // The progress dialog shows at once instead of after its delay.
-        ProgressDialog::setShowDelay(
-            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
-        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        const auto restoreDelay = showProgressAtOnce();
         QStringList reports;
         bool cancelled = false;
         onNextModal([&](QWidget *modal) {
@@ -753,9 +758,7 @@ private Q_SLOTS:
                 w->showMaximized();
         });
 
-        ProgressDialog::setShowDelay(
-            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
-        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        const auto restoreDelay = showProgressAtOnce();
         ShownReports reports;
         const auto answers = std::make_shared<Answers>();
         const auto end = qScopeGuard([answers] { answers->ended = true; });
@@ -813,9 +816,7 @@ private Q_SLOTS:
                                                              : ToolsActions::copyToFolderAction();
         QVERIFY(action->isEnabled());
 
-        ProgressDialog::setShowDelay(
-            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
-        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        const auto restoreDelay = showProgressAtOnce();
         ShownReports reports;
         const auto answers = std::make_shared<Answers>();
         const auto end = qScopeGuard([answers] { answers->ended = true; });
