@@ -16,19 +16,26 @@ constexpr qint64 compareBlock = 64 * 1024;
 // several times, and each read of the file would cost a seek and a read of the system.
 constexpr qint64 wholeSourceLimit = 256 * 1024;
 
-// Reads [0, n) of the file without moving its position, straight from the system unless the
-// device still holds bytes to write.
+// Reads [0, n) of the file without moving its position.
 bool readWhole(QFileDevice *source, char *data, qint64 n)
 {
-    const int fd = source->handle();
-    if (fd < 0 || source->bytesToWrite() > 0) {
-        const qint64 at = source->pos();
-        const bool read = source->seek(0) && source->read(data, n) == n;
-        source->seek(at);
-        return read;
-    }
+    if (EditOverlay::readFileAt(source, 0, data, n))
+        return true;
+    const qint64 at = source->pos();
+    const bool read = source->seek(0) && source->read(data, n) == n;
+    source->seek(at);
+    return read;
+}
+
+} // namespace
+
+bool EditOverlay::readFileAt(QFileDevice *file, qint64 at, char *data, qint64 n)
+{
+    const int fd = file->handle();
+    if (fd < 0 || n <= 0 || file->bytesToWrite() > 0)
+        return false;
     for (qint64 done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, data + done, size_t(n - done), off_t(done));
+        const ssize_t got = ::pread(fd, data + done, size_t(n - done), off_t(at + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -37,8 +44,6 @@ bool readWhole(QFileDevice *source, char *data, qint64 n)
     }
     return true;
 }
-
-} // namespace
 
 EditOverlay::EditOverlay(QFileDevice *source, QObject *parent)
     : QIODevice(parent),

@@ -27,6 +27,11 @@ public:
         QByteArray bytes; // NewBytes only
     };
 
+    // Reads [at, at + n) of the file straight from the system, beside the device's buffer and
+    // without moving its position. False when the device holds bytes still to write, has no
+    // handle, or the read fails or comes short: the caller then reads through the device.
+    static bool readFileAt(QFileDevice *file, qint64 at, char *data, qint64 n);
+
     // The source stays with its owner and must stay open for reading.
     explicit EditOverlay(QFileDevice *source, QObject *parent = nullptr);
 

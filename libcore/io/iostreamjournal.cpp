@@ -8,8 +8,8 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <unistd.h>
 
+#include "libcore/io/editoverlay.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 
@@ -174,19 +174,9 @@ QByteArray IoStreamJournal::deviceBytes(qint64 at, qint64 n)
     // A file holding no bytes to write is read straight from the system: its own buffer would
     // allocate and fill a block of its size for the few bytes a write replaces. The callers
     // seek before they go on. Where that read fails, the device reads and reports.
-    if (auto *file = qobject_cast<QFileDevice *>(device); file && file->handle() >= 0 && n > 0
-        && file->bytesToWrite() == 0) {
+    if (auto *file = qobject_cast<QFileDevice *>(device); file && n > 0) {
         QByteArray bytes(n, Qt::Uninitialized);
-        qint64 done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(file->handle(), bytes.data() + done, size_t(n - done), off_t(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        if (done == n)
+        if (EditOverlay::readFileAt(file, at, bytes.data(), n))
             return bytes;
     }
     if (!device->seek(at))
