@@ -130,6 +130,39 @@ qint64 saveInChild(const QStringList &paths, const QString &title, qint64 killAf
     return took;
 }
 
+// Moments to kill a save at, drawn below the duration of a save that was not killed. When the
+// rounds so far left every file old (or every file saved), as on a loaded machine where the
+// measured save ran faster or slower than the killed ones, the window grows (or shrinks) for a
+// few more rounds until both outcomes were seen.
+class KillMoments
+{
+public:
+    KillMoments(qint64 duration, int rounds, quint32 seed)
+        : m_window(qMax<qint64>(duration, 1)), m_rounds(rounds), m_random(seed)
+    {
+    }
+    bool more(int oldFiles, int newFiles) const
+    {
+        return m_round < m_rounds || (m_round < 3 * m_rounds && (oldFiles == 0 || newFiles == 0));
+    }
+    qint64 next(int oldFiles, int newFiles)
+    {
+        if (m_round++ >= m_rounds) {
+            if (newFiles == 0)
+                m_window *= 2;
+            else if (oldFiles == 0)
+                m_window = qMax<qint64>(m_window / 2, 1);
+        }
+        return qint64(m_random.bounded(quint32(qMin<qint64>(m_window, 60'000'000))));
+    }
+
+private:
+    qint64 m_window;
+    int m_rounds;
+    int m_round = 0;
+    QRandomGenerator m_random;
+};
+
 } // namespace
 
 class TestKilledSave : public QObject
@@ -217,14 +250,14 @@ private Q_SLOTS:
             }
         }
 
-        QRandomGenerator random(66);
+        KillMoments moments(duration, 20, 66);
         int oldFiles = 0;
         int newFiles = 0;
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; moments.more(oldFiles, newFiles); ++round) {
             const QString folder = m_dir.filePath(QStringLiteral("round%1").arg(round));
             const QStringList paths = prepare(folder);
             QVERIFY(!paths.isEmpty());
-            const qint64 killAfter = qint64(random.bounded(quint32(duration)));
+            const qint64 killAfter = moments.next(oldFiles, newFiles);
             QVERIFY(saveInChild(paths, m_longTitle, killAfter) >= 0);
             for (const QString &path : paths) {
                 const QString name = nameOf(path);
@@ -300,13 +333,13 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(whole.first()).size(), qint64(old.size() - 128));
         QCOMPARE(titleOf(whole.first()), title);
 
-        QRandomGenerator random(71);
+        KillMoments moments(duration, 16, 71);
         int oldFiles = 0;
         int newFiles = 0;
-        for (int round = 0; round < 16; ++round) {
+        for (int round = 0; moments.more(oldFiles, newFiles); ++round) {
             const QStringList paths = prepare(folder + QStringLiteral("/round%1").arg(round));
             QVERIFY(!paths.isEmpty());
-            const qint64 killAfter = qint64(random.bounded(quint32(duration)));
+            const qint64 killAfter = moments.next(oldFiles, newFiles);
             QVERIFY(saveInChild(paths, title, killAfter) >= 0);
             for (const QString &path : paths) {
                 if (fileBytes(path) == old) {
