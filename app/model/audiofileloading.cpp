@@ -416,8 +416,11 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     QList<QPointer<AudioFileWriterThread>> writers;
     QList<ProgressThread *> threads;
     if (!distinct.isEmpty()) {
-        for (const QList<AudioFile *> &list : dealOut(distinct, workerThreadCount(distinct.size()))) {
+        const QList<QList<AudioFile *>> lists = dealOut(distinct, workerThreadCount(distinct.size()));
+        const auto folderListings = FolderListingCache::share(int(lists.size()));
+        for (const QList<AudioFile *> &list : lists) {
             auto *writer = new AudioFileWriterThread(list, &scope);
+            writer->shareFolderListings(folderListings);
             writers.append(writer);
             threads.append(writer);
         }

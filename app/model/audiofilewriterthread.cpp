@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScopedPointer>
 #include <QSet>
 
@@ -156,23 +157,30 @@ void AudioFileWriterThread::run()
     static const QString group = QStringLiteral("tagging");
     const TaggingSettings settings = TaggingSettings::load(group);
     // Reading back looks at the pictures beside each file, as loading does: a folder is listed
-    // once per batch. Saving adds no file there but the linked pictures a tag holds itself.
-    FolderListingCache::Scope batch;
+    // once per save, for all its writers. Saving adds no file there but the linked pictures a
+    // tag holds itself, and a new file put in an old one's place keeps the name.
+    FolderListingCache::Scope batch(folderListings);
     // New files put in the place of old ones reach the disk together, a few dozen at a time;
     // a file counts as saved once its new file is in place.
     ReplacementBatch replacements;
     std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
     const auto finishWritten = [&] {
         QSet<QString> failed;
-        for (const auto &failure : replacements.commit())
+        QHash<QString, FileState> placed;
+        for (const auto &failure : replacements.commit(&placed))
             failed.insert(failure.first);
         for (auto &[file, copy] : written) {
-            if (failed.contains(ReplacementBatch::pathOf(copy->filePath()))) {
+            const QString path = ReplacementBatch::pathOf(copy->filePath());
+            if (failed.contains(path)) {
                 Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
                 continue;
             }
-            // As the file is now: writing may have put a new file in the old one's place.
-            copy->noteDiskState();
+            // As the file is now: writing may have put a new file in the old one's place, whose
+            // state the batch knows as written.
+            if (const auto state = placed.constFind(path); state != placed.cend())
+                copy->setDiskState(*state);
+            else
+                copy->noteDiskState();
             showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());

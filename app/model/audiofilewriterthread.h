@@ -3,6 +3,9 @@
 #include <QList>
 #include <QMap>
 
+#include <memory>
+
+#include "libcore/io/folderlistingcache.h"
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
@@ -41,6 +44,13 @@ public:
     // the state of the file on disk). In the files' thread, once the thread has stopped.
     void publishSaves();
 
+    // The folder listings the reading back shares with the other writers of one save (see
+    // FolderListingCache::share); before the thread starts.
+    void shareFolderListings(std::shared_ptr<FolderListingCache::Shared> listings)
+    {
+        folderListings = std::move(listings);
+    }
+
 protected:
     void run() override;
 
@@ -57,4 +67,5 @@ private:
     LinearProgressObject *progress = nullptr;
     // The working copy written of each saved file, until publishSaves().
     QMap<AudioFile *, AudioFile *> writtenCopies;
+    std::shared_ptr<FolderListingCache::Shared> folderListings;
 };

@@ -46,9 +46,14 @@ bool EditOverlay::readFileAt(QFileDevice *file, qint64 at, char *data, qint64 n)
 }
 
 EditOverlay::EditOverlay(QFileDevice *source, QObject *parent)
+    : EditOverlay(source, source->size(), parent)
+{
+}
+
+EditOverlay::EditOverlay(QFileDevice *source, qint64 sourceSize, QObject *parent)
     : QIODevice(parent),
       m_source(source),
-      m_sourceSize(source->size()),
+      m_sourceSize(qMax<qint64>(0, sourceSize)),
       m_size(m_sourceSize)
 {
     if (m_sourceSize > 0)
@@ -200,15 +205,26 @@ bool EditOverlay::readSource(qint64 at, char *data, qint64 n)
 {
     if (n == 0)
         return true;
-    if (!m_wholeSource.isNull() && at >= 0 && n <= m_wholeSource.size() - at) {
-        std::memcpy(data, m_wholeSource.constData() + at, size_t(n));
+    if (const char *held = heldSource(at, n)) {
+        std::memcpy(data, held, size_t(n));
         return true;
     }
+    // Straight from the system: through the device, each read would cost a seek of the
+    // system as well, and the device would fill a buffer of its own.
+    if (readFileAt(m_source, at, data, n))
+        return true;
     if (!m_source->seek(at) || m_source->read(data, n) != n) {
         setErrorString(m_source->errorString());
         return false;
     }
     return true;
+}
+
+const char *EditOverlay::heldSource(qint64 at, qint64 n) const
+{
+    if (m_wholeSource.isNull() || at < 0 || n < 0 || n > m_wholeSource.size() - at)
+        return nullptr;
+    return m_wholeSource.constData() + at;
 }
 
 bool EditOverlay::readContent(qint64 at, char *data, qint64 n)

@@ -34,6 +34,8 @@ public:
 
     // The source stays with its owner and must stay open for reading.
     explicit EditOverlay(QFileDevice *source, QObject *parent = nullptr);
+    // The same over a source whose size the caller has just learnt from the system.
+    EditOverlay(QFileDevice *source, qint64 sourceSize, QObject *parent = nullptr);
 
     QFileDevice *source() const { return m_source; }
     qint64 sourceSize() const { return m_sourceSize; }
@@ -65,6 +67,9 @@ public:
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
     bool readSource(qint64 at, char *data, qint64 n);
+    // The source's bytes [at, at + n) where memory holds them (a small source is read whole),
+    // valid while the overlay lives; null otherwise.
+    const char *heldSource(qint64 at, qint64 n) const;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

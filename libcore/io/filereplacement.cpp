@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -48,19 +50,67 @@ QString systemReason(int error)
     return qt_error_string(error);
 }
 
-bool writeAll(int fd, const char *data, qint64 n)
+// The program never changes its user.
+uid_t effectiveUser()
 {
-    while (n > 0) {
-        const ssize_t written = ::write(fd, data, size_t(n));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        n -= written;
-    }
-    return true;
+    static const uid_t me = geteuid();
+    return me;
 }
+
+// The zeros of a new file's zero pieces are written from here.
+const char zeroBlock[64 * 1024] = {};
+
+// Gathers pieces of a new file held in memory and writes them in one call per IOV_MAX pieces.
+class VectorWriter
+{
+public:
+    explicit VectorWriter(int fd)
+        : m_fd(fd)
+    {
+    }
+    // The bytes must stay until the next flush().
+    bool add(const char *data, qint64 n)
+    {
+        if (n <= 0)
+            return true;
+        m_pieces.push_back({const_cast<char *>(data), size_t(n)});
+        return m_pieces.size() < size_t(IOV_MAX) || flush();
+    }
+    bool flush()
+    {
+        size_t first = 0;
+        while (first < m_pieces.size()) {
+            const int count = int(qMin<size_t>(m_pieces.size() - first, size_t(IOV_MAX)));
+            ssize_t written = ::writev(m_fd, m_pieces.data() + first, count);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                if (written == 0)
+                    errno = EIO;
+                return false;
+            }
+            m_written += written;
+            // Whole pieces written are passed; a piece written in part goes on from there.
+            while (written > 0) {
+                iovec &piece = m_pieces[first];
+                const size_t taken = qMin(size_t(written), piece.iov_len);
+                piece.iov_base = static_cast<char *>(piece.iov_base) + taken;
+                piece.iov_len -= taken;
+                written -= ssize_t(taken);
+                if (piece.iov_len == 0)
+                    ++first;
+            }
+        }
+        m_pieces.clear();
+        return true;
+    }
+    qint64 written() const { return m_written; }
+
+private:
+    int m_fd;
+    std::vector<iovec> m_pieces;
+    qint64 m_written = 0;
+};
 
 // Bytes that others may have waiting to be written, at most, for a batch to flush its file
 // system as a whole: that also writes everything else waiting there (a large copy beside the
@@ -142,7 +192,7 @@ bool isSaveTemporaryName(const QString &name)
     return true;
 }
 
-bool canReplaceFile(QFileDevice *file)
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts)
 {
     if (!file || file->handle() < 0 || file->fileName().isEmpty())
         return false;
@@ -155,26 +205,54 @@ bool canReplaceFile(QFileDevice *file)
     if (!S_ISREG(opened.st_mode) || !S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino
         || opened.st_dev != atPath.st_dev || opened.st_nlink != 1)
         return false;
-    const uid_t me = geteuid();
+    const uid_t me = effectiveUser();
     if (me != 0 && opened.st_uid != me)
         return false;
     const QByteArray folder = QFile::encodeName(parentPath(path));
-    struct stat folderInfo {};
-    if (access(folder.constData(), W_OK | X_OK) != 0 || stat(folder.constData(), &folderInfo) != 0)
+    ReplacementBatch *batch = ReplacementBatch::current();
+    ReplacementBatch::FolderCheck check;
+    const auto known = batch ? batch->m_folders.constFind(folder)
+                             : QHash<QByteArray, ReplacementBatch::FolderCheck>::const_iterator();
+    if (batch && known != batch->m_folders.cend()) {
+        check = *known;
+    } else {
+        struct stat folderInfo {};
+        check.writable =
+            access(folder.constData(), W_OK | X_OK) == 0 && stat(folder.constData(), &folderInfo) == 0;
+        check.mode = folderInfo.st_mode;
+        check.owner = folderInfo.st_uid;
+        if (batch)
+            batch->m_folders.insert(folder, check);
+    }
+    if (!check.writable)
         return false;
     // In a sticky folder only the owner of the file or the folder may rename over the file.
-    return !(folderInfo.st_mode & S_ISVTX) || me == 0 || opened.st_uid == me || folderInfo.st_uid == me;
+    if ((check.mode & S_ISVTX) && me != 0 && opened.st_uid != me && check.owner != me)
+        return false;
+    if (facts) {
+        *facts = {qint64(opened.st_size), uint(opened.st_mode & 07777), uint(opened.st_uid),
+                  uint(opened.st_gid), opened.st_atim};
+    }
+    return true;
 }
 
-bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName)
+bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
+                     const ReplaceableFile *known)
 {
     QFileDevice *file = overlay.source();
     const QString path = ReplacementBatch::pathOf(file->fileName());
     const QByteArray encodedPath = QFile::encodeName(path);
-    struct stat old {};
     file->flush();
-    if (fstat(file->handle(), &old) != 0)
-        throw Exception(FileReplacementCreateFailedTextId, {QString(), displayName, systemReason(errno)});
+    ReplaceableFile old;
+    if (known) {
+        old = *known;
+    } else {
+        struct stat info {};
+        if (fstat(file->handle(), &info) != 0)
+            throw Exception(FileReplacementCreateFailedTextId, {QString(), displayName, systemReason(errno)});
+        old = {qint64(info.st_size), uint(info.st_mode & 07777), uint(info.st_uid), uint(info.st_gid),
+               info.st_atim};
+    }
 
     QString temporary;
     int fd = -1;
@@ -199,57 +277,77 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
                          {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
     };
 
-    // The whole room first: a full disk fails before a byte is written.
+    // The whole room first: a full disk fails before a byte is written. It sets the size too.
     const qint64 size = overlay.size();
     if (size > 0) {
         const int rc = posix_fallocate(fd, 0, size);
         if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL)
             throw fail(rc);
     }
+    // What memory holds (new bytes, zeros, a small old file read whole) goes out in as few
+    // writes as the system takes; the rest of the old file in blocks read one at a time.
+    VectorWriter out(fd);
     QByteArray block;
-    QByteArray zeros;
     for (const EditOverlay::Piece &piece : overlay.pieces()) {
         if (piece.source == EditOverlay::NewBytes) {
-            if (!writeAll(fd, piece.bytes.constData(), piece.length))
+            if (!out.add(piece.bytes.constData(), piece.length))
+                throw fail(errno);
+            continue;
+        }
+        if (piece.source == EditOverlay::Zeros) {
+            for (qint64 done = 0; done < piece.length;) {
+                const qint64 length = qMin<qint64>(sizeof zeroBlock, piece.length - done);
+                if (!out.add(zeroBlock, length))
+                    throw fail(errno);
+                done += length;
+            }
+            continue;
+        }
+        if (const char *held = overlay.heldSource(piece.source, piece.length)) {
+            if (!out.add(held, piece.length))
                 throw fail(errno);
             continue;
         }
         for (qint64 done = 0; done < piece.length;) {
             const qint64 length = qMin(blockSize, piece.length - done);
-            const char *data = nullptr;
-            if (piece.source == EditOverlay::Zeros) {
-                if (zeros.size() < length)
-                    zeros = QByteArray(length, '\0');
-                data = zeros.constData();
-            } else {
-                block.resize(length);
-                if (!overlay.readSource(piece.source + done, block.data(), length))
-                    throw Exception(FileReplacementWriteFailedTextId, {QDir::toNativeSeparators(temporary),
-                                                                      displayName, overlay.errorString()});
-                data = block.constData();
-            }
-            if (!writeAll(fd, data, length))
+            if (!out.flush())
+                throw fail(errno);
+            block.resize(length);
+            if (!overlay.readSource(piece.source + done, block.data(), length))
+                throw Exception(FileReplacementWriteFailedTextId,
+                                {QDir::toNativeSeparators(temporary), displayName, overlay.errorString()});
+            if (!out.add(block.constData(), length) || !out.flush())
                 throw fail(errno);
             done += length;
         }
     }
-    if (ftruncate(fd, size) != 0)
+    if (!out.flush())
         throw fail(errno);
+    if (out.written() != size)
+        throw fail(EIO);
 
     // The old file's owner where we may give it (its group where we belong to it), then its
     // permissions, which a change of owner may have cut; the old access time, a new
     // modification time as a write in place gives.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+    if (fchown(fd, uid_t(old.owner), gid_t(old.group)) != 0 && fchown(fd, uid_t(-1), gid_t(old.group)) != 0) {
         // The new file keeps our group.
     }
-    if (fchmod(fd, old.st_mode & 07777) != 0)
+    if (fchmod(fd, mode_t(old.mode)) != 0)
         throw fail(errno);
-    const timespec times[2] = {old.st_atim, {0, UTIME_NOW}};
+    const timespec times[2] = {old.accessTime, {0, UTIME_NOW}};
     futimens(fd, times);
     if (ReplacementBatch *batch = ReplacementBatch::current()) {
-        // On its way to the disk while the batch goes on; the batch waits for it.
+        // On its way to the disk while the batch goes on; the batch waits for it. What the file
+        // is now is what the path holds once the batch has renamed it.
         sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        batch->m_pending.push_back({fd, path, temporary, displayName});
+        struct stat written {};
+        if (fstat(fd, &written) != 0)
+            throw fail(errno);
+        batch->m_pending.push_back(
+            {fd, path, temporary, displayName,
+             FileState{FileIdentity{quint64(written.st_dev), quint64(written.st_ino)},
+                       qint64(written.st_size),
+                       qint64(written.st_mtim.tv_sec) * 1000000000 + written.st_mtim.tv_nsec}});
         fd = -1;
         removeTemporary.dismiss();
         return false;
@@ -302,32 +400,30 @@ ReplacementBatch *ReplacementBatch::current()
     return currentBatch;
 }
 
-QList<std::pair<QString, Exception>> ReplacementBatch::commit()
+QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, FileState> *placed)
 {
     QList<std::pair<QString, Exception>> failures;
     std::vector<Pending> pending;
     pending.swap(m_pending);
+    // The next batch looks at its folders anew.
+    m_folders.clear();
     // Every new file on the disk before any rename. A flush of each file makes the disk empty
     // its cache once per file; when little else waits to be written, one flush of the whole
     // file system does for all the files on it. A failure there is looked for file by file.
     std::vector<bool> flushed(pending.size(), false);
-    std::map<dev_t, std::vector<size_t>> byFileSystem;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        struct stat info {};
-        byFileSystem[fstat(pending[i].fd, &info) == 0 ? info.st_dev : dev_t(-1)].push_back(i);
-    }
+    std::map<quint64, std::vector<size_t>> byFileSystem;
+    for (size_t i = 0; i < pending.size(); ++i)
+        byFileSystem[pending[i].state.identity.device].push_back(i);
     std::optional<qint64> waiting;
-    for (const auto &[device, members] : byFileSystem) {
-        if (members.size() < 2 || device == dev_t(-1) || !syncsWholeFileSystem(pending[members.front()].fd))
+    for (const auto &group : byFileSystem) {
+        const std::vector<size_t> &members = group.second;
+        if (members.size() < 2 || !syncsWholeFileSystem(pending[members.front()].fd))
             continue;
         if (!waiting)
             waiting = bytesWaitingForDisk();
         qint64 ours = 0;
-        for (size_t i : members) {
-            struct stat info {};
-            if (fstat(pending[i].fd, &info) == 0)
-                ours += qint64(info.st_size);
-        }
+        for (size_t i : members)
+            ours += pending[i].state.size;
         if (*waiting < 0 || *waiting > ours + foreignDirtyLimit)
             continue;
         if (syncfs(pending[members.front()].fd) == 0) {
@@ -352,8 +448,11 @@ QList<std::pair<QString, Exception>> ReplacementBatch::commit()
     for (size_t i = 0; i < pending.size(); ++i) {
         const Pending &entry = pending[i];
         const QByteArray temporary = QFile::encodeName(entry.temporary);
-        if (flushed[i] && ::rename(temporary.constData(), QFile::encodeName(entry.path).constData()) == 0)
+        if (flushed[i] && ::rename(temporary.constData(), QFile::encodeName(entry.path).constData()) == 0) {
+            if (placed)
+                placed->insert(entry.path, entry.state);
             continue;
+        }
         if (flushed[i]) {
             const int error = errno;
             failures.append({entry.path, Exception(FileReplacementRenameFailedTextId,

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <ctime>
 #include <utility>
 #include <vector>
 
+#include "libcore/io/fileinfo.h"
 #include "libcore/log/exception.h"
 
 class EditOverlay;
@@ -25,19 +28,32 @@ enum FileReplacementTextId : quint32 {
 // are left behind only by a save that was stopped; they are no files of the user's.
 bool isSaveTemporaryName(const QString &name);
 
+// What the checks before a replacement learnt of the open file, for the new file to keep.
+struct ReplaceableFile {
+    qint64 size = 0;
+    uint mode = 0;
+    uint owner = 0;
+    uint group = 0;
+    timespec accessTime{};
+};
+
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
 // the new one its owner), the only link to its data, directly at its path, in a folder we may
-// write. Otherwise it is edited in place, so that its links and owner stay.
-bool canReplaceFile(QFileDevice *file);
+// write. Otherwise it is edited in place, so that its links and owner stay. When it may, what
+// the checks learnt of it goes to `facts` (if given). While a ReplacementBatch lives in this
+// thread, the folder is looked at once per batch: a folder that changes meanwhile makes the
+// rename fail, which keeps the old file.
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr);
 
 // Writes the overlay's content beside its source file under a temporary name, with the old
-// file's permissions, owner and group where allowed and access time, flushes it to disk and
-// renames it over the old file; the source device is then open on the new file. Answers true
-// then. While a ReplacementBatch lives in this thread, the new file is handed to it instead
-// and false is answered: the source stays open on the old file, which stays at the path until
-// the batch is committed. On failure the temporary file is removed, the old file is untouched,
-// and a coded error is thrown.
-bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName);
+// file's permissions, owner and group where allowed and access time (those of `old` when
+// given, as canReplaceFile found them), flushes it to disk and renames it over the old file;
+// the source device is then open on the new file. Answers true then. While a ReplacementBatch
+// lives in this thread, the new file is handed to it instead and false is answered: the source
+// stays open on the old file, which stays at the path until the batch is committed. On failure
+// the temporary file is removed, the old file is untouched, and a coded error is thrown.
+bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
+                     const ReplaceableFile *old = nullptr);
 
 // The new files of many replacements flushed to disk together: waiting for the disk once per
 // file is most of what a replacement costs, and the system writes many files in the time of
@@ -62,17 +78,27 @@ public:
     qsizetype size() const { return qsizetype(m_pending.size()); }
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error (logged); their old files
-    // stay, and their new ones are removed.
-    QList<std::pair<QString, Exception>> commit();
+    // stay, and their new ones are removed. Each file put in place goes to `placed` (if given)
+    // under its path, with its state as written.
+    QList<std::pair<QString, Exception>> commit(QHash<QString, FileState> *placed = nullptr);
 
 private:
-    friend bool replaceFileWith(EditOverlay &, qint64, const QString &);
+    friend bool replaceFileWith(EditOverlay &, qint64, const QString &, const ReplaceableFile *);
+    friend bool canReplaceFile(QFileDevice *, ReplaceableFile *);
     struct Pending {
         int fd = -1;
         QString path;
         QString temporary;
         QString displayName;
+        FileState state;
+    };
+    // A folder's part of the checks before a replacement.
+    struct FolderCheck {
+        bool writable = false;
+        uint mode = 0;
+        uint owner = 0;
     };
     std::vector<Pending> m_pending;
+    QHash<QByteArray, FolderCheck> m_folders;
     ReplacementBatch *m_outer = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +28,7 @@ struct CachedListing {
 
 // Whether QDir's default filter lists the entry: "." and "..", no hidden names, and no
 // system entries (devices, pipes, sockets, broken links); links count as what they point to.
-bool listedByDefault(DIR *dir, const dirent *entry)
+bool listedByDefault(int folder, const dirent64 *entry)
 {
     const char *name = entry->d_name;
     if (name[0] == '.')
@@ -35,7 +36,7 @@ bool listedByDefault(DIR *dir, const dirent *entry)
     unsigned char type = entry->d_type;
     struct stat info;
     if (type == DT_UNKNOWN) {
-        if (fstatat(dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         type = S_ISLNK(info.st_mode) ? DT_LNK
             : S_ISDIR(info.st_mode)  ? DT_DIR
@@ -43,28 +44,43 @@ bool listedByDefault(DIR *dir, const dirent *entry)
                                      : DT_UNKNOWN;
     }
     if (type == DT_LNK)
-        return fstatat(dirfd(dir), name, &info, 0) == 0;
+        return fstatat(folder, name, &info, 0) == 0;
     return type == DT_REG || type == DT_DIR;
 }
 
 FolderListingCache::Listing listNow(const QString &folder, int limit)
 {
     // Straight from the system: a file information record per entry costs more than the
-    // rest of reading a small file's tags.
+    // rest of reading a small file's tags, and opendir() would ask once more whether the path
+    // is a folder and allocate a buffer of 32 KiB for each listing.
     FolderListingCache::Listing listing;
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return listing;
-    while (const dirent *entry = readdir(dir)) {
-        if (!listedByDefault(dir, entry))
-            continue;
-        listing.names.append(QFile::decodeName(entry->d_name));
-        if (++listing.count > limit) {
-            listing.names.clear();
+    alignas(dirent64) char entries[8192];
+    bool more = true;
+    while (more) {
+        const ssize_t filled = getdents64(fd, entries, sizeof entries);
+        if (filled <= 0)
             break;
+        for (ssize_t at = 0; at < filled;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(entries + at);
+            if (entry->d_reclen == 0 || entry->d_reclen > filled - at) {
+                more = false;
+                break;
+            }
+            at += entry->d_reclen;
+            if (!listedByDefault(fd, entry))
+                continue;
+            listing.names.append(QFile::decodeName(entry->d_name));
+            if (++listing.count > limit) {
+                listing.names.clear();
+                more = false;
+                break;
+            }
         }
     }
-    closedir(dir);
+    ::close(fd);
     return listing;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
 #include "libcore/io/filereplacement.h"
@@ -143,6 +144,7 @@ IoStream::~IoStream()
         } catch (const Exception &) {
         }
     }
+    m_writtenBesideDevice = false;
     endReadView();
     // A save file is committed or discarded by its owner; closing it is not allowed.
     if (m_device && m_device->isOpen() && !qobject_cast<QSaveFile *>(m_device))
@@ -177,6 +179,8 @@ void IoStream::close()
             m_journal.end();
         }
     }
+    // Closing empties the device's buffer anyway.
+    m_writtenBesideDevice = false;
     endReadView();
     if (m_device && m_device->isOpen())
         m_device->close();
@@ -190,6 +194,7 @@ void IoStream::close()
 void IoStream::deviceClosing()
 {
     m_cached = false;
+    m_writtenBesideDevice = false;
     dropCache();
 }
 
@@ -1250,16 +1255,21 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 void IoStream::beginTransaction(Commit commit)
 {
     leaveInPlaceReadView();
-    if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable()
-        || m_device->isSequential())
+    if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable())
+        throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
+    auto *file = qobject_cast<QFileDevice *>(m_device);
+    // A file that may be replaced is a regular one: asking the device whether it is sequential
+    // would ask the system again.
+    const bool replaceable = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable()
+        && canReplaceFile(file, &m_replaceable);
+    if (!replaceable && m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
     dropCache();
-    auto *file = qobject_cast<QFileDevice *>(m_device);
-    if (commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable() && canReplaceFile(file)) {
+    if (replaceable) {
         const qint64 at = file->pos();
         // Without a parent: a writer thread may edit a stream made in another thread.
-        m_overlay = new EditOverlay(file);
+        m_overlay = new EditOverlay(file, m_replaceable.size);
         m_overlay->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
         m_overlay->seek(at);
         m_device = m_overlay;
@@ -1331,6 +1341,17 @@ void IoStream::endReadView()
     delete std::exchange(m_readView, nullptr);
     m_readViewInPlace = false;
     dropCache();
+    dropDeviceBuffer();
+}
+
+void IoStream::dropDeviceBuffer()
+{
+    if (!std::exchange(m_writtenBesideDevice, false) || !m_device->isOpen())
+        return;
+    // A seek backwards empties it: one of these two goes back.
+    const qint64 at = m_device->pos();
+    m_device->seek(at > 0 ? 0 : 1);
+    m_device->seek(at);
 }
 
 void IoStream::leaveInPlaceReadView()
@@ -1347,6 +1368,23 @@ void IoStream::endOverlay()
     m_device = m_overlay->source();
     delete std::exchange(m_overlay, nullptr);
     dropCache();
+}
+
+void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n)
+{
+    m_journal.beforeWrite(at, data, n, false);
+    for (qint64 done = 0; done < n;) {
+        const ssize_t written = ::pwrite(file->handle(), data + done, size_t(n - done), off_t(at + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        // The journal holds the old bytes of the whole range: a roll-back puts back what
+        // was written of it.
+        if (written <= 0)
+            throw Exception(IoStreamWriteShortTextId,
+                            {n, at, displayName(), qt_error_string(written < 0 ? errno : EIO)});
+        done += written;
+    }
+    m_journal.afterWrite(at + n);
 }
 
 void IoStream::commit()
@@ -1393,7 +1431,7 @@ void IoStream::commitOverlay()
     const bool appended = overlay->appendsToSource();
     const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
-        if (!replaceFileWith(*overlay, m_blockSize, displayName())) {
+        if (!replaceFileWith(*overlay, m_blockSize, displayName(), &m_replaceable)) {
             // The new file waits for its batch; until the device closes, the stream reads the
             // new content from the edits over the old file, which stays as it was.
             overlay->close();
@@ -1408,18 +1446,43 @@ void IoStream::commitOverlay()
     }
     // Written as an ordinary transaction, which a failure rolls back; it stays open then, for
     // the caller to roll back and report as with any other failed edit; what lies behind the
-    // old end goes first (above).
-    beginTransaction();
+    // old end goes first (above). The checks before the overlay found a regular file of the
+    // overlay's size; the bytes go straight to it, not through the device's buffer.
+    auto *file = qobject_cast<QFileDevice *>(m_device);
+    const bool direct = file && file->handle() >= 0 && file->bytesToWrite() == 0;
+    // Unless the read view below takes the device's place, its buffer goes now.
+    auto dropBuffer = qScopeGuard([this] {
+        if (!m_readView)
+            dropDeviceBuffer();
+    });
+    if (direct)
+        m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, overlay->sourceSize());
+    else
+        beginTransaction();
     m_journal.ensureDeviceSize(overlay->size());
     for (const bool behindOldEnd : {true, false}) {
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
                 continue;
-            seek(piece.start);
-            if (piece.source == EditOverlay::NewBytes)
-                writeBytes(piece.bytes);
-            else
-                fill('\0', piece.length);
+            if (!direct) {
+                seek(piece.start);
+                if (piece.source == EditOverlay::NewBytes)
+                    writeBytes(piece.bytes);
+                else
+                    fill('\0', piece.length);
+                continue;
+            }
+            m_writtenBesideDevice = true;
+            if (piece.source == EditOverlay::NewBytes) {
+                writeFileAt(file, piece.start, piece.bytes.constData(), piece.length);
+                continue;
+            }
+            const QByteArray zeros(qMin(piece.length, m_blockSize), '\0');
+            for (qint64 done = 0; done < piece.length;) {
+                const qint64 length = qMin<qint64>(zeros.size(), piece.length - done);
+                writeFileAt(file, piece.start + done, zeros.constData(), length);
+                done += length;
+            }
         }
     }
     resize(overlay->size());

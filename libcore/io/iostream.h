@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/platform/platformidentity.h"
 
@@ -237,7 +238,11 @@ private:
     QFileDevice *fileDevice() const;
     void endOverlay();
     void commitOverlay();
+    // Writes the content of a commit in place straight to the file, journalled.
+    void writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n);
     void endReadView();
+    // After a commit wrote the file beside the device: empties the device's buffer.
+    void dropDeviceBuffer();
     // Before a write: a read view over a file written in place gives way to the file.
     void leaveInPlaceReadView();
 
@@ -253,12 +258,17 @@ private:
     bool m_ownsFile = false;
     // The edits of a ReplaceIfMoved transaction; the device while it lasts.
     EditOverlay *m_overlay = nullptr;
+    // What the checks before the overlay learnt of its file, for the file that replaces it.
+    ReplaceableFile m_replaceable;
     // After a commit whose new file waits for a ReplacementBatch: the new content, read from
     // the edits over the old file, until the device closes.
     EditOverlay *m_readView = nullptr;
     // Whether the read view is over a file that the commit wrote in place: the first write
     // leaves it for the file.
     bool m_readViewInPlace = false;
+    // Whether the commit wrote the file beside the device, whose own buffer may hold bytes
+    // read before: the device drops it before it is read again.
+    bool m_writtenBesideDevice = false;
     bool m_cached = false;
     quint64 m_openingId = 0;
     mutable qint64 m_pos = -1;

@@ -73,7 +73,7 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n)
     }
 }
 
-void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n)
+void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice)
 {
     if (!m_recording)
         return;
@@ -90,7 +90,7 @@ void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n)
     if (at + n > m_contentSize)
         m_steps.append({Step::Size, 0, 0, m_contentSize});
     QIODevice *device = m_stream.m_device;
-    if (!device->seek(at))
+    if (throughDevice && !device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
 }
 

@@ -37,8 +37,9 @@ public:
     // Sets the content's size; bytes an earlier cut left behind the content read as zeros
     // again when it grows over them.
     void resizeContent(qint64 size);
-    // Around a write of n bytes at `at` through the device (data may be null when unknown).
-    void beforeWrite(qint64 at, const char *data, qint64 n);
+    // Around a write of n bytes at `at` through the device (data may be null when unknown);
+    // the device is put at `at` unless the caller writes beside it.
+    void beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice = true);
     void afterWrite(qint64 end);
     // Grows the device to at least size, reserving its blocks, or leaves it as it was and throws.
     void ensureDeviceSize(qint64 size);

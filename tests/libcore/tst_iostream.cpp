@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
@@ -1534,6 +1535,110 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(large).size(), IoStream::replacedGrowthLimit + 16);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{"a.flac", "large.wav", "shown.flac"}));
+    }
+
+    // Within a batch the folder is looked at once, each file by itself: a file that became a
+    // link, or got a second link, after a file beside it was replaced in the same batch is
+    // edited in place. The batch tells the state of each file it put in place as the path
+    // shows it then.
+    void batchLooksAtEachFile()
+    {
+        const QByteArray original = pattern(100);
+        QByteArray expected = original;
+        const EditScript edits{{"i5+10"}};
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const auto at = [&](const char *name) { return folder.filePath(QLatin1String(name)); };
+        for (const char *name : {"1.ogg", "2.ogg", "3.ogg", "target.ogg"})
+            QVERIFY(writeWhole(at(name), original));
+        const auto edit = [&](const QString &path) {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+        };
+        QHash<QString, FileState> placed;
+        {
+            ReplacementBatch batch;
+            edit(at("1.ogg"));
+            QVERIFY(QFile::remove(at("2.ogg")));
+            QVERIFY(QFile::link(at("target.ogg"), at("2.ogg")));
+            QVERIFY(::link(QFile::encodeName(at("3.ogg")).constData(),
+                           QFile::encodeName(at("second.ogg")).constData())
+                    == 0);
+            edit(at("2.ogg"));
+            edit(at("3.ogg"));
+            QCOMPARE(batch.size(), 1);
+            QVERIFY(batch.commit(&placed).isEmpty());
+        }
+        QVERIFY(S_ISLNK(statOf(at("2.ogg")).st_mode));
+        QCOMPARE(statOf(at("3.ogg")).st_ino, statOf(at("second.ogg")).st_ino);
+        for (const char *name : {"1.ogg", "target.ogg", "second.ogg"})
+            QCOMPARE(readWhole(at(name)), expected);
+        const QString replaced = QDir::cleanPath(at("1.ogg"));
+        QCOMPARE(placed.keys(), QStringList{replaced});
+        QVERIFY(placed.value(replaced) == fileState(replaced));
+    }
+
+    // However its pieces lie (more of them than one write of the system takes, a run of zeros
+    // longer than the block they are written from, a file too large to be held whole), the new
+    // file holds the content.
+    void replacementWritesEveryPiece_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("script");
+        QString many = QStringLiteral("r0-1");
+        for (int at = 2; at < 3000; at += 2)
+            many += QStringLiteral(" w%1=1").arg(at);
+        QTest::newRow("pieces past a write's limit") << 3100 << many;
+        QTest::newRow("long run of zeros") << 100 << "r0-10 s200000";
+        QTest::newRow("file not held whole") << 300 * 1024 << "i5+10 w200000=3";
+    }
+    void replacementWritesEveryPiece()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, script);
+        const EditScript edits{script.split(u' ', Qt::SkipEmptyParts)};
+        const QByteArray original = pattern(size);
+        QByteArray expected = original;
+        edits.apply(nullptr, &expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.wv"));
+        QVERIFY(writeWhole(path, original));
+        const ino_t before = statOf(path).st_ino;
+        {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.setBlockSize(4096);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+        }
+        QVERIFY(statOf(path).st_ino != before);
+        QCOMPARE(readWhole(path), expected);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.wv"});
+    }
+
+    // Edits that fit are written to the file beside the device: what the device held from a
+    // read before the edits is not read again after them.
+    void inPlaceCommitLeavesNoStaleBytes()
+    {
+        const QByteArray original = pattern(100);
+        QByteArray expected = original;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(writeWhole(path, original));
+        IoStream stream(path, QIODevice::ReadWrite);
+        QCOMPARE(stream.readBytes(10), original.left(10));
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        stream.seek(50);
+        stream.writeBytes("new");
+        stream.commit();
+        expected.replace(50, 3, "new");
+        stream.seek(20);
+        stream.writeBytes("Z");
+        expected[20] = 'Z';
+        QCOMPARE(stream.readBytes(40), expected.mid(21, 40));
+        QCOMPARE(readWhole(path), expected);
     }
 
     // Random edits with marks to roll back to, kept beside a file, read and end as the same
