@@ -1370,9 +1370,9 @@ void IoStream::endOverlay()
     dropCache();
 }
 
-void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n)
+void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old)
 {
-    m_journal.beforeWrite(at, data, n, false);
+    m_journal.beforeWrite(at, data, n, false, old);
     for (qint64 done = 0; done < n;) {
         const ssize_t written = ::pwrite(file->handle(), data + done, size_t(n - done), off_t(at + done));
         if (written < 0 && errno == EINTR)
@@ -1473,19 +1473,28 @@ void IoStream::commitOverlay()
                 continue;
             }
             m_writtenBesideDevice = true;
+            // What the file holds there, when the overlay holds the old file whole.
+            const auto old = [&](qint64 at, qint64 n) {
+                return at + n <= overlay->sourceSize() ? overlay->heldSource(at, n) : nullptr;
+            };
             if (piece.source == EditOverlay::NewBytes) {
-                writeFileAt(file, piece.start, piece.bytes.constData(), piece.length);
+                writeFileAt(file, piece.start, piece.bytes.constData(), piece.length,
+                            old(piece.start, piece.length));
                 continue;
             }
             const QByteArray zeros(qMin(piece.length, m_blockSize), '\0');
             for (qint64 done = 0; done < piece.length;) {
                 const qint64 length = qMin<qint64>(zeros.size(), piece.length - done);
-                writeFileAt(file, piece.start + done, zeros.constData(), length);
+                writeFileAt(file, piece.start + done, zeros.constData(), length,
+                            old(piece.start + done, length));
                 done += length;
             }
         }
     }
-    resize(overlay->size());
+    if (direct)
+        m_journal.resizeContent(overlay->size());
+    else
+        resize(overlay->size());
     commit();
     // The file holds the content now. Until it is written again or closes, the stream reads it
     // from the edits, which hold a small file whole: what a save reads back costs no reads of

@@ -238,8 +238,9 @@ private:
     QFileDevice *fileDevice() const;
     void endOverlay();
     void commitOverlay();
-    // Writes the content of a commit in place straight to the file, journalled.
-    void writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n);
+    // Writes the content of a commit in place straight to the file, journalled; `old` is what
+    // the file holds there when the caller knows it.
+    void writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old);
     void endReadView();
     // After a commit wrote the file beside the device: empties the device's buffer.
     void dropDeviceBuffer();

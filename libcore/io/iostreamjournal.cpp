@@ -50,30 +50,34 @@ void IoStreamJournal::resizeContent(qint64 size)
 
 // Keeps what [at, at + n) holds on the device before it is written over, without the bytes
 // at either end that the new data (when known) leaves as they are.
-void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n)
+void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, const char *known)
 {
     if (!m_recording)
         return;
     const qint64 end = qMin(at + n, m_deviceSize);
     if (at >= end)
         return;
-    const QByteArray old = deviceBytes(at, end - at);
+    QByteArray read;
+    if (!known) {
+        read = deviceBytes(at, end - at);
+        known = read.constData();
+    }
     qint64 first = 0;
-    qint64 last = old.size();
+    qint64 last = end - at;
     if (data) {
-        while (first < last && old.at(first) == data[first])
+        while (first < last && known[first] == data[first])
             ++first;
-        while (last > first && old.at(last - 1) == data[last - 1])
+        while (last > first && known[last - 1] == data[last - 1])
             --last;
     }
     if (first < last) {
         Step step{Step::Bytes, at + first};
-        step.bytes = old.mid(first, last - first);
+        step.bytes = QByteArray(known + first, last - first);
         m_steps.append(step);
     }
 }
 
-void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice)
+void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice, const char *old)
 {
     if (!m_recording)
         return;
@@ -86,7 +90,7 @@ void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool th
             deviceWrite(m_contentSize, zeros);
         }
     }
-    recordOverwrite(at, data, n);
+    recordOverwrite(at, data, n, old);
     if (at + n > m_contentSize)
         m_steps.append({Step::Size, 0, 0, m_contentSize});
     QIODevice *device = m_stream.m_device;

@@ -38,8 +38,10 @@ public:
     // again when it grows over them.
     void resizeContent(qint64 size);
     // Around a write of n bytes at `at` through the device (data may be null when unknown);
-    // the device is put at `at` unless the caller writes beside it.
-    void beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice = true);
+    // the device is put at `at` unless the caller writes beside it. A caller that holds what
+    // the device has there gives it as `old`, which spares reading it.
+    void beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice = true,
+                     const char *old = nullptr);
     void afterWrite(qint64 end);
     // Grows the device to at least size, reserving its blocks, or leaves it as it was and throws.
     void ensureDeviceSize(qint64 size);
@@ -70,7 +72,7 @@ private:
         QByteArray block;
     };
 
-    void recordOverwrite(qint64 at, const char *data, qint64 n);
+    void recordOverwrite(qint64 at, const char *data, qint64 n, const char *known = nullptr);
     QByteArray deviceBytes(qint64 at, qint64 n);
     void deviceWrite(qint64 at, const QByteArray &bytes);
     void moveDown(qint64 from, qint64 to, qint64 n, Step *step);
