@@ -528,8 +528,18 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     auto *tag = new AudioTag(&owner);
     tag->setTagInfo(info);
 
-    const QVariant sizeValue = info->values.value(TagInfo::DataSizeKey, -1);
-    QByteArray data = stream->readBytes(sizeValue.toLongLong());
+    const qint64 dataSize = info->values.value(TagInfo::DataSizeKey, -1).toLongLong();
+    const qint64 dataOffset = info->values.value(TagInfo::DataOffsetKey, -1).toLongLong();
+    // The detection read the whole tag already. A stored tag needs its bytes no more: kept
+    // with their padding they would cost more than the items read from them.
+    QByteArray data = info->values.take(TagInfo::RawDataKey).toByteArray();
+    if (dataSize >= 0 && dataOffset == stream->pos() && data.size() >= HeaderSize + dataSize) {
+        data.remove(0, HeaderSize);
+        data.truncate(dataSize);
+        stream->seek(dataOffset + dataSize);
+    } else {
+        data = stream->readBytes(dataSize);
+    }
     if (version < 4 && info->values.value(UnsynchronisedKey).toBool())
         removeUnsynchronisation(data);
 
