@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/latin1textcodec.h"
 #include "libcore/text/stringutils.h"
@@ -34,6 +35,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -83,6 +85,15 @@ QString textFormatFor(const TagItem *item)
     }
 }
 
+// A text with its terminator as a frame body holds it; line breaks are pinned to LF, so the
+// bytes do not depend on the platform. Most frames are one or two texts: they are built in one
+// array rather than through a stream of their own.
+void appendText(QByteArray &body, const QString &text, TextCodec *codec, bool withBom)
+{
+    body.append(codec->encode(convertLineEndings(text, LineEnding::Lf), -1, INT_MAX, withBom, true,
+                              CodecErrorMode::Skip));
+}
+
 void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &texts,
                      const Id3v2Settings *settings)
 {
@@ -90,14 +101,10 @@ void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &t
         return;
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, settings);
-    IoStream body(QIODevice::ReadWrite);
-    body.setName(out->name());
-    // Line breaks are pinned to LF, so the bytes do not depend on the platform.
-    body.setWriteLineEnding(LineEnding::Lf);
-    body.writeByte(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
+    QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     for (const QString &text : texts)
-        body.writeText(text, codec, 0, -1, -1, withBom, true);
-    Id3v2TagIo::renderFrame(out, frameId, body.data(), settings);
+        appendText(body, text, codec, withBom);
+    Id3v2TagIo::renderFrame(out, frameId, body, settings);
 }
 
 void renderDateFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
@@ -129,14 +136,12 @@ void renderUrlFrame(IoStream *out, const QString &frameId, const QStringList &ur
         return;
     const bool hasEncodingByte = frameId == QLatin1String("WFED");
     TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec(urls) : Id3v2TagIo::linkCodec(urls);
-    IoStream body(QIODevice::ReadWrite);
-    body.setName(out->name());
-    body.setWriteLineEnding(LineEnding::Lf);
+    QByteArray body;
     if (hasEncodingByte)
-        body.writeByte(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
+        body.append(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     for (const QString &url : urls)
-        body.writeText(url, codec, 0, -1, -1, false, true);
-    Id3v2TagIo::renderFrame(out, frameId, body.data(), settings);
+        appendText(body, url, codec, false);
+    Id3v2TagIo::renderFrame(out, frameId, body, settings);
 }
 
 void renderUrlFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,

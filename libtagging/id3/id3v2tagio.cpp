@@ -116,13 +116,21 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
     if (id.isEmpty())
         return {};
     const Id3v2FrameFlags f = flags ? *flags : Id3v2FrameFlags();
-    QByteArray frame = id.toLatin1();
+    // The whole frame goes into one array, sized at once: a tag is rendered frame by frame
+    // on every save.
+    const auto appendId = [&id](QByteArray &frame) {
+        for (const QChar c : id)
+            frame.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    };
     if (version == 2) {
         if (data.size() > maxFrameSize22)
             return {};
+        QByteArray frame;
+        frame.reserve(6 + data.size());
+        appendId(frame);
         const quint32 size = quint32(data.size());
         frame.append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        return frame + data;
+        return frame.append(data);
     }
     QByteArray extra;
     char status = 0;
@@ -160,9 +168,13 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
             format |= 0x01;
         }
     }
-    QByteArray body = extra + data;
+    // Without extra bytes or unsynchronisation the body is the data as given, not a copy.
+    QByteArray body = extra.isEmpty() ? data : extra + data;
     if (version == 4 && settings->useUnsync && applyUnsynchronisation(body))
         format |= 0x02;
+    QByteArray frame;
+    frame.reserve(HeaderSize + body.size());
+    appendId(frame);
     if (version == 3) {
         // Sizes of 2.3 are plain 32-bit numbers; a QByteArray cannot exceed them.
         appendUInt32(frame, quint32(body.size()));
@@ -172,7 +184,7 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
         appendUInt32(frame, encodeSynchsafe(int(body.size())));
     }
     frame.append(status).append(format);
-    return frame + body;
+    return frame.append(body);
 }
 
 TextCodec *Id3v2TagIo::codecForEncodingByte(quint8 byte)
@@ -761,7 +773,7 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
     bytes.append("ID3", 3).append(char(s.version)).append('\0').append(flags);
     appendUInt32(bytes, encodeSynchsafe(int(dataSize)));
     bytes.append(frames);
-    bytes.append(QByteArray(padding, '\0'));
+    bytes.append(padding, '\0');
     out->writeBytes(bytes);
 }
 
