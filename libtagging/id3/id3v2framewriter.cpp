@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <climits>
@@ -212,10 +213,13 @@ IoStream *Id3v2FrameWriter::newBody()
 
 QByteArray Id3v2FrameWriter::renderFrames()
 {
-    const QMap<int, QList<TagItem *>> byType = m_tag->itemsByType();
-    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+    // The item types in ascending order, each once, without a map of lists built per render.
+    QVarLengthArray<int, 32> types(m_tag->itemTypes().cbegin(), m_tag->itemTypes().cend());
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    for (const int type : std::as_const(types)) {
         try {
-            writeItemType(it.key(), it.value());
+            writeItemType(type, m_tag->items(type));
         } catch (const Exception &e) {
             // The exception logged itself; the other item types are still written. An unknown
             // frame cannot be made again from other items, nor a picture linked to a file

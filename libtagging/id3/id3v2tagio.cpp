@@ -33,6 +33,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <zlib.h>
 
@@ -383,23 +384,24 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
 {
     const qint64 start = stream->pos();
     const qint64 size = stream->size();
-    QByteArray header;
+    // Every scan of a file's ends asks at each end: the header is read without an array.
+    char header[HeaderSize];
     if (atStart) {
         if (start + HeaderSize > size)
             return nullptr;
-        header = stream->readBytes(HeaderSize);
+        stream->read(header, HeaderSize);
     } else {
         if (start < HeaderSize || start > size)
             return nullptr;
         stream->seek(start - HeaderSize);
-        header = stream->readBytes(HeaderSize);
+        stream->read(header, HeaderSize);
     }
-    if (!header.startsWith(atStart ? "ID3" : "3DI"))
+    if (std::memcmp(header, atStart ? "ID3" : "3DI", 3) != 0)
         return nullptr;
-    const int version = uchar(header.at(3));
-    const int revision = uchar(header.at(4));
-    const int flags = uchar(header.at(5));
-    const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header.constData() + 6));
+    const int version = uchar(header[3]);
+    const int revision = uchar(header[4]);
+    const int flags = uchar(header[5]);
+    const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header + 6));
     // A plain size of 2 GiB or more cannot be a tag.
     if (version < 2 || version > 4 || dataSize < 0)
         return nullptr;
@@ -418,10 +420,10 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
             return nullptr;
         offset = start - total;
         stream->seek(offset);
-        const std::unique_ptr<TagInfo> header(detect(stream, true, nullptr));
-        if (!header)
+        const std::unique_ptr<TagInfo> front(detect(stream, true, nullptr));
+        if (!front)
             return nullptr;
-        rawData = header->values.value(TagInfo::RawDataKey).toByteArray();
+        rawData = front->values.value(TagInfo::RawDataKey).toByteArray();
     }
 
     // Keys in ascending order, each placed at the end without a search.
