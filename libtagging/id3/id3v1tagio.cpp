@@ -90,8 +90,16 @@ AudioTag *Id3v1TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetting
         throw Exception(NotAnId3v1Tag, {stream->displayName()});
     auto tag = std::make_unique<AudioTag>();
     tag->setTagInfo(info);
-    // Every field in one read; the stream ends after the genre byte as field by field.
-    const QByteArray fields = stream->readBytes(TagSize - 3);
+    // Every field in one read; the stream ends after the genre byte as field by field. The
+    // detection read the bytes already, and a stored tag needs them no more.
+    QByteArray fields = info->values.take(TagInfo::RawDataKey).toByteArray();
+    const qint64 dataOffset = info->values.value(TagInfo::DataOffsetKey, -1).toLongLong();
+    if (fields.size() == TagSize && dataOffset == stream->pos()) {
+        fields.remove(0, 3);
+        stream->seek(dataOffset + TagSize - 3);
+    } else {
+        fields = stream->readBytes(TagSize - 3);
+    }
     const LineEnding lineEnding = stream->readLineEnding();
     int at = 0;
     const auto field = [&](int itemType, int width) {

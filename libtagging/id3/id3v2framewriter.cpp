@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/latin1textcodec.h"
 #include "libcore/text/stringutils.h"
@@ -32,8 +33,10 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -83,6 +86,15 @@ QString textFormatFor(const TagItem *item)
     }
 }
 
+// A text with its terminator as a frame body holds it; line breaks are pinned to LF, so the
+// bytes do not depend on the platform. Most frames are one or two texts: they are built in one
+// array rather than through a stream of their own.
+void appendText(QByteArray &body, const QString &text, TextCodec *codec, bool withBom)
+{
+    body.append(codec->encode(convertLineEndings(text, LineEnding::Lf), -1, INT_MAX, withBom, true,
+                              CodecErrorMode::Skip));
+}
+
 void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &texts,
                      const Id3v2Settings *settings)
 {
@@ -90,14 +102,10 @@ void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &t
         return;
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, settings);
-    IoStream body(QIODevice::ReadWrite);
-    body.setName(out->name());
-    // Line breaks are pinned to LF, so the bytes do not depend on the platform.
-    body.setWriteLineEnding(LineEnding::Lf);
-    body.writeByte(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
+    QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     for (const QString &text : texts)
-        body.writeText(text, codec, 0, -1, -1, withBom, true);
-    Id3v2TagIo::renderFrame(out, frameId, body.data(), settings);
+        appendText(body, text, codec, withBom);
+    Id3v2TagIo::renderFrame(out, frameId, body, settings);
 }
 
 void renderDateFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
@@ -129,14 +137,12 @@ void renderUrlFrame(IoStream *out, const QString &frameId, const QStringList &ur
         return;
     const bool hasEncodingByte = frameId == QLatin1String("WFED");
     TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec(urls) : Id3v2TagIo::linkCodec(urls);
-    IoStream body(QIODevice::ReadWrite);
-    body.setName(out->name());
-    body.setWriteLineEnding(LineEnding::Lf);
+    QByteArray body;
     if (hasEncodingByte)
-        body.writeByte(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
+        body.append(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     for (const QString &url : urls)
-        body.writeText(url, codec, 0, -1, -1, false, true);
-    Id3v2TagIo::renderFrame(out, frameId, body.data(), settings);
+        appendText(body, url, codec, false);
+    Id3v2TagIo::renderFrame(out, frameId, body, settings);
 }
 
 void renderUrlFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
@@ -207,10 +213,13 @@ IoStream *Id3v2FrameWriter::newBody()
 
 QByteArray Id3v2FrameWriter::renderFrames()
 {
-    const QMap<int, QList<TagItem *>> byType = m_tag->itemsByType();
-    for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
+    // The item types in ascending order, each once, without a map of lists built per render.
+    QVarLengthArray<int, 32> types(m_tag->itemTypes().cbegin(), m_tag->itemTypes().cend());
+    std::sort(types.begin(), types.end());
+    types.erase(std::unique(types.begin(), types.end()), types.end());
+    for (const int type : std::as_const(types)) {
         try {
-            writeItemType(it.key(), it.value());
+            writeItemType(type, m_tag->items(type));
         } catch (const Exception &e) {
             // The exception logged itself; the other item types are still written. An unknown
             // frame cannot be made again from other items, nor a picture linked to a file

@@ -33,6 +33,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <zlib.h>
 
@@ -116,13 +117,21 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
     if (id.isEmpty())
         return {};
     const Id3v2FrameFlags f = flags ? *flags : Id3v2FrameFlags();
-    QByteArray frame = id.toLatin1();
+    // The whole frame goes into one array, sized at once: a tag is rendered frame by frame
+    // on every save.
+    const auto appendId = [&id](QByteArray &frame) {
+        for (const QChar c : id)
+            frame.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    };
     if (version == 2) {
         if (data.size() > maxFrameSize22)
             return {};
+        QByteArray frame;
+        frame.reserve(6 + data.size());
+        appendId(frame);
         const quint32 size = quint32(data.size());
         frame.append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        return frame + data;
+        return frame.append(data);
     }
     QByteArray extra;
     char status = 0;
@@ -160,9 +169,13 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
             format |= 0x01;
         }
     }
-    QByteArray body = extra + data;
+    // Without extra bytes or unsynchronisation the body is the data as given, not a copy.
+    QByteArray body = extra.isEmpty() ? data : extra + data;
     if (version == 4 && settings->useUnsync && applyUnsynchronisation(body))
         format |= 0x02;
+    QByteArray frame;
+    frame.reserve(HeaderSize + body.size());
+    appendId(frame);
     if (version == 3) {
         // Sizes of 2.3 are plain 32-bit numbers; a QByteArray cannot exceed them.
         appendUInt32(frame, quint32(body.size()));
@@ -172,7 +185,7 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
         appendUInt32(frame, encodeSynchsafe(int(body.size())));
     }
     frame.append(status).append(format);
-    return frame + body;
+    return frame.append(body);
 }
 
 TextCodec *Id3v2TagIo::codecForEncodingByte(quint8 byte)
@@ -371,23 +384,24 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
 {
     const qint64 start = stream->pos();
     const qint64 size = stream->size();
-    QByteArray header;
+    // Every scan of a file's ends asks at each end: the header is read without an array.
+    char header[HeaderSize];
     if (atStart) {
         if (start + HeaderSize > size)
             return nullptr;
-        header = stream->readBytes(HeaderSize);
+        stream->read(header, HeaderSize);
     } else {
         if (start < HeaderSize || start > size)
             return nullptr;
         stream->seek(start - HeaderSize);
-        header = stream->readBytes(HeaderSize);
+        stream->read(header, HeaderSize);
     }
-    if (!header.startsWith(atStart ? "ID3" : "3DI"))
+    if (std::memcmp(header, atStart ? "ID3" : "3DI", 3) != 0)
         return nullptr;
-    const int version = uchar(header.at(3));
-    const int revision = uchar(header.at(4));
-    const int flags = uchar(header.at(5));
-    const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header.constData() + 6));
+    const int version = uchar(header[3]);
+    const int revision = uchar(header[4]);
+    const int flags = uchar(header[5]);
+    const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header + 6));
     // A plain size of 2 GiB or more cannot be a tag.
     if (version < 2 || version > 4 || dataSize < 0)
         return nullptr;
@@ -406,10 +420,10 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
             return nullptr;
         offset = start - total;
         stream->seek(offset);
-        const std::unique_ptr<TagInfo> header(detect(stream, true, nullptr));
-        if (!header)
+        const std::unique_ptr<TagInfo> front(detect(stream, true, nullptr));
+        if (!front)
             return nullptr;
-        rawData = header->values.value(TagInfo::RawDataKey).toByteArray();
+        rawData = front->values.value(TagInfo::RawDataKey).toByteArray();
     }
 
     // Keys in ascending order, each placed at the end without a search.
@@ -528,8 +542,18 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     auto *tag = new AudioTag(&owner);
     tag->setTagInfo(info);
 
-    const QVariant sizeValue = info->values.value(TagInfo::DataSizeKey, -1);
-    QByteArray data = stream->readBytes(sizeValue.toLongLong());
+    const qint64 dataSize = info->values.value(TagInfo::DataSizeKey, -1).toLongLong();
+    const qint64 dataOffset = info->values.value(TagInfo::DataOffsetKey, -1).toLongLong();
+    // The detection read the whole tag already. A stored tag needs its bytes no more: kept
+    // with their padding they would cost more than the items read from them.
+    QByteArray data = info->values.take(TagInfo::RawDataKey).toByteArray();
+    if (dataSize >= 0 && dataOffset == stream->pos() && data.size() >= HeaderSize + dataSize) {
+        data.remove(0, HeaderSize);
+        data.truncate(dataSize);
+        stream->seek(dataOffset + dataSize);
+    } else {
+        data = stream->readBytes(dataSize);
+    }
     if (version < 4 && info->values.value(UnsynchronisedKey).toBool())
         removeUnsynchronisation(data);
 
@@ -751,7 +775,7 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
     bytes.append("ID3", 3).append(char(s.version)).append('\0').append(flags);
     appendUInt32(bytes, encodeSynchsafe(int(dataSize)));
     bytes.append(frames);
-    bytes.append(QByteArray(padding, '\0'));
+    bytes.append(padding, '\0');
     out->writeBytes(bytes);
 }
 

@@ -103,7 +103,11 @@ QList<AudioTag *> FreeStreamIo::readStack(IoStream *stream, const FreeStreamTagM
             ITagIo *io = FreeStreamTagManager::tagIo(info->tagType());
             if (!io)
                 throw Exception(NoTagReader, {stream->displayName(), info->tagType()});
-            tags.append(io->read(stream, info, &used, &temporary));
+            AudioTag *tag = io->read(stream, info, &used, &temporary);
+            // The record stays with the tag; the bytes it was read from are not needed again.
+            if (TagInfo *kept = tag ? tag->tagInfo() : nullptr)
+                kept->values.remove(TagInfo::RawDataKey);
+            tags.append(tag);
         } catch (const Exception &) {
             // Logged where it was thrown; the other tags are still read.
         }

@@ -562,6 +562,44 @@ private Q_SLOTS:
             QVERIFY(info->isPrepended());
         }
     }
+    // Reading takes the frames from the bytes the detection read and leaves the record without
+    // them; a record without its bytes reads the stream, as one from elsewhere does.
+    void readFromDetectedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("dropBytes");
+        QTest::addColumn<QString>("title");
+        const QByteArray title = frame23("TIT2", text("Title"));
+        QTest::newRow("2.3 with padding") << tagBytes(3, title, 0, 300) + "audio" << false << "Title";
+        QTest::newRow("2.3 unsynchronised")
+            << tagBytes(3, frame23("TIT2", text(QByteArray("Ti\xFF\0tle", 8))), 0x80) + "audio" << false
+            << QStringLiteral("Ti\u00FFtle");
+        const QByteArray frames = frame24("TIT2", text("Title"));
+        QByteArray footed = tagBytes(4, frames, 0x10);
+        footed += "3DI" + footed.mid(3, 7);
+        QTest::newRow("2.4 with footer") << footed + "audio" << false << "Title";
+        QTest::newRow("record without its bytes") << tagBytes(3, title, 0, 300) + "audio" << true << "Title";
+    }
+    void readFromDetectedBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, dropBytes);
+        QFETCH(QString, title);
+        IoStream stream(bytes, QIODevice::ReadOnly);
+        TagInfo *info = Id3v2TagIo::instance()->detect(&stream, true, nullptr);
+        QVERIFY(info);
+        if (dropBytes)
+            info->values.remove(TagInfo::RawDataKey);
+        const qint64 dataOffset = info->values.value(TagInfo::DataOffsetKey).toLongLong();
+        const qint64 dataEnd = dataOffset + info->values.value(TagInfo::DataSizeKey).toLongLong();
+        stream.seek(dataOffset);
+        const std::unique_ptr<AudioTag> tag(Id3v2TagIo::readTag(&stream, info, Id3v2Settings(), nullptr));
+        QCOMPARE(tag->itemText(TitleTagItem::Type), title);
+        QCOMPARE(tag->tagInfo(), info);
+        QVERIFY(!info->values.contains(TagInfo::RawDataKey));
+        QCOMPARE(stream.pos(), dataEnd);
+    }
+
     void detectByFooter()
     {
         const QByteArray frames = frame24("TIT2", text("T"));

@@ -198,6 +198,33 @@ private Q_SLOTS:
         QCOMPARE(gotOffsets, offsets);
     }
 
+    // Stored tags keep where they lie, not the bytes they were read from (with their padding);
+    // the items come from the bytes the scan read.
+    void readTagsKeepNoBytes()
+    {
+        const QByteArray frame = QByteArray("TIT2") + QByteArray("\0\0\0\x03\0\0", 6) + QByteArray("\0v2", 3);
+        const QByteArray v2 =
+            QByteArray("ID3\3\0\0\0\0\x08\0", 10) + frame + QByteArray(1024 - frame.size(), '\0');
+        const QByteArray audio(300, 'a');
+        const QByteArray bytes = v2 + audio + ape("ape") + lyrics3("lyr") + id3v1("v1");
+        IoStream stream(bytes, QIODevice::ReadOnly);
+        QObject owner;
+        const QList<AudioTag *> tags = FreeStreamIo::instance()->readTags(&stream, {}, nullptr, &owner);
+        QMap<int, QString> titles;
+        for (const AudioTag *tag : tags) {
+            QVERIFY(tag->tagInfo());
+            QVERIFY(!tag->tagInfo()->values.contains(TagInfo::RawDataKey));
+            QVERIFY(tag->tagInfo()->size() > 0);
+            titles.insert(tag->tagType(), tag->itemText(TitleTagItem::Type));
+        }
+        const QMap<int, QString> expected{{TagType::Id3v2, QStringLiteral("v2")},
+                                          {TagType::Ape, QStringLiteral("ape")},
+                                          {TagType::Lyrics3, QStringLiteral("lyr")},
+                                          {TagType::Id3v1, QStringLiteral("v1")}};
+        QCOMPARE(titles, expected);
+        QCOMPARE(stream.data(), bytes);
+    }
+
     void relayoutRewritesEveryTag()
     {
         // Two APE tags at the end with an ID3v1 tag between them: ranks 1, 3, 1.
