@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/checksum.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
@@ -126,6 +127,16 @@ private Q_SLOTS:
         QByteArray damaged = bytes;
         damaged[40] = 'x';
         QVERIFY(!OggPage::hasValidChecksum(damaged, 0, damaged.size()));
+
+        // The checksum is the plain bitwise CRC of the page with a zeroed checksum field,
+        // whatever the bytes and the length.
+        QByteArray body(1001, '\0');
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 37 + 11);
+        const QByteArray varied = page(1, 0, 0, {body});
+        QByteArray zeroed = varied;
+        zeroed.replace(22, 4, QByteArray(4, '\0'));
+        QCOMPARE(qFromLittleEndian<quint32>(varied.constData() + 22), crc32(zeroed));
     }
 
     void pageErrors_data()
