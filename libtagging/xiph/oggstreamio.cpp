@@ -668,27 +668,44 @@ OggPage *OggStreamIo::firstGranulePage(IoStream *stream, qint64 from, quint32 se
 
 qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64 from)
 {
-    // Windows overlap by one largest page, so every page lies whole in one of them; the
-    // scan runs backwards and the first intact page of the serial with a position wins.
-    constexpr qint64 windowSize = 4 * OggPage::MaxPageSize;
-    qint64 windowEnd = stream->size();
+    // The scan runs backwards from the end, a small window at a time (the last page of a
+    // stream mostly ends within a few kilobytes of the file's end), and the first intact page
+    // of the serial with a position wins. Windows overlap by three bytes, so that a capture
+    // pattern across their border is seen; a page that runs past its window is read whole.
+    constexpr qint64 windowSize = 16 * 1024;
+    const qint64 size = stream->size();
     from = qMax<qint64>(0, from);
-    while (windowEnd > from) {
+    qint64 windowEnd = size;
+    while (windowEnd - from >= 4) {
         const qint64 windowStart = qMax(from, windowEnd - windowSize);
         const QByteArray window = stream->readBytesAt(windowStart, windowEnd - windowStart);
-        for (qsizetype i = window.size() - OggPage::MinHeaderSize; i >= 0; --i) {
+        for (qsizetype i = window.size() - 4; i >= 0; --i) {
             if (window.at(i) != 'O' || qstrncmp(window.constData() + i, "OggS", 4) != 0)
+                continue;
+            const qint64 at = windowStart + i;
+            if (size - at < OggPage::MinHeaderSize)
                 continue;
             QObject scratch;
             const OggPage *page = OggPage::parse(window, i, &scratch);
+            if (page) {
+                if (page->serialNumber != serial || page->granulePosition == -1)
+                    continue;
+                if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize))
+                    return page->granulePosition;
+                continue;
+            }
+            if (windowEnd == size)
+                continue; // cut short by the file's end, not by the window
+            const QByteArray whole = stream->readBytesAt(at, qMin<qint64>(size - at, OggPage::MaxPageSize));
+            page = OggPage::parse(whole, 0, &scratch);
             if (!page || page->serialNumber != serial || page->granulePosition == -1)
                 continue;
-            if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize))
+            if (OggPage::hasValidChecksum(whole, 0, page->headerSize + page->dataSize))
                 return page->granulePosition;
         }
         if (windowStart == from)
             break;
-        windowEnd = windowStart + OggPage::MaxPageSize;
+        windowEnd = windowStart + 3;
     }
     return 0;
 }

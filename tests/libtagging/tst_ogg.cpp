@@ -253,6 +253,15 @@ private Q_SLOTS:
             + page(77, 3, 0, {QByteArray(60000, 'v')}) + page(77, 4, 0, {QByteArray(60000, 'v')});
         IoStream paddedStream(padded, QIODevice::ReadOnly);
         QCOMPARE(OggStreamIo::lastGranulePosition(&paddedStream, 5, 0), qint64(3000));
+        // A large last page is found whole wherever the scan cuts the file, and the scan
+        // does not go back before the position it is given.
+        for (const int tail : {0, 5, 3000, 16000, 40000}) {
+            const QByteArray large =
+                file + page(5, 5, 9000, {QByteArray(60000, 'x')}) + page(77, 0, 0, {QByteArray(tail, 'v')});
+            IoStream largeStream(large, QIODevice::ReadOnly);
+            QCOMPARE(OggStreamIo::lastGranulePosition(&largeStream, 5, 0), qint64(9000));
+            QCOMPARE(OggStreamIo::lastGranulePosition(&largeStream, 5, file.size() + 1), qint64(0));
+        }
 
         // The first position after the header; pages of other streams are passed over.
         const QByteArray interleaved = vorbisFile(5, {}) + page(40, 0, 77, {"other"}, OggPage::BeginOfStream)
