@@ -1,6 +1,7 @@
 // Mp4StreamIo: the audio properties of the first audio track.
 
 #include "libcore/io/iostream.h"
+#include "libcore/log/exception.h"
 #include "libtagging/mp4/mp4box.h"
 #include "libtagging/mp4/mp4streamio.h"
 
@@ -117,16 +118,49 @@ qint64 trackDuration(const Mp4Box *mdia, int sampleRate)
 
 } // namespace
 
+namespace {
+
+// The properties measured from the tree a read of tags parsed, kept for the measurement that
+// follows on the same opening of the file (bytes no one could have changed in between).
+struct RememberedProperties {
+    quint64 openingId = 0;
+    qint64 start = -1;
+    AudioProperties properties;
+};
+thread_local RememberedProperties lastProperties;
+
+} // namespace
+
 AudioProperties Mp4StreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
+{
+    const qint64 start = stream->pos();
+    if (lastProperties.openingId != 0 && lastProperties.openingId == stream->openingId()
+        && lastProperties.start == start) {
+        const AudioProperties properties = lastProperties.properties;
+        lastProperties = {};
+        return properties;
+    }
+    QObject local;
+    return audioPropertiesOf(stream, parseFile(stream, &local));
+}
+
+void Mp4StreamIo::rememberAudioProperties(IoStream *stream, qint64 start, const Mp4Box *root)
+{
+    lastProperties = {};
+    if (stream->openingId() == 0)
+        return;
+    try {
+        lastProperties = {stream->openingId(), start, audioPropertiesOf(stream, root)};
+    } catch (const Exception &) {
+        // Measured again when asked for, which reports the failure.
+    }
+}
+
+AudioProperties Mp4StreamIo::audioPropertiesOf(IoStream *stream, const Mp4Box *root)
 {
     AudioProperties properties;
     properties.valid = true;
     properties.container = 2;
-
-    QObject local;
-    auto *root = new Mp4Box(QString(), QByteArray(), &local);
-    root->appendChildren(parseBoxes(stream, stream->size() - stream->pos(), QString(), &local));
-    checkFileType(stream, root);
 
     for (const Mp4Box *mdia : findBoxes(root, QStringLiteral("moov.trak.mdia"))) {
         const QList<Mp4Box *> descriptions = findBoxes(mdia, QStringLiteral("minf.stbl.stsd"));

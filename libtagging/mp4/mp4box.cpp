@@ -100,15 +100,25 @@ void Mp4Box::loadData(IoStream *stream)
 
 QByteArray Mp4Box::headerBytes() const
 {
-    const int length = newHeaderSize >= 0 ? newHeaderSize : (size >= largeSizeLimit ? 16 : 8);
-    QByteArray header(length, '\0');
-    uchar *p = reinterpret_cast<uchar *>(header.data());
-    qToBigEndian<quint32>(length == 16 ? 1 : quint32(size), p);
-    const QByteArray name = type.toLatin1().left(4);
-    memcpy(p + 4, name.constData(), name.size());
-    if (length == 16)
-        qToBigEndian<quint64>(quint64(size), p + 8);
+    QByteArray header;
+    appendHeader(header);
     return header;
+}
+
+void Mp4Box::appendHeader(QByteArray &out) const
+{
+    const int length = newHeaderSize >= 0 ? newHeaderSize : (size >= largeSizeLimit ? 16 : 8);
+    char header[16] = {};
+    qToBigEndian<quint32>(length == 16 ? 1 : quint32(size), header);
+    // The type's characters as Latin-1 bytes, as many as it has up to four.
+    const qsizetype count = qMin<qsizetype>(type.size(), 4);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = type.at(i).unicode();
+        header[4 + i] = c < 0x100 ? char(c) : '?';
+    }
+    if (length == 16)
+        qToBigEndian<quint64>(quint64(size), header + 8);
+    out.append(header, length);
 }
 
 void Mp4Box::write(IoStream *stream) const

@@ -51,6 +51,7 @@ public:
     // The header as it will be written after the last layout: size field, type and, for
     // the 16-byte form, the 64-bit size.
     QByteArray headerBytes() const;
+    void appendHeader(QByteArray &out) const;
     // The payload bytes that stay in the source stream of a box that is not loaded.
     qint64 payloadSize() const { return size - currentHeaderSize(); }
     // The header length the box has in the stream it will be written to: the length chosen

@@ -25,6 +25,7 @@
 #include "libtagging/mp4/mp4streamio.h"
 
 #include <QScopedPointer>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -159,7 +160,7 @@ int freeformItemType(const QString &key)
 int textItemType(const QString &box)
 {
     for (const TextBoxRow &row : textBoxRows) {
-        if (box == QString::fromLatin1(row.box))
+        if (box == QLatin1StringView(row.box))
             return row.itemType;
     }
     return -1;
@@ -245,9 +246,19 @@ Mp4Box *labelBox(const QString &type, const QString &label)
         type, QByteArray(4, '\0') + Utf8TextCodec::instance()->encode(label, -1, -1, false, false, 0));
 }
 
-void readTextValue(IoStream *stream, const Mp4Box *itemBox, IoStream &value, AudioTag *tag)
+// The text of a data box: UTF-8 up to its first zero byte, line ends read as line feeds.
+QString dataText(const QByteArray &payload, qsizetype from)
 {
-    const QString text = value.readText(Utf8TextCodec::instance(), TextLengthPrefix::None, -1, -1, true);
+    const qsizetype end = payload.indexOf('\0', from);
+    const QByteArray bytes = payload.sliced(from, (end < 0 ? payload.size() : end) - from);
+    const QString text = Utf8TextCodec::instance()->decodeOrNull(bytes);
+    if (!text.isNull() && !text.contains(u'\r'))
+        return text;
+    return convertLineEndings(text, LineEnding::Lf);
+}
+
+void readTextValue(IoStream *stream, const Mp4Box *itemBox, const QString &text, AudioTag *tag)
+{
     if (text.trimmed().isEmpty())
         return;
     const QString &box = itemBox->type;
@@ -300,12 +311,20 @@ void readTextValue(IoStream *stream, const Mp4Box *itemBox, IoStream &value, Aud
     tag->takeAllItems(&added);
 }
 
-void readNumberValue(const Mp4Box *itemBox, IoStream &value, AudioTag *tag, const QByteArray &payload)
+// The value of a number item: big-endian fields after the data box's 8-byte header, each
+// read only where its branch has checked that the bytes are there.
+void readNumberValue(const Mp4Box *itemBox, AudioTag *tag, const QByteArray &payload)
 {
     const QString &box = itemBox->type;
-    const qint64 left = value.size() - value.pos();
-    const auto u16 = [&] { return int(value.readUInt16(true)); };
-    const auto u8 = [&] { return int(value.readByte()); };
+    const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
+    qsizetype at = 8;
+    const qint64 left = payload.size() - at;
+    const auto u16 = [&] {
+        const int v = qFromBigEndian<quint16>(bytes + at);
+        at += 2;
+        return v;
+    };
+    const auto u8 = [&] { return int(bytes[at++]); };
     if (box == QLatin1String("\u00A9mvc") || box == QLatin1String("\u00A9mvi")) {
         if (left >= 2)
             tag->addItem(box.endsWith('c') ? static_cast<TagItem *>(new MovementCountTagItem(u16()))
@@ -350,7 +369,7 @@ void readNumberValue(const Mp4Box *itemBox, IoStream &value, AudioTag *tag, cons
     } else if (box == QLatin1String("trkn") || box == QLatin1String("disk")) {
         if (left < 6)
             return;
-        value.readBytes(2);
+        at += 2;
         const int number = u16();
         const int count = u16();
         const bool track = box == QLatin1String("trkn");
@@ -415,28 +434,26 @@ void Mp4StreamIo::readItemBox(IoStream *stream, const Mp4Box *itemBox, AudioTag 
 
 void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4Box *dataBox, AudioTag *tag)
 {
+    // Version and flags (the type indicator), then four bytes of locale before the value.
     const QByteArray &payload = dataBox->data;
-    IoStream value(payload, QIODevice::ReadWrite);
-    value.setName(stream->name());
-    if (value.readByte() != 0) {
+    if (payload.size() < 8 || payload.at(0) != 0) {
         tag->addItem(new UnknownMp4DataTagItem(unknownDataKey(itemBox), payload));
         return;
     }
-    const quint32 indicator = (quint32(value.readUInt16(true)) << 8) | value.readByte();
-    value.readBytes(4);
+    const quint32 indicator = qFromBigEndian<quint32>(payload.constData()) & 0xFFFFFF;
     switch (indicator) {
     case 1:
-        readTextValue(stream, itemBox, value, tag);
+        readTextValue(stream, itemBox, dataText(payload, 8), tag);
         return;
     case 0:
     case 21:
-        readNumberValue(itemBox, value, tag, payload);
+        readNumberValue(itemBox, tag, payload);
         return;
     case 13:
     case 14:
-        if (itemBox->type == QLatin1String("covr") && value.pos() < value.size()) {
+        if (itemBox->type == QLatin1String("covr") && payload.size() > 8) {
             auto *item =
-                new ArtworkTagItem(CodedImage(value.readAll()), ArtworkTagItem::FrontCover, QString());
+                new ArtworkTagItem(CodedImage(payload.sliced(8)), ArtworkTagItem::FrontCover, QString());
             item->readMimeType = indicator == 13 ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
             tag->addItem(item);
             return;

@@ -12,32 +12,72 @@
 
 #include <QtEndian>
 
+#include <cstring>
+
 namespace {
 
-bool isPlainContainer(const QString &type)
+bool isType(const char *fourcc, const char *type)
 {
-    static const QStringList types = {"moov", "udta", "ilst", "trak", "mdia", "minf", "stbl"};
-    return types.contains(type);
+    return memcmp(fourcc, type, 4) == 0;
+}
+
+bool isPlainContainer(const char *type)
+{
+    return isType(type, "moov") || isType(type, "udta") || isType(type, "ilst") || isType(type, "trak")
+        || isType(type, "mdia") || isType(type, "minf") || isType(type, "stbl");
 }
 
 // Length of the prefix a container keeps in its data before its children; -1 when the
 // box is no container with a prefix.
-int prefixLength(const QString &type, const QString &parentType)
+int prefixLength(const char *type, bool inItemList)
 {
-    if (parentType == QLatin1String("ilst"))
+    if (inItemList)
         return 0;
-    if (type == QLatin1String("meta"))
+    if (isType(type, "meta"))
         return 4;
-    if (type == QLatin1String("stsd"))
+    if (isType(type, "stsd"))
         return 8;
-    if (type == QLatin1String("mp4a") || type == QLatin1String("drms") || type == QLatin1String("alac"))
+    if (isType(type, "mp4a") || isType(type, "drms") || isType(type, "alac"))
         return 28;
     return -1;
 }
 
-bool isNotLoaded(const QString &type)
+bool isNotLoaded(const char *type)
 {
-    return type == QLatin1String("mdat") || type == QLatin1String("free") || type == QLatin1String("skip");
+    return isType(type, "mdat") || isType(type, "free") || isType(type, "skip");
+}
+
+// The type of a box from its four bytes. The types every audio file has share one string
+// each, so that a parse does not allocate a string for every box.
+QString boxType(const char *bytes)
+{
+    static const QString known[] = {
+        QStringLiteral("ftyp"),      QStringLiteral("free"),      QStringLiteral("skip"),
+        QStringLiteral("mdat"),      QStringLiteral("moov"),      QStringLiteral("mvhd"),
+        QStringLiteral("trak"),      QStringLiteral("tkhd"),      QStringLiteral("edts"),
+        QStringLiteral("elst"),      QStringLiteral("mdia"),      QStringLiteral("mdhd"),
+        QStringLiteral("hdlr"),      QStringLiteral("minf"),      QStringLiteral("smhd"),
+        QStringLiteral("dinf"),      QStringLiteral("dref"),      QStringLiteral("stbl"),
+        QStringLiteral("stsd"),      QStringLiteral("mp4a"),      QStringLiteral("esds"),
+        QStringLiteral("alac"),      QStringLiteral("stts"),      QStringLiteral("stsc"),
+        QStringLiteral("stsz"),      QStringLiteral("stco"),      QStringLiteral("co64"),
+        QStringLiteral("sgpd"),      QStringLiteral("sbgp"),      QStringLiteral("udta"),
+        QStringLiteral("meta"),      QStringLiteral("ilst"),      QStringLiteral("data"),
+        QStringLiteral("mean"),      QStringLiteral("name"),      QStringLiteral("----"),
+        QStringLiteral("iods"),      QStringLiteral("covr"),      QStringLiteral("trkn"),
+        QStringLiteral("disk"),      QStringLiteral("cpil"),      QStringLiteral("tmpo"),
+        QStringLiteral("gnre"),      QStringLiteral("aART"),      QStringLiteral("\u00A9nam"),
+        QStringLiteral("\u00A9ART"), QStringLiteral("\u00A9alb"), QStringLiteral("\u00A9day"),
+        QStringLiteral("\u00A9too"), QStringLiteral("\u00A9gen"), QStringLiteral("\u00A9cmt"),
+        QStringLiteral("\u00A9wrt"), QStringLiteral("\u00A9grp"), QStringLiteral("\u00A9lyr"),
+    };
+    for (const QString &type : known) {
+        const QChar *c = type.constData();
+        if (c[0].unicode() == uchar(bytes[0]) && c[1].unicode() == uchar(bytes[1])
+            && c[2].unicode() == uchar(bytes[2]) && c[3].unicode() == uchar(bytes[3]))
+            return type;
+    }
+    return QString::fromLatin1(bytes, 4);
 }
 
 } // namespace
@@ -59,24 +99,40 @@ QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const Q
 QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const QString &parentType,
                                         QObject *parent, int depth)
 {
-    if (depth > maximumDepth)
-        throw Exception(NestingTooDeep, {stream->displayName(), parentType, stream->pos()});
+    // The boxes go into a container of their own first, so that a parse that fails takes
+    // them all with it.
     QObject local;
-    muteChildEvents(&local);
-    QList<Mp4Box *> boxes;
+    auto *container = new Mp4Box(parentType, QByteArray(), &local);
+    parseInto(stream, length, container, depth);
+    const QList<Mp4Box *> boxes = container->children;
+    container->children.clear();
+    for (Mp4Box *box : boxes)
+        box->setParent(parent);
+    return boxes;
+}
+
+void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth)
+{
+    if (depth > maximumDepth)
+        throw Exception(NestingTooDeep, {stream->displayName(), container->type, stream->pos()});
+    const bool inItemList = container->type == QLatin1String("ilst");
     const qint64 end = stream->pos() + length;
     for (;;) {
         const qint64 start = stream->pos();
         if (start + 8 > end)
             break;
-        qint64 size = stream->readUInt32(true);
-        const QString type = QString::fromLatin1(stream->readBytes(4));
+        char header[8];
+        stream->read(header, 8);
+        qint64 size = qFromBigEndian<quint32>(header);
+        const QString type = boxType(header + 4);
         int headerSize = 8;
         if (size == 1) {
             if (stream->pos() + 8 > end)
                 break;
-            const quint64 large = (quint64(stream->readUInt32(true)) << 32) | stream->readUInt32(true);
-            size = large > quint64(std::numeric_limits<qint64>::max()) ? -1 : qint64(large);
+            char large[8];
+            stream->read(large, 8);
+            const quint64 value = qFromBigEndian<quint64>(large);
+            size = value > quint64(std::numeric_limits<qint64>::max()) ? -1 : qint64(value);
             headerSize = 16;
         } else if (size == 0) {
             size = stream->size() - start;
@@ -88,45 +144,54 @@ QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const Q
             size = end - start;
         const qint64 payload = size - headerSize;
 
-        Mp4Box *box = nullptr;
-        const int prefix = prefixLength(type, parentType);
-        if (isPlainContainer(type)) {
-            box = new Mp4Box(type, QByteArray(), true, start, size, headerSize, &local);
-            box->appendChildren(parseBoxes(stream, payload, type, &local, depth + 1));
+        const char *fourcc = header + 4;
+        const int prefix = prefixLength(fourcc, inItemList);
+        if (isPlainContainer(fourcc)) {
+            auto *box = new Mp4Box(type, QByteArray(), true, start, size, headerSize, container);
+            container->children.append(box);
+            parseInto(stream, payload, box, depth + 1);
         } else if (prefix >= 0) {
             // A prefix longer than the payload is cut to it: nothing is read past the box.
             const QByteArray data = stream->readBytes(qMin<qint64>(prefix, payload));
-            box = new Mp4Box(type, data, true, start, size, headerSize, &local);
-            box->appendChildren(parseBoxes(stream, payload - data.size(), type, &local, depth + 1));
-        } else if (isNotLoaded(type)) {
-            box = new Mp4Box(type, QByteArray(), false, start, size, headerSize, &local);
+            auto *box = new Mp4Box(type, data, true, start, size, headerSize, container);
+            container->children.append(box);
+            parseInto(stream, payload - data.size(), box, depth + 1);
+        } else if (isNotLoaded(fourcc)) {
+            container->children.append(
+                new Mp4Box(type, QByteArray(), false, start, size, headerSize, container));
         } else {
             if (payload > Mp4Box::maximumLoadSize)
                 throw Exception(Mp4Box::PayloadTooLarge, {stream->displayName(), size, start});
-            box = new Mp4Box(type, stream->readBytes(payload), true, start, size, headerSize, &local);
+            container->children.append(
+                new Mp4Box(type, stream->readBytes(payload), true, start, size, headerSize, container));
         }
-        boxes.append(box);
         stream->seek(start + size);
     }
-    for (Mp4Box *box : std::as_const(boxes))
-        box->setParent(parent);
-    return boxes;
 }
+
+namespace {
+
+void collectBoxes(const Mp4Box *root, QStringView path, QList<Mp4Box *> &result)
+{
+    const QStringView type = path.first(4);
+    for (Mp4Box *child : root->children) {
+        if (child->type != type)
+            continue;
+        if (path.size() < 5)
+            result.append(child);
+        else if (path.size() >= 9)
+            collectBoxes(child, path.sliced(5), result);
+    }
+}
+
+} // namespace
 
 QList<Mp4Box *> Mp4StreamIo::findBoxes(const Mp4Box *root, const QString &path)
 {
     QList<Mp4Box *> result;
     if (!root || path.size() < 4)
         return result;
-    const QString type = path.left(4);
-    for (Mp4Box *child : root->children) {
-        if (child->type != type)
-            continue;
-        if (path.size() < 5)
-            result.append(child);
-        else
-            result.append(findBoxes(child, path.mid(5)));
-    }
+    collectBoxes(root, path, result);
     return result;
 }
 
@@ -154,9 +219,11 @@ Mp4Box *Mp4StreamIo::makeFreeBox(qint64 size, QObject *parent)
 
 Mp4Box *Mp4StreamIo::parseFile(IoStream *stream, QObject *parent)
 {
-    auto *root = new Mp4Box(QString(), QByteArray(), parent);
-    root->appendChildren(parseBoxes(stream, stream->size() - stream->pos(), QString(), parent));
+    QObject local;
+    auto *root = new Mp4Box(QString(), QByteArray(), &local);
+    parseInto(stream, stream->size() - stream->pos(), root, 0);
     checkFileType(stream, root);
+    root->setParent(parent);
     return root;
 }
 
@@ -285,7 +352,7 @@ struct KeptPayload {
 
 void collectPieces(const Mp4Box *box, QByteArray &run, QList<KeptPayload> &kept)
 {
-    run += box->headerBytes();
+    box->appendHeader(run);
     if (box->loaded) {
         run += box->data;
         for (const Mp4Box *child : box->children)
@@ -429,7 +496,9 @@ QList<AudioTag *> Mp4StreamIo::readTags(IoStream *stream, const QList<int> &tagT
     if (!tagTypes.isEmpty() && !tagTypes.contains(TagType::Mp4))
         return {};
     QObject local;
+    const qint64 start = stream->pos();
     const Mp4Box *root = parseFile(stream, &local);
+    rememberAudioProperties(stream, start, root);
     const QList<Mp4Box *> media = findBoxes(root, QStringLiteral("mdat"));
     QList<AudioTag *> result;
     if (AudioTag *tag = readItemList(stream, root, &local))

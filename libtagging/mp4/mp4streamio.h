@@ -119,10 +119,18 @@ private:
 
     static QList<Mp4Box *> parseBoxes(IoStream *stream, qint64 length, const QString &parentType,
                                       QObject *parent, int depth);
+    // Parses length bytes from the stream's position into the container's children, each
+    // made a child of its container at once.
+    static void parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth);
     // Parses the whole stream from its position under a new root box owned by parent.
     static Mp4Box *parseFile(IoStream *stream, QObject *parent);
     // The MP4 tag of the item lists, under parent; null when they hold no item.
     static AudioTag *readItemList(IoStream *stream, const Mp4Box *root, QObject *parent);
+    // The audio properties of a parsed file.
+    static AudioProperties audioPropertiesOf(IoStream *stream, const Mp4Box *root);
+    // Keeps the audio properties of the tree for the measurement that follows a read of tags
+    // on the same read-only opening of the stream.
+    static void rememberAudioProperties(IoStream *stream, qint64 start, const Mp4Box *root);
     // Writes the laid-out top level from start on, moving the payloads left in the stream
     // in bounded blocks.
     static void writeLayout(IoStream *stream, const Mp4Box *root, qint64 start);

@@ -2,11 +2,65 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
-#include "libcore/util/checksum.h"
 
 #include <QtEndian>
 
+#include <array>
 #include <memory>
+
+namespace {
+
+// The page checksum: CRC-32 with the polynomial 0x04C11DB7, most significant bit first, no
+// reflection and no final XOR, taken eight bytes a step through derived tables (a bit at a
+// time cost a tenth of a small file's save).
+using CrcTables = std::array<std::array<quint32, 256>, 8>;
+
+const CrcTables &crcTables()
+{
+    static const CrcTables tables = [] {
+        CrcTables t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 crc = i << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            t[0][i] = crc;
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+        }
+        return t;
+    }();
+    return tables;
+}
+
+quint32 crcUpdate(quint32 crc, const char *data, qsizetype length)
+{
+    const CrcTables &t = crcTables();
+    const auto *p = reinterpret_cast<const uchar *>(data);
+    while (length >= 8) {
+        const quint32 high = crc ^ qFromBigEndian<quint32>(p);
+        const quint32 low = qFromBigEndian<quint32>(p + 4);
+        crc = t[7][high >> 24] ^ t[6][(high >> 16) & 0xFF] ^ t[5][(high >> 8) & 0xFF] ^ t[4][high & 0xFF]
+            ^ t[3][low >> 24] ^ t[2][(low >> 16) & 0xFF] ^ t[1][(low >> 8) & 0xFF] ^ t[0][low & 0xFF];
+        p += 8;
+        length -= 8;
+    }
+    while (length-- > 0)
+        crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p++];
+    return crc;
+}
+
+// The checksum of a page whose checksum field (bytes 22 to 25) reads as zeros.
+quint32 pageChecksum(const char *page, qsizetype length)
+{
+    static constexpr char zeros[4] = {0, 0, 0, 0};
+    quint32 crc = crcUpdate(0, page, 22);
+    crc = crcUpdate(crc, zeros, 4);
+    return crcUpdate(crc, page + 26, length - 26);
+}
+
+} // namespace
 
 OggPage::OggPage(QObject *parent)
     : QObject(parent)
@@ -134,32 +188,34 @@ OggPage *OggPage::parse(const QByteArray &bytes, qsizetype at, QObject *parent)
 QByteArray OggPage::render() const
 {
     QByteArray out;
-    out.reserve(MinHeaderSize + segmentTable.size() + data.size());
-    out.append("OggS", 4);
-    out.append(char(0));
-    out.append(char(headerType));
-    char number[8];
-    qToLittleEndian<qint64>(granulePosition, number);
-    out.append(number, 8);
-    qToLittleEndian<quint32>(serialNumber, number);
-    out.append(number, 4);
-    qToLittleEndian<quint32>(sequenceNumber, number);
-    out.append(number, 4);
-    out.append(4, char(0));
-    out.append(char(quint8(segmentTable.size())));
+    renderInto(out);
+    return out;
+}
+
+void OggPage::renderInto(QByteArray &out) const
+{
+    const qsizetype start = out.size();
+    out.reserve(start + MinHeaderSize + segmentTable.size() + data.size());
+    char header[MinHeaderSize];
+    memcpy(header, "OggS", 4);
+    header[4] = 0;
+    header[5] = char(headerType);
+    qToLittleEndian<qint64>(granulePosition, header + 6);
+    qToLittleEndian<quint32>(serialNumber, header + 14);
+    qToLittleEndian<quint32>(sequenceNumber, header + 18);
+    qToLittleEndian<quint32>(0, header + 22);
+    header[26] = char(quint8(segmentTable.size()));
+    out.append(header, MinHeaderSize);
     out.append(segmentTable);
     out.append(data);
-    qToLittleEndian<quint32>(crc32(out), number);
-    out.replace(22, 4, number, 4);
-    return out;
+    char *page = out.data() + start;
+    qToLittleEndian<quint32>(pageChecksum(page, out.size() - start), page + 22);
 }
 
 bool OggPage::hasValidChecksum(const QByteArray &bytes, qsizetype at, qsizetype length)
 {
     if (at < 0 || length < MinHeaderSize || bytes.size() - at < length)
         return false;
-    QByteArray page = bytes.mid(at, length);
-    const quint32 stored = qFromLittleEndian<quint32>(page.constData() + 22);
-    page.replace(22, 4, QByteArray(4, char(0)));
-    return crc32(page) == stored;
+    const char *page = bytes.constData() + at;
+    return pageChecksum(page, length) == qFromLittleEndian<quint32>(page + 22);
 }

@@ -47,6 +47,8 @@ public:
     static OggPage *parse(const QByteArray &bytes, qsizetype at, QObject *parent);
     // The serialised page with a freshly computed checksum.
     QByteArray render() const;
+    // The same, appended to out.
+    void renderInto(QByteArray &out) const;
     // Whether the checksum field matches the page as it stands in bytes at the offset.
     static bool hasValidChecksum(const QByteArray &bytes, qsizetype at, qsizetype length);
 

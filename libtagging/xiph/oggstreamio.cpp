@@ -24,10 +24,11 @@ bool handlesVorbisComments(const QList<int> &tagTypes)
     return tagTypes.isEmpty() || tagTypes.contains(TagType::VorbisComment);
 }
 
-QList<IOggAudioStreamIo *> codecs()
+const QList<IOggAudioStreamIo *> &codecs()
 {
-    return {OpusStreamIo::instance(), VorbisStreamIo::instance(), FlacStreamIo::instance(),
-            SpeexStreamIo::instance()};
+    static const QList<IOggAudioStreamIo *> all = {OpusStreamIo::instance(), VorbisStreamIo::instance(),
+                                                   FlacStreamIo::instance(), SpeexStreamIo::instance()};
+    return all;
 }
 
 // The codec's header: every page from the reading position through the header's end,
@@ -41,17 +42,80 @@ struct Header {
     qint64 end = 0;
 };
 
+// The header from the stream's position in one pass: the beginning-of-stream pages in front
+// name the codec, and the pages read for that are already the first of the header.
 Header readHeader(IoStream *stream, QObject *parent)
 {
     Header header;
-    const qint64 start = stream->pos();
-    header.codec = OggStreamIo::detectCodec(stream, &header.serial);
-    stream->seek(start);
-    header.pages = OggStreamIo::collectPages(stream, header.codec, header.serial, parent);
+    QObject scratch;
+    QList<OggPage *> pages;
+    int completed = 0;
+    while (stream->pos() < stream->size()) {
+        OggPage *page = OggPage::read(stream, &scratch);
+        if (!header.codec) {
+            if (!page->isBeginOfStream())
+                break;
+            page->readData(stream);
+            for (IOggAudioStreamIo *codec : codecs()) {
+                if (page->data.startsWith(codec->magic())) {
+                    header.codec = codec;
+                    header.serial = page->serialNumber;
+                    break;
+                }
+            }
+            if (!header.codec) {
+                // Another beginning-of-stream page: perhaps video, or a codec we do not know.
+                page->data.clear();
+                pages.append(page);
+                continue;
+            }
+        } else if (page->serialNumber != header.serial) {
+            stream->seek(page->endOffset());
+            pages.append(page);
+            continue;
+        } else {
+            page->readData(stream);
+        }
+        if (!header.codec->isHeaderPage(completed, page)) {
+            delete page;
+            break;
+        }
+        pages.append(page);
+        completed += page->completedPacketCount();
+    }
+    if (!header.codec)
+        throw Exception(OggStreamIo::NoKnownCodec, {stream->displayName()});
+    while (!pages.isEmpty() && pages.last()->serialNumber != header.serial)
+        delete pages.takeLast();
+    if (!pages.isEmpty())
+        stream->seek(pages.last()->endOffset());
+    for (OggPage *page : std::as_const(pages))
+        page->setParent(parent);
+    header.pages = pages;
     header.end = stream->pos();
     header.serialPages = OggStreamIo::pagesOfSerial(header.pages, header.serial);
     header.packets = OggStreamIo::packetsFromPages(header.serialPages);
     return header;
+}
+
+// The header a read of tags found, kept for the audio properties that are measured next on
+// the same opening of the file (bytes no one could have changed in between).
+struct RememberedHeader {
+    quint64 openingId = 0;
+    qint64 start = -1;
+    IOggAudioStreamIo *codec = nullptr;
+    quint32 serial = 0;
+    QList<QByteArray> packets;
+    qint64 end = 0;
+};
+thread_local RememberedHeader lastHeader;
+
+void rememberHeader(IoStream *stream, qint64 start, const Header &header)
+{
+    lastHeader = {};
+    if (stream->openingId() == 0)
+        return;
+    lastHeader = {stream->openingId(), start, header.codec, header.serial, header.packets, header.end};
 }
 
 QByteArray lacingOf(const QByteArray &packet)
@@ -170,12 +234,20 @@ qint64 playingStart(IOggAudioStreamIo *codec, const QList<QByteArray> &headerPac
 // The pages as they go to the file: pages of other streams are copied as they stand.
 QByteArray serializePages(IoStream *stream, const QList<OggPage *> &pages)
 {
+    qsizetype total = 0;
+    for (const OggPage *page : pages)
+        total += page->offset >= 0 ? page->headerSize + page->dataSize
+                                   : OggPage::MinHeaderSize + page->segmentTable.size() + page->data.size();
     QByteArray bytes;
+    bytes.reserve(total);
     for (const OggPage *page : pages) {
-        if (page->offset >= 0)
-            bytes += stream->readBytesAt(page->offset, page->headerSize + page->dataSize);
-        else
-            bytes += page->render();
+        if (page->offset >= 0) {
+            const qsizetype at = bytes.size();
+            bytes.resize(at + page->headerSize + page->dataSize);
+            stream->readAt(page->offset, bytes.data() + at, page->headerSize + page->dataSize);
+        } else {
+            page->renderInto(bytes);
+        }
     }
     return bytes;
 }
@@ -204,7 +276,9 @@ QList<AudioTag *> OggStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     if (!handlesVorbisComments(tagTypes))
         return {};
     QObject scratch;
+    const qint64 start = stream->pos();
     const Header header = readHeader(stream, &scratch);
+    rememberHeader(stream, start, header);
     return header.codec->readTags(stream, header.packets, tagTypes, settings, parent);
 }
 
@@ -248,22 +322,35 @@ AudioProperties OggStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 {
     QObject scratch;
     const qint64 start = stream->pos();
+    IOggAudioStreamIo *codec = nullptr;
     quint32 serial = 0;
-    IOggAudioStreamIo *codec = detectCodec(stream, &serial);
-    stream->seek(start);
-    const QList<QByteArray> packets = packetsFromPages(headerPages(stream, codec, serial, &scratch));
-    const qint64 headerEnd = stream->pos();
+    QList<QByteArray> packets;
+    qint64 headerEnd = 0;
+    if (lastHeader.openingId != 0 && lastHeader.openingId == stream->openingId()
+        && lastHeader.start == start) {
+        codec = lastHeader.codec;
+        serial = lastHeader.serial;
+        packets = lastHeader.packets;
+        headerEnd = lastHeader.end;
+        lastHeader = {};
+    } else {
+        const Header header = readHeader(stream, &scratch);
+        codec = header.codec;
+        serial = header.serial;
+        packets = header.packets;
+        headerEnd = header.end;
+    }
     const qint64 size = stream->size();
     AudioProperties properties = codec->readAudioProperties(packets, size, size - headerEnd);
     if (properties.duration == 0) {
         // A damaged page costs the duration, not the other properties.
         double milliseconds = 0;
         qint64 first = 0;
-        qint64 start = 0;
+        qint64 playing = 0;
         try {
             if (const OggPage *page = firstGranulePage(stream, headerEnd, serial, &scratch)) {
                 first = page->granulePosition;
-                start = playingStart(codec, packets, page);
+                playing = playingStart(codec, packets, page);
             }
         } catch (Exception &) {
         }
@@ -278,13 +365,13 @@ AudioProperties OggStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
                 const QByteArray &head = packets.value(0);
                 const qint64 preSkip =
                     head.size() >= 12 ? qFromLittleEndian<quint16>(head.constData() + 10) : 0;
-                if (last - start > preSkip)
-                    milliseconds = double(last - start - preSkip) / 48.0;
-            } else if (properties.sampleRate != 0 && last > start) {
+                if (last - playing > preSkip)
+                    milliseconds = double(last - playing - preSkip) / 48.0;
+            } else if (properties.sampleRate != 0 && last > playing) {
                 // Granule positions count the samples from the start of the stream, whose
                 // header pages stand at 0. The first audio page's position is where that
                 // page ends, not where the audio begins.
-                milliseconds = double(last - start) / (properties.sampleRate / 1000.0);
+                milliseconds = double(last - playing) / (properties.sampleRate / 1000.0);
             }
         } catch (Exception &) {
             milliseconds = 0;
@@ -372,27 +459,43 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
     QList<QByteArray> packets;
     if (pages.isEmpty())
         return packets;
-    QByteArray lacing;
-    QByteArray bodies;
-    for (const OggPage *page : pages) {
-        lacing += page->segmentTable;
-        bodies += page->data;
-    }
     // Nothing comes before a stream's first page: a continued flag there is damage, and
     // the codec was recognised by the magic at the start of its data.
     bool skipFirst = pages.first()->isContinued() && !pages.first()->isBeginOfStream();
-    qsizetype position = 0;
-    qsizetype length = 0;
-    for (const char value : std::as_const(lacing)) {
-        length += quint8(value);
-        if (quint8(value) == 255)
-            continue;
-        if (skipFirst)
-            skipFirst = false;
-        else
-            packets.append(bodies.mid(position, length));
-        position += length;
-        length = 0;
+    // A packet within one page is a slice of its body (the body itself when it fills the
+    // page); one that spans pages is put together from its pieces. Lacing that promises
+    // more than a body holds gives what is there.
+    QByteArray spanning;
+    bool spans = false;
+    for (const OggPage *page : pages) {
+        const QByteArray &body = page->data;
+        qsizetype position = 0;
+        qsizetype length = 0;
+        for (const char value : page->segmentTable) {
+            length += quint8(value);
+            if (quint8(value) == 255)
+                continue;
+            const qsizetype from = qMin(position, body.size());
+            const QByteArray piece = body.mid(from, qMin(length, body.size() - from));
+            if (skipFirst) {
+                skipFirst = false;
+            } else if (spans) {
+                spanning += piece;
+                packets.append(spanning);
+            } else {
+                packets.append(piece);
+            }
+            spanning.clear();
+            spans = false;
+            position += length;
+            length = 0;
+        }
+        if (length > 0) {
+            // The packet goes on on the next page.
+            const qsizetype from = qMin(position, body.size());
+            spanning += body.mid(from, qMin(length, body.size() - from));
+            spans = true;
+        }
     }
     return packets;
 }
@@ -423,9 +526,29 @@ QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets,
             tables.append(all.mid(at, 255));
     }
 
-    const QByteArray bodies = packets.join();
+    // Each page's body is cut from the packets where the last one stopped: a packet that
+    // fills a page alone is shared, not copied.
+    qsizetype packet = 0;
+    qsizetype packetUsed = 0;
+    const auto takeBody = [&](qsizetype size) {
+        QByteArray body;
+        while (size > 0 && packet < packets.size()) {
+            const QByteArray &from = packets.at(packet);
+            const qsizetype piece = qMin(size, from.size() - packetUsed);
+            if (body.isEmpty() && piece == size)
+                body = from.mid(packetUsed, piece);
+            else
+                body.append(from.constData() + packetUsed, piece);
+            packetUsed += piece;
+            size -= piece;
+            if (packetUsed == from.size()) {
+                ++packet;
+                packetUsed = 0;
+            }
+        }
+        return body;
+    };
     QList<OggPage *> pages;
-    qsizetype bodyUsed = 0;
     bool continued = false;
     int sequence = firstSequence;
     for (const QByteArray &table : std::as_const(tables)) {
@@ -438,10 +561,9 @@ QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets,
         page->setBeginOfStream(sequence == 0);
         page->setContinued(continued);
         page->setSegmentTable(table);
-        page->setData(bodies.mid(bodyUsed, bodySize));
+        page->setData(takeBody(bodySize));
         pages.append(page);
         continued = quint8(table.back()) == 255;
-        bodyUsed += bodySize;
         ++sequence;
     }
     for (OggPage *page : std::as_const(pages))
@@ -546,27 +668,44 @@ OggPage *OggStreamIo::firstGranulePage(IoStream *stream, qint64 from, quint32 se
 
 qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64 from)
 {
-    // Windows overlap by one largest page, so every page lies whole in one of them; the
-    // scan runs backwards and the first intact page of the serial with a position wins.
-    constexpr qint64 windowSize = 4 * OggPage::MaxPageSize;
-    qint64 windowEnd = stream->size();
+    // The scan runs backwards from the end, a small window at a time (the last page of a
+    // stream mostly ends within a few kilobytes of the file's end), and the first intact page
+    // of the serial with a position wins. Windows overlap by three bytes, so that a capture
+    // pattern across their border is seen; a page that runs past its window is read whole.
+    constexpr qint64 windowSize = 16 * 1024;
+    const qint64 size = stream->size();
     from = qMax<qint64>(0, from);
-    while (windowEnd > from) {
+    qint64 windowEnd = size;
+    while (windowEnd - from >= 4) {
         const qint64 windowStart = qMax(from, windowEnd - windowSize);
         const QByteArray window = stream->readBytesAt(windowStart, windowEnd - windowStart);
-        for (qsizetype i = window.size() - OggPage::MinHeaderSize; i >= 0; --i) {
+        for (qsizetype i = window.size() - 4; i >= 0; --i) {
             if (window.at(i) != 'O' || qstrncmp(window.constData() + i, "OggS", 4) != 0)
+                continue;
+            const qint64 at = windowStart + i;
+            if (size - at < OggPage::MinHeaderSize)
                 continue;
             QObject scratch;
             const OggPage *page = OggPage::parse(window, i, &scratch);
+            if (page) {
+                if (page->serialNumber != serial || page->granulePosition == -1)
+                    continue;
+                if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize))
+                    return page->granulePosition;
+                continue;
+            }
+            if (windowEnd == size)
+                continue; // cut short by the file's end, not by the window
+            const QByteArray whole = stream->readBytesAt(at, qMin<qint64>(size - at, OggPage::MaxPageSize));
+            page = OggPage::parse(whole, 0, &scratch);
             if (!page || page->serialNumber != serial || page->granulePosition == -1)
                 continue;
-            if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize))
+            if (OggPage::hasValidChecksum(whole, 0, page->headerSize + page->dataSize))
                 return page->granulePosition;
         }
         if (windowStart == from)
             break;
-        windowEnd = windowStart + OggPage::MaxPageSize;
+        windowEnd = windowStart + 3;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/checksum.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
@@ -126,6 +127,16 @@ private Q_SLOTS:
         QByteArray damaged = bytes;
         damaged[40] = 'x';
         QVERIFY(!OggPage::hasValidChecksum(damaged, 0, damaged.size()));
+
+        // The checksum is the plain bitwise CRC of the page with a zeroed checksum field,
+        // whatever the bytes and the length.
+        QByteArray body(1001, '\0');
+        for (qsizetype i = 0; i < body.size(); ++i)
+            body[i] = char(i * 37 + 11);
+        const QByteArray varied = page(1, 0, 0, {body});
+        QByteArray zeroed = varied;
+        zeroed.replace(22, 4, QByteArray(4, '\0'));
+        QCOMPARE(qFromLittleEndian<quint32>(varied.constData() + 22), crc32(zeroed));
     }
 
     void pageErrors_data()
@@ -242,6 +253,15 @@ private Q_SLOTS:
             + page(77, 3, 0, {QByteArray(60000, 'v')}) + page(77, 4, 0, {QByteArray(60000, 'v')});
         IoStream paddedStream(padded, QIODevice::ReadOnly);
         QCOMPARE(OggStreamIo::lastGranulePosition(&paddedStream, 5, 0), qint64(3000));
+        // A large last page is found whole wherever the scan cuts the file, and the scan
+        // does not go back before the position it is given.
+        for (const int tail : {0, 5, 3000, 16000, 40000}) {
+            const QByteArray large =
+                file + page(5, 5, 9000, {QByteArray(60000, 'x')}) + page(77, 0, 0, {QByteArray(tail, 'v')});
+            IoStream largeStream(large, QIODevice::ReadOnly);
+            QCOMPARE(OggStreamIo::lastGranulePosition(&largeStream, 5, 0), qint64(9000));
+            QCOMPARE(OggStreamIo::lastGranulePosition(&largeStream, 5, file.size() + 1), qint64(0));
+        }
 
         // The first position after the header; pages of other streams are passed over.
         const QByteArray interleaved = vorbisFile(5, {}) + page(40, 0, 77, {"other"}, OggPage::BeginOfStream)
