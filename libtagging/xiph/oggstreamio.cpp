@@ -150,23 +150,34 @@ QList<qint64> laterPagesOfSerial(IoStream *stream, qint64 from, quint32 serial)
     return offsets;
 }
 
-// The packets that end on the page, less one continued from an earlier page.
-QList<QByteArray> completedPackets(const OggPage *page)
+// Walks a page's lacing: `ended(position, length)` for each packet that ends on the page, in
+// bytes of its body. Answers the length so far of a packet going on on the next page.
+template<typename Ended>
+qsizetype walkLacing(const OggPage *page, Ended ended)
 {
-    QList<QByteArray> packets;
-    bool skip = page->isContinued();
     qsizetype position = 0;
     qsizetype length = 0;
     for (const char value : page->segmentTable) {
         length += quint8(value);
         if (quint8(value) == 255)
             continue;
-        if (!skip && position + length <= page->data.size())
-            packets.append(page->data.mid(position, length));
-        skip = false;
+        ended(position, length);
         position += length;
         length = 0;
     }
+    return length;
+}
+
+// The packets that end on the page, less one continued from an earlier page.
+QList<QByteArray> completedPackets(const OggPage *page)
+{
+    QList<QByteArray> packets;
+    bool skip = page->isContinued();
+    walkLacing(page, [&](qsizetype position, qsizetype length) {
+        if (!skip && position + length <= page->data.size())
+            packets.append(page->data.mid(position, length));
+        skip = false;
+    });
     return packets;
 }
 
@@ -469,14 +480,13 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
     bool spans = false;
     for (const OggPage *page : pages) {
         const QByteArray &body = page->data;
-        qsizetype position = 0;
-        qsizetype length = 0;
-        for (const char value : page->segmentTable) {
-            length += quint8(value);
-            if (quint8(value) == 255)
-                continue;
+        const auto pieceAt = [&body](qsizetype position, qsizetype length) {
             const qsizetype from = qMin(position, body.size());
-            const QByteArray piece = body.mid(from, qMin(length, body.size() - from));
+            return body.mid(from, qMin(length, body.size() - from));
+        };
+        qsizetype end = 0;
+        const qsizetype open = walkLacing(page, [&](qsizetype position, qsizetype length) {
+            const QByteArray piece = pieceAt(position, length);
             if (skipFirst) {
                 skipFirst = false;
             } else if (spans) {
@@ -487,13 +497,11 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
             }
             spanning.clear();
             spans = false;
-            position += length;
-            length = 0;
-        }
-        if (length > 0) {
+            end = position + length;
+        });
+        if (open > 0) {
             // The packet goes on on the next page.
-            const qsizetype from = qMin(position, body.size());
-            spanning += body.mid(from, qMin(length, body.size() - from));
+            spanning += pieceAt(end, open);
             spans = true;
         }
     }
