@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
+
+#include "libgui/progress/progressdialog.h"
 
 // Runs `answer` on the active modal widget (a dialog or message box) every 20 ms until it
 // returns true or `withinMs` have passed, when `noneCame` runs (if given). The poll stops
@@ -44,4 +47,11 @@ inline void whenModalShown(const std::function<void(QWidget *)> &action, int wit
             return true;
         },
         withinMs);
+}
+
+// The progress dialog shows at once instead of after its delay, until the guard goes.
+inline auto showProgressAtOnce()
+{
+    ProgressDialog::setShowDelay([](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+    return qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
 }

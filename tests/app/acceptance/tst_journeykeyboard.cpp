@@ -264,9 +264,7 @@ private Q_SLOTS:
         ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker();
         QCOMPARE(int(tracker->modifiedSelection().dataTypesByFile().size()), n);
 
-        ProgressDialog::setShowDelay(
-            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
-        const auto restoreDelay = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+        const auto restoreDelay = showProgressAtOnce();
         QStringList asked;
         QStringList reports;
         bool cancelled = false;

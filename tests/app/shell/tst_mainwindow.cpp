@@ -246,14 +246,6 @@ private:
         return files;
     }
 
-    // The progress dialog shows at once instead of after its delay, until the guard goes.
-    static auto showProgressAtOnce()
-    {
-        ProgressDialog::setShowDelay(
-            [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
-        return qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
-    }
-
     // Presses Escape in the save's progress dialog once it shows.
     static void cancelNextSave(const SharedAnswers &answers)
     {
