@@ -50,6 +50,9 @@ def main():
                 # The second album has the first one's length, as in the save benchmark.
                 for change, album in enumerate((f"Album {r + 1} of the save benchmark",
                                                 f"Album {r + 1} of the save Benchmark")):
+                    # On disk before the clock starts, as a user's files are (as the save
+                    # benchmark does before each save).
+                    os.sync()
                     start = time.perf_counter()
                     save_all(paths, album)
                     times[change].append(time.perf_counter() - start)

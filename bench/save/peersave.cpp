@@ -6,6 +6,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,15 +282,21 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 OursTime single, multi;
                 double peer = 0;
                 qsizetype peerSaved = 0;
+                // A user's files are on disk when they are saved: what the copying or the run
+                // before left to be written goes out before the clock starts, so that no save
+                // waits for another's data.
                 const auto runOne = [&] {
+                    ::sync();
                     limitCpus(1);
                     single = ours(oneFolder, album);
                 };
                 const auto runPeer = [&] {
+                    ::sync();
                     limitCpus(1);
                     peerSaved = taglib(taglibFiles, album, peer);
                 };
                 const auto runMany = [&] {
+                    ::sync();
                     limitCpus(options.threads);
                     multi = ours(manyFolder, album);
                 };
