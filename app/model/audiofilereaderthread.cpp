@@ -6,7 +6,9 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -67,6 +69,10 @@ void AudioFileReaderThread::run()
     sinceReported.start();
     int unreported = 0;
     for (const QString &path : std::as_const(paths)) {
+        // What a stopped save left beside the file goes when its folder is loaded, once for the
+        // readers of one load.
+        if (const QString folder = parentPath(absolutePath(path)); FolderListingCache::firstVisit(folder))
+            removeSaveLeftovers(folder);
         try {
             // Nothing but a regular file is opened: a pipe would block this thread for good.
             checkRegularFile(path);

@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QScopedPointer>
-#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -127,8 +126,9 @@ void AudioFileWriterThread::handOver(QObject *object) const
     object->moveToThread(thread());
 }
 
-void AudioFileWriterThread::noteChangedFile(AudioFile *file)
+void AudioFileWriterThread::reportChangedFile(AudioFile *file)
 {
+    Logger::error(FileChangedOnDiskTextId, {QDir::toNativeSeparators(file->filePath())});
     auto *current = new AudioFile(file->filePath());
     try {
         current->noteDiskState();
@@ -165,14 +165,17 @@ void AudioFileWriterThread::run()
     ReplacementBatch replacements;
     std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
     const auto finishWritten = [&] {
-        QSet<QString> failed;
+        QHash<QString, bool> failed; // whether it changed on disk
         QHash<QString, FileState> placed;
         for (const auto &failure : replacements.commit(&placed))
-            failed.insert(failure.first);
+            failed.insert(failure.first, failure.second.code == FileReplacementChangedTextId);
         for (auto &[file, copy] : written) {
             const QString path = ReplacementBatch::pathOf(copy->filePath());
-            if (failed.contains(path)) {
-                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+            if (const auto failure = failed.constFind(path); failure != failed.cend()) {
+                if (*failure)
+                    reportChangedFile(file);
+                else
+                    Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
                 continue;
             }
             // As the file is now: writing may have put a new file in the old one's place, whose
@@ -194,17 +197,21 @@ void AudioFileWriterThread::run()
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
         // one that another program changed since.
+        // The same holds until the file is in place: writing compares the file it opened, and
+        // the batch the file's place (see ReplacementBatch).
         if (file->changedOnDisk()) {
-            Logger::error(FileChangedOnDiskTextId, {QDir::toNativeSeparators(file->filePath())});
-            noteChangedFile(file);
+            reportChangedFile(file);
         } else {
             std::unique_ptr<AudioFile> copy(file->workingCopy());
             try {
                 copy->taggingSettings = settings;
                 copy->writeTags(0);
                 written.emplace_back(file, std::move(copy));
-            } catch (const Exception &) {
-                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+            } catch (const Exception &e) {
+                if (e.code == FileReplacementChangedTextId)
+                    reportChangedFile(file);
+                else
+                    Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
             }
         }
         if (written.size() >= ReplacedFilesPerFlush)

@@ -58,8 +58,8 @@ private:
     // Reads the saved file back into its combined tag where that differs from what was set,
     // and notes the item types of the values lost.
     void showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate);
-    // Reads the file as it is now for changedAudioFiles.
-    void noteChangedFile(AudioFile *file);
+    // Reports the file as changed on disk and reads it as it is now for changedAudioFiles.
+    void reportChangedFile(AudioFile *file);
     // Hands an object made here over to the thread of this object.
     void handOver(QObject *object) const;
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/shell/application.h"
+#include "libcore/platform/platformservices.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
             return 0;
         }
     }
+    raiseOpenFileLimit();
     const int early = earlyExitCode(argc, argv);
     if (early >= 0)
         return early;

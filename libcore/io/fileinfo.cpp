@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -206,11 +207,32 @@ std::optional<FileIdentity> fileIdentity(const QString &path)
     return FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
 }
 
+FileState fileStateFrom(const struct stat &status)
+{
+    return FileState{FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}, qint64(status.st_size),
+                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 std::optional<FileState> fileState(const QString &path)
 {
     struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return std::nullopt;
-    return FileState{FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}, qint64(status.st_size),
-                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    return fileStateFrom(status);
+}
+
+std::optional<FileState> fileStateOf(int fd)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0)
+        return std::nullopt;
+    return fileStateFrom(status);
+}
+
+std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool followLink)
+{
+    struct stat status { };
+    if (::fstatat(folderFd, name.constData(), &status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return fileStateFrom(status);
 }

@@ -72,6 +72,8 @@ inline size_t qHash(const FileIdentity &identity, size_t seed = 0) noexcept
 // Nothing when the path does not exist or cannot be reached.
 std::optional<FileIdentity> fileIdentity(const QString &path);
 
+struct stat;
+
 // What tells one version of a file from the next: which file it is, how long it is and when it
 // was last written (to the nanosecond where the file system keeps that).
 struct FileState {
@@ -82,3 +84,8 @@ struct FileState {
 };
 // Nothing when the path does not exist or cannot be reached.
 std::optional<FileState> fileState(const QString &path);
+// The same of an open file, and of the entry `name` of an open folder (a link there followed
+// only when asked).
+std::optional<FileState> fileStateOf(int fd);
+FileState fileStateFrom(const struct stat &status);
+std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool followLink = false);

@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <atomic>
+#include <functional>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,7 +16,9 @@
 #include <map>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/utsname.h>
@@ -21,8 +26,10 @@
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
+#include "libcore/io/folderlistingcache.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 
 namespace {
 
@@ -32,17 +39,100 @@ constexpr int randomLength = 6;
 // Bytes of a file name the system allows.
 constexpr qsizetype nameMax = 255;
 
-QString temporaryPathFor(const QString &path)
+QString temporaryNameFor(QString name)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString random;
     for (int i = 0; i < randomLength; ++i)
         random += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
-    QString name = fileName(path);
     const qsizetype room = nameMax - 1 - temporaryMark.size() - randomLength;
     while (!name.isEmpty() && QFile::encodeName(name).size() > room)
         name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    return withTrailingSlash(parentPath(path)) + u'.' + name + temporaryMark + random;
+    return u'.' + name + temporaryMark + random;
+}
+
+// A lock on the whole file that lasts while this opening of it stays open, and that no other
+// opening shares, in this process or another: a save holds a write lock on each of its new
+// files, and the clean-up of leftovers takes a read lock before it removes one. Answers 1
+// when taken, 0 when another opening holds a lock, -1 when the file system keeps none.
+int lockWholeFile(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return 1;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+}
+
+// Creates a new file beside `name` in the folder, locked for as long as it stays open. A
+// clean-up that met it before the lock took it for a leftover: it is the clean-up's then,
+// and another name is tried.
+int createTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *temporaryName = QFile::encodeName(temporaryNameFor(name));
+        const int fd = ::openat(folderFd, temporaryName->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = errno;
+            return -1;
+        }
+        const int locked = lockWholeFile(fd, F_WRLCK);
+        const std::optional<FileState> mine = fileStateOf(fd);
+        const std::optional<FileState> there = fileStateAt(folderFd, *temporaryName);
+        if (locked != 0 && mine && there && mine->identity == there->identity)
+            return fd;
+        ::close(fd);
+    }
+    *error = EEXIST;
+    return -1;
+}
+
+std::shared_ptr<SaveFolder> openSaveFolder(const QString &path, struct stat *info)
+{
+    auto folder = std::make_shared<SaveFolder>();
+    folder->fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder->fd < 0 || ::fstat(folder->fd, info) != 0)
+        return nullptr;
+    folder->identity = FileIdentity{quint64(info->st_dev), quint64(info->st_ino)};
+    folder->path = path;
+    return folder;
+}
+
+// The test's stand-in for another program that works on the file while it is saved.
+std::function<void(const QString &)> &beforePlaceCheck()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// Whether the place still holds the file as it was opened (`expected`): a new file goes there
+// only then. A file written in place is looked at through a link at its path.
+bool placeHolds(const SaveFolder &folder, const QByteArray &name, const FileState &expected, bool followLink,
+                const QString &path)
+{
+    if (const auto &hook = beforePlaceCheck())
+        hook(path);
+    const std::optional<FileState> now = fileStateAt(folder.fd, name, followLink);
+    return now && *now == expected;
+}
+
+// Descriptors the batches of the process keep open, and the batches alive (one per thread).
+std::atomic<int> heldDescriptors{0};
+std::atomic<int> liveBatches{0};
+
+// How many descriptors the batches together may keep open: half of what the process may open,
+// less what each thread needs for the file it works on.
+int descriptorBudget()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return INT_MAX;
+    const qint64 share = qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX)) / 2 - 4 * qint64(liveBatches.load());
+    return int(qMax<qint64>(0, share));
 }
 
 QString systemReason(int error)
@@ -192,37 +282,114 @@ bool isSaveTemporaryName(const QString &name)
     return true;
 }
 
+SaveFolder::~SaveFolder()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int removeSaveLeftovers(const QString &folder, int folderFd)
+{
+    int own = -1;
+    if (folderFd < 0) {
+        own = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (own < 0)
+            return 0;
+        folderFd = own;
+    }
+    const auto closeOwn = qScopeGuard([own] {
+        if (own >= 0)
+            ::close(own);
+    });
+    QList<QByteArray> names;
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return 0;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        // Cheap tests first: a folder of thousands of files has few hidden ones.
+        if (entry->d_name[0] != '.' || std::strstr(entry->d_name, temporaryMark.data()) == nullptr)
+            continue;
+        const QByteArray name(entry->d_name);
+        if (isSaveTemporaryName(QFile::decodeName(name)))
+            names.append(name);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // Held by a running save, here or in another process: it is that save's to finish.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockWholeFile(fd, F_RDLCK) == 1) {
+            const std::optional<FileState> there = fileStateAt(folderFd, name);
+            if (there && there->identity == fileStateFrom(info).identity
+                && ::unlinkat(folderFd, name.constData(), 0) == 0) {
+                ++removed;
+            }
+        }
+        ::close(fd);
+    }
+    if (removed > 0)
+        Logger::info(SaveLeftoversRemovedTextId, {removed, QDir::toNativeSeparators(folder)});
+    return removed;
+}
+
+void checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName)
+{
+    if (!loaded || !file || file->handle() < 0)
+        return;
+    if (fileStateOf(file->handle()) != loaded)
+        throw Exception(FileReplacementChangedTextId, {displayName}, false);
+}
+
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts)
 {
     if (!file || file->handle() < 0 || file->fileName().isEmpty())
         return false;
     struct stat opened {};
-    struct stat atPath {};
-    const QString path = absolutePath(file->fileName());
-    if (fstat(file->handle(), &opened) != 0 || lstat(QFile::encodeName(path).constData(), &atPath) != 0)
+    if (fstat(file->handle(), &opened) != 0)
         return false;
-    // A link at the path would become a file; a second link would keep the old data.
-    if (!S_ISREG(opened.st_mode) || !S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino
-        || opened.st_dev != atPath.st_dev || opened.st_nlink != 1)
+    // A second link would keep the old data.
+    if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)
         return false;
     const uid_t me = effectiveUser();
     if (me != 0 && opened.st_uid != me)
         return false;
-    const QByteArray folder = QFile::encodeName(parentPath(path));
+    // The folder as the path names it, never as its text would be cleaned: "link/.." is the
+    // folder above the link's target.
+    const QString path = absolutePath(file->fileName());
+    struct stat folderInfo {};
+    std::shared_ptr<SaveFolder> folder = openSaveFolder(parentPath(path), &folderInfo);
+    if (!folder)
+        return false;
+    const QByteArray name = QFile::encodeName(fileName(path));
+    struct stat atPath {};
+    // A link at the path would become a file; the file must be the one opened.
+    if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(atPath.st_mode)
+        || opened.st_ino != atPath.st_ino || opened.st_dev != atPath.st_dev)
+        return false;
     ReplacementBatch *batch = ReplacementBatch::current();
     ReplacementBatch::FolderCheck check;
-    const auto known = batch ? batch->m_folders.constFind(folder)
-                             : QHash<QByteArray, ReplacementBatch::FolderCheck>::const_iterator();
+    const auto known = batch ? batch->m_folders.constFind(folder->identity)
+                             : QHash<FileIdentity, ReplacementBatch::FolderCheck>::const_iterator();
     if (batch && known != batch->m_folders.cend()) {
         check = *known;
     } else {
-        struct stat folderInfo {};
-        check.writable =
-            access(folder.constData(), W_OK | X_OK) == 0 && stat(folder.constData(), &folderInfo) == 0;
+        check.writable = faccessat(folder->fd, ".", W_OK | X_OK, 0) == 0;
         check.mode = folderInfo.st_mode;
         check.owner = folderInfo.st_uid;
-        if (batch)
-            batch->m_folders.insert(folder, check);
+        if (batch) {
+            batch->m_folders.insert(folder->identity, check);
+            // What a stopped save left here goes when the folder is saved again, once for the
+            // writers of one save.
+            if (check.writable && FolderListingCache::firstVisit(folder->path))
+                removeSaveLeftovers(folder->path, folder->fd);
+        }
     }
     if (!check.writable)
         return false;
@@ -231,52 +398,64 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts)
         return false;
     if (facts) {
         *facts = {qint64(opened.st_size), uint(opened.st_mode & 07777), uint(opened.st_uid),
-                  uint(opened.st_gid), opened.st_atim};
+                  uint(opened.st_gid), opened.st_atim, fileStateFrom(opened),
+                  batch ? batch->shared(std::move(folder)) : std::move(folder), name};
     }
     return true;
 }
 
-bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
-                     const ReplaceableFile *known)
+void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const QString &displayName)
+{
+    ReplacementBatch *batch = ReplacementBatch::current();
+    if (!batch || !file || file->handle() < 0 || file->fileName().isEmpty())
+        return;
+    const std::optional<FileState> written = fileStateOf(file->handle());
+    if (!written)
+        return;
+    std::shared_ptr<const SaveFolder> folder = place ? place->folder : nullptr;
+    QByteArray name = place ? place->name : QByteArray();
+    const QString path = absolutePath(file->fileName());
+    if (!folder) {
+        struct stat info {};
+        folder = openSaveFolder(parentPath(path), &info);
+        name = QFile::encodeName(fileName(path));
+        if (!folder)
+            return;
+    }
+    batch->makeRoomForFile();
+    batch->add({-1, ReplacementBatch::pathOf(file->fileName()), batch->shared(std::move(folder)), name, {},
+                displayName, *written, *written});
+}
+
+bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName, const ReplaceableFile &old)
 {
     QFileDevice *file = overlay.source();
     const QString path = ReplacementBatch::pathOf(file->fileName());
-    const QByteArray encodedPath = QFile::encodeName(path);
     file->flush();
-    ReplaceableFile old;
-    if (known) {
-        old = *known;
-    } else {
-        struct stat info {};
-        if (fstat(file->handle(), &info) != 0)
-            throw Exception(FileReplacementCreateFailedTextId, {QString(), displayName, systemReason(errno)});
-        old = {qint64(info.st_size), uint(info.st_mode & 07777), uint(info.st_uid), uint(info.st_gid),
-               info.st_atim};
-    }
+    if (!old.folder)
+        throw Exception(FileReplacementCreateFailedTextId, {QString(), displayName, systemReason(EBADF)});
+    const int folderFd = old.folder->fd;
+    ReplacementBatch *batch = ReplacementBatch::current();
+    if (batch)
+        batch->makeRoomForFile();
 
-    QString temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temporary = temporaryPathFor(path);
-        fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    QByteArray temporaryName;
+    int error = 0;
+    int fd = createTemporary(folderFd, QFile::decodeName(old.name), &temporaryName, &error);
+    const QString temporary = withTrailingSlash(old.folder->path) + QFile::decodeName(temporaryName);
     if (fd < 0) {
         throw Exception(FileReplacementCreateFailedTextId,
-                        {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
+                        {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
     }
-    const QByteArray encodedTemporary = QFile::encodeName(temporary);
     auto removeTemporary = qScopeGuard([&] {
+        ::unlinkat(folderFd, temporaryName.constData(), 0);
         if (fd >= 0)
             ::close(fd);
-        ::unlink(encodedTemporary.constData());
     });
     const auto fail = [&](int error) {
         return Exception(FileReplacementWriteFailedTextId,
                          {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
     };
-
     // The whole room first: a full disk fails before a byte is written. It sets the size too.
     const qint64 size = overlay.size();
     if (size > 0) {
@@ -336,33 +515,29 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
         throw fail(errno);
     const timespec times[2] = {old.accessTime, {0, UTIME_NOW}};
     futimens(fd, times);
-    if (ReplacementBatch *batch = ReplacementBatch::current()) {
+    if (batch) {
         // On its way to the disk while the batch goes on; the batch waits for it. What the file
         // is now is what the path holds once the batch has renamed it.
         sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        struct stat written {};
-        if (fstat(fd, &written) != 0)
+        const std::optional<FileState> written = fileStateOf(fd);
+        if (!written)
             throw fail(errno);
-        batch->m_pending.push_back(
-            {fd, path, temporary, displayName,
-             FileState{FileIdentity{quint64(written.st_dev), quint64(written.st_ino)},
-                       qint64(written.st_size),
-                       qint64(written.st_mtim.tv_sec) * 1000000000 + written.st_mtim.tv_nsec}});
+        batch->add({fd, path, old.folder, old.name, temporaryName, displayName, old.opened, *written});
         fd = -1;
         removeTemporary.dismiss();
         return false;
     }
     if (fdatasync(fd) != 0)
         throw fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        throw fail(errno);
-    if (::rename(encodedTemporary.constData(), encodedPath.constData()) != 0) {
+    if (!placeHolds(*old.folder, old.name, old.opened, false, path))
+        throw Exception(FileReplacementChangedTextId, {displayName}, false);
+    // The new file stays open, and so locked, until it is in place.
+    if (::renameat(folderFd, temporaryName.constData(), folderFd, old.name.constData()) != 0) {
         throw Exception(FileReplacementRenameFailedTextId,
                         {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
     }
     removeTemporary.dismiss();
+    ::close(std::exchange(fd, -1));
 
     // The device goes on with the new file; the old one is gone with its last handle.
     const QIODevice::OpenMode mode = file->openMode();
@@ -379,20 +554,30 @@ ReplacementBatch::ReplacementBatch()
     : m_outer(currentBatch)
 {
     currentBatch = this;
+    ++liveBatches;
 }
 
 ReplacementBatch::~ReplacementBatch()
 {
     currentBatch = m_outer;
+    --liveBatches;
     for (const Pending &pending : m_pending) {
+        if (pending.fd < 0)
+            continue;
+        ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
         ::close(pending.fd);
-        ::unlink(QFile::encodeName(pending.temporary).constData());
+        heldDescriptors -= 2;
     }
+}
+
+void ReplacementBatch::setBeforePlaceCheck(std::function<void(const QString &)> hook)
+{
+    beforePlaceCheck() = std::move(hook);
 }
 
 QString ReplacementBatch::pathOf(const QString &fileName)
 {
-    return QDir::cleanPath(absolutePath(fileName));
+    return cleanedPath(absolutePath(fileName));
 }
 
 ReplacementBatch *ReplacementBatch::current()
@@ -400,20 +585,51 @@ ReplacementBatch *ReplacementBatch::current()
     return currentBatch;
 }
 
+std::shared_ptr<const SaveFolder> ReplacementBatch::shared(std::shared_ptr<const SaveFolder> folder)
+{
+    for (const Pending &pending : m_pending) {
+        if (pending.folder->identity == folder->identity)
+            return pending.folder;
+    }
+    return folder;
+}
+
+void ReplacementBatch::add(Pending pending)
+{
+    heldDescriptors += pending.fd >= 0 ? 2 : 1;
+    m_pending.push_back(std::move(pending));
+}
+
+void ReplacementBatch::makeRoomForFile()
+{
+    if (!m_pending.empty() && heldDescriptors.load() + 2 > descriptorBudget())
+        commitPending();
+}
+
 QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, FileState> *placed)
 {
-    QList<std::pair<QString, Exception>> failures;
-    std::vector<Pending> pending;
-    pending.swap(m_pending);
+    commitPending();
     // The next batch looks at its folders anew.
     m_folders.clear();
+    if (placed)
+        placed->insert(m_placed);
+    m_placed.clear();
+    return std::exchange(m_failures, {});
+}
+
+void ReplacementBatch::commitPending()
+{
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
     // Every new file on the disk before any rename. A flush of each file makes the disk empty
     // its cache once per file; when little else waits to be written, one flush of the whole
     // file system does for all the files on it. A failure there is looked for file by file.
     std::vector<bool> flushed(pending.size(), false);
     std::map<quint64, std::vector<size_t>> byFileSystem;
-    for (size_t i = 0; i < pending.size(); ++i)
-        byFileSystem[pending[i].state.identity.device].push_back(i);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i].fd >= 0)
+            byFileSystem[pending[i].state.identity.device].push_back(i);
+    }
     std::optional<qint64> waiting;
     for (const auto &group : byFileSystem) {
         const std::vector<size_t> &members = group.second;
@@ -431,35 +647,49 @@ QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, Fil
                 flushed[i] = true;
         }
     }
+    const auto temporaryOf = [](const Pending &entry) {
+        return QDir::toNativeSeparators(withTrailingSlash(entry.folder->path) + QFile::decodeName(entry.temporaryName));
+    };
     for (size_t i = 0; i < pending.size(); ++i) {
         Pending &entry = pending[i];
-        const bool synced = flushed[i] || fdatasync(entry.fd) == 0;
-        const int error = errno;
-        const bool closed = ::close(entry.fd) == 0;
-        const int closeError = errno;
-        entry.fd = -1;
-        flushed[i] = synced && closed;
+        if (entry.fd < 0)
+            continue;
+        flushed[i] = flushed[i] || fdatasync(entry.fd) == 0;
         if (!flushed[i]) {
-            failures.append({entry.path, Exception(FileReplacementWriteFailedTextId,
-                                                   {QDir::toNativeSeparators(entry.temporary), entry.displayName,
-                                                    systemReason(synced ? closeError : error)})});
+            m_failures.append({entry.path, Exception(FileReplacementWriteFailedTextId,
+                                                     {temporaryOf(entry), entry.displayName, systemReason(errno)})});
         }
     }
     for (size_t i = 0; i < pending.size(); ++i) {
-        const Pending &entry = pending[i];
-        const QByteArray temporary = QFile::encodeName(entry.temporary);
-        if (flushed[i] && ::rename(temporary.constData(), QFile::encodeName(entry.path).constData()) == 0) {
-            if (placed)
-                placed->insert(entry.path, entry.state);
+        Pending &entry = pending[i];
+        const bool inPlace = entry.fd < 0;
+        const int folderFd = entry.folder->fd;
+        // The new file stays open, and so locked, until it is in place or gone.
+        const auto release = qScopeGuard([&] {
+            if (!inPlace)
+                ::close(entry.fd);
+            heldDescriptors -= inPlace ? 1 : 2;
+        });
+        if (!inPlace && !flushed[i]) {
+            ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
             continue;
         }
-        if (flushed[i]) {
-            const int error = errno;
-            failures.append({entry.path, Exception(FileReplacementRenameFailedTextId,
-                                                   {QDir::toNativeSeparators(entry.temporary), entry.displayName,
-                                                    systemReason(error)})});
+        // Another program's version of the file, written since it was opened or since it was
+        // written in place, stays; the file is reported as changed.
+        if (!placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace, entry.path)) {
+            m_failures.append({entry.path, Exception(FileReplacementChangedTextId, {entry.displayName}, false)});
+            if (!inPlace)
+                ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
+            continue;
         }
-        ::unlink(temporary.constData());
+        if (inPlace
+            || ::renameat(folderFd, entry.temporaryName.constData(), folderFd, entry.name.constData()) == 0) {
+            m_placed.insert(entry.path, entry.state);
+            continue;
+        }
+        const int error = errno;
+        m_failures.append({entry.path, Exception(FileReplacementRenameFailedTextId,
+                                                 {temporaryOf(entry), entry.displayName, systemReason(error)})});
+        ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
     }
-    return failures;
 }

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <ctime>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +22,9 @@ enum FileReplacementTextId : quint32 {
     FileReplacementCreateFailedTextId = 2658029751u, // "cannot create the temporary file %1 to save %2: %3"
     FileReplacementWriteFailedTextId = 3158024706u,  // "cannot write the temporary file %1 to save %2: %3"
     FileReplacementRenameFailedTextId = 2931382115u, // "cannot put the temporary file %1 in the place of %2: %3"
+    // Not logged where it is raised: whoever catches it reports the file as changed.
+    FileReplacementChangedTextId = 1137076456u, // "%1 changed on disk after it was loaded: reload it before saving"
+    SaveLeftoversRemovedTextId = 3797310433u,   // "removed what a stopped save left in %2 (temporary files: %1)"
 };
 
 // A save whose edits move bytes of a file writes the new file beside the old one and renames it
@@ -28,6 +34,21 @@ enum FileReplacementTextId : quint32 {
 // are left behind only by a save that was stopped; they are no files of the user's.
 bool isSaveTemporaryName(const QString &name);
 
+// Removes from the folder the files of such names that no running save holds (a save holds a
+// lock on each of its new files until it is in place), relative to the open folder when one
+// is given. Answers how many went; logs that once, with the folder's name.
+int removeSaveLeftovers(const QString &folder, int folderFd = -1);
+
+// A file's folder, open while a save of the file lasts: the checks, the new file, the rename
+// and the removal all name the file relative to it, so that each meets the file the system
+// opened however its path is spelt and wherever the folder moves meanwhile.
+struct SaveFolder {
+    int fd = -1;
+    FileIdentity identity;
+    QString path; // for messages and the clean-up's report
+    ~SaveFolder();
+};
+
 // What the checks before a replacement learnt of the open file, for the new file to keep.
 struct ReplaceableFile {
     qint64 size = 0;
@@ -35,33 +56,52 @@ struct ReplaceableFile {
     uint owner = 0;
     uint group = 0;
     timespec accessTime{};
+    // The file as it was opened, and where it is: its name in its open folder. Nothing is put in
+    // its place unless the place still holds it so.
+    FileState opened;
+    std::shared_ptr<const SaveFolder> folder;
+    QByteArray name;
 };
+
+// Throws FileReplacementChangedTextId (not logged) when the open file is not the one `loaded`
+// describes (another file in its place, or written since); nothing happens without `loaded`.
+void checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName);
+
+// After a write in place: the file as written, to be compared while a ReplacementBatch lives
+// with what its place holds when the batch ends (see ReplacementBatch::commit). `place` is
+// what the checks before the write learnt, if any.
+void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const QString &displayName);
 
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
 // the new one its owner), the only link to its data, directly at its path, in a folder we may
 // write. Otherwise it is edited in place, so that its links and owner stay. When it may, what
-// the checks learnt of it goes to `facts` (if given). While a ReplacementBatch lives in this
-// thread, the folder is looked at once per batch: a folder that changes meanwhile makes the
-// rename fail, which keeps the old file.
+// the checks learnt of it goes to `facts` (if given), its open folder included. While a
+// ReplacementBatch lives in this thread, the folder's permissions are looked at once per
+// batch: a folder that changes meanwhile makes the rename fail, which keeps the old file.
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr);
 
-// Writes the overlay's content beside its source file under a temporary name, with the old
-// file's permissions, owner and group where allowed and access time (those of `old` when
-// given, as canReplaceFile found them), flushes it to disk and renames it over the old file;
-// the source device is then open on the new file. Answers true then. While a ReplacementBatch
-// lives in this thread, the new file is handed to it instead and false is answered: the source
-// stays open on the old file, which stays at the path until the batch is committed. On failure
-// the temporary file is removed, the old file is untouched, and a coded error is thrown.
+// Writes the overlay's content beside its source file under a temporary name in the folder
+// canReplaceFile opened, with the old file's permissions, owner and group where allowed and
+// access time (those of `old`, as canReplaceFile found them), flushes it to disk and renames it
+// over the old file, unless the place no longer holds the file as it was opened (then
+// FileReplacementChangedTextId, not logged). The source device is then open on the new file.
+// Answers true then. While a ReplacementBatch lives in this thread, the new file is handed to
+// it instead and false is answered: the source stays open on the old file, which stays at the
+// path until the batch is committed. On failure the temporary file is removed, the old file is
+// untouched, and a coded error is thrown.
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
-                     const ReplaceableFile *old = nullptr);
+                     const ReplaceableFile &old);
 
 // The new files of many replacements flushed to disk together: waiting for the disk once per
 // file is most of what a replacement costs, and the system writes many files in the time of
 // one wait. Each new file starts on its way to the disk when it is written; commit() waits
 // until every one is there and only then renames each over its old file, so that whatever stops
-// the program, each path holds its old file or its new one whole. While the batch lives, it
-// takes the replacements of its thread; the temporary files of those not committed are removed
-// when it goes.
+// the program, each path holds its old file or its new one whole. A place that no longer holds
+// the old file as it was opened (another program wrote, replaced or removed it) keeps what it
+// holds. While the batch lives, it takes the replacements of its thread, and notes the files
+// written in place; the temporary files of those not committed are removed when it goes. The
+// batches of the process keep a bounded number of files open (see the open-file limit): a
+// batch that would keep more commits early, and its next commit() answers for those too.
 class ReplacementBatch
 {
 public:
@@ -74,23 +114,32 @@ public:
     static QString pathOf(const QString &fileName);
     // The batch of this thread, or null.
     static ReplacementBatch *current();
-    // The replacements waiting for commit().
+    // For tests: runs with the file's path (as pathOf gives it) just before a save looks at
+    // the file's place for the last time, to stand for another program that works on the file
+    // meanwhile. An empty function takes it away.
+    static void setBeforePlaceCheck(std::function<void(const QString &)> hook);
+    // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
-    // those that failed (as pathOf gives them), each with its error (logged); their old files
-    // stay, and their new ones are removed. Each file put in place goes to `placed` (if given)
-    // under its path, with its state as written.
+    // those that failed (as pathOf gives them), each with its error; their old files stay, and
+    // their new ones are removed. A file whose place changed fails with
+    // FileReplacementChangedTextId (not logged), the others are logged. Each file put in place or
+    // written in place goes to `placed` (if given) under its path, with its state as written.
     QList<std::pair<QString, Exception>> commit(QHash<QString, FileState> *placed = nullptr);
 
 private:
-    friend bool replaceFileWith(EditOverlay &, qint64, const QString &, const ReplaceableFile *);
+    friend bool replaceFileWith(EditOverlay &, qint64, const QString &, const ReplaceableFile &);
     friend bool canReplaceFile(QFileDevice *, ReplaceableFile *);
+    friend void noteWrittenInPlace(QFileDevice *, const ReplaceableFile *, const QString &);
     struct Pending {
-        int fd = -1;
+        int fd = -1; // -1 for a file written in place
         QString path;
-        QString temporary;
+        std::shared_ptr<const SaveFolder> folder;
+        QByteArray name;
+        QByteArray temporaryName;
         QString displayName;
-        FileState state;
+        FileState opened; // what the place must hold for the rename
+        FileState state;  // the file as written
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {
@@ -98,7 +147,15 @@ private:
         uint mode = 0;
         uint owner = 0;
     };
+    void add(Pending pending);
+    // Before a new file is opened: commits now when the batches would keep too many open.
+    void makeRoomForFile();
+    void commitPending();
+    // The folder already open for this batch when `folder` is the same one.
+    std::shared_ptr<const SaveFolder> shared(std::shared_ptr<const SaveFolder> folder);
     std::vector<Pending> m_pending;
-    QHash<QByteArray, FolderCheck> m_folders;
+    QHash<FileIdentity, FolderCheck> m_folders;
+    QList<std::pair<QString, Exception>> m_failures;
+    QHash<QString, FileState> m_placed;
     ReplacementBatch *m_outer = nullptr;
 };

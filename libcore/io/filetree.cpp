@@ -47,8 +47,8 @@ bool isRealFolder(const QString &path)
 // "./a/b" are caught as well.
 bool isInside(const QString &path, const QString &folder)
 {
-    const QString p = QDir::cleanPath(absolutePath(path));
-    const QString f = QDir::cleanPath(absolutePath(folder));
+    const QString p = cleanedPath(absolutePath(path));
+    const QString f = cleanedPath(absolutePath(folder));
     return p.startsWith(withTrailingSlash(f), isFileSystemCaseSensitive());
 }
 

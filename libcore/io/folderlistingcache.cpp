@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -97,6 +98,7 @@ public:
     const std::size_t kept;
     // Newest last.
     std::vector<CachedListing> listings;
+    QSet<QString> visited;
 };
 
 namespace {
@@ -160,4 +162,15 @@ FolderListingCache::Listing FolderListingCache::list(const QString &folder, int 
     }
     listed.set_value(listing);
     return listing;
+}
+
+bool FolderListingCache::firstVisit(const QString &folder)
+{
+    if (!activeCache)
+        return true;
+    const std::lock_guard lock(activeCache->mutex);
+    if (activeCache->visited.contains(folder))
+        return false;
+    activeCache->visited.insert(folder);
+    return true;
 }

@@ -47,4 +47,8 @@ public:
     // Lists the folder, stopping once more than limit entries are seen; a folder that cannot
     // be listed has no entries.
     static Listing list(const QString &folder, int limit);
+    // Whether the folder is met here for the first time in the batch of the threads that share
+    // the active scope's listings; always true outside a scope. For work done once per folder
+    // and batch.
+    static bool firstVisit(const QString &folder);
 };

@@ -181,6 +181,8 @@ void IoStream::close()
     }
     // Closing empties the device's buffer anyway.
     m_writtenBesideDevice = false;
+    // The file's folder stays open no longer than the file.
+    m_replaceable = {};
     endReadView();
     if (m_device && m_device->isOpen())
         m_device->close();
@@ -317,7 +319,7 @@ QString IoStream::name() const
         // as it stays (a relative one follows the working folder).
         if (path == m_cleanedFrom)
             return m_cleanedName;
-        const QString cleaned = QDir::cleanPath(withoutTrailingSlash(absolutePath(path)));
+        const QString cleaned = cleanedPath(withoutTrailingSlash(absolutePath(path)));
         if (isAbsolutePath(path)) {
             m_cleanedFrom = path;
             m_cleanedName = cleaned;
@@ -1252,12 +1254,16 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 
 // Transactions
 
-void IoStream::beginTransaction(Commit commit)
+void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &loaded)
 {
     leaveInPlaceReadView();
     if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     auto *file = qobject_cast<QFileDevice *>(m_device);
+    // What was opened is what was loaded, or nothing is written.
+    if (file)
+        checkFileUnchanged(file, loaded, displayName());
+    m_replaceable = {};
     // A file that may be replaced is a regular one: asking the device whether it is sequential
     // would ask the system again.
     const bool replaceable = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable()
@@ -1412,6 +1418,10 @@ void IoStream::commit()
     }
     m_journal.end();
     dropCache();
+    // The file as written is what a save that is still going on compares its place with.
+    if (auto *file = qobject_cast<QFileDevice *>(m_device))
+        noteWrittenInPlace(file, m_replaceable.folder ? &m_replaceable : nullptr, displayName());
+    m_replaceable = {};
 }
 
 // The edits kept beside the file reach it as a new file in its place, unless they fit the
@@ -1431,7 +1441,8 @@ void IoStream::commitOverlay()
     const bool appended = overlay->appendsToSource();
     const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
-        if (!replaceFileWith(*overlay, m_blockSize, displayName(), &m_replaceable)) {
+        const ReplaceableFile place = std::exchange(m_replaceable, {});
+        if (!replaceFileWith(*overlay, m_blockSize, displayName(), place)) {
             // The new file waits for its batch; until the device closes, the stream reads the
             // new content from the edits over the old file, which stays as it was.
             overlay->close();
@@ -1450,44 +1461,62 @@ void IoStream::commitOverlay()
     // overlay's size; the bytes go straight to it, not through the device's buffer.
     auto *file = qobject_cast<QFileDevice *>(m_device);
     const bool direct = file && file->handle() >= 0 && file->bytesToWrite() == 0;
+    // Nothing is written over a file that another program wrote since it was opened.
+    if (file && file->handle() >= 0 && fileStateOf(file->handle()) != m_replaceable.opened)
+        throw Exception(FileReplacementChangedTextId, {displayName()}, false);
     // Unless the read view below takes the device's place, its buffer goes now.
     auto dropBuffer = qScopeGuard([this] {
         if (!m_readView)
             dropDeviceBuffer();
     });
-    if (direct)
-        m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, overlay->sourceSize());
-    else
+    const qint64 oldEnd = overlay->sourceSize();
+    if (direct) {
+        m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, oldEnd);
+        // The room is taken before a byte is written, without growing the file: each byte
+        // behind the old end is written there in turn, so that a stop leaves no zeros behind the
+        // content that was.
+        if (overlay->size() > oldEnd) {
+            if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, oldEnd, overlay->size() - oldEnd) != 0
+                && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+                throw Exception(IoStreamFileResizeFailedTextId, {displayName(), overlay->size(), qt_error_string(errno)});
+        }
+    } else {
         beginTransaction();
-    m_journal.ensureDeviceSize(overlay->size());
+        m_journal.ensureDeviceSize(overlay->size());
+    }
     for (const bool behindOldEnd : {true, false}) {
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
-            if (piece.source >= 0 || (piece.start >= overlay->sourceSize()) != behindOldEnd)
+            // Behind the old end first, from the old end on; a piece across it in two parts.
+            const qint64 pieceEnd = piece.start + piece.length;
+            const qint64 from = behindOldEnd ? qMax(piece.start, oldEnd) : piece.start;
+            const qint64 to = behindOldEnd ? pieceEnd : qMin(pieceEnd, oldEnd);
+            if (piece.source >= 0 || from >= to)
                 continue;
+            const qint64 length = to - from;
+            const char *bytes =
+                piece.source == EditOverlay::NewBytes ? piece.bytes.constData() + (from - piece.start) : nullptr;
             if (!direct) {
-                seek(piece.start);
-                if (piece.source == EditOverlay::NewBytes)
-                    writeBytes(piece.bytes);
+                seek(from);
+                if (bytes)
+                    write(bytes, length);
                 else
-                    fill('\0', piece.length);
+                    fill('\0', length);
                 continue;
             }
             m_writtenBesideDevice = true;
             // What the file holds there, when the overlay holds the old file whole.
             const auto old = [&](qint64 at, qint64 n) {
-                return at + n <= overlay->sourceSize() ? overlay->heldSource(at, n) : nullptr;
+                return at + n <= oldEnd ? overlay->heldSource(at, n) : nullptr;
             };
-            if (piece.source == EditOverlay::NewBytes) {
-                writeFileAt(file, piece.start, piece.bytes.constData(), piece.length,
-                            old(piece.start, piece.length));
+            if (bytes) {
+                writeFileAt(file, from, bytes, length, old(from, length));
                 continue;
             }
-            const QByteArray zeros(qMin(piece.length, m_blockSize), '\0');
-            for (qint64 done = 0; done < piece.length;) {
-                const qint64 length = qMin<qint64>(zeros.size(), piece.length - done);
-                writeFileAt(file, piece.start + done, zeros.constData(), length,
-                            old(piece.start + done, length));
-                done += length;
+            const QByteArray zeros(qMin(length, m_blockSize), '\0');
+            for (qint64 done = 0; done < length;) {
+                const qint64 n = qMin<qint64>(zeros.size(), length - done);
+                writeFileAt(file, from + done, zeros.constData(), n, old(from + done, n));
+                done += n;
             }
         }
     }

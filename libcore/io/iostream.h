@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include <optional>
+
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostreamjournal.h"
 #include "libcore/platform/platformidentity.h"
@@ -187,8 +189,11 @@ public:
     // rename, so that a save stopped at any moment leaves the old file or the new one whole.
     // A file that cannot be replaced so (see canReplaceFile) and a device handed in are
     // edited in place.
+    // With `loaded`, the file open is first compared with that state: another file, or the
+    // file written since, throws FileReplacementChangedTextId (not logged) before anything
+    // changes.
     enum class Commit { InPlace, ReplaceIfMoved };
-    void beginTransaction(Commit commit = Commit::InPlace);
+    void beginTransaction(Commit commit = Commit::InPlace, const std::optional<FileState> &loaded = std::nullopt);
     bool inTransaction() const { return m_journal.active() || m_overlay; }
     // A mark to roll back to; 0 is the start of the transaction.
     qint64 savepoint() const;

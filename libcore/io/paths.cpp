@@ -1,7 +1,10 @@
 #include "libcore/io/paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include "libcore/text/codepoint.h"
 #include "libcore/text/codepointstring.h"
@@ -61,7 +64,41 @@ QString absolutePath(QString path)
 {
     if (isAbsolutePath(path))
         return withoutTrailingSlash(path);
-    return QFileInfo(withoutTrailingSlash(path)).absoluteFilePath();
+    if (path.isEmpty() || path == u'.')
+        return QDir::currentPath();
+    return cleanedPath(withTrailingSlash(QDir::currentPath()) + path);
+}
+
+QString cleanedPath(QString path)
+{
+    const QStringView view(path);
+    const bool parentStep = view == u".." || view.startsWith(u"../") || view.endsWith(u"/..")
+        || view.contains(u"/../");
+    if (!parentStep || onWindows())
+        return QDir::cleanPath(path);
+    const bool absolute = path.startsWith(u'/');
+    QStringList kept;
+    const auto isLink = [&] {
+        struct stat info {};
+        const QString at = (absolute ? QStringLiteral("/") : QString()) + kept.join(u'/');
+        return ::lstat(QFile::encodeName(at).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+    };
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u'.')
+            continue;
+        if (part != QLatin1String("..")) {
+            kept.append(part);
+        } else if (!kept.isEmpty() && kept.last() != QLatin1String("..") && !isLink()) {
+            kept.removeLast();
+        } else if (!absolute || !kept.isEmpty()) {
+            // Above the root is the root.
+            kept.append(part);
+        }
+    }
+    const QString joined = kept.join(u'/');
+    if (absolute)
+        return u'/' + joined;
+    return joined.isEmpty() ? QStringLiteral(".") : joined;
 }
 
 QString rootPathOf(QString path)
@@ -98,8 +135,8 @@ QString parentFolderName(QString path)
 
 QString relativePath(QString folder, QString path)
 {
-    const QString from = QDir::cleanPath(withoutTrailingSlash(absolutePath(folder)));
-    const QString to = QDir::cleanPath(withoutTrailingSlash(absolutePath(path)));
+    const QString from = cleanedPath(withoutTrailingSlash(absolutePath(folder)));
+    const QString to = cleanedPath(withoutTrailingSlash(absolutePath(path)));
     return QDir(from).relativeFilePath(to);
 }
 

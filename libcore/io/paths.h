@@ -13,7 +13,12 @@ bool isRootPath(QString path);
 QString withTrailingSlash(QString path);
 QString withoutTrailingSlash(QString path);
 bool isAbsolutePath(QString path);
+// Absolute, with a relative path's "." and ".." taken away as cleanedPath does.
 QString absolutePath(QString path);
+// The path without "." components and doubled separators, and without ".." where the system
+// reads it so: a ".." goes with the component before it unless that is a link, since the
+// system takes "link/.." for the folder above the link's target.
+QString cleanedPath(QString path);
 QString rootPathOf(QString path);
 QString parentPath(QString path);
 QString parentFolderName(QString path);

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -93,7 +94,7 @@ QString specialFolderPath(int scope)
 
 uint driveType(const QString &path)
 {
-    QString current = QDir::cleanPath(absolutePath(path));
+    QString current = cleanedPath(absolutePath(path));
     while (!current.isEmpty()) {
         struct statfs info;
         if (::statfs(QFile::encodeName(current).constData(), &info) == 0)
@@ -171,5 +172,14 @@ void flushDirectory(const QString &path)
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
+    }
+}
+
+void raiseOpenFileLimit()
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
     }
 }

@@ -42,6 +42,11 @@ void startProcess(QProcess *process, const QString &program, const QStringList &
 // application's organisation domain or name, followed by the application name.
 QString applicationBundleId(const QString &prefix = QString());
 
+// Lets the process open as many files as the system allows it (the soft limit raised to the
+// hard one), as desktop programs do at start: a save of many files on many threads keeps
+// files open beside the ones it works on.
+void raiseOpenFileLimit();
+
 // Write a file's data, or a folder's entries, through to the disk.
 void flushFile(const QString &path);
 void flushDirectory(const QString &path);

@@ -29,7 +29,7 @@ public:
     // The file on disk as it was when its tags were last read or written; nothing before. A
     // save writes only a file that is still that one, so that tags read from one file never
     // land in another put in its place.
-    std::optional<FileState> diskState() const { return m_diskState; }
+    std::optional<FileState> diskState() const override { return m_diskState; }
     void setDiskState(const std::optional<FileState> &state) { m_diskState = state; }
     // Notes the file at the path as it is now; whoever reads the tags does this first, so that
     // a change while they are read counts as a change.

@@ -334,7 +334,7 @@ void AudioStream::writeTags(int tagType)
         // One save is all or nothing: whatever fails, the file is put back as it was. A file
         // that cannot be put back is reported as such. A save that moves bytes of the file
         // writes a new file in its place, so that one stopped half-way leaves the old file.
-        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, diskState());
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);

@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
+#include "libcore/io/fileinfo.h"
 #include "libtagging/model/audioproperties.h"
 #include "libtagging/model/taggingsettings.h"
 
@@ -63,7 +66,11 @@ public:
     // type 0 (removing the configured ones when it is empty). Loose tags around a container
     // are removed first, behind it only past the end it declares. Throws when no reader of the file type succeeds;
     // a save that throws has left the stream as it was (the writers that failed included).
+    // A file that is not the one diskState() describes is not written: that throws
+    // FileReplacementChangedTextId (not logged).
     void writeTags(int tagType = 0);
+    // The file on disk as its tags were read from it; nothing when that is not known.
+    virtual std::optional<FileState> diskState() const { return std::nullopt; }
     // What the file holds now, merged as readTags(0) merges it, in a new tag owned by parent
     // (null when the file holds no item). Right after a save of every tag type the tags that
     // save read back are merged; otherwise the file is read anew. The stored tags and the audio

@@ -300,6 +300,19 @@ void FreeStreamIo::removeLooseTags(IoStream *stream, const QList<IAudioStreamIo 
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i)
         manager.removeTag(all[i]);
+    // Zeros behind the container's end are no audio (the container does not count them) but
+    // what a save stopped while it grew the file left: the file ends with its container again.
+    const qint64 end = declaredEnd(stream, containerIos, 0);
+    const qint64 size = stream->size();
+    if (end <= 0 || end >= size)
+        return;
+    constexpr qint64 block = 64 * 1024;
+    for (qint64 at = end; at < size; at += block) {
+        const QByteArray bytes = stream->readBytesAt(at, qMin(block, size - at));
+        if (bytes.count('\0') != bytes.size())
+            return;
+    }
+    stream->resize(end);
 }
 
 AudioProperties FreeStreamIo::readAudioProperties(IoStream *stream, ICodecIo *codecIo)

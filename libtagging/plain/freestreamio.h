@@ -36,6 +36,7 @@ public:
     // container declares (see declaredEnd), so audio that looks like a tag stays.
     QList<AudioTag *> readLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                                     const TaggingSettings *settings, QObject *parent) override;
+    // Removes them, and zero bytes behind the container's declared end.
     void removeLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                          const TaggingSettings *settings) override;
     // The end the first of the readers declares for the container that begins at start; -1

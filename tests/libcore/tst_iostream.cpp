@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -15,10 +16,15 @@
 #include <functional>
 #include <memory>
 #include <limits>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
@@ -1539,8 +1545,8 @@ private Q_SLOTS:
 
     // Within a batch the folder is looked at once, each file by itself: a file that became a
     // link, or got a second link, after a file beside it was replaced in the same batch is
-    // edited in place. The batch tells the state of each file it put in place as the path
-    // shows it then.
+    // edited in place. The batch tells the state of each file it put or wrote in place as the
+    // path shows it then.
     void batchLooksAtEachFile()
     {
         const QByteArray original = pattern(100);
@@ -1575,9 +1581,256 @@ private Q_SLOTS:
         QCOMPARE(statOf(at("3.ogg")).st_ino, statOf(at("second.ogg")).st_ino);
         for (const char *name : {"1.ogg", "target.ogg", "second.ogg"})
             QCOMPARE(readWhole(at(name)), expected);
-        const QString replaced = QDir::cleanPath(at("1.ogg"));
-        QCOMPARE(placed.keys(), QStringList{replaced});
-        QVERIFY(placed.value(replaced) == fileState(replaced));
+        QCOMPARE(placed.size(), 3);
+        for (const char *name : {"1.ogg", "2.ogg", "3.ogg"})
+            QVERIFY(placed.value(at(name)) == fileState(at(name)));
+    }
+
+    // Another program that appends to the file, renames its own version into place, removes the
+    // file or cuts it after the save opened it: its version stays, and the file is reported as
+    // changed, whether the new file waits for a batch or goes in place at once, or the file was
+    // written in place while a batch waits.
+    void otherProgramsVersionStays_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("how");
+        for (const char *change : {"append", "rename over", "delete", "truncate"}) {
+            for (const char *how : {"batch", "alone", "in place"})
+                QTest::addRow("%s, %s", change, how) << QString(change) << QString(how);
+        }
+    }
+    void otherProgramsVersionStays()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, how);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(writeWhole(path, pattern(100)));
+        QByteArray theirs;
+        bool acted = false;
+        ReplacementBatch::setBeforePlaceCheck([&](const QString &at) {
+            if (at != path || std::exchange(acted, true))
+                return;
+            if (change == u"append") {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::Append) && file.write("their tag") == 9);
+            } else if (change == u"rename over") {
+                const QString their = folder.filePath(QStringLiteral("their.mp3"));
+                QVERIFY(writeWhole(their, "their version"));
+                QVERIFY(::rename(QFile::encodeName(their).constData(), QFile::encodeName(path).constData()) == 0);
+            } else if (change == u"delete") {
+                QVERIFY(QFile::remove(path));
+            } else {
+                QVERIFY(QFile::resize(path, 40));
+            }
+            theirs = readWhole(path);
+        });
+        const auto noHook = qScopeGuard([] { ReplacementBatch::setBeforePlaceCheck({}); });
+        const EditScript edits{{how == u"in place" ? QStringLiteral("w0=3") : QStringLiteral("i5+10")}};
+        quint32 code = 0;
+        {
+            std::optional<ReplacementBatch> batch;
+            if (how != u"alone")
+                batch.emplace();
+            code = thrownBy([&] {
+                IoStream stream(path, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                edits.apply(&stream, nullptr);
+                stream.commit();
+            }).code;
+            if (batch) {
+                QCOMPARE(code, 0u);
+                QHash<QString, FileState> placed;
+                const auto failures = batch->commit(&placed);
+                QCOMPARE(failures.size(), 1);
+                QCOMPARE(failures.first().first, path);
+                QVERIFY(!failures.first().second.logged);
+                code = failures.first().second.code;
+                QVERIFY(placed.isEmpty());
+            }
+        }
+        QVERIFY(acted);
+        QCOMPARE(code, quint32(FileReplacementChangedTextId));
+        QCOMPARE(QFileInfo::exists(path), change != u"delete");
+        QCOMPARE(readWhole(path), theirs);
+        QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("song.mp3"));
+        QCOMPARE(left, QStringList());
+    }
+
+    // A file written by another program after it was loaded is not written at all: the file
+    // opened is compared with the state noted at the load.
+    void fileChangedSinceLoadedIsNotWritten()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.flac"));
+        QVERIFY(writeWhole(path, pattern(100)));
+        const std::optional<FileState> loaded = fileState(path);
+        QByteArray theirs = pattern(100);
+        theirs[0] = 'T';
+        QVERIFY(writeWhole(path, theirs));
+        // The same size, a later modification time.
+        const timespec times[2] = {{0, UTIME_OMIT}, {qint64(loaded->modifiedNs / 1000000000) + 5, 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        for (const auto commit : {IoStream::Commit::ReplaceIfMoved, IoStream::Commit::InPlace}) {
+            IoStream stream(path, QIODevice::ReadWrite);
+            const Exception e = thrownBy([&] { stream.beginTransaction(commit, loaded); });
+            QCOMPARE(e.code, quint32(FileReplacementChangedTextId));
+            QVERIFY(!stream.inTransaction());
+            stream.beginTransaction(commit, fileState(path));
+            stream.rollBack();
+        }
+        QCOMPARE(readWhole(path), theirs);
+    }
+
+    // Through a link, "link/../x" names the file beside the link's target, not the one beside
+    // the link: that file is saved, and nothing else is touched.
+    void pathThroughLinkSavesTheRealFile_data()
+    {
+        QTest::addColumn<bool>("inBatch");
+        QTest::newRow("alone") << false;
+        QTest::newRow("batch") << true;
+    }
+    void pathThroughLinkSavesTheRealFile()
+    {
+        QFETCH(bool, inBatch);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("real/sub")));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("real/sub")), root.filePath(QStringLiteral("link"))));
+        const QByteArray real = pattern(100);
+        const QByteArray other(100, 'o');
+        QVERIFY(writeWhole(root.filePath(QStringLiteral("real/x.mp3")), real));
+        QVERIFY(writeWhole(root.filePath(QStringLiteral("x.mp3")), other));
+        const EditScript edits{{"i5+10"}};
+        QByteArray expected = real;
+        edits.apply(nullptr, &expected);
+        const QString path = root.path() + QStringLiteral("/link/../x.mp3");
+        {
+            std::optional<ReplacementBatch> batch;
+            if (inBatch)
+                batch.emplace();
+            IoStream stream(path, QIODevice::ReadWrite);
+            QCOMPARE(stream.name(), path);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            edits.apply(&stream, nullptr);
+            stream.commit();
+            stream.close();
+            if (batch)
+                QVERIFY(batch->commit().isEmpty());
+        }
+        QCOMPARE(readWhole(root.filePath(QStringLiteral("real/x.mp3"))), expected);
+        QCOMPARE(readWhole(root.filePath(QStringLiteral("x.mp3"))), other);
+        QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.mp3"});
+        QCOMPARE(QDir(root.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"x.mp3"});
+    }
+
+    // With room for few open files, a save of many files on several threads, each flushing a
+    // batch every 32 files, keeps few files open at once and saves every one.
+    void manyFilesUnderLowFileLimit()
+    {
+        QTemporaryDir folder;
+        constexpr int files = 600;
+        constexpr int threads = 8;
+        const auto at = [&](int i) { return folder.filePath(QStringLiteral("%1.ogg").arg(i)); };
+        for (int i = 0; i < files; ++i)
+            QVERIFY(writeWhole(at(i), pattern(64)));
+        const pid_t child = fork();
+        if (child == 0) {
+            rlimit limit{64, 64};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(254);
+            std::atomic<int> failed{0};
+            std::vector<std::thread> workers;
+            for (int t = 0; t < threads; ++t) {
+                workers.emplace_back([&, t] {
+                    ReplacementBatch batch;
+                    for (int i = t; i < files; i += threads) {
+                        try {
+                            IoStream stream(at(i), QIODevice::ReadWrite);
+                            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                            stream.seek(5);
+                            stream.insert("0123456789");
+                            stream.commit();
+                        } catch (const Exception &) {
+                            ++failed;
+                        }
+                        if (batch.size() >= 32)
+                            failed += int(batch.commit().size());
+                    }
+                    failed += int(batch.commit().size());
+                });
+            }
+            for (std::thread &worker : workers)
+                worker.join();
+            _exit(qMin(failed.load(), 253));
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QByteArray expected = pattern(64);
+        expected.insert(5, "0123456789");
+        for (int i = 0; i < files; ++i)
+            QCOMPARE(readWhole(at(i)), expected);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), files);
+    }
+
+    // What a killed save left behind goes when the folder is next saved; what a running save
+    // holds, in another process or in this one, stays.
+    void leftoversOfStoppedSavesGo()
+    {
+        QTemporaryDir folder;
+        const QString a = folder.filePath(QStringLiteral("a.ogg"));
+        const QString b = folder.filePath(QStringLiteral("b.ogg"));
+        QVERIFY(writeWhole(a, pattern(64)));
+        QVERIFY(writeWhole(b, pattern(64)));
+        const auto edit = [](const QString &path) {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            stream.seek(5);
+            stream.insert("new");
+            stream.commit();
+        };
+        const auto leftovers = [&] {
+            QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+            names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
+            return names;
+        };
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ReplacementBatch batch;
+            edit(a);
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1)
+                _exit(1);
+            for (;;)
+                ::pause();
+        }
+        QVERIFY(child > 0);
+        char done = 0;
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        QCOMPARE(leftovers().size(), 1);
+        QCOMPARE(removeSaveLeftovers(folder.path()), 0);
+        QCOMPARE(leftovers().size(), 1);
+        ::kill(child, SIGKILL);
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        {
+            ReplacementBatch batch;
+            edit(b);
+            // The killed save's file went when the batch met the folder; this one's stays.
+            QCOMPARE(leftovers().size(), 1);
+            QCOMPARE(removeSaveLeftovers(folder.path()), 0);
+            QVERIFY(batch.commit().isEmpty());
+        }
+        QCOMPARE(leftovers(), QStringList());
+        QCOMPARE(readWhole(a), pattern(64));
+        QCOMPARE(readWhole(b), pattern(64).insert(5, "new"));
     }
 
     // However its pieces lie (more of them than one write of the system takes, a run of zeros

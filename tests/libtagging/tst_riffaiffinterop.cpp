@@ -272,6 +272,53 @@ private Q_SLOTS:
         QCOMPARE(qint64(qFromLittleEndian<quint32>(head.constData() + 4)) + 8, file.size());
     }
 
+    // Zeros behind the container's end (what a save stopped while it grew the file left) go
+    // with the next save; other bytes there stay.
+    void zerosBehindTheContainerGo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("behind");
+        QTest::addColumn<bool>("cut");
+        const QByteArray zeros(48 * 1024, '\0');
+        QByteArray marked = zeros;
+        marked[30000] = 'x';
+        for (const char *name : {"a.wav", "a.aiff"}) {
+            QTest::addRow("%s, zeros", name) << QString(name) << zeros << true;
+            QTest::addRow("%s, not only zeros", name) << QString(name) << marked << false;
+        }
+    }
+    void zerosBehindTheContainerGo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, behind);
+        QFETCH(bool, cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a",
+                               name.endsWith(".wav") ? "pcm_s16le" : "pcm_s16be", path}));
+        const QString md5 = audioMd5(path);
+        const qint64 containerSize = QFileInfo(path).size();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write(behind), qint64(behind.size()));
+        }
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            file.tag(0)->addItem(new TitleTagItem("Saved title"));
+            file.writeTags(0);
+        }
+        QCOMPARE(audioMd5(path), md5);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(8);
+        const qint64 declared = name.endsWith(".wav") ? qFromLittleEndian<quint32>(head.constData() + 4)
+                                                      : qFromBigEndian<quint32>(head.constData() + 4);
+        QVERIFY(declared + 8 > containerSize);
+        QCOMPARE(file.size(), declared + 8 + (cut ? 0 : behind.size()));
+    }
+
     // MPEG audio in a WAVE file is measured by the MPEG audio reader from the "data" chunk.
     void mpegInWave()
     {
