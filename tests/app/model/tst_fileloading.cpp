@@ -18,6 +18,8 @@
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
+#include "libcore/io/filereplacement.h"
+#include "libcore/io/iostream.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/progressobject.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -39,8 +41,12 @@
 #include "shared/support_skip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
+#include <csignal>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +120,7 @@ private Q_SLOTS:
     void saveAudioFiles_changedOnDisk_data();
     void saveAudioFiles_changedOnDisk();
     void saveAudioFiles_whileTableRepaints();
+    void addAudioFiles_removesSaveLeftovers();
     void saveAudioFiles_folderArtworkStaysBeside();
 };
 
@@ -988,19 +995,28 @@ void TestFileLoading::saveAudioFiles_changedOnDisk_data()
     // The title the file holds after the change; what a revert brings back.
     QTest::addColumn<QString>("titleNow");
 
-    QTest::newRow("replaced by another song") << "replace" << "other song";
-    QTest::newRow("truncated") << "truncate" << "original";
-    QTest::newRow("appended to") << "append" << "original";
-    QTest::newRow("rewritten in place, same size") << "rewrite" << "ORIGINAL";
+    // Whether the change comes while the file is saved, after its new content was written and
+    // before it is put in place.
+    QTest::addColumn<bool>("duringSave");
+
+    QTest::newRow("replaced by another song") << "replace" << "other song" << false;
+    QTest::newRow("truncated") << "truncate" << "original" << false;
+    QTest::newRow("appended to") << "append" << "original" << false;
+    QTest::newRow("rewritten in place, same size") << "rewrite" << "ORIGINAL" << false;
+    QTest::newRow("replaced by another song while saved") << "replace" << "other song" << true;
+    QTest::newRow("truncated while saved") << "truncate" << "original" << true;
+    QTest::newRow("appended to while saved") << "append" << "original" << true;
 }
 
-// A file that another program changed between loading and saving is left as it is and
-// reported, instead of getting the tags read from what was there before; it stays modified,
-// and a revert takes what it holds now. The files beside it are saved, twice in a row.
+// A file that another program changed between loading and saving, or while it is saved, is
+// left as it is and reported, instead of getting the tags read from what was there before; it
+// stays modified, and a revert takes what it holds now. The files beside it are saved, twice
+// in a row.
 void TestFileLoading::saveAudioFiles_changedOnDisk()
 {
     QFETCH(QString, change);
     QFETCH(QString, titleNow);
+    QFETCH(bool, duringSave);
 
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
@@ -1023,14 +1039,23 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
     QCOMPARE(changed->filePath(), a);
     applyToAll(window, files, TagItemType::Album, QStringLiteral("new album"));
 
-    if (change == u"replace") {
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(a).constData()) == 0);
-    } else if (change == u"truncate") {
-        QVERIFY(QFile::resize(a, QFileInfo(a).size() / 2));
-    } else if (change == u"append") {
+    // Without test macros: a change while the file is saved comes from the writer's thread.
+    const auto changeFile = [&] {
+        if (change == u"replace")
+            return ::rename(QFile::encodeName(other).constData(), QFile::encodeName(a).constData()) == 0;
+        if (change == u"truncate")
+            return QFile::resize(a, QFileInfo(a).size() / 2);
         QFile file(a);
-        QVERIFY(file.open(QIODevice::Append));
-        file.write(QByteArray(4096, '\0'));
+        return file.open(QIODevice::Append) && file.write(QByteArray(4096, '\0')) == 4096;
+    };
+    std::atomic<int> changes = 0;
+    if (duringSave) {
+        ReplacementBatch::setBeforePlaceCheck([&](const QString &path) {
+            if (path == a && changes++ == 0)
+                changeFile();
+        });
+    } else if (change != u"rewrite") {
+        QVERIFY(changeFile());
     } else {
         // The same bytes but for the title's letters: only the modification time tells.
         // The encoder writes the title in ISO-8859-1 and in UTF-16.
@@ -1044,9 +1069,15 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
         QTest::qWait(20);
         writeBytes(a, bytes);
     }
-    const QByteArray before = contents(a);
+    QByteArray before = contents(a);
 
     QVERIFY(!saveAudioFiles(files, true));
+    ReplacementBatch::setBeforePlaceCheck({});
+    if (duringSave) {
+        QCOMPARE(changes.load(), 1);
+        QVERIFY(contents(a) != before);
+        before = contents(a);
+    }
     QCOMPARE(contents(a), before);
     QCOMPARE(titleOnDisk(b), QStringLiteral("original"));
     {
@@ -1193,6 +1224,72 @@ void TestFileLoading::saveAudioFiles_folderArtworkStaysBeside()
         QCOMPARE(file->tag(0)->itemCount(TagItemType::Artwork), 1);
     }
     QCOMPARE(pictures, QStringList({"1", "1", "0", "0"}));
+}
+
+// What a killed save left beside the files goes when their folder is loaded, and the load
+// says so once; what a running save holds stays.
+void TestFileLoading::addAudioFiles_removesSaveLeftovers()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("album"));
+    const QString a = toneFile(dir, "album/a.mp3");
+    if (a.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is not available");
+    const QString b = toneFile(dir, "album/b.mp3");
+    QVERIFY(!b.isEmpty());
+    const QString album = dir.filePath("album");
+    const auto edit = [](const QString &path) {
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        stream.seek(0);
+        stream.insert(QByteArray(100, 'x'));
+        stream.commit();
+    };
+    const auto leftovers = [&] {
+        QStringList names = QDir(album).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
+        return names;
+    };
+    TestMainWindow window;
+    BufferedLogger log;
+    {
+        // A save that runs meanwhile.
+        ReplacementBatch running;
+        edit(b);
+        const QStringList held = leftovers();
+        QCOMPARE(held.size(), 1);
+        // A save killed while its new file waited for the disk.
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ReplacementBatch batch;
+            edit(a);
+            const char done = 1;
+            if (::write(ready[1], &done, 1) != 1)
+                _exit(1);
+            for (;;)
+                ::pause();
+        }
+        QVERIFY(child > 0);
+        char done = 0;
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ::kill(child, SIGKILL);
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QCOMPARE(leftovers().size(), 2);
+
+        addFolders({album}, false);
+        QCOMPARE(leftovers(), held);
+        QVERIFY(running.commit().isEmpty());
+    }
+    QCOMPARE(loadedFiles(window).size(), 2);
+    QCOMPARE(leftovers(), QStringList());
+    QList<LogMessage> removals = log.messages();
+    removals.removeIf([](const LogMessage &message) { return message.code != SaveLeftoversRemovedTextId; });
+    QCOMPARE(removals.size(), 1);
+    QCOMPARE(removals.first().arguments, QVariantList({1, QDir::toNativeSeparators(album)}));
 }
 
 QTEST_MAIN(TestFileLoading)
