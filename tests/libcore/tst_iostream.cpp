@@ -1574,7 +1574,8 @@ private Q_SLOTS:
                     == 0);
             edit(at("2.ogg"));
             edit(at("3.ogg"));
-            QCOMPARE(batch.size(), 1);
+            // One new file, and two files written in place whose places are looked at again.
+            QCOMPARE(batch.size(), 3);
             QVERIFY(batch.commit(&placed).isEmpty());
         }
         QVERIFY(S_ISLNK(statOf(at("2.ogg")).st_mode));
