@@ -83,6 +83,27 @@ private Q_SLOTS:
         QCOMPARE(rootPathOf("//host/share/x"), QString("//host/"));
     }
 
+    // ".." goes with the name before it as the system reads it: not after a link, since the
+    // system takes "link/.." for the folder above the link's target.
+    void cleanedKeepsParentStepsAfterLinks()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("real/sub"));
+        QVERIFY(QFile::link(root.filePath("real/sub"), root.filePath("link")));
+        const QString r = root.path();
+        QCOMPARE(cleanedPath(r + "/real/sub/../x"), r + "/real/x");
+        QCOMPARE(cleanedPath(r + "/link/../x"), r + "/link/../x");
+        QCOMPARE(cleanedPath(r + "/link/./a/../../x//"), r + "/link/../x");
+        QCOMPARE(cleanedPath(r + "/missing/../x"), r + "/x");
+        QCOMPARE(cleanedPath("/../a/./b"), QString("/a/b"));
+        QCOMPARE(cleanedPath("../a/b/.."), QString("../a"));
+        QCOMPARE(cleanedPath("a/.."), QString("."));
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(r));
+        QCOMPARE(absolutePath("link/../x"), r + "/link/../x");
+        QVERIFY(QDir::setCurrent(current));
+    }
+
     void parents_data()
     {
         QTest::addColumn<QString>("path");
