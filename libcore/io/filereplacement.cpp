@@ -320,7 +320,8 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     ::closedir(dir);
     int removed = 0;
     for (const QByteArray &name : std::as_const(names)) {
-        const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int fd =
+            ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info {};

@@ -1478,7 +1478,8 @@ void IoStream::commitOverlay()
         if (overlay->size() > oldEnd) {
             if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, oldEnd, overlay->size() - oldEnd) != 0
                 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
-                throw Exception(IoStreamFileResizeFailedTextId, {displayName(), overlay->size(), qt_error_string(errno)});
+                throw Exception(IoStreamFileResizeFailedTextId,
+                                {displayName(), overlay->size(), qt_error_string(errno)});
         }
     } else {
         beginTransaction();
