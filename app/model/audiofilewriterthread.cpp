@@ -196,9 +196,8 @@ void AudioFileWriterThread::run()
     int unreported = 0;
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
-        // one that another program changed since.
-        // The same holds until the file is in place: writing compares the file it opened, and
-        // the batch the file's place (see ReplacementBatch).
+        // one that another program changed since; until the file is in place, writing compares
+        // the file it opened and the batch the file's place (see ReplacementBatch).
         if (file->changedOnDisk()) {
             reportChangedFile(file);
         } else {
