@@ -38,20 +38,22 @@ struct ReplaceableFile {
 };
 
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
-// the new one its owner), the only link to its data, directly at its path, in a folder we may
-// write. Otherwise it is edited in place, so that its links and owner stay. When it may, what
-// the checks learnt of it goes to `facts` (if given). While a ReplacementBatch lives in this
-// thread, the folder is looked at once per batch: a folder that changes meanwhile makes the
-// rename fail, which keeps the old file.
+// the new one its owner) whose group and extended attributes we may give a new file (see
+// canGiveFileAttributes), the only link to its data, directly at its path, in a folder we may
+// write. Otherwise it is edited in place, so that its links, owner and attributes stay. When
+// it may, what the checks learnt of it goes to `facts` (if given). While a ReplacementBatch
+// lives in this thread, the folder is looked at once per batch: a folder that changes
+// meanwhile makes the rename fail, which keeps the old file.
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr);
 
 // Writes the overlay's content beside its source file under a temporary name, with the old
-// file's permissions, owner and group where allowed and access time (those of `old` when
-// given, as canReplaceFile found them), flushes it to disk and renames it over the old file;
-// the source device is then open on the new file. Answers true then. While a ReplacementBatch
-// lives in this thread, the new file is handed to it instead and false is answered: the source
-// stays open on the old file, which stays at the path until the batch is committed. On failure
-// the temporary file is removed, the old file is untouched, and a coded error is thrown.
+// file's owner, group, permissions, extended attributes and access time (all but the
+// attributes those of `old` when given, as canReplaceFile found them), flushes it to disk and
+// renames it over the old file; the source device is then open on the new file. Answers true
+// then. While a ReplacementBatch lives in this thread, the new file is handed to it instead
+// and false is answered: the source stays open on the old file, which stays at the path until
+// the batch is committed. On failure the temporary file is removed, the old file is
+// untouched, and a coded error is thrown.
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
                      const ReplaceableFile *old = nullptr);
 
