@@ -485,10 +485,6 @@ void SettingsStore::reset()
     QMutexLocker lock(&s.mutex);
     changed(s);
     s.current = emptyDocument();
-    // Holding no file's document, as at a first start: the next save to the user's file puts
-    // what is set from now on onto that file as it is then.
-    s.basePath.clear();
-    s.base = emptyDocument();
 }
 
 QDomDocument SettingsStore::snapshot()
@@ -538,9 +534,9 @@ void SettingsStore::saveFile(const QString &path)
     QMutexLocker lock(&s.mutex);
     const QString key = fileKey(path);
     const QString userFile = fileKey(filePath(0));
-    // With no file loaded (a first start, or after a reset), the user's file is the store's
-    // own as an empty one: another instance may have written it meanwhile, and this save puts
-    // what this process set onto that.
+    // With no file loaded (a first start), the user's file is the store's own as an empty one:
+    // another instance may have written it meanwhile, and this save puts what this process set
+    // onto that.
     if (s.basePath.isEmpty() && key == userFile)
         s.basePath = key;
     const bool ownFile = key == s.basePath && !s.unreadableFiles.contains(key);
@@ -607,15 +603,16 @@ void SettingsStore::load(int scope)
     QString path = filePath(scope);
     if (scope == 0 && !QFileInfo::exists(path))
         path = filePath(1);
-    if (!QFileInfo::exists(path)) {
+    if (QFileInfo::exists(path)) {
+        loadFile(path);
+    } else {
         reset();
-        return;
+        s.base = emptyDocument();
     }
-    loadFile(path);
-    // The machine's settings stand in for a user's file that does not exist yet: saving makes
-    // it, with what this process changed put onto what another instance may have saved there.
-    if (path != filePath(scope))
-        s.basePath = fileKey(filePath(scope));
+    // A file that does not exist yet is the store's own as an empty one, or with the
+    // machine's settings standing in for it: saving makes it, with what this process changed
+    // put onto what another instance may have saved there meanwhile.
+    s.basePath = fileKey(filePath(scope));
 }
 
 void SettingsStore::save(int scope)
