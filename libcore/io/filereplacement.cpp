@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
+#include "libcore/io/fileattributes.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -359,7 +360,7 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts)
     if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)
         return false;
     const uid_t me = effectiveUser();
-    if (me != 0 && opened.st_uid != me)
+    if ((me != 0 && opened.st_uid != me) || !canGiveFileAttributes(file->handle(), uint(opened.st_gid)))
         return false;
     // The folder as the path names it, never as its text would be cleaned: "link/.." is the
     // folder above the link's target.
@@ -506,14 +507,10 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     if (out.written() != size)
         throw fail(EIO);
 
-    // The old file's owner where we may give it (its group where we belong to it), then its
-    // permissions, which a change of owner may have cut; the old access time, a new
-    // modification time as a write in place gives.
-    if (fchown(fd, uid_t(old.owner), gid_t(old.group)) != 0 && fchown(fd, uid_t(-1), gid_t(old.group)) != 0) {
-        // The new file keeps our group.
-    }
-    if (fchmod(fd, mode_t(old.mode)) != 0)
-        throw fail(errno);
+    // The old file's owner, group, permissions and extended attributes, which the checks
+    // found we may give; the old access time, a new modification time as a write in place gives.
+    if (const int error = giveFileAttributes(file->handle(), fd, old.owner, old.group, old.mode))
+        throw fail(error);
     const timespec times[2] = {old.accessTime, {0, UTIME_NOW}};
     futimens(fd, times);
     if (batch) {

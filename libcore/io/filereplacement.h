@@ -73,16 +73,17 @@ void checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
 void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const QString &displayName);
 
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
-// the new one its owner), the only link to its data, directly at its path, in a folder we may
-// write. Otherwise it is edited in place, so that its links and owner stay. When it may, what
+// the new one its owner) whose group and extended attributes we may give a new file (see
+// canGiveFileAttributes), the only link to its data, directly at its path, in a folder we may
+// write. Otherwise it is edited in place, so that its links, owner and attributes stay. When it may, what
 // the checks learnt of it goes to `facts` (if given), its open folder included. While a
 // ReplacementBatch lives in this thread, the folder's permissions are looked at once per
 // batch: a folder that changes meanwhile makes the rename fail, which keeps the old file.
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr);
 
 // Writes the overlay's content beside its source file under a temporary name in the folder
-// canReplaceFile opened, with the old file's permissions, owner and group where allowed and
-// access time (those of `old`, as canReplaceFile found them), flushes it to disk and renames it
+// canReplaceFile opened, with the old file's owner, group, permissions, extended attributes and
+// access time (as canReplaceFile found them), flushes it to disk and renames it
 // over the old file, unless the place no longer holds the file as it was opened (then
 // FileReplacementChangedTextId, not logged). The source device is then open on the new file.
 // Answers true then. While a ReplacementBatch lives in this thread, the new file is handed to

@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <mutex>
+#include <optional>
 
 #include <atomic>
 
@@ -255,6 +256,22 @@ void applyChange(QDomDocument &document, const Change &change)
     }
     for (QDomElement element : old)
         parent.removeChild(element);
+}
+
+QString lockPath(const QString &path)
+{
+    return path + QStringLiteral(".lock");
+}
+
+// Another instance saving the same file waits here, so that neither loses the other's keys.
+// A lock that cannot be made at all (a folder we may not write) leaves the save to fail or not
+// on its own.
+void lockForSaving(QLockFile &lock, const QString &path)
+{
+    if (!lock.tryLock(LockWaitMsecs) && lock.error() == QLockFile::LockFailedError) {
+        throw Exception(SettingsStoreLockHeldTextId,
+                        {QDir::toNativeSeparators(path), QDir::toNativeSeparators(lockPath(path))}, true);
+    }
 }
 
 void stampVersion(QDomDocument &document)
@@ -516,15 +533,25 @@ void SettingsStore::saveFile(const QString &path)
     State &s = state();
     QMutexLocker lock(&s.mutex);
     const QString key = fileKey(path);
+    const QString userFile = fileKey(filePath(0));
+    // With no file loaded (a first start), the user's file is the store's own as an empty one:
+    // another instance may have written it meanwhile, and this save puts what this process set
+    // onto that.
+    if (s.basePath.isEmpty() && key == userFile)
+        s.basePath = key;
     const bool ownFile = key == s.basePath && !s.unreadableFiles.contains(key);
     if (!ownFile || !isSettingsDocument(s.current)) {
+        // The user's file written whole (an import, a file that could not be read) is still
+        // written under the lock, so that it does not cross another instance's save.
+        std::optional<QLockFile> fileLock;
+        if (key == userFile || key == s.basePath)
+            lockForSaving(fileLock.emplace(lockPath(path)), path);
         stampVersion(s.current);
         keepUnreadableFile(path);
         saveXmlFile(s.current, path, false);
         // An export leaves the store's own file as it is; the user's file written whole
-        // (the first save, an import) becomes it.
-        if (isSettingsDocument(s.current)
-            && (s.basePath.isEmpty() || key == s.basePath || key == fileKey(filePath(0)))) {
+        // becomes it.
+        if (isSettingsDocument(s.current) && (key == s.basePath || key == userFile)) {
             s.basePath = key;
             s.base = copyOf(s.current);
         }
@@ -538,13 +565,8 @@ void SettingsStore::saveFile(const QString &path)
     if (changes.isEmpty() && QFileInfo::exists(path))
         return;
 
-    // Another instance saving the same file waits here, so that neither loses the other's keys.
-    QLockFile fileLock(path + QStringLiteral(".lock"));
-    if (!fileLock.tryLock(LockWaitMsecs) && fileLock.error() == QLockFile::LockFailedError) {
-        throw Exception(SettingsStoreLockHeldTextId,
-                        {QDir::toNativeSeparators(path), QDir::toNativeSeparators(path + QStringLiteral(".lock"))},
-                        true);
-    }
+    QLockFile fileLock(lockPath(path));
+    lockForSaving(fileLock, path);
     QDomDocument merged;
     if (QFileInfo::exists(path)) {
         try {
@@ -581,10 +603,16 @@ void SettingsStore::load(int scope)
     QString path = filePath(scope);
     if (scope == 0 && !QFileInfo::exists(path))
         path = filePath(1);
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path)) {
         loadFile(path);
-    else
+    } else {
         reset();
+        s.base = emptyDocument();
+    }
+    // A file that does not exist yet is the store's own as an empty one, or with the
+    // machine's settings standing in for it: saving makes it, with what this process changed
+    // put onto what another instance may have saved there meanwhile.
+    s.basePath = fileKey(filePath(scope));
 }
 
 void SettingsStore::save(int scope)

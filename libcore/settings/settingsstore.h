@@ -55,7 +55,8 @@ public:
     static void loadFile(const QString &path);
     static void loadDefaultsFile(const QString &path);
     // Replaces the file atomically. Saving to the store's own file (the one last loaded, or
-    // written whole as the user's file) writes only what this process changed since: under a
+    // written whole as the user's file; with none loaded, as at a first start, the user's
+    // file, taken as empty; the scope's file after load(), which may not exist yet) writes only what this process changed since: under a
     // lock file it reads the file as it is now, so that another instance's changes stay, puts
     // this process's changes onto it and takes the result as the current document. With no
     // change it writes nothing. Any other file (an export) gets the whole document. When the

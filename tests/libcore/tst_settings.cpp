@@ -504,13 +504,37 @@ private Q_SLOTS:
     }
 
     // The other instance saving at the same moment: the lock file makes this save wait until
-    // it has written, and read the file after that.
+    // it has written, and read the file after that. On a first start both instances found no
+    // user's file (and maybe read the machine's): the one that saves second still keeps the
+    // first one's keys.
+    void saveWaitsForTheOtherInstance_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("file loaded") << "loaded";
+        QTest::newRow("first start") << "first";
+        QTest::newRow("first start over the machine's file") << "machine";
+    }
     void saveWaitsForTheOtherInstance()
     {
+        QFETCH(QString, start);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path() + "/user"));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.path() + "/machine"));
         setUp("");
-        const QString path = m_dir.filePath("locked.xml");
-        writeAll(path, "<settings><theirs>old</theirs></settings>");
-        SettingsStore::loadFile(path);
+        QString path = m_dir.filePath("locked.xml");
+        if (start == u"loaded") {
+            writeAll(path, "<settings><theirs>old</theirs></settings>");
+            SettingsStore::loadFile(path);
+        } else {
+            path = SettingsStore::filePath(0);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            if (start == u"machine") {
+                QVERIFY(QDir().mkpath(QFileInfo(SettingsStore::filePath(1)).path()));
+                writeAll(SettingsStore::filePath(1), "<settings><machine>set</machine></settings>");
+            }
+            SettingsStore::load(0);
+            QCOMPARE(SettingsStore::value("machine").isNull(), start != u"machine");
+        }
         QVERIFY(SettingsStore::setValue("ours", "new"));
 
         int ready[2];
@@ -540,6 +564,7 @@ private Q_SLOTS:
         ::close(ready[1]);
         const QByteArray saved = readAll(path);
         QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"), saved.constData());
+        qunsetenv("XDG_CONFIG_DIRS");
     }
 
     void concurrentUse()

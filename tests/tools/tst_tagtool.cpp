@@ -589,25 +589,51 @@ private Q_SLOTS:
         QVERIFY2(run.err.contains("Error " + QByteArray::number(code) + ": "), run.err.constData());
     }
 
+    // A file not saved is reported with the reason the window gives: the error its save
+    // logged, with the system's words for it, not only its name.
+    void editFileNotSaved_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("file system refuses the write") << "immutable";
+        QTest::newRow("no room for the new files") << "room";
+    }
     void editFileNotSaved()
     {
-        const QString folder = editFolder("edit-locked");
+        QFETCH(QString, cause);
+        const QString folder = editFolder("edit-" + cause);
         QVERIFY(!folder.isEmpty());
         const QString locked = folder + "/b.mp3";
         const QByteArray before = contents(locked);
-        if (QProcess::execute("chattr", {"+i", locked}) != 0)
-            MELO_SKIP_TOOL("chattr +i is not available here");
-        const Run run = tagtool({"edit", folder, "--set", "Title=X", "--save"});
-        QProcess::execute("chattr", {"-i", locked});
+        Run run;
+        QString reason;
+        if (cause == u"immutable") {
+            if (QProcess::execute("chattr", {"+i", locked}) != 0)
+                MELO_SKIP_TOOL("chattr +i is not available here");
+            run = tagtool({"edit", folder, "--set", "Title=X", "--save"});
+            QProcess::execute("chattr", {"-i", locked});
+            reason = qt_error_string(EPERM);
+        } else {
+            // A title that no padding holds: each file is written anew, past the size limit.
+            run = tagtool({"edit", folder, "--set", "Title=" + QString(5000, u'x'), "--save"}, before.size() + 1000);
+            reason = qt_error_string(EFBIG);
+        }
         QCOMPARE(run.exitCode, 1);
         const QList<QJsonObject> lines = jsonLines(run.out);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0).value("saved").toBool(), true);
-        QCOMPARE(lines.at(1).value("saved").toBool(), false);
-        QVERIFY(lines.at(1).value("error").toString().contains(locked));
+        QCOMPARE(lines.at(0).value("saved").toBool(), cause == u"immutable");
+        for (const QJsonObject &line : lines) {
+            if (line.value("saved").toBool())
+                continue;
+            const QString path = line.value("path").toString();
+            const QString error = line.value("error").toString();
+            QVERIFY2(error.contains(path) && error.contains(reason), qPrintable(error));
+            QVERIFY2(!error.contains(path == locked ? "a.mp3" : "b.mp3"), qPrintable(error));
+        }
         QCOMPARE(contents(locked), before);
-        QCOMPARE(readReport(folder + "/a.mp3").value("merged").toObject().value("Title").toArray(),
-                 QJsonArray({"X"}));
+        if (cause == u"immutable") {
+            QCOMPARE(readReport(folder + "/a.mp3").value("merged").toObject().value("Title").toArray(),
+                     QJsonArray({"X"}));
+        }
     }
 
     // `tagtool identify` over a folder named "Artist - Album (Year)" whose files are named

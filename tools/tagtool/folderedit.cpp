@@ -16,6 +16,7 @@
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
 
@@ -86,7 +87,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
     for (AudioFile *file : window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().keys())
         modified.insert(file);
     bool allSaved = true;
-    QHash<QString, QString> errors;
+    SaveReasons reasons;
     if (save && !modified.isEmpty()) {
         QList<AudioFile *> toSave;
         for (AudioFile *file : std::as_const(files)) {
@@ -94,12 +95,6 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
                 toSave.append(file);
         }
         allSaved = saveAudioFiles(toSave, false);
-        for (const QList<LogMessage> &shown : std::as_const(window.shownMessages)) {
-            for (const LogMessage &message : shown) {
-                if (message.code == FileNotSavedTextId)
-                    errors.insert(message.arguments.value(0).toString(), message.text());
-            }
-        }
     }
     const QHash<AudioFile *, QSet<ModelDataType>> stillModified =
         window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile();
@@ -108,8 +103,10 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         const QString native = QDir::toNativeSeparators(file->filePath());
         const bool saved = save && modified.contains(file) && !stillModified.contains(file);
         QJsonValue error = QJsonValue::Null;
-        if (save && modified.contains(file) && !saved)
-            error = errors.value(native, native);
+        if (save && modified.contains(file) && !saved) {
+            const QString reason = reasons.reason(native);
+            error = reason.isEmpty() ? formatMessageText(FileNotSavedTextId, {native}) : reason;
+        }
         print(QJsonObject{{QStringLiteral("path"), file->filePath()},
                           {QStringLiteral("changed"), changed.value(file)},
                           {QStringLiteral("undone"), undo},
