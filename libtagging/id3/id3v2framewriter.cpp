@@ -77,6 +77,19 @@ QString fourDigits(int value)
     return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
 }
 
+// The dates in their order, the first with a year moved to the front: that one goes into the
+// year frames of versions 2.2 and 2.3.
+QList<TagItem *> yearFirst(const QList<TagItem *> &dates)
+{
+    QList<TagItem *> ordered = dates;
+    const auto first = std::find_if(ordered.begin(), ordered.end(), [](const TagItem *item) {
+        return static_cast<const DateTimeTagItem *>(item)->value.year() >= 0;
+    });
+    if (first != ordered.end())
+        std::rotate(ordered.begin(), first, first + 1);
+    return ordered;
+}
+
 QString textFormatFor(const TagItem *item)
 {
     switch (item->type()) {
@@ -403,10 +416,11 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         } else {
             // The year frame holds one year; the further dates go where this version keeps
             // 2.4 frames.
-            const int year = static_cast<const DateTimeTagItem *>(items.first())->value.year();
+            const QList<TagItem *> dates = yearFirst(items);
+            const int year = static_cast<const DateTimeTagItem *>(dates.first())->value.year();
             if (year >= 0)
                 renderTextFrame(m_frames, QStringLiteral("TORY"), {fourDigits(year)}, m_s);
-            renderDateFrame(m_frames, QStringLiteral("TDOR"), items.mid(1), m_s);
+            renderDateFrame(m_frames, QStringLiteral("TDOR"), dates.mid(1), m_s);
         }
         return;
     case Artwork:
@@ -603,9 +617,10 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
 void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
 {
     // Year, day and time frames hold one value each: the parts of several dates in them would
-    // read back as one date made of all. The first date goes into them, the others where this
-    // version keeps 2.4 frames, and reading puts them back in this order.
-    const PartialDateTime &date = static_cast<const DateTimeTagItem *>(items.first())->value;
+    // read back as one date made of all. The first date with a year goes into them, the others
+    // where this version keeps 2.4 frames, and reading puts them back in this order.
+    const QList<TagItem *> dates = yearFirst(items);
+    const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
     if (date.year() >= 0)
         renderTextFrame(m_frames, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s);
     if (date.month() >= 0 && date.day() >= 0)
@@ -614,7 +629,7 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
     if (date.hour() >= 0 && date.minute() >= 0)
         renderTextFrame(m_frames, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
                         m_s);
-    renderDateFrame(m_frames, QStringLiteral("TDRC"), items.mid(1), m_s);
+    renderDateFrame(m_frames, QStringLiteral("TDRC"), dates.mid(1), m_s);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
