@@ -118,6 +118,7 @@ private Q_SLOTS:
                            "TDRC=TDRC(text=['2023'])",
                            "TIME=TIME(text=['1030'])",
                            "TYER=TYER(text=['2024'])"};
+        // The year frame holds the first date's year alone, as 2.3 has it.
         QTest::newRow("two original release dates")
             << "t.add(F['TDOR'](encoding=3, text=['2019-05-03', '2018']))\n"
             << QStringList{version, album, "TDOR=TDOR(text=['2018'])", "TORY=TORY(text=['2019'])"};
