@@ -10,7 +10,7 @@ namespace {
 // standards): files written by earlier releases depend on it.
 const char *const frameIds[][3] = {
     {"CRA", "AENC", "AENC"}, {"PIC", "APIC", "APIC"}, {"", "", "ASPI"},        {"COM", "COMM", "COMM"},
-    {"", "COMR", "COMR"},    {"CRM", "", ""},         {"", "ENCR", "ENCR"},    {"", "", "EQU2"},
+    {"", "COMR", "COMR"},    {"CRM", "", ""},         {"", "ENCR", "ENCR"},    {"", "EQU2", "EQU2"},
     {"EQU", "EQUA", ""},     {"ETC", "ETCO", "ETCO"}, {"GEO", "GEOB", "GEOB"}, {"", "GRID", "GRID"},
     {"GP1", "GRP1", "GRP1"}, {"IPL", "IPLS", "TIPL"}, {"LNK", "LINK", "LINK"}, {"MCI", "MCDI", "MCDI"},
     {"MLL", "MLLT", "MLLT"}, {"MVI", "MVIN", "MVIN"}, {"MVN", "MVNM", "MVNM"}, {"", "OWNE", "OWNE"},

@@ -96,6 +96,14 @@ double fullScale(int bits)
     return std::ldexp(1.0, bits) - 1.0;
 }
 
+// A peak is a sample's magnitude: the fraction of full scale that a signed sample of the
+// stated width reaches, so that a 16-bit peak of 32768 is 1.0 as players and other taggers
+// take it.
+double peakFraction(quint64 value, int statedBits)
+{
+    return std::ldexp(double(value), 1 - statedBits);
+}
+
 // The slash-separated values some writers put into one frame of version 2.3.
 bool splitsAtSlashes(const QString &frameId)
 {
@@ -103,6 +111,25 @@ bool splitsAtSlashes(const QString &frameId)
                                    "TDRL", "XDOR", "TDTG", "TGID", "TIME", "TLAN", "TLEN",
                                    "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
     return ids.contains(frameId);
+}
+
+// The frames that an item is written to, for a frame that holds the same item under another
+// id: a tag that has one of them beside this frame keeps this one as a frame of its own (a
+// release date beside the recording date, a grouping beside the content group, an old sort
+// frame beside the new one), so that two items do not become one frame of two values.
+QStringList writtenFramesBeside(const QString &frameId, bool iTunesTags)
+{
+    static const QHash<QString, QStringList> frames{
+        {QStringLiteral("TDRL"), {QStringLiteral("TDRC"), QStringLiteral("TYER")}},
+        {QStringLiteral("XDOR"), {QStringLiteral("TDRC"), QStringLiteral("TYER")}},
+        {QStringLiteral("XSOA"), {QStringLiteral("TSOA")}},
+        {QStringLiteral("XSOP"), {QStringLiteral("TSOP")}},
+        {QStringLiteral("XSOT"), {QStringLiteral("TSOT")}},
+    };
+    // With the iTunes frames GRP1 is where the grouping is written.
+    if (frameId == QLatin1String("GRP1"))
+        return iTunesTags ? QStringList() : QStringList{QStringLiteral("TIT1")};
+    return frames.value(frameId);
 }
 
 bool userTextSplitsAtSlashes(const QString &key)
@@ -242,7 +269,7 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
             tag->addItem(new CommentTagItem(text, description, language));
     } else if (handler == Handler::EventTiming) {
         auto *item = new EventTimingTagItem(state.parent);
-        frame->readByte();
+        item->timestampFormat = uchar(frame->readByte());
         while (bytesLeft(frame) >= 5) {
             TimedEvent event;
             event.type = uchar(frame->readByte());
@@ -420,9 +447,11 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
     QStringList values = stringList(frame, codec);
     if (splitsAtSlashes(frameId))
         values = splitValues(state, values);
-    const bool iTunesTags = state.settings->iTunesTags;
-    const Id3v2FrameTable::FrameRow *row =
-        Id3v2FrameTable::frameToRead(Id3v2FrameTable::textFrames(), frameId, iTunesTags);
+    state.textFrames.insert(frameId);
+    if (!writtenFramesBeside(frameId, state.settings->iTunesTags).isEmpty()) {
+        state.waitingFrames.append({frameId, values});
+        return;
+    }
     // The frames whose values go into the dates gathered over the tag.
     enum { Item, Year, OriginalYear, DayMonth, HourMinute } kind = Item;
     if (frameId == QLatin1String("TYER"))
@@ -462,15 +491,41 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
             else
                 state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
         } else {
-            try {
-                if (!row)
-                    throw Exception::quiet();
-                addValue(state, row->itemType, row->value, row->countType, value);
-            } catch (const Exception &) {
-                state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
-            }
+            addFrameValue(state, frameId, value);
         }
     }
+}
+
+void Id3v2FrameReader::addFrameValue(Id3v2ReadState &state, const QString &frameId, const QString &value)
+{
+    const Id3v2FrameTable::FrameRow *row =
+        Id3v2FrameTable::frameToRead(Id3v2FrameTable::textFrames(), frameId, state.settings->iTunesTags);
+    try {
+        if (!row)
+            throw Exception::quiet();
+        addValue(state, row->itemType, row->value, row->countType, value);
+    } catch (const Exception &) {
+        state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
+    }
+}
+
+void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
+{
+    for (const auto &[frameId, values] : std::as_const(state.waitingFrames)) {
+        const QStringList beside = writtenFramesBeside(frameId, state.settings->iTunesTags);
+        const bool ownFrame = std::any_of(beside.cbegin(), beside.cend(),
+                                          [&](const QString &id) { return state.textFrames.contains(id); });
+        for (QString value : values) {
+            value = value.trimmed();
+            if (value.isEmpty())
+                continue;
+            if (ownFrame)
+                state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
+            else
+                addFrameValue(state, frameId, value);
+        }
+    }
+    state.waitingFrames.clear();
 }
 
 void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *frame)
@@ -610,9 +665,12 @@ void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCurso
     while (bytesLeft(frame) >= 4) {
         frame->readByte();
         gainSum += qint16(readBigEndian(frame, 2)) / 512.0;
-        const int bits = roundedBits(uchar(frame->readByte()));
-        if (bits >= 1 && bits <= 64 && bytesLeft(frame) >= bits / 8)
-            peakSum += double(readBigEndian(frame, bits / 8)) / fullScale(bits);
+        const int statedBits = uchar(frame->readByte());
+        const int bytes = roundedBits(statedBits) / 8;
+        if (statedBits >= 1 && statedBits <= 64 && bytesLeft(frame) >= bytes)
+            peakSum += peakFraction(readBigEndian(frame, bytes), statedBits);
+        else
+            frame->readBytes(qMin<qsizetype>(bytes, bytesLeft(frame))); // the next channel follows the peak
         ++channels;
     }
     if (channels == 0)
@@ -632,7 +690,8 @@ void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCurso
 void Id3v2FrameReader::readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2FrameCursor *frame)
 {
     const int increments = uchar(frame->readByte());
-    const int bits = roundedBits(uchar(frame->readByte()));
+    const int statedBits = uchar(frame->readByte());
+    const int bits = roundedBits(statedBits);
     if (bits < 1 || bits > 64)
         abandon(state, VolumeBadBitCount);
     const double max = fullScale(bits);
@@ -645,10 +704,10 @@ void Id3v2FrameReader::readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2
         volume->trackGain = (l < 0.001 || r < 0.001) ? -60.0 : 10.0 * std::log10(l * r);
     }
     if (bytesLeft(frame) >= 2 * (bits / 8)) {
-        const double rightPeak = double(readBigEndian(frame, bits / 8));
-        const double leftPeak = double(readBigEndian(frame, bits / 8));
+        const quint64 rightPeak = readBigEndian(frame, bits / 8);
+        const quint64 leftPeak = readBigEndian(frame, bits / 8);
         if (volume->trackPeak == 0.0)
-            volume->trackPeak = qMax(rightPeak, leftPeak) / max;
+            volume->trackPeak = peakFraction(qMax(rightPeak, leftPeak), statedBits);
     }
 }
 

@@ -30,6 +30,8 @@ public:
     static void readFrameContent(Id3v2ReadState &state, const QString &frameId, IoStream *frame);
     // The same over the frame's bytes, without a stream.
     static void readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &frame);
+    // After the last frame: the items of the frames that had to wait for the whole tag.
+    static void finishFrames(Id3v2ReadState &state);
 
 private:
     static void readTextFrame(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame);
@@ -41,6 +43,9 @@ private:
     static void readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameCursor *frame);
+    // The item of one value of a text frame, or the value kept under the frame's id when it
+    // makes none.
+    static void addFrameValue(Id3v2ReadState &state, const QString &frameId, const QString &value);
     // Adds the item a table row makes of one value; throws when the value does not fit.
     static void addValue(Id3v2ReadState &state, int itemType, int valueKind, int countType,
                          const QString &value);

@@ -72,6 +72,24 @@ QString twoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
+QString fourDigits(int value)
+{
+    return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
+}
+
+// The dates in their order, the first with a year moved to the front: that one goes into the
+// year frames of versions 2.2 and 2.3.
+QList<TagItem *> yearFirst(const QList<TagItem *> &dates)
+{
+    QList<TagItem *> ordered = dates;
+    const auto first = std::find_if(ordered.begin(), ordered.end(), [](const TagItem *item) {
+        return static_cast<const DateTimeTagItem *>(item)->value.year() >= 0;
+    });
+    if (first != ordered.end())
+        std::rotate(ordered.begin(), first, first + 1);
+    return ordered;
+}
+
 QString textFormatFor(const TagItem *item)
 {
     switch (item->type()) {
@@ -130,30 +148,24 @@ void renderItemsTextFrame(IoStream *out, const QString &frameId, const QList<Tag
     renderTextFrame(out, frameId, texts, settings);
 }
 
-void renderUrlFrame(IoStream *out, const QString &frameId, const QStringList &urls,
-                    const Id3v2Settings *settings)
+void renderUrlFrame(IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings)
 {
-    if (urls.isEmpty())
-        return;
     const bool hasEncodingByte = frameId == QLatin1String("WFED");
-    TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec(urls) : Id3v2TagIo::linkCodec(urls);
+    TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec({url}) : Id3v2TagIo::linkCodec({url});
     QByteArray body;
     if (hasEncodingByte)
         body.append(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
-    for (const QString &url : urls)
-        appendText(body, url, codec, false);
+    appendText(body, url, codec, false);
     Id3v2TagIo::renderFrame(out, frameId, body, settings);
 }
 
-void renderUrlFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
-                    const Id3v2Settings *settings)
+// A URL frame holds one address: readers take the first of several in one frame, so each
+// item gets a frame of its own.
+void renderUrlFrames(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
+                     const Id3v2Settings *settings)
 {
-    if (items.isEmpty())
-        return;
-    QStringList urls;
     for (const TagItem *item : items)
-        urls.append(item->toString());
-    renderUrlFrame(out, frameId, urls, settings);
+        renderUrlFrame(out, frameId, item->toString(), settings);
 }
 
 void appendTextValues(QList<StringPair> &out, const QString &description, const QList<TagItem *> &items,
@@ -282,7 +294,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         for (TagItem *item : items)
             (isUrlText(item->toString()) ? urls : texts).append(item);
         renderItemsTextFrame(m_frames, QStringLiteral("TCOP"), texts, m_s);
-        renderUrlFrame(m_frames, QStringLiteral("WCOP"), urls, m_s);
+        renderUrlFrames(m_frames, QStringLiteral("WCOP"), urls, m_s);
         return;
     }
     case IsPodcast: {
@@ -294,7 +306,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
                 QString album = m_tag->itemText(Album).trimmed();
                 if (album.isEmpty())
                     album = QStringLiteral("podcast");
-                renderUrlFrame(m_frames, QStringLiteral("WFED"), QStringList{album}, m_s);
+                renderUrlFrame(m_frames, QStringLiteral("WFED"), album, m_s);
             }
             return;
         }
@@ -366,16 +378,26 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             }
         }
         return;
-    case UnknownId3v2String:
+    case UnknownId3v2String: {
+        // The values of one text frame go back into one frame, as they were read. A URL frame
+        // has no encoding byte (written as text, the address would gain one) and holds one
+        // address.
+        QStringList textIds;
+        QHash<QString, QList<TagItem *>> textItems;
         for (TagItem *item : items) {
             const QString id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
-            // A URL frame has no encoding byte: written as text, the address would gain one.
-            if (id.startsWith(u'W'))
-                renderUrlFrame(m_frames, id, QList<TagItem *>{item}, m_s);
-            else
-                renderItemsTextFrame(m_frames, id, QList<TagItem *>{item}, m_s);
+            if (id.startsWith(u'W')) {
+                renderUrlFrame(m_frames, id, item->toString(), m_s);
+                continue;
+            }
+            if (!textItems.contains(id))
+                textIds.append(id);
+            textItems[id].append(item);
         }
+        for (const QString &id : std::as_const(textIds))
+            renderItemsTextFrame(m_frames, id, textItems.value(id), m_s);
         return;
+    }
     case EncodingDate:
         renderDateFrame(m_frames, QStringLiteral("TDEN"), items, m_s);
         return;
@@ -392,13 +414,13 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         if (v4) {
             renderDateFrame(m_frames, QStringLiteral("TDOR"), items, m_s);
         } else {
-            QStringList years;
-            for (const TagItem *item : items) {
-                const int year = static_cast<const DateTimeTagItem *>(item)->value.year();
-                if (year >= 0)
-                    years.append(QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0')));
-            }
-            renderTextFrame(m_frames, QStringLiteral("TORY"), years, m_s);
+            // The year frame holds one year; the further dates go where this version keeps
+            // 2.4 frames.
+            const QList<TagItem *> dates = yearFirst(items);
+            const int year = static_cast<const DateTimeTagItem *>(dates.first())->value.year();
+            if (year >= 0)
+                renderTextFrame(m_frames, QStringLiteral("TORY"), {fourDigits(year)}, m_s);
+            renderDateFrame(m_frames, QStringLiteral("TDOR"), dates.mid(1), m_s);
         }
         return;
     case Artwork:
@@ -445,9 +467,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         return;
     case EventTiming:
         for (const TagItem *item : items) {
+            const auto *timing = static_cast<const EventTimingTagItem *>(item);
             IoStream *body = newBody();
-            body->writeByte(0);
-            for (const TimedEvent &event : static_cast<const EventTimingTagItem *>(item)->events) {
+            body->writeByte(char(timing->timestampFormat));
+            for (const TimedEvent &event : timing->events) {
                 body->writeByte(char(event.type));
                 appendUInt32(body, quint32(event.time));
             }
@@ -578,7 +601,7 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
     }
     for (const Id3v2FrameTable::FrameRow *row :
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::urlFrames(), itemType, iTunesTags))
-        renderUrlFrame(m_frames, QString::fromLatin1(row->frameId), items, m_s);
+        renderUrlFrames(m_frames, QString::fromLatin1(row->frameId), items, m_s);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userTexts(), itemType, iTunesTags))
         appendTextValues(m_userTexts, QString::fromLatin1(row->description), items, false);
@@ -593,21 +616,20 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
 
 void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
 {
-    QStringList years;
-    QStringList dates;
-    QStringList times;
-    for (const TagItem *item : items) {
-        const PartialDateTime &date = static_cast<const DateTimeTagItem *>(item)->value;
-        if (date.year() >= 0)
-            years.append(QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
-        if (date.month() >= 0 && date.day() >= 0)
-            dates.append(twoDigits(date.day()) + twoDigits(date.month()));
-        if (date.hour() >= 0 && date.minute() >= 0)
-            times.append(twoDigits(date.hour()) + twoDigits(date.minute()));
-    }
-    renderTextFrame(m_frames, QStringLiteral("TYER"), years, m_s);
-    renderTextFrame(m_frames, QStringLiteral("TDAT"), dates, m_s);
-    renderTextFrame(m_frames, QStringLiteral("TIME"), times, m_s);
+    // Year, day and time frames hold one value each: the parts of several dates in them would
+    // read back as one date made of all. The first date with a year goes into them, the others
+    // where this version keeps 2.4 frames, and reading puts them back in this order.
+    const QList<TagItem *> dates = yearFirst(items);
+    const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
+    if (date.year() >= 0)
+        renderTextFrame(m_frames, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s);
+    if (date.month() >= 0 && date.day() >= 0)
+        renderTextFrame(m_frames, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
+                        m_s);
+    if (date.hour() >= 0 && date.minute() >= 0)
+        renderTextFrame(m_frames, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
+                        m_s);
+    renderDateFrame(m_frames, QStringLiteral("TDRC"), dates.mid(1), m_s);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)

@@ -3,6 +3,11 @@
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2frameflags.h"
 
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
 class AudioTag;
 class IoStream;
 class QObject;
@@ -21,4 +26,9 @@ struct Id3v2ReadState {
     VolumeAdjustmentTagItem *volumeAdjustment = nullptr;
     QObject *parent = nullptr; // owns the items not yet known to go to the tag
     Id3v2FrameFlags flags;     // of the frame being read, for frames kept as unknown data
+    // The ids of the text frames read so far.
+    QSet<QString> textFrames;
+    // Frames that hold an item another frame of the tag may hold too, with their values:
+    // what they become depends on the whole tag.
+    QList<QPair<QString, QStringList>> waitingFrames;
 };

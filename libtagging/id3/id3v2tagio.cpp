@@ -651,10 +651,12 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
         // A frame header or its extra bytes run past the data: keep what was read.
     }
 
+    Id3v2FrameReader::finishFrames(state);
+    // The dates of the year frames come first: a 2.3 tag holds further dates in 2.4 frames.
     if (state.releaseDate.year() >= 0)
-        tag->addItem(new ReleaseDateTagItem(state.releaseDate));
+        tag->insertItem(new ReleaseDateTagItem(state.releaseDate), 0);
     if (state.originalReleaseDate.year() >= 0)
-        tag->addItem(new OriginalReleaseDateTagItem(state.originalReleaseDate));
+        tag->insertItem(new OriginalReleaseDateTagItem(state.originalReleaseDate), 0);
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
         || volume->albumPeak != 0.0)

@@ -13,12 +13,17 @@ EventTimingTagItem::EventTimingTagItem(const QList<TimedEvent> &events, QObject 
 
 TagItem *EventTimingTagItem::clone(QObject *parent) const
 {
-    return new EventTimingTagItem(events, parent);
+    auto *copy = new EventTimingTagItem(events, parent);
+    copy->timestampFormat = timestampFormat;
+    return copy;
 }
 
 bool EventTimingTagItem::equals(const TagItem *other) const
 {
-    return other && other->type() == Type && static_cast<const EventTimingTagItem *>(other)->events == events;
+    if (!other || other->type() != Type)
+        return false;
+    const auto *o = static_cast<const EventTimingTagItem *>(other);
+    return o->timestampFormat == timestampFormat && o->events == events;
 }
 
 bool EventTimingTagItem::isEmpty() const

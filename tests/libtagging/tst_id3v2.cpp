@@ -345,6 +345,7 @@ private Q_SLOTS:
         QTest::newRow("IPLS to 2.4") << "IPLS" << 4 << "TIPL";
         QTest::newRow("TIPL to 2.3") << "TIPL" << 3 << "IPLS";
         QTest::newRow("RVAD not in 2.4") << "RVAD" << 4 << "";
+        QTest::newRow("2.4 equalisation kept in 2.3") << "EQU2" << 3 << "EQU2";
         QTest::newRow("2.4 frame written in 2.3") << "TDRC" << 3 << "TDRC";
         QTest::newRow("unknown stays in 2.4") << "XABC" << 4 << "XABC";
         QTest::newRow("unknown cannot enter 2.2") << "XABC" << 2 << "";
@@ -711,6 +712,27 @@ private Q_SLOTS:
                                                       "2000-02-29",
                                                       23))))
             << 4 << QStringList{"121:2000-02-29", "71:2001"};
+        // A frame of an item beside the frame the item is written to stays a frame of its own,
+        // wherever it stands; alone it holds the item.
+        QTest::newRow("release date beside the recording date")
+            << tagBytes(4, frame24("TDRL", text("2024-02-01")) + frame24("TDRC", text("2024-01-15T10:30")))
+            << 3 << QStringList{"94:2024-01-15 10:30", "113:2024-02-01"};
+        QTest::newRow("release date beside the year")
+            << tagBytes(3, frame23("TYER", text("2023")) + frame23("TDRL", text("2024-02-01"))) << 3
+            << QStringList{"113:2024-02-01", "94:2023"};
+        QTest::newRow("release date alone")
+            << tagBytes(4, frame24("TDRL", text("2024-02-01"))) << 3 << QStringList{"94:2024-02-01"};
+        QTest::newRow("year frame first among release dates")
+            << tagBytes(3, frame23("TDRC", text("2023")) + frame23("TYER", text("2024"))) << 3
+            << QStringList{"94:2024", "94:2023"};
+        QTest::newRow("grouping beside the content group")
+            << tagBytes(3, frame23("GRP1", text("Grouping")) + frame23("TIT1", text("Content"))) << 3
+            << QStringList{"49:Content", "113:Grouping"};
+        QTest::newRow("grouping alone")
+            << tagBytes(3, frame23("GRP1", text("Grouping"))) << 3 << QStringList{"49:Grouping"};
+        QTest::newRow("old sort frame beside the new one")
+            << tagBytes(3, frame23("XSOA", text("Old")) + frame23("TSOA", text("New"))) << 3
+            << QStringList{"6:New", "113:Old"};
         QTest::newRow("podcast flag needs an address")
             << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3 << QStringList{};
         QTest::newRow("genres") << tagBytes(3, frame23("TCON", text("(17)Rock (RX)"))) << 3
@@ -841,6 +863,33 @@ private Q_SLOTS:
         QVERIFY(volume);
         QCOMPARE(volume->trackGain, -6.5);
         QCOMPARE(volume->albumPeak, 0.5);
+    }
+    // A peak is the fraction of full scale a signed sample of the stated width reaches.
+    void volumePeaks_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<double>("peak");
+        const auto rva2 = [](const char *channels) {
+            return frame23("RVA2", QByteArray("track\0", 6) + hex(channels));
+        };
+        QTest::newRow("RVA2, 16 bits at full scale") << rva2("01 0000 10 8000") << 1.0;
+        QTest::newRow("RVA2, 16 bits, 0.9 as mutagen writes it")
+            << rva2("01 0000 10 7333") << 29491 / 32768.0;
+        QTest::newRow("RVA2, 12 bits in two bytes") << rva2("01 0000 0c 0400") << 0.5;
+        // A peak wider than 64 bits is passed over, and the next channel read after it.
+        QTest::newRow("RVA2, peak too wide for a number")
+            << rva2("01 0000 48 ffffffffffffffffff 02 0000 10 8000") << 0.5;
+        QTest::newRow("RVAD, 16 bits") << frame23("RVAD", hex("03 10 0000 0000 4000 6000")) << 0.75;
+    }
+    void volumePeaks()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(double, peak);
+        const auto tag = readTag(tagBytes(3, frame));
+        const auto *volume =
+            static_cast<const VolumeAdjustmentTagItem *>(tag->item(VolumeAdjustmentTagItem::Type));
+        QVERIFY(volume);
+        QCOMPARE(volume->trackPeak, peak);
     }
     void volumeFromVolumeFramesReadsBack_data()
     {

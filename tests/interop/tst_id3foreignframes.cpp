@@ -1,0 +1,206 @@
+// ID3v2.4 frames as other taggers and encoders leave them (lame, then python3-mutagen at test
+// time): saved with the album changed, then again without a change, in the default ID3v2.3.
+// mutagen reads every frame back as it lies in the file, and the save without a change gives
+// the bytes of the one before.
+
+#include <QtTest>
+
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/plaintagitems.h"
+#include "support_interop.h"
+
+#include "shared/support_skip.h"
+
+#include <QHashSeed>
+#include <QTemporaryDir>
+
+using namespace interop;
+
+namespace {
+
+// Runs before every tagging script: t is the emptied ID3 tag of the MP3 file in argv[1].
+const char *const prologue = R"PY(
+import sys
+import mutagen
+from mutagen.id3 import Frames as F
+f = mutagen.File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+t = f.tags
+t.clear()
+)PY";
+
+// One line per frame as mutagen finds it in the file, untranslated (2.3 frames stay 2.3
+// frames): its key, then the frame without its text encoding.
+const char *const dumpScript = R"PY(
+import sys, re
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1], translate=False)
+print('version=2.%d' % t.version[1])
+for key in t.keys():
+    print(key + '=' + re.sub(r'encoding=<Encoding\.\w+: \d+>, ', '', repr(t[key])))
+)PY";
+
+} // namespace
+
+class TestId3ForeignFrames : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+
+    static QStringList dump(const QString &path)
+    {
+        QByteArray out;
+        QByteArray errors;
+        if (!run(python, {"-c", QString::fromLatin1(dumpScript), path}, &out, &errors))
+            return {QStringLiteral("<failed> ") + QString::fromUtf8(errors)};
+        QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        lines.sort();
+        return lines;
+    }
+
+    // Reads and writes the file as the program does, the album set when one is given.
+    static void save(const QString &path, const QString &album = QString())
+    {
+        // Each save runs as if in a program of its own (another order of hashed containers).
+        QHashSeed::resetRandomGlobalSeed();
+        AudioFile file(path);
+        file.readTags(0, true);
+        QVERIFY(file.tag(0));
+        if (!album.isNull())
+            QVERIFY(file.tag(0)->setItemValue(TagItemType::Album, album) >= 0);
+        file.taggingSettings.updateTaggingDate = false;
+        file.writeTags(0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Language codes are looked up in the tables of the core package, as the program does.
+        QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/libcore.rcc",
+                                            QStringLiteral(":/libcore")));
+        if (!hasTool(QStringLiteral("ffmpeg")))
+            return;
+        m_source = m_dir.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",
+                     "44100", m_source}));
+    }
+
+    void keptThroughSaves_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString album = QStringLiteral("TALB=TALB(text=['Changed'])");
+        const QString version = QStringLiteral("version=2.3");
+
+        // The recording date in the year, day and time frames, one value each; the release
+        // date, which 2.3 has no frame for, in its 2.4 frame.
+        QTest::newRow("recording and release date")
+            << "t.add(F['TDRC'](encoding=3, text=['2024-01-15T10:30']))\n"
+               "t.add(F['TDRL'](encoding=3, text=['2024-02-01']))\n"
+            << QStringList{version,
+                           album,
+                           "TDAT=TDAT(text=['1501'])",
+                           "TDRL=TDRL(text=['2024-02-01'])",
+                           "TIME=TIME(text=['1030'])",
+                           "TYER=TYER(text=['2024'])"};
+        QTest::newRow("two recording dates")
+            << "t.add(F['TDRC'](encoding=3, text=['2024-01-15T10:30', '2023']))\n"
+            << QStringList{version,
+                           album,
+                           "TDAT=TDAT(text=['1501'])",
+                           "TDRC=TDRC(text=['2023'])",
+                           "TIME=TIME(text=['1030'])",
+                           "TYER=TYER(text=['2024'])"};
+        // The year frame holds the first date's year alone, as 2.3 has it.
+        QTest::newRow("two original release dates")
+            << "t.add(F['TDOR'](encoding=3, text=['2019-05-03', '2018']))\n"
+            << QStringList{version, album, "TDOR=TDOR(text=['2018'])", "TORY=TORY(text=['2019'])"};
+        // A peak of 0.9 of full scale is 0.9 as replay gain, whatever width the frame gives it.
+        QTest::newRow("volume adjustment peaks")
+            << "t.add(F['RVA2'](desc='track', channel=1, gain=-6.5, peak=0.9))\n"
+               "t.add(F['RVA2'](desc='album', channel=1, gain=-7.0, peak=0.95))\n"
+            << QStringList{
+                   version,
+                   album,
+                   "TXXX:REPLAYGAIN_ALBUM_GAIN=TXXX(desc='REPLAYGAIN_ALBUM_GAIN', text=['-7.00 dB'])",
+                   "TXXX:REPLAYGAIN_ALBUM_PEAK=TXXX(desc='REPLAYGAIN_ALBUM_PEAK', text=['0.95001220703125'])",
+                   "TXXX:REPLAYGAIN_TRACK_GAIN=TXXX(desc='REPLAYGAIN_TRACK_GAIN', text=['-6.50 dB'])",
+                   "TXXX:REPLAYGAIN_TRACK_PEAK=TXXX(desc='REPLAYGAIN_TRACK_PEAK', "
+                   "text=['0.899993896484375'])"};
+        QTest::newRow("time stamp units")
+            << "t.add(F['ETCO'](format=2, events=[(3, 1000), (4, 25000)]))\n"
+               "t.add(F['SYLT'](encoding=3, lang='eng', format=1, type=1, desc='', text=[('a', 10), ('b', "
+               "20)]))\n"
+            << QStringList{
+                   version, album, "ETCO=ETCO(format=2, events=[(3, 1000), (4, 25000)])",
+                   "SYLT::eng=SYLT(lang='eng', format=1, type=1, desc='', text=[('a', 10), ('b', 20)])"};
+        QTest::newRow("several addresses")
+            << "t.add(F['WCOM'](url='http://shop.example/a'))\n"
+               "t.add(F['WCOM'](url='http://shop.example/b'))\n"
+               "t.add(F['WOAR'](url='http://artist.example/one'))\n"
+               "t.add(F['WOAR'](url='http://artist.example/two'))\n"
+            << QStringList{version,
+                           album,
+                           "WCOM:http://shop.example/a=WCOM(url='http://shop.example/a')",
+                           "WCOM:http://shop.example/b=WCOM(url='http://shop.example/b')",
+                           "WOAR:http://artist.example/one=WOAR(url='http://artist.example/one')",
+                           "WOAR:http://artist.example/two=WOAR(url='http://artist.example/two')"};
+        QTest::newRow("grouping and content group")
+            << "t.add(F['GRP1'](encoding=3, text=['Grouping']))\n"
+               "t.add(F['TIT1'](encoding=3, text=['Content group']))\n"
+            << QStringList{version, album, "GRP1=GRP1(text=['Grouping'])",
+                           "TIT1=TIT1(text=['Content group'])"};
+        // Kept as the other frames of 2.4 alone are.
+        QTest::newRow("equalisation")
+            << "t.add(F['EQU2'](method=1, desc='', adjustments=[(100.0, -2.5), (1000.0, 1.0)]))\n"
+               "t.add(F['TSST'](encoding=3, text=['Disc one']))\n"
+            << QStringList{version, album,
+                           "EQU2:=EQU2(method=1, desc='', adjustments=[(100.0, -2.5), (1000.0, 1.0)])",
+                           "TSST=TSST(text=['Disc one'])"};
+    }
+
+    void keptThroughSaves()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        expected.sort();
+        if (m_source.isEmpty())
+            MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it)");
+        if (!hasMutagen())
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        if (!hasTool(QStringLiteral("lame")))
+            MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
+
+        const QString path = m_dir.filePath(QStringLiteral("%1.mp3").arg(QTest::currentDataTag()));
+        QFile::remove(path);
+        QByteArray errors;
+        QVERIFY2(run("lame", {"--quiet", m_source, path}, nullptr, &errors), errors.constData());
+        const QString md5 = audioMd5(path);
+        QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
+        QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script + "f.save()\n", path}, nullptr,
+                     &errors),
+                 errors.constData());
+
+        save(path, QStringLiteral("Changed"));
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dump(path), expected);
+        const QByteArray first = fileBytes(path);
+        save(path);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(dump(path), expected);
+        QVERIFY2(fileBytes(path) == first, "the save without a change wrote other bytes");
+        QCOMPARE(audioMd5(path), md5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestId3ForeignFrames)
+#include "tst_id3foreignframes.moc"
