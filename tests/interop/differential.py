@@ -38,7 +38,7 @@ from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
 KNOWN_FAILURES = [
     # (format pattern, key pattern, the point)
     (r'^id3', r'^(TDRC|TDRL|TDOR)', 'two dates to ID3v2.3'),
-    (r'^id3', r'^RVA2', 'RVA2 peak halved'),
+    (r'^id3', r'^(RVA2|TXXX:REPLAYGAIN_)', 'RVA2 peak halved'),
     (r'^id3', r'^ETCO', 'ETCO format byte'),
     (r'^id3', r'^(WCOM|WOAR)', 'several WCOM/WOAR joined'),
     (r'^id3', r'^(GRP1|TIT1)', 'GRP1 vs TIT1'),
@@ -49,8 +49,6 @@ KNOWN_FAILURES = [
     (r'^mp4', r'^\xa9lyr$', 'MP4 \xa9lyr \\r'),
     (r'^asf', r'^WM/TrackNumber$', 'ASF WM/TrackNumber DWORD'),
 ]
-# A trailing whitespace cut is its own point, in any key.
-TRAILING_WHITESPACE_POINT = 'trailing whitespace cut'
 
 ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
 
@@ -276,6 +274,19 @@ def tag_id3(path, v, kinds, version):
         tags.save(path, v2_version=version)
 
 
+def plain(value):
+    """The value as JSON holds it: texts and numbers as they are, bytes by length and checksum."""
+    if isinstance(value, (bytes, bytearray)):
+        return 'bytes:%d:%s' % (len(value), hashlib.md5(value).hexdigest())
+    if isinstance(value, (list, tuple)):
+        return [plain(x) for x in value]
+    if isinstance(value, dict):
+        return {str(k): plain(x) for k, x in value.items()}
+    if isinstance(value, (str, int, float)) or value is None:
+        return value
+    return str(value)
+
+
 def view_id3(path):
     try:
         tags = ID3(path, load_v1=False) if path.endswith('.mp3') else mutagen.File(path).tags
@@ -289,11 +300,13 @@ def view_id3(path):
                 continue
             value = getattr(frame, spec.name, None)
             if spec.name == 'sub_frames':
-                value = sorted((k, repr(f)) for k, f in value.items())
+                value = {k: repr(f) for k, f in value.items()}
             elif spec.name == 'text' and isinstance(value, list):
                 value = [str(t) for t in value]
-            fields[spec.name] = repr(value)
-        out[key] = json.dumps(fields, sort_keys=True, ensure_ascii=False)
+            elif spec.name in ('people', 'events', 'adjustments'):
+                value = [list(x) for x in value]
+            fields[spec.name] = plain(value)
+        out[key] = fields
     return out
 
 
@@ -305,8 +318,8 @@ VORBIS_TEXT = ['TITLE', 'ARTIST', 'ALBUMARTIST', 'COMPOSER', 'LYRICIST', 'CONDUC
                'COPYRIGHT', 'LICENSE', 'ORGANIZATION', 'LABEL', 'PUBLISHER', 'CATALOGNUMBER', 'BARCODE',
                'ENCODED-BY', 'ENCODEDBY', 'ENCODER', 'LYRICS', 'UNSYNCEDLYRICS', 'MOOD', 'GROUPING',
                'SUBTITLE', 'DISCSUBTITLE', 'WORK', 'MOVEMENTNAME', 'ARTISTSORT', 'ALBUMARTISTSORT',
-               'TITLESORT', 'ALBUMSORT', 'COMPOSERSORT', 'LANGUAGE', 'LOCATION', 'CONTACT', 'VERSION',
-               'WEBSITE', 'SCRIPT', 'MEDIA', 'RELEASETYPE', 'RELEASESTATUS', 'RELEASECOUNTRY',
+               'TITLESORT', 'ALBUMSORT', 'COMPOSERSORT', 'LOCATION', 'CONTACT', 'VERSION',
+               'WEBSITE', 'MEDIA', 'RELEASETYPE', 'RELEASESTATUS',
                'MUSICBRAINZ_TRACKID', 'MUSICBRAINZ_ALBUMID', 'MUSICBRAINZ_ARTISTID', 'ACOUSTID_ID',
                'MY CUSTOM FIELD', 'X-ODD KEY (2)']
 VORBIS_TYPED = {
@@ -315,6 +328,7 @@ VORBIS_TYPED = {
     'TOTALDISCS': 'number', 'BPM': 'number', 'COMPILATION': 'flag', 'ISRC': 'isrc',
     'REPLAYGAIN_TRACK_GAIN': 'gain', 'REPLAYGAIN_ALBUM_GAIN': 'gain', 'REPLAYGAIN_TRACK_PEAK': 'peak',
     'REPLAYGAIN_ALBUM_PEAK': 'peak', 'RATING': 'number', 'METADATA_BLOCK_PICTURE': 'picture',
+    'LANGUAGE': 'language', 'RELEASECOUNTRY': 'country', 'SCRIPT': 'script',
 }
 
 
@@ -328,6 +342,12 @@ def vorbis_values(v, key):
         return ['1']
     if kind == 'isrc':
         return ['GBAYE%07d' % v.number(0, 9999999)]
+    if kind == 'language':
+        return [v.rng.choice(['eng', 'deu', 'jpn'])]
+    if kind == 'country':
+        return [v.rng.choice(['GB', 'DE', 'JP', 'XW'])]
+    if kind == 'script':
+        return [v.rng.choice(['Latn', 'Cyrl', 'Jpan'])]
     if kind == 'gain':
         return ['%+.2f dB' % (v.rng.randint(-1500, 500) / 100.0)]
     if kind == 'peak':
@@ -368,11 +388,11 @@ def view_vorbis(path):
     for key, value in (f.tags or []):
         if key.lower() == 'metadata_block_picture':
             p = Picture(base64.b64decode(value))
-            value = repr((p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest()))
+            value = ['picture', p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest()]
         out.setdefault(key.lower(), []).append(value)
     for p in getattr(f, 'pictures', []) or []:
-        out.setdefault('<picture block>', []).append(repr((p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest())))
-    return {k: json.dumps(vs, ensure_ascii=False) for k, vs in out.items()}
+        out.setdefault('<picture block>', []).append(['picture', p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest()])
+    return out
 
 
 # ---------------------------------------------------------------------------------------------
@@ -416,7 +436,9 @@ def tag_mp4(path, v, kinds):
     for kind in kinds:
         if kind == '----':
             for _ in range(v.rng.randint(1, 3)):
-                name = '----:%s:%s' % (v.rng.choice(['com.apple.iTunes', 'org.example']), v.key_text())
+                # ASCII: mutagen writes the name in ISO 8859-1, other writers in UTF-8
+                name = '----:%s:%s' % (v.rng.choice(['com.apple.iTunes', 'org.example']),
+                                       v.rng.choice(['My Field', 'Note', 'CATALOG ID', 'mood-x']) + str(v.number(1, 99)))
                 values = []
                 for text in v.texts():
                     if v.rng.random() < 0.8:
@@ -437,13 +459,13 @@ def view_mp4(path):
         items = []
         for item in (value if isinstance(value, list) else [value]):
             if isinstance(item, MP4Cover):
-                items.append(('cover', item.imageformat, hashlib.md5(bytes(item)).hexdigest()))
+                items.append(['cover', int(item.imageformat), hashlib.md5(bytes(item)).hexdigest()])
             elif isinstance(item, MP4FreeForm):
-                items.append(('freeform', item.dataformat, bytes(item).decode('utf-8', 'replace')
-                              if item.dataformat == AtomDataType.UTF8 else bytes(item).hex()))
+                items.append(['freeform', int(item.dataformat), bytes(item).decode('utf-8', 'replace')
+                              if item.dataformat == AtomDataType.UTF8 else bytes(item).hex()])
             else:
-                items.append(item)
-        out[key] = json.dumps(repr(items), ensure_ascii=False)
+                items.append(plain(item))
+        out[key] = items
     return out
 
 
@@ -473,7 +495,7 @@ def tag_ape(path, v, kinds):
     for kind in kinds:
         t = APE_TYPED.get(kind)
         if t == 'binary':
-            data = (v.text(latin1=True, allow_empty=False).encode('latin-1') + b'.png\0' + v.png()) \
+            data = (v.text(allow_empty=False).encode('utf-8') + b'.png\0' + v.png()) \
                 if kind.startswith('Cover') else v.binary()
             tags[kind] = APEValue(data, BINARY)
         elif t == 'external':
@@ -495,12 +517,16 @@ def view_ape(path):
     out = {}
     for key, value in tags.items():
         if value.kind == BINARY:
-            shown = ('binary', hashlib.md5(value.value).hexdigest())
+            data = value.value
+            cut = data.find(b'\0')
+            # A picture: its file name, then the image.
+            shown = ['binary', data[:cut].decode('utf-8', 'replace'), plain(data[cut + 1:])] if cut >= 0 \
+                else ['binary', plain(data)]
         elif value.kind == EXTERNAL:
-            shown = ('external', str(value))
+            shown = ['external', str(value)]
         else:
-            shown = ('text', list(value))
-        out[key.lower()] = json.dumps(shown, ensure_ascii=False)
+            shown = ['text', list(value)]
+        out[key.lower()] = shown
     return out
 
 
@@ -563,9 +589,8 @@ def view_asf(path):
     f = ASF(path)
     out = {}
     for key, value in f.tags:
-        shown = value.value if not isinstance(value.value, bytes) else hashlib.md5(value.value).hexdigest()
-        out.setdefault(key, []).append((type(value).__name__, shown))
-    return {k: json.dumps(vs, ensure_ascii=False) for k, vs in out.items()}
+        out.setdefault(key, []).append([type(value).__name__, plain(value.value)])
+    return out
 
 
 # ---------------------------------------------------------------------------------------------
@@ -608,67 +633,176 @@ FORMATS = {
 # ---------------------------------------------------------------------------------------------
 # Comparing
 
-def documented_addition(family, key, before, after):
-    """Whether the key's change is one every save makes by design."""
+def strings(value, change):
+    """The value with change applied to every text inside it."""
+    if isinstance(value, str):
+        return change(value)
+    if isinstance(value, list):
+        return [strings(x, change) for x in value]
+    if isinstance(value, dict):
+        return {k: strings(x, change) for k, x in value.items()}
+    return value
+
+
+ARTIST_KEYS = {'id3': 'TPE1', 'vorbis': 'artist', 'mp4': '\xa9ART', 'ape': 'artist', 'asf': 'Author'}
+ARTISTS_KEYS = {'id3': 'TXXX:Artists', 'vorbis': 'artists', 'mp4': '----:com.apple.iTunes:ARTISTS',
+                'ape': 'artists', 'asf': 'WM/ARTISTS'}
+
+
+def artist_texts(family, value):
+    if value is None:
+        return []
     if family == 'id3':
-        if key == 'TDTG' or key.startswith('TXXX:Artists'):
-            return True
-    if family == 'vorbis' and key in ('artists', 'encoder') and before is None:
+        return value['text']
+    if family == 'ape':
+        return value[1]
+    return value
+
+
+def documented(family, key, before, after):
+    """Whether the key's change is one every save makes (see "What a save writes besides the
+    changes" in the README)."""
+    if family == 'id3' and key == 'TDTG':
+        return True  # the tagging date
+    if key == ARTISTS_KEYS[family] and before is None:
+        return True  # the artists field beside the artist
+    if key == ARTIST_KEYS[family] and len(artist_texts(family, after)) == 1 \
+            and artist_texts(family, after)[0] in artist_texts(family, before):
+        # "several artists in an extra field": one artist alone, a joint one ("A & B") first
         return True
-    if family == 'mp4' and key == '----:com.apple.iTunes:ARTISTS' and before is None:
-        return True
-    if family == 'ape' and key == 'artists' and before is None:
-        return True
-    if family == 'asf' and key == 'WM/ARTISTS' and before is None:
-        return True
+    if family == 'vorbis' and key == 'encoder' and before is None:
+        return True  # the encoder name of the comment header
     return False
 
 
-def joined_user_text(view_value):
-    """A TXXX as ID3v2.3 holds it: its values joined by "/" (a documented change)."""
-    fields = json.loads(view_value)
-    text = eval(fields['text'])  # a repr of a list of str
-    fields['text'] = repr(['/'.join(text)])
-    return json.dumps(fields, sort_keys=True, ensure_ascii=False)
+def as_read(fmt, family, value):
+    """The value as the program reads it by design: the texts of an ID3v2.3 tag are split at
+    "/", where old writers (mutagen among them) separate values; equal copies of a value go."""
+    if value is not None and family == 'id3' and fmt == 'id3v23-mp3' and isinstance(value.get('text'), list):
+        value = dict(value, text=[part for t in value['text'] for part in t.split('/')])
+    return once_each(value)
 
 
-def only_trailing_whitespace(before, after):
-    return before is not None and after is not None and before != after and \
-        re.sub(r'\s+(?=["\'\\])', '', before) == re.sub(r'\s+(?=["\'\\])', '', after)
+def as_written(fmt, family, key, value):
+    """The value as the documented conversions leave it: an ID3v2.3 tag (every ID3v2 tag is
+    saved so) holds a user text's values joined by "/"."""
+    if value is not None and family == 'id3' and key.startswith('TXXX:') and isinstance(value.get('text'), list):
+        value = dict(value, text=['/'.join(value['text'])])
+    return value
+
+
+# Changes of whole texts that other work mends, tried on a difference in this order; the
+# difference is known when both sides agree after them.
+def whitespace_cut(text):
+    return text.strip()
+
+
+def once_each(value):
+    """A list of texts without repeats: texts that differed in their blanks alone become one."""
+    if isinstance(value, list) and all(isinstance(x, str) for x in value):
+        return [x for i, x in enumerate(value) if x not in value[:i]]
+    if isinstance(value, list):
+        return [once_each(x) for x in value]
+    if isinstance(value, dict):
+        return {k: once_each(x) for k, x in value.items()}
+    return value
+
+
+TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
+
+# Differences this test found that are not mended yet, each named for the lead; a difference
+# is let pass when its format and key match and it fits the check (None: any difference).
+def emptied(b, a):
+    kinds = {'text', 'binary', 'external', 'freeform', 'ASFUnicodeAttribute'}
+    return a is None and b is not None and not any(
+        isinstance(x, str) and x.strip() and x not in kinds and not x.startswith('bytes:0:') for x in flat(b))
+
+
+def reordered(b, a):
+    return isinstance(b, list) and isinstance(a, list) and sorted(map(json.dumps, b)) == sorted(map(json.dumps, a))
+
+
+def reformatted(pattern, replacement):
+    return lambda b, a: b is not None and a is not None and strings(b, lambda t: re.sub(pattern, replacement, t)) == a
+
+
+# Keys a reader takes as another key's synonym, which the save writes under that key.
+SYNONYMS = (r'^(website|url_official_artist_site|weblink|encoded-by|encodedby|encoded_by|organization|'
+            r'publisher|label|releasedate|date|tracktotal|totaltracks|disctotal|totaldiscs|disc|discnumber|'
+            r'album artist|albumartist|desc|ldes|country|releasecountry|WM/Writer|WM/Lyricist)$')
+
+NOT_MENDED = [
+    (r'', r'', 'an empty value is not written', emptied),
+    (r'', SYNONYMS, 'a key read as a synonym is written under the key of its item', None),
+    (r'^id3', r'^SIGN', 'a SIGN frame is not written', None),
+    (r'^id3', r'^GEOB', 'an encapsulated object without data is not written', None),
+    (r'^id3', r'^(TIPL|TMCL)$', 'musician credits go into the involved people of ID3v2.3', None),
+    (r'^id3', r'^WFED$', 'WFED is written with an encoding byte, which mutagen reads as an empty URL', None),
+    (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
+    (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
+    (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
+    (r'^ape', r'^language$', 'a language that is no language code is not written', None),
+    (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
+    (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
+    (r'^id3v24|^id3-', r'^(TMOO|TLAN|TSRC|TBPM|TLEN|TDLY)$',
+     'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
+    (r'^id3', r'^COMR', 'a COMR frame is not written', None),
+    (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
+     "a FLAC comment's picture moves into a picture block", None),
+]
+
+
+def flat(value):
+    if isinstance(value, list):
+        return [y for x in value for y in flat(x)]
+    if isinstance(value, dict):
+        return [y for k, x in sorted(value.items()) if k not in ('lang', 'desc', 'mime', 'type')
+                for y in flat(x)]
+    return [value]
 
 
 def compare(family, fmt, before, after, album):
     """(failures, known): lines naming each key whose view differs."""
     failures, known = [], []
-    for key in sorted(set(before) | set(after)):
+    for key in sorted(set(before) | set(after), key=str):
         b, a = before.get(key), after.get(key)
         if key == ALBUM_KEYS[family]:
-            if a is None or album not in a:
-                failures.append('%s: the album was not saved (%s)' % (key, a))
+            if a is None or album not in json.dumps(a, ensure_ascii=False):
+                failures.append('%s: the album was not saved (%s)' % (key, shorten(a)))
             continue
-        if b == a or documented_addition(family, key, b, a):
-            continue
-        if family == 'id3' and key.startswith('TXXX:') and b is not None and a is not None \
-                and joined_user_text(b) == a:
+        b, a = as_read(fmt, family, b), as_read(fmt, family, a)
+        if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) or documented(family, key, b, a):
             continue
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
-        point = None
-        for fmt_pattern, key_pattern, name in KNOWN_FAILURES:
-            if re.search(fmt_pattern, fmt) and re.search(key_pattern, key):
-                point = name
-        if point is None and only_trailing_whitespace(b, a):
-            point = TRAILING_WHITESPACE_POINT
-        if point:
-            known.append('[%s] %s' % (point, line))
+        points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
+                  if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)]
+        if not points:
+            # Changes of texts that other work mends, then what this test found and is not
+            # mended yet, on what is left of the difference.
+            nb, na = b, a
+            for change, name in TEXT_CHANGES:
+                cb, ca = once_each(strings(nb, change)), once_each(strings(na, change))
+                if cb != nb or ca != na:
+                    nb, na = cb, ca
+                    points.append(name)
+            nb, na = as_written(fmt, family, key, nb), as_written(fmt, family, key, na)
+            if nb != na and not documented(family, key, nb, na):
+                found = ['not mended: ' + name for fmt_pattern, key_pattern, name, applies in NOT_MENDED
+                         if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)
+                         and (applies is None or applies(nb, na))]
+                points = points + found if found else []
+        if points:
+            known.append('[%s] %s' % ('; '.join(points), line))
         else:
             failures.append(line)
     return failures, known
 
 
-def shorten(text):
-    if text is None:
+def shorten(value):
+    if value is None:
         return '(none)'
-    return text if len(text) <= 300 else text[:300] + '...(%d characters)' % len(text)
+    text = json.dumps(value, ensure_ascii=False)
+    return text if len(text) <= 600 else text[:600] + '...(%d characters)' % len(text)
 
 
 # ---------------------------------------------------------------------------------------------
