@@ -675,11 +675,20 @@ def documented(family, key, before, after):
     return False
 
 
-def as_read(fmt, family, value):
+# Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
+SPLIT_FRAMES = {'TBPM', 'TCMP', 'TDAT', 'TDEN', 'TDLY', 'TDOR', 'TDRC', 'TDRL', 'TDTG', 'TIME', 'TLAN', 'TLEN',
+                'TMOO', 'TORY', 'TSIZ', 'TSRC', 'TYER'}
+
+
+def as_read(fmt, family, key, value):
     """The value as the program reads it by design: the texts of an ID3v2.3 tag are split at
-    "/", where old writers (mutagen among them) separate values; equal copies of a value go."""
+    "/", where old writers (mutagen among them) separate values, and in some frames also at
+    "; "; equal copies of a value go."""
     if value is not None and family == 'id3' and fmt == 'id3v23-mp3' and isinstance(value.get('text'), list):
-        value = dict(value, text=[part for t in value['text'] for part in t.split('/')])
+        parts = [part for t in value['text'] for part in t.split('/')]
+        if key in SPLIT_FRAMES:
+            parts = [p for part in parts for p in part.split('; ')]
+        value = dict(value, text=parts)
     return once_each(value)
 
 
@@ -698,11 +707,10 @@ def whitespace_cut(text):
 
 
 def once_each(value):
-    """A list of texts without repeats: texts that differed in their blanks alone become one."""
-    if isinstance(value, list) and all(isinstance(x, str) for x in value):
-        return [x for i, x in enumerate(value) if x not in value[:i]]
+    """The value without repeats in its lists (equal copies of a value go at every save)."""
     if isinstance(value, list):
-        return [once_each(x) for x in value]
+        value = [once_each(x) for x in value]
+        return [x for i, x in enumerate(value) if x not in value[:i]]
     if isinstance(value, dict):
         return {k: once_each(x) for k, x in value.items()}
     return value
@@ -744,7 +752,7 @@ NOT_MENDED = [
     (r'^ape', r'^language$', 'a language that is no language code is not written', None),
     (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
     (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
-    (r'^id3v24|^id3-', r'^(TMOO|TLAN|TSRC|TBPM|TLEN|TDLY)$',
+    (r'^id3v24|^id3-', '^(%s)$' % '|'.join(SPLIT_FRAMES),
      'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
     (r'^id3', r'^COMR', 'a COMR frame is not written', None),
     (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
@@ -770,7 +778,7 @@ def compare(family, fmt, before, after, album):
             if a is None or album not in json.dumps(a, ensure_ascii=False):
                 failures.append('%s: the album was not saved (%s)' % (key, shorten(a)))
             continue
-        b, a = as_read(fmt, family, b), as_read(fmt, family, a)
+        b, a = as_read(fmt, family, key, b), as_read(fmt, family, key, a)
         if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) or documented(family, key, b, a):
             continue
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
@@ -794,7 +802,8 @@ def compare(family, fmt, before, after, album):
         if points:
             known.append('[%s] %s' % ('; '.join(points), line))
         else:
-            failures.append(line)
+            failures.append('%s: before %s; after %s' % (key, json.dumps(b, ensure_ascii=False),
+                                                         json.dumps(a, ensure_ascii=False)))
     return failures, known
 
 
