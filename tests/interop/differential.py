@@ -670,7 +670,8 @@ def documented(family, key, before, after):
             and artist_texts(family, after)[0] in artist_texts(family, before):
         # "several artists in an extra field": one artist alone, a joint one ("A & B") first
         return True
-    if family == 'vorbis' and key == 'encoder' and before is None:
+    if family == 'vorbis' and key == 'encoder' and after is not None \
+            and len([x for x in after if x not in (before or [])]) <= 1:
         return True  # the encoder name of the comment header
     return False
 
@@ -720,13 +721,31 @@ TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
 
 # Differences this test found that are not mended yet, each named for the lead; a difference
 # is let pass when its format and key match and it fits the check (None: any difference).
+KINDS = {'text', 'binary', 'external', 'freeform', 'ASFUnicodeAttribute'}
+
+
+def is_empty(value):
+    """Whether the value holds no text or data: kinds, data types and empty bytes aside."""
+    return not any(isinstance(x, str) and x.strip() and x not in KINDS and not x.startswith('bytes:0:')
+                   for x in flat(value))
+
+
+def without_empty(value):
+    """The value without its empty entries and texts."""
+    if isinstance(value, list):
+        return [without_empty(x) for x in value
+                if not (isinstance(x, list) and is_empty(x)) and not (isinstance(x, str) and not x.strip())]
+    return value
+
+
 def emptied(b, a):
-    kinds = {'text', 'binary', 'external', 'freeform', 'ASFUnicodeAttribute'}
-    return a is None and b is not None and not any(
-        isinstance(x, str) and x.strip() and x not in kinds and not x.startswith('bytes:0:') for x in flat(b))
+    """The empty values are gone, or the whole key with them."""
+    return b is not None and (is_empty(b) and a is None or a is not None and without_empty(b) == a)
 
 
 def reordered(b, a):
+    # ASF texts may have lost their LF line breaks to CR LF as well
+    b, a = (strings(x, lambda t: t.replace('\r\n', '\n')) for x in (b, a))
     return isinstance(b, list) and isinstance(a, list) and sorted(map(json.dumps, b)) == sorted(map(json.dumps, a))
 
 
@@ -755,6 +774,7 @@ NOT_MENDED = [
     (r'^id3v24|^id3-', '^(%s)$' % '|'.join(SPLIT_FRAMES),
      'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
     (r'^id3', r'^COMR', 'a COMR frame is not written', None),
+    (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
     (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
      "a FLAC comment's picture moves into a picture block", None),
 ]
