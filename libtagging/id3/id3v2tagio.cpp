@@ -292,7 +292,7 @@ const CodeText mediaTypes[] = {{"DIG", "Digital media"},
                                {"REE", "Reel"}};
 
 // The code a display text came from (the first of a text's codes), or the text itself.
-template <size_t N>
+template<size_t N>
 QString codeOfText(const CodeText (&table)[N], const QString &text)
 {
     for (const CodeText &row : table) {

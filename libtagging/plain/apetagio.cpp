@@ -270,10 +270,10 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                 linked.append(item);
             } else {
                 // The name stored with the picture, or one that gives its format.
-                QByteArray value = (artwork->description.isEmpty() ? unnamedPicture(artwork->image())
-                                                                    : artwork->description)
-                                       .toUtf8()
-                                       .replace('\0', QByteArray());
+                QByteArray value =
+                    (artwork->description.isEmpty() ? unnamedPicture(artwork->image()) : artwork->description)
+                        .toUtf8()
+                        .replace('\0', QByteArray());
                 value.append('\0');
                 value.append(artwork->image().data);
                 // Each picture under the key of its own type, so that a back cover does not

@@ -56,22 +56,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("values");
         const QString id3 = "t.add(TALB(encoding=3, text=['Old']))\n";
         QTest::newRow("ID3v2: a comment of two values")
-            << "lame" << "mp3" << id3 + "t.add(COMM(encoding=3, lang='deu', desc='', text=['one', 'two']))\nf.save()\n"
+            << "lame"
+            << "mp3" << id3 + "t.add(COMM(encoding=3, lang='deu', desc='', text=['one', 'two']))\nf.save()\n"
             << "COMM::deu" << QStringList{"one", "two"};
         QTest::newRow("ID3v2: a file type code")
-            << "lame" << "mp3" << id3 + "t.add(TFLT(encoding=0, text=['MPG/3']))\nf.save()\n" << "TFLT"
-            << QStringList{"MPG/3"};
+            << "lame"
+            << "mp3" << id3 + "t.add(TFLT(encoding=0, text=['MPG/3']))\nf.save()\n"
+            << "TFLT" << QStringList{"MPG/3"};
         QTest::newRow("ID3v2: a podcast id with slashes")
-            << "lame" << "mp3" << id3 + "t.add(TGID(encoding=0, text=['https://example.org/a/b']))\nf.save()\n"
+            << "lame"
+            << "mp3" << id3 + "t.add(TGID(encoding=0, text=['https://example.org/a/b']))\nf.save()\n"
             << "TGID" << QStringList{"https://example.org/a/b"};
         QTest::newRow("APE: a user field of two values")
-            << "wavpack" << "wv" << "t['Album'] = 'Old'\nt['My Field'] = 'one\\0two'\nf.save()\n" << "My Field"
-            << QStringList{"one", "two"};
+            << "wavpack"
+            << "wv"
+            << "t['Album'] = 'Old'\nt['My Field'] = 'one\\0two'\nf.save()\n"
+            << "My Field" << QStringList{"one", "two"};
         QTest::newRow("MP4: a date with its time of day")
-            << "ffmpeg" << "m4a" << "t['\\xa9alb'] = ['Old']\nt['\\xa9day'] = ['2024-01-15T10:30:00']\nf.save()\n"
+            << "ffmpeg"
+            << "m4a"
+            << "t['\\xa9alb'] = ['Old']\nt['\\xa9day'] = ['2024-01-15T10:30:00']\nf.save()\n"
             << "\u00A9day" << QStringList{"2024-01-15T10:30:00"};
         QTest::newRow("FLAC: two user fields of one value")
-            << "flac" << "flac" << "t['ALBUM'] = 'Old'\nt['CONTACT'] = 'x'\nt['MY FIELD'] = ['x', 'y']\nf.save()\n"
+            << "flac"
+            << "flac"
+            << "t['ALBUM'] = 'Old'\nt['CONTACT'] = 'x'\nt['MY FIELD'] = ['x', 'y']\nf.save()\n"
             << "my field" << QStringList{"x", "y"};
     }
     void findingKept()
@@ -90,8 +99,9 @@ private Q_SLOTS:
         QTemporaryDir work;
         QVERIFY(work.isValid());
         const QString tone = work.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-ac", "2", "-fflags",
-                               "+bitexact", "-map_metadata", "-1", tone}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-ac", "2", "-fflags",
+                     "+bitexact", "-map_metadata", "-1", tone}));
         QVERIFY(QDir(work.path()).mkdir(QStringLiteral("audio")));
         const QString path = work.filePath(QStringLiteral("audio/file.") + suffix);
         QStringList command{"-v", "error", "-i", tone, "-map_metadata", "-1", "-c:a", "aac", path};
@@ -106,8 +116,8 @@ private Q_SLOTS:
         QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script, path}, nullptr, &errors),
                  errors.constData());
         QVERIFY2(run(QStringLiteral(MELO_TAGTOOL),
-                     {"edit", work.filePath(QStringLiteral("audio")), "--set", "Album=New", "--save"}, nullptr,
-                     &errors),
+                     {"edit", work.filePath(QStringLiteral("audio")), "--set", "Album=New", "--save"},
+                     nullptr, &errors),
                  errors.constData());
         const QMap<QString, QStringList> tags = mutagenTags(path, MutagenView::File);
         QCOMPARE(tags.value(QStringLiteral("album")) + tags.value(QStringLiteral("TALB"))

@@ -113,16 +113,18 @@ private Q_SLOTS:
     void userFieldsOfOneValue()
     {
         QObject owner;
-        AudioTag *source = makeTag(TagType::VorbisComment,
-                                   {new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("CONTACT")),
-                                    new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("MY FIELD")),
-                                    new UserDefinedTextTagItem(QStringLiteral("3"), QStringLiteral("NUMBER")),
-                                    new UserDefinedTextTagItem(QStringLiteral("03"), QStringLiteral("OTHER"))},
-                                   -1, &owner);
+        AudioTag *source =
+            makeTag(TagType::VorbisComment,
+                    {new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("CONTACT")),
+                     new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("MY FIELD")),
+                     new UserDefinedTextTagItem(QStringLiteral("3"), QStringLiteral("NUMBER")),
+                     new UserDefinedTextTagItem(QStringLiteral("03"), QStringLiteral("OTHER"))},
+                    -1, &owner);
         const AudioTag *combined = AudioTag::merge({source}, &owner);
         QStringList kept;
         for (const TagItem *item : combined->itemList())
-            kept.append(static_cast<const UserDefinedTextTagItem *>(item)->description + u'=' + item->toString());
+            kept.append(static_cast<const UserDefinedTextTagItem *>(item)->description + u'='
+                        + item->toString());
         QCOMPARE(kept, QStringList({"CONTACT=x", "MY FIELD=x", "NUMBER=3", "OTHER=03"}));
     }
 

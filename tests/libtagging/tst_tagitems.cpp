@@ -332,7 +332,8 @@ private Q_SLOTS:
         QVERIFY(UserDefinedTextTagItem(QStringLiteral("3"), QStringLiteral("one"))
                     .isSimilar(new UserDefinedTextTagItem(QStringLiteral("03"), QStringLiteral("one"), &a)));
         QVERIFY(!CommentTagItem(QStringLiteral("3"), QStringLiteral("one"), LanguageInfo())
-                     .isSimilar(new CommentTagItem(QStringLiteral("03"), QStringLiteral("two"), LanguageInfo(), &a)));
+                     .isSimilar(new CommentTagItem(QStringLiteral("03"), QStringLiteral("two"),
+                                                   LanguageInfo(), &a)));
         std::unique_ptr<TagItem> copy(a.clone(nullptr));
         QVERIFY(copy->equals(&a));
 
