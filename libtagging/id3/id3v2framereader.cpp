@@ -107,9 +107,9 @@ double peakFraction(quint64 value, int statedBits)
 // The slash-separated values some writers put into one frame of version 2.3.
 bool splitsAtSlashes(const QString &frameId)
 {
-    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC",
-                                   "TDRL", "XDOR", "TDTG", "TGID", "TIME", "TLAN", "TLEN",
-                                   "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
+    // Not TGID: a podcast's id is mostly an address, whose slashes are its own.
+    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "XDOR",
+                                   "TDTG", "TIME", "TLAN", "TLEN", "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
     return ids.contains(frameId);
 }
 
@@ -260,13 +260,16 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         TextCodec *codec = encodingOf(frame);
         const LanguageInfo language = languageByCode(readFixed(frame, 3));
         const QString description = nextString(frame, codec);
-        const QString text = nextString(frame, codec);
-        if (text.trimmed().isEmpty())
-            return;
-        if (description.startsWith(QLatin1String("iTun")))
-            tag->addItem(new UserDefinedTextTagItem(text, description));
-        else
-            tag->addItem(new CommentTagItem(text, description, language));
+        // Every value of the frame, as in a text frame: a frame of several comments keeps them all.
+        while (bytesLeft(frame) > 0) {
+            const QString text = nextString(frame, codec);
+            if (text.trimmed().isEmpty())
+                continue;
+            if (description.startsWith(QLatin1String("iTun")))
+                tag->addItem(new UserDefinedTextTagItem(text, description));
+            else
+                tag->addItem(new CommentTagItem(text, description, language));
+        }
     } else if (handler == Handler::EventTiming) {
         auto *item = new EventTimingTagItem(state.parent);
         item->timestampFormat = uchar(frame->readByte());
@@ -572,7 +575,11 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
 
 void Id3v2FrameReader::readUrlFrame(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)
 {
-    TextCodec *codec = frameId == QLatin1String("WFED") ? encodingOf(frame) : nullptr;
+    // WFED is written with an encoding byte, as text frames are, and also as a plain URL frame
+    // without one (whose first byte, a letter, is no encoding).
+    const bool encoded = frameId == QLatin1String("WFED") && frame->bytesLeft() > 0
+        && uchar(frame->data().at(frame->pos())) <= 3;
+    TextCodec *codec = encoded ? encodingOf(frame) : nullptr;
     const Id3v2FrameTable::FrameRow *row =
         Id3v2FrameTable::frameToRead(Id3v2FrameTable::urlFrames(), frameId, false);
     while (bytesLeft(frame) > 0) {

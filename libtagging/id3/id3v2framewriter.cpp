@@ -333,7 +333,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             const auto *text = static_cast<const UserDefinedTextTagItem *>(item);
             if (text->description.startsWith(QLatin1String("iTun")))
                 writeTextWithLanguage(QStringLiteral("COMM"), QStringLiteral("eng"), text->description,
-                                      text->value);
+                                      {text->value});
             else
                 m_userTexts.append({text->description, text->value});
         }
@@ -426,22 +426,31 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
     case Artwork:
         writeArtwork(items);
         return;
-    case Comment:
+    case Comment: {
+        // One frame per language and description holds each comment of them, in their order.
+        QList<QPair<QString, QString>> keys;
+        QHash<QPair<QString, QString>, QStringList> texts;
         for (const TagItem *item : items) {
             const auto *comment = static_cast<const CommentTagItem *>(item);
             // A comment from a format without languages gets the code for an unknown one.
             const QString language =
                 comment->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : comment->language.iso639_2T;
-            writeTextWithLanguage(QStringLiteral("COMM"), language, comment->description, comment->value);
+            const QPair<QString, QString> key(language, comment->description);
+            if (!texts.contains(key))
+                keys.append(key);
+            texts[key].append(comment->value);
         }
+        for (const auto &key : std::as_const(keys))
+            writeTextWithLanguage(QStringLiteral("COMM"), key.first, key.second, texts.value(key));
         return;
+    }
     case Lyrics:
         for (const TagItem *item : items) {
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
             // The frame needs a language code; "XXX" is the standard's for an unknown one.
             const QString language =
                 lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
-            writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, lyrics->value);
+            writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, {lyrics->value});
         }
         return;
     case SynchronizedLyrics:
@@ -594,10 +603,20 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
     for (const Id3v2FrameTable::FrameRow *row :
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::textFrames(), itemType, iTunesTags)) {
         const QString id = QString::fromLatin1(row->frameId);
-        if (row->value == Id3v2FrameTable::NumberPair)
+        if (row->value == Id3v2FrameTable::NumberPair) {
             renderTextFrame(m_frames, id, m_tag->numberPairTexts(itemType, row->countType), m_s);
-        else
+        } else if (row->value == Id3v2FrameTable::FileType || row->value == Id3v2FrameTable::MediaType) {
+            // The frames hold codes: a display text read from one is written as its code again.
+            QStringList codes;
+            for (const TagItem *item : items) {
+                const QString text = item->toString();
+                codes.append(row->value == Id3v2FrameTable::FileType ? Id3v2TagIo::fileTypeCode(text)
+                                                                     : Id3v2TagIo::mediaTypeCode(text));
+            }
+            renderTextFrame(m_frames, id, codes, m_s);
+        } else {
             renderItemsTextFrame(m_frames, id, items, m_s);
+        }
     }
     for (const Id3v2FrameTable::FrameRow *row :
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::urlFrames(), itemType, iTunesTags))
@@ -666,15 +685,16 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
 }
 
 void Id3v2FrameWriter::writeTextWithLanguage(const QString &frameId, const QString &language,
-                                             const QString &description, const QString &text)
+                                             const QString &description, const QStringList &texts)
 {
     bool withBom = false;
-    TextCodec *codec = Id3v2TagIo::codecForTexts({description, text}, &withBom, m_s);
+    TextCodec *codec = Id3v2TagIo::codecForTexts(QStringList{description} + texts, &withBom, m_s);
     IoStream *body = newBody();
     body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
     body->writeText(language, AsciiTextCodec::instance(), 0, 3, 3);
     body->writeText(description, codec, 0, -1, -1, withBom, true);
-    body->writeText(text, codec, 0, -1, -1, withBom, true);
+    for (const QString &text : texts)
+        body->writeText(text, codec, 0, -1, -1, withBom, true);
     Id3v2TagIo::renderFrame(m_frames, frameId, body->data(), m_s);
 }
 

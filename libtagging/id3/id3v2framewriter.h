@@ -31,7 +31,7 @@ private:
     void writeReleaseDate(const QList<TagItem *> &items);
     void writeArtwork(const QList<TagItem *> &items);
     void writeTextWithLanguage(const QString &frameId, const QString &language, const QString &description,
-                               const QString &text);
+                               const QStringList &texts);
     void writeUnknownFrame(const QString &frameId, const QByteArray &data, const Id3v2FrameFlags &flags);
     void writeDeferred();
     // A fresh frame body named after the output, line breaks pinned to LF.

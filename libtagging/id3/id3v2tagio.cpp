@@ -265,47 +265,73 @@ TextCodec *Id3v2TagIo::linkCodec(const QStringList &texts)
     return latin1;
 }
 
+namespace {
+
+struct CodeText {
+    const char *code;
+    const char *text;
+};
+
+const CodeText fileTypes[] = {{"MPG", "MPEG"},         {"MPG/1", "MP1"}, {"MPG/2", "MP2"},  {"MPG/3", "MP3"},
+                              {"MPG/2.5", "MPEG-2.5"}, {"AAC", "AAC"},   {"MPG/AAC", "AAC"}};
+
+const CodeText mediaTypes[] = {{"DIG", "Digital media"},
+                               {"ANA", "Analog media"},
+                               {"CD", "CD"},
+                               {"LD", "Laserdisc"},
+                               {"TT", "Vinyl"},
+                               {"MD", "MiniDisc"},
+                               {"DAT", "Digital Audio Tape"},
+                               {"DCC", "Digital Compact Cassette"},
+                               {"DVD", "DVD"},
+                               {"TV", "Television"},
+                               {"VID", "Video"},
+                               {"RAD", "Radio"},
+                               {"TEL", "Telephone"},
+                               {"MC", "Cassette"},
+                               {"REE", "Reel"}};
+
+// The code a display text came from (the first of a text's codes), or the text itself.
+template<size_t N>
+QString codeOfText(const CodeText (&table)[N], const QString &text)
+{
+    for (const CodeText &row : table) {
+        if (text == QLatin1String(row.text))
+            return QString::fromLatin1(row.code);
+    }
+    return text;
+}
+
+} // namespace
+
 QString Id3v2TagIo::fileTypeFromCode(const QString &code)
 {
-    static const struct {
-        const char *code;
-        const char *text;
-    } types[] = {{"MPG", "MPEG"},         {"MPG/1", "MP1"}, {"MPG/2", "MP2"},  {"MPG/3", "MP3"},
-                 {"MPG/2.5", "MPEG-2.5"}, {"AAC", "AAC"},   {"MPG/AAC", "AAC"}};
-    for (const auto &type : types) {
+    for (const auto &type : fileTypes) {
         if (code == QLatin1String(type.code))
             return QString::fromLatin1(type.text);
     }
     return code;
 }
 
+QString Id3v2TagIo::fileTypeCode(const QString &text)
+{
+    return codeOfText(fileTypes, text);
+}
+
 QString Id3v2TagIo::mediaTypeFromCode(const QString &code)
 {
-    static const struct {
-        const char *code;
-        const char *text;
-    } types[] = {{"DIG", "Digital media"},
-                 {"ANA", "Analog media"},
-                 {"CD", "CD"},
-                 {"LD", "Laserdisc"},
-                 {"TT", "Vinyl"},
-                 {"MD", "MiniDisc"},
-                 {"DAT", "Digital Audio Tape"},
-                 {"DCC", "Digital Compact Cassette"},
-                 {"DVD", "DVD"},
-                 {"TV", "Television"},
-                 {"VID", "Video"},
-                 {"RAD", "Radio"},
-                 {"TEL", "Telephone"},
-                 {"MC", "Cassette"},
-                 {"REE", "Reel"}};
     // The refinement after the slash (CD/A, TT/33) is dropped.
-    for (const auto &type : types) {
+    for (const auto &type : mediaTypes) {
         const QLatin1String c(type.code);
         if (code == c || (code.startsWith(c) && code.size() > c.size() && code.at(c.size()) == u'/'))
             return QString::fromLatin1(type.text);
     }
     return code;
+}
+
+QString Id3v2TagIo::mediaTypeCode(const QString &text)
+{
+    return codeOfText(mediaTypes, text);
 }
 
 Id3v2TagIo *Id3v2TagIo::instance()

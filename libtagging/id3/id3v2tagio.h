@@ -147,9 +147,11 @@ public:
     // The genres of a TCON text: "(17)" and the like become ID3v1 names, (RX) and (CR)
     // "Remix" and "Cover".
     static QStringList parseGenres(const QString &text);
-    // Display texts of the TFLT and TMED codes.
+    // Display texts of the TFLT and TMED codes, and the codes written for them.
     static QString fileTypeFromCode(const QString &code);
     static QString mediaTypeFromCode(const QString &code);
+    static QString fileTypeCode(const QString &text);
+    static QString mediaTypeCode(const QString &text);
 
     // One frame's data (after its header and extra bytes) into the read state's tag.
     static void readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &frame);

@@ -23,10 +23,9 @@ TagItem *CommentTagItem::clone(QObject *parent) const
     return new CommentTagItem(value, description, language, parent);
 }
 
-bool CommentTagItem::equals(const TagItem *other) const
+bool CommentTagItem::hasSameKey(const TagItem *other) const
 {
-    return StringTagItem::equals(other)
-        && static_cast<const CommentTagItem *>(other)->description == description;
+    return static_cast<const CommentTagItem *>(other)->description == description;
 }
 
 int CommentTagItem::type() const

@@ -23,10 +23,9 @@ TagItem *LyricsTagItem::clone(QObject *parent) const
     return new LyricsTagItem(value, description, language, parent);
 }
 
-bool LyricsTagItem::equals(const TagItem *other) const
+bool LyricsTagItem::hasSameKey(const TagItem *other) const
 {
-    return StringTagItem::equals(other)
-        && static_cast<const LyricsTagItem *>(other)->description == description;
+    return static_cast<const LyricsTagItem *>(other)->description == description;
 }
 
 int LyricsTagItem::type() const

@@ -16,11 +16,13 @@ public:
     LyricsTagItem(const QString &value, const QString &description, QObject *parent);
 
     TagItem *clone(QObject *parent = nullptr) const override;
-    // The value and the description; the language takes no part, so the same text
-    // read from formats that do and do not keep a language stays one item.
-    bool equals(const TagItem *other) const override;
     int type() const override;
 
     QString description;
     LanguageInfo language;
+
+protected:
+    // The same description; the language takes no part, so the same text read from formats
+    // that do and do not keep a language stays one item.
+    bool hasSameKey(const TagItem *other) const override;
 };

@@ -73,7 +73,13 @@ StringTagItem::StringTagItem(const QString &value, QObject *parent)
 
 bool StringTagItem::equals(const TagItem *other) const
 {
-    return other && other->type() == type() && static_cast<const StringTagItem *>(other)->value == value;
+    return other && other->type() == type() && static_cast<const StringTagItem *>(other)->value == value
+        && hasSameKey(other);
+}
+
+bool StringTagItem::hasSameKey(const TagItem *) const
+{
+    return true;
 }
 
 bool StringTagItem::isEmpty() const
@@ -83,7 +89,7 @@ bool StringTagItem::isEmpty() const
 
 bool StringTagItem::isSimilar(const TagItem *other) const
 {
-    if (!other || other->type() != type())
+    if (!other || other->type() != type() || !hasSameKey(other))
         return false;
     const QString text = other->toString();
     if (text.size() < value.size())

@@ -25,4 +25,7 @@ public:
 
 protected:
     void copyFields(const StringTagItem &other) { value = other.value; }
+    // Whether the other item (of this type) is the same field: items that a description or
+    // name sets apart are equal, or copies of one another, only under the same one.
+    virtual bool hasSameKey(const TagItem *other) const;
 };

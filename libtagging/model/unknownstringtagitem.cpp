@@ -11,7 +11,7 @@ UnknownStringTagItem::UnknownStringTagItem(const QString &name, const QString &v
 {
 }
 
-bool UnknownStringTagItem::equals(const TagItem *other) const
+bool UnknownStringTagItem::hasSameKey(const TagItem *other) const
 {
-    return StringTagItem::equals(other) && static_cast<const UnknownStringTagItem *>(other)->name == name;
+    return static_cast<const UnknownStringTagItem *>(other)->name == name;
 }

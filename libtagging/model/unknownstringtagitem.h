@@ -10,9 +10,6 @@ public:
     explicit UnknownStringTagItem(QObject *parent = nullptr);
     UnknownStringTagItem(const QString &name, const QString &value, QObject *parent = nullptr);
 
-    // The value and the key; what per-format classes add takes no part.
-    bool equals(const TagItem *other) const override;
-
     QString name;
 
 protected:
@@ -21,4 +18,6 @@ protected:
         StringTagItem::copyFields(other);
         name = other.name;
     }
+    // The same name; what per-format classes add takes no part.
+    bool hasSameKey(const TagItem *other) const override;
 };

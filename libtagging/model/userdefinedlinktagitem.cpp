@@ -17,10 +17,9 @@ TagItem *UserDefinedLinkTagItem::clone(QObject *parent) const
     return new UserDefinedLinkTagItem(value, description, parent);
 }
 
-bool UserDefinedLinkTagItem::equals(const TagItem *other) const
+bool UserDefinedLinkTagItem::hasSameKey(const TagItem *other) const
 {
-    return StringTagItem::equals(other)
-        && static_cast<const UserDefinedLinkTagItem *>(other)->description == description;
+    return static_cast<const UserDefinedLinkTagItem *>(other)->description == description;
 }
 
 int UserDefinedLinkTagItem::type() const

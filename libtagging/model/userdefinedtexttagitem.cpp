@@ -17,10 +17,9 @@ TagItem *UserDefinedTextTagItem::clone(QObject *parent) const
     return new UserDefinedTextTagItem(value, description, parent);
 }
 
-bool UserDefinedTextTagItem::equals(const TagItem *other) const
+bool UserDefinedTextTagItem::hasSameKey(const TagItem *other) const
 {
-    return StringTagItem::equals(other)
-        && static_cast<const UserDefinedTextTagItem *>(other)->description == description;
+    return static_cast<const UserDefinedTextTagItem *>(other)->description == description;
 }
 
 int UserDefinedTextTagItem::type() const

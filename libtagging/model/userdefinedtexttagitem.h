@@ -12,9 +12,11 @@ public:
     UserDefinedTextTagItem(const QString &value, const QString &description, QObject *parent = nullptr);
 
     TagItem *clone(QObject *parent = nullptr) const override;
-    // The value and the description.
-    bool equals(const TagItem *other) const override;
     int type() const override;
 
     QString description;
+
+protected:
+    // The same description.
+    bool hasSameKey(const TagItem *other) const override;
 };

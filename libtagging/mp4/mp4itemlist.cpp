@@ -467,8 +467,10 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
 
 QString Mp4StreamIo::itemTextFormat(const TagItem *item)
 {
+    // A date keeps its time of day, as iTunes writes it ("2024-01-15T08:30:00"); the text ends
+    // before the first unknown part.
     if (item->dataType() == TagItemDataType::DateTime)
-        return QStringLiteral("yyyy-MM-dd");
+        return QStringLiteral("yyyy-MM-ddThh:mm:ss");
     switch (item->type()) {
     case Language:
         return QStringLiteral("ISO_639_2_T");

@@ -270,10 +270,10 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                 linked.append(item);
             } else {
                 // The name stored with the picture, or one that gives its format.
-                QByteArray value = (artwork->description.isEmpty() ? unnamedPicture(artwork->image())
-                                                                    : artwork->description)
-                                       .toUtf8()
-                                       .replace('\0', QByteArray());
+                QByteArray value =
+                    (artwork->description.isEmpty() ? unnamedPicture(artwork->image()) : artwork->description)
+                        .toUtf8()
+                        .replace('\0', QByteArray());
                 value.append('\0');
                 value.append(artwork->image().data);
                 // Each picture under the key of its own type, so that a back cover does not
@@ -323,19 +323,26 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         }
         return;
     case UserDefinedLink:
+    case UserDefinedText: {
+        // An APE key holds all values of its name (keys differ in more than case): the values
+        // of one description go into one item, in their order.
+        QStringList keys;
+        QHash<QString, QList<TagItem *>> byKey;
         for (TagItem *item : typeItems) {
-            const auto *link = static_cast<UserDefinedLinkTagItem *>(item);
-            if (!link->description.isEmpty())
-                ApeTagIo::renderSingleText(items, link->description, link->value, true);
+            const QString description = type == UserDefinedText
+                ? static_cast<UserDefinedTextTagItem *>(item)->description
+                : static_cast<UserDefinedLinkTagItem *>(item)->description;
+            if (description.isEmpty())
+                continue;
+            const QString folded = description.toCaseFolded();
+            if (!byKey.contains(folded))
+                keys.append(description);
+            byKey[folded].append(item);
         }
+        for (const QString &key : std::as_const(keys))
+            ApeTagIo::renderItemList(items, key, byKey.value(key.toCaseFolded()));
         return;
-    case UserDefinedText:
-        for (TagItem *item : typeItems) {
-            const auto *text = static_cast<UserDefinedTextTagItem *>(item);
-            if (!text->description.isEmpty())
-                ApeTagIo::renderSingleText(items, text->description, text->value, false);
-        }
-        return;
+    }
     case VolumeAdjustment: {
         const auto *volume = static_cast<VolumeAdjustmentTagItem *>(typeItems.first());
         // A value of 0 stands for none, as on reading: written, an album gain of 0 dB would

@@ -2,6 +2,7 @@
 
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/userdefinedtexttagitem.h"
 
 #include "libtagging/support_tags.h"
 
@@ -106,6 +107,25 @@ private Q_SLOTS:
             QCOMPARE(describe(list.at(i)), before.at(i)); // the sources are not changed
         for (const TagItem *item : combined->itemList())
             QCOMPARE(item->parent(), combined);
+    }
+
+    // Fields that a description sets apart stay apart through the merge, whatever their values.
+    void userFieldsOfOneValue()
+    {
+        QObject owner;
+        AudioTag *source =
+            makeTag(TagType::VorbisComment,
+                    {new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("CONTACT")),
+                     new UserDefinedTextTagItem(QStringLiteral("x"), QStringLiteral("MY FIELD")),
+                     new UserDefinedTextTagItem(QStringLiteral("3"), QStringLiteral("NUMBER")),
+                     new UserDefinedTextTagItem(QStringLiteral("03"), QStringLiteral("OTHER"))},
+                    -1, &owner);
+        const AudioTag *combined = AudioTag::merge({source}, &owner);
+        QStringList kept;
+        for (const TagItem *item : combined->itemList())
+            kept.append(static_cast<const UserDefinedTextTagItem *>(item)->description + u'='
+                        + item->toString());
+        QCOMPARE(kept, QStringList({"CONTACT=x", "MY FIELD=x", "NUMBER=3", "OTHER=03"}));
     }
 
     void mergeWithoutParent()

@@ -2,6 +2,7 @@
 
 #include "libcore/text/texttable.h"
 #include "libcore/util/partialdatetime.h"
+#include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/privatetagitem.h"
@@ -321,11 +322,18 @@ private Q_SLOTS:
 
     void fieldsBeyondTheValue()
     {
-        // The description takes part in equality but not in similarity.
+        // The description takes part in equality and similarity: two fields of one value are
+        // two fields, and copies of a value (a number with a leading zero) are such only under
+        // one description.
         UserDefinedTextTagItem a(QStringLiteral("x"), QStringLiteral("one"));
         UserDefinedTextTagItem b(QStringLiteral("x"), QStringLiteral("two"));
         QVERIFY(!a.equals(&b));
-        QVERIFY(a.isSimilar(&b));
+        QVERIFY(!a.isSimilar(&b));
+        QVERIFY(UserDefinedTextTagItem(QStringLiteral("3"), QStringLiteral("one"))
+                    .isSimilar(new UserDefinedTextTagItem(QStringLiteral("03"), QStringLiteral("one"), &a)));
+        QVERIFY(!CommentTagItem(QStringLiteral("3"), QStringLiteral("one"), LanguageInfo())
+                     .isSimilar(new CommentTagItem(QStringLiteral("03"), QStringLiteral("two"),
+                                                   LanguageInfo(), &a)));
         std::unique_ptr<TagItem> copy(a.clone(nullptr));
         QVERIFY(copy->equals(&a));
 

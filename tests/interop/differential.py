@@ -1,0 +1,915 @@
+#!/usr/bin/python3
+"""Differential save test: files tagged by mutagen with random values of every frame, atom,
+attribute and field kind mutagen writes, saved by tagtool with the album changed, and
+mutagen's whole view of each file compared before and after the save.
+
+    differential.py --tagtool PATH [--seed N] [--count N] [--formats a,b] [--work DIR]
+
+A difference other than the album, the additions every save makes (see "What a save writes
+besides the changes" in the README) and the known failures below is printed with its file,
+format and key, and the exit code is 1. The seed is printed first, so that a free run can be
+repeated; --keep leaves the files in the work folder.
+"""
+
+import argparse
+import base64
+import hashlib
+import json
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+import mutagen
+from mutagen.apev2 import APEv2, APEValue, TEXT, BINARY, EXTERNAL
+from mutagen.asf import (ASF, ASFUnicodeAttribute, ASFByteArrayAttribute, ASFBoolAttribute,
+                         ASFDWordAttribute, ASFQWordAttribute, ASFWordAttribute, ASFGUIDAttribute)
+from mutagen.flac import FLAC, Picture
+from mutagen import id3
+from mutagen.id3 import ID3, Frames
+from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
+
+# Differences that other work mends; each names its point and the keys it covers. A run
+# that finds one of these prints it as known, and it does not fail.
+KNOWN_FAILURES = [
+    # (format pattern, key pattern, the point)
+    (r'^id3', r'^(TDRC|TDRL|TDOR)', 'two dates to ID3v2.3'),
+    (r'^id3', r'^(RVA2|TXXX:REPLAYGAIN_)', 'RVA2 peak halved'),
+    (r'^id3', r'^ETCO', 'ETCO format byte'),
+    (r'^id3', r'^(WCOM|WOAR)', 'several WCOM/WOAR joined'),
+    (r'^id3', r'^(GRP1|TIT1)', 'GRP1 vs TIT1'),
+    (r'^id3', r'^EQU2', 'EQU2 dropped on 2.3'),
+    (r'^(ape|vorbis)', r'^performer$', 'APE/Vorbis Performer without role'),
+    (r'^mp4', r'^rtng$', 'MP4 rtng kept as stored'),
+    (r'^vorbis', r'^(description|comment)$', 'Ogg DESCRIPTION renamed COMMENT'),
+    (r'^mp4', r'^\xa9lyr$', 'MP4 \xa9lyr \\r'),
+    (r'^asf', r'^WM/TrackNumber$', 'ASF WM/TrackNumber DWORD'),
+]
+
+ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
+
+# ---------------------------------------------------------------------------------------------
+# Random values
+
+WORDS = ['Alpha', 'beta', 'Gamma Ray', 'Delta', 'échelle', 'Straße', 'Øre', 'naïve', 'Ελλάδα',
+         'Москва', '東京', '서울', 'Ünïcödé', 'AC/DC', 'a; b', 'x (y)', 'Tom & Jerry', '100%']
+LATIN1_WORDS = [w for w in WORDS if all(ord(c) < 256 for c in w)]
+
+
+class Values:
+    def __init__(self, rng):
+        self.rng = rng
+
+    def text(self, latin1=False, multiline=False, allow_empty=True):
+        r = self.rng
+        words = LATIN1_WORDS if latin1 else WORDS
+        shape = r.random()
+        if allow_empty and shape < 0.08:
+            return ''
+        if shape < 0.15:
+            base = ' '.join(r.choice(words) for _ in range(r.randint(60, 200)))  # long
+        else:
+            base = ' '.join(r.choice(words) for _ in range(r.randint(1, 4)))
+        if multiline and r.random() < 0.4:
+            base += '\n' + ' '.join(r.choice(words) for _ in range(r.randint(1, 4)))
+        ends = r.random()
+        if ends < 0.1:
+            base = ' ' + base
+        elif ends < 0.2:
+            base = base + '  '
+        elif ends < 0.25:
+            base = '\t' + base + ' '
+        return base
+
+    def texts(self, latin1=False, multiline=False):
+        n = self.rng.choice([1, 1, 1, 2, 3])
+        values = [self.text(latin1, multiline, allow_empty=(n == 1)) for _ in range(n)]
+        return values
+
+    def key_text(self, latin1=False):
+        # A description or name: printable, no blank at the ends.
+        names = ['My Field', 'Note', 'CATALOG ID', 'mood-x', 'Über'] + ([] if latin1 else ['Źródło'])
+        return self.rng.choice(names) + str(self.rng.randint(1, 99))
+
+    def binary(self):
+        n = self.rng.choice([0, 1, 16, 64, 3000])
+        return bytes(self.rng.getrandbits(8) for _ in range(n))
+
+    def number(self, low=0, high=9999):
+        return self.rng.randint(low, high)
+
+    def pair(self):
+        n = self.rng.randint(1, 30)
+        return '%d/%d' % (n, self.rng.randint(n, 40)) if self.rng.random() < 0.6 else str(n)
+
+    def date(self):
+        r = self.rng
+        y, m, d = r.randint(1950, 2030), r.randint(1, 12), r.randint(1, 28)
+        return r.choice(['%04d' % y, '%04d-%02d' % (y, m), '%04d-%02d-%02d' % (y, m, d),
+                         '%04d-%02d-%02dT%02d:%02d' % (y, m, d, r.randint(0, 23), r.randint(0, 59)),
+                         '%04d-%02d-%02dT%02d:%02d:%02d' % (y, m, d, r.randint(0, 23), r.randint(0, 59),
+                                                            r.randint(0, 59))])
+
+    def url(self):
+        return 'https://example.org/%s/%d' % (self.rng.choice(['a', 'page', 'x-y']), self.rng.randint(0, 999))
+
+    def png(self):
+        return base64.b64decode(
+            'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=='
+        ) + bytes([self.rng.getrandbits(8)])  # differs per picture: bytes after IEND
+
+
+# ---------------------------------------------------------------------------------------------
+# ID3v2 frames
+
+NUMERIC_TEXT = {'TBPM': (1, 300), 'TDLY': (0, 5000), 'TLEN': (1000, 999999)}
+TIMESTAMP = {'TDRC', 'TDRL', 'TDOR', 'TDEN'}
+ONLY_23 = {'TYER', 'TDAT', 'TIME', 'TORY', 'TRDA', 'TSIZ', 'IPLS', 'RVAD'}
+NOT_GENERATED = ONLY_23 | {'TALB', 'TDTG', 'TDEN',
+                           # frames about the tag's own layout, which a new tag lays out anew
+                           'SEEK', 'ASPI', 'RBUF'}
+
+
+def id3_text_values(v, frame_id, latin1):
+    if frame_id in ('TRCK', 'TPOS', 'MVIN'):
+        return [v.pair()]
+    if frame_id in NUMERIC_TEXT:
+        return [str(v.number(*NUMERIC_TEXT[frame_id]))]
+    if frame_id in TIMESTAMP:
+        return [v.date()]
+    if frame_id == 'TCMP':
+        return ['1']
+    if frame_id == 'TCON':
+        return v.rng.sample(['Rock', 'Jazz', 'Blues', 'Ambient Dub', 'My Genre'], v.rng.randint(1, 2))
+    if frame_id == 'TLAN':
+        return v.rng.sample(['eng', 'deu', 'fra', 'jpn'], v.rng.randint(1, 2))
+    if frame_id == 'TKEY':
+        return [v.rng.choice(['A', 'Cm', 'F#', 'Bbm', 'o'])]
+    if frame_id == 'TSRC':
+        return ['GBAYE%07d' % v.number(0, 9999999)]
+    if frame_id == 'TFLT':
+        return [v.rng.choice(['MPG/3', 'MPG', '/3'])]
+    return v.texts(latin1)
+
+
+def id3_frame(v, frame_id, cls, encoding):
+    """One frame of the class with random fields, or None for a class made elsewhere."""
+    r = v.rng
+    latin1 = encoding == 0
+    if frame_id in NOT_GENERATED:
+        return None
+    if frame_id == 'TXXX':
+        return cls(encoding=encoding, desc=v.key_text(latin1), text=v.texts(latin1))
+    if frame_id in ('TIPL', 'TMCL'):
+        people = [[r.choice(['producer', 'mix', 'guitar', 'Vocals ']), v.text(latin1, allow_empty=False)]
+                  for _ in range(r.randint(1, 3))]
+        return cls(encoding=encoding, people=people)
+    if issubclass(cls, id3.TextFrame) and frame_id != 'COMM':
+        return cls(encoding=encoding, text=id3_text_values(v, frame_id, latin1))
+    if frame_id == 'WXXX':
+        return cls(encoding=encoding, desc=v.key_text(latin1), url=v.url())
+    if issubclass(cls, id3.UrlFrame):
+        return cls(url=v.url())
+    if frame_id == 'COMM':
+        return cls(encoding=encoding, lang=r.choice(['eng', 'deu', 'XXX']),
+                   desc=r.choice(['', v.key_text(latin1)]), text=v.texts(latin1, multiline=True))
+    if frame_id == 'USLT':
+        return cls(encoding=encoding, lang=r.choice(['eng', 'fra']), desc=r.choice(['', v.key_text(latin1)]),
+                   text=v.text(latin1, multiline=True))
+    if frame_id == 'SYLT':
+        lines = [(v.text(latin1, allow_empty=False), t) for t in sorted(r.sample(range(0, 60000), 3))]
+        return cls(encoding=encoding, lang='eng', format=2, type=r.randint(0, 8),
+                   desc=r.choice(['', v.key_text(latin1)]), text=lines)
+    if frame_id == 'APIC':
+        return cls(encoding=encoding, mime='image/png', type=r.choice([0, 3, 4, 8]),
+                   desc=r.choice(['', v.key_text(latin1)]), data=v.png())
+    if frame_id == 'GEOB':
+        return cls(encoding=encoding, mime='application/octet-stream', filename=v.text(latin1),
+                   desc=v.key_text(latin1), data=v.binary())
+    if frame_id in ('PRIV', 'UFID'):
+        return cls(owner=v.url(), data=v.binary() or b'x')
+    if frame_id == 'POPM':
+        return cls(email=r.choice(['', 'user@example.org', v.url()]), rating=r.randint(0, 255),
+                   count=r.randint(0, 1000))
+    if frame_id == 'PCNT':
+        return cls(count=r.randint(0, 100000))
+    if frame_id == 'PCST':
+        return cls(value=0)
+    if frame_id == 'RVA2':
+        return cls(desc=r.choice(['track', 'album', '']), channel=1, gain=r.randint(-300, 300) / 16.0,
+                   peak=r.choice([0.5, 0.9, 0.95]))
+    if frame_id == 'EQU2':
+        return cls(method=1, desc='eq', adjustments=[(100.0, 1.5), (1000.0, -2.0)])
+    if frame_id == 'ETCO':
+        return cls(format=2, events=[(3, r.randint(0, 999)), (4, r.randint(1000, 9000))])
+    if frame_id == 'SYTC':
+        return cls(format=2, data=v.binary() or b'\x01')
+    if frame_id == 'MLLT':
+        return cls(frames=1, bytes=418, milliseconds=26, bits_for_bytes=8, bits_for_milliseconds=8,
+                   data=b'\x01\x02')
+    if frame_id == 'MCDI':
+        return cls(data=v.binary() or b'\x00\x01')
+    if frame_id == 'USER':
+        return cls(encoding=encoding, lang='eng', text=v.text(latin1, allow_empty=False))
+    if frame_id == 'OWNE':
+        return cls(encoding=encoding, price='USD9.99', date='20240115', seller=v.text(latin1))
+    if frame_id == 'COMR':
+        return cls(encoding=encoding, price='USD1.00', valid_until='20301231', contact=v.url(), format=1,
+                   seller=v.text(latin1), desc=v.text(latin1))
+    if frame_id == 'LINK':
+        return cls(frameid='WOAF', url=v.url(), data=b'')
+    if frame_id == 'AENC':
+        return cls(owner=v.url(), preview_start=0, preview_length=r.randint(0, 100), data=v.binary())
+    if frame_id == 'ENCR':
+        return cls(owner=v.url(), method=0x80 + r.randint(0, 10), data=v.binary())
+    if frame_id == 'GRID':
+        return cls(owner=v.url(), group=0x80 + r.randint(0, 10), data=v.binary())
+    if frame_id == 'SIGN':
+        return cls(group=0x80, sig=v.binary() or b'\x01')
+    if frame_id == 'POSS':
+        return cls(format=2, position=r.randint(0, 100000))
+    if frame_id == 'RVRB':
+        return cls(left=10, right=12, bounce_left=1, bounce_right=2, feedback_ltl=3, feedback_ltr=4,
+                   feedback_rtr=5, feedback_rtl=6, premix_ltr=7, premix_rtl=8)
+    if frame_id == 'CHAP':
+        start = r.randint(0, 100)
+        return cls(element_id='ch%d' % r.randint(0, 99), start_time=start, end_time=start + 100,
+                   start_offset=0xFFFFFFFF, end_offset=0xFFFFFFFF,
+                   sub_frames=[id3.TIT2(encoding=3, text=[v.text(allow_empty=False)])])
+    if frame_id == 'CTOC':
+        return cls(element_id='toc', flags=3, child_element_ids=['ch1', 'ch2'],
+                   sub_frames=[id3.TIT2(encoding=3, text=[v.text(allow_empty=False)])])
+    return None
+
+
+# Kinds several of which a tag may hold: their hash key holds a description, owner or id.
+ID3_SEVERAL = {'TXXX', 'WXXX', 'COMM', 'USLT', 'SYLT', 'APIC', 'GEOB', 'PRIV', 'UFID', 'POPM', 'CHAP',
+               'WCOM', 'WOAR', 'AENC', 'ENCR', 'GRID', 'RVA2', 'LINK', 'USER'}
+
+
+def id3_kinds():
+    return sorted(k for k in Frames if k not in NOT_GENERATED)
+
+
+def tag_id3(path, v, kinds, version):
+    container = mutagen.File(path)
+    if container is not None and container.tags is None:
+        container.add_tags()
+    tags = container.tags if container is not None else ID3()
+    # A text encoding for each file: Latin-1, UTF-16 with BOM, UTF-16BE, UTF-8 (2.4 only).
+    for kind in kinds:
+        for _ in range(v.rng.choice([1, 2]) if kind in ID3_SEVERAL else 1):
+            encoding = v.rng.choice([0, 1, 2, 3] if version == 4 else [0, 1])
+            frame = id3_frame(v, kind, Frames[kind], encoding)
+            if frame is not None:
+                tags.add(frame)
+    tags.add(id3.TALB(encoding=3, text=['Old album']))
+    if container is not None:
+        container.save(v2_version=version)
+    else:
+        tags.save(path, v2_version=version)
+
+
+def plain(value):
+    """The value as JSON holds it: texts and numbers as they are, bytes by length and checksum."""
+    if isinstance(value, (bytes, bytearray)):
+        return 'bytes:%d:%s' % (len(value), hashlib.md5(value).hexdigest())
+    if isinstance(value, (list, tuple)):
+        return [plain(x) for x in value]
+    if isinstance(value, dict):
+        return {str(k): plain(x) for k, x in value.items()}
+    if isinstance(value, (str, int, float)) or value is None:
+        return value
+    return str(value)
+
+
+def view_id3(path):
+    try:
+        tags = ID3(path, load_v1=False) if path.endswith('.mp3') else mutagen.File(path).tags
+    except id3.ID3NoHeaderError:
+        return {}
+    out = {}
+    for key, frame in (tags or {}).items():
+        fields = {}
+        for spec in frame._framespec + frame._optionalspec:
+            if spec.name == 'encoding':
+                continue
+            value = getattr(frame, spec.name, None)
+            if spec.name == 'sub_frames':
+                value = {k: repr(f) for k, f in value.items()}
+            elif spec.name == 'text' and isinstance(value, list):
+                value = [str(t) for t in value]
+            elif spec.name in ('people', 'events', 'adjustments'):
+                value = [list(x) for x in value]
+            fields[spec.name] = plain(value)
+        out[key] = fields
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Vorbis comments (FLAC, Ogg Vorbis, Opus)
+
+VORBIS_TEXT = ['TITLE', 'ARTIST', 'ALBUMARTIST', 'COMPOSER', 'LYRICIST', 'CONDUCTOR', 'REMIXER', 'ARRANGER',
+               'ENGINEER', 'PRODUCER', 'DJMIXER', 'MIXER', 'PERFORMER', 'GENRE', 'COMMENT', 'DESCRIPTION',
+               'COPYRIGHT', 'LICENSE', 'ORGANIZATION', 'LABEL', 'PUBLISHER', 'CATALOGNUMBER', 'BARCODE',
+               'ENCODED-BY', 'ENCODEDBY', 'ENCODER', 'LYRICS', 'UNSYNCEDLYRICS', 'MOOD', 'GROUPING',
+               'SUBTITLE', 'DISCSUBTITLE', 'WORK', 'MOVEMENTNAME', 'ARTISTSORT', 'ALBUMARTISTSORT',
+               'TITLESORT', 'ALBUMSORT', 'COMPOSERSORT', 'LOCATION', 'CONTACT', 'VERSION',
+               'WEBSITE', 'MEDIA', 'RELEASETYPE', 'RELEASESTATUS',
+               'MUSICBRAINZ_TRACKID', 'MUSICBRAINZ_ALBUMID', 'MUSICBRAINZ_ARTISTID', 'ACOUSTID_ID',
+               'MY CUSTOM FIELD', 'X-ODD KEY (2)']
+VORBIS_TYPED = {
+    'DATE': 'date', 'ORIGINALDATE': 'date', 'RELEASEDATE': 'date', 'TRACKNUMBER': 'number',
+    'TRACKTOTAL': 'number', 'TOTALTRACKS': 'number', 'DISCNUMBER': 'number', 'DISCTOTAL': 'number',
+    'TOTALDISCS': 'number', 'BPM': 'number', 'COMPILATION': 'flag', 'ISRC': 'isrc',
+    'REPLAYGAIN_TRACK_GAIN': 'gain', 'REPLAYGAIN_ALBUM_GAIN': 'gain', 'REPLAYGAIN_TRACK_PEAK': 'peak',
+    'REPLAYGAIN_ALBUM_PEAK': 'peak', 'RATING': 'number', 'METADATA_BLOCK_PICTURE': 'picture',
+    'LANGUAGE': 'language', 'RELEASECOUNTRY': 'country', 'SCRIPT': 'script',
+}
+
+
+def vorbis_values(v, key):
+    kind = VORBIS_TYPED.get(key)
+    if kind == 'date':
+        return [v.date()]
+    if kind == 'number':
+        return [str(v.number(1, 99))]
+    if kind == 'flag':
+        return ['1']
+    if kind == 'isrc':
+        return ['GBAYE%07d' % v.number(0, 9999999)]
+    if kind == 'language':
+        return [v.rng.choice(['eng', 'deu', 'jpn'])]
+    if kind == 'country':
+        return [v.rng.choice(['GB', 'DE', 'JP', 'XW'])]
+    if kind == 'script':
+        return [v.rng.choice(['Latn', 'Cyrl', 'Jpan'])]
+    if kind == 'gain':
+        return ['%+.2f dB' % (v.rng.randint(-1500, 500) / 100.0)]
+    if kind == 'peak':
+        return ['%.6f' % (v.rng.randint(1, 1000000) / 1000000.0)]
+    if kind == 'picture':
+        values = []
+        for _ in range(v.rng.randint(1, 2)):
+            p = Picture()
+            p.type, p.mime, p.desc, p.data = v.rng.choice([3, 4]), 'image/png', v.text(), v.png()
+            values.append(base64.b64encode(p.write()).decode('ascii'))
+        return values
+    return v.texts(multiline=key in ('COMMENT', 'LYRICS', 'DESCRIPTION'))
+
+
+def vorbis_kinds():
+    return sorted(set(VORBIS_TEXT) | set(VORBIS_TYPED))
+
+
+def tag_vorbis(path, v, kinds):
+    f = mutagen.File(path)
+    if f.tags is None:
+        f.add_tags()
+    for kind in kinds:
+        key = kind if v.rng.random() < 0.8 else kind.lower()
+        for value in vorbis_values(v, kind):
+            f.tags.append((key, value))
+    f.tags.append(('ALBUM', 'Old album'))
+    if isinstance(f, FLAC) and 'METADATA_BLOCK_PICTURE' in kinds:
+        p = Picture()
+        p.type, p.mime, p.desc, p.data = 3, 'image/png', v.text(), v.png()
+        f.add_picture(p)
+    f.save()
+
+
+def view_vorbis(path):
+    f = mutagen.File(path)
+    out = {}
+    for key, value in (f.tags or []):
+        if key.lower() == 'metadata_block_picture':
+            p = Picture(base64.b64decode(value))
+            value = ['picture', p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest()]
+        out.setdefault(key.lower(), []).append(value)
+    for p in getattr(f, 'pictures', []) or []:
+        out.setdefault('<picture block>', []).append(['picture', p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest()])
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# MP4 atoms
+
+MP4_TEXT = ['\xa9nam', '\xa9ART', 'aART', '\xa9wrt', '\xa9day', '\xa9cmt', '\xa9gen', '\xa9grp', '\xa9too',
+            '\xa9lyr', '\xa9wrk', '\xa9mvn', 'desc', 'ldes', 'cprt', 'soal', 'soar', 'sonm', 'soaa', 'soco',
+            'sosn', 'tvsh', 'tven', 'tvnn', 'purl', 'egid', 'catg', 'keyw', '\xa9con', '\xa9dir', '\xa9pub']
+MP4_INT = {'tmpo': (1, 300), 'cpil': (0, 1), 'pgap': (0, 1), 'pcst': (0, 1), 'rtng': (0, 4), 'stik': (0, 21),
+           'hdvd': (0, 2), 'tves': (1, 99), 'tvsn': (1, 20), 'plID': (1, 2 ** 40), 'cnID': (1, 2 ** 31),
+           'geID': (1, 2 ** 31), 'atID': (1, 2 ** 31), 'sfID': (1, 2 ** 31), 'cmID': (1, 2 ** 31),
+           'akID': (0, 255), 'shwm': (0, 1), '\xa9mvi': (1, 20), '\xa9mvc': (1, 20)}
+MP4_OTHER = ['trkn', 'disk', 'covr', '----']
+
+
+def mp4_kinds():
+    return sorted(MP4_TEXT + list(MP4_INT) + MP4_OTHER)
+
+
+def mp4_values(v, key):
+    r = v.rng
+    if key in MP4_INT:
+        low, high = MP4_INT[key]
+        if key in ('cpil', 'pgap', 'pcst'):
+            return bool(r.randint(low, high))
+        return [r.randint(low, high)]
+    if key in ('trkn', 'disk'):
+        n = r.randint(1, 20)
+        return [(n, r.choice([0, n, n + 5]))]
+    if key == 'covr':
+        return [MP4Cover(v.png(), imageformat=MP4Cover.FORMAT_PNG) for _ in range(r.randint(1, 3))]
+    if key == '\xa9day':
+        return [v.date()]
+    return v.texts(multiline=key in ('\xa9cmt', '\xa9lyr', 'desc', 'ldes'))
+
+
+def tag_mp4(path, v, kinds):
+    f = MP4(path)
+    if f.tags is None:
+        f.add_tags()
+    for kind in kinds:
+        if kind == '----':
+            for _ in range(v.rng.randint(1, 3)):
+                # ASCII: mutagen writes the name in ISO 8859-1, other writers in UTF-8
+                name = '----:%s:%s' % (v.rng.choice(['com.apple.iTunes', 'org.example']),
+                                       v.rng.choice(['My Field', 'Note', 'CATALOG ID', 'mood-x']) + str(v.number(1, 99)))
+                values = []
+                for text in v.texts():
+                    if v.rng.random() < 0.8:
+                        values.append(MP4FreeForm(text.encode('utf-8'), dataformat=AtomDataType.UTF8))
+                    else:
+                        values.append(MP4FreeForm(v.binary(), dataformat=AtomDataType.IMPLICIT))
+                f.tags[name] = values
+        else:
+            f.tags[kind] = mp4_values(v, kind)
+    f.tags['\xa9alb'] = ['Old album']
+    f.save()
+
+
+def view_mp4(path):
+    f = MP4(path)
+    out = {}
+    for key, value in (f.tags or {}).items():
+        items = []
+        for item in (value if isinstance(value, list) else [value]):
+            if isinstance(item, MP4Cover):
+                items.append(['cover', int(item.imageformat), hashlib.md5(bytes(item)).hexdigest()])
+            elif isinstance(item, MP4FreeForm):
+                items.append(['freeform', int(item.dataformat), bytes(item).decode('utf-8', 'replace')
+                              if item.dataformat == AtomDataType.UTF8 else bytes(item).hex()])
+            else:
+                items.append(plain(item))
+        out[key] = items
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# APEv2 (WavPack)
+
+APE_TEXT = ['Title', 'Artist', 'Album Artist', 'Composer', 'Conductor', 'Performer', 'Genre', 'Comment',
+            'Copyright', 'Publisher', 'Label', 'Catalog', 'CatalogNumber', 'Language', 'Lyrics', 'Mood',
+            'Subtitle', 'Grouping', 'Lyricist', 'Arranger', 'Engineer', 'Producer', 'Mixer', 'Media',
+            'Barcode', 'Artistsort', 'Titlesort', 'Albumsort', 'Albumartistsort', 'Weblink',
+            'MUSICBRAINZ_TRACKID', 'My Custom Field', 'Odd~Key']
+APE_TYPED = {'Year': 'date', 'Track': 'pair', 'Disc': 'pair', 'BPM': 'number', 'ISRC': 'isrc',
+             'Compilation': 'flag', 'REPLAYGAIN_TRACK_GAIN': 'gain', 'REPLAYGAIN_TRACK_PEAK': 'peak',
+             'Cover Art (Front)': 'binary', 'Cover Art (Back)': 'binary', 'Private Data': 'binary',
+             'Related': 'external'}
+
+
+def ape_kinds():
+    return sorted(APE_TEXT + list(APE_TYPED))
+
+
+def tag_ape(path, v, kinds):
+    try:
+        tags = APEv2(path)
+    except mutagen.MutagenError:
+        tags = APEv2()
+    for kind in kinds:
+        t = APE_TYPED.get(kind)
+        if t == 'binary':
+            data = (v.text(allow_empty=False).encode('utf-8') + b'.png\0' + v.png()) \
+                if kind.startswith('Cover') else v.binary()
+            tags[kind] = APEValue(data, BINARY)
+        elif t == 'external':
+            tags[kind] = APEValue(v.url(), EXTERNAL)
+        else:
+            values = vorbis_values(v, {'date': 'DATE', 'number': 'BPM', 'isrc': 'ISRC', 'flag': 'COMPILATION',
+                                       'gain': 'REPLAYGAIN_TRACK_GAIN', 'peak': 'REPLAYGAIN_TRACK_PEAK'}
+                                   .get(t, 'TITLE')) if t != 'pair' else [v.pair()]
+            tags[kind] = APEValue('\0'.join(values), TEXT)
+    tags['Album'] = APEValue('Old album', TEXT)
+    tags.save(path)
+
+
+def view_ape(path):
+    try:
+        tags = APEv2(path)
+    except mutagen.MutagenError:
+        return {}
+    out = {}
+    for key, value in tags.items():
+        if value.kind == BINARY:
+            data = value.value
+            cut = data.find(b'\0')
+            # A picture: its file name, then the image.
+            shown = ['binary', data[:cut].decode('utf-8', 'replace'), plain(data[cut + 1:])] if cut >= 0 \
+                else ['binary', plain(data)]
+        elif value.kind == EXTERNAL:
+            shown = ['external', str(value)]
+        else:
+            shown = ['text', list(value)]
+        out[key.lower()] = shown
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# ASF attributes (WMA)
+
+ASF_TEXT = ['Title', 'Author', 'Copyright', 'Description', 'WM/AlbumArtist', 'WM/Genre', 'WM/Composer',
+            'WM/Conductor', 'WM/Lyrics', 'WM/Publisher', 'WM/Mood', 'WM/EncodedBy', 'WM/Writer',
+            'WM/SubTitle', 'WM/ContentGroupDescription', 'WM/Language', 'WM/AlbumSortOrder',
+            'WM/ArtistSortOrder', 'WM/TitleSortOrder', 'WM/Producer', 'WM/Director',
+            'MusicBrainz/Track Id', 'My Custom Field']
+ASF_TYPED = {'WM/Year': 'year', 'WM/TrackNumber': 'dword', 'WM/PartOfSet': 'pair', 'WM/BeatsPerMinute': 'dword',
+             'WM/IsCompilation': 'bool', 'WM/ISRC': 'isrc', 'WM/SharedUserRating': 'dword',
+             'WM/Picture': 'picture', 'Custom DWORD': 'dword', 'Custom QWORD': 'qword', 'Custom WORD': 'word',
+             'Custom Bool': 'bool', 'Custom Bytes': 'bytes', 'Custom GUID': 'guid'}
+
+
+def asf_kinds():
+    return sorted(ASF_TEXT + list(ASF_TYPED))
+
+
+def tag_asf(path, v, kinds):
+    f = ASF(path)
+    r = v.rng
+    for kind in kinds:
+        t = ASF_TYPED.get(kind)
+        if t == 'dword':
+            values = [ASFDWordAttribute(r.randint(1, 99))]
+        elif t == 'qword':
+            values = [ASFQWordAttribute(r.randint(0, 2 ** 40))]
+        elif t == 'word':
+            values = [ASFWordAttribute(r.randint(0, 65535))]
+        elif t == 'bool':
+            values = [ASFBoolAttribute(bool(r.randint(0, 1)))]
+        elif t == 'bytes':
+            values = [ASFByteArrayAttribute(v.binary() or b'\x01')]
+        elif t == 'guid':
+            values = [ASFGUIDAttribute(bytes(r.getrandbits(8) for _ in range(16)))]
+        elif t == 'picture':
+            png = v.png()
+            values = [ASFByteArrayAttribute(b'\x03' + struct.pack('<I', len(png)) + 'image/png\0'.encode('utf-16-le')
+                                            + (v.key_text() + '\0').encode('utf-16-le') + png)]
+        elif t == 'year':
+            values = [ASFUnicodeAttribute(str(r.randint(1950, 2030)))]
+        elif t == 'pair':
+            values = [ASFUnicodeAttribute(v.pair())]
+        elif t == 'isrc':
+            values = [ASFUnicodeAttribute('GBAYE%07d' % v.number(0, 9999999))]
+        else:
+            texts = v.texts(multiline=kind in ('Description', 'WM/Lyrics'))
+            if kind in ('Title', 'Author', 'Copyright', 'Description'):
+                texts = texts[:1]  # the content description holds one of each
+            values = [ASFUnicodeAttribute(t) for t in texts]
+        f.tags[kind] = values
+    f.tags['WM/AlbumTitle'] = [ASFUnicodeAttribute('Old album')]
+    f.save()
+
+
+def view_asf(path):
+    f = ASF(path)
+    out = {}
+    for key, value in f.tags:
+        out.setdefault(key, []).append([type(value).__name__, plain(value.value)])
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# The formats
+
+# name: (suffix, encoder, kinds, tagging, view, view family)
+def encoder(suffix, source, path):
+    if suffix == 'mp3':
+        return ['lame', '--quiet', source, path]
+    if suffix == 'flac':
+        return ['flac', '--silent', '-o', path, source]
+    if suffix == 'ogg':
+        return ['oggenc', '--quiet', '-o', path, source]
+    if suffix == 'opus':
+        return ['opusenc', '--quiet', source, path]
+    if suffix == 'wv':
+        return ['wavpack', '-q', source, '-o', path]
+    command = ['ffmpeg', '-v', 'error', '-i', source, '-map_metadata', '-1', '-fflags', '+bitexact']
+    if suffix == 'm4a':
+        command += ['-c:a', 'aac']
+    elif suffix == 'wma':
+        command += ['-c:a', 'wmav2']
+    return command + [path]
+
+
+FORMATS = {
+    'id3v24-mp3': ('mp3', id3_kinds, lambda p, v, k: tag_id3(p, v, k, 4), view_id3, 'id3'),
+    'id3v23-mp3': ('mp3', id3_kinds, lambda p, v, k: tag_id3(p, v, k, 3), view_id3, 'id3'),
+    'id3-wav': ('wav', id3_kinds, lambda p, v, k: tag_id3(p, v, k, 4), view_id3, 'id3'),
+    'id3-aiff': ('aiff', id3_kinds, lambda p, v, k: tag_id3(p, v, k, 4), view_id3, 'id3'),
+    'vorbis-flac': ('flac', vorbis_kinds, tag_vorbis, view_vorbis, 'vorbis'),
+    'vorbis-ogg': ('ogg', vorbis_kinds, tag_vorbis, view_vorbis, 'vorbis'),
+    'vorbis-opus': ('opus', vorbis_kinds, tag_vorbis, view_vorbis, 'vorbis'),
+    'mp4': ('m4a', mp4_kinds, tag_mp4, view_mp4, 'mp4'),
+    'ape-wv': ('wv', ape_kinds, tag_ape, view_ape, 'ape'),
+    'asf-wma': ('wma', asf_kinds, tag_asf, view_asf, 'asf'),
+}
+
+
+# ---------------------------------------------------------------------------------------------
+# Comparing
+
+def strings(value, change):
+    """The value with change applied to every text inside it."""
+    if isinstance(value, str):
+        return change(value)
+    if isinstance(value, list):
+        return [strings(x, change) for x in value]
+    if isinstance(value, dict):
+        return {k: strings(x, change) for k, x in value.items()}
+    return value
+
+
+ARTIST_KEYS = {'id3': 'TPE1', 'vorbis': 'artist', 'mp4': '\xa9ART', 'ape': 'artist', 'asf': 'Author'}
+ARTISTS_KEYS = {'id3': 'TXXX:Artists', 'vorbis': 'artists', 'mp4': '----:com.apple.iTunes:ARTISTS',
+                'ape': 'artists', 'asf': 'WM/ARTISTS'}
+
+
+def artist_texts(family, value):
+    if value is None:
+        return []
+    if family == 'id3':
+        return value['text']
+    if family == 'ape':
+        return value[1]
+    return value
+
+
+def documented(family, key, before, after):
+    """Whether the key's change is one every save makes (see "What a save writes besides the
+    changes" in the README)."""
+    if family == 'id3' and key == 'TDTG':
+        return True  # the tagging date
+    if key == ARTISTS_KEYS[family] and before is None:
+        return True  # the artists field beside the artist
+    if key == ARTIST_KEYS[family] and len(artist_texts(family, after)) == 1 \
+            and artist_texts(family, after)[0] in artist_texts(family, before):
+        # "several artists in an extra field": one artist alone, a joint one ("A & B") first
+        return True
+    if family == 'vorbis' and key == 'encoder' and after is not None \
+            and len([x for x in after if x not in (before or [])]) <= 1:
+        return True  # the encoder name of the comment header
+    return False
+
+
+# Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
+SPLIT_FRAMES = {'TBPM', 'TCMP', 'TDAT', 'TDEN', 'TDLY', 'TDOR', 'TDRC', 'TDRL', 'TDTG', 'TIME', 'TLAN', 'TLEN',
+                'TMOO', 'TORY', 'TSIZ', 'TSRC', 'TYER'}
+
+
+def as_read(fmt, family, key, value):
+    """The value as the program reads it by design: the texts of an ID3v2.3 tag are split at
+    "/", where old writers (mutagen among them) separate values, and in some frames also at
+    "; "; equal copies of a value go."""
+    if value is not None and family == 'id3' and fmt == 'id3v23-mp3' and isinstance(value.get('text'), list):
+        parts = [part for t in value['text'] for part in t.split('/')]
+        if key in SPLIT_FRAMES:
+            parts = [p for part in parts for p in part.split('; ')]
+        value = dict(value, text=parts)
+    return once_each(value)
+
+
+def as_written(fmt, family, key, value):
+    """The value as the documented conversions leave it: an ID3v2.3 tag (every ID3v2 tag is
+    saved so) holds a user text's values joined by "/"."""
+    if value is not None and family == 'id3' and key.startswith('TXXX:') and isinstance(value.get('text'), list):
+        value = dict(value, text=['/'.join(value['text'])])
+    return value
+
+
+# Changes of whole texts that other work mends, tried on a difference in this order; the
+# difference is known when both sides agree after them.
+def whitespace_cut(text):
+    return text.strip()
+
+
+def once_each(value):
+    """The value without repeats in its lists (equal copies of a value go at every save)."""
+    if isinstance(value, list):
+        value = [once_each(x) for x in value]
+        return [x for i, x in enumerate(value) if x not in value[:i]]
+    if isinstance(value, dict):
+        return {k: once_each(x) for k, x in value.items()}
+    return value
+
+
+TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
+
+# Differences this test found that are not mended yet, each named for the lead; a difference
+# is let pass when its format and key match and it fits the check (None: any difference).
+KINDS = {'text', 'binary', 'external', 'freeform', 'ASFUnicodeAttribute'}
+
+
+def is_empty(value):
+    """Whether the value holds no text or data: kinds, data types and empty bytes aside."""
+    return not any(isinstance(x, str) and x.strip() and x not in KINDS and not x.startswith('bytes:0:')
+                   for x in flat(value))
+
+
+def without_empty(value):
+    """The value without its empty entries and texts."""
+    if isinstance(value, list):
+        return [without_empty(x) for x in value
+                if not (isinstance(x, list) and is_empty(x)) and not (isinstance(x, str) and not x.strip())]
+    return value
+
+
+def emptied(b, a):
+    """The empty values are gone, or the whole key with them."""
+    return b is not None and (is_empty(b) and a is None or a is not None and without_empty(b) == a)
+
+
+def reordered(b, a):
+    # ASF texts may have lost their LF line breaks to CR LF as well
+    b, a = (strings(x, lambda t: t.replace('\r\n', '\n')) for x in (b, a))
+    return isinstance(b, list) and isinstance(a, list) and sorted(map(json.dumps, b)) == sorted(map(json.dumps, a))
+
+
+def reformatted(pattern, replacement):
+    return lambda b, a: b is not None and a is not None and strings(b, lambda t: re.sub(pattern, replacement, t)) == a
+
+
+# Keys a reader takes as another key's synonym, which the save writes under that key.
+SYNONYMS = (r'^(website|url_official_artist_site|weblink|encoded-by|encodedby|encoded_by|organization|'
+            r'publisher|label|releasedate|date|tracktotal|totaltracks|disctotal|totaldiscs|disc|discnumber|'
+            r'album artist|albumartist|desc|ldes|country|releasecountry|WM/Writer|WM/Lyricist)$')
+
+NOT_MENDED = [
+    (r'', r'', 'an empty value is not written', emptied),
+    (r'', SYNONYMS, 'a key read as a synonym is written under the key of its item', None),
+    (r'^id3', r'^SIGN', 'a SIGN frame is not written', None),
+    (r'^id3', r'^GEOB', 'an encapsulated object without data is not written', None),
+    (r'^id3', r'^(TIPL|TMCL)$', 'musician credits go into the involved people of ID3v2.3', None),
+    (r'^id3', r'^WFED$', 'WFED is written with an encoding byte, which mutagen reads as an empty URL', None),
+    (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
+    (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
+    (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
+    (r'^ape', r'^language$', 'a language that is no language code is not written', None),
+    (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
+    (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
+    (r'^id3v24|^id3-', '^(%s)$' % '|'.join(SPLIT_FRAMES),
+     'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
+    (r'^id3', r'^COMR', 'a COMR frame is not written', None),
+    (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
+    (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
+     "a FLAC comment's picture moves into a picture block", None),
+]
+
+
+def flat(value):
+    if isinstance(value, list):
+        return [y for x in value for y in flat(x)]
+    if isinstance(value, dict):
+        return [y for k, x in sorted(value.items()) if k not in ('lang', 'desc', 'mime', 'type')
+                for y in flat(x)]
+    return [value]
+
+
+def compare(family, fmt, before, after, album):
+    """(failures, known): lines naming each key whose view differs."""
+    failures, known = [], []
+    for key in sorted(set(before) | set(after), key=str):
+        b, a = before.get(key), after.get(key)
+        if key == ALBUM_KEYS[family]:
+            if a is None or album not in json.dumps(a, ensure_ascii=False):
+                failures.append('%s: the album was not saved (%s)' % (key, shorten(a)))
+            continue
+        b, a = as_read(fmt, family, key, b), as_read(fmt, family, key, a)
+        if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) or documented(family, key, b, a):
+            continue
+        line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
+        points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
+                  if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)]
+        if not points:
+            # Changes of texts that other work mends, then what this test found and is not
+            # mended yet, on what is left of the difference.
+            nb, na = b, a
+            for change, name in TEXT_CHANGES:
+                cb, ca = once_each(strings(nb, change)), once_each(strings(na, change))
+                if cb != nb or ca != na:
+                    nb, na = cb, ca
+                    points.append(name)
+            nb, na = as_written(fmt, family, key, nb), as_written(fmt, family, key, na)
+            if nb != na and not documented(family, key, nb, na):
+                found = ['not mended: ' + name for fmt_pattern, key_pattern, name, applies in NOT_MENDED
+                         if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)
+                         and (applies is None or applies(nb, na))]
+                points = points + found if found else []
+        if points:
+            known.append('[%s] %s' % ('; '.join(points), line))
+        else:
+            failures.append('%s: before %s; after %s' % (key, json.dumps(b, ensure_ascii=False),
+                                                         json.dumps(a, ensure_ascii=False)))
+    return failures, known
+
+
+def shorten(value):
+    if value is None:
+        return '(none)'
+    text = json.dumps(value, ensure_ascii=False)
+    return text if len(text) <= 600 else text[:600] + '...(%d characters)' % len(text)
+
+
+# ---------------------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--tagtool', required=True)
+    parser.add_argument('--seed', type=int, default=None)
+    parser.add_argument('--count', type=int, default=2, help='files per format')
+    parser.add_argument('--formats', default=','.join(FORMATS))
+    parser.add_argument('--work', default=None)
+    parser.add_argument('--keep', action='store_true')
+    args = parser.parse_args()
+
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(2 ** 31)
+    print('differential: seed %d' % seed, flush=True)
+    rng = random.Random(seed)
+    v = Values(rng)
+    work = args.work or tempfile.mkdtemp(prefix='melo-differential-')
+    os.makedirs(work, exist_ok=True)
+    audio = os.path.join(work, 'audio')
+    shutil.rmtree(audio, ignore_errors=True)
+    os.makedirs(audio)
+    source = os.path.join(work, 'tone.wav')
+    subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=0.2',
+                    '-ac', '2', '-ar', '44100', '-fflags', '+bitexact', '-map_metadata', '-1', source], check=True)
+
+    files = []  # (format, path, before view)
+    for fmt in args.formats.split(','):
+        suffix, kinds_of, tagging, view, family = FORMATS[fmt]
+        base = os.path.join(work, 'base-%s.%s' % (fmt, suffix))
+        if not os.path.exists(base):
+            command = encoder(suffix, source, base)
+            if shutil.which(command[0]) is None:
+                print('differential: %s skipped, %s is not installed' % (fmt, command[0]))
+                continue
+            subprocess.run(command, check=True)
+        # Every kind goes into one of the files at least; the files share them out at random.
+        kinds = kinds_of()
+        rng.shuffle(kinds)
+        for i in range(args.count):
+            chosen = kinds[i::args.count] + rng.sample(kinds, min(len(kinds), 4))
+            chosen = sorted(set(chosen) - {ALBUM_KEYS[family]}, key=str)
+            path = os.path.join(audio, '%s-%d.%s' % (fmt, i, suffix))
+            shutil.copyfile(base, path)
+            tagging(path, v, chosen)
+            files.append((fmt, family, path, view(path)))
+
+    album = 'New album %d' % rng.randint(0, 999)
+    env = dict(os.environ)
+    home = os.path.join(work, 'home')
+    os.makedirs(home, exist_ok=True)
+    env.update({'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'QT_QPA_PLATFORM': 'offscreen'})
+    run = subprocess.run([args.tagtool, 'edit', audio, '--set', 'Album=' + album, '--save'],
+                         capture_output=True, text=True, env=env)
+    if run.returncode != 0:
+        print('differential: tagtool failed (%d): %s %s' % (run.returncode, run.stdout[-2000:],
+                                                            run.stderr[-2000:]))
+        return 1
+
+    failed = 0
+    known_count = 0
+    for fmt, family, path, before in files:
+        after = FORMATS[fmt][3](path)
+        failures, known = compare(family, fmt, before, after, album)
+        name = os.path.basename(path)
+        for line in known:
+            print('KNOWN %s %s' % (name, line))
+        for line in failures:
+            print('FAIL %s %s' % (name, line))
+        failed += bool(failures)
+        known_count += len(known)
+    print('differential: %d files, %d with differences, %d known differences (seed %d)'
+          % (len(files), failed, known_count, seed))
+    if not args.keep and not args.work:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,156 @@
+// The differential save test (differential.py beside this file): files that python3-mutagen
+// tags with random values of every frame, atom, attribute and field kind it writes, saved by
+// tagtool with the album changed; mutagen's whole view of each file before and after must
+// differ in the album and the documented additions alone. A fixed seed and small counts keep
+// the run to seconds; scripts/fuzz runs it with a free seed and more files.
+
+#include <QtTest>
+
+#include "support_interop.h"
+
+#include "shared/support_skip.h"
+
+#include <QTemporaryDir>
+
+using namespace interop;
+
+namespace {
+
+// Runs before each tagging script: f is the file as mutagen opens it, t its tag.
+const char *const prologue = R"PY(
+import sys
+import mutagen
+from mutagen.apev2 import APEv2
+from mutagen.id3 import COMM, TFLT, TGID, TALB
+f = mutagen.File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+t = f.tags
+)PY";
+
+} // namespace
+
+class TestDifferential : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // tagtool saves with the default settings, never with a user's.
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", m_home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    }
+
+    // Findings of the differential run, each a file that mutagen tags, saved by tagtool with
+    // the album changed: the key keeps its values as mutagen stored them.
+    void findingKept_data()
+    {
+        QTest::addColumn<QString>("encoder");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("values");
+        const QString id3 = "t.add(TALB(encoding=3, text=['Old']))\n";
+        QTest::newRow("ID3v2: a comment of two values")
+            << "lame"
+            << "mp3" << id3 + "t.add(COMM(encoding=3, lang='deu', desc='', text=['one', 'two']))\nf.save()\n"
+            << "COMM::deu" << QStringList{"one", "two"};
+        QTest::newRow("ID3v2: a file type code")
+            << "lame"
+            << "mp3" << id3 + "t.add(TFLT(encoding=0, text=['MPG/3']))\nf.save()\n"
+            << "TFLT" << QStringList{"MPG/3"};
+        QTest::newRow("ID3v2: a podcast id with slashes")
+            << "lame"
+            << "mp3" << id3 + "t.add(TGID(encoding=0, text=['https://example.org/a/b']))\nf.save()\n"
+            << "TGID" << QStringList{"https://example.org/a/b"};
+        QTest::newRow("APE: a user field of two values")
+            << "wavpack"
+            << "wv"
+            << "t['Album'] = 'Old'\nt['My Field'] = 'one\\0two'\nf.save()\n"
+            << "My Field" << QStringList{"one", "two"};
+        QTest::newRow("MP4: a date with its time of day")
+            << "ffmpeg"
+            << "m4a"
+            << "t['\\xa9alb'] = ['Old']\nt['\\xa9day'] = ['2024-01-15T10:30:00']\nf.save()\n"
+            << "\u00A9day" << QStringList{"2024-01-15T10:30:00"};
+        QTest::newRow("FLAC: two user fields of one value")
+            << "flac"
+            << "flac"
+            << "t['ALBUM'] = 'Old'\nt['CONTACT'] = 'x'\nt['MY FIELD'] = ['x', 'y']\nf.save()\n"
+            << "my field" << QStringList{"x", "y"};
+    }
+    void findingKept()
+    {
+        QFETCH(QString, encoder);
+        QFETCH(QString, suffix);
+        QFETCH(QString, script);
+        QFETCH(QString, key);
+        QFETCH(QStringList, values);
+        for (const QString &tool : {QStringLiteral("ffmpeg"), encoder}) {
+            if (!hasTool(tool))
+                MELO_SKIP_TOOL(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(tool));
+        }
+        if (!hasMutagen())
+            MELO_SKIP_TOOL(QStringLiteral("python3-mutagen is not installed (scripts/setup installs it)"));
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString tone = work.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-ac", "2", "-fflags",
+                     "+bitexact", "-map_metadata", "-1", tone}));
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("audio")));
+        const QString path = work.filePath(QStringLiteral("audio/file.") + suffix);
+        QStringList command{"-v", "error", "-i", tone, "-map_metadata", "-1", "-c:a", "aac", path};
+        if (encoder == u"lame")
+            command = {"--quiet", tone, path};
+        else if (encoder == u"wavpack")
+            command = {"-q", tone, "-o", path};
+        else if (encoder == u"flac")
+            command = {"--silent", "-o", path, tone};
+        QVERIFY(run(encoder, command));
+        QByteArray errors;
+        QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script, path}, nullptr, &errors),
+                 errors.constData());
+        QVERIFY2(run(QStringLiteral(MELO_TAGTOOL),
+                     {"edit", work.filePath(QStringLiteral("audio")), "--set", "Album=New", "--save"},
+                     nullptr, &errors),
+                 errors.constData());
+        const QMap<QString, QStringList> tags = mutagenTags(path, MutagenView::File);
+        QCOMPARE(tags.value(QStringLiteral("album")) + tags.value(QStringLiteral("TALB"))
+                     + tags.value(QStringLiteral("Album")) + tags.value(QStringLiteral("\u00A9alb")),
+                 QStringList{"New"});
+        QCOMPARE(tags.value(key), values);
+    }
+
+    void everyKindKeptThroughASave()
+    {
+        for (const char *tool : {"ffmpeg", "lame", "flac", "oggenc", "opusenc", "wavpack"}) {
+            if (!hasTool(QString::fromLatin1(tool)))
+                MELO_SKIP_TOOL(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(tool));
+        }
+        if (!hasMutagen())
+            MELO_SKIP_TOOL(QStringLiteral("python3-mutagen is not installed (scripts/setup installs it)"));
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QByteArray out;
+        QByteArray errors;
+        const bool passed =
+            run(python,
+                {QStringLiteral(MELO_SOURCE_DIR "/tests/interop/differential.py"), "--tagtool",
+                 QStringLiteral(MELO_TAGTOOL), "--seed", "78", "--count", "2", "--work", work.path()},
+                &out, &errors);
+        // Every difference names its file and key; the known ones are printed, not fatal.
+        const QString report = QString::fromUtf8(out + errors);
+        if (!passed)
+            QFAIL(qPrintable(report));
+        qInfo().noquote() << report.trimmed().section(u'\n', -1);
+        QVERIFY2(report.contains(QLatin1String(" 20 files,")), qPrintable(report));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDifferential)
+#include "tst_differential.moc"
