@@ -302,16 +302,18 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
             ApeTagIo::renderItem(items, QStringLiteral("_cdtoc"),
                                  static_cast<DiscTocTagItem *>(item)->toBinary(), ApeTagIo::Binary);
         return;
-    case InvolvedPeopleList:
+    case InvolvedPeopleList: {
+        // One item of several values: readers keep one item per key, the last of several.
+        QStringList performers;
         for (TagItem *item : typeItems) {
             for (const InvolvedPerson &person : static_cast<InvolvedPeopleListTagItem *>(item)->people) {
                 if (person.kind != InvolvedPerson::Involvement)
-                    ApeTagIo::renderSingleText(items, QStringLiteral("Performer"),
-                                               QStringLiteral("%1 (%2)").arg(person.name, person.role),
-                                               false);
+                    performers.append(person.performerText());
             }
         }
+        ApeTagIo::renderTextItem(items, QStringLiteral("Performer"), performers, false);
         return;
+    }
     case ReleaseCountry:
         ApeTagIo::renderItemList(items, QStringLiteral("RELEASECOUNTRY"), typeItems);
         ApeTagIo::renderItemList(items, QStringLiteral("COUNTRY"), typeItems);
@@ -323,19 +325,30 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         }
         return;
     case UserDefinedLink:
+    case UserDefinedText: {
+        // The values of one key go into one item, in the order of their first value: readers
+        // keep one item per key (compared in any case), the last of several.
+        QStringList keys;
+        QList<QStringList> values;
         for (TagItem *item : typeItems) {
-            const auto *link = static_cast<UserDefinedLinkTagItem *>(item);
-            if (!link->description.isEmpty())
-                ApeTagIo::renderSingleText(items, link->description, link->value, true);
+            const QString &description = type == UserDefinedLink
+                ? static_cast<UserDefinedLinkTagItem *>(item)->description
+                : static_cast<UserDefinedTextTagItem *>(item)->description;
+            if (description.isEmpty())
+                continue;
+            qsizetype at = 0;
+            while (at < keys.size() && keys[at].compare(description, Qt::CaseInsensitive) != 0)
+                ++at;
+            if (at == keys.size()) {
+                keys.append(description);
+                values.append(QStringList());
+            }
+            values[at].append(static_cast<StringTagItem *>(item)->value);
         }
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            ApeTagIo::renderTextItem(items, keys[i], values[i], type == UserDefinedLink);
         return;
-    case UserDefinedText:
-        for (TagItem *item : typeItems) {
-            const auto *text = static_cast<UserDefinedTextTagItem *>(item);
-            if (!text->description.isEmpty())
-                ApeTagIo::renderSingleText(items, text->description, text->value, false);
-        }
-        return;
+    }
     case VolumeAdjustment: {
         const auto *volume = static_cast<VolumeAdjustmentTagItem *>(typeItems.first());
         // A value of 0 stands for none, as on reading: written, an album gain of 0 dB would
