@@ -10,44 +10,31 @@ QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &v
 {
     QList<QStringList> result(values.size());
     const auto it = m_fields.constFind(itemType);
-    if (it == m_fields.constEnd() || it->isEmpty()) {
+    // A value the format writes under several names goes under all of them, as readers know
+    // one or the other.
+    if (writeEveryName || it == m_fields.constEnd() || it->isEmpty()) {
         for (QStringList &names : result)
             names = ownNames;
         return result;
     }
     const QList<Field> &fields = *it;
-    const auto addName = [](QStringList &names, const QString &name) {
-        if (!names.contains(name))
-            names.append(name);
-    };
     QList<bool> kept(fields.size(), false);
     for (qsizetype v = 0; v < values.size(); ++v) {
         for (qsizetype f = 0; f < fields.size(); ++f) {
             if (!kept[f] && fields[f].value == values[v]) {
                 kept[f] = true;
-                addName(result[v], fields[f].name);
+                if (!result[v].contains(fields[f].name))
+                    result[v].append(fields[f].name);
             }
         }
     }
     for (qsizetype v = 0; v < values.size(); ++v) {
         if (!result[v].isEmpty())
             continue;
-        for (qsizetype f = 0; f < fields.size(); ++f) {
-            if (kept[f])
-                continue;
-            kept[f] = true;
-            addName(result[v], fields[f].name);
-            if (!writeEveryName)
-                break;
-        }
-        if (result[v].isEmpty()) {
-            if (writeEveryName) {
-                for (const Field &field : fields)
-                    addName(result[v], field.name);
-            } else {
-                result[v].append(fields.first().name);
-            }
-        }
+        const qsizetype free = kept.indexOf(false);
+        if (free >= 0)
+            kept[free] = true;
+        result[v].append(fields[free >= 0 ? free : 0].name);
     }
     return result;
 }

@@ -7,8 +7,7 @@
 
 // The names under which the tag a save replaces held its values, by the item type each was
 // read into: a format that reads a field under several names ("DESCRIPTION" and "COMMENT")
-// writes each value again under the name it came from, and does not add names the tag did
-// not have.
+// writes each value again under the name it came from.
 class StoredFieldNames
 {
 public:
@@ -17,9 +16,9 @@ public:
 
     // The names each value of the type is written under, in the order of values. A value
     // goes under every stored name that held that same text; another value under a name of
-    // the type that no value kept (under all of them when several names carry one value
-    // each, writeEveryName), else under the first name of the type. A type the tag held no
-    // field of writes every value under the format's own names.
+    // the type that no value kept, else under the first name of the type. A type the tag held
+    // no field of, and one the format writes under several names at once (writeEveryName),
+    // writes every value under the format's own names.
     QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
                                 bool writeEveryName) const;
 

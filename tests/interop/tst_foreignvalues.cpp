@@ -168,13 +168,13 @@ private Q_SLOTS:
         QTest::newRow("Opus: a description with a trailing blank")
             << "description.opus" << "t['Description'] = ['Line one\\nline two ']\nf.save()\n"
             << QStringList{"description=text:Line one\nline two "} << QStringList{"COMMENT"};
-        QTest::newRow("FLAC: other names of a field, one of two count names")
+        QTest::newRow("FLAC: other names of a field")
             << "names.flac"
             << "t['ORGANIZATION'] = ['Label']\nt['WEBSITE'] = ['http://example.org']\n"
-               "t['DISCNUMBER'] = ['1']\nt['TOTALDISCS'] = ['2']\nt['ReleaseCountry'] = ['DE']\nf.save()\n"
+               "t['TOTALDISCS'] = ['2']\nt['ReleaseCountry'] = ['DE']\nf.save()\n"
             << QStringList{"organization=text:Label", "website=text:http://example.org", "totaldiscs=text:2",
                            "releasecountry=text:DE"}
-            << QStringList{"LABEL", "URL_OFFICIAL_ARTIST_SITE", "DISCTOTAL", "COUNTRY"};
+            << QStringList{"LABEL", "URL_OFFICIAL_ARTIST_SITE"};
         QTest::newRow("MP4: ratings 4 and 0, a lyrics text of carriage returns")
             << "rating.m4a"
             << "t['rtng'] = [4]\nt['tmpo'] = [0]\nt['\\xa9lyr'] = ['line one\\rline two']\n"

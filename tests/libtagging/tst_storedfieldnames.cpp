@@ -30,14 +30,8 @@ private Q_SLOTS:
         QTest::newRow("a value added under the first name")
             << QStringList{"DESCRIPTION=a"} << QStringList{"a", "c"} << false
             << QStringList{"DESCRIPTION", "DESCRIPTION"};
-        QTest::newRow("one value under both names that held it")
-            << QStringList{"DISCTOTAL=2", "TOTALDISCS=2"} << QStringList{"2"} << true
-            << QStringList{"DISCTOTAL+TOTALDISCS"};
-        QTest::newRow("one of two names: no other added")
-            << QStringList{"TOTALDISCS=2"} << QStringList{"3"} << true << QStringList{"TOTALDISCS"};
-        QTest::newRow("a changed value under every name that held the old")
-            << QStringList{"DISCTOTAL=2", "TOTALDISCS=2"} << QStringList{"3"} << true
-            << QStringList{"DISCTOTAL+TOTALDISCS"};
+        QTest::newRow("two names at once: both, whatever was stored")
+            << QStringList{"TOTALDISCS=2"} << QStringList{"3"} << true << QStringList{"DISCTOTAL+TOTALDISCS"};
     }
 
     void namesFor()
