@@ -1,5 +1,7 @@
 #include "libtagging/model/storedfieldnames.h"
 
+#include <algorithm>
+
 void StoredFieldNames::add(int itemType, const QString &name, const QString &value)
 {
     m_fields[itemType].append({name, value});
@@ -37,4 +39,24 @@ QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &v
         result[v].append(fields[free >= 0 ? free : 0].name);
     }
     return result;
+}
+
+QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemType, const QStringList &values,
+                                                                      const QStringList &ownNames,
+                                                                      bool writeEveryName) const
+{
+    const QList<QStringList> names = namesFor(itemType, values, ownNames, writeEveryName);
+    QList<std::pair<QString, QStringList>> groups;
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        for (const QString &name : names[v]) {
+            auto group =
+                std::find_if(groups.begin(), groups.end(), [&name](const auto &g) { return g.first == name; });
+            if (group == groups.end()) {
+                groups.append({name, QStringList()});
+                group = groups.end() - 1;
+            }
+            group->second.append(values[v]);
+        }
+    }
+    return groups;
 }

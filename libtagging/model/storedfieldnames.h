@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The names under which the tag a save replaces held its values, by the item type each was
 // read into: a format that reads a field under several names ("DESCRIPTION" and "COMMENT")
 // writes each value again under the name it came from.
@@ -21,6 +23,10 @@ public:
     // writes every value under the format's own names.
     QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
                                 bool writeEveryName) const;
+
+    // The values of namesFor grouped under each name, names in the order they first come.
+    QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,
+                                                        const QStringList &ownNames, bool writeEveryName) const;
 
 private:
     struct Field {

@@ -595,20 +595,7 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         QStringList values;
         for (const TagItem *item : items)
             values.append(item->toString(itemTextFormat(item)));
-        const QList<QStringList> names = stored.namesFor(itemType, values, ownNames, ownNames.size() > 1);
-        QStringList order;
-        for (const QStringList &valueNames : names) {
-            for (const QString &name : valueNames) {
-                if (!order.contains(name))
-                    order.append(name);
-            }
-        }
-        for (const QString &name : std::as_const(order)) {
-            QStringList texts;
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                if (names[i].contains(name))
-                    texts.append(values[i]);
-            }
+        for (const auto &[name, texts] : stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
             if (name.startsWith(freeformPrefix)) {
                 itemList->appendChild(makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
             } else {

@@ -310,20 +310,12 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
         QStringList values;
         for (const TagItem *item : items)
             values.append(VorbisCommentTagIo::fieldValue(item));
-        const QList<QStringList> names =
-            stored.namesFor(itemType, values, row->writtenNames, row->writtenNames.size() > 1);
         // Name by name, as the rows write them.
-        QStringList order;
-        for (const QStringList &valueNames : names) {
-            for (const QString &name : valueNames) {
-                if (!order.contains(name))
-                    order.append(name);
-            }
-        }
-        for (const QString &name : std::as_const(order)) {
-            for (qsizetype i = 0; i < values.size(); ++i) {
-                if (names[i].contains(name) && !values[i].trimmed().isEmpty())
-                    texts.append(name + QLatin1Char('=') + values[i]);
+        for (const auto &[name, nameValues] :
+             stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
+            for (const QString &value : nameValues) {
+                if (!value.trimmed().isEmpty())
+                    texts.append(name + QLatin1Char('=') + value);
             }
         }
         break;
