@@ -19,12 +19,12 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
 #include "libtagging/model/userdefinedtexttagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
-#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 
