@@ -387,20 +387,6 @@ void readNumberValue(const Mp4Box *itemBox, AudioTag *tag, const QByteArray &pay
     }
 }
 
-// The item type whose items are written into a number box of this type; -1 for none. A
-// value of such a box kept as its bytes is not written beside one made from the item.
-int numberBoxItemType(const QString &box)
-{
-    static const QHash<QString, int> types = {
-        {QStringLiteral("\u00A9mvc"), MovementCount}, {QStringLiteral("\u00A9mvi"), MovementNumber},
-        {QStringLiteral("cpil"), PartOfCompilation},  {QStringLiteral("pcst"), IsPodcast},
-        {QStringLiteral("pgap"), GaplessPlayback},     {QStringLiteral("shwm"), IsClassicalMusic},
-        {QStringLiteral("rate"), Rating},              {QStringLiteral("rtng"), ExplicitContent},
-        {QStringLiteral("tmpo"), Bpm},                 {QStringLiteral("trkn"), TrackNumber},
-        {QStringLiteral("disk"), DiscNumber}};
-    return types.value(box, -1);
-}
-
 // The values of one freeform name, in the order the names first appear; an item box of
 // any other type holds one value.
 struct ItemGroup {
@@ -693,9 +679,6 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         QMap<QString, Mp4Box *> freeformBoxes;
         for (const TagItem *item : items) {
             const auto *unknown = static_cast<const UnknownDataTagItem *>(item);
-            const int written = numberBoxItemType(unknown->name);
-            if (written >= 0 && tag->contains(written))
-                continue;
             const bool freeform = unknown->name.startsWith(QLatin1String("----:"));
             Mp4Box *box = freeform ? freeformBoxes.value(unknown->name) : nullptr;
             if (!box) {

@@ -870,8 +870,6 @@ private Q_SLOTS:
         tag.addItem(new ReleaseDateTagItem(PartialDateTime(2011, 2)));
         tag.addItem(new ReleaseCountryTagItem(CountryInfo("DE", "DEU", "Germany", 0)));
         tag.addItem(new UnknownMp4DataTagItem("xyzw", QByteArray::fromHex("0100000100000000ff")));
-        // A number kept as stored gives way to the item that writes its box.
-        tag.addItem(new UnknownMp4DataTagItem("rtng", QByteArray::fromHex("000000150000000004")));
         const QStringList written = writtenItems(&tag);
         QCOMPARE(written,
                  QStringList({
