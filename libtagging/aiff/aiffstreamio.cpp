@@ -346,14 +346,18 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     // remembered are the first ones and freed space counts only what lies before the sound.
     const IffChunk *soundChunk = nullptr;
     QByteArray oldComments;
+    bool hadCommentChunk = false;
+    bool hadAnnotation = false;
     qint64 freed = 0;
     for (int i = form->children.size() - 1; i >= 0; --i) {
         const IffChunk *chunk = form->children.at(i);
         bool remove = false;
         if (wantAiff && chunk->id == QLatin1String("COMT")) {
             oldComments = chunk->data;
+            hadCommentChunk = true;
             remove = true;
         } else if (wantAiff && textFieldForId(chunk->id)) {
+            hadAnnotation = hadAnnotation || textFieldForId(chunk->id)->itemType == TagItemType::Comment;
             remove = true;
         } else if (isPadding(chunk)) {
             remove = true;
@@ -370,14 +374,23 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
 
     if (wantAiff) {
+        // A comment goes where the file kept its comments: a file of an annotation alone
+        // gets no comment chunk repeating it (with the time of the save), nor one of a
+        // comment chunk alone an annotation. A new comment, or more than one annotation
+        // holds, goes into both.
+        const int commentCount = tag ? tag->itemCount(TagItemType::Comment) : 0;
+        const bool writeCommentChunk = hadCommentChunk || !hadAnnotation || commentCount > 1;
+        const bool writeAnnotation = hadAnnotation || !hadCommentChunk;
         AiffChunk *comments = makeCommentChunk(oldComments, tag, form);
-        if (comments->data.size() > 2)
+        if (writeCommentChunk && comments->data.size() > 2)
             form->appendChild(comments);
         else
             delete comments;
         if (tag) {
-            for (const TextField &field : textFields)
-                addTextChunk(form, QLatin1String(field.id), tag, field.itemType);
+            for (const TextField &field : textFields) {
+                if (field.itemType != TagItemType::Comment || writeAnnotation)
+                    addTextChunk(form, QLatin1String(field.id), tag, field.itemType);
+            }
         }
     }
     if (tag && wantId3) {

@@ -8,11 +8,15 @@
 #include "libtagging/asf/asfcontentdescription.h"
 #include "libtagging/asf/asfobject.h"
 #include "libtagging/asf/asfstreamio.h"
+#include "libtagging/asf/asftext.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/taggingsettings.h"
 
+#include <QHash>
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +73,81 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
         AsfStreamIo::addItemAttributes(items, name.name, descriptors, libraryRecords, name.format);
 }
 
+// The numeric type each attribute name of the header had (the first of several), so that a
+// number written as text is stored again as the number it was ("WM/TrackNumber" as a DWORD).
+QHash<QString, int> storedNumberTypes(IoStream *stream, const QList<AsfObject *> &objects)
+{
+    QHash<QString, int> types;
+    const auto add = [&types](const AsfAttribute &attribute) {
+        const int type = attribute.valueType;
+        if ((type == AsfAttributeType::DWord || type == AsfAttributeType::QWord || type == AsfAttributeType::Word)
+            && !types.contains(attribute.name))
+            types.insert(attribute.name, type);
+    };
+    for (const AsfObject *object : AsfObject::findAll(objects, AsfObject::extendedContentDescriptionGuid())) {
+        IoStream data(object->data, QIODevice::ReadOnly);
+        data.setName(stream->name());
+        try {
+            const int count = data.readUInt16(false);
+            for (int i = 0; i < count; ++i)
+                add(AsfStreamIo::readDescriptor(&data));
+        } catch (const Exception &) {
+            // The attributes before the damage.
+        }
+    }
+    for (const QUuid *guid : {&AsfObject::metadataGuid(), &AsfObject::metadataLibraryGuid()}) {
+        for (const AsfObject *object : AsfObject::findAll(objects, *guid)) {
+            IoStream data(object->data, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            try {
+                const int count = data.readUInt16(false);
+                for (int i = 0; i < count; ++i)
+                    add(AsfStreamIo::readRecord(&data));
+            } catch (const Exception &) {
+            }
+        }
+    }
+    return types;
+}
+
+// Text attributes whose name the header held as a number, written as that number again when
+// the text is one the type holds.
+void keepStoredNumberTypes(IoStream *stream, const QHash<QString, int> &types, QList<QByteArray> &descriptors,
+                           QList<QByteArray> &libraryRecords)
+{
+    if (types.isEmpty())
+        return;
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    const auto convert = [&](const QByteArray &entry, bool record) {
+        IoStream data(entry, QIODevice::ReadOnly);
+        data.setName(stream->name());
+        AsfAttribute attribute = record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
+        const auto type = types.constFind(attribute.name);
+        if (attribute.valueType == AsfAttributeType::UnicodeString && type != types.constEnd()) {
+            const QString text = AsfText::decode(attribute.value);
+            const int width = *type == AsfAttributeType::Word ? 2 : *type == AsfAttributeType::DWord ? 4 : 8;
+            bool ok = !text.isEmpty()
+                && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            const quint64 number = ok ? text.toULongLong(&ok) : 0;
+            if (ok && (width == 8 || number < (quint64(1) << (8 * width)))) {
+                QByteArray value(width, '\0');
+                for (int i = 0; i < width; ++i)
+                    value[i] = char((number >> (8 * i)) & 0xFF);
+                attribute.valueType = *type;
+                attribute.value = value;
+            }
+        }
+        AsfStreamIo::addAttribute(attribute, newDescriptors, newRecords, record);
+    };
+    for (const QByteArray &entry : std::as_const(descriptors))
+        convert(entry, false);
+    for (const QByteArray &entry : std::as_const(libraryRecords))
+        convert(entry, true);
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // An object of the header built from a count and entries, or null for no entries.
 AsfObject *attributeObject(IoStream *stream, const QUuid &guid, const QList<QByteArray> &entries,
                            QObject *parent)
@@ -104,6 +183,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         throw Exception(NoHeaderToWrite, {stream->displayName()});
     AsfObject *extension = extensions.first();
     const qint64 oldHeaderSize = header->size;
+    const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
 
     for (const QUuid *guid :
          {&AsfObject::contentDescriptionGuid(), &AsfObject::extendedContentDescriptionGuid(),
@@ -125,6 +205,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
                     throw;
             }
         }
+        keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);
         if (descriptors.size() > 0xFFFF || libraryRecords.size() > 0xFFFF)

@@ -578,20 +578,22 @@ const AudioTag *AudioTag::withoutFolderArtwork(QObject *parent) const
 
 void AudioTag::normalizeItems()
 {
+    // A text keeps its blanks and line breaks: they are the file's, and a save the user
+    // changed nothing in must not cut them. Only the blanks an ID3v1 tag pads its fixed
+    // fields with are no part of a value, and identifiers are compared with those of the
+    // metadata service, which has them bare.
+    const bool padded = tagType() == TagType::Id3v1;
     for (TagItem *item : std::as_const(m_items)) {
-        // Lyrics are lines of text whose breaks and indents belong to them: trimmed, a final
-        // line break would go at every save.
-        if (item->dataType() != TagItemDataType::String || item->type() == TagItemType::Lyrics)
+        if (item->dataType() != TagItemDataType::String)
             continue;
-        // Values of fields this program does not know are other programs' data, blanks
-        // included (a leading blank belongs to a loudness record's first number).
-        if (dynamic_cast<UserDefinedTextTagItem *>(item) || dynamic_cast<UnknownStringTagItem *>(item))
+        const bool identifier = isBracedIdentifierType(item->type());
+        if (!padded && !identifier)
             continue;
         auto *text = dynamic_cast<StringTagItem *>(item);
         if (!text)
             continue;
         QString value = text->value.trimmed();
-        if (isBracedIdentifierType(item->type())) {
+        if (identifier) {
             if (value.startsWith(QLatin1Char('{')))
                 value.remove(0, 1);
             if (value.endsWith(QLatin1Char('}')))

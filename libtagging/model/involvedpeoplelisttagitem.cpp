@@ -38,11 +38,13 @@ QString InvolvedPeopleListTagItem::toString(const QString &) const
     for (const InvolvedPerson &person : people) {
         const QString name = person.name.trimmed();
         const QString role = person.role.trimmed();
-        if (name.isEmpty() || role.isEmpty())
+        if (name.isEmpty())
             continue;
         if (!text.isEmpty())
             text += QLatin1String(", ");
-        text += role + QLatin1String(": ") + name;
+        // A credit without a role is the name alone: a performer named without an instrument
+        // is still shown.
+        text += role.isEmpty() ? name : role + QLatin1String(": ") + name;
     }
     return text;
 }

@@ -16,7 +16,8 @@ public:
     bool equals(const TagItem *other) const override;
     bool isEmpty() const override;
     bool isTextual() const override;
-    // "role: name, role: name"; credits without a role or a name are left out.
+    // "role: name, name, role: name": a credit without a role is its name alone, one without
+    // a name is left out.
     QString toString(const QString &format = QString()) const override;
     int type() const override;
 

@@ -1,5 +1,7 @@
 #include "libtagging/model/involvedperson.h"
 
+#include "libcore/text/formatting.h"
+
 InvolvedPerson InvolvedPerson::fromPerformerText(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -10,4 +12,14 @@ InvolvedPerson InvolvedPerson::fromPerformerText(const QString &text)
     if (inner.contains(QLatin1Char('(')) || inner.contains(QLatin1Char(')')))
         return InvolvedPerson(Musician, trimmed, QString());
     return InvolvedPerson(Musician, trimmed.left(open).trimmed(), inner.trimmed());
+}
+
+QString InvolvedPerson::performerText() const
+{
+    // One pass, so that a "%2" in the name stays as it is.
+    const QString withRole = fillPlaceholders(QStringLiteral("%1 (%2)"), {name, role});
+    if (!role.isEmpty())
+        return withRole;
+    const InvolvedPerson alone = fromPerformerText(name);
+    return alone.name == name && alone.role.isEmpty() ? name : withRole;
 }

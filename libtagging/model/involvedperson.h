@@ -20,6 +20,9 @@ struct InvolvedPerson {
     // Reads a performer text "name (role)"; a text without a trailing parenthesised role,
     // or with nested parentheses in it, is all name. Always a musician credit.
     static InvolvedPerson fromPerformerText(const QString &text);
+    // The text fromPerformerText reads back as this credit: "name (role)", or the name alone
+    // when there is no role and the name does not look like a name with a role.
+    QString performerText() const;
 
     bool operator==(const InvolvedPerson &other) const = default;
 

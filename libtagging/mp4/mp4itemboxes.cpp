@@ -1,7 +1,6 @@
 // Mp4StreamIo: builders of item boxes, the children of a new "ilst".
 
 #include "libcore/log/exception.h"
-#include "libcore/platform/platformidentity.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/integertagitem.h"
@@ -20,8 +19,8 @@ Mp4Box *Mp4StreamIo::makeDataBox(const QByteArray &value, quint32 typeIndicator,
 
 Mp4Box *Mp4StreamIo::makeTextBox(const QString &type, const QString &text, int maxBytes, QObject *parent)
 {
-    const QByteArray bytes = Utf8TextCodec::instance()->encode(convertLineEndings(text, LineEnding::Lf), -1,
-                                                               maxBytes, false, false, 0);
+    // Line ends as the text has them: those read are written back as they were stored.
+    const QByteArray bytes = Utf8TextCodec::instance()->encode(text, -1, maxBytes, false, false, 0);
     auto *box = new Mp4Box(type, QByteArray());
     box->appendChild(makeDataBox(bytes, 1, nullptr));
     box->setParent(parent);

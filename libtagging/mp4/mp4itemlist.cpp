@@ -35,6 +35,8 @@ using namespace TagItemType;
 
 const QString dateFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz");
 const QString iTunesMean = QStringLiteral("com.apple.iTunes");
+// Before a freeform name where text boxes and freeform names stand in one list.
+const QString freeformPrefix = QStringLiteral("----:");
 
 // Text item boxes. Rows that are not written are other spellings accepted when reading.
 struct TextBoxRow {
@@ -246,15 +248,13 @@ Mp4Box *labelBox(const QString &type, const QString &label)
         type, QByteArray(4, '\0') + Utf8TextCodec::instance()->encode(label, -1, -1, false, false, 0));
 }
 
-// The text of a data box: UTF-8 up to its first zero byte, line ends read as line feeds.
+// The text of a data box: UTF-8 up to its first zero byte, line ends as they are stored (a
+// lyrics text of carriage returns stays one).
 QString dataText(const QByteArray &payload, qsizetype from)
 {
     const qsizetype end = payload.indexOf('\0', from);
-    const QByteArray bytes = payload.sliced(from, (end < 0 ? payload.size() : end) - from);
-    const QString text = Utf8TextCodec::instance()->decodeOrNull(bytes);
-    if (!text.isNull() && !text.contains(u'\r'))
-        return text;
-    return convertLineEndings(text, LineEnding::Lf);
+    return Utf8TextCodec::instance()->decodeOrNull(
+        payload.sliced(from, (end < 0 ? payload.size() : end) - from));
 }
 
 void readTextValue(IoStream *stream, const Mp4Box *itemBox, const QString &text, AudioTag *tag)
@@ -311,29 +311,33 @@ void readTextValue(IoStream *stream, const Mp4Box *itemBox, const QString &text,
     tag->takeAllItems(&added);
 }
 
-// The value of a number item: big-endian fields after the data box's 8-byte header, each
-// read only where its branch has checked that the bytes are there.
+// The value of a number item: big-endian fields after the data box's 8-byte header. A value
+// becomes an item only where writing the item gives the same value again (its width and a
+// number the item holds); any other is kept as the bytes it was.
 void readNumberValue(const Mp4Box *itemBox, AudioTag *tag, const QByteArray &payload)
 {
     const QString &box = itemBox->type;
     const auto *bytes = reinterpret_cast<const uchar *>(payload.constData());
-    qsizetype at = 8;
-    const qint64 left = payload.size() - at;
-    const auto u16 = [&] {
-        const int v = qFromBigEndian<quint16>(bytes + at);
-        at += 2;
-        return v;
+    const qsizetype width = payload.size() - 8;
+    const auto keep = [&] { tag->addItem(new UnknownMp4DataTagItem(unknownDataKey(itemBox), payload)); };
+    // An integer of the width the item is written with.
+    const auto integer = [&](qsizetype expected, int *value) {
+        if (width != expected)
+            return false;
+        *value = expected == 1 ? int(bytes[8]) : int(qFromBigEndian<quint16>(bytes + 8));
+        return true;
     };
-    const auto u8 = [&] { return int(bytes[at++]); };
-    if (box == QLatin1String("\u00A9mvc") || box == QLatin1String("\u00A9mvi")) {
-        if (left >= 2)
-            tag->addItem(box.endsWith('c') ? static_cast<TagItem *>(new MovementCountTagItem(u16()))
-                                           : new MovementNumberTagItem(u16()));
+    int v = 0;
+    if (box == u"\u00A9mvc" || box == u"\u00A9mvi") {
+        if (!integer(2, &v))
+            return keep();
+        tag->addItem(box.endsWith('c') ? static_cast<TagItem *>(new MovementCountTagItem(v))
+                                       : new MovementNumberTagItem(v));
     } else if (box == QLatin1String("cpil") || box == QLatin1String("pcst") || box == QLatin1String("pgap")
                || box == QLatin1String("shwm")) {
-        if (left < 1)
-            return;
-        const bool on = u8() != 0;
+        if (!integer(1, &v) || v > 1)
+            return keep();
+        const bool on = v != 0;
         if (box == QLatin1String("cpil"))
             tag->addItem(new PartOfCompilationTagItem(on));
         else if (box == QLatin1String("pcst"))
@@ -343,35 +347,34 @@ void readNumberValue(const Mp4Box *itemBox, AudioTag *tag, const QByteArray &pay
         else
             tag->addItem(new IsClassicalMusicTagItem(on));
     } else if (box == QLatin1String("gnre")) {
-        if (left < 2)
-            return;
-        const int v = u16();
-        if (v >= 1 && v <= 256)
-            tag->addItem(new GenreTagItem(Id3v1GenreTable::genres().value(v - 1)));
+        // Written back as the genre's name in "\u00A9gen", which readers take alike.
+        if (width < 2)
+            return keep();
+        v = qFromBigEndian<quint16>(bytes + 8);
+        if (v < 1 || v > 256 || Id3v1GenreTable::genres().value(v - 1).isEmpty())
+            return keep();
+        tag->addItem(new GenreTagItem(Id3v1GenreTable::genres().value(v - 1)));
     } else if (box == QLatin1String("rate")) {
-        if (left < 2)
-            return;
-        const int v = u16();
-        if (v >= 1 && v <= 100)
-            tag->addItem(new RatingTagItem((v - 1) / 99.0));
+        if (!integer(2, &v) || v < 1 || v > 100)
+            return keep();
+        tag->addItem(new RatingTagItem((v - 1) / 99.0));
     } else if (box == QLatin1String("rtng")) {
-        if (left < 1)
-            return;
-        const int b = u8();
-        if (b != 0)
-            tag->addItem(new ExplicitContentTagItem(b == 1));
+        // 1 explicit, 2 clean; 0 (none) and the other numbers some programs store stay as
+        // they are.
+        if (!integer(1, &v) || (v != 1 && v != 2))
+            return keep();
+        tag->addItem(new ExplicitContentTagItem(v == 1));
     } else if (box == QLatin1String("tmpo")) {
-        if (left < 2)
-            return;
-        const int v = u16();
-        if (v != 0)
-            tag->addItem(new BpmTagItem(v));
+        if (!integer(2, &v) || v == 0)
+            return keep();
+        tag->addItem(new BpmTagItem(v));
     } else if (box == QLatin1String("trkn") || box == QLatin1String("disk")) {
-        if (left < 6)
-            return;
-        at += 2;
-        const int number = u16();
-        const int count = u16();
+        if (width < 6)
+            return keep();
+        const int number = qFromBigEndian<quint16>(bytes + 10);
+        const int count = qFromBigEndian<quint16>(bytes + 12);
+        if (number == 0 && count == 0)
+            return keep();
         const bool track = box == QLatin1String("trkn");
         if (number != 0)
             tag->addItem(track ? static_cast<TagItem *>(new TrackNumberTagItem(number))
@@ -380,7 +383,7 @@ void readNumberValue(const Mp4Box *itemBox, AudioTag *tag, const QByteArray &pay
             tag->addItem(track ? static_cast<TagItem *>(new TrackCountTagItem(count))
                                : new DiscCountTagItem(count));
     } else {
-        tag->addItem(new UnknownMp4DataTagItem(unknownDataKey(itemBox), payload));
+        keep();
     }
 }
 
@@ -528,23 +531,66 @@ Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &name, const QString &text, Q
     return makeFreeformBox(iTunesMean, name, text, parent);
 }
 
-void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
-                                 int itemType, const QList<TagItem *> &items)
+void Mp4StreamIo::addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored)
 {
-    for (const TextBoxRow &row : textBoxRows) {
-        if (row.written && row.itemType == itemType && itemType != Artist) {
-            appendTextBoxes(itemList, QString::fromLatin1(row.box), items);
-            return;
+    for (const Mp4Box *itemBox : itemList->children) {
+        QString name = itemBox->type;
+        int type = -1;
+        if (itemBox->type == QLatin1String("----")) {
+            QString mean;
+            QString freeformName;
+            for (const Mp4Box *child : itemBox->children) {
+                if (child->type == QLatin1String("mean"))
+                    mean = boxText(child->data, 4);
+                else if (child->type == QLatin1String("name") && freeformName.isEmpty())
+                    freeformName = boxText(child->data, 4);
+            }
+            if (!mean.isEmpty() && mean != iTunesMean)
+                continue;
+            type = freeformItemType(alphanumericKey(freeformName));
+            name = freeformPrefix + freeformName;
+        } else {
+            type = textItemType(itemBox->type);
+        }
+        if (type < 0 || type == Artist)
+            continue;
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type == QLatin1String("data") && child->data.size() >= 8)
+                stored.add(type, name, dataText(child->data, 8));
         }
     }
-    QStringList freeformNames;
-    for (const FreeformRow &row : freeformRows) {
-        if (row.written && row.itemType == itemType)
-            freeformNames << QString::fromLatin1(row.name);
+}
+
+void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
+                                 int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored)
+{
+    // The box of the text row, or else the names of the freeform rows ("----:name").
+    QStringList ownNames;
+    for (const TextBoxRow &row : textBoxRows) {
+        if (row.written && row.itemType == itemType && itemType != Artist) {
+            ownNames << QString::fromLatin1(row.box);
+            break;
+        }
     }
-    if (!freeformNames.isEmpty()) {
-        for (const QString &name : std::as_const(freeformNames))
-            appendFreeformBoxes(itemList, name, items);
+    if (ownNames.isEmpty()) {
+        for (const FreeformRow &row : freeformRows) {
+            if (row.written && row.itemType == itemType)
+                ownNames << freeformPrefix + QString::fromLatin1(row.name);
+        }
+    }
+    if (!ownNames.isEmpty()) {
+        // Each value under the box it was read from; the row's own boxes for the others.
+        QStringList values;
+        for (const TagItem *item : items)
+            values.append(item->toString(itemTextFormat(item)));
+        for (const auto &[name, texts] : stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
+            if (name.startsWith(freeformPrefix)) {
+                itemList->appendChild(makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
+            } else {
+                for (const QString &text : std::as_const(texts))
+                    itemList->appendChild(makeTextBox(name, text, -1, nullptr));
+            }
+        }
         return;
     }
 

@@ -415,7 +415,8 @@ void Mp4StreamIo::writeLayout(IoStream *stream, const Mp4Box *root, qint64 start
 }
 
 void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
-                              const std::function<void(Mp4Box *)> &fillItemList)
+                              const std::function<void(Mp4Box *)> &fillItemList,
+                              const std::function<void(const Mp4Box *)> &readOldItemList)
 {
     const qint64 start = stream->pos();
     QObject local;
@@ -425,6 +426,12 @@ void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
     for (const char *path : {"free", "moov.free", "moov.udta.free", "moov.udta.meta.free",
                              "moov.udta.meta.ilst", "moov.udta.meta.ID32", "moov.udta.meta.id32"})
         obsolete += findBoxes(root, QString::fromLatin1(path));
+    if (readOldItemList) {
+        for (const Mp4Box *box : std::as_const(obsolete)) {
+            if (box->type == QLatin1String("ilst"))
+                readOldItemList(box);
+        }
+    }
 
     const QList<Mp4Box *> mediaBoxes = findBoxes(root, QStringLiteral("mdat"));
     Mp4Box *media = mediaBoxes.value(0);
@@ -569,19 +576,21 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     if (!tagTypes.isEmpty() && !tagTypes.contains(TagType::Mp4))
         return;
     std::function<void(Mp4Box *)> fill;
+    StoredFieldNames stored;
     if (tag) {
         fill = [&](Mp4Box *itemList) {
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
             for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
                 try {
-                    writeItemBoxes(itemList, tag, settings, it.key(), it.value());
+                    writeItemBoxes(itemList, tag, settings, it.key(), it.value(), stored);
                 } catch (const Exception &) {
                     // That item type is left out; the others are written.
                 }
             }
         };
     }
-    rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill);
+    rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill,
+                [&stored](const Mp4Box *itemList) { addStoredNames(itemList, stored); });
 }
 
 void Mp4StreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings)

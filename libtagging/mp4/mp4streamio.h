@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libtagging/model/iaudiostreamio.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/mp4/mp4settings.h"
 
 #include <QByteArray>
@@ -78,14 +79,20 @@ public:
     // Rewrites the file from the stream's position without its item list, ID3v2 boxes and
     // free space: fillItemList, when given, fills a new item list. Padding follows the
     // settings; the media data moves only when the padding cannot absorb the change.
+    // readOldItemList, when given, sees each old item list before it goes.
     static void rewriteFile(IoStream *stream, const Mp4Settings &padding,
-                            const std::function<void(Mp4Box *)> &fillItemList);
+                            const std::function<void(Mp4Box *)> &fillItemList,
+                            const std::function<void(const Mp4Box *)> &readOldItemList = {});
 
     // Item list
     static void readItemBox(IoStream *stream, const Mp4Box *itemBox, AudioTag *tag);
     static void readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4Box *dataBox, AudioTag *tag);
+    // stored: the names of the item list being replaced, under which its values are written again.
     static void writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
-                               int itemType, const QList<TagItem *> &items);
+                               int itemType, const QList<TagItem *> &items,
+                               const StoredFieldNames &stored = StoredFieldNames());
+    // The text and freeform item boxes of an item list by the item type each is read into.
+    static void addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored);
     static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                    QObject *parent);
     static Mp4Box *makeFreeformBox(const QString &name, const QString &text, QObject *parent);

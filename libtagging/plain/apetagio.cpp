@@ -302,16 +302,18 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
             ApeTagIo::renderItem(items, QStringLiteral("_cdtoc"),
                                  static_cast<DiscTocTagItem *>(item)->toBinary(), ApeTagIo::Binary);
         return;
-    case InvolvedPeopleList:
+    case InvolvedPeopleList: {
+        // One item of several values: readers keep one item per key, the last of several.
+        QStringList performers;
         for (TagItem *item : typeItems) {
             for (const InvolvedPerson &person : static_cast<InvolvedPeopleListTagItem *>(item)->people) {
                 if (person.kind != InvolvedPerson::Involvement)
-                    ApeTagIo::renderSingleText(items, QStringLiteral("Performer"),
-                                               QStringLiteral("%1 (%2)").arg(person.name, person.role),
-                                               false);
+                    performers.append(person.performerText());
             }
         }
+        ApeTagIo::renderTextItem(items, QStringLiteral("Performer"), performers, false);
         return;
+    }
     case ReleaseCountry:
         ApeTagIo::renderItemList(items, QStringLiteral("RELEASECOUNTRY"), typeItems);
         ApeTagIo::renderItemList(items, QStringLiteral("COUNTRY"), typeItems);

@@ -361,10 +361,13 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
 {
     const qint64 oldTotal = metadataSize(blocks);
     QString vendor;
+    QByteArray oldComment;
     for (qsizetype i = blocks.size() - 1; i >= 0; --i) {
         const int type = blocks[i].type;
-        if (type == FlacMetadataBlock::VorbisComment)
+        if (type == FlacMetadataBlock::VorbisComment) {
             vendor = vendorOf(blocks[i].data);
+            oldComment = blocks[i].data;
+        }
         if (type == FlacMetadataBlock::VorbisComment || type == FlacMetadataBlock::Picture
             || type == FlacMetadataBlock::Padding)
             blocks.removeAt(i);
@@ -378,6 +381,7 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         VorbisCommentSettings commentSettings;
         commentSettings.coverArtType = 0;
         commentSettings.vendor = vendor;
+        commentSettings.storedFields = VorbisCommentTagIo::storedFields(oldComment);
         commentSettings.framingBit = false;
         IoStream comment(QIODevice::ReadWrite);
         comment.setName(stream->name());

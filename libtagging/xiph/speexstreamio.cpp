@@ -71,8 +71,9 @@ void SpeexStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList
         vendor = VorbisCommentTagIo::instance()->readVendorString(stream);
     } catch (Exception &) {
     }
-    const QByteArray bytes =
-        OggCommentPacket::render(stream, tag, commentSettings(settings, vendor), settings);
+    VorbisCommentSettings comment = commentSettings(settings, vendor);
+    comment.storedFields = VorbisCommentTagIo::storedFields(stream->readBytesAt(commentStart, oldLength));
+    const QByteArray bytes = OggCommentPacket::render(stream, tag, comment, settings);
     stream->seek(commentStart);
     stream->replace(oldLength, bytes);
 }
@@ -116,7 +117,9 @@ void SpeexStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets
         return;
     OggCommentPacket::checkPacketCount(stream, headerPackets, 2);
     const QString vendor = OggCommentPacket::vendor(stream, headerPackets[1], 0);
-    headerPackets[1] = OggCommentPacket::render(stream, tag, commentSettings(settings, vendor), settings);
+    VorbisCommentSettings comment = commentSettings(settings, vendor);
+    comment.storedFields = VorbisCommentTagIo::storedFields(headerPackets[1]);
+    headerPackets[1] = OggCommentPacket::render(stream, tag, comment, settings);
 }
 
 void SpeexStreamIo::removeTags(IoStream *stream, QList<QByteArray> &headerPackets, const QList<int> &tagTypes,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 // Options of Vorbis comments. Only coverArtType is stored in the settings.
 class VorbisCommentSettings
@@ -9,6 +12,9 @@ public:
     int coverArtType = 1;
     QString vendor;
     bool framingBit = true;
+    // The fields of the comment a write replaces, name and value as they stood: a value is
+    // written again under the name it was read under.
+    QList<std::pair<QString, QString>> storedFields;
 
     bool operator==(const VorbisCommentSettings &other) const = default;
 };

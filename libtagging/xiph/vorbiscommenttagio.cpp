@@ -6,7 +6,6 @@
 #include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
-#include "libcore/text/formatting.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/base64.h"
@@ -20,6 +19,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
@@ -252,7 +252,8 @@ void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int c
 }
 
 void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &items, const AudioTag *tag,
-                     int coverArtType, bool multiArtistsInExtraField, IoStream *out)
+                     int coverArtType, bool multiArtistsInExtraField, const StoredFieldNames &stored,
+                     IoStream *out)
 {
     const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForItemType(itemType);
     if (!row)
@@ -273,11 +274,8 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
         for (TagItem *item : items) {
             for (const InvolvedPerson &person :
                  static_cast<const InvolvedPeopleListTagItem *>(item)->people) {
-                if (person.kind == InvolvedPerson::Involvement)
-                    continue;
-                // One pass, so a "%2" in the name stays as it is.
-                texts.append(
-                    fillPlaceholders(QStringLiteral("PERFORMER=%1 (%2)"), {person.name, person.role}));
+                if (person.kind != InvolvedPerson::Involvement)
+                    texts.append(QStringLiteral("PERFORMER=") + person.performerText());
             }
         }
         break;
@@ -307,10 +305,21 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
                              + VolumeAdjustmentTagItem::peakText(gain->trackPeak));
         }
         break;
-    default:
-        for (const QString &name : row->writtenNames)
-            VorbisCommentTagIo::appendFieldTexts(texts, name, items);
+    default: {
+        // Each value under the name it was read under; the names of the row for the others.
+        QStringList values;
+        for (const TagItem *item : items)
+            values.append(VorbisCommentTagIo::fieldValue(item));
+        // Name by name, as the rows write them.
+        for (const auto &[name, nameValues] :
+             stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
+            for (const QString &value : nameValues) {
+                if (!value.trimmed().isEmpty())
+                    texts.append(name + QLatin1Char('=') + value);
+            }
+        }
         break;
+    }
     }
 }
 
@@ -433,11 +442,16 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
         out->writeText(settings.vendor, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
         QStringList texts;
         if (tag) {
+            StoredFieldNames stored;
+            for (const auto &[name, value] : settings.storedFields) {
+                if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(name)))
+                    stored.add(row->itemType, name, value);
+            }
             const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
             for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
                 try {
                     appendTypeTexts(texts, it.key(), it.value(), tag, settings.coverArtType,
-                                    multiArtistsInExtraField, out);
+                                    multiArtistsInExtraField, stored, out);
                 } catch (Exception &e) {
                     // A link to a picture that could not be written stops the save.
                     if (e.code == ArtworkLinkNotWrittenTextId)
@@ -490,34 +504,50 @@ void VorbisCommentTagIo::appendFieldTexts(QStringList &texts, const QString &nam
                                           const QList<TagItem *> &items)
 {
     for (const TagItem *item : items) {
-        QString value;
-        if (item->dataType() == TagItemDataType::Boolean) {
-            value = item->toString(QStringLiteral("[data]")) == QLatin1String("1") ? QStringLiteral("1")
-                                                                                   : QStringLiteral("0");
-        } else {
-            switch (item->type()) {
-            case DiscTocTagItem::Type:
-                value = static_cast<const DiscTocTagItem *>(item)->toText(
-                    DiscTocTextForm::HexTrackListWithDataTracks);
-                break;
-            case LanguageTagItem::Type:
-                value = item->toString(QStringLiteral("ISO_639_2_T"));
-                break;
-            case RatingTagItem::Type:
-                value = QString::number(int(4 * static_cast<const RatingTagItem *>(item)->value + 1));
-                break;
-            case ReleaseCountryTagItem::Type:
-                value = item->toString(QStringLiteral("ISO_3166_1_A2"));
-                break;
-            case ScriptTagItem::Type:
-                value = item->toString(QStringLiteral("ISO_15924"));
-                break;
-            default:
-                value = item->toString();
-                break;
-            }
-        }
+        const QString value = fieldValue(item);
         if (!value.trimmed().isEmpty())
             texts.append(name + QLatin1Char('=') + value);
     }
+}
+
+QString VorbisCommentTagIo::fieldValue(const TagItem *item)
+{
+    if (item->dataType() == TagItemDataType::Boolean)
+        return item->toString(QStringLiteral("[data]")) == QLatin1String("1") ? QStringLiteral("1")
+                                                                              : QStringLiteral("0");
+    switch (item->type()) {
+    case DiscTocTagItem::Type:
+        return static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::HexTrackListWithDataTracks);
+    case LanguageTagItem::Type:
+        return item->toString(QStringLiteral("ISO_639_2_T"));
+    case RatingTagItem::Type:
+        return QString::number(int(4 * static_cast<const RatingTagItem *>(item)->value + 1));
+    case ReleaseCountryTagItem::Type:
+        return item->toString(QStringLiteral("ISO_3166_1_A2"));
+    case ScriptTagItem::Type:
+        return item->toString(QStringLiteral("ISO_15924"));
+    default:
+        return item->toString();
+    }
+}
+
+QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteArray &comment)
+{
+    QList<std::pair<QString, QString>> fields;
+    IoStream stream(comment, QIODevice::ReadOnly);
+    try {
+        const quint32 vendorLength = readLength(&stream);
+        stream.seek(stream.pos() + vendorLength);
+        const quint32 count = stream.readUInt32(false);
+        for (quint32 i = 0; i < count; ++i) {
+            // Read as the fields are read, line ends included, so that the values compare.
+            const QString text = readUtf8(&stream, readLength(&stream));
+            const qsizetype equals = text.indexOf(QLatin1Char('='));
+            if (equals >= 0)
+                fields.append({text.left(equals), text.mid(equals + 1)});
+        }
+    } catch (const Exception &) {
+        // The fields read so far.
+    }
+    return fields;
 }

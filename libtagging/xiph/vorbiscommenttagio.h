@@ -43,12 +43,17 @@ public:
     // past the data.
     int skipCommentPacket(IoStream *stream, const VorbisCommentSettings &settings);
     QString readVendorString(IoStream *stream);
+    // The fields of a comment (its bytes from the vendor length on) as name and value; as
+    // many as can be read.
+    static QList<std::pair<QString, QString>> storedFields(const QByteArray &comment);
 
     static VorbisCommentSettings loadSettings(const QString &group);
     static void saveSettings(const VorbisCommentSettings &settings, const QString &group);
 
     // One "name=value" text per item whose value text is not blank.
     static void appendFieldTexts(QStringList &texts, const QString &name, const QList<TagItem *> &items);
+    // The text an item is written with.
+    static QString fieldValue(const TagItem *item);
 
 private:
     VorbisCommentTagIo() = default;

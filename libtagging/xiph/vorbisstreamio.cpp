@@ -37,6 +37,7 @@ void VorbisStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPacket
     const TaggingSettings &options = settings ? *settings : TaggingSettings::defaults();
     VorbisCommentSettings comment = options.vorbisComment;
     comment.vendor = OggCommentPacket::vendor(stream, headerPackets[1], commentOffset);
+    comment.storedFields = VorbisCommentTagIo::storedFields(headerPackets[1].mid(commentOffset));
     comment.coverArtType = options.vorbis.coverArtType;
     headerPackets[1] =
         headerPackets[1].left(commentOffset) + OggCommentPacket::render(stream, tag, comment, &options);

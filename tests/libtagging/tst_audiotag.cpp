@@ -307,38 +307,45 @@ private Q_SLOTS:
 
     void normalizeItems_data()
     {
+        QTest::addColumn<int>("tagType");
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("identifier in braces and spaces") << int(TrackMbid) << "  {abc-123}  "
+        const int any = -1;
+        QTest::newRow("identifier in braces and spaces") << any << int(TrackMbid) << "  {abc-123}  "
                                                          << "abc-123";
-        QTest::newRow("opening brace only") << int(AlbumMbid) << "{abc"
+        QTest::newRow("opening brace only") << any << int(AlbumMbid) << "{abc"
                                             << "abc";
-        QTest::newRow("closing brace only") << int(WorkMbid) << "abc}"
+        QTest::newRow("closing brace only") << any << int(WorkMbid) << "abc}"
                                             << "abc";
-        QTest::newRow("disc id keeps braces") << int(DiscIdMusicBrainz) << " {abc} "
-                                              << "{abc}";
-        QTest::newRow("title keeps braces") << int(Title) << "{x}"
+        QTest::newRow("disc id as it is") << any << int(DiscIdMusicBrainz) << " {abc} "
+                                          << " {abc} ";
+        QTest::newRow("title keeps braces") << any << int(Title) << "{x}"
                                             << "{x}";
-        QTest::newRow("inner spaces stay") << int(TrackMbid) << "{ abc }"
+        QTest::newRow("inner spaces stay") << any << int(TrackMbid) << "{ abc }"
                                            << " abc ";
-        // Lines of lyrics keep their indent and their last line break.
-        QTest::newRow("lyrics as they are") << int(Lyrics) << "  one\ntwo\n"
+        // Texts are the file's, blanks and line breaks included.
+        QTest::newRow("lyrics as they are") << any << int(Lyrics) << "  one\ntwo\n"
                                             << "  one\ntwo\n";
-        QTest::newRow("comment trimmed") << int(Comment) << " note\n"
-                                         << "note";
-        // Fields of other programs are their data: a loudness record starts with a blank.
-        QTest::newRow("user-defined text as it is") << int(UserDefinedText) << " 00000100 00000200 "
+        QTest::newRow("comment as it is") << any << int(Comment) << " note\n"
+                                          << " note\n";
+        QTest::newRow("title as it is") << int(TagType::VorbisComment) << int(Title) << "Title "
+                                        << "Title ";
+        QTest::newRow("user-defined text as it is") << any << int(UserDefinedText) << " 00000100 00000200 "
                                                     << " 00000100 00000200 ";
-        QTest::newRow("unknown text as it is") << int(UnknownMp4String) << " x\n"
+        QTest::newRow("unknown text as it is") << any << int(UnknownMp4String) << " x\n"
                                                << " x\n";
+        // The blanks that pad the fixed fields of an ID3v1 tag are no part of the value.
+        QTest::newRow("ID3v1 padding") << int(TagType::Id3v1) << int(Title) << "Title   "
+                                       << "Title";
     }
     void normalizeItems()
     {
+        QFETCH(int, tagType);
         QFETCH(int, type);
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        std::unique_ptr<AudioTag> tag(makeTag(-1, {text(type, value), makeItem(TrackNumber, 3)}));
+        std::unique_ptr<AudioTag> tag(makeTag(tagType, {text(type, value), makeItem(TrackNumber, 3)}));
         tag->normalizeItems();
         QCOMPARE(tag->itemText(type), expected);
         QCOMPARE(tag->itemText(TrackNumber), QStringLiteral("3"));

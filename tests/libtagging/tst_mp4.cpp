@@ -805,19 +805,29 @@ private Q_SLOTS:
                                     << QStringList{"108:5", "106:12"};
         QTest::newRow("track count only")
             << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0) << QStringList{"106:12"};
-        QTest::newRow("track pair too short") << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{};
+        // Numbers that give no item, or none that writes them again, stay as they were stored.
+        QTest::newRow("track pair too short kept")
+            << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{"116:trkn=000000000000000000000005"};
         QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21)
                                    << QStringList{"30:1", "28:2"};
         QTest::newRow("genre 1") << item("gnre", be16(1), 0) << QStringList{"48:Blues"};
-        QTest::newRow("genre 0 and 300")
-            << item("gnre", be16(0), 0) + item("gnre", be16(300), 0) << QStringList{};
-        QTest::newRow("genre without name") << item("gnre", be16(200), 0) << QStringList{"48:"};
-        QTest::newRow("rating ends") << item("rate", be16(1), 21) + item("rate", be16(100), 21)
-                + item("rate", be16(0), 21) + item("rate", be16(101), 21)
-                                     << QStringList{"87:0.000000", "87:1.000000"};
-        QTest::newRow("explicit") << item("rtng", "\x02", 21) + item("rtng", QByteArray(1, '\0'), 21)
-                + item("rtng", "\x01", 21)
-                                  << QStringList{"40:0", "40:1"};
+        QTest::newRow("genre 0 and 300 kept")
+            << item("gnre", be16(0), 0) + item("gnre", be16(300), 0)
+            << QStringList{"116:gnre=00000000000000000000", "116:gnre=0000000000000000012c"};
+        QTest::newRow("genre without name kept")
+            << item("gnre", be16(200), 0) << QStringList{"116:gnre=000000000000000000c8"};
+        QTest::newRow("rating ends, numbers beyond kept")
+            << item("rate", be16(1), 21) + item("rate", be16(100), 21) + item("rate", be16(0), 21)
+                + item("rate", be16(101), 21)
+            << QStringList{"87:0.000000", "87:1.000000", "116:rate=00000015000000000000",
+                           "116:rate=00000015000000000065"};
+        QTest::newRow("clean and explicit, none and 4 kept")
+            << item("rtng", "\x02", 21) + item("rtng", QByteArray(1, '\0'), 21) + item("rtng", "\x01", 21)
+                + item("rtng", "\x04", 21)
+            << QStringList{"40:0", "116:rtng=000000150000000000", "40:1", "116:rtng=000000150000000004"};
+        QTest::newRow("tempo 0 and a wide flag kept")
+            << item("tmpo", be16(0), 21) + item("cpil", be16(1), 21)
+            << QStringList{"116:tmpo=00000015000000000000", "116:cpil=00000015000000000001"};
         QTest::newRow("picture box as text") << item("covr", "abc") << QStringList{"117:covr||=abc"};
         QTest::newRow("unknown number box")
             << item("xyzw", be16(7), 21) << QStringList{"116:xyzw=00000015000000000007"};
@@ -906,7 +916,8 @@ private Q_SLOTS:
         };
         // Every text whole, longer than 255 bytes as other taggers write them. Written by item
         // type: lyrics, title, unknown text.
-        QCOMPARE(value(written.at(0)), (longTitle + "\nend").toUtf8());
+        // Line breaks as the text has them.
+        QCOMPARE(value(written.at(0)), (longTitle + "\r\nend").toUtf8());
         QCOMPARE(value(written.at(1)), longTitle.toUtf8());
         QCOMPARE(value(written.at(2)), longTitle.toUtf8());
     }

@@ -487,10 +487,13 @@ private Q_SLOTS:
         const InvolvedPerson guitar(1, QStringLiteral("B"), QStringLiteral("guitar"));
         const InvolvedPerson noRole(0, QStringLiteral("C"), QString());
         InvolvedPeopleListTagItem list({producer, noRole, guitar});
-        QCOMPARE(list.toString(), QStringLiteral("producer: A, guitar: B"));
+        QCOMPARE(list.toString(), QStringLiteral("producer: A, C, guitar: B"));
+        // A credit without a role shows its name; one without a name shows nothing.
         InvolvedPeopleListTagItem onlyNoRole({noRole});
-        QVERIFY(onlyNoRole.toString().isEmpty());
-        QVERIFY(!onlyNoRole.isEmpty());
+        QCOMPARE(onlyNoRole.toString(), QStringLiteral("C"));
+        InvolvedPeopleListTagItem onlyRole({InvolvedPerson(1, QString(), QStringLiteral("guitar"))});
+        QVERIFY(onlyRole.toString().isEmpty());
+        QVERIFY(!onlyRole.isEmpty());
         QVERIFY(InvolvedPeopleListTagItem().isEmpty());
 
         InvolvedPeopleListTagItem reversed({guitar, noRole, producer});

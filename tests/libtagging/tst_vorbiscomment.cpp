@@ -126,7 +126,7 @@ private Q_SLOTS:
             {"REPLAYGAIN_TRACK_GAIN=-7.03 dB", "REPLAYGAIN_TRACK_PEAK=0.988831"});
         row("zero replay gain adds nothing", {"REPLAYGAIN_ALBUM_GAIN=0.00 dB"}, {});
         row("performers", {"PERFORMER=John (guitar)", "PERFORMER=Jane"},
-            {"PERFORMER=John (guitar)", "PERFORMER=Jane ()"});
+            {"PERFORMER=John (guitar)", "PERFORMER=Jane"});
         row("performer name with placeholder", {"PERFORMER=A %2 B (%1 vocals)"},
             {"PERFORMER=A %2 B (%1 vocals)"});
         row("cover art without data kept", {"COVERART=!!!"}, {"COVERART=!!!"});

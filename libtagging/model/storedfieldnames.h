@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// The names under which the tag a save replaces held its values, by the item type each was
+// read into: a format that reads a field under several names ("DESCRIPTION" and "COMMENT")
+// writes each value again under the name it came from.
+class StoredFieldNames
+{
+public:
+    void add(int itemType, const QString &name, const QString &value);
+    bool isEmpty() const { return m_fields.isEmpty(); }
+
+    // The names each value of the type is written under, in the order of values. A value
+    // goes under every stored name that held that same text; another value under a name of
+    // the type that no value kept, else under the first name of the type. A type the tag held
+    // no field of, and one the format writes under several names at once (writeEveryName),
+    // writes every value under the format's own names.
+    QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
+                                bool writeEveryName) const;
+
+    // The values of namesFor grouped under each name, names in the order they first come.
+    QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,
+                                                        const QStringList &ownNames, bool writeEveryName) const;
+
+private:
+    struct Field {
+        QString name;
+        QString value;
+    };
+    QHash<int, QList<Field>> m_fields;
+};
