@@ -104,6 +104,8 @@ class TestLibraryUi : public QObject
     QString m_mp3;
     QString m_mp3b;
     QString m_flac;
+    // Five seconds, long enough for the fingerprint calculator.
+    QString m_longMp3;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
     QString m_root;
@@ -206,6 +208,7 @@ private Q_SLOTS:
         m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
         m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
+        m_longMp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 7, 50);
     }
 
     void init()
@@ -464,12 +467,15 @@ private Q_SLOTS:
     // the file the user keeps.
     void duplicateReviewTellsDeletions()
     {
-        if (m_mp3.isEmpty() || m_flac.isEmpty())
-            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        if (m_longMp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         library->duplicateResolutionStrategy = 3;
-        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
-        AudioFile *flac = load(QStringLiteral("b/Song.flac"), track("Art", QString(), "Song"), m_flac);
+        // One recording twice: the same audio, one copy with an album.
+        const QString atHome = m_root + QStringLiteral("/Art/Song.mp3");
+        QVERIFY(makeTaggedFile(m_longMp3, atHome, track("Art", "Alb", "Song")));
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_longMp3);
+        QVERIFY(added);
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
@@ -481,9 +487,11 @@ private Q_SLOTS:
             }
             return texts;
         };
-        // The library's copy wins the tie: the new one goes.
+        // The library's copy wins the tie: the new one goes. Both are named "Song.mp3": the
+        // note names each with its folder.
         QCOMPARE(warnings(wizard.previewPage),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.flac.")});
+                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: %1.")
+                                 .arg(QDir::toNativeSeparators(added->filePath()))});
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
         AddToLibraryDuplicatePage *page = wizard.duplicatePage;
@@ -493,21 +501,52 @@ private Q_SLOTS:
         QCOMPARE(page->treeWidget->headerItem()->text(albumColumn),
                  dataTypeDisplayName(ModelDataType(TagItemType::Album)));
         QVERIFY(!page->columnDataTypes.contains(ModelDataType(TagItemType::TrackNumber)));
-        QCOMPARE(page->rowOfFile.value(flac)->text(albumColumn), QString());
+        QCOMPARE(page->rowOfFile.value(added)->text(albumColumn), QString());
         page->treeWidget->setFocus();
-        page->treeWidget->setCurrentItem(page->rowOfFile.value(flac));
+        page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
-        QCOMPARE(page->setOfFile.value(flac)->keptFile, flac);
-        QCOMPARE(warnings(page),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.mp3.")});
+        QCOMPARE(page->setOfFile.value(added)->keptFile, added);
+        const QString deletion =
+            QStringLiteral("deleted for good as a duplicate: %1.").arg(QDir::toNativeSeparators(atHome));
+        QCOMPARE(warnings(page), QStringList{QStringLiteral("1 file will be ") + deletion});
 
         wizard.accept();
         QCOMPARE(m_window->questions.size(), 1);
-        QVERIFY2(m_window->questions.first().endsWith(
-                     QStringLiteral("deleted for good as a duplicate: Song.mp3.")),
-                 qPrintable(m_window->questions.first()));
+        QVERIFY2(m_window->questions.first().endsWith(deletion), qPrintable(m_window->questions.first()));
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
-        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.flac")});
+        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.mp3")});
+        QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
+    }
+
+    // The same tags over other audio: under "delete it" the losing file is put into the
+    // duplicate folder, no note announces a deletion, and the summary says why.
+    void unprovenDuplicateSetAside()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", QString(), "Song")));
+        load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_mp3b);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(wizard.deletionNote().isEmpty());
+        // The only file loses: the tree still shows where its recording is kept.
+        QVERIFY(wizard.previewResult.libraryPaths.contains(QStringLiteral("Art/Song.mp3")));
+        QVERIFY(wizard.previewPage->previewWidget->topLevelItemCount() > 0);
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Art/Song.mp3", "Dup/Art/Song.mp3"}));
+        QCOMPARE(audioPayload(m_root + QStringLiteral("/Art/Song.mp3")), audioPayload(m_mp3));
+        QCOMPARE(audioPayload(m_root + QStringLiteral("/Dup/Art/Song.mp3")), audioPayload(m_mp3b));
+        QVERIFY(wizard.logger->containsCode(DuplicateNotProvenTextId));
+        QVERIFY(!wizard.logger->containsCode(NewFileDeletedTextId));
+        const QList<LogMessage> messages = wizard.logger->messages();
+        QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &m) {
+            return m.code == AdditionSummaryTextId && m.text().contains(QStringLiteral("could not be proven"));
+        }));
     }
 
     // Several libraries and no default: the selection page comes first; Cancel while planning
