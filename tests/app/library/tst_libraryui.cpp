@@ -3,6 +3,7 @@
 // on every page), the library editor's pages and moving a library to a new root with a
 // cancel half-way.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -30,6 +31,8 @@
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/modeldatatypecombobox.h"
+#include "app/dialogs/simplepatterneditorwidget.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/addnewlibrarypages.h"
@@ -58,6 +61,7 @@
 #include "app/settings/librarylistsettingeditorwidget.h"
 #include "app/settings/librarylistwidget.h"
 #include "app/shell/headlessmainwindow.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -766,13 +770,15 @@ private Q_SLOTS:
         QTest::keyClick(focused(&wizard), Qt::Key_Return);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.generalPage));
         LibraryGeneralSettingsPage *general = wizard.generalPage;
-        // The default root and a folder inside it are refused, naming the library.
-        for (const QString &root : {firstRoot, firstRoot + QStringLiteral("/Art")}) {
+        // The default root, a folder inside it and a folder around it are refused, naming the
+        // library.
+        const QString around = parentPath(firstRoot);
+        for (const QString &root : {firstRoot, firstRoot + QStringLiteral("/Art"), around}) {
             typeInto(&wizard, general->rootPathEdit, QDir::toNativeSeparators(root));
             const ValidationResult result = general->validate();
             QVERIFY(!result.valid);
             const QString refusal = upperCaseFirst(
-                textForId(RootInOtherLibraryTextId)
+                textForId(root == around ? RootHoldsOtherLibraryTextId : RootInOtherLibraryTextId)
                     .arg(MusicLibrary::libraries().first()->name, QDir::toNativeSeparators(firstRoot)));
             QVERIFY(std::any_of(
                 result.messages.cbegin(), result.messages.cend(),
@@ -1042,6 +1048,67 @@ private Q_SLOTS:
                  QStringLiteral("$num(%trackNumber%,3) %title%"));
     }
 
+    // Typing in a pattern field, then one click on OK: accepted, whatever completion the
+    // field offers at that moment.
+    void patternTypedThenOk()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        LibraryEditorDialog dialog(library);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        QVERIFY(album);
+        dialog.setCurrentPage(album);
+        struct OkButton : CommonDialog {
+            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
+        };
+        QPushButton *ok = dialog.*OkButton::member();
+        ContentAssistLineEdit *edit = album->filePatternEditor->advancedEditor()->lineEdits().first();
+        edit->setFocus();
+        edit->setCursorPosition(int(edit->text().size()));
+        QTest::keyClicks(edit, QStringLiteral(" %title%"));
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(library->singleArtistAlbumsPattern.file.levels.first().join(QString()).endsWith(" %title%"));
+    }
+
+    // The same with a data type chosen in the simple editor, which opens the next box's list.
+    void patternChosenThenOk()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        NamingPattern simple;
+        simple.levels.append(QStringList{QStringLiteral("%title%")});
+        library->singleArtistAlbumsPattern.file = simple;
+        LibraryEditorDialog dialog(library);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        QVERIFY(album);
+        dialog.setCurrentPage(album);
+        struct OkButton : CommonDialog {
+            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
+        };
+        QPushButton *ok = dialog.*OkButton::member();
+        const QList<ModelDataTypeComboBox *> boxes =
+            album->filePatternEditor->simpleEditor()->findChildren<ModelDataTypeComboBox *>();
+        QVERIFY(!boxes.isEmpty());
+        ModelDataTypeComboBox *last = boxes.last();
+        last->setFocus();
+        QTest::mouseClick(last, Qt::LeftButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QAbstractItemView *view = last->view();
+        const QModelIndex index = view->model()->index(3, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     // "Don't show again" on the add-to-library hint that cannot be written is logged; the
     // choice holds for this run.
     void addToLibraryHintUnsaved()
@@ -1116,22 +1183,43 @@ private Q_SLOTS:
             QCOMPARE(spy.last().first().toString(), announced);
     }
 
-    // The offered move counts whichever page is on screen when OK is pressed.
+    // The offered move counts whichever page is on screen when OK is pressed; it is asked
+    // first (No moves nothing and keeps the root) and ends with the moves and their sum shown.
     void relocationFromOtherPage()
     {
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/a.mp3"), track("Art", QString(), "a")));
         const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
-        LibraryEditorDialog dialog(library);
-        auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
-        general->rootPathEdit->setText(newRoot);
-        QVERIFY(general->relocationOffered());
-        QVERIFY(general->moveFilesButton->isChecked());
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        dialog.accept();
-        QCOMPARE(library->rootPath, newRoot);
-        QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
-        QVERIFY(!QFileInfo::exists(m_root));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            m_window->answer = answer;
+            m_window->questions.clear();
+            m_window->shownMessages.clear();
+            LibraryEditorDialog dialog(library);
+            auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
+            general->rootPathEdit->setText(newRoot);
+            QVERIFY(general->relocationOffered());
+            QVERIFY(general->moveFilesButton->isChecked());
+            dialog.setCurrentPage(QStringLiteral("renamingPage"));
+            dialog.accept();
+            QCOMPARE(m_window->questions,
+                     QStringList{QStringLiteral("Move the 1 file of the library from %1 to %2 now?")
+                                     .arg(QDir::toNativeSeparators(m_root), QDir::toNativeSeparators(newRoot))});
+            if (answer == QMessageBox::No) {
+                QCOMPARE(library->rootPath, m_root);
+                QCOMPARE(filesUnder(m_root), QStringList{"Art/a.mp3"});
+                QVERIFY(!QFileInfo::exists(newRoot));
+                continue;
+            }
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
+            QVERIFY(!QFileInfo::exists(m_root));
+            QCOMPARE(m_window->shownMessages.size(), 1);
+            QList<quint32> codes;
+            for (const LogMessage &message : m_window->shownMessages.first())
+                codes.append(message.code);
+            QCOMPARE(codes.count(RelocationFileMovedTextId), 1);
+            QCOMPARE(codes.count(RelocationDoneOneTextId), 1);
+        }
     }
 
     // A cancel half-way moves back what was moved: every file exactly once, below the root
@@ -1204,14 +1292,19 @@ private Q_SLOTS:
             thread.start();
             QVERIFY(thread.wait(20000));
             QVERIFY(thread.progressObject()->isCanceled());
+            QVERIFY(!thread.relocated);
             QCOMPARE(log.count(RelocationCollisionTextId), 1);
         }
         QCOMPARE(filesUnder(m_root), QStringList{"x/a.mp3"});
 
+        // A cancel that comes once everything has moved cannot stop the run: the thread says
+        // the files are below the new root, where the page then keeps the library.
         LibraryRelocationThread inside(m_root, m_root + QStringLiteral("/Sorted"));
+        LibraryCancellingLogger late(inside.progressObject(), RelocationDoneOneTextId, 1);
         inside.start();
         QVERIFY(inside.wait(20000));
-        QVERIFY(inside.progressObject()->isFinished());
+        QVERIFY(inside.progressObject()->isCanceled());
+        QVERIFY(inside.relocated);
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
     }
 };
