@@ -196,6 +196,21 @@ class TestLibraryUi : public QObject
         QTest::keyClicks(edit, text);
     }
 
+    // Shows the editor at the album renaming page: that page, and the dialog's own OK button.
+    static QPair<LibraryRenamingSettingsPage *, QPushButton *> showAlbumRenaming(LibraryEditorDialog &dialog)
+    {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return {};
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        dialog.setCurrentPage(album);
+        struct OkButton : CommonDialog {
+            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
+        };
+        return {album, dialog.*OkButton::member()};
+    }
+
     static void next(WizardDialog &wizard)
     {
         QVERIFY(QMetaObject::invokeMethod(&wizard, "onNextButtonClicked"));
@@ -996,17 +1011,8 @@ private Q_SLOTS:
         library->singleArtistAlbumsPattern.folder = levels({"%artist%"});
         const LibraryNamingSettings before = library->singleArtistAlbumsPattern;
         LibraryEditorDialog dialog(library);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
-        QVERIFY(album);
-        dialog.setCurrentPage(album);
-        // The dialog's own OK button.
-        struct OkButton : CommonDialog {
-            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
-        };
-        QPushButton *ok = dialog.*OkButton::member();
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
         QVERIFY(ok && ok->isEnabled());
         CombinedPatternEditorWidget *editor = folder
             ? static_cast<CombinedPatternEditorWidget *>(album->folderPatternEditor)
@@ -1054,16 +1060,8 @@ private Q_SLOTS:
     {
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         LibraryEditorDialog dialog(library);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
-        QVERIFY(album);
-        dialog.setCurrentPage(album);
-        struct OkButton : CommonDialog {
-            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
-        };
-        QPushButton *ok = dialog.*OkButton::member();
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
         ContentAssistLineEdit *edit = album->filePatternEditor->advancedEditor()->lineEdits().first();
         edit->setFocus();
         edit->setCursorPosition(int(edit->text().size()));
@@ -1083,16 +1081,8 @@ private Q_SLOTS:
         simple.levels.append(QStringList{QStringLiteral("%title%")});
         library->singleArtistAlbumsPattern.file = simple;
         LibraryEditorDialog dialog(library);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
-        QVERIFY(album);
-        dialog.setCurrentPage(album);
-        struct OkButton : CommonDialog {
-            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
-        };
-        QPushButton *ok = dialog.*OkButton::member();
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
         const QList<ModelDataTypeComboBox *> boxes =
             album->filePatternEditor->simpleEditor()->findChildren<ModelDataTypeComboBox *>();
         QVERIFY(!boxes.isEmpty());
