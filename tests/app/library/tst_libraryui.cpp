@@ -144,6 +144,11 @@ class TestLibraryUi : public QObject
         const QString path = m_src + QLatin1Char('/') + relative;
         if (!makeTaggedFile(encoded.isEmpty() ? m_mp3 : encoded, path, tags))
             return nullptr;
+        return loadExisting(path);
+    }
+    // A file on disk, loaded into the file table.
+    AudioFile *loadExisting(const QString &path)
+    {
         auto *file = new AudioFile(path);
         file->readTags();
         auto *insert = new ModelInsertOperation(AudioFileSelection(m_window->model()));
@@ -325,6 +330,43 @@ private Q_SLOTS:
         QVERIFY(!wizard.isFirstPage(wizard.finishedPage));
         wizard.accept();
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // The library's own files added again through the wizard, a set-aside copy included:
+    // nothing moves, nothing is renamed or set aside, nothing fails.
+    void libraryAddedAgain()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 2;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        load(QStringLiteral("a/Song.mp3"), track("Art", "One", "Song"));
+        load(QStringLiteral("b/Song.mp3"), track("Art", "Two", "Song"), m_mp3b);
+        load(QStringLiteral("c/Song.flac"), track("Art", "One", "Song"), m_flac);
+        const auto run = [this](bool again) {
+            selectAll();
+            AddToLibraryWizard wizard(true);
+            QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+            wizard.accept();
+            QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+            QVERIFY(!wizard.logger->containsCode(FileFailedTextId));
+            QCOMPARE(wizard.logger->containsCode(DuplicateMovedTextId), !again);
+        };
+        run(false);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList placed{"Art/Song (2).mp3", "Art/Song.mp3", "Dup/Art/Song.flac"};
+        QCOMPARE(filesUnder(m_root), placed);
+        QMap<QString, QByteArray> before;
+        for (const QString &relative : placed) {
+            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+            QVERIFY(loadExisting(m_root + QLatin1Char('/') + relative));
+        }
+        run(true);
+        QCOMPARE(filesUnder(m_root), placed);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(fileBytes(m_root + QLatin1Char('/') + it.key()), it.value());
     }
 
     // Two untagged recordings moved into a library that deletes duplicates: both arrive under
