@@ -307,14 +307,14 @@ void FsMusicLibrary::handleLosingLibraryFile(AudioFile *file)
         ++addReport.setAside;
         break;
     case 3:
-        deleteOrSetAside(file, relativePath(rootPath, path), true);
+        deleteOrSetAside(file, relativePath(rootPath, path));
         break;
     default:
         break;
     }
 }
 
-void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot, bool move)
+void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot)
 {
     const QString path = file->filePath();
     // Proven before anything of this addition moved; the file must still be that one.
@@ -332,7 +332,7 @@ void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowR
             kept = other;
     }
     Logger::info(DuplicateNotProvenTextId, {nativePath(path), kept ? nativePath(kept->filePath()) : QString()});
-    transferToDuplicateFolder(path, pathBelowRoot, move);
+    transferToDuplicateFolder(path, pathBelowRoot, true);
     ++addReport.setAside;
     ++addReport.notProven;
 }
@@ -424,7 +424,7 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
     }
     case 3:
         if (options.move)
-            deleteOrSetAside(file, relativePath(rootPath, targetPath), true);
+            deleteOrSetAside(file, relativePath(rootPath, targetPath));
         else
             ++addReport.kept;
         break;

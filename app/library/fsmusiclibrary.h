@@ -62,8 +62,8 @@ private:
     // Sets aside or deletes a library file that lost against a new file, by the action.
     void handleLosingLibraryFile(AudioFile *file);
     // Deleting a losing file: only one proven to hold its kept file's audio goes; any other is
-    // put into the duplicate folder under the path it has (or would have) below the root.
-    void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot, bool move);
+    // moved into the duplicate folder under the path it has (or would have) below the root.
+    void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot);
     void transferRelatedFile(const QString &source, const QString &target, bool move);
 
     // While an addition runs: its plan, and the losing files proven to hold their kept file's
