@@ -25,9 +25,12 @@ constexpr int CheckIntervalMs = 50;
 constexpr qsizetype MaxErrorOutputBytes = 4096;
 constexpr qsizetype MaxErrorMessageLength = 300;
 
-QString nativePath(const IdAudioFile *file)
+QStringList pathsOf(const QList<IdAudioFile *> &files)
 {
-    return QDir::toNativeSeparators(file->audioFile()->filePath());
+    QStringList paths;
+    for (const IdAudioFile *file : files)
+        paths.append(file->audioFile()->filePath());
+    return paths;
 }
 
 // The last line the calculator wrote to standard error, for the log.
@@ -86,16 +89,33 @@ QMap<IdAudioFile *, IdFingerprintResult> fingerprintFiles(const QList<IdAudioFil
     return fingerprinter.results();
 }
 
+QMap<QString, IdFingerprintResult> fingerprintPaths(const QStringList &paths, LinearProgressObject *progress)
+{
+    IdFingerprinter fingerprinter(paths, progress);
+    fingerprinter.setQuiet(true);
+    fingerprinter.startProcesses();
+    fingerprinter.waitForFinished();
+    return fingerprinter.resultsByPath();
+}
+
 IdFingerprinter::IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress,
                                  QObject *parent)
+    : IdFingerprinter(pathsOf(files), progress, parent)
+{
+    m_files = files;
+}
+
+IdFingerprinter::IdFingerprinter(const QStringList &paths, LinearProgressObject *progress, QObject *parent)
     : QObject(parent),
-      m_pendingFiles(files),
+      m_paths(paths),
       m_progress(progress),
       m_calculatorPath(fingerprintCalculatorPath())
 {
+    for (int i = 0; i < int(paths.size()); ++i)
+        m_pendingFiles.append(i);
     m_clock.start();
     if (m_progress)
-        m_progress->setMaximum(int(files.size()));
+        m_progress->setMaximum(int(paths.size()));
 }
 
 IdFingerprinter::~IdFingerprinter()
@@ -116,7 +136,7 @@ void IdFingerprinter::startProcesses()
         auto *process = new QProcess(this);
         connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError) {
             auto it = m_processes.find(process);
-            if (it != m_processes.end() && it->file)
+            if (it != m_processes.end() && it->file >= 0)
                 it->failed = true;
             onProcessChanged();
         });
@@ -124,7 +144,7 @@ void IdFingerprinter::startProcesses()
         // A calculator that floods its output is no calculator: stop it before it fills the memory.
         connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
             auto it = m_processes.find(process);
-            if (it != m_processes.end() && it->file && !it->outputTooLong
+            if (it != m_processes.end() && it->file >= 0 && !it->outputTooLong
                 && process->bytesAvailable() > MaxOutputBytes) {
                 it->outputTooLong = true;
                 process->kill();
@@ -158,7 +178,7 @@ void IdFingerprinter::dispatchWork()
         Run &run = it.value();
         if (process->state() != QProcess::NotRunning)
             continue;
-        if (run.file) {
+        if (run.file >= 0) {
             finishRun(process, run);
             if (m_progress)
                 m_progress->advance(1);
@@ -168,8 +188,9 @@ void IdFingerprinter::dispatchWork()
             continue;
         run.file = m_pendingFiles.takeLast();
         run.startedMs = m_clock.elapsed();
-        const QString path = run.file->audioFile()->filePath();
-        Logger::info(FingerprintStartedTextId, {QDir::toNativeSeparators(path)});
+        const QString &path = m_paths.at(run.file);
+        if (!m_quiet)
+            Logger::info(FingerprintStartedTextId, {QDir::toNativeSeparators(path)});
         // Output left from the previous file must not run into this one's.
         if (process->isOpen()) {
             process->readAllStandardOutput();
@@ -181,20 +202,26 @@ void IdFingerprinter::dispatchWork()
 
 void IdFingerprinter::finishRun(QProcess *process, Run &run)
 {
+    const QString native = QDir::toNativeSeparators(m_paths.at(run.file));
     // A calculator that never started has no output to read.
     const QByteArray output = process->isOpen() ? process->readAllStandardOutput() : QByteArray();
     if (process->isOpen())
         run.errorOutput += process->readAllStandardError();
+    // A run without a result: said once, unless the caller runs quietly.
+    const auto fail = [this](quint32 code, const QVariantList &arguments) {
+        if (!m_quiet)
+            Logger::error(code, arguments);
+    };
     if (run.timedOut) {
-        Logger::error(FingerprintTimedOutTextId, {nativePath(run.file), (m_timeoutMs + 999) / 1000});
+        fail(FingerprintTimedOutTextId, {native, (m_timeoutMs + 999) / 1000});
         return;
     }
     if (run.outputTooLong) {
-        Logger::error(FingerprintOutputTooLongTextId, {nativePath(run.file), MaxOutputBytes});
+        fail(FingerprintOutputTooLongTextId, {native, MaxOutputBytes});
         return;
     }
     if (run.failed || process->exitStatus() != QProcess::NormalExit) {
-        Logger::error(FingerprintFailedTextId, {nativePath(run.file), process->errorString()});
+        fail(FingerprintFailedTextId, {native, process->errorString()});
         return;
     }
     // The exit code says little (the calculator ends with 3 after a valid run of a short
@@ -203,13 +230,14 @@ void IdFingerprinter::finishRun(QProcess *process, Run &run)
     if (!result.isComplete()) {
         const QString message = lastErrorLine(run.errorOutput);
         if (message.isEmpty())
-            Logger::error(FingerprintMissingTextId, {nativePath(run.file), process->exitCode()});
+            fail(FingerprintMissingTextId, {native, process->exitCode()});
         else
-            Logger::error(FingerprintMissingMessageTextId,
-                          {nativePath(run.file), process->exitCode(), message});
+            fail(FingerprintMissingMessageTextId, {native, process->exitCode(), message});
         return;
     }
-    m_results.insert(run.file, result);
+    m_pathResults.insert(m_paths.at(run.file), result);
+    if (run.file < m_files.size())
+        m_results.insert(m_files.at(run.file), result);
 }
 
 void IdFingerprinter::checkRuns()
@@ -217,7 +245,7 @@ void IdFingerprinter::checkRuns()
     const qint64 now = m_clock.elapsed();
     for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
         Run &run = it.value();
-        if (!run.file || run.timedOut || it.key()->state() == QProcess::NotRunning)
+        if (run.file < 0 || run.timedOut || it.key()->state() == QProcess::NotRunning)
             continue;
         if (now - run.startedMs > m_timeoutMs) {
             run.timedOut = true;
@@ -231,7 +259,7 @@ bool IdFingerprinter::isDone() const
     if (!m_pendingFiles.isEmpty())
         return false;
     for (const Run &run : m_processes) {
-        if (run.file)
+        if (run.file >= 0)
             return false;
     }
     return true;
@@ -263,7 +291,7 @@ void IdFingerprinter::stopRuns()
 {
     for (auto it = m_processes.begin(); it != m_processes.end(); ++it) {
         QProcess *process = it.key();
-        it->file = nullptr;
+        it->file = -1;
         if (process->state() != QProcess::NotRunning) {
             process->kill();
             process->waitForFinished(5000);

@@ -33,6 +33,9 @@ QString fingerprintCalculatorPath();
 // files whose run gave a duration and a fingerprint get an entry; the others are logged.
 QMap<IdAudioFile *, IdFingerprintResult> fingerprintFiles(const QList<IdAudioFile *> &files,
                                                           LinearProgressObject *progress);
+// The same for files given by path; the keys are the paths.
+// Quiet: a file without a fingerprint simply has no entry.
+QMap<QString, IdFingerprintResult> fingerprintPaths(const QStringList &paths, LinearProgressObject *progress);
 
 // Runs the calculator once per file on a few reused processes, driven by a local event loop
 // so that it works in a worker thread that has no loop of its own. A run that takes longer
@@ -44,12 +47,15 @@ public:
     // The progress object (may be null) gets the number of files as its maximum.
     IdFingerprinter(const QList<IdAudioFile *> &files, LinearProgressObject *progress,
                     QObject *parent = nullptr);
+    IdFingerprinter(const QStringList &paths, LinearProgressObject *progress, QObject *parent = nullptr);
     ~IdFingerprinter() override;
 
     // The calculator to run; fingerprintCalculatorPath() unless set before the start.
     void setCalculatorPath(const QString &path) { m_calculatorPath = path; }
     // The longest one file's run may take.
     void setTimeout(int msecs) { m_timeoutMs = msecs; }
+    // Runs without a message per file, for callers to whom a missing fingerprint is no error.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
 
     void startProcesses();
     // Returns when every file is handled or the progress object was cancelled; finishes the
@@ -58,6 +64,7 @@ public:
     bool wasCanceled() const { return m_canceled; }
 
     const QMap<IdAudioFile *, IdFingerprintResult> &results() const { return m_results; }
+    const QMap<QString, IdFingerprintResult> &resultsByPath() const { return m_pathResults; }
 
     // More than this on standard output is no fingerprint: the run is stopped.
     static constexpr qint64 MaxOutputBytes = 1 << 20;
@@ -70,7 +77,7 @@ public Q_SLOTS:
 private:
     // What one process is doing: the file it works on (null when idle) and how its run went.
     struct Run {
-        IdAudioFile *file = nullptr;
+        int file = -1; // the index into m_paths; -1 when idle
         qint64 startedMs = 0;
         bool failed = false; // a process error was reported
         bool timedOut = false;
@@ -83,12 +90,17 @@ private:
     void stopRuns();
     bool isDone() const;
 
-    QList<IdAudioFile *> m_pendingFiles;
+    // The files by path, and for the file-based interface the files of the same index.
+    QStringList m_paths;
+    QList<IdAudioFile *> m_files;
+    QList<int> m_pendingFiles;
     LinearProgressObject *m_progress;
     QMap<IdAudioFile *, IdFingerprintResult> m_results;
+    QMap<QString, IdFingerprintResult> m_pathResults;
     QMap<QProcess *, Run> m_processes;
     QString m_calculatorPath;
     QElapsedTimer m_clock;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_canceled = false;
+    bool m_quiet = false;
 };

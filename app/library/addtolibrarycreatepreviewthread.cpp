@@ -118,7 +118,9 @@ void AddToLibraryCreatePreviewThread::run()
     QStringList paths = targets.values();
     QStringList targetFolders;
     QSet<QString> seen;
-    for (const QString &target : std::as_const(paths)) {
+    // The folders of losing files too: an addition of nothing but a duplicate shows the copy
+    // the library keeps where the file would have gone.
+    for (const QString &target : std::as_const(data->targetPaths)) {
         const QString folder = parentPath(target);
         if (!seen.contains(folder)) {
             seen.insert(folder);

@@ -1,6 +1,7 @@
 #include "app/library/addtolibrarywizard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -193,9 +194,10 @@ QString AddToLibraryWizard::deletionNote() const
         return QString();
     if (n > NamedDeletionsMax)
         return upperCaseFirst(textForId(DeletionNoteCountOnlyTextId).arg(n));
+    // Named with their folders: a library copy and a new copy often share the file name.
     QStringList names;
     for (const QString &path : paths)
-        names.append(fileName(path));
+        names.append(QDir::toNativeSeparators(path));
     return upperCaseFirst(textForCount(n, DeletionNoteOneTextId, DeletionNoteTextId)
                               .arg(QString::number(n), names.join(QStringLiteral(", "))));
 }

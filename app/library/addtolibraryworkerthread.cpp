@@ -76,6 +76,9 @@ void AddToLibraryWorkerThread::run()
         if (report.setAside > 0)
             others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
                               .arg(report.setAside));
+        if (report.notProven > 0)
+            others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
+                              .arg(report.notProven));
         if (!report.deleted.isEmpty())
             others.append(
                 textForCount(report.deleted.size(), DeletedSummaryOneTextId, DeletedSummaryTextId)

@@ -25,6 +25,8 @@ enum AddToLibraryTextId : quint32 {
     FailedSummaryTextId = 0x3524d883u,      // [count]
     NumberedSummaryTextId = 0xe6819946u,    // [count]
     NumberedSummaryOneTextId = 0xa2c05c64u, // the same for one: [count]
+    NotProvenSummaryTextId = 0x4e8a1c3bu,   // [count], after the set-aside count
+    NotProvenSummaryOneTextId = 0x93d05f6au, // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the

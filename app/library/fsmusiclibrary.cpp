@@ -1,6 +1,7 @@
 #include "app/library/fsmusiclibrary.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -147,6 +148,20 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     LinearProgressObject *folders = removeFolders ? counters.add(1) : counters.unused();
 
     taggingSettings = TaggingSettings::load(QStringLiteral("tagging"));
+    m_data = data;
+    m_proven.clear();
+    const auto forget = qScopeGuard([this] {
+        m_data = nullptr;
+        m_proven.clear();
+    });
+    if (duplicateResolutionStrategy == 3) {
+        // A plan made under another action has not measured what deleting needs.
+        data->measureAudio(nullptr);
+        for (AudioFile *file : data->files + data->libraryFiles()) {
+            if (data->isProvenDuplicate(file))
+                m_proven.insert(file);
+        }
+    }
 
     QList<AudioFile *> result;
     // The kept files first: a losing file is dealt with only after its kept one was placed.
@@ -170,6 +185,10 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
                 if (keptFailed && duplicateResolutionStrategy == 3) {
                     // Its recording did not arrive: nothing may delete this copy.
                     Logger::info(DuplicateKeptTextId, {nativePath(file->filePath())});
+                    ++addReport.kept;
+                } else if (isInDuplicateFolder(file->filePath())) {
+                    // Set aside before and added again: it stays where it was put.
+                    Logger::info(DuplicateStaysTextId, {nativePath(file->filePath())});
                     ++addReport.kept;
                 } else {
                     Logger::info(NewFileLostTextId, {nativePath(file->filePath())});
@@ -274,8 +293,9 @@ void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &t
     }
 }
 
-void FsMusicLibrary::handleLosingLibraryFile(const QString &path)
+void FsMusicLibrary::handleLosingLibraryFile(AudioFile *file)
 {
+    const QString path = file->filePath();
     Logger::info(LibraryFileLostTextId, {nativePath(path)});
     switch (duplicateResolutionStrategy) {
     case 1:
@@ -287,13 +307,34 @@ void FsMusicLibrary::handleLosingLibraryFile(const QString &path)
         ++addReport.setAside;
         break;
     case 3:
-        Logger::info(LibraryFileDeletedTextId, {nativePath(path)});
-        removePath(path);
-        addReport.deleted.append(nativePath(path));
+        deleteOrSetAside(file, relativePath(rootPath, path));
         break;
     default:
         break;
     }
+}
+
+void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot)
+{
+    const QString path = file->filePath();
+    // Proven before anything of this addition moved; the file must still be that one.
+    if (m_data && m_proven.contains(file) && m_data->audioProof.isUnchanged(file)) {
+        Logger::info(m_data->targetPaths.contains(file) ? NewFileDeletedTextId : LibraryFileDeletedTextId,
+                     {nativePath(path)});
+        removePath(path);
+        addReport.deleted.append(nativePath(path));
+        return;
+    }
+    const QList<AudioFile *> set = m_data ? m_data->duplicatesOf(file) : QList<AudioFile *>();
+    AudioFile *kept = nullptr;
+    for (AudioFile *other : set) {
+        if (m_data && !m_data->isDiscardedDuplicate(other))
+            kept = other;
+    }
+    Logger::info(DuplicateNotProvenTextId, {nativePath(path), kept ? nativePath(kept->filePath()) : QString()});
+    transferToDuplicateFolder(path, pathBelowRoot, true);
+    ++addReport.setAside;
+    ++addReport.notProven;
 }
 
 void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
@@ -303,15 +344,15 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     const QString source = file->filePath();
     // The library files this one replaces; each is dealt with only once the new file has
     // arrived, so that a failed transfer leaves the library as it was.
-    QStringList losers;
-    QString loserAtTarget;
+    QList<AudioFile *> losers;
+    AudioFile *loserAtTarget = nullptr;
     for (AudioFile *other : data->duplicatesOf(file)) {
         if (data->targetPaths.contains(other))
             continue;
         if (other->filePath().compare(targetPath, cs) == 0 && duplicateResolutionStrategy != 0)
-            loserAtTarget = other->filePath();
+            loserAtTarget = other;
         else
-            losers.append(other->filePath());
+            losers.append(other);
     }
 
     const QString folder = parentPath(targetPath);
@@ -322,7 +363,7 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     if (source.compare(targetPath, cs) != 0) {
         // A file that takes a losing file's path arrives under a temporary name beside it.
         const QString arrival =
-            loserAtTarget.isEmpty() ? QString() : LibraryFileTransfer::temporaryPathBeside(targetPath);
+            !loserAtTarget ? QString() : LibraryFileTransfer::temporaryPathBeside(targetPath);
         if (arrival.isEmpty() && LibraryFileTransfer::entryExists(targetPath))
             Logger::warning(TargetExistsTextId, {nativePath(source), nativePath(targetPath)});
         if (options.move) {
@@ -356,9 +397,9 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     }
     // The new file is in place: the other losing files may go. One that cannot stays where it
     // is; the file operation has said why.
-    for (const QString &path : std::as_const(losers)) {
+    for (AudioFile *loser : std::as_const(losers)) {
         try {
-            handleLosingLibraryFile(path);
+            handleLosingLibraryFile(loser);
         } catch (const Exception &) {
         }
     }
@@ -382,13 +423,10 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
         break;
     }
     case 3:
-        if (options.move) {
-            Logger::info(NewFileDeletedTextId, {nativePath(path)});
-            removePath(path);
-            addReport.deleted.append(nativePath(path));
-        } else {
+        if (options.move)
+            deleteOrSetAside(file, relativePath(rootPath, targetPath));
+        else
             ++addReport.kept;
-        }
         break;
     default:
         ++addReport.kept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 #include "app/library/musiclibrary.h"
 
 class AudioTag;
@@ -25,6 +27,8 @@ enum FsMusicLibraryTextId : quint32 {
     RelatedFileKeptBothTextId = 0x60f242a1u,    // [native source, native existing target, native new path]
     FileLeftAtSourceTextId = 0xca85fa1au,       // [native file]
     DuplicateKeptTextId = 0x5b1d7e29u,          // [native file]
+    DuplicateNotProvenTextId = 0x7c2e91d4u,     // [native file, native kept file]
+    DuplicateStaysTextId = 0x2f6b0c85u,         // [native file]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -56,6 +60,14 @@ public:
 
 private:
     // Sets aside or deletes a library file that lost against a new file, by the action.
-    void handleLosingLibraryFile(const QString &path);
+    void handleLosingLibraryFile(AudioFile *file);
+    // Deleting a losing file: only one proven to hold its kept file's audio goes; any other is
+    // moved into the duplicate folder under the path it has (or would have) below the root.
+    void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot);
     void transferRelatedFile(const QString &source, const QString &target, bool move);
+
+    // While an addition runs: its plan, and the losing files proven to hold their kept file's
+    // audio before anything moved.
+    MusicLibraryProcessingData *m_data = nullptr;
+    QSet<AudioFile *> m_proven;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/edits/extlineedit.h"
@@ -123,20 +125,27 @@ bool LibraryGeneralSettingsPage::relocationOffered() const
     return !oldRoot.isEmpty() && isDirectory(oldRoot) && !isEmptyDirectory(oldRoot);
 }
 
-MusicLibrary *LibraryGeneralSettingsPage::libraryHoldingRoot() const
+MusicLibrary *LibraryGeneralSettingsPage::libraryOverlappingRoot(bool *inside) const
 {
-    if (library->id != -1)
+    // A registered library keeps the root it has, even where it overlaps another.
+    if (library->id != -1 && !rootChanged())
         return nullptr;
     const QString root = rootPathText();
-    if (root.isEmpty() || !isAbsolutePath(root))
+    if (root.isEmpty() || !isAbsolutePath(root) || isRootPath(root))
         return nullptr;
     const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    const QString inside = withTrailingSlash(root);
+    const QString folder = withTrailingSlash(root);
     for (MusicLibrary *other : std::as_const(MusicLibrary::libraries())) {
-        if (other == library || other->rootPath.isEmpty() || !isAbsolutePath(other->rootPath))
+        if (other == library || (library->id != -1 && other->id == library->id) || other->rootPath.isEmpty()
+            || !isAbsolutePath(other->rootPath))
             continue;
-        if (inside.startsWith(withTrailingSlash(other->rootPath), cs))
+        const QString otherFolder = withTrailingSlash(other->rootPath);
+        const bool within = folder.startsWith(otherFolder, cs);
+        if (within || otherFolder.startsWith(folder, cs)) {
+            if (inside)
+                *inside = within;
             return other;
+        }
     }
     return nullptr;
 }
@@ -186,12 +195,13 @@ ValidationResult LibraryGeneralSettingsPage::validate()
     } else {
         add(Info, RootFolderCreatedTextId);
     }
-    if (const MusicLibrary *other = libraryHoldingRoot()) {
-        // Its duplicate actions would move and delete the other library's files.
+    bool inside = false;
+    if (const MusicLibrary *other = libraryOverlappingRoot(&inside)) {
+        // Either library's duplicate actions and additions would move and delete the other's
+        // files.
         result.messages.append(ValidationMessage(
-            Error,
-            upperCaseFirst(textForId(RootInOtherLibraryTextId)
-                               .arg(other->name, QDir::toNativeSeparators(other->rootPath)))));
+            Error, upperCaseFirst(textForId(inside ? RootInOtherLibraryTextId : RootHoldsOtherLibraryTextId)
+                                      .arg(other->name, QDir::toNativeSeparators(other->rootPath)))));
         result.valid = false;
     }
     if (library->id == -1)
@@ -205,6 +215,27 @@ void LibraryGeneralSettingsPage::storeToLibrary()
     applyRootPath();
 }
 
+bool LibraryGeneralSettingsPage::confirmRelocation(const QString &newRoot)
+{
+    qsizetype count = 0;
+    try {
+        count = listDirectory(library->rootPath, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                              QDir::NoSort, true, false)
+                    .size();
+    } catch (const Exception &) {
+    }
+    const QString question =
+        upperCaseFirst(textForCount(count, RelocationQuestionOneTextId, RelocationQuestionTextId)
+                           .arg(QString::number(count), QDir::toNativeSeparators(library->rootPath),
+                                QDir::toNativeSeparators(newRoot)));
+    IAppMainWindow *window = IAppMainWindow::instance();
+    const QMessageBox::StandardButton answer = window
+        ? window->askQuestion(question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        : QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes);
+    return answer == QMessageBox::Yes;
+}
+
 void LibraryGeneralSettingsPage::applyRootPath()
 {
     BufferedLogger logger;
@@ -215,19 +246,22 @@ void LibraryGeneralSettingsPage::applyRootPath()
         // on another page of the dialog it would otherwise switch the root and leave the
         // files behind.
         if (relocationOffered() && moveFilesButton->isChecked()) {
+            if (!confirmRelocation(newRoot))
+                return;
             auto *thread = new LibraryRelocationThread(library->rootPath, newRoot, &owner);
             const bool finished = runProgressThread(thread, true, parentWidget());
-            if (!finished) {
-                // A cancelled run moves back what it had moved before it ends: wait for it
-                // (its deletion is only queued), so that the library's root and its files
-                // agree when this returns.
+            // A cancelled run moves back what it had moved before it ends: wait for it (its
+            // deletion is only queued), so that the library's root is where its files are when
+            // this returns, also when the cancel came after the last file.
+            if (!finished)
                 thread->wait();
-                showLog(&logger, this);
-                return;
-            }
-        } else {
-            makePath(newRoot);
+            if (finished || thread->relocated)
+                library->rootPath = newRoot;
+            // What moved, as an addition shows it.
+            showLog(&logger, this);
+            return;
         }
+        makePath(newRoot);
         library->rootPath = newRoot;
     } catch (const Exception &) {
         showLog(&logger, this);

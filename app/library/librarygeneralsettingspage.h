@@ -22,6 +22,9 @@ enum LibraryGeneralPageTextId : quint32 {
     RootFolderCreatedTextId = 0x28c040b1u,
     NewLibraryNoteTextId = 0xb34ceeecu,
     RootInOtherLibraryTextId = 0xf111024au, // [library name, native root of that library]
+    RootHoldsOtherLibraryTextId = 0xf113e6cau, // [library name, native root of that library]
+    RelocationQuestionTextId = 0xad3c4157u,    // [file count, native old root, native new root]
+    RelocationQuestionOneTextId = 0x5100c8a6u, // the same for one
 };
 
 // A library's name and root folder. A changed root of a library that holds files offers to
@@ -44,9 +47,12 @@ public:
     // Whether the move choice is offered for the root now entered: only for a registered
     // library, since a new one has no files of its own to move.
     bool relocationOffered() const;
-    // For a new library: the registered library whose folder holds the root now entered
-    // (its root itself or a folder inside it), else null.
-    MusicLibrary *libraryHoldingRoot() const;
+    // For a new library or a changed root: a registered library whose folder overlaps the
+    // root now entered (holds it, is it, or lies inside it), else null; inside says whether
+    // the root lies in that library's folder (or is it).
+    MusicLibrary *libraryOverlappingRoot(bool *inside = nullptr) const;
+    // Asks before the library's files are moved to the new root.
+    bool confirmRelocation(const QString &newRoot);
 
     ExtLineEdit *nameEdit = nullptr;
     ExtLineEdit *rootPathEdit = nullptr;

@@ -69,6 +69,16 @@ void LibraryRelocationThread::run()
 // and moved as a whole, in renames that cannot be interrupted half-way.
 void LibraryRelocationThread::moveInside()
 {
+    // A cancel before the one rename leaves everything where it is.
+    if (progressObject()->isCanceled())
+        return;
+    qsizetype fileCount = 0;
+    try {
+        fileCount = listDirectory(sourceRoot, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::NoSort, true, false)
+                        .size();
+    } catch (const Exception &) {
+    }
     const QString sourceParent = withTrailingSlash(parentPath(withoutTrailingSlash(sourceRoot)));
     QString temporary;
     do {
@@ -89,6 +99,14 @@ void LibraryRelocationThread::moveInside()
         }
         throw;
     }
+    finishRelocation(fileCount);
+}
+
+void LibraryRelocationThread::finishRelocation(qsizetype fileCount)
+{
+    relocated = true;
+    Logger::info(countTextId(fileCount, RelocationDoneOneTextId, RelocationDoneTextId),
+                 {qlonglong(fileCount), native(sourceRoot), native(targetRoot)});
     progressObject()->finish();
 }
 
@@ -169,5 +187,5 @@ void LibraryRelocationThread::moveEntries()
         progress->advance(1);
     }
     removeIfEmpty(withoutTrailingSlash(sourceRoot));
-    progressObject()->finish();
+    finishRelocation(files.size());
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include "libcore/progress/progressthread.h"
 
 enum LibraryRelocationTextId : quint32 {
@@ -14,6 +16,8 @@ enum LibraryRelocationTextId : quint32 {
     RelocationNotUndoneOneTextId =
         0xF639AB1Du, // the same for one: "moving the library was stopped: %1 file could not be moved back and is still below %2"
     RelocationFileMovedTextId = 2690527308u, // [native source, native target]
+    RelocationDoneTextId = 0x3d8f27a1u,      // [file count, native old root, native new root]
+    RelocationDoneOneTextId = 0x6a51c4e9u,   // the same for one
 };
 
 // Moves the whole content of a library's root folder into a new root folder in a worker
@@ -29,6 +33,9 @@ public:
 
     QString sourceRoot;
     QString targetRoot;
+    // Set once every file is below the new root; read after the run, also after a cancel
+    // that came too late to stop it.
+    std::atomic<bool> relocated = false;
 
 protected:
     void run() override;
@@ -36,4 +43,6 @@ protected:
 private:
     void moveInside();
     void moveEntries();
+    // Notes that the files are below the new root and says how many moved.
+    void finishRelocation(qsizetype fileCount);
 };

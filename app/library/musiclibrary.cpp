@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/library/fsmusiclibrary.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -210,4 +211,13 @@ void MusicLibrary::resetToDefaults()
     load(TemplateKey);
     id = kept;
     rootPath = withTrailingSlash(defaultMusicFolder()) + sanitizeFileName(name);
+}
+
+bool MusicLibrary::isInDuplicateFolder(const QString &path) const
+{
+    const QString subfolder = withoutTrailingSlash(withoutDotComponents(duplicateSubfolder));
+    if (subfolder.isEmpty() || rootPath.isEmpty())
+        return false;
+    const QString folder = withTrailingSlash(withTrailingSlash(rootPath) + subfolder);
+    return path.startsWith(folder, isFileSystemCaseSensitive());
 }

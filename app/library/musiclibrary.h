@@ -34,6 +34,9 @@ struct LibraryAddReport {
     // theirs.
     int numbered = 0;
     int setAside = 0;
+    // Of those set aside, the losing files that the action would have deleted but whose audio
+    // was not proven the same as their kept file's.
+    int notProven = 0;
     // Native paths.
     QStringList deleted;
     int kept = 0;
@@ -74,6 +77,8 @@ public:
     virtual MusicLibrary *clone(QObject *parent) const = 0;
     // Copies every field of the other record; conditions are copied, not shared.
     void assign(const MusicLibrary &other);
+    // Whether the path lies in the folder below the root where losing duplicates are put.
+    bool isInDuplicateFolder(const QString &path) const;
 
     // The registry.
     static QMap<int, MusicLibrary *> &libraries();

@@ -1,6 +1,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -56,6 +57,94 @@ QString caseKey(const QString &path)
     return isFileSystemCaseSensitive() == Qt::CaseSensitive ? path : path.toLower();
 }
 
+// The stem of a numbered name without its number ("Song (2)" gives "Song"); the stem itself
+// when it carries none.
+QString unnumberedStem(const QString &stem)
+{
+    static const QRegularExpression numbered(QStringLiteral("^(.+) \\(([2-9]|[1-9][0-9]+)\\)$"));
+    const QRegularExpressionMatch match = numbered.match(stem);
+    return match.hasMatch() ? match.captured(1) : stem;
+}
+
+// Whether the path is a numbered sibling "name (n).suffix" of the target in its folder.
+bool isNumberedSibling(const QString &path, const QString &target)
+{
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    if (parentPath(path).compare(parentPath(target), cs) != 0
+        || suffixOf(path).compare(suffixOf(target), cs) != 0)
+        return false;
+    const QString stem = fileName(removeSuffix(path));
+    const QString unnumbered = unnumberedStem(stem);
+    return unnumbered != stem && unnumbered.compare(fileName(removeSuffix(target)), cs) == 0;
+}
+
+// The audio files of folders, listed once each, by the stem of their names without a number:
+// a name's duplicates in the library are the files of its stem and of its numbered siblings.
+class FolderIndex
+{
+public:
+    // The names of the folder's audio files whose stem is the stem or one of its numbered
+    // forms: the plain stem first, then by number, each in the order of the registered
+    // suffixes.
+    QStringList namesOf(const QString &folder, const QString &stem)
+    {
+        return folderIndex(folder).value(caseKey(stem));
+    }
+    // Whether an audio file of exactly this stem is in the folder.
+    bool hasStem(const QString &folder, const QString &stem)
+    {
+        const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+        const QStringList names = namesOf(folder, unnumberedStem(stem));
+        return std::any_of(names.cbegin(), names.cend(), [&stem, cs](const QString &name) {
+            return removeSuffix(name).compare(stem, cs) == 0;
+        });
+    }
+
+private:
+    const QHash<QString, QStringList> &folderIndex(const QString &folder)
+    {
+        const QString key = caseKey(folder);
+        auto it = m_folders.find(key);
+        if (it != m_folders.end())
+            return *it;
+        QHash<QString, QStringList> index;
+        QStringList names;
+        try {
+            if (isDirectory(folder))
+                names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::NoSort, false, false);
+        } catch (const Exception &) {
+        }
+        // Sorted once by number and suffix, so that every list of the index is in that order.
+        const QStringList &suffixes = FileType::allSuffixes();
+        struct Entry {
+            qint64 number;
+            qsizetype suffix;
+            QString stem;
+            QString name;
+        };
+        QList<Entry> entries;
+        for (const QString &name : std::as_const(names)) {
+            const qsizetype suffix = suffixes.indexOf(suffixOf(name).toLower());
+            if (suffix < 0)
+                continue;
+            const QString stem = removeSuffix(name);
+            const QString unnumbered = unnumberedStem(stem);
+            const qint64 number =
+                unnumbered.size() == stem.size() ? 1 : stem.mid(unnumbered.size() + 2).chopped(1).toLongLong();
+            entries.append({number, suffix, unnumbered, name});
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+            return std::pair(a.number, a.suffix) < std::pair(b.number, b.suffix);
+        });
+        for (const Entry &entry : std::as_const(entries))
+            index[caseKey(entry.stem)].append(entry.name);
+        return *m_folders.insert(key, index);
+    }
+
+    QHash<QString, QHash<QString, QStringList>> m_folders;
+};
+
 } // namespace
 
 MusicLibraryProcessingData::MusicLibraryProcessingData(const QList<AudioFile *> &files, QObject *parent)
@@ -82,6 +171,7 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     auto *related = new LinearProgressObject(&spare);
     auto *duplicates = new CombinedProgressObject(&spare);
     auto *resolution = new LinearProgressObject(&spare);
+    auto *proof = new LinearProgressObject(&spare);
     // Without a caller's progress the counters live only for this call.
     std::unique_ptr<CombinedProgressObject> local;
     auto *combined = qobject_cast<CombinedProgressObject *>(progress);
@@ -93,6 +183,7 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     combined->addChild(related, 1, true);
     combined->addChild(duplicates, 5, true);
     combined->addChild(resolution, 1, true);
+    combined->addChild(proof, 5, true);
 
     computeTargets(library, targets);
     if (combined->isCanceled())
@@ -106,13 +197,64 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     resolution->setMaximum(int(duplicateGroups.size()));
     for (DuplicateGroup *group : std::as_const(duplicateGroups)) {
         group->resolve(library->duplicateResolutionConditions, files);
+        // A copy the library set aside earlier, added again, does not push out the file the
+        // library kept: the choice is made among the others.
+        for (DuplicateSet *set : group->sets) {
+            AudioFile *kept = nullptr;
+            if (!set->keptFile || !library->isInDuplicateFolder(set->keptFile->filePath()))
+                continue;
+            for (AudioFile *file : std::as_const(set->files)) {
+                if (library->isInDuplicateFolder(file->filePath()))
+                    continue;
+                if (!kept
+                    || DuplicateFilesGroup::isPreferred(file, kept, library->duplicateResolutionConditions, files))
+                    kept = file;
+            }
+            if (kept)
+                set->keptFile = kept;
+        }
         if (resolution->isCanceled())
             return;
         resolution->advance(1);
     }
     indexSets();
+    // Only deleting needs to know whether two files hold the same audio.
+    if (library->duplicateResolutionStrategy == 3)
+        measureAudio(proof);
+    if (combined->isCanceled())
+        return;
     if (progress)
         progress->finish();
+}
+
+void MusicLibraryProcessingData::measureAudio(LinearProgressObject *progress)
+{
+    QList<AudioFile *> members;
+    for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
+        for (const DuplicateSet *set : group->sets)
+            members += set->files;
+    }
+    audioProof.measure(members, progress);
+}
+
+QList<AudioFile *> MusicLibraryProcessingData::libraryFiles() const
+{
+    QList<AudioFile *> result;
+    for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
+        for (const DuplicateSet *set : group->sets) {
+            for (AudioFile *file : set->files) {
+                if (!targetPaths.contains(file))
+                    result.append(file);
+            }
+        }
+    }
+    return result;
+}
+
+bool MusicLibraryProcessingData::isProvenDuplicate(AudioFile *file) const
+{
+    const DuplicateSet *set = setOf(file);
+    return set && set->keptFile && set->keptFile != file && audioProof.isSameAudio(file, set->keptFile);
 }
 
 void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressObject *progress)
@@ -125,6 +267,7 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     ownNameFiles.clear();
     separatedFiles.clear();
     m_incomplete.clear();
+    m_nameBases.clear();
     if (!isAbsolutePath(library->rootPath)) {
         // A relative root would place files wherever the program happens to run.
         Logger::error(LibraryRootNotAbsoluteTextId,
@@ -190,6 +333,13 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
                 ownNameFiles.append(file);
                 complete = false;
             }
+            if (complete && isNumberedSibling(file->filePath(), target)) {
+                // A file of the library that got a numbered name beside another recording
+                // keeps it: its recording is told from the others of its name again when
+                // duplicates are looked for.
+                m_nameBases.insert(file, removeSuffix(target));
+                target = file->filePath();
+            }
             if (complete)
                 targetPaths.insert(file, target);
             else
@@ -209,9 +359,17 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     QSet<QString> taken;
     for (const QString &target : std::as_const(targetPaths))
         taken.insert(caseKey(target));
+    // Those already at their name or a numbered one of it keep it; the others take the next
+    // free one.
+    std::stable_partition(incomplete.begin(), incomplete.end(), [cs](const QPair<AudioFile *, QString> &entry) {
+        const QString source = entry.first->filePath();
+        return source.compare(entry.second, cs) == 0 || isNumberedSibling(source, entry.second);
+    });
     for (const auto &[file, wanted] : std::as_const(incomplete)) {
         const QString source = file->filePath();
         QString candidate = wanted;
+        if (isNumberedSibling(source, wanted) && !taken.contains(caseKey(source)))
+            candidate = source;
         for (qint64 i = 2; taken.contains(caseKey(candidate))
              || (pathExists(candidate) && source.compare(candidate, cs) != 0);
              ++i) {
@@ -318,7 +476,8 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
             planned->advance(1);
             continue;
         }
-        const QString base = removeSuffix(target);
+        // A file kept at its numbered name meets the others of the name it comes from.
+        const QString base = m_nameBases.value(file, removeSuffix(target));
         const QString key = caseKey(base);
         if (!sets.contains(key))
             keys.append(key);
@@ -332,24 +491,25 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         planned->finish();
 
     existing->setMaximum(int(keys.size()));
-    const QStringList &suffixes = FileType::allSuffixes();
+    FolderIndex folders;
     for (const QString &key : std::as_const(keys)) {
         const QString base = basePaths.value(key);
-        if (isDirectory(parentPath(base))) {
-            for (const QString &suffix : suffixes) {
-                const QString candidate = QStringLiteral("%1.%2").arg(base, suffix);
-                if (!pathExists(candidate) || inPlace.contains(caseKey(candidate)))
-                    continue;
-                QString path = exactCasePath(candidate);
-                if (path.isEmpty())
-                    path = candidate;
-                auto *file = new AudioFile(path, this);
-                try {
-                    file->readTags();
-                } catch (const Exception &) {
-                }
-                sets[key].files.append(file);
+        const QString folder = parentPath(base);
+        // Every library file of the name and of its numbered siblings: a later addition of a
+        // recording that was told apart at the first one meets its own numbered file.
+        for (const QString &name : folders.namesOf(folder, fileName(base))) {
+            const QString candidate = withTrailingSlash(folder) + name;
+            if (inPlace.contains(caseKey(candidate)))
+                continue;
+            QString path = exactCasePath(candidate);
+            if (path.isEmpty())
+                path = candidate;
+            auto *file = new AudioFile(path, this);
+            try {
+                file->readTags();
+            } catch (const Exception &) {
             }
+            sets[key].files.append(file);
         }
         if (existing->isCanceled())
             return;
@@ -368,7 +528,10 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         const DuplicateSet &set = sets[key];
         if (set.files.size() < 2)
             continue;
-        for (const DuplicateSet &recording : splitByRecording(set, basePaths.value(key), plannedBases)) {
+        const auto baseTaken = [&folders](const QString &candidate) {
+            return folders.hasStem(parentPath(candidate), fileName(candidate));
+        };
+        for (const DuplicateSet &recording : splitByRecording(set, basePaths.value(key), plannedBases, baseTaken)) {
             if (recording.files.size() >= 2)
                 recordingSets.append({key, recording});
         }
@@ -399,12 +562,13 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         progress->finish();
 }
 
-QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(const DuplicateSet &set, const QString &base,
-                                                                 QSet<QString> &plannedBases)
+QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(
+    const DuplicateSet &set, const QString &base, QSet<QString> &plannedBases,
+    const std::function<bool(const QString &)> &baseTaken)
 {
     const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    // A file already at its place in the library (a library file, or a planned file that
-    // is there already) holds on to its path: those are grouped first.
+    // A file already at its place in the library (a library file, or a planned file that is
+    // there already) holds on to its path: those are grouped first.
     const auto isPlaced = [this, cs](AudioFile *file) {
         return !targetPaths.contains(file) || file->filePath().compare(targetPaths.value(file), cs) == 0;
     };
@@ -431,54 +595,63 @@ QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(const Duplicate
         else
             found->append(file);
     }
-    QList<DuplicateSet> result;
-    if (recordings.size() < 2) {
-        result.append(set);
-        return result;
-    }
 
-    // Which recording holds each path that a file occupies in the library already; the name
-    // goes to a recording that is there, or else to the first one.
+    // Which recording holds each path that a file occupies in the library already, and the
+    // name (without suffix) each recording has there: the first of its placed files'.
     QHash<QString, int> placedAt;
+    QList<QString> homes;
+    QSet<QString> heldBases;
     for (int r = 0; r < recordings.size(); ++r) {
+        QString home;
         for (AudioFile *file : std::as_const(recordings.at(r))) {
-            if (isPlaced(file))
-                placedAt.insert(caseKey(file->filePath()), r);
+            if (!isPlaced(file))
+                continue;
+            placedAt.insert(caseKey(file->filePath()), r);
+            if (home.isEmpty())
+                home = removeSuffix(file->filePath());
         }
+        homes.append(home);
+        if (!home.isEmpty())
+            heldBases.insert(caseKey(home));
     }
-    int nameHolder = placedAt.isEmpty() ? 0 : -1;
+    QList<DuplicateSet> result;
+    bool baseGiven = false;
     for (int r = 0; r < recordings.size(); ++r) {
-        bool numbered = nameHolder >= 0 && r != nameHolder;
-        if (nameHolder < 0) {
-            const bool isThere = std::any_of(recordings.at(r).cbegin(), recordings.at(r).cend(), isPlaced);
-            numbered = !isThere;
-        }
         QList<AudioFile *> moving;
         for (AudioFile *file : std::as_const(recordings.at(r))) {
-            if (isPlaced(file))
-                continue;
-            moving.append(file);
-            // A recording that keeps the name still cannot take a path another one holds.
-            const int holder = placedAt.value(caseKey(targetPaths.value(file)), r);
-            numbered = numbered || holder != r;
+            if (!isPlaced(file))
+                moving.append(file);
         }
-        if (numbered && !moving.isEmpty()) {
-            QString free;
-            for (qint64 i = 2; free.isEmpty(); ++i) {
+        // Files that are all in their places already: nothing new, nothing to resolve.
+        if (moving.isEmpty())
+            continue;
+        // New files of a recording the library holds go by its name there; those of another
+        // recording take the name when nobody has it, else a free numbered one.
+        QString wanted = homes.at(r);
+        if (wanted.isEmpty() && !baseGiven && !heldBases.contains(caseKey(base))) {
+            wanted = base;
+            baseGiven = true;
+        }
+        bool numbered = wanted.isEmpty();
+        for (AudioFile *file : std::as_const(moving)) {
+            // A recording still cannot take a path another one holds.
+            const QString path = wanted + QLatin1Char('.') + suffixOf(targetPaths.value(file));
+            numbered = numbered || placedAt.value(caseKey(path), r) != r;
+        }
+        if (numbered) {
+            wanted.clear();
+            for (qint64 i = 2; wanted.isEmpty(); ++i) {
                 const QString candidate = QStringLiteral("%1 (%2)").arg(base, QString::number(i));
-                if (plannedBases.contains(caseKey(candidate)))
-                    continue;
-                const QStringList &suffixes = FileType::allSuffixes();
-                const bool taken =
-                    std::any_of(suffixes.cbegin(), suffixes.cend(), [&candidate](const QString &suffix) {
-                        return pathExists(QStringLiteral("%1.%2").arg(candidate, suffix));
-                    });
-                if (!taken)
-                    free = candidate;
+                if (!plannedBases.contains(caseKey(candidate)) && !heldBases.contains(caseKey(candidate))
+                    && !baseTaken(candidate))
+                    wanted = candidate;
             }
-            plannedBases.insert(caseKey(free));
-            for (AudioFile *file : std::as_const(moving)) {
-                targetPaths.insert(file, free + QLatin1Char('.') + suffixOf(targetPaths.value(file)));
+        }
+        plannedBases.insert(caseKey(wanted));
+        for (AudioFile *file : std::as_const(moving)) {
+            const QString target = wanted + QLatin1Char('.') + suffixOf(targetPaths.value(file));
+            if (target.compare(targetPaths.value(file), cs) != 0) {
+                targetPaths.insert(file, target);
                 separatedFiles.append(file);
             }
         }
@@ -569,10 +742,12 @@ QStringList MusicLibraryProcessingData::plannedDeletions(const MusicLibrary *lib
             // Library files go only when a new file takes their place.
             const bool keptIsNew = set->keptFile && targetPaths.contains(set->keptFile);
             for (AudioFile *file : set->files) {
-                if (file == set->keptFile || !set->keptFile)
+                // A planned file of the duplicate folder that loses stays there.
+                if (file == set->keptFile || !set->keptFile
+                    || (targetPaths.contains(file) && library->isInDuplicateFolder(file->filePath())))
                     continue;
                 const bool isNew = targetPaths.contains(file);
-                if ((isNew && move) || (!isNew && keptIsNew))
+                if (((isNew && move) || (!isNew && keptIsNew)) && audioProof.isSameAudio(file, set->keptFile))
                     paths.append(file->filePath());
             }
         }

@@ -8,8 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+#include "app/library/audioproof.h"
+
 class AudioFile;
 class DuplicateGroup;
+class LinearProgressObject;
 class MusicLibrary;
 class ProgressObject;
 struct DuplicateSet;
@@ -40,8 +45,17 @@ public:
     QMap<AudioFile *, QString> effectiveTargets() const;
     // The paths of the files that carrying out the plan deletes with the library's duplicate
     // action: library files that lose against a new file and, when moving, new files that
-    // lose. Follows the kept files as they are now.
+    // lose, each only when its audio is proven the same as its kept file's. Follows the kept
+    // files as they are now.
     QStringList plannedDeletions(const MusicLibrary *library, bool move) const;
+    // Measures the audio of every file of a duplicate set that is not measured yet, so that
+    // a losing file may be deleted when it is proven to hold its kept file's audio.
+    void measureAudio(LinearProgressObject *progress);
+    // Whether the losing file may be deleted: its audio is proven the same as its set's kept
+    // file's, and neither was changed since they were measured.
+    bool isProvenDuplicate(AudioFile *file) const;
+    // The files of the duplicate sets that are not planned: those already in the library.
+    QList<AudioFile *> libraryFiles() const;
 
     // The suffixes of related files (covers, cue sheets, logs), from "relatedFiles/suffix".
     static QStringList relatedFileSuffixes();
@@ -60,17 +74,24 @@ public:
     QList<AudioFile *> ownNameFiles;
     // Planned files that got a numbered name because another recording has theirs.
     QList<AudioFile *> separatedFiles;
+    AudioProof audioProof;
 
 private:
-    // The recordings among the files of one name, one set each; numbers the targets of
-    // those that cannot keep the name. plannedBases holds every planned target without
-    // its suffix, under the file system's case rule.
+    // The recordings among the files of one name and its numbered siblings that meet a new
+    // file, one set each; gives the new files of a recording the name it has in the library,
+    // and numbers those of a recording that cannot have the name. plannedBases holds every
+    // planned target without its suffix, under the file system's case rule; baseTaken tells
+    // whether a library file has that name (without suffix).
     QList<DuplicateSet> splitByRecording(const DuplicateSet &set, const QString &base,
-                                         QSet<QString> &plannedBases);
+                                         QSet<QString> &plannedBases,
+                                         const std::function<bool(const QString &)> &baseTaken);
     const DuplicateSet *setOf(AudioFile *file) const;
     void indexSets();
 
     QSet<AudioFile *> m_incomplete;
+    // The name the patterns give, without its suffix, of each planned file that keeps the
+    // numbered name it has in the library.
+    QHash<AudioFile *, QString> m_nameBases;
     // Built once the groups are complete, so that lookups stay cheap for large additions.
     QHash<AudioFile *, const DuplicateSet *> m_setByFile;
 };

@@ -1,5 +1,7 @@
 #include "app/library/recordingmatch.h"
 
+#include <QPair>
+
 #include <cstdlib>
 
 #include "libcore/log/exception.h"
@@ -17,17 +19,74 @@ const TagItem *firstItem(AudioFile *file, int itemType)
     return item && !item->isEmpty() ? item : nullptr;
 }
 
+QString simplified(const QString &text)
+{
+    return text.simplified().toCaseFolded();
+}
+
+// The title without a bracketed part at its end, and that part; no part when the title is
+// nothing but brackets.
+QPair<QString, QString> splitVersion(const QString &title)
+{
+    const QString text = title.trimmed();
+    static const QList<QPair<QChar, QChar>> brackets{
+        {u'(', u')'}, {u'[', u']'}, {u'{', u'}'}, {QChar(0xFF08), QChar(0xFF09)}};
+    for (const auto &[open, close] : brackets) {
+        if (!text.endsWith(close))
+            continue;
+        const qsizetype at = text.lastIndexOf(open);
+        if (at <= 0)
+            continue;
+        const QString base = text.left(at).trimmed();
+        const QString version = text.mid(at + 1, text.size() - at - 2).trimmed();
+        if (!base.isEmpty() && !version.isEmpty())
+            return {base, version};
+    }
+    return {text, QString()};
+}
+
+QString titleText(AudioFile *file)
+{
+    const TagItem *item = firstItem(file, TagItemType::Title);
+    return item ? item->toString() : QString();
+}
+
 } // namespace
 
 const QList<int> &RecordingMatch::distinguishingItemTypes()
 {
-    static const QList<int> types{TagItemType::Album, TagItemType::ReleaseDate, TagItemType::DiscNumber,
+    static const QList<int> types{TagItemType::Title,       TagItemType::Album,
+                                  TagItemType::ReleaseDate, TagItemType::DiscNumber,
                                   TagItemType::TrackNumber, TagItemType::Subtitle};
     return types;
 }
 
+QString RecordingMatch::titleOf(AudioFile *file)
+{
+    return simplified(splitVersion(titleText(file)).first);
+}
+
+QString RecordingMatch::versionOf(AudioFile *file)
+{
+    if (const TagItem *subtitle = firstItem(file, TagItemType::Subtitle)) {
+        const QString text = simplified(subtitle->toString());
+        if (!text.isEmpty())
+            return text;
+    }
+    return simplified(splitVersion(titleText(file)).second);
+}
+
 bool RecordingMatch::disagree(AudioFile *a, AudioFile *b, int itemType)
 {
+    if (itemType == TagItemType::Subtitle) {
+        // "Live" beside nothing is a live version beside the studio one.
+        return versionOf(a) != versionOf(b);
+    }
+    if (itemType == TagItemType::Title) {
+        const QString x = titleOf(a);
+        const QString y = titleOf(b);
+        return !x.isEmpty() && !y.isEmpty() && x != y;
+    }
     const TagItem *x = firstItem(a, itemType);
     const TagItem *y = firstItem(b, itemType);
     if (!x || !y)

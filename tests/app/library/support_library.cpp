@@ -26,10 +26,10 @@ void loadLibraryTestEnvironment()
     SettingsStore::reset();
 }
 
-QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed)
+QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed, int tenths)
 {
-    // A tenth of a second of quiet noise, 16-bit mono at 44.1 kHz.
-    QByteArray samples(44100 / 10 * 2, '\0');
+    // Tenths of a second of quiet noise, 16-bit mono at 44.1 kHz.
+    QByteArray samples(qsizetype(44100) / 10 * 2 * tenths, '\0');
     QRandomGenerator random(seed);
     for (qsizetype i = 0; i < samples.size(); i += 2) {
         const qint16 value = qint16(int(random.bounded(2000)) - 1000);
@@ -41,7 +41,9 @@ QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed)
     if (!file.open(QIODevice::WriteOnly) || file.write(samples) != samples.size())
         return {};
     file.close();
-    const QString out = QDir(folder).filePath(QStringLiteral("noise%1.%2").arg(seed).arg(suffix));
+    const QString out = QDir(folder).filePath(
+        tenths == 1 ? QStringLiteral("noise%1.%2").arg(seed).arg(suffix)
+                    : QStringLiteral("noise%1-%2.%3").arg(seed).arg(tenths).arg(suffix));
     bool ok = false;
     if (suffix == QLatin1String("mp3")) {
         ok = run(QStringLiteral("lame"),
@@ -116,6 +118,13 @@ QByteArray audioPayload(const QString &path)
     while (start < end && bytes[start] == '\0')
         ++start;
     return bytes.mid(start, end - start);
+}
+
+QByteArray decodedAudioMd5(const QString &path)
+{
+    const QByteArray output =
+        outputOf(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}).trimmed();
+    return output.startsWith("MD5=") ? output.mid(4) : QByteArray();
 }
 
 QStringList filesBelow(const QString &folder)

@@ -20,8 +20,13 @@ class ProgressObject;
 void loadLibraryTestEnvironment();
 
 // Real audio made by Debian's encoders: lame for MP3, flac for FLAC, from noise of the seed,
-// so that files of different seeds hold different audio. Empty when the encoder is missing.
-QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed);
+// so that files of different seeds hold different audio; a tenth of a second unless told
+// (the fingerprint calculator needs a few seconds). Empty when the encoder is missing.
+QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed, int tenths = 1);
+
+// The MD5 of the decoded audio (ffmpeg's md5 muxer), empty when it cannot be decoded: what
+// stays the same whatever the tags.
+QByteArray decodedAudioMd5(const QString &path);
 
 // A copy of an encoded file at the path with the tags written by our own writer.
 // Tags: item type -> value.

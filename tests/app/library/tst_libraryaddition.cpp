@@ -9,6 +9,7 @@
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryfiletransfer.h"
 #include "app/library/musiclibraryprocessingdata.h"
+#include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
@@ -36,6 +37,10 @@ class TestLibraryAddition : public QObject
     QString m_mp3b;
     QString m_flac;
     QString m_mp3c;
+    // Five seconds and more, long enough for the fingerprint calculator: by seed.
+    QMap<int, QString> m_long;
+    QString m_longFlac;
+    QString m_longFlacTwin; // the same audio as m_longFlac, encoded again: other bytes
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
@@ -116,12 +121,22 @@ private Q_SLOTS:
         m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
         m_mp3c = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 4);
+        for (int seed = 11; seed <= 24; ++seed)
+            m_long.insert(seed, encodeAudio(m_encoded.path(), QStringLiteral("mp3"), seed, 50));
+        m_long.insert(25, encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 25, 80));
+        m_longFlac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 26, 50);
+        m_longFlacTwin = m_encoded.filePath(QStringLiteral("twin.flac"));
+        if (!m_longFlac.isEmpty()
+            && !run(QStringLiteral("ffmpeg"), {"-v", "error", "-i", m_longFlac, "-compression_level", "0",
+                                              m_longFlacTwin}))
+            m_longFlacTwin.clear();
     }
 
     void init()
     {
-        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty() || m_mp3c.isEmpty())
-            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty() || m_mp3c.isEmpty()
+            || m_long.values().contains(QString()) || m_longFlacTwin.isEmpty())
+            MELO_SKIP_TOOL("lame, flac and ffmpeg are needed for real files");
         SettingsStore::reset();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
@@ -218,15 +233,19 @@ private Q_SLOTS:
         m_library->duplicateDetectionStrategy = 0;
         QVERIFY(plan({mp3, flac})->duplicateGroups.isEmpty());
 
-        // A library file added again is not its own duplicate; another suffix in the library is.
+        // A library file added again is nobody's duplicate, not even of another suffix in the
+        // library: nothing of it is new. A new file of the name meets both.
         m_library->duplicateDetectionStrategy = 1;
         libraryFile("Tracks/Art/Again.flac", track("Art", QString(), "Again"), m_flac);
         const QString again = libraryFile("Tracks/Art/Again.mp3", track("Art", QString(), "Again"));
         auto *inPlace = new AudioFile(again, m_owner.get());
         inPlace->readTags();
         data = plan({inPlace});
+        QVERIFY(data->duplicateGroups.isEmpty());
+        AudioFile *third = source("z/Again.mp3", track("Art", QString(), "Again"));
+        data = plan({inPlace, third});
         QCOMPARE(data->duplicateGroups.size(), 1);
-        QCOMPARE(data->duplicateGroups.first()->sets.first()->files.size(), 2);
+        QCOMPARE(data->duplicateGroups.first()->sets.first()->files.size(), 3);
         QCOMPARE(data->duplicateGroups.first()->sets.first()->files.first(), inPlace);
     }
 
@@ -252,8 +271,13 @@ private Q_SLOTS:
                                 << QStringList{"Dup/Tracks/Art/Song.flac", "Dup/Tracks/Art/Song.mp3",
                                                "Tracks/Art/Song.mp3"}
                                 << QStringList() << 2;
-        QTest::newRow("3 move") << 3 << true << QStringList{"Tracks/Art/Song.mp3"} << QStringList() << 2;
-        QTest::newRow("3 copy") << 3 << false << QStringList{"Tracks/Art/Song.mp3"}
+        // Three recordings by their audio: none is deleted, the losers are set aside.
+        QTest::newRow("3 move") << 3 << true
+                                << QStringList{"Dup/Tracks/Art/Song.flac", "Dup/Tracks/Art/Song.mp3",
+                                               "Tracks/Art/Song.mp3"}
+                                << QStringList() << 2;
+        QTest::newRow("3 copy") << 3 << false
+                                << QStringList{"Dup/Tracks/Art/Song.mp3", "Tracks/Art/Song.mp3"}
                                 << QStringList{"a/Song.mp3", "b/Song.flac"} << 2;
     }
     void strategies()
@@ -273,11 +297,10 @@ private Q_SLOTS:
             Tags t = withBpm(track("Art", QString(), "Song"), 1);
             return t;
         }());
+        QVERIFY(!old.isEmpty());
         AudioFile *winner = source("a/Song.mp3", withBpm(track("Art", QString(), "Song"), 9), m_mp3b);
         AudioFile *loser = source("b/Song.flac", withBpm(track("Art", QString(), "Song"), 5), m_flac);
         const QMultiMap<QByteArray, QString> before = contents();
-        const QByteArray oldPayload = audioPayload(old);
-        const QByteArray loserPayload = audioPayload(loser->filePath());
 
         auto data = plan({winner, loser});
         QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile, winner);
@@ -288,17 +311,12 @@ private Q_SLOTS:
         QCOMPARE(filesBelow(m_root), library);
         QCOMPARE(filesBelow(m_src), sources);
 
-        // Nothing lost but what strategy 3 deleted, and the log names those.
-        QMultiMap<QByteArray, QString> expected = before;
+        // Nothing lost: deleting needs audio proven the same, and these are other audio.
+        const QMultiMap<QByteArray, QString> expected = before;
         const QMultiMap<QByteArray, QString> after = contents();
-        if (strategy == 3) {
-            QCOMPARE(log.count(LibraryFileDeletedTextId), 1);
-            expected.remove(oldPayload);
-            if (move) {
-                QCOMPARE(log.count(NewFileDeletedTextId), 1);
-                expected.remove(loserPayload);
-            }
-        }
+        QCOMPARE(log.count(LibraryFileDeletedTextId), 0);
+        QCOMPARE(log.count(NewFileDeletedTextId), 0);
+        QCOMPARE(m_library->addReport.notProven, strategy == 3 ? (move ? 2 : 1) : 0);
         if (strategy == 0)
             QCOMPARE(log.count(FileFailedTextId), 1);
         QCOMPARE(QSet<QByteArray>(after.keyBegin(), after.keyEnd()),
@@ -369,7 +387,8 @@ private Q_SLOTS:
                              "Anthem Band/Anthem Band - Anthem.mp3", "Anthem Band/Anthem Band - Hymn.mp3"};
         if (strategy == 1)
             expected.append("Dup/Hymn.flac");
-        if (strategy == 2)
+        // Under "delete it" too: its audio is not the library copy's.
+        if (strategy == 2 || (strategy == 3 && move))
             expected.append("Dup/Anthem Band/Anthem Band - Hymn.flac");
         expected.sort();
         QCOMPARE(filesBelow(m_root), expected);
@@ -383,7 +402,199 @@ private Q_SLOTS:
         // The true duplicate: the library's copy wins the tie and stays.
         QCOMPARE(audioPayload(hymnAtHome), audioPayload(m_mp3c));
         QCOMPARE(QFile::exists(hymnFlac->filePath()), strategy == 0 || !move);
-        QCOMPARE(log.count(NewFileDeletedTextId), strategy == 3 && move ? 1 : 0);
+        QCOMPARE(log.count(NewFileDeletedTextId), 0);
+    }
+
+    // Which fields tell two recordings apart; a version is one also where only one file has it.
+    void recordingFields_data()
+    {
+        QTest::addColumn<Tags>("a");
+        QTest::addColumn<Tags>("b");
+        QTest::addColumn<bool>("same");
+        const Tags song{{TagItemType::Title, QStringLiteral("Static Bloom")}};
+        const auto with = [&song](int type, const QVariant &value) {
+            Tags tags = song;
+            tags.insert(type, value);
+            return tags;
+        };
+        const auto titled = [](const QString &title) { return Tags{{TagItemType::Title, title}}; };
+        QTest::newRow("equal") << song << song << true;
+        QTest::newRow("title letter case and spaces") << song << titled("static  bloom ") << true;
+        QTest::newRow("subtitle on one") << with(TagItemType::Subtitle, "Live") << song << false;
+        QTest::newRow("subtitles differ") << with(TagItemType::Subtitle, "Live")
+                                          << with(TagItemType::Subtitle, "Demo") << false;
+        QTest::newRow("version suffix on one") << titled("Static Bloom (Live)") << song << false;
+        QTest::newRow("radio edit in brackets") << titled("Static Bloom [Radio Edit]") << song << false;
+        QTest::newRow("suffix and subtitle say the same")
+            << titled("Static Bloom (Live)") << with(TagItemType::Subtitle, "live") << true;
+        QTest::newRow("other titles") << song << titled("Lanterns") << false;
+        QTest::newRow("no title on one") << song << Tags{} << true;
+        QTest::newRow("album") << with(TagItemType::Album, "A") << with(TagItemType::Album, "B") << false;
+        QTest::newRow("disc") << with(TagItemType::DiscNumber, 1) << with(TagItemType::DiscNumber, 2) << false;
+    }
+    void recordingFields()
+    {
+        QFETCH(Tags, a);
+        QFETCH(Tags, b);
+        QFETCH(bool, same);
+        AudioFile *x = source("a.mp3", a);
+        AudioFile *y = source("b.mp3", b);
+        QVERIFY(x && y);
+        QCOMPARE(RecordingMatch::isSameRecording(x, y), same);
+        QCOMPARE(RecordingMatch::isSameRecording(y, x), same);
+    }
+
+    // Pairs of one name in the library that differ by one field that tells recordings apart,
+    // beside pairs of the same tags (one with other audio, two true duplicates): under every
+    // action nothing is deleted but a proven duplicate, and every other recording stays in a
+    // visible file with its decoded audio unchanged. Then the library's own files added again
+    // move nothing, and a later copy of a numbered recording meets that recording only.
+    void recordings_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<QStringList>("setAside");
+        const QStringList byName{"Dup/Echo.mp3", "Dup/Lossless.flac", "Dup/Twin.mp3"};
+        const QStringList byPath{"Dup/Tracks/Art/09.flac", "Dup/Tracks/Art/07.mp3", "Dup/Tracks/Art/08.mp3"};
+        QTest::newRow("leave it") << 0 << true << QStringList();
+        QTest::newRow("by file name") << 1 << true << byName;
+        QTest::newRow("keep its path") << 2 << true << byPath;
+        QTest::newRow("by file name, copy") << 1 << false << byName;
+        // Only the duplicate with other audio is set aside: the others are deleted.
+        QTest::newRow("delete it") << 3 << true << QStringList{"Dup/Tracks/Art/07.mp3"};
+        QTest::newRow("delete it, copy") << 3 << false << QStringList();
+    }
+    void recordings()
+    {
+        QFETCH(int, strategy);
+        QFETCH(bool, move);
+        QFETCH(QStringList, setAside);
+        m_library->duplicateResolutionStrategy = strategy;
+        m_library->nonAlbumTracksPattern.file = pattern({"$num(%trackNumber%,2)"});
+        const auto tags = [](int number, const QString &title) {
+            return Tags{{TagItemType::Artist, QStringLiteral("Art")},
+                        {TagItemType::Title, title},
+                        {TagItemType::TrackNumber, number}};
+        };
+        const auto with = [](Tags tags, int type, const QVariant &value) {
+            tags.insert(type, value);
+            return tags;
+        };
+        const auto year = [](int y) { return QVariant::fromValue(PartialDateTime(y)); };
+        struct Pair {
+            QString name;
+            Tags library;
+            QString libraryAudio;
+            Tags added;
+            QString addedAudio;
+        };
+        const QList<Pair> pairs{
+            {"Static Bloom.mp3", with(tags(1, "Static Bloom"), TagItemType::Subtitle, "Live"), m_long[11],
+             tags(1, "Static Bloom"), m_long[12]},
+            {"Glow.mp3", tags(2, "Glow (Radio Edit)"), m_long[13], tags(2, "Glow"), m_long[14]},
+            {"Lanterns.mp3", with(tags(3, "Lanterns"), TagItemType::Album, "Single"), m_long[15],
+             with(tags(3, "Lanterns"), TagItemType::Album, "Collected"), m_long[16]},
+            {"Harbor.mp3", with(tags(4, "Harbor"), TagItemType::ReleaseDate, year(2001)), m_long[17],
+             with(tags(4, "Harbor"), TagItemType::ReleaseDate, year(2011)), m_long[18]},
+            {"Tide.mp3", tags(5, "Tide"), m_long[19], tags(5, "Tide"), m_long[25]},
+            {"Plough.mp3", with(tags(6, "Plough"), TagItemType::DiscNumber, 1), m_long[20],
+             with(tags(6, "Plough"), TagItemType::DiscNumber, 2), m_long[21]},
+            // The same tags over other audio: what tags alone took for a duplicate.
+            {"Twin.mp3", tags(7, "Twin"), m_long[22], tags(7, "Twin"), m_long[23]},
+            // True duplicates: one encoding with another tag, one master encoded twice.
+            {"Echo.mp3", tags(8, "Echo"), m_long[24], withBpm(tags(8, "Echo"), 120), m_long[24]},
+            {"Lossless.flac", tags(9, "Lossless"), m_longFlac, tags(9, "Lossless"), m_longFlacTwin},
+        };
+        QList<AudioFile *> added;
+        QSet<QByteArray> recordings;
+        for (const Pair &pair : pairs) {
+            const QString suffix = pair.name.section(QLatin1Char('.'), -1);
+            const QString at = QStringLiteral("Tracks/Art/%1.%2")
+                                   .arg(pair.library.value(TagItemType::TrackNumber).toInt(), 2, 10, QLatin1Char('0'))
+                                   .arg(suffix);
+            QVERIFY(!libraryFile(at, pair.library, pair.libraryAudio).isEmpty());
+            added.append(source(QStringLiteral("new/") + pair.name, pair.added, pair.addedAudio));
+            QVERIFY(added.last());
+            recordings << decodedAudioMd5(pair.libraryAudio) << decodedAudioMd5(pair.addedAudio);
+        }
+        QCOMPARE(recordings.size(), 16);
+        QVERIFY(!recordings.contains(QByteArray()));
+        const QString echo = added.at(7)->filePath();
+        const QString lossless = added.at(8)->filePath();
+
+        // Every recording in a visible file of either tree, decoded as it was.
+        const auto visibleRecordings = [this] {
+            QSet<QByteArray> found;
+            for (const QString &folder : {m_src, m_root}) {
+                for (const QString &relative : filesBelow(folder)) {
+                    if (!relative.split(QLatin1Char('/')).last().startsWith(QLatin1Char('.')))
+                        found.insert(decodedAudioMd5(folder + QLatin1Char('/') + relative));
+                }
+            }
+            return found;
+        };
+
+        CollectingLogger log;
+        auto data = plan(added);
+        QCOMPARE(data->separatedFiles.size(), 6);
+        const QStringList deletions = data->plannedDeletions(m_library.get(), move);
+        const QStringList expectedDeletions =
+            strategy == 3 && move ? QStringList{echo, lossless} : QStringList();
+        QCOMPARE(QSet<QString>(deletions.cbegin(), deletions.cend()),
+                 QSet<QString>(expectedDeletions.cbegin(), expectedDeletions.cend()));
+        QCOMPARE(m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr).size(),
+                 added.size());
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(m_library->addReport.numbered, 6);
+        QCOMPARE(m_library->addReport.deleted.size(), expectedDeletions.size());
+        QCOMPARE(m_library->addReport.notProven, strategy == 3 && move ? 1 : 0);
+        QCOMPARE(log.count(LibraryFileDeletedTextId), 0);
+        QCOMPARE(visibleRecordings(), recordings);
+
+        QStringList expected{"Tracks/Art/07.mp3", "Tracks/Art/08.mp3", "Tracks/Art/09.flac"};
+        for (int number = 1; number <= 6; ++number)
+            expected << QStringLiteral("Tracks/Art/%1.mp3").arg(number, 2, 10, QLatin1Char('0'))
+                     << QStringLiteral("Tracks/Art/%1 (2).mp3").arg(number, 2, 10, QLatin1Char('0'));
+        expected += setAside;
+        expected.sort();
+        QCOMPARE(filesBelow(m_root), expected);
+        QCOMPARE(decodedAudioMd5(m_root + "/Tracks/Art/01.mp3"), decodedAudioMd5(m_long[11]));
+        QCOMPARE(decodedAudioMd5(m_root + "/Tracks/Art/01 (2).mp3"), decodedAudioMd5(m_long[12]));
+
+        // The library's own files, added again, set aside ones included: nothing moves.
+        QMap<QString, QByteArray> before;
+        QList<AudioFile *> own;
+        for (const QString &relative : filesBelow(m_root)) {
+            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+            own.append(new AudioFile(m_root + QLatin1Char('/') + relative, m_owner.get()));
+            own.last()->readTags();
+        }
+        data = plan(own);
+        QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, true}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(m_library->addReport.setAside, 0);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        QMap<QString, QByteArray> after;
+        for (const QString &relative : filesBelow(m_root))
+            after.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+
+        // A later copy of the numbered recording meets it, not the recording of the plain name.
+        AudioFile *again = source("later/Static Bloom.mp3", tags(1, "Static Bloom"), m_long[12]);
+        QVERIFY(again);
+        data = plan({again});
+        QCOMPARE(rel(data->targetPaths.value(again)), QStringLiteral("Tracks/Art/01 (2).mp3"));
+        QCOMPARE(data->duplicatesOf(again).size(), 1);
+        QCOMPARE(rel(data->duplicatesOf(again).first()->filePath()), QStringLiteral("Tracks/Art/01 (2).mp3"));
+        QVERIFY(data->isDiscardedDuplicate(again));
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.deleted.size(), strategy == 3 ? 1 : 0);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(decodedAudioMd5(m_root + "/Tracks/Art/01.mp3"), decodedAudioMd5(m_long[11]));
+        QCOMPARE(decodedAudioMd5(m_root + "/Tracks/Art/01 (2).mp3"), decodedAudioMd5(m_long[12]));
+        QVERIFY(!QFile::exists(m_root + "/Tracks/Art/01 (3).mp3"));
     }
 
     // The library's file leaves only once the file that replaces it has arrived: a transfer
@@ -900,9 +1111,14 @@ private Q_SLOTS:
         QTest::newRow("duplicates folder") << 2 << 1 << true << quint32(AdditionSummaryTextId) << int(Info)
                                            << "1 of 2 files were put into the library. 1 was put into the "
                                               "duplicates folder.";
-        QTest::newRow("deleted")
+        // Deleted only as a copy of the same audio (the "same" rows); other audio is set aside.
+        QTest::newRow("deleted, same")
             << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
             << "1 of 2 files were put into the library. 1 was deleted as a duplicate: %1.";
+        QTest::newRow("not deleted")
+            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+            << "1 of 2 files were put into the library. 1 was put into the duplicates folder. Of these, 1 "
+               "would have been deleted, but its audio could not be proven the same as that of the file kept.";
         QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
                               << "1 of 2 files were put into the library. 1 was left where it was.";
     }
@@ -917,10 +1133,12 @@ private Q_SLOTS:
         m_library->duplicateResolutionStrategy = strategy;
         m_library->duplicateResolutionConditions.append(
             new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
-        AudioFile *file = source("w/a.mp3", withBpm(track("Art", QString(), "New"), 9));
+        const bool same = QString::fromLatin1(QTest::currentDataTag()).endsWith(QLatin1String(", same"));
+        AudioFile *file = source("w/a.mp3", withBpm(track("Art", QString(), "New"), 9), same ? m_long[24] : m_mp3);
         QList<AudioFile *> files{file};
         if (duplicate)
-            files.append(source("v/a.flac", withBpm(track("Art", QString(), "New"), 2), m_flac));
+            files.append(source(same ? "v/a.mp3" : "v/a.flac", withBpm(track("Art", QString(), "New"), 2),
+                                same ? m_long[24] : m_flac));
         auto data = plan(files);
         CollectingLogger log;
         AddToLibraryWorkerThread thread(m_library.get(), data.get(), LibraryAddOptions{}, selected);
@@ -931,7 +1149,7 @@ private Q_SLOTS:
         QCOMPARE(summary.code, code);
         QCOMPARE(int(summary.level), level);
         if (text.contains(QLatin1String("%1")))
-            text = text.arg(QDir::toNativeSeparators(m_src + "/v/a.flac"));
+            text = text.arg(QDir::toNativeSeparators(files.last()->filePath()));
         QCOMPARE(summary.text(), text);
         QCOMPARE(QSet<AudioFile *>(thread.addedFiles.cbegin(), thread.addedFiles.cend()),
                  QSet<AudioFile *>(files.cbegin(), files.cend()));

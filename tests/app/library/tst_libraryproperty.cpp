@@ -212,6 +212,9 @@ private Q_SLOTS:
             }
             for (const QString &path : after.keys())
                 QVERIFY2(!fileName(path).startsWith(QLatin1Char('.')), qPrintable(path));
+            // A deleted file's audio is still there: only a proven copy is deleted.
+            for (const QByteArray &payload : std::as_const(deleted))
+                QVERIFY(after.values().contains(payload));
             const QString context = QStringLiteral("round %1: strategy %2, move %3, detection %4")
                                         .arg(round)
                                         .arg(library.duplicateResolutionStrategy)

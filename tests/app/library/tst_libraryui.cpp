@@ -3,6 +3,7 @@
 // on every page), the library editor's pages and moving a library to a new root with a
 // cancel half-way.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QGroupBox>
@@ -30,6 +31,8 @@
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/modeldatatypecombobox.h"
+#include "app/dialogs/simplepatterneditorwidget.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/addnewlibrarypages.h"
@@ -58,6 +61,7 @@
 #include "app/settings/librarylistsettingeditorwidget.h"
 #include "app/settings/librarylistwidget.h"
 #include "app/shell/headlessmainwindow.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -104,6 +108,8 @@ class TestLibraryUi : public QObject
     QString m_mp3;
     QString m_mp3b;
     QString m_flac;
+    // Five seconds, long enough for the fingerprint calculator.
+    QString m_longMp3;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_src;
     QString m_root;
@@ -138,6 +144,11 @@ class TestLibraryUi : public QObject
         const QString path = m_src + QLatin1Char('/') + relative;
         if (!makeTaggedFile(encoded.isEmpty() ? m_mp3 : encoded, path, tags))
             return nullptr;
+        return loadExisting(path);
+    }
+    // A file on disk, loaded into the file table.
+    AudioFile *loadExisting(const QString &path)
+    {
         auto *file = new AudioFile(path);
         file->readTags();
         auto *insert = new ModelInsertOperation(AudioFileSelection(m_window->model()));
@@ -190,6 +201,21 @@ class TestLibraryUi : public QObject
         QTest::keyClicks(edit, text);
     }
 
+    // Shows the editor at the album renaming page: that page, and the dialog's own OK button.
+    static QPair<LibraryRenamingSettingsPage *, QPushButton *> showAlbumRenaming(LibraryEditorDialog &dialog)
+    {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            return {};
+        dialog.setCurrentPage(QStringLiteral("renamingPage"));
+        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
+        dialog.setCurrentPage(album);
+        struct OkButton : CommonDialog {
+            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
+        };
+        return {album, dialog.*OkButton::member()};
+    }
+
     static void next(WizardDialog &wizard)
     {
         QVERIFY(QMetaObject::invokeMethod(&wizard, "onNextButtonClicked"));
@@ -206,6 +232,7 @@ private Q_SLOTS:
         m_mp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 1);
         m_flac = encodeAudio(m_encoded.path(), QStringLiteral("flac"), 3);
         m_mp3b = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 2);
+        m_longMp3 = encodeAudio(m_encoded.path(), QStringLiteral("mp3"), 7, 50);
     }
 
     void init()
@@ -303,6 +330,43 @@ private Q_SLOTS:
         QVERIFY(!wizard.isFirstPage(wizard.finishedPage));
         wizard.accept();
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
+    }
+
+    // The library's own files added again through the wizard, a set-aside copy included:
+    // nothing moves, nothing is renamed or set aside, nothing fails.
+    void libraryAddedAgain()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty() || m_flac.isEmpty())
+            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 2;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        load(QStringLiteral("a/Song.mp3"), track("Art", "One", "Song"));
+        load(QStringLiteral("b/Song.mp3"), track("Art", "Two", "Song"), m_mp3b);
+        load(QStringLiteral("c/Song.flac"), track("Art", "One", "Song"), m_flac);
+        const auto run = [this](bool again) {
+            selectAll();
+            AddToLibraryWizard wizard(true);
+            QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+            wizard.accept();
+            QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+            QVERIFY(!wizard.logger->containsCode(FileFailedTextId));
+            QCOMPARE(wizard.logger->containsCode(DuplicateMovedTextId), !again);
+        };
+        run(false);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList placed{"Art/Song (2).mp3", "Art/Song.mp3", "Dup/Art/Song.flac"};
+        QCOMPARE(filesUnder(m_root), placed);
+        QMap<QString, QByteArray> before;
+        for (const QString &relative : placed) {
+            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+            QVERIFY(loadExisting(m_root + QLatin1Char('/') + relative));
+        }
+        run(true);
+        QCOMPARE(filesUnder(m_root), placed);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(fileBytes(m_root + QLatin1Char('/') + it.key()), it.value());
     }
 
     // Two untagged recordings moved into a library that deletes duplicates: both arrive under
@@ -464,12 +528,15 @@ private Q_SLOTS:
     // the file the user keeps.
     void duplicateReviewTellsDeletions()
     {
-        if (m_mp3.isEmpty() || m_flac.isEmpty())
-            MELO_SKIP_TOOL("lame and flac are needed for real files");
+        if (m_longMp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         library->duplicateResolutionStrategy = 3;
-        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
-        AudioFile *flac = load(QStringLiteral("b/Song.flac"), track("Art", QString(), "Song"), m_flac);
+        // One recording twice: the same audio, one copy with an album.
+        const QString atHome = m_root + QStringLiteral("/Art/Song.mp3");
+        QVERIFY(makeTaggedFile(m_longMp3, atHome, track("Art", "Alb", "Song")));
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_longMp3);
+        QVERIFY(added);
         selectAll();
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
@@ -481,9 +548,11 @@ private Q_SLOTS:
             }
             return texts;
         };
-        // The library's copy wins the tie: the new one goes.
+        // The library's copy wins the tie: the new one goes. Both are named "Song.mp3": the
+        // note names each with its folder.
         QCOMPARE(warnings(wizard.previewPage),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.flac.")});
+                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: %1.")
+                                 .arg(QDir::toNativeSeparators(added->filePath()))});
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
         AddToLibraryDuplicatePage *page = wizard.duplicatePage;
@@ -493,21 +562,52 @@ private Q_SLOTS:
         QCOMPARE(page->treeWidget->headerItem()->text(albumColumn),
                  dataTypeDisplayName(ModelDataType(TagItemType::Album)));
         QVERIFY(!page->columnDataTypes.contains(ModelDataType(TagItemType::TrackNumber)));
-        QCOMPARE(page->rowOfFile.value(flac)->text(albumColumn), QString());
+        QCOMPARE(page->rowOfFile.value(added)->text(albumColumn), QString());
         page->treeWidget->setFocus();
-        page->treeWidget->setCurrentItem(page->rowOfFile.value(flac));
+        page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
-        QCOMPARE(page->setOfFile.value(flac)->keptFile, flac);
-        QCOMPARE(warnings(page),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: Song.mp3.")});
+        QCOMPARE(page->setOfFile.value(added)->keptFile, added);
+        const QString deletion =
+            QStringLiteral("deleted for good as a duplicate: %1.").arg(QDir::toNativeSeparators(atHome));
+        QCOMPARE(warnings(page), QStringList{QStringLiteral("1 file will be ") + deletion});
 
         wizard.accept();
         QCOMPARE(m_window->questions.size(), 1);
-        QVERIFY2(m_window->questions.first().endsWith(
-                     QStringLiteral("deleted for good as a duplicate: Song.mp3.")),
-                 qPrintable(m_window->questions.first()));
+        QVERIFY2(m_window->questions.first().endsWith(deletion), qPrintable(m_window->questions.first()));
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
-        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.flac")});
+        QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.mp3")});
+        QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
+    }
+
+    // The same tags over other audio: under "delete it" the losing file is put into the
+    // duplicate folder, no note announces a deletion, and the summary says why.
+    void unprovenDuplicateSetAside()
+    {
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", QString(), "Song")));
+        load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_mp3b);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QVERIFY(wizard.deletionNote().isEmpty());
+        // The only file loses: the tree still shows where its recording is kept.
+        QVERIFY(wizard.previewResult.libraryPaths.contains(QStringLiteral("Art/Song.mp3")));
+        QVERIFY(wizard.previewPage->previewWidget->topLevelItemCount() > 0);
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Art/Song.mp3", "Dup/Art/Song.mp3"}));
+        QCOMPARE(audioPayload(m_root + QStringLiteral("/Art/Song.mp3")), audioPayload(m_mp3));
+        QCOMPARE(audioPayload(m_root + QStringLiteral("/Dup/Art/Song.mp3")), audioPayload(m_mp3b));
+        QVERIFY(wizard.logger->containsCode(DuplicateNotProvenTextId));
+        QVERIFY(!wizard.logger->containsCode(NewFileDeletedTextId));
+        const QList<LogMessage> messages = wizard.logger->messages();
+        QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &m) {
+            return m.code == AdditionSummaryTextId && m.text().contains(QStringLiteral("could not be proven"));
+        }));
     }
 
     // Several libraries and no default: the selection page comes first; Cancel while planning
@@ -727,13 +827,15 @@ private Q_SLOTS:
         QTest::keyClick(focused(&wizard), Qt::Key_Return);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.generalPage));
         LibraryGeneralSettingsPage *general = wizard.generalPage;
-        // The default root and a folder inside it are refused, naming the library.
-        for (const QString &root : {firstRoot, firstRoot + QStringLiteral("/Art")}) {
+        // The default root, a folder inside it and a folder around it are refused, naming the
+        // library.
+        const QString around = parentPath(firstRoot);
+        for (const QString &root : {firstRoot, firstRoot + QStringLiteral("/Art"), around}) {
             typeInto(&wizard, general->rootPathEdit, QDir::toNativeSeparators(root));
             const ValidationResult result = general->validate();
             QVERIFY(!result.valid);
             const QString refusal = upperCaseFirst(
-                textForId(RootInOtherLibraryTextId)
+                textForId(root == around ? RootHoldsOtherLibraryTextId : RootInOtherLibraryTextId)
                     .arg(MusicLibrary::libraries().first()->name, QDir::toNativeSeparators(firstRoot)));
             QVERIFY(std::any_of(
                 result.messages.cbegin(), result.messages.cend(),
@@ -951,17 +1053,8 @@ private Q_SLOTS:
         library->singleArtistAlbumsPattern.folder = levels({"%artist%"});
         const LibraryNamingSettings before = library->singleArtistAlbumsPattern;
         LibraryEditorDialog dialog(library);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        auto *album = qobject_cast<LibraryRenamingSettingsPage *>(dialog.currentPage()->childPages.first());
-        QVERIFY(album);
-        dialog.setCurrentPage(album);
-        // The dialog's own OK button.
-        struct OkButton : CommonDialog {
-            static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
-        };
-        QPushButton *ok = dialog.*OkButton::member();
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
         QVERIFY(ok && ok->isEnabled());
         CombinedPatternEditorWidget *editor = folder
             ? static_cast<CombinedPatternEditorWidget *>(album->folderPatternEditor)
@@ -1001,6 +1094,51 @@ private Q_SLOTS:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(library->singleArtistAlbumsPattern.file.levels.first().join(QString()),
                  QStringLiteral("$num(%trackNumber%,3) %title%"));
+    }
+
+    // Typing in a pattern field, then one click on OK: accepted, whatever completion the
+    // field offers at that moment.
+    void patternTypedThenOk()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        LibraryEditorDialog dialog(library);
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
+        ContentAssistLineEdit *edit = album->filePatternEditor->advancedEditor()->lineEdits().first();
+        edit->setFocus();
+        edit->setCursorPosition(int(edit->text().size()));
+        QTest::keyClicks(edit, QStringLiteral(" %title%"));
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(library->singleArtistAlbumsPattern.file.levels.first().join(QString()).endsWith(" %title%"));
+    }
+
+    // The same with a data type chosen in the simple editor, which opens the next box's list.
+    void patternChosenThenOk()
+    {
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        NamingPattern simple;
+        simple.levels.append(QStringList{QStringLiteral("%title%")});
+        library->singleArtistAlbumsPattern.file = simple;
+        LibraryEditorDialog dialog(library);
+        const auto [album, ok] = showAlbumRenaming(dialog);
+        QVERIFY(album && ok);
+        const QList<ModelDataTypeComboBox *> boxes =
+            album->filePatternEditor->simpleEditor()->findChildren<ModelDataTypeComboBox *>();
+        QVERIFY(!boxes.isEmpty());
+        ModelDataTypeComboBox *last = boxes.last();
+        last->setFocus();
+        QTest::mouseClick(last, Qt::LeftButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QAbstractItemView *view = last->view();
+        const QModelIndex index = view->model()->index(3, 0, view->rootIndex());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QVERIFY(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     // "Don't show again" on the add-to-library hint that cannot be written is logged; the
@@ -1077,22 +1215,43 @@ private Q_SLOTS:
             QCOMPARE(spy.last().first().toString(), announced);
     }
 
-    // The offered move counts whichever page is on screen when OK is pressed.
+    // The offered move counts whichever page is on screen when OK is pressed; it is asked
+    // first (No moves nothing and keeps the root) and ends with the moves and their sum shown.
     void relocationFromOtherPage()
     {
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
         QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/a.mp3"), track("Art", QString(), "a")));
         const QString newRoot = m_dir->filePath(QStringLiteral("moved"));
-        LibraryEditorDialog dialog(library);
-        auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
-        general->rootPathEdit->setText(newRoot);
-        QVERIFY(general->relocationOffered());
-        QVERIFY(general->moveFilesButton->isChecked());
-        dialog.setCurrentPage(QStringLiteral("renamingPage"));
-        dialog.accept();
-        QCOMPARE(library->rootPath, newRoot);
-        QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
-        QVERIFY(!QFileInfo::exists(m_root));
+        for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+            m_window->answer = answer;
+            m_window->questions.clear();
+            m_window->shownMessages.clear();
+            LibraryEditorDialog dialog(library);
+            auto *general = qobject_cast<LibraryGeneralSettingsPage *>(dialog.currentPage());
+            general->rootPathEdit->setText(newRoot);
+            QVERIFY(general->relocationOffered());
+            QVERIFY(general->moveFilesButton->isChecked());
+            dialog.setCurrentPage(QStringLiteral("renamingPage"));
+            dialog.accept();
+            QCOMPARE(m_window->questions,
+                     QStringList{QStringLiteral("Move the 1 file of the library from %1 to %2 now?")
+                                     .arg(QDir::toNativeSeparators(m_root), QDir::toNativeSeparators(newRoot))});
+            if (answer == QMessageBox::No) {
+                QCOMPARE(library->rootPath, m_root);
+                QCOMPARE(filesUnder(m_root), QStringList{"Art/a.mp3"});
+                QVERIFY(!QFileInfo::exists(newRoot));
+                continue;
+            }
+            QCOMPARE(library->rootPath, newRoot);
+            QCOMPARE(filesUnder(newRoot), QStringList{"Art/a.mp3"});
+            QVERIFY(!QFileInfo::exists(m_root));
+            QCOMPARE(m_window->shownMessages.size(), 1);
+            QList<quint32> codes;
+            for (const LogMessage &message : m_window->shownMessages.first())
+                codes.append(message.code);
+            QCOMPARE(codes.count(RelocationFileMovedTextId), 1);
+            QCOMPARE(codes.count(RelocationDoneOneTextId), 1);
+        }
     }
 
     // A cancel half-way moves back what was moved: every file exactly once, below the root
@@ -1165,14 +1324,19 @@ private Q_SLOTS:
             thread.start();
             QVERIFY(thread.wait(20000));
             QVERIFY(thread.progressObject()->isCanceled());
+            QVERIFY(!thread.relocated);
             QCOMPARE(log.count(RelocationCollisionTextId), 1);
         }
         QCOMPARE(filesUnder(m_root), QStringList{"x/a.mp3"});
 
+        // A cancel that comes once everything has moved cannot stop the run: the thread says
+        // the files are below the new root, where the page then keeps the library.
         LibraryRelocationThread inside(m_root, m_root + QStringLiteral("/Sorted"));
+        LibraryCancellingLogger late(inside.progressObject(), RelocationDoneOneTextId, 1);
         inside.start();
         QVERIFY(inside.wait(20000));
-        QVERIFY(inside.progressObject()->isFinished());
+        QVERIFY(inside.progressObject()->isCanceled());
+        QVERIFY(inside.relocated);
         QCOMPARE(filesUnder(m_root), QStringList{"Sorted/x/a.mp3"});
     }
 };
