@@ -14,6 +14,11 @@
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
+#include "app/model/datatypevalues.h"
+#include "app/model/modeldatatype.h"
+#include "app/tagscript/scriptvariables.h"
+#include "libcore/settings/settingsstore.h"
+#include "libtagging/model/audiofile.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
@@ -295,6 +300,90 @@ private Q_SLOTS:
         QTRY_COMPARE(focus(), table());
         // Without a filter the status bar is no stop of F6.
         QVERIFY(!keyboard->focusRegions().contains(window->statusBar()));
+    }
+
+    // Every column of file and audio properties the column settings offer has a name of its
+    // own there and, kept from the last start (the setting read again), shows a value in each row of FLAC files of three
+    // sizes and sorts the rows by it, both ways; the file size as the file system says.
+    void propertyColumnsShownAndSorted_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<int>("id");
+        for (const ModelDataType &type :
+             dataTypesOfCategories({ModelDataType::CategoryFileProperty, ModelDataType::CategoryAudioProperty})) {
+            const QByteArray name = dataTypeNames().value(type).toLatin1();
+            QTest::newRow(name.constData()) << int(type.category) << type.id;
+        }
+    }
+
+    void propertyColumnsShownAndSorted()
+    {
+        QFETCH(int, category);
+        QFETCH(int, id);
+        const ModelDataType type(ModelDataType::Category(category), id);
+        // The column is found by its name among every one offered: a tag field of the same
+        // name (the size a tag states, mostly empty) would be taken for it.
+        for (const ModelDataType &other : allDataTypes()) {
+            QVERIFY2(other == type || dataTypeDisplayName(other) != dataTypeDisplayName(type),
+                     qPrintable(dataTypeDisplayName(type)));
+        }
+        SettingsStore::remove(QStringLiteral("appMainWindow/columns/column"));
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), QStringLiteral("fileName"), 0);
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), dataTypeNames().value(type), 1);
+        window->onSettingsChanged();
+        QCOMPARE(window->model()->dataTypes(), QList<ModelDataType>({ModelDataType(FileProperty::fileName), type}));
+        const QString sizes = scratch.filePath(QStringLiteral("Sizes"));
+        if (!QFileInfo::exists(sizes)) {
+            // Three FLAC files whose sizes differ by their titles' lengths.
+            QVERIFY(makeJourneyFiles(sizes, {{"a.flac", QString(3000, u'x'), "1", "Sizes", "Cy"},
+                                             {"b.flac", "Short", "2", "Sizes", "Cy"},
+                                             {"c.flac", QString(900, u'y'), "3", "Sizes", "Cy"}}));
+            window->displayFilterDock()->setPath({AudioFileModelData::rootName()});
+            const int before = int(window->model()->audioFiles().size());
+            QVERIFY(addFolderThroughDialog(window, sizes, before + 3));
+        }
+
+        // The rows of the FLAC files, by file name.
+        const auto rowsOfSizes = [&] {
+            QList<int> rows;
+            for (int row = 0; row < items()->rowCount(); ++row) {
+                if (window->model()->audioFile(items()->index(row, 0))->filePath().startsWith(sizes))
+                    rows.append(row);
+            }
+            return rows;
+        };
+        QList<int> rows = rowsOfSizes();
+        QCOMPARE(rows.size(), 3);
+        for (int row : std::as_const(rows)) {
+            const QString shown = items()->index(row, 1).data().toString();
+            QVERIFY2(!shown.isEmpty(), qPrintable(items()->index(row, 0).data().toString()));
+        }
+        QHeaderView *header = table()->horizontalHeader();
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            header->setSortIndicator(1, order);
+            QCoreApplication::processEvents();
+            rows = rowsOfSizes();
+            QVariantList values;
+            for (int row : std::as_const(rows))
+                values.append(items()->index(row, 1).data(SortValueRole));
+            for (qsizetype i = 1; i < values.size(); ++i) {
+                const QPartialOrdering c = QVariant::compare(values.at(i - 1), values.at(i));
+                QVERIFY2(order == Qt::AscendingOrder ? c != QPartialOrdering::Greater : c != QPartialOrdering::Less,
+                         qPrintable(QStringLiteral("%1 then %2").arg(values.at(i - 1).toString(), values.at(i).toString())));
+            }
+            if (type == ModelDataType(FileProperty::fileSize)) {
+                QStringList names;
+                for (int row : std::as_const(rows))
+                    names.append(items()->index(row, 0).data().toString());
+                QCOMPARE(names, order == Qt::AscendingOrder ? QStringList({"b.flac", "c.flac", "a.flac"})
+                                                            : QStringList({"a.flac", "c.flac", "b.flac"}));
+                // As the file information dialog says it: the size in bytes, formatted.
+                const QModelIndex first = items()->index(rows.first(), 1);
+                const qint64 bytes = QFileInfo(window->model()->audioFile(first)->filePath()).size();
+                QCOMPARE(first.data(RawValueRole).toLongLong(), bytes);
+            }
+        }
+        header->setSortIndicator(0, Qt::AscendingOrder);
     }
 };
 
