@@ -303,7 +303,8 @@ void AppMainWindow::createStatusBar()
     statusBar()->addPermanentWidget(m_showAllFilesButton);
     statusBar()->addPermanentWidget(m_selectionCountLabel);
     AudioFileModelData *data = m_model->modelData();
-    connect(data, &AudioFileModelData::displayedFilesChanged, this, &AppMainWindow::updateDisplayFilterStatus);
+    connect(data, &AudioFileModelData::displayedFilesChanged, this,
+            &AppMainWindow::updateDisplayFilterStatus);
     connect(data, &AudioFileModelData::pathChanged, this, &AppMainWindow::updateDisplayFilterStatus);
     connect(data, &AudioFileModelData::dataChanged, this, &AppMainWindow::updateDisplayFilterStatus);
     updateDisplayFilterStatus();
@@ -330,8 +331,9 @@ void AppMainWindow::updateDisplayFilterStatus()
         m_showAllFilesButton->hide();
         return;
     }
-    QString text = node ? textForCount(loaded, DisplayFilterShownOneTextId, DisplayFilterShownTextId)
-                        : textForCount(loaded, DisplayFilterShownUnnamedOneTextId, DisplayFilterShownUnnamedTextId);
+    QString text = node
+        ? textForCount(loaded, DisplayFilterShownOneTextId, DisplayFilterShownTextId)
+        : textForCount(loaded, DisplayFilterShownUnnamedOneTextId, DisplayFilterShownUnnamedTextId);
     argInPlace(text, QString::number(shown));
     argInPlace(text, QString::number(loaded));
     if (node)

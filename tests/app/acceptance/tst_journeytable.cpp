@@ -95,15 +95,12 @@ private Q_SLOTS:
     void tabAcrossDefaultColumns()
     {
         const QList<ModelDataType> columns = window->model()->dataTypes();
-        const QList<ModelDataType> defaults{ModelDataType(FileProperty::fileName),
-                                            ModelDataType(TagItemType::TrackNumber),
-                                            ModelDataType(TagItemType::Title),
-                                            ModelDataType(TagItemType::Artist),
-                                            ModelDataType(TagItemType::Album),
-                                            ModelDataType(TagItemType::AlbumArtist),
-                                            ModelDataType(TagItemType::ReleaseDate),
-                                            ModelDataType(TagItemType::Genre),
-                                            ModelDataType(AudioProperty::playDuration)};
+        const QList<ModelDataType> defaults{
+            ModelDataType(FileProperty::fileName),     ModelDataType(TagItemType::TrackNumber),
+            ModelDataType(TagItemType::Title),         ModelDataType(TagItemType::Artist),
+            ModelDataType(TagItemType::Album),         ModelDataType(TagItemType::AlbumArtist),
+            ModelDataType(TagItemType::ReleaseDate),   ModelDataType(TagItemType::Genre),
+            ModelDataType(AudioProperty::playDuration)};
         QCOMPARE(columns, defaults);
         struct Typed {
             TagItemType::Id type;
@@ -133,7 +130,8 @@ private Q_SLOTS:
         key(Qt::Key_F2);
         for (qsizetype i = 0; i < typed.size(); ++i) {
             const QModelIndex cell = items()->index(0, int(columns.indexOf(ModelDataType(typed.at(i).type))));
-            QTRY_VERIFY2(editorAt(cell), qPrintable(QStringLiteral("no editor on column %1").arg(cell.column())));
+            QTRY_VERIFY2(editorAt(cell),
+                         qPrintable(QStringLiteral("no editor on column %1").arg(cell.column())));
             QCOMPARE(table()->currentIndex(), cell);
             QTRY_VERIFY(editorAt(cell)->isAncestorOf(focus()));
             key(Qt::Key_A, Qt::ControlModifier);
@@ -150,7 +148,8 @@ private Q_SLOTS:
         key(Qt::Key_Tab, Qt::ShiftModifier);
         for (qsizetype i = typed.size() - 1; i >= 0; --i) {
             const QModelIndex cell = items()->index(0, int(columns.indexOf(ModelDataType(typed.at(i).type))));
-            QTRY_VERIFY2(editorAt(cell), qPrintable(QStringLiteral("no editor on column %1").arg(cell.column())));
+            QTRY_VERIFY2(editorAt(cell),
+                         qPrintable(QStringLiteral("no editor on column %1").arg(cell.column())));
             QCOMPARE(table()->currentIndex(), cell);
             QCOMPARE(cell.data().toString(), typed.at(i).onDisk);
             if (i > 0)
@@ -206,7 +205,7 @@ private Q_SLOTS:
         QTest::newRow("log in front of find results") << "LogDockWidget"
                                                       << "FindReplaceDockWidget";
         QTest::newRow("find results in front of log") << "FindReplaceDockWidget"
-                                                       << "LogDockWidget";
+                                                      << "LogDockWidget";
     }
 
     void f6WithEachDockTab()
@@ -309,8 +308,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("category");
         QTest::addColumn<int>("id");
-        for (const ModelDataType &type :
-             dataTypesOfCategories({ModelDataType::CategoryFileProperty, ModelDataType::CategoryAudioProperty})) {
+        for (const ModelDataType &type : dataTypesOfCategories(
+                 {ModelDataType::CategoryFileProperty, ModelDataType::CategoryAudioProperty})) {
             const QByteArray name = dataTypeNames().value(type).toLatin1();
             QTest::newRow(name.constData()) << int(type.category) << type.id;
         }
@@ -328,16 +327,20 @@ private Q_SLOTS:
                      qPrintable(dataTypeDisplayName(type)));
         }
         SettingsStore::remove(QStringLiteral("appMainWindow/columns/column"));
-        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), QStringLiteral("fileName"), 0);
-        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), dataTypeNames().value(type), 1);
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), QStringLiteral("fileName"),
+                                0);
+        SettingsStore::setValue(QStringLiteral("appMainWindow/columns/column"), dataTypeNames().value(type),
+                                1);
         window->onSettingsChanged();
-        QCOMPARE(window->model()->dataTypes(), QList<ModelDataType>({ModelDataType(FileProperty::fileName), type}));
+        QCOMPARE(window->model()->dataTypes(),
+                 QList<ModelDataType>({ModelDataType(FileProperty::fileName), type}));
         const QString sizes = scratch.filePath(QStringLiteral("Sizes"));
         if (!QFileInfo::exists(sizes)) {
             // Three FLAC files whose sizes differ by their titles' lengths.
-            QVERIFY(makeJourneyFiles(sizes, {{"a.flac", QString(3000, u'x'), "1", "Sizes", "Cy"},
-                                             {"b.flac", "Short", "2", "Sizes", "Cy"},
-                                             {"c.flac", QString(900, u'y'), "3", "Sizes", "Cy"}}));
+            QVERIFY(makeJourneyFiles(sizes,
+                                     {{"a.flac", QString(3000, u'x'), "1", "Sizes", "Cy"},
+                                      {"b.flac", "Short", "2", "Sizes", "Cy"},
+                                      {"c.flac", QString(900, u'y'), "3", "Sizes", "Cy"}}));
             window->displayFilterDock()->setPath({AudioFileModelData::rootName()});
             const int before = int(window->model()->audioFiles().size());
             QVERIFY(addFolderThroughDialog(window, sizes, before + 3));
@@ -368,15 +371,18 @@ private Q_SLOTS:
                 values.append(items()->index(row, 1).data(SortValueRole));
             for (qsizetype i = 1; i < values.size(); ++i) {
                 const QPartialOrdering c = QVariant::compare(values.at(i - 1), values.at(i));
-                QVERIFY2(order == Qt::AscendingOrder ? c != QPartialOrdering::Greater : c != QPartialOrdering::Less,
-                         qPrintable(QStringLiteral("%1 then %2").arg(values.at(i - 1).toString(), values.at(i).toString())));
+                QVERIFY2(order == Qt::AscendingOrder ? c != QPartialOrdering::Greater
+                                                     : c != QPartialOrdering::Less,
+                         qPrintable(QStringLiteral("%1 then %2")
+                                        .arg(values.at(i - 1).toString(), values.at(i).toString())));
             }
             if (type == ModelDataType(FileProperty::fileSize)) {
                 QStringList names;
                 for (int row : std::as_const(rows))
                     names.append(items()->index(row, 0).data().toString());
-                QCOMPARE(names, order == Qt::AscendingOrder ? QStringList({"b.flac", "c.flac", "a.flac"})
-                                                            : QStringList({"a.flac", "c.flac", "b.flac"}));
+                QCOMPARE(names,
+                         order == Qt::AscendingOrder ? QStringList({"b.flac", "c.flac", "a.flac"})
+                                                     : QStringList({"a.flac", "c.flac", "b.flac"}));
                 // As the file information dialog says it: the size in bytes, formatted.
                 const QModelIndex first = items()->index(rows.first(), 1);
                 const qint64 bytes = QFileInfo(window->model()->audioFile(first)->filePath()).size();
