@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/commandtrees.h"
@@ -14,6 +15,7 @@
 #include "app/model/audiofilemodel.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofileproxymodel.h"
+#include "app/model/browsingnode.h"
 #include "app/model/audiofileloading.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operation.h"
@@ -287,7 +289,67 @@ void AppMainWindow::createStatusBar()
     // and the count would be gone until the selection changes.
     m_selectionCountLabel = new QLabel(statusBar());
     m_selectionCountLabel->setObjectName(QStringLiteral("selectionCount"));
+    // A filter chosen in the browse dock stays in force while the dock is closed or behind
+    // another tab: the count of the files shown says so beside the selection count.
+    m_displayFilterLabel = new QLabel(statusBar());
+    m_displayFilterLabel->setObjectName(QStringLiteral("displayFilter"));
+    m_showAllFilesButton = new QToolButton(statusBar());
+    m_showAllFilesButton->setObjectName(QStringLiteral("showAllFiles"));
+    m_showAllFilesButton->setText(upperCaseFirst(textForId(ShowAllFilesTextId)));
+    m_showAllFilesButton->setAutoRaise(true);
+    m_showAllFilesButton->setFocusPolicy(Qt::StrongFocus);
+    connect(m_showAllFilesButton, &QToolButton::clicked, this, &AppMainWindow::showAllFiles);
+    statusBar()->addPermanentWidget(m_displayFilterLabel);
+    statusBar()->addPermanentWidget(m_showAllFilesButton);
     statusBar()->addPermanentWidget(m_selectionCountLabel);
+    AudioFileModelData *data = m_model->modelData();
+    connect(data, &AudioFileModelData::displayedFilesChanged, this,
+            &AppMainWindow::updateDisplayFilterStatus);
+    connect(data, &AudioFileModelData::pathChanged, this, &AppMainWindow::updateDisplayFilterStatus);
+    connect(data, &AudioFileModelData::dataChanged, this, &AppMainWindow::updateDisplayFilterStatus);
+    updateDisplayFilterStatus();
+}
+
+void AppMainWindow::updateDisplayFilterStatus()
+{
+    if (!m_displayFilterLabel)
+        return;
+    AudioFileModelData *data = m_model->modelData();
+    const QStringList path = data->path();
+    const QList<BrowsingNode *> roots = data->rootNodes();
+    BrowsingNode *node = !path.isEmpty() && !roots.isEmpty() && path.first() == roots.first()->name()
+        ? roots.first()->descendant(path.mid(1))
+        : nullptr;
+    const qsizetype loaded = data->loadedFiles().size();
+    const qsizetype shown = data->displayedFiles().size();
+    // A node that holds every loaded file (all of them loose tracks, say) narrows nothing.
+    if (shown >= loaded) {
+        // A button that disappears under the keyboard leaves the focus nowhere.
+        if (m_showAllFilesButton->hasFocus() && m_tableView)
+            m_tableView->setFocus(Qt::OtherFocusReason);
+        m_displayFilterLabel->hide();
+        m_showAllFilesButton->hide();
+        return;
+    }
+    QString text = node
+        ? textForCount(loaded, DisplayFilterShownOneTextId, DisplayFilterShownTextId)
+        : textForCount(loaded, DisplayFilterShownUnnamedOneTextId, DisplayFilterShownUnnamedTextId);
+    argInPlace(text, QString::number(shown));
+    argInPlace(text, QString::number(loaded));
+    if (node)
+        argInPlace(text, node->displayText());
+    m_displayFilterLabel->setText(upperCaseFirst(text));
+    m_displayFilterLabel->show();
+    m_showAllFilesButton->show();
+}
+
+void AppMainWindow::showAllFiles()
+{
+    AudioFileModelData *data = m_model->modelData();
+    const bool hadFocus = m_showAllFilesButton && m_showAllFilesButton->hasFocus();
+    data->setPath({AudioFileModelData::rootName()});
+    if (hadFocus && m_tableView)
+        m_tableView->setFocus(Qt::OtherFocusReason);
 }
 
 QString AppMainWindow::settingsFilePath() const

@@ -18,6 +18,7 @@ class MultiTagEditorDockWidget;
 class QLabel;
 class QMenuBar;
 class QToolBar;
+class QToolButton;
 class RibbonBar;
 class TagEditorDockWidget;
 class WindowKeyboard;
@@ -64,6 +65,10 @@ public:
     DisplayFilterDockWidget *displayFilterDock() const { return m_displayFilterDock; }
     // The selection count, a permanent part of the status bar that status tips do not cover.
     QLabel *selectionCountLabel() const { return m_selectionCountLabel; }
+    // While the browse dock narrows the table: how many files it shows of how many and
+    // under which node, and the button that shows every file again. Hidden otherwise.
+    QLabel *displayFilterLabel() const { return m_displayFilterLabel; }
+    QToolButton *showAllFilesButton() const { return m_showAllFilesButton; }
     TagEditorDockWidget *artworkDock() const { return m_artworkDock; }
     FindReplaceDockWidget *findReplaceDock() const { return m_findReplaceDock; }
     LogDockWidget *logDock() const { return m_logDock; }
@@ -105,6 +110,8 @@ private:
     void highlightCells(int kind, const AudioFileSelection &cells);
     // After a load the table takes the keyboard, with a current cell among the new files.
     void focusTableAfterLoad();
+    void updateDisplayFilterStatus();
+    void showAllFiles();
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;
@@ -124,6 +131,8 @@ private:
     AudioFileTableView *m_tableView = nullptr;
     FindReplaceDialog *m_findReplaceDialog = nullptr;
     QLabel *m_selectionCountLabel = nullptr;
+    QLabel *m_displayFilterLabel = nullptr;
+    QToolButton *m_showAllFilesButton = nullptr;
     WindowKeyboard *m_windowKeyboard = nullptr;
     int m_busyCursorDepth = 0;
     bool m_filesLoaded = false;

@@ -413,11 +413,19 @@ QModelIndex AudioFileTableView::moveCursor(CursorAction action, Qt::KeyboardModi
     const QModelIndex current = currentIndex();
     if (!closingEditor || (action != MoveNext && action != MovePrevious) || !current.isValid())
         return QTableView::moveCursor(action, modifiers);
+    // The walk goes through the cells as they stand on screen: columns in the header's order,
+    // which a moved section changes, rows as the table shows them.
     QAbstractItemModel *itemModel = model->itemModel();
+    const QHeaderView *columnHeader = horizontalHeader();
+    const QHeaderView *rowHeader = verticalHeader();
     const int rows = itemModel->rowCount();
     const int columns = itemModel->columnCount();
-    int row = current.row();
-    int column = current.column();
+    const int startRow = rowHeader->visualIndex(current.row());
+    const int startColumn = columnHeader->visualIndex(current.column());
+    if (startRow < 0 || startColumn < 0)
+        return QTableView::moveCursor(action, modifiers);
+    int row = startRow;
+    int column = startColumn;
     for (;;) {
         if (action == MoveNext) {
             if (++column >= columns) {
@@ -430,11 +438,13 @@ QModelIndex AudioFileTableView::moveCursor(CursorAction action, Qt::KeyboardModi
             if (--row < 0)
                 row = rows - 1;
         }
-        if (row == current.row() && column == current.column())
+        if (row == startRow && column == startColumn)
             break;
-        if (isRowHidden(row) || isColumnHidden(column))
+        const int logicalRow = rowHeader->logicalIndex(row);
+        const int logicalColumn = columnHeader->logicalIndex(column);
+        if (isRowHidden(logicalRow) || isColumnHidden(logicalColumn))
             continue;
-        const QModelIndex index = itemModel->index(row, column);
+        const QModelIndex index = itemModel->index(logicalRow, logicalColumn);
         const Qt::ItemFlags flags = itemModel->flags(index);
         if (!(flags & Qt::ItemIsSelectable) || !(flags & Qt::ItemIsEnabled))
             continue;

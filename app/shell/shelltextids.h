@@ -20,8 +20,15 @@ enum ShellTextId : quint32 {
     NoDisplayTextId = 1699492830u,             // [application]
     EventHandlerExceptionTextId = 2986025453u, // [what the exception said]
     // Main window.
-    StatusBarTextId = 139764926u,      // [selected files, files in the table]
-    StatusBarOneTextId = 2201409945u,  // the same for one: "%1 of %2 file selected"
+    StatusBarTextId = 139764926u,     // [selected files, files in the table]
+    StatusBarOneTextId = 2201409945u, // the same for one: "%1 of %2 file selected"
+    // [files shown, files loaded, the browse node chosen]
+    DisplayFilterShownTextId = 3278380731u,
+    DisplayFilterShownOneTextId = 441379623u, // the same for one: "%1 of %2 file shown: %3"
+    // [files shown, files loaded], when no node of the browse tree holds just those files
+    DisplayFilterShownUnnamedTextId = 2012166203u,
+    DisplayFilterShownUnnamedOneTextId = 2285430829u, // the same for one: "%1 of %2 file shown"
+    ShowAllFilesTextId = 1328729098u,
     CloseQuestionTextId = 1414574700u, // [unsaved files]
     CloseQuestionOneTextId =
         2757881530u, // the same for one: "%1 file has unsaved changes. Save it before closing?"

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
@@ -119,8 +120,10 @@ QList<QWidget *> WindowKeyboard::focusRegions() const
         regions.append(m_window->tableView());
     QList<QWidget *> docks;
     for (QDockWidget *dock : m_window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        // A dock behind another's tab is hidden; a floating one is a window of its own.
-        if (dock->isVisible() && !dock->isFloating() && !focusStops(dock).isEmpty())
+        // A dock behind another's tab counts as visible but is moved out of the window, where
+        // nothing of it can be seen; a floating one is a window of its own.
+        if (dock->isVisible() && !dock->visibleRegion().isEmpty() && !dock->isFloating()
+            && !focusStops(dock).isEmpty())
             docks.append(dock);
     }
     std::stable_sort(docks.begin(), docks.end(), [](QWidget *a, QWidget *b) {
@@ -128,7 +131,17 @@ QList<QWidget *> WindowKeyboard::focusRegions() const
         const QPoint pb = b->pos();
         return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
     });
-    return regions + docks;
+    regions += docks;
+    // The status bar, when it offers a button (showing every file again after a filter).
+    if (QStatusBar *bar = statusBar(); bar && bar->isVisible() && !focusStops(bar).isEmpty())
+        regions.append(bar);
+    return regions;
+}
+
+QStatusBar *WindowKeyboard::statusBar() const
+{
+    // QMainWindow::statusBar would make one where there is none.
+    return m_window->findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 QWidget *WindowKeyboard::regionOf(QWidget *widget) const
@@ -136,9 +149,10 @@ QWidget *WindowKeyboard::regionOf(QWidget *widget) const
     if (!widget)
         return nullptr;
     QWidget *table = m_window->tableView();
+    QWidget *bar = statusBar();
     for (QWidget *w = widget; w && w != m_window; w = w->parentWidget()) {
-        if (w == table)
-            return table;
+        if (w == table || w == bar)
+            return w;
         if (auto *dock = qobject_cast<QDockWidget *>(w))
             return dock->parentWidget() == m_window && !dock->isFloating() ? dock : nullptr;
     }

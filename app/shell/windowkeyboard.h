@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppMainWindow;
+class QStatusBar;
 
 // The frame drawn over the part of the main window (the table or a dock) the keyboard is in.
 class FocusFrame : public QWidget
@@ -36,8 +37,8 @@ class WindowKeyboard : public QObject
 public:
     explicit WindowKeyboard(AppMainWindow *window);
 
-    // The parts F6 goes through: the table, then the shown docks docked in the window from
-    // the left and top.
+    // The parts F6 goes through: the table, the docks that can be seen (of tabbed ones the
+    // current tab) from the left and top, and the status bar while it has a button.
     QList<QWidget *> focusRegions() const;
     // The part that holds the widget, or null.
     QWidget *regionOf(QWidget *widget) const;
@@ -56,6 +57,7 @@ protected:
 
 private:
     bool inWindow(QObject *object) const;
+    QStatusBar *statusBar() const;
     void focusRegion(QWidget *region, Qt::FocusReason reason);
     void updateFrame();
 

@@ -113,10 +113,15 @@ bool TagEditorWidgetEventFilter::forwardTabKey(QObject *watched, QKeyEvent *keyE
         return false;
     if (QWidget *focused = currentEditor->focusWidget(); focused && focused != currentEditor)
         focused->clearFocus();
-    keyEvent->setAccepted(false);
-    QKeyEvent copy(keyEvent->type(), keyEvent->key(), keyEvent->modifiers(), keyEvent->text(),
-                   keyEvent->isAutoRepeat(), ushort(keyEvent->count()));
+    // Shift+Tab arrives as Backtab from most keyboards, as Tab with Shift from some; the
+    // delegate takes only Backtab for the previous cell, as the widgets take both.
+    const bool back = keyEvent->key() == Qt::Key_Backtab || (keyEvent->modifiers() & Qt::ShiftModifier);
+    QKeyEvent copy(keyEvent->type(), back ? Qt::Key_Backtab : Qt::Key_Tab, keyEvent->modifiers(),
+                   keyEvent->text(), keyEvent->isAutoRepeat(), ushort(keyEvent->count()));
     QCoreApplication::sendEvent(currentEditor, &copy);
+    // Taken: a key left unaccepted goes on to the parents of the widget it was typed in, and
+    // each of them would hand it to the next cell's editor again, a column further each time.
+    keyEvent->accept();
     return true;
 }
 

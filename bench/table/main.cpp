@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -45,6 +46,7 @@
 #include "libcore/image/codedimage.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libgui/numbers/extspinbox.h"
+#include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libgui/icons/icons.h"
@@ -58,7 +60,8 @@
 // bench_table DIR [--expect NAME=N ...]
 // The main window off-screen over a library loaded through the loading procedure, with the
 // docks of a first start shown (tag dock, artwork dock, find results): start-up to the shown
-// window, the first paint after loading, paging through every row, sorting, select all
+// window, the library added through the add-folder command (until the reading dialog closes,
+// and after it until the table is shown), the first paint after loading, paging through every row, sorting, select all
 // (status bar and docks following) and copying every cell, and memory per file. Then edits of
 // every file as the user makes them, each timed until the window has taken it in (the queued
 // selection update, the docks and the repaint): the album set in the tag dock, undo and redo
@@ -203,6 +206,29 @@ protected:
         }
         return false;
     }
+};
+
+// Notes when the last progress dialog of a load is hidden: the end of the reading.
+class LoadWatcher : public QObject
+{
+public:
+    LoadWatcher(QElapsedTimer *timer, double *hiddenAfter)
+        : timer(timer),
+          hiddenAfter(hiddenAfter)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && qobject_cast<ProgressDialog *>(watched) && timer->isValid())
+            *hiddenAfter = seconds(*timer);
+        return false;
+    }
+
+private:
+    QElapsedTimer *timer;
+    double *hiddenAfter;
 };
 
 struct Times {
@@ -361,18 +387,40 @@ int main(int argc, char *argv[])
             return Bench::fail(QStringLiteral("the tag, artwork and find results docks are not all shown"));
     }
 
-    // Loading more than 5000 files asks first: the benchmark answers Yes.
+    // The library added as the user adds it: the add-folder-with-subfolders command, its
+    // folder dialog answered with the library's folder and, with more than 5000 files, the
+    // question answered Yes. Timed from the dialog's answer to the window settled with the
+    // table painted, in two parts: until the reading dialog closes, and after it.
+    QElapsedTimer loadTimer;
+    double readingClosed = -1;
+    LoadWatcher watcher(&loadTimer, &readingClosed);
+    application.installEventFilter(&watcher);
     QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, &answer, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(arguments.first());
+            else
+                dialog->selectFile(arguments.first());
+            loadTimer.start();
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             if (QAbstractButton *yes = box->button(QMessageBox::Yes))
                 yes->click();
+        }
     });
-    answer.start(50);
+    answer.start(20);
     const qint64 before = residentKiB();
-    openPaths({arguments.first()}, true);
+    FileActions::addSubfolderAction()->trigger();
     answer.stop();
-    QApplication::processEvents();
+    settle();
+    window->tableView()->viewport()->repaint();
+    const double loadTime = seconds(loadTimer);
+    application.removeEventFilter(&watcher);
+    std::printf("add folder through the window: %.3f s; until the reading dialog closed %.3f s, "
+                "after it until the table is shown %.3f s\n",
+                loadTime, readingClosed, readingClosed >= 0 ? loadTime - readingClosed : -1.0);
     const qint64 after = residentKiB();
     IAudioFileModel *model = window->model();
     const qsizetype rows = model->audioFiles().size();

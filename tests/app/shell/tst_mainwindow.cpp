@@ -521,6 +521,51 @@ private Q_SLOTS:
         QCOMPARE(int(w->operationQueue()->undoStack().size()), steps);
     }
 
+    // Tab in an in-place editor goes on to the next cell that can be edited in place as the
+    // columns stand on screen: a moved column where it stands now, a hidden one passed by,
+    // on to the next row; Shift+Tab goes back the same way.
+    void tabFollowsColumnsOnScreen()
+    {
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "t0"}, {TagItemType::Artist, "a0"}, {TagItemType::Album, "b0"}},
+                      {{TagItemType::Title, "t1"}, {TagItemType::Artist, "a1"}, {TagItemType::Album, "b1"}}});
+        AudioFileTableView *table = w->tableView();
+        QHeaderView *header = table->horizontalHeader();
+        const int albumColumn = int(w->model()->dataTypes().indexOf(Album));
+        const int artistColumn = int(w->model()->dataTypes().indexOf(Artist));
+        const int albumPlace = header->visualIndex(albumColumn);
+        const auto restore = qScopeGuard([&] {
+            header->moveSection(header->visualIndex(albumColumn), albumPlace);
+            table->showColumn(artistColumn);
+        });
+        header->moveSection(albumPlace, 0);
+        table->hideColumn(artistColumn);
+        table->setFocus();
+        selectCells({cellOf(files.at(0), Album)});
+        QTest::keyClick(table, Qt::Key_F2);
+        const struct {
+            AudioFile *file;
+            ModelDataType type;
+            Qt::Key key;
+        } steps[] = {
+            // Album stands first now, then the title; the artist is hidden, the file name and
+            // the artwork are not edited in place: the next row's album.
+            {files.at(0), Album, Qt::Key_Tab},
+            {files.at(0), Title, Qt::Key_Tab},
+            {files.at(1), Album, Qt::Key_Backtab},
+            {files.at(0), Title, Qt::Key_Backtab},
+            {files.at(0), Album, Qt::Key_Escape},
+        };
+        for (const auto &step : steps) {
+            const QModelIndex cell = cellOf(step.file, step.type);
+            QTRY_VERIFY2(inPlaceLine(table, cell), qPrintable(step.file->combinedTag()->itemText(TagItemType::Title)
+                                                              + QLatin1Char(' ') + dataTypeDisplayName(step.type)));
+            QCOMPARE(table->currentIndex(), cell);
+            QTest::keyClick(inPlaceLine(table, cell), step.key);
+        }
+        QTRY_VERIFY(!inPlaceLine(table, cellOf(files.at(0), Album)));
+    }
+
     // Which request is served how: one editable text cell in place; a cell holding two
     // values, or cells of one tag column, in the single-tag dialog; anything else in the
     // multi-tag dialog, which typing never opens.
