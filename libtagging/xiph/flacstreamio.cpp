@@ -92,16 +92,15 @@ QList<AudioTag *> readTagFromBlocks(IoStream *stream, const QList<FlacMetadataBl
     auto *info = new TagInfo();
     qint64 offset = used.first()->offset;
     int size = 0;
-    QByteArray raw;
+    // No raw bytes: the writer rewrites the blocks from the items, and a copy of the
+    // pictures' blocks would double what the tag keeps.
     for (const FlacMetadataBlock *block : std::as_const(used)) {
         offset = qMin(offset, block->offset);
         size += 4 + int(block->data.size());
-        raw += block->data;
     }
     info->values.insert(TagInfo::TagTypeKey, int(TagType::VorbisComment));
     info->values.insert(TagInfo::OffsetKey, offset);
     info->values.insert(TagInfo::SizeKey, size);
-    info->values.insert(TagInfo::RawDataKey, raw);
     info->values.insert(TagInfo::PrependedKey, true);
     tag->setTagInfo(info);
     tag->setParent(parent);
