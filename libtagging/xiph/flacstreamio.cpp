@@ -152,7 +152,8 @@ void FlacStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 AudioProperties FlacStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 {
     checkSignature(stream);
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream);
+    // The pictures and comments are not read again for the stream information.
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, true);
     return streamInfoProperties(blocks, stream->size(), stream->size() - stream->pos());
 }
 
@@ -298,7 +299,7 @@ void FlacStreamIo::checkSignature(IoStream *stream)
         throw Exception(NoSignature, {stream->displayName()});
 }
 
-QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream)
+QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, bool streamInfoOnly)
 {
     QList<FlacMetadataBlock> blocks;
     // A missing last-block flag must not make the audio frames metadata: stop at the end
@@ -315,7 +316,10 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream)
         }
         const qint64 declared = stream->readUInt32(true, 3);
         const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
-        block.data = stream->readBytes(length);
+        if (streamInfoOnly && block.type != FlacMetadataBlock::StreamInfo)
+            stream->seek(stream->pos() + length);
+        else
+            block.data = stream->readBytes(length);
         blocks.append(block);
         if (header & 0x80)
             break;
