@@ -120,7 +120,7 @@ ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStr
 
 bool isPlainAscii(const char *bytes, qsizetype size)
 {
-    return std::all_of(bytes, bytes + size, [](char c) { return c > 0; });
+    return std::all_of(bytes, bytes + size, [](char c) { return uchar(c) >= 1 && uchar(c) <= 0x7F; });
 }
 
 // A long field of an embedded picture: its name and its Base64 value read as bytes, so that
