@@ -5,15 +5,21 @@ tag of varied texts (title, artist, album, album artist, track, year, genre, com
 or UTF-16) and, on every other file, an ID3v1 tag at the end. The same N gives the same
 library, byte for byte.
 
+As collections have them, the files of seven albums in eight carry their album's front cover,
+a JPEG of 30 to 300 KB (made by ffmpeg; each album's bytes its own), those of every fifth
+album a back cover of about 40 KB too, and a quarter of the files lyrics of 2 to 8 KB.
+--plain leaves pictures and lyrics out (the library of the benchmarks' second row).
+
 With --real FORMAT the files are real encodings instead: three seconds of 44.1 kHz stereo made
 once by the format's own encoder (mp3: lame at 128 kbit/s with its Xing header; flac: flac;
 ogg: oggenc; m4a: ffmpeg's AAC in MP4, the index in front), then copied and tagged with the same
 varied texts (mp3: the ID3v2.3 tag above; flac and ogg: the Vorbis comment written by metaflac
 and vorbiscomment; m4a: ffmpeg's MP4 items, the audio copied).
 
-usage: make-library.py DIR N [--source FILE.mp3] [--real mp3|flac|ogg|m4a]
+usage: make-library.py DIR N [--source FILE.mp3] [--real mp3|flac|ogg|m4a] [--plain]
 """
 import argparse
+import base64
 import concurrent.futures
 import math
 import os
@@ -66,31 +72,56 @@ def make_real_source(folder, fmt):
     return out
 
 
-def tag_real(path, fmt, fields):
+def tag_real(path, fmt, fields, scratch):
     """Tags a copy of the source with the fields through the format's own tool."""
     text = dict(fields["text"])
     values = [("TITLE", text["TIT2"]), ("ARTIST", text["TPE1"]), ("ALBUM", text["TALB"]),
               ("ALBUMARTIST", text["TPE2"]), ("TRACKNUMBER", text["TRCK"]), ("DATE", text["TYER"]),
               ("GENRE", text["TCON"]), ("COMMENT", fields["comment"])]
+    if fields.get("lyrics"):
+        values.append(("LYRICS", fields["lyrics"]))
+    pictures = fields.get("pictures", [])
     if fmt == "flac":
-        subprocess.run(["metaflac"] + ["--set-tag=%s=%s" % kv for kv in values] + [path], check=True)
-    elif fmt == "ogg":
-        command = ["vorbiscomment", "-w"]
-        for kv in values:
-            command += ["-t", "%s=%s" % kv]
+        command = ["metaflac"] + ["--set-tag=%s=%s" % kv for kv in values]
+        for picture_type, name, _ in pictures:
+            command.append("--import-picture-from=%d|image/jpeg|%s||%s" % (picture_type, description(picture_type).decode(),
+                                                                        os.path.join(scratch, name)))
         subprocess.run(command + [path], check=True)
+    elif fmt == "ogg":
+        # A picture's base64 is longer than one argument may be: the comments go in a file.
+        lines = ["%s=%s" % (key, value.replace("\\", "\\\\").replace("\n", "\\n")) for key, value in values]
+        for picture_type, _, data in pictures:
+            lines.append("METADATA_BLOCK_PICTURE=" + base64.b64encode(flac_picture(picture_type, data)).decode("ascii"))
+        comments = path + ".comments"
+        with open(comments, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        subprocess.run(["vorbiscomment", "-w", "-e", "-c", comments, path], check=True)
+        os.remove(comments)
     elif fmt == "m4a":
         with open(path, "rb") as f:
             data = f.read()
         with open(path, "wb") as f:
-            f.write(mp4_with_items(data, values))
+            f.write(mp4_with_items(data, values, [data for _, _, data in pictures]))
+
+
+def flac_picture(picture_type, data):
+    """A FLAC PICTURE block's body, as METADATA_BLOCK_PICTURE holds it (the size left to the reader)."""
+    mime = b"image/jpeg"
+    text = description(picture_type)
+    return (struct.pack(">II", picture_type, len(mime)) + mime + struct.pack(">I", len(text)) + text
+            + struct.pack(">IIIII", 0, 0, 0, 0, len(data)) + data)
+
+
+def description(picture_type):
+    """A picture's description: none for the front cover; a second picture's must differ in ID3v2."""
+    return b"" if picture_type == 3 else b"Back"
 
 
 def box(kind, payload):
     return struct.pack(">I", 8 + len(payload)) + kind + payload
 
 
-def mp4_with_items(data, values):
+def mp4_with_items(data, values, pictures=()):
     """The file with its movie box's user data replaced by iTunes-style items; ffmpeg puts the
     movie box last, so nothing the chunk offsets point at moves."""
     offset = 0
@@ -112,7 +143,7 @@ def mp4_with_items(data, values):
             children += data[inner:inner + size]
         inner += size
     keys = {"TITLE": b"\xa9nam", "ARTIST": b"\xa9ART", "ALBUM": b"\xa9alb", "ALBUMARTIST": b"aART",
-            "DATE": b"\xa9day", "GENRE": b"\xa9gen", "COMMENT": b"\xa9cmt"}
+            "DATE": b"\xa9day", "GENRE": b"\xa9gen", "COMMENT": b"\xa9cmt", "LYRICS": b"\xa9lyr"}
     items = b""
     for key, value in values:
         if key == "TRACKNUMBER":
@@ -122,6 +153,8 @@ def mp4_with_items(data, values):
         else:
             items += box(keys[key], box(b"data", struct.pack(">II", 1, 0) + value.encode("utf-8")))
     items += box(b"\xa9too", box(b"data", struct.pack(">II", 1, 0) + b"Lavf59.27.100"))
+    if pictures:
+        items += box(b"covr", b"".join(box(b"data", struct.pack(">II", 13, 0) + p) for p in pictures))
     handler = struct.pack(">II4s4sII", 0, 0, b"mdir", b"appl", 0, 0) + b"\x00"
     meta = box(b"meta", b"\x00\x00\x00\x00" + box(b"hdlr", handler) + box(b"ilst", items))
     return data[:moov] + box(b"moov", children + box(b"udta", meta))
@@ -144,9 +177,18 @@ def comment_frame(text):
     return b"COMM" + struct.pack(">I", len(body)) + b"\x00\x00" + body
 
 
+def frame(frame_id, body):
+    return frame_id + struct.pack(">I", len(body)) + b"\x00\x00" + body
+
+
 def id3v2(fields, unicode, padding):
     frames = b"".join(text_frame(fid, value, unicode) for fid, value in fields["text"])
     frames += comment_frame(fields["comment"])
+    if fields.get("lyrics"):
+        frames += frame(b"USLT", b"\x01eng" + "".encode("utf-16") + b"\x00\x00" + fields["lyrics"].encode("utf-16"))
+    for picture_type, _, data in fields.get("pictures", []):
+        frames += frame(b"APIC", b"\x00image/jpeg\x00" + bytes([picture_type]) + description(picture_type)
+                        + b"\x00" + data)
     size = len(frames) + padding
     return b"ID3\x03\x00\x00" + syncsafe(size) + frames + b"\x00" * padding
 
@@ -161,6 +203,36 @@ def id3v1(fields, genre_index):
             + bytes([genre_index]))
 
 
+# Front covers of 30 to 300 KB (side in pixels, noise strength), and the back cover.
+FRONT_COVERS = [(300, 25), (500, 10), (700, 10), (500, 25), (1000, 10), (700, 25), (1000, 21)]
+BACK_COVER = (500, 10)
+
+
+def make_cover(folder, side, noise):
+    path = os.path.join(folder, "cover-%d-%d.jpg" % (side, noise))
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc2=s=%dx%d:d=1,noise=alls=%d:allf=u" % (side, side, noise), "-frames:v", "1",
+                    "-q:v", "3", "-fflags", "+bitexact", "-flags", "+bitexact", path],
+                   check=True, stdin=subprocess.DEVNULL)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def album_picture(jpeg, album_no):
+    """The cover with a comment segment naming the album after its start: every album's bytes differ."""
+    note = b"Album %d" % album_no
+    return jpeg[:2] + b"\xff\xfe" + struct.pack(">H", len(note) + 2) + note + jpeg[2:]
+
+
+def lyrics(seed):
+    """2 to 8 KB of lines of words."""
+    size = 2048 + (seed * 997) % 6144
+    lines = []
+    while sum(len(line) + 1 for line in lines) < size:
+        lines.append(words(seed + len(lines), 3 + (seed + len(lines)) % 6))
+    return "\n".join(lines)
+
+
 def words(seed, count):
     return " ".join(WORDS[(seed * 7 + k * 13) % len(WORDS)] for k in range(count)).capitalize()
 
@@ -172,20 +244,24 @@ def main():
     parser.add_argument("--source", help="the MP3 file to copy (default: one made with lame)")
     parser.add_argument("--real", choices=["mp3", "flac", "ogg", "m4a"],
                         help="real encodings of this format instead of the synthetic MP3")
+    parser.add_argument("--plain", action="store_true", help="no pictures and no lyrics")
     args = parser.parse_args()
 
     fmt = args.real or "mp3"
-    with tempfile.TemporaryDirectory() as scratch:
-        if args.source:
-            source = args.source
-        elif args.real:
-            source = make_real_source(scratch, args.real)
-        else:
-            source = make_source(scratch)
-        with open(source, "rb") as f:
-            audio = f.read()
+    scratch_folder = tempfile.TemporaryDirectory()
+    scratch = scratch_folder.name
+    if args.source:
+        source = args.source
+    elif args.real:
+        source = make_real_source(scratch, args.real)
+    else:
+        source = make_source(scratch)
+    with open(source, "rb") as f:
+        audio = f.read()
     if audio.startswith(b"ID3"):
         sys.exit("make-library.py: the source must not have an ID3v2 tag")
+    fronts = [] if args.plain else [make_cover(scratch, *cover) for cover in FRONT_COVERS]
+    back = None if args.plain else make_cover(scratch, *BACK_COVER)
 
     # The format tools run a process per file: a few at a time.
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=4)
@@ -203,7 +279,21 @@ def main():
                      ("TRCK", "%d/%d" % (track + 1, TRACKS_PER_ALBUM)), ("TYER", str(1960 + album_no % 60)),
                      ("TCON", GENRES[genre])],
             "comment": "Synthetic track %d" % i,
+            "pictures": [],
         }
+        if not args.plain:
+            if album_no % 8 != 7:
+                fields["pictures"].append((3, "front-%d.jpg" % album_no,
+                                           album_picture(fronts[album_no % len(fronts)], album_no)))
+            if album_no % 5 == 2:
+                fields["pictures"].append((4, "back-%d.jpg" % album_no, album_picture(back, album_no)))
+            if i % 4 == 1:
+                fields["lyrics"] = lyrics(i)
+            # The format tools take a picture from a file.
+            if fmt == "flac" and track == 0:
+                for _, name, data in fields["pictures"]:
+                    with open(os.path.join(scratch, name), "wb") as f:
+                        f.write(data)
         folder = os.path.join(args.dir, artist, album)
         os.makedirs(folder, exist_ok=True)
         path = os.path.join(folder, "%02d %s.%s" % (track + 1, title, fmt))
@@ -216,10 +306,11 @@ def main():
         with open(path, "wb") as f:
             f.write(data)
         if fmt != "mp3":
-            pending.append(pool.submit(tag_real, path, fmt, fields))
+            pending.append(pool.submit(tag_real, path, fmt, fields, scratch))
     for job in pending:
         job.result()
     pool.shutdown()
+    scratch_folder.cleanup()
 
 
 if __name__ == "__main__":

@@ -33,8 +33,8 @@
 // file in place of one whose bytes move (flushed to disk 32 files at a time on each thread).
 // The files are changed: run it on a copy.
 //
-// save LIBRARY --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
-// A one-field change (the album) over LIBRARY/<format>/ for each format, as the program makes
+// save LIBRARY... --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
+// A one-field change (the album) over LIBRARY/<format>/ for each format and each library, as the program makes
 // it, beside TagLib's, each on its own copy of the files, alternately: see peersave.h.
 int main(int argc, char *argv[])
 {
@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
     QString path;
     QString mode;
     QString title = QStringLiteral("Saved");
+    QStringList moreLibraries;
     int threads = 0;
     PeerSave::Options peers;
     QStringList arguments = application.arguments().mid(1);
@@ -71,22 +72,30 @@ int main(int argc, char *argv[])
             peers.formats = arguments.at(++i).split(u',', Qt::SkipEmptyParts);
         else if (path.isEmpty() && !argument.startsWith(u"--"))
             path = argument;
+        else if (!argument.startsWith(u"--"))
+            moreLibraries.append(argument);
         else
             ok = false;
         if (!ok || threads < 0 || peers.rounds < 1 || peers.formats.isEmpty())
             return Bench::fail(textForId(SaveBenchUsageTextId));
     }
-    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers"))
+    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers")
+        || (mode != u"peers" && !moreLibraries.isEmpty()))
         return Bench::fail(textForId(SaveBenchUsageTextId));
     if (mode == u"peers") {
-        peers.library = path;
         peers.threads = threads > 0 ? threads : 4;
         int result = 2;
         // In the event loop, as the program saves: what the writers release through it goes.
         QTimer::singleShot(0, &application, [&] {
             try {
                 SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
-                result = PeerSave::run(peers, expected);
+                // Each library in turn (the one with pictures and the one without).
+                result = 0;
+                for (const QString &library : QStringList{path} + moreLibraries) {
+                    std::printf("library: %s\n", qPrintable(library));
+                    peers.library = library;
+                    result = std::max(result, PeerSave::run(peers, expected));
+                }
             } catch (const Exception &e) {
                 result = Bench::fail(e.message());
             }

@@ -4,9 +4,15 @@ of one second of a tone encoded by Debian's encoders (lame with ID3v2 and ID3v1 
 oggenc, ffmpeg's AAC encoder), tagged by the encoders themselves, under DIR/<format>/ in
 Artist/Album folders of 12 tracks. The same N gives the same files.
 
-usage: make-save-library.py DIR N [--formats mp3,flac,ogg,m4a]
+As collections have them (the pictures and lyrics of make-library.py), python3-mutagen adds to
+the files of seven albums in eight their album's front cover, to those of every fifth album a
+back cover, and to a quarter of the files lyrics, without padding (ID3v2.3 for MP3); --plain
+leaves the files as the encoders made them.
+
+usage: make-save-library.py DIR N [--formats mp3,flac,ogg,m4a] [--plain]
 """
 import argparse
+import base64
 import importlib.util
 import os
 import shutil
@@ -52,16 +58,63 @@ def encode(fmt, wav, out):
     subprocess.run(command, check=True)
 
 
+def add_pictures(path, fmt, pictures, lyrics):
+    """The pictures ((type, bytes), ...) and the lyrics (or None) added through python3-mutagen."""
+    import mutagen.flac
+    import mutagen.id3
+    import mutagen.mp4
+    import mutagen.oggvorbis
+    no_padding = lambda info: 0  # noqa: E731
+    if fmt == "mp3":
+        tags = mutagen.id3.ID3(path)
+        for picture_type, data in pictures:
+            tags.add(mutagen.id3.APIC(encoding=0, mime="image/jpeg", type=picture_type,
+                                      desc=LIBRARY.description(picture_type).decode(), data=data))
+        if lyrics:
+            tags.add(mutagen.id3.USLT(encoding=1, lang="eng", desc="", text=lyrics))
+        tags.save(path, v2_version=3, padding=no_padding)
+        return
+    if fmt == "m4a":
+        audio = mutagen.mp4.MP4(path)
+        if pictures:
+            audio["covr"] = [mutagen.mp4.MP4Cover(data, mutagen.mp4.MP4Cover.FORMAT_JPEG) for _, data in pictures]
+        if lyrics:
+            audio["\xa9lyr"] = [lyrics]
+        audio.save(padding=no_padding)
+        return
+    audio = mutagen.flac.FLAC(path) if fmt == "flac" else mutagen.oggvorbis.OggVorbis(path)
+    blocks = []
+    for picture_type, data in pictures:
+        picture = mutagen.flac.Picture()
+        picture.type = picture_type
+        picture.mime = "image/jpeg"
+        picture.desc = LIBRARY.description(picture_type).decode()
+        picture.data = data
+        blocks.append(picture)
+    if fmt == "flac":
+        for picture in blocks:
+            audio.add_picture(picture)
+    elif blocks:
+        audio["METADATA_BLOCK_PICTURE"] = [base64.b64encode(p.write()).decode("ascii") for p in blocks]
+    if lyrics:
+        audio["LYRICS"] = [lyrics]
+    # FLAC keeps the padding block its encoder left; Ogg's comment packet has none.
+    audio.save() if fmt == "flac" else audio.save(padding=no_padding)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dir")
     parser.add_argument("n", type=int)
     parser.add_argument("--formats", default="mp3,flac,ogg,m4a")
+    parser.add_argument("--plain", action="store_true", help="no pictures and no lyrics")
     args = parser.parse_args()
     if args.n < 1:
         sys.exit("N must be at least 1")
     with tempfile.TemporaryDirectory() as scratch:
         wav = make_tone(scratch)
+        fronts = [] if args.plain else [LIBRARY.make_cover(scratch, *cover) for cover in LIBRARY.FRONT_COVERS]
+        back = None if args.plain else LIBRARY.make_cover(scratch, *LIBRARY.BACK_COVER)
         for fmt in args.formats.split(","):
             source = os.path.join(scratch, "source." + fmt)
             encode(fmt, wav, source)
@@ -70,7 +123,18 @@ def main():
                 folder = os.path.join(args.dir, fmt, f"Artist {album // ALBUMS_PER_ARTIST:04d}",
                                       f"Album {album:05d}")
                 os.makedirs(folder, exist_ok=True)
-                shutil.copyfile(source, os.path.join(folder, f"{i % TRACKS_PER_ALBUM + 1:02d} Track.{fmt}"))
+                path = os.path.join(folder, f"{i % TRACKS_PER_ALBUM + 1:02d} Track.{fmt}")
+                shutil.copyfile(source, path)
+                if args.plain:
+                    continue
+                pictures = []
+                if album % 8 != 7:
+                    pictures.append((3, LIBRARY.album_picture(fronts[album % len(fronts)], album)))
+                if album % 5 == 2:
+                    pictures.append((4, LIBRARY.album_picture(back, album)))
+                lyrics = LIBRARY.lyrics(i) if i % 4 == 1 else None
+                if pictures or lyrics:
+                    add_pictures(path, fmt, pictures, lyrics)
 
 
 if __name__ == "__main__":

@@ -14,10 +14,12 @@
 #include "libcore/text/texttable.h"
 #include "bench/tagread/tagreadbenchtextids.h"
 
-// tagread DIR [--threads N] [--rounds N] [--baseline] [--expect NAME=N]...
-// Reads every supported file under DIR as the program does and compares the time with the
+// tagread DIR... [--threads N] [--rounds N] [--baseline] [--expect NAME=N]...
+// Reads every supported file under each DIR as the program does and compares the time with the
 // raw I/O of the same files and with TagLib's read of them, in alternating rounds in this
-// process; see README, "Performance". Each timed pass runs on a warm cache.
+// process; see README, "Performance". Each timed pass runs on a warm cache. With several
+// folders (the library with pictures and the one without), each is measured in turn and a
+// line per folder sums them up; the expectations count the files and errors of them all.
 namespace {
 void printPass(const char *name, qsizetype files, const ReadBench::Pass &pass)
 {
@@ -42,60 +44,49 @@ void printRounds(const char *name, qsizetype files, const std::vector<double> &s
                 *std::min_element(seconds.begin(), seconds.end()),
                 *std::max_element(seconds.begin(), seconds.end()), seconds.size(), m > 0 ? double(files) / m : 0.0);
 }
-} // namespace
 
-int main(int argc, char *argv[])
-{
-    QCoreApplication application(argc, argv);
-    try {
-        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});
-        registerResourceFile(QStringLiteral("bench_tagread.rcc"), QStringLiteral(":/tagread"));
-    } catch (const Exception &e) {
-        return Bench::fail(e.message());
-    }
-
+struct Summary {
     QString folder;
-    int threads = 4;
-    int rounds = 5;
-    bool baselineOnly = false;
-    QStringList arguments = application.arguments().mid(1);
-    Bench::Expectations expectations;
-    if (!expectations.take(arguments))
-        return Bench::fail(textForId(TagReadBenchUsageTextId));
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        bool ok = true;
-        if (argument == u"--baseline")
-            baselineOnly = true;
-        else if (argument == u"--threads" && i + 1 < arguments.size())
-            threads = arguments.at(++i).toInt(&ok);
-        else if (argument == u"--rounds" && i + 1 < arguments.size())
-            rounds = arguments.at(++i).toInt(&ok);
-        else if (folder.isEmpty() && !argument.startsWith(u"--"))
-            folder = argument;
-        else
-            ok = false;
-        if (!ok || threads < 1 || rounds < 1)
-            return Bench::fail(textForId(TagReadBenchUsageTextId));
-    }
-    if (folder.isEmpty())
-        return Bench::fail(textForId(TagReadBenchUsageTextId));
+    qsizetype files = 0;
+    int errors = 0;
+    int taglibErrors = 0;
+    std::vector<double> toTagLib;
+    std::vector<double> speedUp;
+    double faults = 0.0;
+    double taglibFaults = 0.0;
+};
 
+void printSummary(const Summary &summary, int threads)
+{
+    const auto range = [](const std::vector<double> &values) {
+        return std::make_pair(*std::min_element(values.begin(), values.end()),
+                              *std::max_element(values.begin(), values.end()));
+    };
+    const auto [low, high] = range(summary.toTagLib);
+    const auto [slow, fast] = range(summary.speedUp);
+    std::printf("%s: %lld files, to taglib %.2f (%.2f-%.2f), %d threads %.2fx (%.2f-%.2f), page faults per file "
+                "%.1f (taglib %.1f)\n",
+                qPrintable(summary.folder), qlonglong(summary.files), median(summary.toTagLib), low, high, threads,
+                median(summary.speedUp), slow, fast, summary.faults, summary.taglibFaults);
+}
+
+int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOnly, Summary &summary)
+{
     const QStringList files = ReadBench::audioFiles(folder);
     if (files.isEmpty()) {
         QString message = textForId(TagReadBenchNoFilesTextId);
         return Bench::fail(argInPlace(message, folder));
     }
-    expectations.check("files", double(files.size()));
+    summary.files = files.size();
 
     // One untimed pass brings every file into the page cache.
     ReadBench::baseline(files, 1);
-    std::printf("files: %lld, threads: 1 and %d, rounds: %d\n", qlonglong(files.size()), threads, rounds);
+    std::printf("library: %s\nfiles: %lld, threads: 1 and %d, rounds: %d\n", qPrintable(folder), qlonglong(files.size()), threads, rounds);
     const ReadBench::Pass baseline = ReadBench::baseline(files, 1);
     printPass("baseline", files.size(), baseline);
     if (baselineOnly) {
         std::printf("peak memory: %lld KiB\n", baseline.peakKiB);
-        return expectations.exitCode();
+        return 0;
     }
 
     // In two halves, so that the peak after the first shows whether memory grows with the
@@ -117,7 +108,7 @@ int main(int argc, char *argv[])
     // host's load moves all three alike; the ratios are taken within each round.
     ReadBench::custom(files, 1, TagLibPeer::read);
     std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, threadedCpu, cpuGrowth,
-        oursQueued, threadedQueued;
+        oursQueued, threadedQueued, oursFaults, taglibFaults;
     int taglibErrors = 0;
     for (int round = 0; round < rounds; ++round) {
         const ReadBench::Pass one = ReadBench::read(files, 1);
@@ -133,6 +124,8 @@ int main(int argc, char *argv[])
         oursQueued.push_back(one.queuedSeconds);
         threadedQueued.push_back(many.queuedSeconds);
         cpuGrowth.push_back(one.cpuSeconds > 0 ? many.cpuSeconds / one.cpuSeconds : 0.0);
+        oursFaults.push_back(double(one.pageFaults) / double(files.size()));
+        taglibFaults.push_back(double(peer.pageFaults) / double(files.size()));
         taglibErrors = std::max(taglibErrors, peer.errors);
         read.errors = std::max({read.errors, one.errors, many.errors});
     }
@@ -155,8 +148,79 @@ int main(int argc, char *argv[])
                 median(threaded) > 0 ? median(threadedCpu) / median(threaded) : 0.0);
     std::printf("waiting for a processor, summed over the threads: 1 thread %.3f s median, %d threads %.3f s median\n",
                 median(oursQueued), threads, median(threadedQueued));
+    std::printf("page faults per file, 1 thread: %.1f median, taglib %.1f median\n", median(oursFaults),
+                median(taglibFaults));
     std::printf("errors: %d, taglib errors: %d\n", read.errors, taglibErrors);
-    expectations.check("errors", read.errors);
+    summary.errors = read.errors;
+    summary.taglibErrors = taglibErrors;
+    summary.toTagLib = toTagLib;
+    summary.speedUp = speedUp;
+    summary.faults = median(oursFaults);
+    summary.taglibFaults = median(taglibFaults);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    try {
+        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});
+        registerResourceFile(QStringLiteral("bench_tagread.rcc"), QStringLiteral(":/tagread"));
+    } catch (const Exception &e) {
+        return Bench::fail(e.message());
+    }
+
+    QStringList folders;
+    int threads = 4;
+    int rounds = 5;
+    bool baselineOnly = false;
+    QStringList arguments = application.arguments().mid(1);
+    Bench::Expectations expectations;
+    if (!expectations.take(arguments))
+        return Bench::fail(textForId(TagReadBenchUsageTextId));
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        bool ok = true;
+        if (argument == u"--baseline")
+            baselineOnly = true;
+        else if (argument == u"--threads" && i + 1 < arguments.size())
+            threads = arguments.at(++i).toInt(&ok);
+        else if (argument == u"--rounds" && i + 1 < arguments.size())
+            rounds = arguments.at(++i).toInt(&ok);
+        else if (!argument.startsWith(u"--"))
+            folders.append(argument);
+        else
+            ok = false;
+        if (!ok || threads < 1 || rounds < 1)
+            return Bench::fail(textForId(TagReadBenchUsageTextId));
+    }
+    if (folders.isEmpty())
+        return Bench::fail(textForId(TagReadBenchUsageTextId));
+
+    // Each library on its own, then one line per library to compare them.
+    qsizetype files = 0;
+    int errors = 0;
+    int taglibErrors = 0;
+    std::vector<Summary> summaries;
+    for (const QString &folder : std::as_const(folders)) {
+        Summary summary;
+        summary.folder = folder;
+        const int code = benchLibrary(folder, threads, rounds, baselineOnly, summary);
+        if (code != 0)
+            return code;
+        files += summary.files;
+        errors = std::max(errors, summary.errors);
+        taglibErrors = std::max(taglibErrors, summary.taglibErrors);
+        summaries.push_back(summary);
+    }
+    if (!baselineOnly && summaries.size() > 1) {
+        std::printf("\n");
+        for (const Summary &summary : summaries)
+            printSummary(summary, threads);
+    }
+    expectations.check("files", double(files));
+    expectations.check("errors", errors);
     expectations.check("taglib-errors", taglibErrors);
     return expectations.exitCode();
 }

@@ -69,6 +69,7 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
         queued += queuedNanoseconds() - queuedBefore;
     };
     const double cpuBefore = cpuSeconds();
+    const qint64 faultsBefore = pageFaults();
     QElapsedTimer timer;
     timer.start();
     if (threads <= 1) {
@@ -83,6 +84,7 @@ ReadBench::Pass ReadBench::run(const QStringList &files, int threads, Work work)
     Pass pass;
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
     pass.cpuSeconds = cpuSeconds() - cpuBefore;
+    pass.pageFaults = pageFaults() - faultsBefore;
     pass.queuedSeconds = double(queued) / 1e9;
     pass.errors = errors;
     pass.peakKiB = peakMemoryKiB();
@@ -137,4 +139,10 @@ double ReadBench::cpuSeconds()
         return 0.0;
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+qint64 ReadBench::pageFaults()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_minflt) + qint64(usage.ru_majflt) : 0;
 }

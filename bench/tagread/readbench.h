@@ -16,6 +16,7 @@ public:
         double queuedSeconds = 0.0; // time the pass's threads were ready to run but had no processor
         int errors = 0;
         qint64 peakKiB = 0; // the process's peak resident memory when the pass ended
+        qint64 pageFaults = 0; // minor and major page faults of the process during the pass
     };
 
     // Every supported file under the folder, sorted.
@@ -30,6 +31,8 @@ public:
     static qint64 peakMemoryKiB();
     // User and system time the process has used so far.
     static double cpuSeconds();
+    // Page faults (minor and major) of the process so far.
+    static qint64 pageFaults();
 
 private:
     template<class Work>

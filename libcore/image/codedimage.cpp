@@ -3,11 +3,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMutex>
-#include <QSet>
 
 #include <cstring>
+#include <zlib.h>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
@@ -16,10 +17,29 @@
 
 namespace {
 
+// The pool in shards by the bytes' hash, each with its own lock: reader threads that share
+// pictures at once rarely wait for one another, and no hash of a picture is taken under a lock.
 struct DataPool {
-    std::recursive_mutex mutex;
-    QSet<QByteArray> arrays;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_multimap<size_t, QByteArray> arrays;
+    };
+    static constexpr size_t shardCount = 16;
+    Shard shards[shardCount];
+
+    Shard &shardOf(size_t hash) { return shards[hash % shardCount]; }
 };
+
+// The pool's key: the size and the bytes at both ends; a hit is still compared whole. A hash
+// of every byte of a picture took as long as the rest of reading it.
+size_t poolHash(const QByteArray &data)
+{
+    constexpr qsizetype edge = 4096;
+    if (data.size() <= 2 * edge)
+        return qHash(data);
+    return qHashMulti(0, data.size(), qHash(QByteArrayView(data.constData(), edge)),
+                      qHash(QByteArrayView(data.constData() + data.size() - edge, edge)));
+}
 
 DataPool &pool()
 {
@@ -89,6 +109,89 @@ QString formatOfSignature(const QByteArray &data)
     if (starts("\0\0\1\0", 4) && data.size() >= 22 && data.at(4) | data.at(5))
         return QStringLiteral("ICO");
     return QString();
+}
+
+quint32 bigEndian(const uchar *p, int n)
+{
+    quint32 value = 0;
+    for (int i = 0; i < n; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// The pixel size a JPEG's frame header gives, read without a decoder: the markers are walked
+// up to the first scan, and the frame must be one the decoder reads (baseline, extended or
+// progressive, 8 bits, 1 to 10 components with sampling factors of 1 to 4). Invalid for any
+// other layout, which the image reader then judges.
+QSize jpegHeaderSize(const QByteArray &data)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype size = data.size();
+    QSize frame;
+    qsizetype at = 2;
+    while (at < size) {
+        if (bytes[at] != 0xFF)
+            return QSize();
+        while (at < size && bytes[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return QSize();
+        const uchar marker = bytes[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue;
+        if (marker == 0xD8 || marker == 0xD9 || at + 2 > size)
+            return QSize();
+        const qsizetype length = bigEndian(bytes + at, 2);
+        if (length < 2 || at + length > size)
+            return QSize();
+        if (marker == 0xDA)
+            return frame;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) {
+            const bool readable = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9
+                || marker == 0xCA;
+            if (!readable || frame.isValid() || length < 8)
+                return QSize();
+            const uchar *header = bytes + at + 2;
+            const int height = int(bigEndian(header + 1, 2));
+            const int width = int(bigEndian(header + 3, 2));
+            const int components = header[5];
+            if (header[0] != 8 || components < 1 || components > 10 || length != 8 + 3 * components
+                || width < 1 || height < 1 || width > 65500 || height > 65500)
+                return QSize();
+            for (int c = 0; c < components; ++c) {
+                const int h = header[6 + 3 * c + 1] >> 4;
+                const int v = header[6 + 3 * c + 1] & 0x0F;
+                if (h < 1 || h > 4 || v < 1 || v > 4)
+                    return QSize();
+            }
+            frame = QSize(width, height);
+        }
+        at += length;
+    }
+    return QSize();
+}
+
+// The pixel size of a PNG's header chunk, whose checksum must hold; invalid otherwise.
+QSize pngHeaderSize(const QByteArray &data)
+{
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    if (data.size() < 8 + 25 || bigEndian(bytes + 8, 4) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+        return QSize();
+    const uchar *header = bytes + 16;
+    const quint32 width = bigEndian(header, 4);
+    const quint32 height = bigEndian(header + 4, 4);
+    const int depth = header[8];
+    const int colour = header[9];
+    const bool combination = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
+        || (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8))
+        || ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
+    // The decoder refuses more than a million pixels a side by default.
+    if (width < 1 || height < 1 || width > 1000000 || height > 1000000 || !combination || header[10] != 0
+        || header[11] != 0 || header[12] > 1)
+        return QSize();
+    if (::crc32(0, bytes + 12, 17) != bigEndian(bytes + 29, 4))
+        return QSize();
+    return QSize(int(width), int(height));
 }
 
 const FormatNames *namesOf(const QString &format)
@@ -217,15 +320,30 @@ void CodedImage::readProperties()
         quality = -1;
         return;
     }
+    // The signature names the format even where the reader gives up on damaged bytes.
+    const QString signature = formatOfSignature(data);
+    // A JPEG's or PNG's size comes from its header, sparing every picture read from a tag
+    // the image reader's set-up; both formats have a quality option, so the quality stays.
+    static const bool jpegReadable = supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
+    static const bool pngReadable = supportedImageReaderFormats().contains(QLatin1String("png"), Qt::CaseInsensitive);
+    QSize size;
+    if (signature == QLatin1String("JPEG") && jpegReadable)
+        size = jpegHeaderSize(data);
+    else if (signature == QLatin1String("PNG") && pngReadable)
+        size = pngHeaderSize(data);
+    if (size.isValid()) {
+        width = size.width();
+        height = size.height();
+        format = signature;
+        return;
+    }
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    const QSize size = reader.size();
+    size = reader.size();
     width = size.isValid() ? size.width() : -1;
     height = size.isValid() ? size.height() : -1;
-    // The signature names the format even where the reader gives up on damaged bytes.
-    const QString signature = formatOfSignature(data);
     const QString name = signature.isEmpty() ? formatName(reader.format()) : signature;
     if (!name.isEmpty())
         format = name.toUpper();
@@ -242,36 +360,58 @@ void CodedImage::shareData(QByteArray &data)
 {
     if (data.isEmpty())
         return;
-    DataPool &p = pool();
-    QMutexLocker lock(&p.mutex);
-    const auto it = p.arrays.constFind(data);
-    if (it != p.arrays.constEnd()) {
-        data = *it;
-        return;
+    const size_t hash = poolHash(data);
+    DataPool::Shard &shard = pool().shardOf(hash);
+    std::lock_guard lock(shard.mutex);
+    const auto [first, last] = shard.arrays.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == data) {
+            data = it->second;
+            return;
+        }
     }
     // Bytes that merely point at someone else's buffer must not outlive it in the pool.
     if (!data.data_ptr().isMutable())
         data.detach();
-    p.arrays.insert(data);
+    shard.arrays.emplace(hash, data);
 }
 
 void CodedImage::releaseUnusedData()
 {
     DataPool &p = pool();
-    QMutexLocker lock(&p.mutex);
-    for (auto it = p.arrays.begin(); it != p.arrays.end();) {
-        if (it->isDetached())
-            it = p.arrays.erase(it);
-        else
-            ++it;
+    std::vector<std::unique_lock<std::mutex>> locks;
+    locks.reserve(DataPool::shardCount);
+    for (DataPool::Shard &shard : p.shards)
+        locks.emplace_back(shard.mutex);
+    // Pictures read from one tag may be slices of one buffer, which they hold together: the
+    // buffer is unused when the pool alone holds it, once for each of its slices here.
+    std::unordered_map<const void *, int> held;
+    for (DataPool::Shard &shard : p.shards) {
+        for (auto &entry : shard.arrays)
+            ++held[entry.second.data_ptr().d];
+    }
+    // Decided before anything goes: dropping one slice lowers its buffer's count.
+    std::unordered_map<const void *, bool> unused;
+    for (const auto &[header, count] : held)
+        unused[header] = !header || static_cast<const QArrayData *>(header)->ref_.loadRelaxed() == count;
+    for (DataPool::Shard &shard : p.shards) {
+        for (auto it = shard.arrays.begin(); it != shard.arrays.end();) {
+            if (unused[it->second.data_ptr().d])
+                it = shard.arrays.erase(it);
+            else
+                ++it;
+        }
     }
 }
 
 qsizetype CodedImage::pooledDataCount()
 {
-    DataPool &p = pool();
-    QMutexLocker lock(&p.mutex);
-    return p.arrays.size();
+    qsizetype count = 0;
+    for (DataPool::Shard &shard : pool().shards) {
+        std::lock_guard lock(shard.mutex);
+        count += qsizetype(shard.arrays.size());
+    }
+    return count;
 }
 
 size_t qHash(const CodedImage &image, size_t seed)

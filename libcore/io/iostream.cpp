@@ -26,6 +26,7 @@
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
+#include "libcore/util/byteview.h"
 
 namespace {
 
@@ -441,6 +442,14 @@ QByteArray IoStream::readBytes(qint64 n)
         // Counts come from the data: check them before allocating anything.
         if (!m_device->isReadable() || n > size() - before)
             throw fail();
+        // Large reads of memory that is only read share its bytes (a picture in a tag block)
+        // instead of copying them; small ones are copied, so as not to hold the memory alive.
+        if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !(buffer->openMode() & QIODevice::WriteOnly)) {
+            QByteArray bytes = keptBytes(buffer->data(), before, n);
+            if (bytes.size() != n || !buffer->seek(before + n))
+                throw fail();
+            return bytes;
+        }
         // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
         // that keep these bytes would hold on to.
         QByteArray bytes(n, Qt::Uninitialized);

@@ -7,7 +7,15 @@ QString toBase64String(const QByteArray &bytes)
 
 QByteArray fromBase64Url(const QString &text)
 {
-    QByteArray data = text.toLatin1();
+    return fromBase64Url(text.toLatin1());
+}
+
+QByteArray fromBase64Url(const QByteArray &text)
+{
+    // The standard alphabet, the common case, decodes without a copy of the text.
+    if (!text.contains('-') && !text.contains('_') && !text.contains('%'))
+        return QByteArray::fromBase64(text);
+    QByteArray data = text;
     data.replace('-', '+');
     data.replace('_', '/');
     data.replace("%3d", "=");

@@ -2,6 +2,22 @@
 
 #include <algorithm>
 
+namespace {
+// The range clipped as midBytesView clips it; false when it is empty.
+bool clip(const QByteArray &bytes, qsizetype &position, qsizetype &length)
+{
+    if (length == 0)
+        return false;
+    position = std::max<qsizetype>(position, 0);
+    if (position >= bytes.size())
+        return false;
+    const qsizetype available = bytes.size() - position;
+    if (length < 0 || length > available)
+        length = available;
+    return true;
+}
+} // namespace
+
 QByteArray leftBytesView(const QByteArray &bytes, qsizetype n)
 {
     if (n <= 0 || bytes.isEmpty())
@@ -13,15 +29,34 @@ QByteArray leftBytesView(const QByteArray &bytes, qsizetype n)
 
 QByteArray midBytesView(const QByteArray &bytes, qsizetype position, qsizetype length)
 {
-    if (length == 0)
+    if (!clip(bytes, position, length))
         return QByteArray();
-    position = std::max<qsizetype>(position, 0);
-    if (position >= bytes.size())
-        return QByteArray();
-    const qsizetype available = bytes.size() - position;
-    if (length < 0 || length > available)
-        length = available;
     return QByteArray::fromRawData(bytes.constData() + position, length);
+}
+
+
+QByteArray sharedBytes(const QByteArray &bytes, qsizetype position, qsizetype length)
+{
+    if (!clip(bytes, position, length))
+        return QByteArray();
+    if (position == 0 && length == bytes.size())
+        return bytes;
+    // data_ptr() has no const form; asking it changes nothing.
+    if (!const_cast<QByteArray &>(bytes).data_ptr().isMutable())
+        return bytes.sliced(position, length);
+    // A copy of the array holds a reference to its buffer; narrowed, it is the slice.
+    QByteArray slice = bytes;
+    QByteArray::DataPointer &pointer = slice.data_ptr();
+    pointer.ptr += position;
+    pointer.size = length;
+    return slice;
+}
+
+QByteArray keptBytes(const QByteArray &bytes, qsizetype position, qsizetype length, qsizetype minShared)
+{
+    if (!clip(bytes, position, length))
+        return QByteArray();
+    return length >= minShared ? sharedBytes(bytes, position, length) : bytes.sliced(position, length);
 }
 
 bool isZeroFilled(const QByteArray &bytes)

@@ -13,5 +13,16 @@ QByteArray leftBytesView(const QByteArray &bytes, qsizetype n);
 // past the end runs to the end. Always a view (null when nothing is left).
 QByteArray midBytesView(const QByteArray &bytes, qsizetype position, qsizetype length = -1);
 
+// The bytes from position on (length as for midBytesView), sharing the source's buffer: no
+// copy, and unlike a view valid for as long as it lives, since it holds that buffer (all of
+// it) alive. A source without a buffer of its own (raw data) gives a copy. The slice is not
+// followed by a terminating zero; writing to it detaches it as to any shared array.
+QByteArray sharedBytes(const QByteArray &bytes, qsizetype position, qsizetype length = -1);
+
+// sharedBytes for bytes that are kept: a slice of at least minShared bytes shares the source's
+// buffer, a smaller one is copied, so that a few bytes kept do not hold a large buffer alive.
+QByteArray keptBytes(const QByteArray &bytes, qsizetype position, qsizetype length = -1,
+                     qsizetype minShared = 16 * 1024);
+
 // True when the array is empty or all its bytes are 0.
 bool isZeroFilled(const QByteArray &bytes);

@@ -10,6 +10,7 @@
 #include "libcore/text/utf16betextcodec.h"
 #include "libcore/text/utf16textcodec.h"
 #include "libcore/text/utf8textcodec.h"
+#include "libcore/util/byteview.h"
 
 #include <cstring>
 
@@ -75,14 +76,14 @@ QByteArray Id3v2FrameCursor::readBytes(qsizetype n)
         failAs(*this, [n](IoStream &s) { s.readBytes(n); });
     if (n == 0)
         return QByteArray();
-    const QByteArray bytes = m_data.mid(m_pos, n);
+    const QByteArray bytes = keptBytes(m_data, m_pos, n);
     m_pos += n;
     return bytes;
 }
 
 QByteArray Id3v2FrameCursor::readAll()
 {
-    const QByteArray bytes = m_pos == 0 ? m_data : m_data.mid(m_pos);
+    const QByteArray bytes = keptBytes(m_data, m_pos);
     m_pos = m_data.size();
     return bytes;
 }

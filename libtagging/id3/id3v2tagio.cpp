@@ -8,6 +8,7 @@
 #include "libcore/text/latin1textcodec.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
+#include "libcore/util/byteview.h"
 #include "libcore/util/partialdatetime.h"
 #include "libcore/util/scratchowner.h"
 #include "libtagging/id3/id3v1genretable.h"
@@ -629,7 +630,9 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             const char *const idBytes = header.id;
             const int idSize = header.idSize;
             const qsizetype length = qMin<qsizetype>(header.dataSize, data.size() - position);
-            QByteArray frameData = data.mid(position, length);
+            // A slice of the tag's bytes: what a frame's item keeps of it is copied or shared
+            // once, by the item's reader.
+            QByteArray frameData = sharedBytes(data, position, length);
             position += length;
 
             if (version == 4 && flags.unsynchronisation)
@@ -638,7 +641,7 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             if (extra < 0)
                 throw EndOfFrames();
             if (extra > 0)
-                frameData.remove(0, extra);
+                frameData = sharedBytes(frameData, extra);
             flags.unsynchronisation = false;
 
             if (flags.encryption) {
@@ -748,7 +751,7 @@ void Id3v2TagIo::addUnknownFrame(AudioTag *tag, const QString &frameId, const Id
 {
     if (data.isEmpty() || frameId.isEmpty())
         return;
-    tag->addItem(new Id3v2UnknownFrameTagItem(frameId, flags, data));
+    tag->addItem(new Id3v2UnknownFrameTagItem(frameId, flags, keptBytes(data, 0)));
 }
 
 void Id3v2TagIo::readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &frame)

@@ -6,6 +6,7 @@
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/utf8textcodec.h"
+#include "libcore/util/byteview.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v1genretable.h"
 #include "libtagging/model/artworktagitem.h"
@@ -456,7 +457,7 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
     case 14:
         if (itemBox->type == QLatin1String("covr") && payload.size() > 8) {
             auto *item =
-                new ArtworkTagItem(CodedImage(payload.sliced(8)), ArtworkTagItem::FrontCover, QString());
+                new ArtworkTagItem(CodedImage(keptBytes(payload, 8)), ArtworkTagItem::FrontCover, QString());
             item->readMimeType = indicator == 13 ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
             tag->addItem(item);
             return;

@@ -550,17 +550,16 @@ AudioTag *Mp4StreamIo::readItemList(IoStream *stream, const Mp4Box *root, QObjec
         return nullptr;
     }
 
+    // No raw bytes: the writer builds the item list from the items, and a copy of the
+    // pictures' boxes would double what the tag keeps.
     auto *info = new TagInfo();
-    QByteArray raw;
     qint64 offset = -1;
     qint64 size = 0;
     for (const Mp4Box *list : lists) {
-        raw += list->data;
         offset = offset < 0 ? list->offset : qMin(offset, list->offset);
         size += list->size;
     }
     info->values.insert(TagInfo::TagTypeKey, int(TagType::Mp4));
-    info->values.insert(TagInfo::RawDataKey, raw);
     info->values.insert(TagInfo::OffsetKey, offset);
     info->values.insert(TagInfo::SizeKey, int(qMin<qint64>(size, std::numeric_limits<int>::max())));
     const QList<Mp4Box *> media = findBoxes(root, QStringLiteral("mdat"));

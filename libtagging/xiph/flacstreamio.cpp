@@ -92,16 +92,15 @@ QList<AudioTag *> readTagFromBlocks(IoStream *stream, const QList<FlacMetadataBl
     auto *info = new TagInfo();
     qint64 offset = used.first()->offset;
     int size = 0;
-    QByteArray raw;
+    // No raw bytes: the writer rewrites the blocks from the items, and a copy of the
+    // pictures' blocks would double what the tag keeps.
     for (const FlacMetadataBlock *block : std::as_const(used)) {
         offset = qMin(offset, block->offset);
         size += 4 + int(block->data.size());
-        raw += block->data;
     }
     info->values.insert(TagInfo::TagTypeKey, int(TagType::VorbisComment));
     info->values.insert(TagInfo::OffsetKey, offset);
     info->values.insert(TagInfo::SizeKey, size);
-    info->values.insert(TagInfo::RawDataKey, raw);
     info->values.insert(TagInfo::PrependedKey, true);
     tag->setTagInfo(info);
     tag->setParent(parent);
@@ -153,7 +152,8 @@ void FlacStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 AudioProperties FlacStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 {
     checkSignature(stream);
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream);
+    // The pictures and comments are not read again for the stream information.
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, true);
     return streamInfoProperties(blocks, stream->size(), stream->size() - stream->pos());
 }
 
@@ -299,7 +299,7 @@ void FlacStreamIo::checkSignature(IoStream *stream)
         throw Exception(NoSignature, {stream->displayName()});
 }
 
-QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream)
+QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, bool streamInfoOnly)
 {
     QList<FlacMetadataBlock> blocks;
     // A missing last-block flag must not make the audio frames metadata: stop at the end
@@ -316,7 +316,10 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream)
         }
         const qint64 declared = stream->readUInt32(true, 3);
         const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
-        block.data = stream->readBytes(length);
+        if (streamInfoOnly && block.type != FlacMetadataBlock::StreamInfo)
+            stream->seek(stream->pos() + length);
+        else
+            block.data = stream->readBytes(length);
         blocks.append(block);
         if (header & 0x80)
             break;

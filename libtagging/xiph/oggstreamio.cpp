@@ -2,6 +2,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/byteview.h"
 #include "libcore/log/logger.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taginfo.h"
@@ -476,24 +477,26 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
     // A packet within one page is a slice of its body (the body itself when it fills the
     // page); one that spans pages is put together from its pieces. Lacing that promises
     // more than a body holds gives what is there.
+    // A slice shares the page's body, and a piece is appended straight from it: a picture in
+    // the comment packet is copied once, into the packet.
     QByteArray spanning;
     bool spans = false;
     for (const OggPage *page : pages) {
         const QByteArray &body = page->data;
         const auto pieceAt = [&body](qsizetype position, qsizetype length) {
             const qsizetype from = qMin(position, body.size());
-            return body.mid(from, qMin(length, body.size() - from));
+            return midBytesView(body, from, qMin(length, body.size() - from));
         };
         qsizetype end = 0;
         const qsizetype open = walkLacing(page, [&](qsizetype position, qsizetype length) {
-            const QByteArray piece = pieceAt(position, length);
             if (skipFirst) {
                 skipFirst = false;
             } else if (spans) {
-                spanning += piece;
+                spanning += pieceAt(position, length);
                 packets.append(spanning);
             } else {
-                packets.append(piece);
+                const qsizetype from = qMin(position, body.size());
+                packets.append(keptBytes(body, from, qMin(length, body.size() - from)));
             }
             spanning.clear();
             spans = false;

@@ -28,8 +28,10 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -92,12 +94,10 @@ void addText(AudioTag *tag, int itemType, const QString &value)
     tag->addItem(item);
 }
 
-ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStream *stream)
+// A "METADATA_BLOCK_PICTURE" or "COVERART" field's Base64 text.
+ArtworkTagItem *readEmbeddedPicture(const QString &key, const QByteArray &base64, IoStream *stream)
 {
-    if (key == QLatin1String("coverartfile"))
-        return new ArtworkTagItem(stream->name(), fromNativeSeparators(value), ArtworkTagItem::FrontCover,
-                                  QString());
-    const QByteArray bytes = fromBase64Url(value);
+    const QByteArray bytes = fromBase64Url(base64);
     if (key == QLatin1String("coverart")) {
         if (bytes.isEmpty()) {
             Logger::warning(VorbisCommentTagIo::CoverArtWithoutData, {stream->displayName()});
@@ -105,9 +105,57 @@ ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStr
         }
         return new ArtworkTagItem(CodedImage(bytes), ArtworkTagItem::FrontCover, QString());
     }
-    IoStream block(bytes, QIODevice::ReadWrite);
+    IoStream block(bytes, QIODevice::ReadOnly);
     block.setName(stream->name());
     return FlacStreamIo::readPictureBlock(&block, nullptr);
+}
+
+ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStream *stream)
+{
+    if (key == QLatin1String("coverartfile"))
+        return new ArtworkTagItem(stream->name(), fromNativeSeparators(value), ArtworkTagItem::FrontCover,
+                                  QString());
+    return readEmbeddedPicture(key, value.toLatin1(), stream);
+}
+
+bool isPlainAscii(const char *bytes, qsizetype size)
+{
+    return std::all_of(bytes, bytes + size, [](char c) { return uchar(c) >= 1 && uchar(c) <= 0x7F; });
+}
+
+// A long field of an embedded picture: its name and its Base64 value read as bytes, so that
+// the value is decoded once, straight into the picture's bytes, and never becomes text. Null
+// (the stream where it was) for any other field, or one whose bytes are not plain ASCII, which
+// the text reading takes as before.
+struct PictureField {
+    QString name;
+    QString key;
+    QByteArray value;
+};
+
+std::optional<PictureField> readPictureFieldBytes(IoStream *stream, quint32 length)
+{
+    // Shorter fields are few bytes to decode as text; a name is no longer than this.
+    constexpr quint32 minLength = 1024;
+    constexpr qsizetype maxName = 64;
+    if (length < minLength)
+        return std::nullopt;
+    const qint64 start = stream->pos();
+    const QByteArray head = stream->readBytes(maxName);
+    const qsizetype equals = head.indexOf('=');
+    if (equals > 0 && isPlainAscii(head.constData(), equals)) {
+        const QString name = QString::fromLatin1(head.constData(), equals);
+        QString key = alphanumericKey(name);
+        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+        if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
+            stream->seek(start + equals + 1);
+            QByteArray value = stream->readBytes(length - equals - 1);
+            if (isPlainAscii(value.constData(), value.size()))
+                return PictureField{name, std::move(key), std::move(value)};
+        }
+    }
+    stream->seek(start);
+    return std::nullopt;
 }
 
 // Puts the items of one field into the tag or the collectors; throws when the value does
@@ -386,7 +434,19 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
     bool coverArtRead = false;
     const qint32 count = qint32(stream->readUInt32(false));
     for (qint32 i = 0; i < count; ++i) {
-        const QString text = readUtf8(stream, readCutLength(stream));
+        const quint32 length = readCutLength(stream);
+        if (const std::optional<PictureField> picture = readPictureFieldBytes(stream, length)) {
+            if (picture->value.trimmed().isEmpty())
+                continue;
+            try {
+                tag->addItem(readEmbeddedPicture(picture->key, picture->value, stream));
+                coverArtRead = coverArtRead || picture->key == QLatin1String("coverart");
+            } catch (Exception &) {
+                tag->addItem(new UserDefinedTextTagItem(QString::fromLatin1(picture->value), picture->name));
+            }
+            continue;
+        }
+        const QString text = readUtf8(stream, length);
         const qsizetype equals = text.indexOf(QLatin1Char('='));
         if (equals < 0)
             continue;

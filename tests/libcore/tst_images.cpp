@@ -1,8 +1,13 @@
 #include <QtTest>
 
 #include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <memory>
 
 #include "libcore/image/codedimage.h"
+#include "libcore/util/byteview.h"
 #include "libcore/util/variants.h"
 
 namespace {
@@ -65,6 +70,31 @@ private Q_SLOTS:
         QCOMPARE(CodedImage::pooledDataCount(), before + 1); // still held by a caller's copy
         kept.clear();
         QCOMPARE(CodedImage::pooledDataCount(), before + 1); // stays until the next release
+        CodedImage::releaseUnusedData();
+        QCOMPARE(CodedImage::pooledDataCount(), before);
+    }
+
+    // Two pictures sliced out of one tag's buffer hold it together: the pool lets go of both
+    // once nothing else holds either, and of neither before.
+    void slicesOfOneBufferLeaveThePoolTogether()
+    {
+        CodedImage::releaseUnusedData();
+        const qsizetype before = CodedImage::pooledDataCount();
+        const QByteArray front = encoded("PNG", 31, 7);
+        const QByteArray back = encoded("PNG", 7, 31);
+        {
+            QByteArray tag = front + back;
+            auto first = std::make_unique<CodedImage>(sharedBytes(tag, 0, front.size()));
+            auto second = std::make_unique<CodedImage>(sharedBytes(tag, front.size()));
+            tag.clear();
+            QCOMPARE(first->width, 31);
+            QCOMPARE(second->width, 7);
+            QCOMPARE(CodedImage::pooledDataCount(), before + 2);
+            first.reset();
+            CodedImage::releaseUnusedData();
+            QCOMPARE(CodedImage::pooledDataCount(), before + 2); // the back cover holds the buffer
+            second.reset();
+        }
         CodedImage::releaseUnusedData();
         QCOMPARE(CodedImage::pooledDataCount(), before);
     }
@@ -150,6 +180,67 @@ private Q_SLOTS:
         QTEST(image.mimeType(), "mimeType");
         QTEST(image.formatCode(), "formatCode");
         QCOMPARE(image.image().size(), QSize(3, 2));
+    }
+
+    // The size read from a JPEG's or PNG's header is the image reader's, also for bytes
+    // damaged in or after the header.
+    void headerSizeAsTheReaderSees_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray jpeg = encoded("JPEG", 321, 123);
+        QByteArray progressive;
+        {
+            QBuffer buffer(&progressive);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "JPEG");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(pixels(40, 70)));
+        }
+        const QByteArray png = encoded("PNG", 77, 9);
+        QTest::newRow("jpeg") << jpeg;
+        QTest::newRow("progressive jpeg") << progressive;
+        QTest::newRow("grey jpeg") << [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            pixels(5, 6).convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG");
+            return bytes;
+        }();
+        QTest::newRow("jpeg cut before its scan") << jpeg.left(jpeg.indexOf("\xFF\xDA"));
+        QTest::newRow("jpeg cut in a segment") << jpeg.left(40);
+        QByteArray badLength = jpeg;
+        badLength[4] = '\0';
+        badLength[5] = '\1';
+        QTest::newRow("jpeg segment length 1") << badLength;
+        QByteArray lossless = jpeg;
+        lossless[lossless.indexOf("\xFF\xC0") + 1] = '\xC3';
+        QTest::newRow("lossless jpeg") << lossless;
+        QByteArray twelveBits = jpeg;
+        twelveBits[twelveBits.indexOf("\xFF\xC0") + 4] = 12;
+        QTest::newRow("12-bit jpeg") << twelveBits;
+        QByteArray noWidth = jpeg;
+        const qsizetype frame = noWidth.indexOf("\xFF\xC0");
+        noWidth[frame + 7] = 0;
+        noWidth[frame + 8] = 0;
+        QTest::newRow("jpeg of width 0") << noWidth;
+        QTest::newRow("png") << png;
+        QTest::newRow("png cut in its header") << png.left(20);
+        QByteArray badChecksum = png;
+        badChecksum[29] = char(badChecksum[29] ^ 1);
+        QTest::newRow("png header checksum wrong") << badChecksum;
+        QByteArray badDepth = png;
+        badDepth[24] = 3;
+        QTest::newRow("png bit depth 3") << badDepth;
+    }
+    void headerSizeAsTheReaderSees()
+    {
+        QFETCH(QByteArray, bytes);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize expected = reader.size();
+        const CodedImage image(bytes);
+        QCOMPARE(QSize(image.width, image.height), expected.isValid() ? expected : QSize(-1, -1));
     }
 
     void setFormatReencodes()

@@ -158,6 +158,40 @@ private Q_SLOTS:
         QCOMPARE(source, QByteArray("0123456789"));
     }
 
+    // A shared slice points into the source's buffer and keeps it alive; raw data and small
+    // kept slices are copied.
+    void sharedSlices()
+    {
+        QByteArray source(100 * 1024, 'a');
+        source[5000] = 'b';
+        const char *const buffer = source.constData();
+        QByteArray slice = sharedBytes(source, 5000, 20);
+        QCOMPARE(slice.constData(), buffer + 5000);
+        QCOMPARE(slice, QByteArray("b") + QByteArray(19, 'a'));
+        QCOMPARE(sharedBytes(source, 99 * 1024).size(), 1024);
+        QVERIFY(sharedBytes(source, 100 * 1024).isNull());
+        source = QByteArray();
+        QCOMPARE(slice.at(0), 'b'); // still held by the slice
+        slice[1] = 'c';
+        QCOMPARE(slice.left(3), QByteArray("bca"));
+
+        QByteArray whole(64 * 1024, 'x');
+        const QByteArray large = keptBytes(whole, 100);
+        QCOMPARE(large.constData(), whole.constData() + 100);
+        const QByteArray small = keptBytes(whole, 100, 10);
+        QVERIFY(small.constData() != whole.constData() + 100);
+        QCOMPARE(small, QByteArray(10, 'x'));
+        // Writing to the source leaves the slices as they were.
+        whole[100] = 'y';
+        QCOMPARE(large.at(0), 'x');
+
+        const char raw[] = "0123456789";
+        const QByteArray view = QByteArray::fromRawData(raw, 10);
+        const QByteArray copied = sharedBytes(view, 2, 3);
+        QCOMPARE(copied, QByteArray("234"));
+        QVERIFY(copied.constData() != raw + 2);
+    }
+
     void zeroFilled_data()
     {
         QTest::addColumn<QByteArray>("bytes");
