@@ -42,6 +42,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/util/base64.h"
 #include "libgui/actions/actiontree.h"
+#include "libgui/dialogs/messageboxmnemonics.h"
 #include "libgui/ribbon/ribbonbar.h"
 
 namespace {
@@ -71,6 +72,7 @@ AppMainWindow::AppMainWindow()
 {
     setWindowTitleAndIcon();
     IAppMainWindow::setInstance(this);
+    MessageBoxMnemonics::install();
 }
 
 void AppMainWindow::setWindowTitleAndIcon()
