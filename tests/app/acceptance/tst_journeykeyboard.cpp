@@ -21,6 +21,7 @@
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/fileactions.h"
+#include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/findreplacedialog.h"
 #include "app/commands/toolsactions.h"
 #include "app/model/iaudiofilemodel.h"
@@ -274,11 +275,14 @@ private Q_SLOTS:
             // Without a window manager the dialog is made active by hand.
             modal->activateWindow();
             QTest::qWaitForWindowActive(modal);
+            const auto inModal = [modal] { return modal->focusWidget() ? modal->focusWidget() : modal; };
             if (change) {
-                for (int i = 0; i < 30 && !qobject_cast<QLineEdit *>(QApplication::focusWidget()); ++i)
-                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Tab);
-                QVERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
-                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+                // The pattern as the simple editor's lists would leave it after a choice.
+                CombinedPatternEditorWidget *editor = modal->findChild<CombinedPatternEditorWidget *>();
+                QVERIFY(editor);
+                NamingPattern pattern = editor->pattern();
+                pattern.levels.append({QStringLiteral("%title%")});
+                editor->setPattern(pattern);
                 whenModalShown([&questions](QWidget *question) {
                     if (auto *box = qobject_cast<QMessageBox *>(question)) {
                         questions.append(box->text());
@@ -286,7 +290,7 @@ private Q_SLOTS:
                     }
                 });
             }
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Escape);
+            QTest::keyClick(inModal(), Qt::Key_Escape);
         });
         window->tableView()->setFocus();
         command->trigger();
@@ -315,8 +319,9 @@ private Q_SLOTS:
         AudioFileTableView *table = window->tableView();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
+        QAbstractItemModel *items = static_cast<QTableView *>(table)->model();
         table->setFocus();
-        table->setCurrentIndex(table->model()->index(0, titleColumn));
+        table->setCurrentIndex(items->index(0, titleColumn));
         for (const auto &[order, first] : {std::pair{Qt::DescendingOrder, "Zulu"}, std::pair{Qt::AscendingOrder, "Alpha"}}) {
             key(Qt::Key_Menu);
             QTRY_VERIFY(QApplication::activePopupWidget());
@@ -328,8 +333,8 @@ private Q_SLOTS:
             QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), titleColumn);
             QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), order);
             QStringList titles;
-            for (int row = 0; row < table->model()->rowCount(); ++row)
-                titles.append(table->model()->index(row, titleColumn).data().toString());
+            for (int row = 0; row < items->rowCount(); ++row)
+                titles.append(items->index(row, titleColumn).data().toString());
             QStringList sorted = titles;
             std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
                 return QString::localeAwareCompare(a, b) < 0;
