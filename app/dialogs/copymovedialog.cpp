@@ -55,6 +55,11 @@ FolderPatternEditorWidget *CopyMoveDialog::patternEditor() const
     return static_cast<FolderPatternEditorWidget *>(combinedEditor());
 }
 
+QStringList CopyMoveDialog::editedState() const
+{
+    return NamingDialog::editedState() << patternEditor()->rootPath();
+}
+
 QString CopyMoveDialog::patternText() const
 {
     return NamingDialog::patternText(QStringLiteral("/"));
@@ -85,7 +90,6 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     m_shortenedPaths.clear();
     m_order = filesInOrder(currentSelection());
     const QString root = patternEditor()->rootPath();
-    const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     QSet<QString> taken;
     QHash<AudioFile *, QString> result;
     for (AudioFile *file : std::as_const(m_order)) {
@@ -104,7 +108,7 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
                 continue;
             // A copy never lands on an existing file, not even its own source.
             if (!QFileInfo::exists(withoutTrailingSlash(full))
-                || (!m_copy && equalStrings(file->filePath(), full, sensitivity)))
+                || (!m_copy && isSameEntry(withoutTrailingSlash(file->filePath()), withoutTrailingSlash(full))))
                 break;
         }
         result.insert(file, candidate);

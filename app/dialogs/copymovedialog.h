@@ -60,6 +60,9 @@ public:
 public Q_SLOTS:
     void accept() override;
 
+protected:
+    QStringList editedState() const override;
+
 private:
     void updatePreview() override;
     QString patternText() const;

@@ -83,6 +83,28 @@ QSize NamingDialog::sizeHint() const
     return wideDialogSizeHint();
 }
 
+QStringList NamingDialog::editedState() const
+{
+    const NamingPattern pattern = m_editor->pattern();
+    QStringList state{pattern.isSimple ? QStringLiteral("simple") : QStringLiteral("advanced")};
+    for (const QStringList &level : pattern.levels)
+        state.append(level.join(QChar(0)));
+    return state;
+}
+
+bool NamingDialog::hasChanges() const
+{
+    return !m_shownState || editedState() != *m_shownState;
+}
+
+void NamingDialog::showEvent(QShowEvent *event)
+{
+    // The subclass has loaded the stored pattern by now; a later show keeps the first state.
+    if (!m_shownState)
+        m_shownState = editedState();
+    CommonDialog::showEvent(event);
+}
+
 void NamingDialog::updateGui()
 {
     m_previewTimer.start(PreviewDelayMs);

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "libgui/dialogs/commondialog.h"
 
@@ -62,6 +63,10 @@ protected:
                    qsizetype fileCount, const RunTexts &texts, qsizetype keptCount = 0, qsizetype skipped = 0);
 
     CombinedPatternEditorWidget *combinedEditor() const { return m_editor; }
+    // What the user can edit in the dialog, for telling whether Escape would lose anything.
+    virtual QStringList editedState() const;
+    bool hasChanges() const override;
+    void showEvent(QShowEvent *event) override;
 
     QSet<QString> m_highlightedPaths;
     QSet<QString> m_keptPaths;
@@ -77,4 +82,6 @@ private:
     CombinedPatternEditorWidget *m_editor;
     FileSystemPreviewWidget *m_preview;
     QTimer m_previewTimer;
+    // editedState() as the dialog was first shown.
+    std::optional<QStringList> m_shownState;
 };

@@ -80,7 +80,6 @@ void RenameDialog::computeTargets()
     m_order.clear();
     m_order.reserve(files.size());
     m_targets.reserve(files.size());
-    const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     const bool trim = SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators"));
     QSet<QString> taken;
     taken.reserve(files.size());
@@ -105,7 +104,7 @@ void RenameDialog::computeTargets()
                 continue;
             // The file's own path is free for it: a name that stays, or changes case only.
             if (!QFileInfo::exists(withoutTrailingSlash(candidate))
-                || equalStrings(path, candidate, sensitivity))
+                || isSameEntry(withoutTrailingSlash(path), withoutTrailingSlash(candidate)))
                 break;
         }
         m_targets.insert(file, candidate);

@@ -44,6 +44,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/util/base64.h"
 #include "libgui/actions/actiontree.h"
+#include "libgui/dialogs/messageboxmnemonics.h"
 #include "libgui/ribbon/ribbonbar.h"
 
 namespace {
@@ -73,6 +74,7 @@ AppMainWindow::AppMainWindow()
 {
     setWindowTitleAndIcon();
     IAppMainWindow::setInstance(this);
+    MessageBoxMnemonics::install();
 }
 
 void AppMainWindow::setWindowTitleAndIcon()

@@ -292,18 +292,23 @@ void AudioFileTableView::onSectionResized(int logicalIndex, int oldSize, int new
 void AudioFileTableView::onColumnContextMenu(const QPoint &pos)
 {
     QHeaderView *header = horizontalHeader();
-    contextColumn = header->logicalIndexAt(pos);
+    QMenu menu;
+    addColumnActions(&menu, header->logicalIndexAt(pos));
+    menu.addSeparator();
+    menu.addAction(ViewActions::changeColumnsAction());
+    menu.exec(header->mapToGlobal(pos));
+}
+
+void AudioFileTableView::addColumnActions(QMenu *menu, int column)
+{
+    contextColumn = column;
     const bool enabled = contextColumn != -1 && model->itemModel()->rowCount() > 0;
     selectColumnAction->setEnabled(enabled);
     sortAscendingAction->setEnabled(enabled);
     sortDescendingAction->setEnabled(enabled);
-    QMenu menu;
-    menu.addAction(selectColumnAction);
-    menu.addAction(sortAscendingAction);
-    menu.addAction(sortDescendingAction);
-    menu.addSeparator();
-    menu.addAction(ViewActions::changeColumnsAction());
-    menu.exec(header->mapToGlobal(pos));
+    menu->addAction(selectColumnAction);
+    menu->addAction(sortAscendingAction);
+    menu->addAction(sortDescendingAction);
 }
 
 void AudioFileTableView::onSelectColumn()
@@ -343,8 +348,18 @@ void AudioFileTableView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu;
     fillCellContextMenu(&menu);
+    // The column header's menu is the mouse's: from the keyboard (the menu key, Shift+F10)
+    // the current cell's column is selected and sorted from here.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+        if (!menu.actions().isEmpty())
+            menu.addSeparator();
+        addColumnActions(&menu, currentIndex().column());
+        const QRect cell = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(cell.isValid() ? cell.center() : QPoint());
+    }
     if (!menu.actions().isEmpty())
-        menu.exec(event->globalPos());
+        menu.exec(at);
 }
 
 void AudioFileTableView::dragEnterEvent(QDragEnterEvent *event)

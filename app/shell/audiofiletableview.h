@@ -7,6 +7,7 @@
 
 #include "app/model/modeldatatype.h"
 
+class QMenu;
 class AudioFile;
 class IAudioFileModel;
 class OperationQueue;
@@ -78,6 +79,8 @@ protected:
                                                          const QEvent *event = nullptr) const override;
 
 private:
+    // The column menu's select and sort actions, for column (-1: disabled).
+    void addColumnActions(QMenu *menu, int column);
     void forgetHighlightedRows();
     // Whether showing the bottom right cell and then the top left one would leave the view
     // where it is.

@@ -1,6 +1,8 @@
 #include "app/shell/multitageditordockwidget.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTableView>
 
 #include "app/shell/tageditordockwidget.h"
 #include "app/operations/operationqueue.h"
@@ -8,6 +10,7 @@
 #include "app/shell/shelltextids.h"
 #include "app/tageditors/multitageditorwidget.h"
 #include "app/tageditors/tageditorwidget.h"
+#include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -66,6 +69,19 @@ void MultiTagEditorDockWidget::setVisible(bool visible)
 
 bool MultiTagEditorDockWidget::event(QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *focus = QApplication::focusWidget();
+        // Escape that no input of the dock took: what was typed and not yet applied is
+        // dropped, and the keyboard goes back to the table.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && focus && isAncestorOf(focus)) {
+            if (TagEditorWidget *tagEditor = TagEditorWidgetEventFilter::findTagEditor(focus))
+                tagEditor->setSelection(tagEditor->selection());
+            if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->tableView())
+                window->tableView()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
     return DockInputKeeper::keepTableCommandKey(event) || ExtDockWidget::event(event);
 }
 

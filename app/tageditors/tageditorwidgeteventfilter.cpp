@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QSet>
 
@@ -73,6 +76,10 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
     auto *widget = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::ShortcutOverride && currentEditor) {
         auto *keyEvent = static_cast<QKeyEvent *>(event);
+        // An input with nothing of its own to undo or redo leaves the key to the window's
+        // command, which undoes the last applied edit.
+        if (findTagEditor(widget) == currentEditor && !hasOwnUndo(widget, keyEvent))
+            return true;
         const QKeySequence pressed(QKeyCombination(Qt::Key(keyEvent->key())));
         if (pressed == editSelectionShortcut && findTagEditor(widget) == currentEditor) {
             keyEvent->accept();
@@ -82,6 +89,8 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::FocusIn
         && event->type() != QEvent::TouchBegin)
         return false;
+    if (event->type() == QEvent::MouseButtonPress && !widget->isEnabled())
+        takeFocusFromDisabled(widget);
     if (widget == currentEditor)
         return true;
     if (qobject_cast<QScrollBar *>(widget))
@@ -103,6 +112,39 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
                 &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
     }
     return false;
+}
+
+bool TagEditorWidgetEventFilter::hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent)
+{
+    const bool undo = keyEvent->matches(QKeySequence::Undo);
+    if (!undo && !keyEvent->matches(QKeySequence::Redo))
+        return true;
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    if (auto *text = qobject_cast<QPlainTextEdit *>(widget))
+        return !text->isReadOnly()
+            && (undo ? text->document()->isUndoAvailable() : text->document()->isRedoAvailable());
+    return true;
+}
+
+void TagEditorWidgetEventFilter::takeFocusFromDisabled(QWidget *widget)
+{
+    // A click on an input that shows different values (disabled until the user starts
+    // editing it) cannot take the focus: the next control of its editor that can does, so
+    // that the keys typed next, a paste above all, do not go on to wherever the focus was.
+    TagEditorWidget *editor = findTagEditor(widget);
+    if (!editor || QApplication::focusWidget() == widget)
+        return;
+    for (QWidget *next = widget->nextInFocusChain(); next && next != widget; next = next->nextInFocusChain()) {
+        if (!editor->isAncestorOf(next))
+            continue;
+        if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+    }
+    if (QWidget *focus = QApplication::focusWidget(); focus && !editor->isAncestorOf(focus))
+        focus->clearFocus();
 }
 
 bool TagEditorWidgetEventFilter::forwardTabKey(QObject *watched, QKeyEvent *keyEvent)

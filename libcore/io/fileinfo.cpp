@@ -199,6 +199,19 @@ void checkRegularFile(const QString &path)
         throw Exception(FileNotRegularTextId, {nativePath(path)}, true);
 }
 
+bool isSameEntry(const QString &a, const QString &b)
+{
+    if (a.compare(b, isFileSystemCaseSensitive()) == 0)
+        return true;
+    if (a.compare(b, Qt::CaseInsensitive) != 0)
+        return false;
+    struct stat first { };
+    struct stat second { };
+    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
+        && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+        && first.st_ino == second.st_ino;
+}
+
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
     struct stat status { };

@@ -54,6 +54,10 @@ Qt::CaseSensitivity isFileSystemCaseSensitive();
 bool isNetworkPath(const QString &path);
 // The canonical path with every component in the case stored on disk.
 QString exactCasePath(const QString &path);
+// Whether two spellings name one entry: the same text under the file system's rule for case,
+// or texts that differ only in case and lead to the same file (a file system that ignores
+// case under a system that keeps it, such as FAT on Linux). A file never clashes with itself.
+bool isSameEntry(const QString &a, const QString &b);
 
 // What makes a file the same file however its path is spelt (a link to a folder, a bind
 // mount, a hard link): its device and inode, links followed.

@@ -245,7 +245,7 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
     if (!isRootPath(dst) && !pathExists(parentPath(dst)))
         throw Exception(TreeMoveDestinationFolderMissingTextId, {nativePath(source), nativePath(dst)}, true);
 
-    if (absolutePath(source).compare(absolutePath(dst), isFileSystemCaseSensitive()) == 0) {
+    if (isSameEntry(withoutTrailingSlash(absolutePath(source)), withoutTrailingSlash(absolutePath(dst)))) {
         // Same entry, maybe a new case: go through a free temporary name.
         const QString from = withoutTrailingSlash(source);
         const QString to = withoutTrailingSlash(dst);
@@ -254,7 +254,9 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
             temporary += QLatin1Char('_');
         if (!renameEntry(from, temporary))
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
-        if (!renameEntry(temporary, to)) {
+        // Still there: a second link of the file under the other case, not the same entry.
+        const bool otherLink = from.compare(to, isFileSystemCaseSensitive()) != 0 && entryExists(to);
+        if (otherLink || !renameEntry(temporary, to)) {
             // Put it back under its old name before reporting, so nothing is left behind
             // under a name the user never chose.
             if (!renameEntry(temporary, from))

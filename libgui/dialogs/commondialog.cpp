@@ -1,5 +1,6 @@
 #include "libgui/dialogs/commondialog.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -269,6 +270,20 @@ void CommonDialog::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+void CommonDialog::done(int result)
+{
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QDialog::done(result);
+    // The window this dialog came from gets the keyboard back. A window manager does not
+    // always do it (the dialog may close right after a question of its own was answered,
+    // while the manager still hands the focus to the dialog), and without one nothing does.
+    if (!owner || !owner->isVisible() || isVisible())
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active == this || isAncestorOf(active) || !active->isVisible())
+        owner->activateWindow();
+}
+
 void CommonDialog::reject()
 {
     if (rejectEnabled)
@@ -307,7 +322,7 @@ void CommonDialog::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         if (escapeMode == EscapeIgnored)
             return;
-        if (escapeMode == EscapeAsks
+        if (escapeMode == EscapeAsks && hasChanges()
             && QMessageBox::question(this, windowTitle(),
                                      upperCaseFirst(textForId(CommonDialogEscapeQuestionTextId)),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)

@@ -52,6 +52,7 @@ protected Q_SLOTS:
 
 public Q_SLOTS:
     void setVisible(bool visible) override;
+    void done(int result) override;
     void reject() override;
     void setCurrentPage(CommonDialogPage *page, CommonDialogPage::UpdateReason updateReason);
     void setCurrentPage(CommonDialogPage *page);
@@ -60,6 +61,9 @@ public Q_SLOTS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Whether the user changed anything that closing would lose: with EscapeAsks, Escape asks
+    // only then. Dialogs that cannot tell keep asking.
+    virtual bool hasChanges() const { return true; }
 
     void setContentLayout(QLayout *layout);
     void setContentWidget(QWidget *widget);

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -5,6 +6,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
 #include "app/commands/fileactions.h"
+#include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/findreplacedialog.h"
 #include "app/commands/toolsactions.h"
 #include "app/model/iaudiofilemodel.h"
@@ -227,6 +230,157 @@ private Q_SLOTS:
         window->setWindowState(state);
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
         window->onSettingsChanged();
+    }
+
+    // Escape on each naming tool: a question only when the pattern was changed, and once the
+    // dialog is gone the main window has the keyboard again, without anything activating it
+    // by hand: Ctrl+A reaches the table.
+    void toolDialogsGiveTheKeyboardBack_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("change");
+        for (const char *tool : {"rename", "move", "copy"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, unchanged").arg(QLatin1String(tool))))
+                << QString::fromLatin1(tool) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, changed").arg(QLatin1String(tool))))
+                << QString::fromLatin1(tool) << true;
+        }
+    }
+
+    void toolDialogsGiveTheKeyboardBack()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, change);
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        if (window->model()->audioFiles().isEmpty()) {
+            const QString folder = scratch.filePath(QStringLiteral("Tools"));
+            QVERIFY(makeJourneyFiles(folder, {{"1.mp3", "One", "1", "Old", "Ann"}}));
+            QVERIFY(addFolderThroughDialog(window, folder, 1));
+        }
+        QAction *command = tool == QLatin1String("rename") ? ToolsActions::renameAction()
+            : tool == QLatin1String("move")                ? ToolsActions::moveToFolderAction()
+                                                           : ToolsActions::copyToFolderAction();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        window->tableView()->clearSelection();
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(window->selectionFileCount() > 0);
+
+        QStringList questions;
+        bool shown = false;
+        whenModalShown([&](QWidget *modal) {
+            shown = true;
+            // Without a window manager the dialog is made active by hand.
+            modal->activateWindow();
+            QTest::qWaitForWindowActive(modal);
+            const auto inModal = [modal] { return modal->focusWidget() ? modal->focusWidget() : modal; };
+            if (change) {
+                // The pattern as the simple editor's lists would leave it after a choice.
+                CombinedPatternEditorWidget *editor = modal->findChild<CombinedPatternEditorWidget *>();
+                QVERIFY(editor);
+                NamingPattern pattern = editor->pattern();
+                pattern.levels.append({QStringLiteral("%title%")});
+                editor->setPattern(pattern);
+                whenModalShown([&questions](QWidget *question) {
+                    if (auto *box = qobject_cast<QMessageBox *>(question)) {
+                        questions.append(box->text());
+                        QTest::keyClick(box, Qt::Key_Return); // Yes, the default answer
+                    }
+                });
+            }
+            QTest::keyClick(inModal(), Qt::Key_Escape);
+        });
+        window->tableView()->setFocus();
+        command->trigger();
+        QTRY_VERIFY(shown);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(questions.size(), change ? 1 : 0);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(window));
+        window->tableView()->clearSelection();
+        QTRY_VERIFY(focus());
+        key(Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(window->selectionFileCount() > 0);
+    }
+
+    // The table sorted by keyboard: the menu key on a title cell offers the column's sorts;
+    // Up from the menu's top reaches the last, "sort descending".
+    void sortByKeyboard()
+    {
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString folder = scratch.filePath(QStringLiteral("Sorted"));
+        QVERIFY(makeJourneyFiles(folder, {{"a.mp3", "Alpha", "1", "Old", "Ann"}, {"b.mp3", "Zulu", "2", "Old", "Bob"}}));
+        const int before = int(window->model()->audioFiles().size());
+        QVERIFY(addFolderThroughDialog(window, folder, before + 2));
+        const int titleColumn = int(window->model()->dataTypes().indexOf(ModelDataType(TagItemType::Title)));
+        QVERIFY(titleColumn >= 0);
+        AudioFileTableView *table = window->tableView();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QAbstractItemModel *items = static_cast<QTableView *>(table)->model();
+        table->setFocus();
+        table->setCurrentIndex(items->index(0, titleColumn));
+        for (const auto &[order, first] : {std::pair{Qt::DescendingOrder, "Zulu"}, std::pair{Qt::AscendingOrder, "Alpha"}}) {
+            key(Qt::Key_Menu);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            key(Qt::Key_Up);
+            if (order == Qt::AscendingOrder)
+                key(Qt::Key_Up);
+            key(Qt::Key_Return);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), titleColumn);
+            QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), order);
+            QStringList titles;
+            for (int row = 0; row < items->rowCount(); ++row)
+                titles.append(items->index(row, titleColumn).data().toString());
+            QStringList sorted = titles;
+            std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+                return QString::localeAwareCompare(a, b) < 0;
+            });
+            if (order == Qt::DescendingOrder)
+                std::reverse(sorted.begin(), sorted.end());
+            QCOMPARE(titles.first(), sorted.first());
+            QVERIFY(titles.contains(QLatin1String(first)));
+        }
+    }
+
+    // The closing question's buttons are chosen by Alt and their letters: Alt+C cancels.
+    void closeQuestionByMnemonics()
+    {
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString folder = scratch.filePath(QStringLiteral("Close"));
+        QVERIFY(makeJourneyFiles(folder, {{"1.mp3", "One", "1", "Old", "Ann"}}));
+        const int before = int(window->model()->audioFiles().size());
+        QVERIFY(addFolderThroughDialog(window, folder, before + 1));
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window->model()));
+        for (AudioFile *file : window->model()->audioFiles())
+            update->workingTag(file)->setItemValue(TagItemType::Album, QStringLiteral("Unsaved"));
+        window->operationQueue()->apply(update);
+
+        QStringList buttons;
+        bool answered = false;
+        whenModalShown([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return;
+            for (QAbstractButton *button : box->buttons())
+                buttons.append(button->text());
+            QTest::keyClick(box, Qt::Key_C, Qt::AltModifier);
+            answered = true;
+        });
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        key(Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(answered);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"&Cancel", "&Discard", "&Save"}));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(window->isVisible());
+        window->operationQueue()->undo();
     }
 
     // Ctrl+Q with unsaved files, Return for Save and Escape while the files are saved: the

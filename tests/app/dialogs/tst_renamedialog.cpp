@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "app/dialogs/filepatterneditorwidget.h"
@@ -398,12 +401,36 @@ private Q_SLOTS:
         dialog.hide();
     }
 
+    // Escape asks before closing only when the pattern was changed since the dialog opened.
     void escapeAsks()
     {
         LoadedFiles files;
+        {
+            RenameDialog unchanged;
+            unchanged.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&unchanged));
+            // A question would come up within the key press: the watch ends with its first look.
+            bool asked = false;
+            onNextModal(
+                [&asked](QWidget *modal) {
+                    auto *box = qobject_cast<QMessageBox *>(modal);
+                    if (!box)
+                        return false;
+                    asked = true;
+                    box->button(QMessageBox::No)->click();
+                    return true;
+                },
+                0);
+            QTest::keyClick(&unchanged, Qt::Key_Escape);
+            QTest::qWait(60);
+            QVERIFY(!asked);
+            QVERIFY(!unchanged.isVisible());
+            QCOMPARE(unchanged.result(), int(QDialog::Rejected));
+        }
         RenameDialog dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title% x")));
         whenMessageBox([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(dialog.isVisible());
@@ -411,6 +438,23 @@ private Q_SLOTS:
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+
+    // A name that differs from the file's own only in case is no clash with itself, also
+    // where the file system finds the file under either case (another name of the same file
+    // stands in for such a file system here): no number is added.
+    void caseOnlyIsNoClash()
+    {
+        LoadedFiles files;
+        AudioFile *file = files.add(QStringLiteral("2 - song one.mp3"), {{TagItemType::Title, QStringLiteral("Song One")}});
+        const QString other = QFileInfo(file->filePath()).absolutePath() + QStringLiteral("/2 - Song One.mp3");
+        QCOMPARE(::link(QFile::encodeName(file->filePath()).constData(), QFile::encodeName(other).constData()), 0);
+        files.selectAll();
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("2 - %title%")));
+        computePreview(dialog);
+        QCOMPARE(dialog.preview()->paths(), QStringList{"2 - Song One.mp3"});
+        QVERIFY(dialog.highlightedPaths().isEmpty());
     }
 
     // OK offers to save unsaved changes first; cancelling leaves everything as it was.

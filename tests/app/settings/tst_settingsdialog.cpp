@@ -29,12 +29,15 @@
 #include "app/shell/support_shell.h"
 #include "libcore/image/codedimage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/buttons/wordwrappedbutton.h"
 #include "libgui/dialogs/commondialognavigationpage.h"
 #include "libgui/edits/extlineedit.h"
 #include "libgui/settings/booleansettingeditorwidget.h"
 #include "libgui/settings/colorsettingeditorwidget.h"
 #include "libgui/settings/enumsettingeditorwidget.h"
+#include "libgui/tables/tableeditorwidget.h"
 #include "libgui/widgets/exttreewidget.h"
 
 namespace {
@@ -494,6 +497,34 @@ private Q_SLOTS:
             {ModelDataType(TagItemType::Title), ModelDataType(FileProperty::fileName)});
         QVERIFY(dialog.validate().valid);
         QVERIFY(okButton(dialog)->isEnabled());
+    }
+
+    // The columns page by keyboard: Tab from the list reaches its add button, which shows
+    // that it has the focus, and Space opens the choice of a column.
+    void columnsByKeyboard()
+    {
+        SettingsDialog dialog(w);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.setCurrentPage(QStringLiteral("userInterfaceColumns"), CommonDialogPage::Direct);
+        auto *page = static_cast<UserInterfaceColumnsSettingsPage *>(dialog.currentPage());
+        QWidget *add = nullptr;
+        for (QToolButton *button : page->columnsEditor->findChildren<QToolButton *>()) {
+            if (button->toolTip() == upperCaseFirst(textForId(TableEditorAddTextId)))
+                add = button;
+        }
+        QVERIFY(add);
+        dialog.treeWidget->setFocus(Qt::TabFocusReason);
+        QStringList visited;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != add; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            visited.append(QString::fromLatin1(focus->metaObject()->className()));
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QVERIFY2(QApplication::focusWidget() == add, qPrintable(visited.join(u' ')));
     }
 
     // The formats page warns while it is current; the warning never blocks OK.

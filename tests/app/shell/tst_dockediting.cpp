@@ -28,6 +28,7 @@
 #include "app/model/modeldatatype.h"
 #include "app/model/support_model.h"
 #include "app/operations/modelinsertoperation.h"
+#include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/search/searchhandler.h"
 #include "app/search/searchpattern.h"
@@ -408,6 +409,67 @@ private Q_SLOTS:
         QCOMPARE(texts(to, chosen), QStringList(2, toValue));
         QVERIFY(files.at(2)->combinedTag()->itemTexts(from).join(u'|') != fromValue);
         QVERIFY(untouched != toValue);
+    }
+
+    // In a field of the dock, Ctrl+Z after an applied edit undoes it as the window's Undo
+    // does (the field has no typing of its own to undo), and Escape drops what was typed
+    // and not applied and gives the keyboard back to the table.
+    void undoAndEscapeInField()
+    {
+        files = addFiles(2);
+        selectRows(files);
+        QVERIFY(showTabOf(TagItemType::Album));
+        auto *album = qobject_cast<QLineEdit *>(inputOf(TagItemType::Album));
+        QVERIFY(album);
+        QTRY_VERIFY(album->isEnabled());
+        const QStringList before = texts(TagItemType::Album, files);
+        const qsizetype steps = undoSteps();
+        QVERIFY(typeOverAndCommit(album, QStringLiteral("Applied")));
+        QCOMPARE(texts(TagItemType::Album, files), (QStringList{"Applied", "Applied"}));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(album));
+        QTest::keyClick(album, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(texts(TagItemType::Album, files), before);
+        QCOMPARE(undoSteps(), steps);
+
+        QTest::mouseClick(album, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(album));
+        QTest::keyClick(album, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(album, QStringLiteral("Dropped"));
+        QTest::keyClick(album, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->tableView()));
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(TagItemType::Album, files), before);
+        QCOMPARE(undoSteps(), steps);
+        QVERIFY(album->text() != QLatin1String("Dropped"));
+    }
+
+    // A click on a field that shows "Different values" takes the focus from the table into
+    // the field's editor, so that a paste typed next does not write into the table's cells.
+    void clickOnDifferentValuesTakesFocus()
+    {
+        files = addFiles(2);
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(files.at(0))->setItemValue(TagItemType::Comment, QStringLiteral("one"));
+        update->workingTag(files.at(1))->setItemValue(TagItemType::Comment, QStringLiteral("two"));
+        w->operationQueue()->apply(update);
+        selectRows(files);
+        w->tableView()->setFocus();
+        QTRY_VERIFY(w->tableView()->hasFocus());
+        QVERIFY(showTabOf(TagItemType::Comment));
+        QWidget *input = inputOf(TagItemType::Comment);
+        QVERIFY(input);
+        QTRY_VERIFY(!input->isEnabled());
+        QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(editorOf(TagItemType::Comment)->isAncestorOf(focus));
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
+        const QStringList titles = texts(TagItemType::Title, files);
+        const qsizetype steps = undoSteps();
+        QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(texts(TagItemType::Title, files), titles);
+        QCOMPARE(undoSteps(), steps);
     }
 
     // Keys of the table's commands typed in the dock, outside an input that takes them,
