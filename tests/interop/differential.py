@@ -37,17 +37,6 @@ from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
 # that finds one of these prints it as known, and it does not fail.
 KNOWN_FAILURES = [
     # (format pattern, key pattern, the point)
-    (r'^id3', r'^(TDRC|TDRL|TDOR)', 'two dates to ID3v2.3'),
-    (r'^id3', r'^(RVA2|TXXX:REPLAYGAIN_)', 'RVA2 peak halved'),
-    (r'^id3', r'^ETCO', 'ETCO format byte'),
-    (r'^id3', r'^(WCOM|WOAR)', 'several WCOM/WOAR joined'),
-    (r'^id3', r'^(GRP1|TIT1)', 'GRP1 vs TIT1'),
-    (r'^id3', r'^EQU2', 'EQU2 dropped on 2.3'),
-    (r'^(ape|vorbis)', r'^performer$', 'APE/Vorbis Performer without role'),
-    (r'^mp4', r'^rtng$', 'MP4 rtng kept as stored'),
-    (r'^vorbis', r'^(description|comment)$', 'Ogg DESCRIPTION renamed COMMENT'),
-    (r'^mp4', r'^\xa9lyr$', 'MP4 \xa9lyr \\r'),
-    (r'^asf', r'^WM/TrackNumber$', 'ASF WM/TrackNumber DWORD'),
 ]
 
 ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
@@ -717,7 +706,7 @@ def once_each(value):
     return value
 
 
-TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
+TEXT_CHANGES = []
 
 # Differences this test found that are not mended yet, each named for the lead; a difference
 # is let pass when its format and key match and it fits the check (None: any difference).
