@@ -25,7 +25,9 @@ TagItem *CommentTagItem::clone(QObject *parent) const
 
 bool CommentTagItem::hasSameKey(const TagItem *other) const
 {
-    return static_cast<const CommentTagItem *>(other)->description == description;
+    // A comment without a description (ID3v1's, which holds none) is the copy of any other.
+    const QString &theirs = static_cast<const CommentTagItem *>(other)->description;
+    return theirs == description || theirs.isEmpty() || description.isEmpty();
 }
 
 int CommentTagItem::type() const

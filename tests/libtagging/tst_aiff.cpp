@@ -241,26 +241,26 @@ private Q_SLOTS:
         const QByteArray sound = ssnd(samples(99));
         QTest::newRow("new chunks behind the sound")
             << comm() + sound << QList<int>{}
-            << "FORM0+312{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+83}";
+            << "FORM0+296{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+68}";
         QTest::newRow("padding keeps the sound in place")
             << comm() + chunk("NAME", QByteArray(100, 'n')) + chunk("ANNO", "x") + sound << QList<int>{}
-            << "FORM0+430{COMM12+26 JUNK38+118 SSND156+115~ COMT272+42 NAME314+13 ANNO328+18 ID3 346+83}";
+            << "FORM0+414{COMM12+26 JUNK38+118 SSND156+115~ COMT272+42 NAME314+13 ANNO328+18 ID3 346+68}";
         QTest::newRow("too much to pad: the sound moves")
             << comm() + chunk("NAME", QByteArray(9000, 'n')) + sound << QList<int>{}
-            << "FORM0+312{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+83}";
+            << "FORM0+296{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+68}";
         QTest::newRow("padding with data kept, zero padding dropped")
             << comm() + chunk("JUNK", "data") + chunk("PAD ", QByteArray(6, '\0')) + chunk("VOID", {}) + sound
             << QList<int>{}
-            << "FORM0+346{COMM12+26 JUNK38+12 JUNK50+22 SSND72+115~ COMT188+42 NAME230+13 ANNO244+18 ID3 "
-               "262+83}";
+            << "FORM0+330{COMM12+26 JUNK38+12 JUNK50+22 SSND72+115~ COMT188+42 NAME230+13 ANNO244+18 ID3 "
+               "262+68}";
         // A title in a lower-case chunk is replaced like any other, so a deleted or changed
         // title does not come back.
         QTest::newRow("lower-case text chunk replaced")
             << comm() + sound + chunk("name", "old") << QList<int>{}
-            << "FORM0+312{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+83}";
+            << "FORM0+296{COMM12+26 SSND38+115~ COMT154+42 NAME196+13 ANNO210+18 ID3 228+68}";
         QTest::newRow("id3 only leaves the text chunks")
             << comm() + chunk("NAME", "old") + comt({{0, 0, "c"}}) + sound << QList<int>{TagType::Id3v2}
-            << "FORM0+270{COMM12+26 NAME38+11 COMT50+20 SSND70+115~ ID3 186+83}";
+            << "FORM0+254{COMM12+26 NAME38+11 COMT50+20 SSND70+115~ ID3 186+68}";
         QTest::newRow("aiff only leaves other id3 chunks")
             << comm() + chunk("ID3 ", "not a tag") + sound << QList<int>{TagType::Aiff}
             << "FORM0+246{COMM12+26 ID3 38+17 SSND56+115~ COMT172+42 NAME214+13 ANNO228+18}";

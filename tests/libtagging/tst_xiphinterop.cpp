@@ -246,9 +246,10 @@ private Q_SLOTS:
         if (hasTool(QStringLiteral("vorbiscomment"))) {
             QByteArray listing;
             QVERIFY(run(QStringLiteral("vorbiscomment"), {"-l", file}, &listing));
-            QVERIFY(listing.contains("TITLE=Long"));
+            // oggenc named the field "title": the save keeps the name the file used.
+            QVERIFY(listing.contains("title=Long"));
         }
-        QVERIFY(mutagenTags(file).contains(QStringLiteral("TITLE=Long")));
+        QVERIFY(mutagenTags(file).contains(QStringLiteral("TITLE=Long"), Qt::CaseInsensitive));
 
         // Back to a small comment: the page count stays, the audio pages keep their bytes.
         const QByteArray before = fileBytes(file);
@@ -257,7 +258,7 @@ private Q_SLOTS:
         QVERIFY2(oggzProblems(file).isEmpty(), oggzProblems(file).constData());
         QCOMPARE(audioMd5(file), md5);
         QVERIFY(fileBytes(file).endsWith(before.right(4000)));
-        QVERIFY(mutagenTags(file).contains(QStringLiteral("TITLE=Long")));
+        QVERIFY(mutagenTags(file).contains(QStringLiteral("TITLE=Long"), Qt::CaseInsensitive));
     }
 
     void opus()

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -242,8 +244,11 @@ private Q_SLOTS:
         for (const char *tool : {"rename", "move", "copy"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1, unchanged").arg(QLatin1String(tool))))
                 << QString::fromLatin1(tool) << false;
-            QTest::newRow(qPrintable(QStringLiteral("%1, changed").arg(QLatin1String(tool))))
-                << QString::fromLatin1(tool) << true;
+            // The rename dialog's one-level pattern takes no added level: its question after a
+            // change is the dialog test's.
+            if (QLatin1String(tool) != QLatin1String("rename"))
+                QTest::newRow(qPrintable(QStringLiteral("%1, changed").arg(QLatin1String(tool))))
+                    << QString::fromLatin1(tool) << true;
         }
     }
 
@@ -277,7 +282,7 @@ private Q_SLOTS:
             QTest::qWaitForWindowActive(modal);
             const auto inModal = [modal] { return modal->focusWidget() ? modal->focusWidget() : modal; };
             if (change) {
-                // The pattern as the simple editor's lists would leave it after a choice.
+                // A level added to the pattern, as the folder pattern's add button gives one.
                 CombinedPatternEditorWidget *editor = modal->findChild<CombinedPatternEditorWidget *>();
                 QVERIFY(editor);
                 NamingPattern pattern = editor->pattern();
@@ -323,12 +328,26 @@ private Q_SLOTS:
         table->setFocus();
         table->setCurrentIndex(items->index(0, titleColumn));
         for (const auto &[order, first] : {std::pair{Qt::DescendingOrder, "Zulu"}, std::pair{Qt::AscendingOrder, "Alpha"}}) {
-            key(Qt::Key_Menu);
-            QTRY_VERIFY(QApplication::activePopupWidget());
-            key(Qt::Key_Up);
-            if (order == Qt::AscendingOrder)
-                key(Qt::Key_Up);
-            key(Qt::Key_Return);
+            // The menu as the menu key brings it (the key's own event does not reach a
+            // widget through QTest), chosen by keys once it is up.
+            bool chosen = false;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, &poll, [&chosen, &poll, order = order] {
+                QWidget *popup = QApplication::activePopupWidget();
+                if (!popup)
+                    return;
+                poll.stop();
+                QTest::keyClick(popup, Qt::Key_Up);
+                if (order == Qt::AscendingOrder)
+                    QTest::keyClick(popup, Qt::Key_Up);
+                QTest::keyClick(popup, Qt::Key_Return);
+                chosen = true;
+            });
+            poll.start();
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), table->mapToGlobal(QPoint()));
+            QApplication::sendEvent(table, &menuKey);
+            QTRY_VERIFY(chosen);
             QTRY_VERIFY(!QApplication::activePopupWidget());
             QCOMPARE(table->horizontalHeader()->sortIndicatorSection(), titleColumn);
             QCOMPARE(table->horizontalHeader()->sortIndicatorOrder(), order);
@@ -368,8 +387,15 @@ private Q_SLOTS:
                 return;
             for (QAbstractButton *button : box->buttons())
                 buttons.append(button->text());
-            QTest::keyClick(box, Qt::Key_C, Qt::AltModifier);
-            answered = true;
+            // Without a window manager the question is made active by hand; the key goes the
+            // way the system's keys go, where shortcuts are found.
+            box->activateWindow();
+            QTest::qWaitForWindowActive(box);
+            QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::AltModifier);
+            QTest::qWait(200);
+            answered = !box->isVisible();
+            if (box->isVisible())
+                box->button(QMessageBox::Cancel)->click();
         });
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
