@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -399,10 +400,13 @@ int main(int argc, char *argv[])
     QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            // The whole path, as a user picks it: a relative one would be taken from the
+            // folder the dialog opened in, not from this program's working folder.
+            const QString folder = QFileInfo(arguments.first()).absoluteFilePath();
             if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                edit->setText(arguments.first());
+                edit->setText(folder);
             else
-                dialog->selectFile(arguments.first());
+                dialog->selectFile(folder);
             loadTimer.start();
             QMetaObject::invokeMethod(dialog, "accept");
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
