@@ -710,7 +710,7 @@ def once_each(value):
     return value
 
 
-TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends of ID3v2 texts and identifiers cut')]
+TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
 
 # Differences this test found that are not mended yet, each named for the lead; a difference
 # is let pass when its format and key match and it fits the check (None: any difference).
