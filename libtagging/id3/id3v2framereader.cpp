@@ -388,9 +388,11 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
     AudioTag *tag = state.tag;
     // Items go to the tag straight away: held here until then, they need no parent.
     std::unique_ptr<TagItem> item;
+    // Numbers, dates and codes are read without the spaces at the ends; a text keeps them.
+    const QString trimmed = value.trimmed();
     switch (valueKind) {
     case Id3v2FrameTable::Number: {
-        const int number = wholeNumber(value);
+        const int number = wholeNumber(trimmed);
         item.reset(TagItem::create(itemType, nullptr));
         static_cast<IntegerTagItem *>(item.get())->value = number;
         break;
@@ -398,7 +400,7 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
     case Id3v2FrameTable::Date: {
         // Text that is no date, or a date no calendar has (day 93), stays the frame it was:
         // as a date, a 2.3 tag would write it in parts that do not all read back.
-        const PartialDateTime date(value, dateFormat);
+        const PartialDateTime date(trimmed, dateFormat);
         if (!date.isValid())
             throw Exception::quiet();
         item.reset(TagItem::create(itemType, nullptr));
@@ -407,33 +409,33 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
     }
     case Id3v2FrameTable::Flag:
         item.reset(TagItem::create(itemType, nullptr));
-        static_cast<BooleanTagItem *>(item.get())->value = value == QLatin1String("1");
+        static_cast<BooleanTagItem *>(item.get())->value = trimmed == QLatin1String("1");
         break;
     case Id3v2FrameTable::Genres:
-        for (const QString &genre : Id3v2TagIo::parseGenres(value))
+        for (const QString &genre : Id3v2TagIo::parseGenres(trimmed))
             tag->addItem(new GenreTagItem(genre));
         return;
     case Id3v2FrameTable::FileType:
-        item = std::make_unique<FileTypeTagItem>(Id3v2TagIo::fileTypeFromCode(value));
+        item = std::make_unique<FileTypeTagItem>(Id3v2TagIo::fileTypeFromCode(trimmed));
         break;
     case Id3v2FrameTable::MediaType:
-        item = std::make_unique<MediaTypeTagItem>(Id3v2TagIo::mediaTypeFromCode(value));
+        item = std::make_unique<MediaTypeTagItem>(Id3v2TagIo::mediaTypeFromCode(trimmed));
         break;
     case Id3v2FrameTable::NumberPair:
-        tag->addNumberPair(value, itemType, countType);
+        tag->addNumberPair(trimmed, itemType, countType);
         return;
     default:
         // Coded items keep the whole record of their code; an unknown code gives an empty one.
         if (itemType == TagItemType::Language) {
-            item = std::make_unique<LanguageTagItem>(languageByCode(value));
+            item = std::make_unique<LanguageTagItem>(languageByCode(trimmed));
             break;
         }
         if (itemType == TagItemType::ReleaseCountry) {
-            item = std::make_unique<ReleaseCountryTagItem>(countryByCode(value));
+            item = std::make_unique<ReleaseCountryTagItem>(countryByCode(trimmed));
             break;
         }
         if (itemType == TagItemType::Script) {
-            item = std::make_unique<ScriptTagItem>(scriptByCode(value));
+            item = std::make_unique<ScriptTagItem>(scriptByCode(trimmed));
             break;
         }
         item.reset(TagItem::create(itemType, nullptr));
@@ -466,9 +468,11 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
     else if (frameId == QLatin1String("TIME"))
         kind = HourMinute;
     for (QString value : std::as_const(values)) {
-        value = value.trimmed();
-        if (value.isEmpty())
+        // A text keeps the spaces at its ends; dates and times are read without them.
+        if (value.trimmed().isEmpty())
             continue;
+        if (kind != Item)
+            value = value.trimmed();
         if (kind == Year || kind == OriginalYear) {
             // A year frame may hold a whole date; text that is no date, or one whose parts make
             // no date with those read before (a 29 February in another year), stays the frame it was.
@@ -518,9 +522,8 @@ void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
         const QStringList beside = writtenFramesBeside(frameId, state.settings->iTunesTags);
         const bool ownFrame = std::any_of(beside.cbegin(), beside.cend(),
                                           [&](const QString &id) { return state.textFrames.contains(id); });
-        for (QString value : values) {
-            value = value.trimmed();
-            if (value.isEmpty())
+        for (const QString &value : values) {
+            if (value.trimmed().isEmpty())
                 continue;
             if (ownFrame)
                 state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
@@ -541,8 +544,10 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
         values = splitValues(state, values);
     VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     const Id3v2FrameTable::KeyRow *row = Id3v2FrameTable::keyToRead(Id3v2FrameTable::userTexts(), key);
-    for (QString value : std::as_const(values)) {
-        value = value.trimmed();
+    for (const QString &text : std::as_const(values)) {
+        // The user's text keeps the spaces at its ends; what is read as a date, a gain or a
+        // peak is read without them.
+        const QString value = text.trimmed();
         if (value.isEmpty())
             continue;
         PartialDateTime originalYear;
@@ -562,13 +567,13 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
             volume->albumPeak = value.toDouble();
         } else if (row) {
             try {
-                addValue(state, row->itemType, row->value, 0, value);
+                addValue(state, row->itemType, row->value, 0, text);
             } catch (const Exception &) {
                 // A count that is no whole number stays as the text it was.
-                state.tag->addItem(new UserDefinedTextTagItem(value, description));
+                state.tag->addItem(new UserDefinedTextTagItem(text, description));
             }
         } else {
-            state.tag->addItem(new UserDefinedTextTagItem(value, description));
+            state.tag->addItem(new UserDefinedTextTagItem(text, description));
         }
     }
 }

@@ -157,6 +157,13 @@ private Q_SLOTS:
                "t.add(F['TIT1'](encoding=3, text=['Content group']))\n"
             << QStringList{version, album, "GRP1=GRP1(text=['Grouping'])",
                            "TIT1=TIT1(text=['Content group'])"};
+        // A text keeps the spaces at its ends, in a frame of its own and in a user text.
+        QTest::newRow("spaces at the ends")
+            << "t.add(F['TIT2'](encoding=3, text=[' Title ']))\n"
+               "t.add(F['TCOP'](encoding=3, text=['\\tCopyright  ']))\n"
+               "t.add(F['TXXX'](encoding=3, desc='Note', text=[' note']))\n"
+            << QStringList{version, album, "TIT2=TIT2(text=[' Title '])", "TCOP=TCOP(text=['\\tCopyright  '])",
+                           "TXXX:Note=TXXX(desc='Note', text=[' note'])"};
         // Kept as the other frames of 2.4 alone are.
         QTest::newRow("equalisation")
             << "t.add(F['EQU2'](method=1, desc='', adjustments=[(100.0, -2.5), (1000.0, 1.0)]))\n"
