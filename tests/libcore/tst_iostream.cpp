@@ -33,6 +33,7 @@
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/textcodec.h"
+#include "shared/support_heldsave.h"
 
 namespace {
 
@@ -1799,23 +1800,8 @@ private Q_SLOTS:
             names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
             return names;
         };
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            ReplacementBatch batch;
-            edit(a);
-            const char done = 1;
-            if (::write(ready[1], &done, 1) != 1)
-                _exit(1);
-            for (;;)
-                ::pause();
-        }
+        const pid_t child = startHeldSave([&] { edit(a); });
         QVERIFY(child > 0);
-        char done = 0;
-        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
-        ::close(ready[0]);
-        ::close(ready[1]);
         QCOMPARE(leftovers().size(), 1);
         QCOMPARE(removeSaveLeftovers(folder.path()), 0);
         QCOMPARE(leftovers().size(), 1);

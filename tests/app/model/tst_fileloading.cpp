@@ -38,6 +38,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include "app/shell/audiofiletableview.h"
+#include "shared/support_heldsave.h"
 #include "shared/support_skip.h"
 
 #include <algorithm>
@@ -1259,23 +1260,8 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
         const QStringList held = leftovers();
         QCOMPARE(held.size(), 1);
         // A save killed while its new file waited for the disk.
-        int ready[2];
-        QVERIFY(::pipe(ready) == 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            ReplacementBatch batch;
-            edit(a);
-            const char done = 1;
-            if (::write(ready[1], &done, 1) != 1)
-                _exit(1);
-            for (;;)
-                ::pause();
-        }
+        const pid_t child = startHeldSave([&] { edit(a); });
         QVERIFY(child > 0);
-        char done = 0;
-        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
-        ::close(ready[0]);
-        ::close(ready[1]);
         ::kill(child, SIGKILL);
         QCOMPARE(waitpid(child, nullptr, 0), child);
         QCOMPARE(leftovers().size(), 2);
