@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <functional>
 
@@ -76,3 +78,18 @@ int journeyColumn(AppMainWindow *window, const ModelDataType &type);
 
 // The texts of a column of the table, row by row.
 QStringList journeyColumnTexts(AppMainWindow *window, int column);
+
+// Keys as the user types them in a journey: into the open menu, else where the focus is.
+namespace journeykeys {
+inline QWidget *focus()
+{
+    return QApplication::focusWidget();
+}
+
+inline void key(int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+} // namespace journeykeys

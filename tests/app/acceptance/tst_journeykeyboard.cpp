@@ -50,19 +50,9 @@
 namespace {
 const bool ownHome = useOwnJourneyHome();
 
-QWidget *focus()
-{
-    return QApplication::focusWidget();
-}
-
-// A key as the user types it: into the open menu, else where the focus is.
-void key(int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus();
-    QVERIFY(target);
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-}
 } // namespace
+
+using namespace journeykeys;
 
 // The program by keyboard alone: a folder added, a tool opened and closed, a value typed into
 // the tag dock and every file saved, without one mouse event; the files are then read back

@@ -36,18 +36,9 @@
 namespace {
 const bool ownHome = useOwnJourneyHome();
 
-QWidget *focus()
-{
-    return QApplication::focusWidget();
-}
-
-void key(int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : focus();
-    QVERIFY(target);
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-}
 } // namespace
+
+using namespace journeykeys;
 
 // The file table by keyboard: cell after cell edited in place by Tab and Shift+Tab and the
 // values found on disk; F6 through what can be seen of the docks, whichever of their tabs is
