@@ -295,7 +295,8 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         bool allParts = true;
         for (const QString &slashPart : text.split(QLatin1Char('/'))) {
             for (const QString &part : slashPart.split(QStringLiteral("; "))) {
-                if (!part.trimmed().isEmpty() && !hasText(after, item->type(), part.trimmed()))
+                // A part keeps the spaces at its ends, as any text does.
+                if (!part.trimmed().isEmpty() && !hasText(after, item->type(), part))
                     allParts = false;
             }
         }
