@@ -151,23 +151,31 @@ class TestKeyboard : public QObject
         return picture;
     }
 
+    // The line of a spin box or combo box is framed by the box.
+    static QWidget *framedPart(QWidget *stop)
+    {
+        while (qobject_cast<QComboBox *>(stop->parentWidget()) || qobject_cast<QAbstractSpinBox *>(stop->parentWidget()))
+            stop = stop->parentWidget();
+        return stop;
+    }
+
     // Tab from the focus round the stops until the first comes again, at most `limit` times;
-    // each stop is pictured with the focus and again once the focus has left it, and every
-    // stop whose two pictures are the same is named in `unseen`.
-    static QList<QWidget *> tabRound(int limit, QStringList *unseen, bool backward = false)
+    // each stop is pictured with the focus and again once the focus has left it (a lone stop
+    // keeps it: then its picture in `without`, taken before), and every stop whose two
+    // pictures are the same is named in `unseen`.
+    static QList<QWidget *> tabRound(int limit, QStringList *unseen, bool backward = false,
+                                     const QHash<QWidget *, QImage> &without = {})
     {
         QList<QWidget *> visited;
         for (int i = 0; i < limit && focus() && !visited.contains(focus()); ++i) {
             QWidget *stop = focus();
             visited.append(stop);
-            // The line of a spin box or combo box is framed by the box.
-            QWidget *shown = stop;
-            while (qobject_cast<QComboBox *>(shown->parentWidget())
-                   || qobject_cast<QAbstractSpinBox *>(shown->parentWidget()))
-                shown = shown->parentWidget();
+            QWidget *shown = framedPart(stop);
             const QImage focused = pictureOutsideText(shown);
             key(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
-            if (pictureOutsideText(shown) == focused)
+            const QImage other =
+                focus() == stop && without.contains(shown) ? without.value(shown) : pictureOutsideText(shown);
+            if (other == focused)
                 unseen->append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(stop->metaObject()->className()),
                                                                stop->objectName().isEmpty()
                                                                    ? stop->property("text").toString()
@@ -498,7 +506,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("dock");
         QTest::newRow("tags") << "MultiTagEditorDockWidget";
-        QTest::newRow("find and replace") << "FindReplaceDockWidget";
+        QTest::newRow("browse") << "DisplayFilterDockWidget";
     }
 
     void focusSeenInDocks()
@@ -514,15 +522,19 @@ private Q_SLOTS:
         shown->show();
         shown->raise();
         focusTable();
+        // Pictured without the focus first, for a part of a single stop.
+        const QList<QWidget *> stops = w->windowKeyboard()->focusStops(shown);
+        QHash<QWidget *, QImage> without;
+        for (QWidget *stop : stops)
+            without.insert(framedPart(stop), pictureOutsideText(framedPart(stop)));
         for (int i = 0; i < 8 && w->windowKeyboard()->regionOf(focus()) != shown; ++i)
             key(Qt::Key_F6);
         QCOMPARE(w->windowKeyboard()->regionOf(focus()), shown);
         // F6 brings the first stop; Tab the others, up to the first again.
         QWidget *entry = focus();
         key(Qt::Key_Tab);
-        const QList<QWidget *> stops = w->windowKeyboard()->focusStops(shown);
         QStringList unseen;
-        QList<QWidget *> visited = tabRound(int(stops.size()) + 1, &unseen);
+        QList<QWidget *> visited = tabRound(int(stops.size()) + 1, &unseen, false, without);
         visited.append(entry);
         // A dock's tab bar is reached by F6 and by Shift+Tab from its first field.
         QSet<QWidget *> missed = QSet<QWidget *>(stops.begin(), stops.end()) - QSet<QWidget *>(visited.begin(), visited.end());
