@@ -92,6 +92,11 @@ FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *hand
         modeGroup->addAction(action);
     }
     findModeAction->setChecked(true);
+    // A tool bar's buttons take no focus of their own: the modes must be reached by Tab too.
+    for (QAction *action : {findModeAction, replaceModeAction}) {
+        if (QWidget *button = toolBar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
+    }
 
     // The texts.
     searchGroupBox = new QGroupBox;
@@ -172,6 +177,19 @@ FindReplaceDialog::FindReplaceDialog(IAudioFileModel *model, SearchHandler *hand
     okButton->hide();
     insertButtonLayout(buttons);
     messageLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    // Tab goes as the dialog reads, from the modes at its top down to its buttons; of a
+    // group of radio buttons only the chosen one is a stop, the arrows go on within it.
+    QList<QWidget *> order{toolBar->widgetForAction(findModeAction), toolBar->widgetForAction(replaceModeAction),
+                           findEdit, replacementEdit};
+    order += QList<QWidget *>(scopeButtons.cbegin(), scopeButtons.cend());
+    order += {forwardButton, backwardButton, matchCaseBox, wholeWordsBox, wildcardsBox, regularExpressionBox,
+              wrapAroundBox};
+    order += QList<QWidget *>(comparisonButtons.cbegin(), comparisonButtons.cend());
+    order += {dataTypeComboBox, findButton, findAllButton, replaceButton, replaceAllButton, cancelButton};
+    order.removeAll(nullptr);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     updateGui();
 }

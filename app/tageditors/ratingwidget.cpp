@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 
 #include "libgui/icons/icons.h"
 
@@ -11,6 +13,8 @@ namespace {
 
 constexpr int StarCount = 5;
 constexpr int StarSize = 16;
+// Room round the stars for the focus frame, which the stars would cover.
+constexpr int FocusMargin = 2;
 
 } // namespace
 
@@ -18,7 +22,7 @@ RatingWidget::RatingWidget(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(FocusMargin, FocusMargin, FocusMargin, FocusMargin);
     for (int i = 0; i < StarCount; ++i) {
         auto *label = new QLabel(this);
         layout->addWidget(label, 0);
@@ -79,6 +83,22 @@ void RatingWidget::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange)
         updateStars();
     QWidget::changeEvent(event);
+}
+
+void RatingWidget::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!hasFocus() || m_starLabels.isEmpty())
+        return;
+    QRect stars;
+    for (const QLabel *label : std::as_const(m_starLabels))
+        stars |= label->geometry();
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = stars.adjusted(-FocusMargin, -FocusMargin, FocusMargin, FocusMargin) & rect();
+    option.backgroundColor = palette().color(backgroundRole());
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 void RatingWidget::keyPressEvent(QKeyEvent *event)

@@ -33,6 +33,8 @@ protected:
     // The keyboard's way: 1 to 5 choose a star, Left and Right (or - and +) step by one,
     // Delete and Backspace clear.
     void keyPressEvent(QKeyEvent *event) override;
+    // The style's focus frame round the stars: nothing else shows where the keyboard is.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateStars();

@@ -34,7 +34,9 @@ RibbonBar::RibbonBar(QWidget *parent)
         "x2: 0, y2: 1,stop: 0 #457CBC,stop: 0.5 #2B60AE,stop: 0.5 #1A4088,stop: 1 #419ACF);}"
         "QToolButton:hover {background: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1,stop: 0 "
         "#457CBC,stop: 0.5 #2B60AE,stop: 0.5 #114EAF,stop: 1 #80E1FF);}"
-        "QToolButton::menu-indicator {subcontrol-position: right center;width: 14px;right: 12px;}"));
+        "QToolButton::menu-indicator {subcontrol-position: right center;width: 14px;right: 12px;}"
+        // The sheet draws the whole button, so the keyboard's focus needs a look of its own.
+        "QToolButton:focus {border: 2px solid #ffd24d;border-bottom: none;}"));
     applicationButton->setMenu(new QMenu(applicationButton));
 
     quickAccessToolBar = new QToolBar(this);

@@ -1,14 +1,17 @@
+#include <QApplication>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -378,6 +381,74 @@ private Q_SLOTS:
         QVERIFY(sheet.contains(
             QStringLiteral("left: %1px").arg(ribbon.applicationButton->geometry().right() + 4)));
         QCOMPARE(ribbon.applicationButton->width(), qMax(100, ribbon.applicationButton->sizeHint().width()));
+    }
+
+    // The application button is a stop of the ribbon's Tab round both ways, looks otherwise
+    // with the focus than without, and Space or Return opens its menu as on any button;
+    // Escape then gives the keyboard back to where it was before the ribbon.
+    void applicationButtonByKeys()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *ribbon = new RibbonBar;
+        auto *document = new QLineEdit;
+        layout->addWidget(ribbon);
+        layout->addWidget(document);
+        QAction settings(QStringLiteral("Settings"));
+        ribbon->applicationMenu()->addAction(&settings);
+        ribbon->setApplicationButtonText(QStringLiteral("Application"));
+        QAction save(makeIcon({16}), QStringLiteral("Save"));
+        ribbon->addQuickAccessAction(&save);
+        auto *page = new RibbonPage(QStringLiteral("File"));
+        auto *group = new RibbonGroup(QStringLiteral("Files"));
+        QAction open(makeIcon({16, 32}), QStringLiteral("Open"));
+        QAction close(makeIcon({16}), QStringLiteral("Close"));
+        group->addButton(new RibbonButton(&open, 0));
+        group->addButton(new RibbonButton(&close, 2));
+        page->addGroup(group);
+        ribbon->insertPage(0, page);
+        window.resize(800, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        document->setFocus();
+        QToolButton *button = ribbon->applicationButton;
+        const QImage unfocused = button->grab().toImage();
+
+        ribbon->focusTabs();
+        QTabBar *tabs = ribbon->tabWidget->tabBar();
+        QCOMPARE(QApplication::focusWidget(), tabs);
+        // Forward: the tabs, the quick-access button, the page's two buttons, then round to
+        // the application button and on to the tabs.
+        QList<QWidget *> forward;
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            forward.append(QApplication::focusWidget());
+        }
+        QCOMPARE(forward.at(3), static_cast<QWidget *>(button));
+        QCOMPARE(forward.at(4), static_cast<QWidget *>(tabs));
+        QTest::keyClick(tabs, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button));
+        QVERIFY(button->grab().toImage() != unfocused);
+
+        for (const int opening : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+            // The menu runs an event loop of its own: it is looked at and closed from inside.
+            QWidget *opened = nullptr;
+            QTimer::singleShot(0, this, [&opened] {
+                QTRY_VERIFY(QApplication::activePopupWidget());
+                opened = QApplication::activePopupWidget();
+                QTest::keyClick(opened, Qt::Key_Escape);
+            });
+            QTest::keyClick(button, Qt::Key(opening));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(opened, static_cast<QWidget *>(ribbon->applicationMenu()));
+            // The offscreen platform leaves the closed menu the active window: the window's
+            // own focus is what comes back.
+            QCOMPARE(window.focusWidget(), static_cast<QWidget *>(button));
+        }
+        QTest::keyClick(button, Qt::Key_Escape);
+        QCOMPARE(window.focusWidget(), static_cast<QWidget *>(document));
+        QCOMPARE(button->grab().toImage(), unfocused);
     }
 
     void taskWidgetRows()

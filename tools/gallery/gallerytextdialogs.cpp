@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "app/dialogs/filenamesplitting.h"
 #include "app/dialogs/filetaggerdialog.h"
@@ -100,7 +101,17 @@ void renderTextDialogs(Gallery &gallery)
     replace->regularExpressionBox->click();
     replace->findEdit->setText(QStringLiteral("(\\d+"));
     replace->replacementEdit->setText(QStringLiteral("\\1"));
-    gallery.save(QStringLiteral("text-replace-dialog-invalid-expression"), replace);
+    gallery.snap(QStringLiteral("text-replace-dialog-invalid-expression"), replace);
+    // The keyboard on a box and on a mode, as after Tab.
+    replace->activateWindow();
+    replace->setAttribute(Qt::WA_KeyboardFocusChange);
+    replace->regularExpressionBox->setFocus(Qt::TabFocusReason);
+    gallery.snap(QStringLiteral("text-replace-dialog-focus-box"), replace);
+    for (QToolButton *mode : replace->findChildren<QToolButton *>()) {
+        if (mode->defaultAction() == replace->findModeAction)
+            mode->setFocus(Qt::TabFocusReason);
+    }
+    gallery.save(QStringLiteral("text-replace-dialog-focus-mode"), replace);
 
     auto *tagger = new FileTaggerDialog;
     tagger->resize(1200, 800);

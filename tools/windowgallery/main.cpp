@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -80,6 +81,12 @@ int main(int argc, char *argv[])
         SettingsStore::setValue(QStringLiteral("appMainWindow/useRibbonBar"), QStringLiteral("true"));
         window->onSettingsChanged();
         ok &= save(window, out.filePath(QStringLiteral("mainwindow-ribbon-%1.png").arg(suffix)));
+        // The keyboard on the application button, as after Shift+Tab from the tabs.
+        window->activateWindow();
+        window->setAttribute(Qt::WA_KeyboardFocusChange);
+        window->ribbonBar()->applicationButton->setFocus(Qt::BacktabFocusReason);
+        ok &= save(window->ribbonBar(), out.filePath(QStringLiteral("ribbon-focus-application-button-%1.png").arg(suffix)));
+        window->tableView()->setFocus(Qt::OtherFocusReason);
         // The artwork commands' page, with a file selected so that they are enabled.
         window->tableView()->selectRow(0);
         QTabWidget *tabs = window->ribbonBar()->tabWidget;

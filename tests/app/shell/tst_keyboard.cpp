@@ -1,10 +1,16 @@
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,6 +39,10 @@
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/combos/extcombobox.h"
+#include "libgui/edits/contentassistlineedit.h"
 #include "libgui/ribbon/ribbonbar.h"
 #include "libgui/ribbon/ribbonbutton.h"
 #include "libgui/ribbon/ribbongroup.h"
@@ -120,6 +130,58 @@ class TestKeyboard : public QObject
             }
         }
         return buttons;
+    }
+
+    // The widget as drawn, with the text of its line edits painted over: a focused line edit
+    // shows its caret and selects its text, which says nothing of the style's focus frame.
+    static QImage pictureOutsideText(QWidget *widget)
+    {
+        QImage picture = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&picture);
+        QList<QLineEdit *> lines = widget->findChildren<QLineEdit *>();
+        if (auto *own = qobject_cast<QLineEdit *>(widget))
+            lines.append(own);
+        for (QLineEdit *line : std::as_const(lines)) {
+            QRect text(line->mapTo(widget, QPoint()), line->size());
+            // The frame of the line edit itself stays in the picture.
+            if (line == widget)
+                text.adjust(3, 3, -3, -3);
+            painter.fillRect(text, Qt::magenta);
+        }
+        return picture;
+    }
+
+    // The line of a spin box or combo box is framed by the box.
+    static QWidget *framedPart(QWidget *stop)
+    {
+        while (qobject_cast<QComboBox *>(stop->parentWidget()) || qobject_cast<QAbstractSpinBox *>(stop->parentWidget()))
+            stop = stop->parentWidget();
+        return stop;
+    }
+
+    // Tab from the focus round the stops until the first comes again, at most `limit` times;
+    // each stop is pictured with the focus and again once the focus has left it (a lone stop
+    // keeps it: then its picture in `without`, taken before), and every stop whose two
+    // pictures are the same is named in `unseen`.
+    static QList<QWidget *> tabRound(int limit, QStringList *unseen, bool backward = false,
+                                     const QHash<QWidget *, QImage> &without = {})
+    {
+        QList<QWidget *> visited;
+        for (int i = 0; i < limit && focus() && !visited.contains(focus()); ++i) {
+            QWidget *stop = focus();
+            visited.append(stop);
+            QWidget *shown = framedPart(stop);
+            const QImage focused = pictureOutsideText(shown);
+            key(Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+            const QImage other =
+                focus() == stop && without.contains(shown) ? without.value(shown) : pictureOutsideText(shown);
+            if (other == focused)
+                unseen->append(QStringLiteral("%1 \"%2\"").arg(QLatin1String(stop->metaObject()->className()),
+                                                               stop->objectName().isEmpty()
+                                                                   ? stop->property("text").toString()
+                                                                   : stop->objectName()));
+        }
+        return visited;
     }
 
 private Q_SLOTS:
@@ -413,6 +475,139 @@ private Q_SLOTS:
         QTRY_COMPARE(w->operationQueue()->undoStack().size(), steps + 1);
         QCOMPARE(files.at(0)->combinedTag()->itemText(TagItemType::Title), QStringLiteral("typed"));
         w->operationQueue()->undo();
+    }
+
+    // The ribbon's Tab round, both ways, goes through the application button and every other
+    // stop, and each shows that it has the focus.
+    void ribbonFocusSeen()
+    {
+        RibbonBar *ribbon = w->ribbonBar();
+        QVERIFY(ribbon);
+        focusTable();
+        key(Qt::Key_F10);
+        QTabBar *tabs = ribbon->tabWidget->tabBar();
+        QTRY_COMPARE(focus(), tabs);
+        QStringList unseen;
+        const QList<QWidget *> forward = tabRound(80, &unseen);
+        QVERIFY(forward.contains(ribbon->applicationButton));
+        QCOMPARE(focus(), tabs);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(u',')));
+        const QList<QWidget *> backward = tabRound(80, &unseen, true);
+        QCOMPARE(backward.value(1), ribbon->applicationButton);
+        QCOMPARE(QSet<QWidget *>(backward.begin(), backward.end()),
+                 QSet<QWidget *>(forward.begin(), forward.end()));
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(u',')));
+        key(Qt::Key_Escape);
+        QCOMPARE(focus(), w->tableView());
+    }
+
+    // Every stop of a dock that Tab reaches shows that it has the focus.
+    void focusSeenInDocks_data()
+    {
+        QTest::addColumn<QString>("dock");
+        QTest::newRow("tags") << "MultiTagEditorDockWidget";
+        QTest::newRow("browse") << "DisplayFilterDockWidget";
+    }
+
+    void focusSeenInDocks()
+    {
+        QFETCH(QString, dock);
+        QDockWidget *shown = nullptr;
+        for (QDockWidget *candidate : w->findChildren<QDockWidget *>()) {
+            if (QLatin1String(candidate->metaObject()->className()) == dock)
+                shown = candidate;
+        }
+        QVERIFY(shown);
+        const auto restore = qScopeGuard([this] { w->multiTagEditorDock()->raise(); });
+        shown->show();
+        shown->raise();
+        focusTable();
+        // Pictured without the focus first, for a part of a single stop.
+        const QList<QWidget *> stops = w->windowKeyboard()->focusStops(shown);
+        QHash<QWidget *, QImage> without;
+        for (QWidget *stop : stops)
+            without.insert(framedPart(stop), pictureOutsideText(framedPart(stop)));
+        for (int i = 0; i < 8 && w->windowKeyboard()->regionOf(focus()) != shown; ++i)
+            key(Qt::Key_F6);
+        QCOMPARE(w->windowKeyboard()->regionOf(focus()), shown);
+        // F6 brings the first stop; Tab the others, up to the first again.
+        QWidget *entry = focus();
+        key(Qt::Key_Tab);
+        QStringList unseen;
+        QList<QWidget *> visited = tabRound(int(stops.size()) + 1, &unseen, false, without);
+        visited.append(entry);
+        // A dock's tab bar is reached by F6 and by Shift+Tab from its first field.
+        QSet<QWidget *> missed = QSet<QWidget *>(stops.begin(), stops.end()) - QSet<QWidget *>(visited.begin(), visited.end());
+        for (QWidget *stop : std::as_const(stops)) {
+            if (qobject_cast<QTabBar *>(stop))
+                missed.remove(stop);
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(QString::number(missed.size())));
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(u',')));
+    }
+
+    // The Replace dialog by Tab: every control in turn, from the modes at its top to its
+    // buttons, each showing that it has the focus; Shift+Tab goes the same way back.
+    void replaceDialogByTab()
+    {
+        focusTable();
+        FindReplaceDialog *dialog = w->findReplaceDialog();
+        QTest::keySequence(focus(), EditActions::replaceAction()->shortcut());
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_COMPARE(focus(), static_cast<QWidget *>(dialog->findEdit));
+        const auto modeButton = [dialog](QAction *mode) {
+            for (QToolButton *button : dialog->findChildren<QToolButton *>()) {
+                if (button->defaultAction() == mode)
+                    return static_cast<QWidget *>(button);
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QPushButton *close = nullptr;
+        for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == upperCaseFirst(textForId(CloseTextId)))
+                close = button;
+        }
+        // Of a group of radio buttons the chosen one; the arrows go on within the group.
+        const QList<QWidget *> expected{dialog->findEdit,
+                                        dialog->replacementEdit,
+                                        dialog->scopeButtons.first(),
+                                        dialog->forwardButton,
+                                        dialog->matchCaseBox,
+                                        dialog->wholeWordsBox,
+                                        dialog->wildcardsBox,
+                                        dialog->regularExpressionBox,
+                                        dialog->wrapAroundBox,
+                                        dialog->comparisonButtons.first(),
+                                        dialog->dataTypeComboBox,
+                                        dialog->findButton,
+                                        dialog->findAllButton,
+                                        dialog->replaceButton,
+                                        dialog->replaceAllButton,
+                                        close,
+                                        modeButton(dialog->findModeAction),
+                                        modeButton(dialog->replaceModeAction)};
+        QVERIFY(!expected.contains(nullptr));
+        // The buttons act only on a valid query.
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("title"));
+        QStringList unseen;
+        const QList<QWidget *> forward = tabRound(40, &unseen);
+        QCOMPARE(forward, expected);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(u',')));
+        QList<QWidget *> backward = tabRound(40, &unseen, true);
+        std::reverse(backward.begin() + 1, backward.end());
+        QCOMPARE(backward, expected);
+
+        // Space on a mode button switches the mode.
+        for (int i = 0; i < 40 && focus() != modeButton(dialog->findModeAction); ++i)
+            key(Qt::Key_Tab);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(dialog->isFindMode());
+        QVERIFY(!dialog->replacementEdit->isVisible());
+        dialog->findEdit->clear();
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
     }
 
     // The tool tips of the commands name their keys in the platform's form.
