@@ -346,6 +346,9 @@ private Q_SLOTS:
         QTest::newRow("TIPL to 2.3") << "TIPL" << 3 << "IPLS";
         QTest::newRow("RVAD not in 2.4") << "RVAD" << 4 << "";
         QTest::newRow("2.4 equalisation kept in 2.3") << "EQU2" << 3 << "EQU2";
+        QTest::newRow("2.4 signature kept in 2.3") << "SIGN" << 3 << "SIGN";
+        QTest::newRow("musician credits kept in 2.3") << "TMCL" << 3 << "TMCL";
+        QTest::newRow("tag layout frame not in 2.3") << "SEEK" << 3 << "";
         QTest::newRow("2.4 frame written in 2.3") << "TDRC" << 3 << "TDRC";
         QTest::newRow("unknown stays in 2.4") << "XABC" << 4 << "XABC";
         QTest::newRow("unknown cannot enter 2.2") << "XABC" << 2 << "";
@@ -656,7 +659,7 @@ private Q_SLOTS:
             << tagBytes(2,
                         frame22("TT2", text("T")) + frame22("TP1", text("A")) + frame22("TYE", text("2004"))
                             + frame22("TDA", text("0503")) + frame22("TIM", text("1415")))
-            << 3 << QStringList{"104:T", "11:A", "94:2004-03-05 14:15"};
+            << 3 << QStringList{"104:T", "11:A", "94:2004-03-05 14:15:00"};
         QTest::newRow("padding") << tagBytes(3, title, 0, 2048) << 3 << QStringList{"104:Title"};
         QTest::newRow("lower-case id ends the frames")
             << tagBytes(3, title + frame23("tpe1", text("A")) + frame23("TPE2", text("B"))) << 3
@@ -1209,6 +1212,9 @@ private Q_SLOTS:
         const auto back = readTag(renderTag(tag.get(), settings), settings);
         QStringList expected = describe(tag.get());
         QStringList actual = describe(back.get());
+        // 2.2 has no frame for a time without its seconds: its time frame holds a whole minute.
+        if (version == 2)
+            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"), QStringLiteral("94:2009-05-23T09:05:00"));
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, expected);
