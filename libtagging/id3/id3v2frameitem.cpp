@@ -41,6 +41,8 @@ TagItem *Id3v2FrameItem::keptIn(const TagItem *item, const QString &frameId)
         return kept<TitleSortNameTagItem>(item, frameId);
     case PodcastUrlTagItem::Type:
         return kept<PodcastUrlTagItem>(item, frameId);
+    case IsPodcastTagItem::Type:
+        return kept<IsPodcastTagItem>(item, frameId);
     default:
         return nullptr;
     }

@@ -7,7 +7,7 @@ class TagItem;
 // What an item read from another frame than the one its item type is written to keeps of
 // it: a release date from TDRL, a grouping from GRP1 while Grouping is written to TIT1, a sort
 // name from an old XSOA, XSOP or XSOT, a podcast address from a WFED frame without an
-// encoding byte. A save writes the item back into that frame, in that form, so that a file
+// encoding byte, a podcast flag from a PCST frame without an address beside it. A save writes the item back into that frame, in that form, so that a file
 // keeps the frames it had; copies of the item keep it too.
 class Id3v2FrameItem
 {

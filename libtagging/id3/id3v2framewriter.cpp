@@ -401,6 +401,11 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         } else if (itemType == PodcastUrl) {
             for (const TagItem *item : frameItems)
                 renderUrlFrame(m_frames, frameId, item->toString(), m_s, true);
+        } else if (itemType == IsPodcast) {
+            if (std::any_of(frameItems.cbegin(), frameItems.cend(), [](const TagItem *item) {
+                    return static_cast<const BooleanTagItem *>(item)->value;
+                }))
+                Id3v2TagIo::renderFrame(m_frames, frameId, QByteArray(4, '\0'), m_s);
         } else {
             renderItemsTextFrame(m_frames, frameId, frameItems, m_s);
         }

@@ -13,6 +13,7 @@
 #include "libcore/util/scratchowner.h"
 #include "libtagging/id3/id3v1genretable.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2framewriter.h"
 #include "libtagging/id3/id3v2readstate.h"
@@ -720,8 +721,13 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
         for (const auto &[flags, frameData] : std::as_const(state.replayGainFrames))
             addUnknownFrame(tag, QStringLiteral("TXXX"), flags, frameData);
     }
-    if (tag->contains(IsPodcastTagItem::Type) && tag->itemText(PodcastUrlTagItem::Type).trimmed().isEmpty())
-        tag->removeItems(IsPodcastTagItem::Type);
+    // A podcast flag without a podcast address stays as it was, a PCST frame alone: a save
+    // makes up no address for it.
+    if (tag->contains(IsPodcastTagItem::Type) && tag->itemText(PodcastUrlTagItem::Type).trimmed().isEmpty()) {
+        const QList<TagItem *> flags = tag->items(IsPodcastTagItem::Type);
+        for (int i = 0; i < flags.size(); ++i)
+            tag->replaceItem(Id3v2FrameItem::keptIn(flags.at(i), QStringLiteral("PCST")), i);
+    }
     removeRepeatedArtists(tag);
     tag->setParent(parent);
     return tag;

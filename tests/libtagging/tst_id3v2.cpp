@@ -736,8 +736,10 @@ private Q_SLOTS:
         QTest::newRow("old sort frame beside the new one")
             << tagBytes(3, frame23("XSOA", text("Old")) + frame23("TSOA", text("New"))) << 3
             << QStringList{"6:New", "113:Old"};
-        QTest::newRow("podcast flag needs an address")
-            << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3 << QStringList{};
+        // Kept without a podcast address too: a save writes the PCST frame alone again.
+        QTest::newRow("podcast flag without an address")
+            << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3
+            << QStringList{QStringLiteral("53:") + IsPodcastTagItem(true).toString()};
         QTest::newRow("genres") << tagBytes(3, frame23("TCON", text("(17)Rock (RX)"))) << 3
                                 << QStringList{"48:Rock", "48:Rock", "48:Remix"};
         QTest::newRow("track pair") << tagBytes(3, frame23("TRCK", text("3/12"))) << 3
@@ -912,6 +914,26 @@ private Q_SLOTS:
                                                                    "f3ff"
                                                                    "10"
                                                                    "8000"));
+    }
+    // A frame read alone in place of the one its item is written to keeps its frame, through
+    // a copy of the tag, and nothing else is added.
+    void frameReadAloneKept_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("release date") << frame24("TDRL", text("2024-02-01T08:15:30"));
+        QTest::newRow("grouping") << frame24("GRP1", text("Group"));
+        QTest::newRow("podcast flag") << frame24("PCST", QByteArray(4, '\0'));
+    }
+    void frameReadAloneKept()
+    {
+        QFETCH(QByteArray, frame);
+        const auto tag = readTag(tagBytes(4, frame), taggingSettings(3));
+        QVERIFY(tag);
+        const std::unique_ptr<AudioTag> copy(tag->clone());
+        const QByteArray rendered = renderTag(copy.get(), taggingSettings(3));
+        QCOMPARE(rendered.mid(10, frame.size()).toHex(' '), frame.toHex(' '));
+        QVERIFY2(rendered.mid(10 + frame.size()).count('\0') == rendered.size() - 10 - frame.size(),
+                 rendered.toHex(' ').constData());
     }
     void volumeFromVolumeFramesReadsBack()
     {
