@@ -758,6 +758,8 @@ NOT_MENDED = [
     (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
     (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
     (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
+    (r'^id3v24|^id3-', r'^COMR', 'a COMR frame in a 2.4 text encoding (UTF-8, UTF-16BE) is kept as it is in the 2.3 '
+     'tag, where mutagen does not read it', lambda b, a: b is not None and a is None),
     (r'^id3', r'^TDRC$', 'a release date alone (TDRL) keeps its frame, but the save adds its year in TYER',
      lambda b, a: b is None and a is not None and [len(t) for t in a.get('text', [])] == [4]),
     (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
