@@ -7,7 +7,9 @@
 namespace {
 // The system's own correspondence, which departs from the published standards in places
 // on purpose (2.4 frames with 2.3 ids, dropped 2.3 frames kept in 2.4, ids outside the
-// standards): files written by earlier releases depend on it.
+// standards): files written by earlier releases depend on it. A 2.4 frame that 2.3 has no
+// frame for keeps its id in a 2.3 tag (EQU2, SIGN, TMCL), as readers of 2.4 frames find it
+// there; only the frames about the tag's own layout (ASPI, SEEK) are left out.
 const char *const frameIds[][3] = {
     {"CRA", "AENC", "AENC"}, {"PIC", "APIC", "APIC"}, {"", "", "ASPI"},        {"COM", "COMM", "COMM"},
     {"", "COMR", "COMR"},    {"CRM", "", ""},         {"", "ENCR", "ENCR"},    {"", "EQU2", "EQU2"},
@@ -16,7 +18,7 @@ const char *const frameIds[][3] = {
     {"MLL", "MLLT", "MLLT"}, {"MVI", "MVIN", "MVIN"}, {"MVN", "MVNM", "MVNM"}, {"", "OWNE", "OWNE"},
     {"CNT", "PCNT", "PCNT"}, {"PCS", "PCST", "PCST"}, {"POP", "POPM", "POPM"}, {"", "POSS", "POSS"},
     {"", "PRIV", "PRIV"},    {"BUF", "RBUF", "RBUF"}, {"", "RVA2", "RVA2"},    {"RVA", "RVAD", ""},
-    {"REV", "RVRB", "RVRB"}, {"", "", "SEEK"},        {"", "", "SIGN"},        {"SLT", "SYLT", "SYLT"},
+    {"REV", "RVRB", "RVRB"}, {"", "", "SEEK"},        {"", "SIGN", "SIGN"},       {"SLT", "SYLT", "SYLT"},
     {"STC", "SYTC", "SYTC"}, {"TAL", "TALB", "TALB"}, {"TBP", "TBPM", "TBPM"}, {"TCT", "TCAT", "TCAT"},
     {"TCP", "TCMP", "TCMP"}, {"TCM", "TCOM", "TCOM"}, {"TCO", "TCON", "TCON"}, {"TCR", "TCOP", "TCOP"},
     {"TDA", "TDAT", "TDAT"}, {"", "TDEN", "TDEN"},    {"TDS", "TDES", "TDES"}, {"TDY", "TDLY", "TDLY"},
@@ -24,7 +26,7 @@ const char *const frameIds[][3] = {
     {"TEN", "TENC", "TENC"}, {"TXT", "TEXT", "TEXT"}, {"TFT", "TFLT", "TFLT"}, {"TID", "TGID", "TGID"},
     {"TIM", "TIME", "TIME"}, {"TT1", "TIT1", "TIT1"}, {"TT2", "TIT2", "TIT2"}, {"TT3", "TIT3", "TIT3"},
     {"TKE", "TKEY", "TKEY"}, {"TKW", "TKWD", "TKWD"}, {"TLA", "TLAN", "TLAN"}, {"TLE", "TLEN", "TLEN"},
-    {"", "", "TMCL"},        {"TMT", "TMED", "TMED"}, {"TMO", "TMOO", "TMOO"}, {"TOT", "TOAL", "TOAL"},
+    {"", "TMCL", "TMCL"},    {"TMT", "TMED", "TMED"}, {"TMO", "TMOO", "TMOO"}, {"TOT", "TOAL", "TOAL"},
     {"TOF", "TOFN", "TOFN"}, {"TOL", "TOLY", "TOLY"}, {"TOA", "TOPE", "TOPE"}, {"TOR", "TORY", "TORY"},
     {"", "TOWN", "TOWN"},    {"TP1", "TPE1", "TPE1"}, {"TP2", "TPE2", "TPE2"}, {"TP3", "TPE3", "TPE3"},
     {"TP4", "TPE4", "TPE4"}, {"TPA", "TPOS", "TPOS"}, {"", "TPRO", "TPRO"},    {"TPB", "TPUB", "TPUB"},

@@ -12,6 +12,7 @@
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2readstate.h"
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/artworktagitem.h"
@@ -107,9 +108,11 @@ double peakFraction(quint64 value, int statedBits)
 // The slash-separated values some writers put into one frame of version 2.3.
 bool splitsAtSlashes(const QString &frameId)
 {
-    // Not TGID: a podcast's id is mostly an address, whose slashes are its own.
-    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL", "XDOR",
-                                   "TDTG", "TIME", "TLAN", "TLEN", "TMOO", "TORY", "TSIZ", "TSRC", "TYER"};
+    // Numbers, dates and codes, which hold no slash of their own. Not TGID, whose id is mostly
+    // an address, nor TMOO, whose mood is free text ("AC/DC"): a slash there is the text's, and
+    // split it would come back as two values at every save.
+    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL",
+                                   "XDOR", "TDTG", "TIME", "TLAN", "TLEN", "TORY", "TSIZ", "TSRC", "TYER"};
     return ids.contains(frameId);
 }
 
@@ -134,7 +137,8 @@ QStringList writtenFramesBeside(const QString &frameId, bool iTunesTags)
 
 bool userTextSplitsAtSlashes(const QString &key)
 {
-    static const QStringList keys{"artists",      "asin",   "barcode",    "catalognumber", "mood",
+    // Not "mood": a mood is free text, written back as TMOO, which is not split either.
+    static const QStringList keys{"artists",      "asin",   "barcode",    "catalognumber",
                                   "originalyear", "script", "totaldiscs", "totaltracks"};
     return key.startsWith(QLatin1String("acoustid")) || key.startsWith(QLatin1String("musicbrainz"))
         || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
@@ -240,6 +244,19 @@ double gainValue(QString value)
         value.chop(3);
     return value.toDouble();
 }
+
+// The items added to the tag from position `from` on keep the frame they were read from.
+void keepFrameOfItems(AudioTag *tag, qsizetype from, const QString &frameId)
+{
+    for (qsizetype i = from; i < tag->itemList().size(); ++i) {
+        TagItem *item = tag->itemList().at(i);
+        TagItem *kept = Id3v2FrameItem::keptIn(item, frameId);
+        if (!kept)
+            continue;
+        const QList<TagItem *> sameType = tag->items(item->type());
+        tag->replaceItem(kept, int(sameType.indexOf(item)));
+    }
+}
 } // namespace
 
 void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &frameId, IoStream *frame)
@@ -325,7 +342,7 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         const QString owner = nextString(frame, nullptr);
         tag->addItem(new PrivateTagItem(owner, frame->readAll()));
     } else if (handler == Handler::RelativeVolume) {
-        readRelativeVolume(state, frame);
+        readRelativeVolume(state, frameId, frame);
     } else if (handler == Handler::VolumeAdjustment) {
         readRelativeVolumeAdjustment(state, frame);
     } else if (handler == Handler::SynchronizedLyrics) {
@@ -366,8 +383,10 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
 
 QStringList Id3v2FrameReader::splitValues(const Id3v2ReadState &state, const QStringList &values)
 {
+    // Only the slashes of an older tag separate values: a 2.4 tag separates them with a
+    // terminator, so a slash in its text is the text's own.
     const int written = state.settings->version;
-    if (written != 2 && written != 3)
+    if ((written != 2 && written != 3) || state.version > 3)
         return values;
     QStringList result;
     for (const QString &value : values) {
@@ -490,15 +509,24 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
             PartialDateTime date = state.releaseDate;
             const int first = value.mid(0, 2).toInt();
             const int second = value.mid(2, 2).toInt();
+            // A time frame holds a whole minute: its readers make it hh:mm:00.
             const bool fits = value.size() == 4
                 && (kind == DayMonth ? date.setMonth(second) && date.setDay(first)
-                                     : date.setHour(first) && date.setMinute(second));
+                                     : date.setHour(first) && date.setMinute(second) && date.setSecond(0));
             if (fits)
                 state.releaseDate = date;
             else
                 state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
         } else {
+            const qsizetype before = state.tag->itemList().size();
             addFrameValue(state, frameId, value);
+            TagItem *added = state.tag->itemList().size() > before ? state.tag->itemList().last() : nullptr;
+            if (frameId == QLatin1String("TDRC") && !state.firstRecordingDate && added
+                && added->type() == TagItemType::ReleaseDate)
+                state.firstRecordingDate = added;
+            if (frameId == QLatin1String("TDOR") && !state.firstOriginalDate && added
+                && added->type() == TagItemType::OriginalReleaseDate)
+                state.firstOriginalDate = added;
         }
     }
 }
@@ -525,10 +553,14 @@ void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
         for (const QString &value : values) {
             if (value.trimmed().isEmpty())
                 continue;
-            if (ownFrame)
+            if (ownFrame) {
                 state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
-            else
+            } else {
+                // Alone it holds the item, which a save writes back into this frame.
+                const qsizetype before = state.tag->itemList().size();
                 addFrameValue(state, frameId, value);
+                keepFrameOfItems(state.tag, before, frameId);
+            }
         }
     }
     state.waitingFrames.clear();
@@ -543,6 +575,10 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
     if (userTextSplitsAtSlashes(key))
         values = splitValues(state, values);
     VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
+    int field = 0;
+    double fieldValue = 0.0;
+    if (key.startsWith(QLatin1String("replaygain")) && replayGainText(frame->data(), &field, &fieldValue))
+        state.replayGainFrames.append({state.flags, frame->data()});
     const Id3v2FrameTable::KeyRow *row = Id3v2FrameTable::keyToRead(Id3v2FrameTable::userTexts(), key);
     for (const QString &text : std::as_const(values)) {
         // The user's text keeps the spaces at its ends; what is read as a date, a gain or a
@@ -592,6 +628,7 @@ void Id3v2FrameReader::readUrlFrame(Id3v2ReadState &state, const QString &frameI
             (codec ? nextString(frame, codec) : linkText(frame->readTerminatedBytes())).trimmed();
         if (url.isEmpty())
             continue;
+        const qsizetype before = state.tag->itemList().size();
         try {
             if (!row)
                 throw Exception::quiet();
@@ -599,6 +636,10 @@ void Id3v2FrameReader::readUrlFrame(Id3v2ReadState &state, const QString &frameI
         } catch (const Exception &) {
             state.tag->addItem(new UnknownId3v2StringTagItem(frameId, url));
         }
+        // A WFED frame without an encoding byte (a URL frame as other URL frames are) is
+        // written back so: its readers would take an encoding byte for part of the address.
+        if (frameId == QLatin1String("WFED") && !encoded)
+            keepFrameOfItems(state.tag, before, frameId);
     }
 }
 
@@ -654,8 +695,11 @@ void Id3v2FrameReader::readPeople(Id3v2ReadState &state, const QString &frameId,
         const QString name = nextString(frame, codec);
         if (name.trimmed().isEmpty())
             continue;
-        const Id3v2FrameTable::KeyRow *row =
-            Id3v2FrameTable::keyToRead(Id3v2FrameTable::roles(), alphanumericKey(role));
+        // A musician credit stays one, whatever its role: as the item of a known role it would
+        // be written among the involved people, out of its frame.
+        const Id3v2FrameTable::KeyRow *row = kind == InvolvedPerson::Musician
+            ? nullptr
+            : Id3v2FrameTable::keyToRead(Id3v2FrameTable::roles(), alphanumericKey(role));
         if (row) {
             TagItem *item = TagItem::create(row->itemType, state.parent);
             item->fromVariant(name);
@@ -668,7 +712,7 @@ void Id3v2FrameReader::readPeople(Id3v2ReadState &state, const QString &frameId,
         state.tag->addItem(list);
 }
 
-void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCursor *frame)
+bool Id3v2FrameReader::relativeVolume(Id3v2FrameCursor *frame, bool *album, double *gain, double *peak)
 {
     const QString identification = nextString(frame, nullptr).trimmed().toLower();
     double gainSum = 0.0;
@@ -686,17 +730,64 @@ void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCurso
         ++channels;
     }
     if (channels == 0)
+        return false;
+    *album = identification == QLatin1String("album");
+    *gain = gainSum / channels;
+    *peak = peakSum / channels;
+    return true;
+}
+
+bool Id3v2FrameReader::relativeVolume(const QByteArray &data, bool *album, double *gain, double *peak)
+{
+    Id3v2FrameCursor frame(data, nullptr);
+    try {
+        return relativeVolume(&frame, album, gain, peak);
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+bool Id3v2FrameReader::replayGainText(const QByteArray &data, int *field, double *value)
+{
+    static const QHash<QString, int> fields{{QStringLiteral("replaygaintrackgain"), TrackGain},
+                                            {QStringLiteral("replaygaintrackpeak"), TrackPeak},
+                                            {QStringLiteral("replaygainalbumgain"), AlbumGain},
+                                            {QStringLiteral("replaygainalbumpeak"), AlbumPeak}};
+    Id3v2FrameCursor frame(data, nullptr);
+    try {
+        TextCodec *codec = encodingOf(&frame);
+        const auto found = fields.constFind(alphanumericKey(nextString(&frame, codec)));
+        if (found == fields.constEnd() || frame.bytesLeft() <= 0)
+            return false;
+        const QString text = nextString(&frame, codec).trimmed();
+        *field = *found;
+        *value = (*found == TrackGain || *found == AlbumGain) ? gainValue(text) : text.toDouble();
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)
+{
+    bool album = false;
+    double gain = 0.0;
+    double peak = 0.0;
+    if (!relativeVolume(frame, &album, &gain, &peak))
         abandon(state, VolumeWithoutChannel);
-    const double gain = gainSum / channels;
-    const double peak = peakSum / channels;
     VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
-    const bool album = identification == QLatin1String("album");
     double &gainField = album ? volume->albumGain : volume->trackGain;
     double &peakField = album ? volume->albumPeak : volume->trackPeak;
     if (gainField == 0.0)
         gainField = gain;
     if (peakField == 0.0)
         peakField = peak;
+    // The frame stays as it was (its channels, identification and peak width), beside the
+    // values it gave: a save writes it again while they are unchanged.
+    if (frameId == QLatin1String("RVA2")) {
+        Id3v2TagIo::addUnknownFrame(state.tag, frameId, state.flags, frame->data());
+        state.keptVolumeFrames = true;
+    }
 }
 
 void Id3v2FrameReader::readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2FrameCursor *frame)

@@ -22,6 +22,9 @@ public:
         VolumeBadBitCount = 3229342692u,   // "ID3v2 volume adjustment frame with an invalid bit count: %1"
     };
 
+    // The four values of a volume adjustment.
+    enum VolumeField : int { TrackGain = 0, TrackPeak = 1, AlbumGain = 2, AlbumPeak = 3 };
+
     // The owner of the unique file identifiers that hold MusicBrainz recording ids.
     static const char *const MusicBrainzOwner;
 
@@ -32,6 +35,12 @@ public:
     static void readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &frame);
     // After the last frame: the items of the frames that had to wait for the whole tag.
     static void finishFrames(Id3v2ReadState &state);
+    // What an RVA2 frame's data gives: whether it is the album's, the gain averaged over its
+    // channels and the peak; false when it holds no channel.
+    static bool relativeVolume(const QByteArray &data, bool *album, double *gain, double *peak);
+    // The field and value of a user text frame's data that holds a replay gain value; false
+    // for any other.
+    static bool replayGainText(const QByteArray &data, int *field, double *value);
 
 private:
     static void readTextFrame(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame);
@@ -40,7 +49,8 @@ private:
     static void readUserLink(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readPicture(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readPeople(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame);
-    static void readRelativeVolume(Id3v2ReadState &state, Id3v2FrameCursor *frame);
+    static bool relativeVolume(Id3v2FrameCursor *frame, bool *album, double *gain, double *peak);
+    static void readRelativeVolume(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame);
     static void readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     static void readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameCursor *frame);
     // The item of one value of a text frame, or the value kept under the frame's id when it

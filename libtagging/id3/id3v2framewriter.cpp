@@ -9,6 +9,7 @@
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2frametable.h"
 #include "libtagging/id3/id3v2unknownframetagitem.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 void appendUInt32(IoStream *body, quint32 value)
@@ -67,6 +69,84 @@ bool readPopularimeter(const UnknownId3v2DataTagItem *item, QString *owner, quin
     return true;
 }
 
+double volumeField(const VolumeAdjustmentTagItem *volume, int field)
+{
+    switch (field) {
+    case Id3v2FrameReader::TrackGain:
+        return volume->trackGain;
+    case Id3v2FrameReader::TrackPeak:
+        return volume->trackPeak;
+    case Id3v2FrameReader::AlbumGain:
+        return volume->albumGain;
+    default:
+        return volume->albumPeak;
+    }
+}
+
+// A value of the volume adjustment that a frame kept as read holds (an RVA2 frame, a replay
+// gain text), and whether reading takes it from there: of several RVA2 frames of the track
+// or the album the first value counts, a text replaces it.
+struct KeptVolumeValue {
+    const TagItem *frame;
+    int field;
+    double value;
+    bool counts;
+};
+
+QList<KeptVolumeValue> keptVolumeValues(const AudioTag *tag)
+{
+    QList<KeptVolumeValue> result;
+    bool fromFrame[4] = {};
+    for (const TagItem *item : tag->items(TagItemType::UnknownId3v2Data)) {
+        const auto *unknown = static_cast<const UnknownId3v2DataTagItem *>(item);
+        const Id3v2FrameFlags flags = Id3v2UnknownFrameTagItem::flagsOf(item);
+        if (flags.compression || flags.encryption)
+            continue;
+        if (unknown->name == QLatin1String("RVA2")) {
+            bool album = false;
+            double gain = 0.0;
+            double peak = 0.0;
+            if (!Id3v2FrameReader::relativeVolume(unknown->data, &album, &gain, &peak))
+                continue;
+            const int gainField = album ? Id3v2FrameReader::AlbumGain : Id3v2FrameReader::TrackGain;
+            const int peakField = album ? Id3v2FrameReader::AlbumPeak : Id3v2FrameReader::TrackPeak;
+            for (const auto &[field, value] : {std::pair(gainField, gain), std::pair(peakField, peak)}) {
+                if (value == 0.0)
+                    continue;
+                result.append({item, field, value, !fromFrame[field]});
+                fromFrame[field] = true;
+            }
+        } else if (unknown->name == QLatin1String("TXXX")) {
+            int field = 0;
+            double value = 0.0;
+            if (Id3v2FrameReader::replayGainText(unknown->data, &field, &value))
+                result.append({item, field, value, true});
+        }
+    }
+    return result;
+}
+
+// Whether a frame kept as read holds the volume adjustment's value of the field as it stands.
+bool keptVolumeHolds(const QList<KeptVolumeValue> &kept, const VolumeAdjustmentTagItem *volume, int field)
+{
+    return volume && std::any_of(kept.cbegin(), kept.cend(), [&](const KeptVolumeValue &value) {
+               return value.field == field && value.counts && value.value == volumeField(volume, field);
+           });
+}
+
+// A kept volume frame whose values are no longer the tag's (the adjustment was changed or
+// removed) is left out: the values the tag holds are written instead.
+bool isStaleVolumeFrame(const QList<KeptVolumeValue> &kept, const VolumeAdjustmentTagItem *volume,
+                        const TagItem *frame)
+{
+    return std::any_of(kept.cbegin(), kept.cend(), [&](const KeptVolumeValue &value) {
+        return value.frame == frame
+            && (!volume
+                || (value.counts && value.value != volumeField(volume, value.field)
+                    && !keptVolumeHolds(kept, volume, value.field)));
+    });
+}
+
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -88,6 +168,23 @@ QList<TagItem *> yearFirst(const QList<TagItem *> &dates)
     if (first != ordered.end())
         std::rotate(ordered.begin(), first, first + 1);
     return ordered;
+}
+
+// Whether the year frames of versions 2.2 and 2.3 hold the date whole, as their readers
+// make it of them: a year, a day of a year, or a whole minute of a day (seconds 0).
+bool yearFramesHold(const PartialDateTime &date)
+{
+    if (date.year() < 0 || date.msec() >= 0)
+        return false;
+    const bool day = date.month() >= 0 && date.day() >= 0;
+    if (date.hour() < 0 && date.minute() < 0 && date.second() < 0)
+        return day || (date.month() < 0 && date.day() < 0);
+    return day && date.hour() >= 0 && date.minute() >= 0 && date.second() == 0;
+}
+
+bool isYearOnly(const PartialDateTime &date)
+{
+    return date.year() >= 0 && date == PartialDateTime(date.year());
 }
 
 QString textFormatFor(const TagItem *item)
@@ -148,9 +245,10 @@ void renderItemsTextFrame(IoStream *out, const QString &frameId, const QList<Tag
     renderTextFrame(out, frameId, texts, settings);
 }
 
-void renderUrlFrame(IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings)
+void renderUrlFrame(IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
+                    bool plain = false)
 {
-    const bool hasEncodingByte = frameId == QLatin1String("WFED");
+    const bool hasEncodingByte = frameId == QLatin1String("WFED") && !plain;
     TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec({url}) : Id3v2TagIo::linkCodec({url});
     QByteArray body;
     if (hasEncodingByte)
@@ -277,10 +375,43 @@ void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArra
         m_frames->writeBytes(frame);
 }
 
-void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items)
+void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allItems)
 {
     using namespace TagItemType;
     const bool v4 = m_s->version == 4;
+    // Items read from another frame than their type's go back into it, one frame per id; the
+    // others are written as their type is.
+    QList<TagItem *> items;
+    QStringList keptIds;
+    QHash<QString, QList<TagItem *>> kept;
+    for (TagItem *item : allItems) {
+        const QString frameId = Id3v2FrameItem::frameOf(item);
+        if (frameId.isEmpty()) {
+            items.append(item);
+            continue;
+        }
+        if (!kept.contains(frameId))
+            keptIds.append(frameId);
+        kept[frameId].append(item);
+    }
+    for (const QString &frameId : std::as_const(keptIds)) {
+        const QList<TagItem *> frameItems = kept.value(frameId);
+        if (frameItems.first()->dataType() == TagItemDataType::DateTime) {
+            renderDateFrame(m_frames, frameId, frameItems, m_s);
+        } else if (itemType == PodcastUrl) {
+            for (const TagItem *item : frameItems)
+                renderUrlFrame(m_frames, frameId, item->toString(), m_s, true);
+        } else if (itemType == IsPodcast) {
+            if (std::any_of(frameItems.cbegin(), frameItems.cend(), [](const TagItem *item) {
+                    return static_cast<const BooleanTagItem *>(item)->value;
+                }))
+                Id3v2TagIo::renderFrame(m_frames, frameId, QByteArray(4, '\0'), m_s);
+        } else {
+            renderItemsTextFrame(m_frames, frameId, frameItems, m_s);
+        }
+    }
+    if (items.isEmpty())
+        return;
     switch (itemType) {
     case Artist: {
         const bool firstOnly = m_multiArtistsInExtraField && items.size() > 1;
@@ -344,26 +475,36 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             m_userLinks.append({link->description, link->value});
         }
         return;
-    case VolumeAdjustment:
+    case VolumeAdjustment: {
+        // The values that frames kept as read hold are written there alone: a save adds no
+        // replay gain text to a file whose RVA2 frames hold the values.
+        const QList<KeptVolumeValue> kept = keptVolumeValues(m_tag);
         for (const TagItem *item : items) {
             const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(item);
+            const bool first = item == items.first();
             // A value of 0 stands for none: written, an album gain of 0 dB would stop a player
             // in album mode from falling back to the track gain.
-            const auto append = [&](const char *description, double value, bool gain) {
-                if (isSetValue(value))
+            const auto append = [&](const char *description, int field, bool gain) {
+                const double value = volumeField(volume, field);
+                if (isSetValue(value) && !(first && keptVolumeHolds(kept, volume, field)))
                     m_userTexts.append({QString::fromLatin1(description),
                                         gain ? VolumeAdjustmentTagItem::gainText(value)
                                              : VolumeAdjustmentTagItem::peakText(value)});
             };
-            append("REPLAYGAIN_TRACK_GAIN", volume->trackGain, true);
-            append("REPLAYGAIN_TRACK_PEAK", volume->trackPeak, false);
-            append("REPLAYGAIN_ALBUM_GAIN", volume->albumGain, true);
-            append("REPLAYGAIN_ALBUM_PEAK", volume->albumPeak, false);
+            append("REPLAYGAIN_TRACK_GAIN", Id3v2FrameReader::TrackGain, true);
+            append("REPLAYGAIN_TRACK_PEAK", Id3v2FrameReader::TrackPeak, false);
+            append("REPLAYGAIN_ALBUM_GAIN", Id3v2FrameReader::AlbumGain, true);
+            append("REPLAYGAIN_ALBUM_PEAK", Id3v2FrameReader::AlbumPeak, false);
         }
         return;
-    case UnknownId3v2Data:
+    }
+    case UnknownId3v2Data: {
+        const QList<KeptVolumeValue> keptVolume = keptVolumeValues(m_tag);
+        const auto *volume = static_cast<const VolumeAdjustmentTagItem *>(m_tag->item(VolumeAdjustment));
         for (const TagItem *item : items) {
             const auto *unknown = static_cast<const UnknownId3v2DataTagItem *>(item);
+            if (isStaleVolumeFrame(keptVolume, volume, item))
+                continue;
             QString owner;
             quint64 counter = 0;
             if (readPopularimeter(unknown, &owner, &counter) && m_ratingOwners.contains(owner))
@@ -378,6 +519,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
             }
         }
         return;
+    }
     case UnknownId3v2String: {
         // The values of one text frame go back into one frame, as they were read. A URL frame
         // has no encoding byte (written as text, the address would gain one) and holds one
@@ -414,13 +556,15 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &items
         if (v4) {
             renderDateFrame(m_frames, QStringLiteral("TDOR"), items, m_s);
         } else {
-            // The year frame holds one year; the further dates go where this version keeps
-            // 2.4 frames.
+            // The year frame holds one year. A date with more than its year, and further
+            // dates, go whole into TDOR as well, which this version keeps like other 2.4
+            // frames: its first date is the year frame's, read in its place.
             const QList<TagItem *> dates = yearFirst(items);
-            const int year = static_cast<const DateTimeTagItem *>(dates.first())->value.year();
-            if (year >= 0)
-                renderTextFrame(m_frames, QStringLiteral("TORY"), {fourDigits(year)}, m_s);
-            renderDateFrame(m_frames, QStringLiteral("TDOR"), dates.mid(1), m_s);
+            const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
+            if (date.year() >= 0)
+                renderTextFrame(m_frames, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s);
+            if (dates.size() > 1 || !isYearOnly(date))
+                renderDateFrame(m_frames, QStringLiteral("TDOR"), dates, m_s);
         }
         return;
     case Artwork:
@@ -636,8 +780,10 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
 void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
 {
     // Year, day and time frames hold one value each: the parts of several dates in them would
-    // read back as one date made of all. The first date with a year goes into them, the others
-    // where this version keeps 2.4 frames, and reading puts them back in this order.
+    // read back as one date made of all. The first date with a year goes into them. What they
+    // cannot hold of it (a month without its day, seconds, a time without them) and the other
+    // dates go into TDRC, which this version keeps like other 2.4 frames; its first date is then
+    // the year frames' one, which reading takes in their place, and the order stays.
     const QList<TagItem *> dates = yearFirst(items);
     const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
     if (date.year() >= 0)
@@ -648,7 +794,8 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
     if (date.hour() >= 0 && date.minute() >= 0)
         renderTextFrame(m_frames, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
                         m_s);
-    renderDateFrame(m_frames, QStringLiteral("TDRC"), dates.mid(1), m_s);
+    if (dates.size() > 1 || !yearFramesHold(date))
+        renderDateFrame(m_frames, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
@@ -711,8 +858,10 @@ void Id3v2FrameWriter::writeDeferred()
     QStringList musicians;
     QSet<QPair<QString, QString>> seen[2];
     for (const InvolvedPerson &person : std::as_const(m_people)) {
-        const bool musician = person.kind != 0 && m_s->version == 4;
-        // A pair once per frame: below version 2.4 a musician credit comes back as an
+        // Musician credits have a frame of their own, which a 2.3 tag keeps as it keeps other
+        // 2.4 frames; 2.2 has none, and holds them with the other people.
+        const bool musician = person.kind != 0 && m_s->version >= 3;
+        // A pair once per frame: in version 2.2 a musician credit comes back as an
         // involvement, and from an APE tag written beside as a musician credit again.
         if (seen[musician ? 1 : 0].contains({person.role, person.name}))
             continue;

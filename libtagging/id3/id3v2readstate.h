@@ -3,7 +3,9 @@
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2frameflags.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 class AudioTag;
 class IoStream;
 class QObject;
+class TagItem;
 struct Id3v2Settings;
 class VolumeAdjustmentTagItem;
 
@@ -31,4 +34,12 @@ struct Id3v2ReadState {
     // Frames that hold an item another frame of the tag may hold too, with their values:
     // what they become depends on the whole tag.
     QList<QPair<QString, QStringList>> waitingFrames;
+    // The first dates read from TDRC and TDOR: in a tag that holds year frames too, the one
+    // that agrees with them is their date in full.
+    TagItem *firstRecordingDate = nullptr;
+    TagItem *firstOriginalDate = nullptr;
+    // Whether RVA2 frames were kept as read; the replay gain user texts read, with their flags,
+    // which are then kept as read too.
+    bool keptVolumeFrames = false;
+    QList<QPair<Id3v2FrameFlags, QByteArray>> replayGainFrames;
 };

@@ -13,6 +13,7 @@
 #include "libcore/util/scratchowner.h"
 #include "libtagging/id3/id3v1genretable.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2framewriter.h"
 #include "libtagging/id3/id3v2readstate.h"
@@ -558,6 +559,31 @@ AudioTag *Id3v2TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetting
     return readTag(stream, info, settings ? settings->id3v2 : Id3v2Settings(), parent);
 }
 
+namespace {
+// The date of the year frames (TYER, TDAT, TIME, or TORY) as the tag's first date of its kind:
+// the date read from its 2.4 frame when that agrees with every part they hold (it is the same
+// date, with what they cannot hold), else the one they make.
+void addYearFramesDate(AudioTag *tag, int type, const PartialDateTime &gathered, TagItem *full)
+{
+    if (gathered.year() < 0)
+        return;
+    PartialDateTime date = gathered;
+    if (full) {
+        const PartialDateTime &own = static_cast<const DateTimeTagItem *>(full)->value;
+        const bool agrees = own.year() == gathered.year()
+            && (gathered.month() < 0 || (own.month() == gathered.month() && own.day() == gathered.day()))
+            && (gathered.hour() < 0 || (own.hour() == gathered.hour() && own.minute() == gathered.minute()));
+        if (agrees) {
+            date = own;
+            tag->removeItem(full);
+        }
+    }
+    auto *item = static_cast<DateTimeTagItem *>(TagItem::create(type));
+    item->value = date;
+    tag->insertItem(item, 0);
+}
+} // namespace
+
 AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settings &settings, QObject *parent)
 {
     ScratchOwner owner;
@@ -681,17 +707,27 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     }
 
     Id3v2FrameReader::finishFrames(state);
-    // The dates of the year frames come first: a 2.3 tag holds further dates in 2.4 frames.
-    if (state.releaseDate.year() >= 0)
-        tag->insertItem(new ReleaseDateTagItem(state.releaseDate), 0);
-    if (state.originalReleaseDate.year() >= 0)
-        tag->insertItem(new OriginalReleaseDateTagItem(state.originalReleaseDate), 0);
+    // The dates of the year frames come first: a 2.3 tag holds further dates in 2.4 frames,
+    // and there also the date of the year frames in full when they cannot hold all of it.
+    addYearFramesDate(tag, ReleaseDateTagItem::Type, state.releaseDate, state.firstRecordingDate);
+    addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate, state.firstOriginalDate);
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
         || volume->albumPeak != 0.0)
         tag->addItem(state.volumeAdjustment);
-    if (tag->contains(IsPodcastTagItem::Type) && tag->itemText(PodcastUrlTagItem::Type).trimmed().isEmpty())
-        tag->removeItems(IsPodcastTagItem::Type);
+    // Beside kept RVA2 frames, the replay gain texts are kept as read too: a save writes each
+    // form again as it stood, and neither adds the other.
+    if (state.keptVolumeFrames) {
+        for (const auto &[flags, frameData] : std::as_const(state.replayGainFrames))
+            addUnknownFrame(tag, QStringLiteral("TXXX"), flags, frameData);
+    }
+    // A podcast flag without a podcast address stays as it was, a PCST frame alone: a save
+    // makes up no address for it.
+    if (tag->contains(IsPodcastTagItem::Type) && tag->itemText(PodcastUrlTagItem::Type).trimmed().isEmpty()) {
+        const QList<TagItem *> flags = tag->items(IsPodcastTagItem::Type);
+        for (int i = 0; i < flags.size(); ++i)
+            tag->replaceItem(Id3v2FrameItem::keptIn(flags.at(i), QStringLiteral("PCST")), i);
+    }
     removeRepeatedArtists(tag);
     tag->setParent(parent);
     return tag;

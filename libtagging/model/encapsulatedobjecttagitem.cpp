@@ -32,7 +32,8 @@ bool EncapsulatedObjectTagItem::equals(const TagItem *other) const
 
 bool EncapsulatedObjectTagItem::isEmpty() const
 {
-    return data.isEmpty();
+    // An object without bytes may still name a file or say what it is: that is kept.
+    return data.isEmpty() && mimeType.isEmpty() && fileName.isEmpty() && description.isEmpty();
 }
 
 int EncapsulatedObjectTagItem::type() const

@@ -159,14 +159,16 @@ PartialDateTime dateAsStored(const AudioTag *tag, const TagItem *item)
     if (tag->tagType() == TagType::Id3v2)
         date =
             PartialDateTime(date.year(), date.month(), date.day(), date.hour(), date.minute(), date.second());
-    if (tag->tagType() == TagType::Id3v2 && (version == 2 || version == 3)) {
+    // Version 2.3 keeps what its year frames cannot hold in the 2.4 date frames; 2.2 has none.
+    if (tag->tagType() == TagType::Id3v2 && version == 2) {
         if (item->type() == TagItemType::OriginalReleaseDate)
             return PartialDateTime(date.year());
         if (item->type() == TagItemType::ReleaseDate) {
             const bool dayMonth = date.month() >= 0 && date.day() >= 0;
             const bool hourMinute = date.hour() >= 0 && date.minute() >= 0;
             return PartialDateTime(date.year(), dayMonth ? date.month() : -1, dayMonth ? date.day() : -1,
-                                   hourMinute ? date.hour() : -1, hourMinute ? date.minute() : -1);
+                                   hourMinute ? date.hour() : -1, hourMinute ? date.minute() : -1,
+                                   hourMinute ? 0 : -1);
         }
     }
     if (tag->tagType() == TagType::RiffInfo)
@@ -192,8 +194,8 @@ PartialDateTime dateAsStored(const AudioTag *tag, const TagItem *item)
 //   kept when a file with two lists, chunks or fields of a kind is read; timed and plain
 //   lyrics share the one Lyrics3 lyrics field, where the timed ones are written;
 // - a date keeps the parts before its first missing one, and those its format holds: ID3v2.2
-//   and 2.3 keep of a release date its year (TYER), its day with its month (TDAT) and its
-//   hour with its minute (TIME), of an original release date its year (TORY); RIFF INFO keeps
+//   keeps of a release date its year (TYE), its day with its month (TDA) and its hour with its
+//   minute, a whole minute (TIM), of an original release date its year (TOR); RIFF INFO keeps
 //   the date without its time of day ("ICRD" is a year-month-day date); those ID3v2 frames
 //   make one date of each kind, into which the parts of several dates merge;
 // - a text with control characters other than line breaks and tabs, in a field with no
@@ -268,7 +270,7 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         }
         // The parts of several dates of a kind merge into the one date those frames make.
         const int version = before->tagInfo() ? before->tagInfo()->version() : 0;
-        if (type == TagType::Id3v2 && (version == 2 || version == 3) && before->items(item->type()).size() > 1
+        if (type == TagType::Id3v2 && version == 2 && before->items(item->type()).size() > 1
             && afterTag->contains(item->type())) {
             return true;
         }
@@ -389,13 +391,13 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
         }
     }
     if (const auto *list = dynamic_cast<const InvolvedPeopleListTagItem *>(item)) {
-        // ID3v2 writes a role and name pair once per frame (version 2.4 puts musician credits
-        // in a frame of their own): a list that repeats one comes back without the repeat.
+        // ID3v2 writes a role and name pair once per frame (versions 2.3 and 2.4 put musician
+        // credits in a frame of their own): a list that repeats one comes back without the repeat.
         const int version = before->tagInfo() ? before->tagInfo()->version() : 0;
         QList<InvolvedPerson> once;
         QSet<QString> seen;
         for (const InvolvedPerson &person : list->people) {
-            const bool musician = person.kind != 0 && version == 4;
+            const bool musician = person.kind != 0 && version >= 3;
             const QString key = QString::number(musician) + QChar(0) + person.role + QChar(0) + person.name;
             if (!seen.contains(key)) {
                 seen.insert(key);

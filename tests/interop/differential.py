@@ -37,9 +37,6 @@ from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
 # that finds one of these prints it as known, and it does not fail.
 KNOWN_FAILURES = [
     # (format pattern, key pattern, the finding)
-    (r'^id3', r'^(TDRC|TDRL|TDOR)', 'a release date alone is written as the recording date; a time gets seconds'),
-    (r'^id3', r'^(RVA2|TXXX:REPLAYGAIN_)', 'a volume adjustment frame is written as replay gain fields too'),
-    (r'^id3', r'^(GRP1|TIT1)', 'a grouping frame alone is written as the content group'),
     (r'^(ape|vorbis)', r'^performer$', 'a performer loses whitespace at its ends'),
 ]
 
@@ -671,7 +668,7 @@ def documented(family, key, before, after):
 
 # Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
 SPLIT_FRAMES = {'TBPM', 'TCMP', 'TDAT', 'TDEN', 'TDLY', 'TDOR', 'TDRC', 'TDRL', 'TDTG', 'TIME', 'TLAN', 'TLEN',
-                'TMOO', 'TORY', 'TSIZ', 'TSRC', 'TYER'}
+                'TORY', 'TSIZ', 'TSRC', 'TYER'}
 
 
 def as_read(fmt, family, key, value):
@@ -754,20 +751,20 @@ SYNONYMS = (r'^(website|url_official_artist_site|weblink|encoded-by|encodedby|en
 NOT_MENDED = [
     (r'', r'', 'an empty value is not written', emptied),
     (r'', SYNONYMS, 'a key read as a synonym is written under the key of its item', None),
-    (r'^id3', r'^SIGN', 'a SIGN frame is not written', None),
-    (r'^id3', r'^GEOB', 'an encapsulated object without data is not written', None),
-    (r'^id3', r'^(TIPL|TMCL)$', 'musician credits go into the involved people of ID3v2.3', None),
-    (r'^id3', r'^WFED$', 'WFED is written with an encoding byte, which mutagen reads as an empty URL', None),
     (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
     (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
     (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
     (r'^ape', r'^language$', 'a language that is no language code is not written', None),
     (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
     (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
-    (r'^id3v24|^id3-', '^(%s)$' % '|'.join(SPLIT_FRAMES),
-     'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
-    (r'^id3', r'^COMR', 'a COMR frame is not written', None),
     (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
+    (r'^id3v24|^id3-', r'^COMR', 'a COMR frame in a 2.4 text encoding (UTF-8, UTF-16BE) is kept as it is in the 2.3 '
+     'tag, where mutagen does not read it', lambda b, a: b is not None and a is None),
+    (r'^id3', r'^TDRC$', 'a release date alone (TDRL) keeps its frame, but the save adds its year in TYER',
+     lambda b, a: b is None and a is not None and [len(t) for t in a.get('text', [])] == [4]),
+    (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
+     lambda b, a: b is not None and a is not None
+     and sorted(map(json.dumps, b.get('people', []))) == sorted(map(json.dumps, a.get('people', [])))),
     (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
      "a FLAC comment's picture moves into a picture block", None),
 ]

@@ -99,14 +99,16 @@ private Q_SLOTS:
         const QString album = QStringLiteral("TALB=TALB(text=['Changed'])");
         const QString version = QStringLiteral("version=2.3");
 
-        // The recording date in the year, day and time frames, one value each; the release
-        // date, which 2.3 has no frame for, in its 2.4 frame.
+        // The recording date in the year, day and time frames, one value each, and whole in
+        // TDRC, as they hold no time without seconds; the release date, which 2.3 has no frame
+        // for, in its 2.4 frame.
         QTest::newRow("recording and release date")
             << "t.add(F['TDRC'](encoding=3, text=['2024-01-15T10:30']))\n"
                "t.add(F['TDRL'](encoding=3, text=['2024-02-01']))\n"
             << QStringList{version,
                            album,
                            "TDAT=TDAT(text=['1501'])",
+                           "TDRC=TDRC(text=['2024-01-15 10:30'])",
                            "TDRL=TDRL(text=['2024-02-01'])",
                            "TIME=TIME(text=['1030'])",
                            "TYER=TYER(text=['2024'])"};
@@ -115,25 +117,32 @@ private Q_SLOTS:
             << QStringList{version,
                            album,
                            "TDAT=TDAT(text=['1501'])",
-                           "TDRC=TDRC(text=['2023'])",
+                           "TDRC=TDRC(text=['2024-01-15 10:30', '2023'])",
                            "TIME=TIME(text=['1030'])",
                            "TYER=TYER(text=['2024'])"};
-        // The year frame holds the first date's year alone, as 2.3 has it.
+        // A whole minute the year frames hold: TDRC is not needed.
+        QTest::newRow("recording date to the minute")
+            << "t.add(F['TDRC'](encoding=3, text=['2024-01-15T10:30:00']))\n"
+            << QStringList{version, album, "TDAT=TDAT(text=['1501'])", "TIME=TIME(text=['1030'])",
+                           "TYER=TYER(text=['2024'])"};
+        // An original date keeps its precision.
         QTest::newRow("two original release dates")
             << "t.add(F['TDOR'](encoding=3, text=['2019-05-03', '2018']))\n"
-            << QStringList{version, album, "TDOR=TDOR(text=['2018'])", "TORY=TORY(text=['2019'])"};
-        // A peak of 0.9 of full scale is 0.9 as replay gain, whatever width the frame gives it.
-        QTest::newRow("volume adjustment peaks")
+            << QStringList{version, album, "TDOR=TDOR(text=['2019-05-03', '2018'])",
+                           "TORY=TORY(text=['2019'])"};
+        // Volume adjustment frames stay as they are, and replay gain texts beside them too:
+        // neither form is added to the other.
+        QTest::newRow("volume adjustments")
             << "t.add(F['RVA2'](desc='track', channel=1, gain=-6.5, peak=0.9))\n"
                "t.add(F['RVA2'](desc='album', channel=1, gain=-7.0, peak=0.95))\n"
-            << QStringList{
-                   version,
-                   album,
-                   "TXXX:REPLAYGAIN_ALBUM_GAIN=TXXX(desc='REPLAYGAIN_ALBUM_GAIN', text=['-7.00 dB'])",
-                   "TXXX:REPLAYGAIN_ALBUM_PEAK=TXXX(desc='REPLAYGAIN_ALBUM_PEAK', text=['0.95001220703125'])",
-                   "TXXX:REPLAYGAIN_TRACK_GAIN=TXXX(desc='REPLAYGAIN_TRACK_GAIN', text=['-6.50 dB'])",
-                   "TXXX:REPLAYGAIN_TRACK_PEAK=TXXX(desc='REPLAYGAIN_TRACK_PEAK', "
-                   "text=['0.899993896484375'])"};
+               "t.add(F['RVA2'](desc='', channel=2, gain=1.0, peak=0.5))\n"
+               "t.add(F['TXXX'](encoding=0, desc='REPLAYGAIN_TRACK_GAIN', text=['-6.5 dB']))\n"
+            << QStringList{version,
+                           album,
+                           "RVA2:=RVA2(desc='', channel=2, gain=1.0, peak=0.5000000002328306)",
+                           "RVA2:album=RVA2(desc='album', channel=1, gain=-7.0, peak=0.9500122074736339)",
+                           "RVA2:track=RVA2(desc='track', channel=1, gain=-6.5, peak=0.8999938969034673)",
+                           "TXXX:REPLAYGAIN_TRACK_GAIN=TXXX(desc='REPLAYGAIN_TRACK_GAIN', text=['-6.5 dB'])"};
         QTest::newRow("time stamp units")
             << "t.add(F['ETCO'](format=2, events=[(3, 1000), (4, 25000)]))\n"
                "t.add(F['SYLT'](encoding=3, lang='eng', format=1, type=1, desc='', text=[('a', 10), ('b', "
@@ -152,6 +161,29 @@ private Q_SLOTS:
                            "WCOM:http://shop.example/b=WCOM(url='http://shop.example/b')",
                            "WOAR:http://artist.example/one=WOAR(url='http://artist.example/one')",
                            "WOAR:http://artist.example/two=WOAR(url='http://artist.example/two')"};
+        QTest::newRow("grouping alone")
+            << "t.add(F['GRP1'](encoding=3, text=['Grouping']))\n"
+            << QStringList{version, album, "GRP1=GRP1(text=['Grouping'])"};
+        // Musician credits keep their frame beside the involved people; a mood keeps its slash.
+        QTest::newRow("musician credits and a mood")
+            << "t.add(F['TIPL'](encoding=3, people=[['producer', 'P'], ['design', 'D']]))\n"
+               "t.add(F['TMCL'](encoding=3, people=[['guitar', 'G']]))\n"
+               "t.add(F['TMOO'](encoding=3, text=['AC/DC; live']))\n"
+            << QStringList{version, album, "IPLS=IPLS(people=[['design', 'D'], ['producer', 'P']])",
+                           "TMCL=TMCL(people=[['guitar', 'G']])", "TMOO=TMOO(text=['AC/DC; live'])"};
+        // A podcast address in a URL frame without encoding byte stays so; a signature and an
+        // object without data are kept.
+        QTest::newRow("podcast address, signature, object without data")
+            << "t.add(F['PCST'](value=0))\n"
+               "t.add(F['WFED'](url='http://feed.example/rss'))\n"
+               "t.add(F['SIGN'](group=0x80, sig=b'\\x01\\x02'))\n"
+               "t.add(F['GEOB'](encoding=3, mime='text/plain', filename='a.txt', desc='empty', data=b''))\n"
+            << QStringList{version,
+                           album,
+                           "GEOB:empty=GEOB(mime='text/plain', filename='a.txt', desc='empty', data=b'')",
+                           "PCST=PCST(value=0)",
+                           "SIGN:128:\x01\x02=SIGN(group=128, sig=b'\\x01\\x02')",
+                           "WFED=WFED(url='http://feed.example/rss')"};
         QTest::newRow("grouping and content group")
             << "t.add(F['GRP1'](encoding=3, text=['Grouping']))\n"
                "t.add(F['TIT1'](encoding=3, text=['Content group']))\n"

@@ -346,6 +346,9 @@ private Q_SLOTS:
         QTest::newRow("TIPL to 2.3") << "TIPL" << 3 << "IPLS";
         QTest::newRow("RVAD not in 2.4") << "RVAD" << 4 << "";
         QTest::newRow("2.4 equalisation kept in 2.3") << "EQU2" << 3 << "EQU2";
+        QTest::newRow("2.4 signature kept in 2.3") << "SIGN" << 3 << "SIGN";
+        QTest::newRow("musician credits kept in 2.3") << "TMCL" << 3 << "TMCL";
+        QTest::newRow("tag layout frame not in 2.3") << "SEEK" << 3 << "";
         QTest::newRow("2.4 frame written in 2.3") << "TDRC" << 3 << "TDRC";
         QTest::newRow("unknown stays in 2.4") << "XABC" << 4 << "XABC";
         QTest::newRow("unknown cannot enter 2.2") << "XABC" << 2 << "";
@@ -656,7 +659,7 @@ private Q_SLOTS:
             << tagBytes(2,
                         frame22("TT2", text("T")) + frame22("TP1", text("A")) + frame22("TYE", text("2004"))
                             + frame22("TDA", text("0503")) + frame22("TIM", text("1415")))
-            << 3 << QStringList{"104:T", "11:A", "94:2004-03-05 14:15"};
+            << 3 << QStringList{"104:T", "11:A", "94:2004-03-05 14:15:00"};
         QTest::newRow("padding") << tagBytes(3, title, 0, 2048) << 3 << QStringList{"104:Title"};
         QTest::newRow("lower-case id ends the frames")
             << tagBytes(3, title + frame23("tpe1", text("A")) + frame23("TPE2", text("B"))) << 3
@@ -733,8 +736,10 @@ private Q_SLOTS:
         QTest::newRow("old sort frame beside the new one")
             << tagBytes(3, frame23("XSOA", text("Old")) + frame23("TSOA", text("New"))) << 3
             << QStringList{"6:New", "113:Old"};
-        QTest::newRow("podcast flag needs an address")
-            << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3 << QStringList{};
+        // Kept without a podcast address too: a save writes the PCST frame alone again.
+        QTest::newRow("podcast flag without an address")
+            << tagBytes(3, frame23("PCST", QByteArray(4, '\0'))) << 3
+            << QStringList{QStringLiteral("53:") + IsPodcastTagItem(true).toString()};
         QTest::newRow("genres") << tagBytes(3, frame23("TCON", text("(17)Rock (RX)"))) << 3
                                 << QStringList{"48:Rock", "48:Rock", "48:Remix"};
         QTest::newRow("track pair") << tagBytes(3, frame23("TRCK", text("3/12"))) << 3
@@ -909,6 +914,26 @@ private Q_SLOTS:
                                                                    "f3ff"
                                                                    "10"
                                                                    "8000"));
+    }
+    // A frame read alone in place of the one its item is written to keeps its frame, through
+    // a copy of the tag, and nothing else is added.
+    void frameReadAloneKept_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("release date") << frame24("TDRL", text("2024-02-01T08:15:30"));
+        QTest::newRow("grouping") << frame24("GRP1", text("Group"));
+        QTest::newRow("podcast flag") << frame24("PCST", QByteArray(4, '\0'));
+    }
+    void frameReadAloneKept()
+    {
+        QFETCH(QByteArray, frame);
+        const auto tag = readTag(tagBytes(4, frame), taggingSettings(3));
+        QVERIFY(tag);
+        const std::unique_ptr<AudioTag> copy(tag->clone());
+        const QByteArray rendered = renderTag(copy.get(), taggingSettings(3));
+        QCOMPARE(rendered.mid(10, frame.size()).toHex(' '), frame.toHex(' '));
+        QVERIFY2(rendered.mid(10 + frame.size()).count('\0') == rendered.size() - 10 - frame.size(),
+                 rendered.toHex(' ').constData());
     }
     void volumeFromVolumeFramesReadsBack()
     {
@@ -1209,6 +1234,9 @@ private Q_SLOTS:
         const auto back = readTag(renderTag(tag.get(), settings), settings);
         QStringList expected = describe(tag.get());
         QStringList actual = describe(back.get());
+        // 2.2 has no frame for a time without its seconds: its time frame holds a whole minute.
+        if (version == 2)
+            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"), QStringLiteral("94:2009-05-23T09:05:00"));
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, expected);

@@ -551,7 +551,7 @@ private Q_SLOTS:
         QCOMPARE(mutagenLines(view, path).value(0), QStringLiteral("[('XXX', 'la\\n')]"));
     }
 
-    // With the APE tag written too, a musician credit stands in the ID3v2.3 list of people
+    // With the APE tag written too, a musician credit stands in the ID3v2.3 musician credits
     // and in the APE tag: read back from both, it is still written once, save after save.
     void peopleKeptWithApe()
     {
@@ -564,9 +564,10 @@ private Q_SLOTS:
                     {InvolvedPerson(1, "G", "guitar"), InvolvedPerson(0, "D", "design")}));
             },
             false, true);
-        const QString view = QStringLiteral(
-            "print(repr([f.people for f in ID3(sys.argv[1], translate=False).getall('IPLS')]))\n");
-        const QStringList people{"[[['guitar', 'G'], ['design', 'D'], ['producer', 'P']]]"};
+        const QString view = QStringLiteral("t = ID3(sys.argv[1], translate=False)\n"
+                                            "print(repr([f.people for f in t.getall('IPLS')]))\n"
+                                            "print(repr([f.people for f in t.getall('TMCL')]))\n");
+        const QStringList people{"[[['design', 'D'], ['producer', 'P']]]", "[[['guitar', 'G']]]"};
         QCOMPARE(mutagenLines(view, path), people);
         save(
             path, [](AudioTag *tag) { tag->setItemValue(TitleTagItem::Type, QStringLiteral("a")); }, false,
