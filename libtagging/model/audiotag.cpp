@@ -16,25 +16,6 @@
 
 namespace {
 
-bool isBracedIdentifierType(int type)
-{
-    using namespace TagItemType;
-    switch (type) {
-    case AlbumArtistMbid:
-    case AlbumMbid:
-    case ArtistMbid:
-    case OriginalAlbumMbid:
-    case OriginalArtistMbid:
-    case RecordingMbid:
-    case ReleaseGroupMbid:
-    case TrackMbid:
-    case WorkMbid:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The clean-up passes below work on plain item lists, so that merging can run them on
 // the source items it borrows and copy only what survives. They take items out of the
 // list and hand them back; the caller decides whether they are destroyed.
@@ -578,28 +559,17 @@ const AudioTag *AudioTag::withoutFolderArtwork(QObject *parent) const
 
 void AudioTag::normalizeItems()
 {
-    // A text keeps its blanks and line breaks: they are the file's, and a save the user
-    // changed nothing in must not cut them. Only the blanks an ID3v1 tag pads its fixed
-    // fields with are no part of a value, and identifiers are compared with those of the
-    // metadata service, which has them bare.
-    const bool padded = tagType() == TagType::Id3v1;
+    // A text keeps its blanks, braces and line breaks: they are the file's, and a save the
+    // user changed nothing in must not cut them. Only the blanks an ID3v1 tag pads its fixed
+    // fields with are no part of a value. Identifiers are made bare where they are compared
+    // with those of the metadata service (MusicBrainzIdentifier::bare).
+    if (tagType() != TagType::Id3v1)
+        return;
     for (TagItem *item : std::as_const(m_items)) {
         if (item->dataType() != TagItemDataType::String)
             continue;
-        const bool identifier = isBracedIdentifierType(item->type());
-        if (!padded && !identifier)
-            continue;
-        auto *text = dynamic_cast<StringTagItem *>(item);
-        if (!text)
-            continue;
-        QString value = text->value.trimmed();
-        if (identifier) {
-            if (value.startsWith(QLatin1Char('{')))
-                value.remove(0, 1);
-            if (value.endsWith(QLatin1Char('}')))
-                value.chop(1);
-        }
-        text->value = value;
+        if (auto *text = dynamic_cast<StringTagItem *>(item))
+            text->value = text->value.trimmed();
     }
 }
 
