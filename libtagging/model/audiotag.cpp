@@ -63,16 +63,22 @@ QList<TagItem *> takeDuplicates(QList<TagItem *> &items)
     return taken;
 }
 
-// Likewise an item is only ever similar to one of its own type.
-QList<TagItem *> takeSimilarItems(QList<TagItem *> &items)
+// Likewise an item is only ever similar to one of its own type. With sources, only an item
+// of another source counts: the values of one tag are all the file's ("a" and "a " both stay),
+// where another tag's shorter or cut copy of a value is no value of its own.
+QList<TagItem *> takeSimilarItems(QList<TagItem *> &items, const QHash<const TagItem *, int> *sources = nullptr)
 {
     QList<TagItem *> taken;
     TypeList types = typesOf(items);
     if (!anyTypeTwice(types))
         return taken;
+    const auto apart = [sources](const TagItem *a, const TagItem *b) {
+        return !sources || sources->value(a) != sources->value(b);
+    };
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         for (qsizetype j = items.size() - 1; j >= 0; --j) {
-            if (j != i && types[i] == types[j] && items.at(i)->isSimilar(items.at(j))) {
+            if (j != i && types[i] == types[j] && apart(items.at(i), items.at(j))
+                && items.at(i)->isSimilar(items.at(j))) {
                 taken.append(items.takeAt(i));
                 types.remove(i);
                 break;
@@ -687,10 +693,16 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
     picked.reserve(total);
     int size = 0;
     bool sized = false;
-    for (const AudioTag *tag : ordered) {
+    QHash<const TagItem *, int> sources;
+    for (qsizetype source = 0; source < ordered.size(); ++source) {
+        const AudioTag *tag = ordered[source];
         if (tag->m_items.isEmpty())
             continue;
         picked.append(tag->m_items);
+        if (ordered.size() > 1) {
+            for (const TagItem *item : tag->m_items)
+                sources.insert(item, int(source));
+        }
         if (tag->m_info) {
             const auto found = tag->m_info->values.constFind(TagInfo::SizeKey);
             if (found != tag->m_info->values.cend()) {
@@ -703,7 +715,9 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
         info->values.insert(TagInfo::SizeKey, size);
 
     takeDuplicates(picked);
-    takeSimilarItems(picked);
+    // One tag alone holds no copies of another's values.
+    if (ordered.size() > 1)
+        takeSimilarItems(picked, &sources);
     reorderArtistsIn(picked);
     result->m_items.reserve(picked.size());
     for (const TagItem *item : std::as_const(picked))

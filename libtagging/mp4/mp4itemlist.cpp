@@ -562,6 +562,90 @@ void Mp4StreamIo::addStoredNames(const Mp4Box *itemList, StoredFieldNames &store
     }
 }
 
+QList<std::pair<QString, QByteArray>> Mp4StreamIo::itemData(const Mp4Box *itemList)
+{
+    QList<std::pair<QString, QByteArray>> data;
+    for (const Mp4Box *itemBox : itemList->children) {
+        const QString key = unknownDataKey(itemBox);
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type == QLatin1String("data") && child->data.size() >= 8)
+                data.append({key, child->data});
+        }
+    }
+    return data;
+}
+
+void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced)
+{
+    const auto texts = [](const QList<std::pair<QString, QByteArray>> &data) {
+        QList<std::pair<QString, QString>> list;
+        for (const auto &[key, payload] : data)
+            list.append({key, dataText(payload, 8)});
+        return list;
+    };
+    const QList<std::pair<QString, QString>> written = texts(itemData(itemList));
+    const QList<std::pair<QString, QString>> result =
+        StoredFieldNames::withBlankValues(written, texts(replaced), Qt::CaseSensitive);
+    if (result.size() == written.size())
+        return;
+    // The blank boxes of each key, in their order, and where each goes among the key's values.
+    QHash<QString, QList<QByteArray>> blanks;
+    for (const auto &[key, payload] : replaced) {
+        if (dataText(payload, 8).trimmed().isEmpty())
+            blanks[key].append(payload);
+    }
+    QHash<QString, QList<bool>> sequence; // per key: true for a blank put back
+    qsizetype w = 0;
+    for (const auto &[key, text] : result) {
+        const bool back = w >= written.size() || written[w] != std::pair<QString, QString>(key, text);
+        sequence[key].append(back);
+        if (!back)
+            ++w;
+    }
+    QHash<QString, qsizetype> at;     // the position in the key's sequence
+    QHash<QString, qsizetype> used;   // blanks of the key put back so far
+    QHash<QString, Mp4Box *> lastBox; // the key's last item box
+    const auto nextBlank = [&](const QString &key) {
+        return new Mp4Box(QStringLiteral("data"), blanks[key].value(used[key]++));
+    };
+    for (Mp4Box *itemBox : QList<Mp4Box *>(itemList->children)) {
+        const QString key = unknownDataKey(itemBox);
+        if (!sequence.contains(key))
+            continue;
+        lastBox.insert(key, itemBox);
+        const QList<bool> &order = sequence[key];
+        qsizetype &position = at[key];
+        for (int i = 0; i < itemBox->children.size(); ++i) {
+            if (itemBox->children[i]->type != QLatin1String("data"))
+                continue;
+            while (position < order.size() && order[position]) {
+                itemBox->insertChild(i++, nextBlank(key));
+                ++position;
+            }
+            ++position;
+        }
+    }
+    // Blanks behind a key's last value, and keys that held blanks alone.
+    for (auto it = sequence.cbegin(); it != sequence.cend(); ++it) {
+        const QString &key = it.key();
+        qsizetype &position = at[key];
+        if (position >= it->size())
+            continue;
+        Mp4Box *box = lastBox.value(key);
+        if (!box) {
+            const bool freeform = key.startsWith(QLatin1String("----:"));
+            box = new Mp4Box(freeform ? QStringLiteral("----") : key, QByteArray());
+            if (freeform) {
+                box->appendChild(labelBox(QStringLiteral("mean"), key.section(QLatin1Char(':'), 1, 1)));
+                box->appendChild(labelBox(QStringLiteral("name"), key.section(QLatin1Char(':'), 2)));
+            }
+            itemList->appendChild(box);
+        }
+        for (; position < it->size(); ++position)
+            box->appendChild(nextBlank(key));
+    }
+}
+
 void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
                                  int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored)
 {

@@ -230,11 +230,18 @@ void mapBinaryValue(ReadState &state, const QString &normalisedKey, const QStrin
         new UnknownApeDataTagItem(key, stream->readBytes(itemEnd - stream->pos()), state.local));
 }
 
+// An item of the tag a write replaces: its key, content type and values as they stood.
+struct StoredItem {
+    QString key;
+    int contentType;
+    QStringList values;
+};
+
 // The text items of the tag a write replaces, each key with its values as they stood (blank
-// ones included); none when the bytes are no tag.
-QList<std::pair<QString, QStringList>> storedTextItems(const QByteArray &raw)
+// ones included), and its binary items without bytes; none when the bytes are no tag.
+QList<StoredItem> storedTextItems(const QByteArray &raw)
 {
-    QList<std::pair<QString, QStringList>> fields;
+    QList<StoredItem> fields;
     if (raw.size() < ApeTagIo::HeaderSize)
         return fields;
     IoStream stream(raw, QIODevice::ReadOnly);
@@ -266,7 +273,9 @@ QList<std::pair<QString, QStringList>> storedTextItems(const QByteArray &raw)
                                                  : value.readText(nullptr, TextLengthPrefix::None, -1,
                                                                   int(part.size()), true));
                 }
-                fields.append({key, values});
+                fields.append({key, contentType, values});
+            } else if (size == 0) {
+                fields.append({key, contentType, {QString()}});
             }
             stream.seek(itemStart + size);
         }
@@ -278,16 +287,17 @@ QList<std::pair<QString, QStringList>> storedTextItems(const QByteArray &raw)
 
 // The text items made for a write with the blank values of the replaced tag put back where the
 // rest of their item stays as it was (StoredFieldNames::withBlankValues).
-void putBackBlankValues(QList<QByteArray> &items, const QList<std::pair<QString, QStringList>> &replaced)
+void putBackBlankValues(QList<QByteArray> &items, const QList<StoredItem> &replaced)
 {
     QList<std::pair<QString, QString>> stored;
-    for (const auto &[key, values] : replaced) {
-        for (const QString &value : values)
-            stored.append({key, value});
+    QHash<QString, int> contentTypes;
+    for (const StoredItem &item : replaced) {
+        contentTypes.insert(item.key.toCaseFolded(), item.contentType);
+        for (const QString &value : item.values)
+            stored.append({item.key, value});
     }
     // The items made here, read back: key, content type and values.
     QList<std::pair<QString, QString>> written;
-    QHash<QString, int> contentTypes;
     for (const QByteArray &item : std::as_const(items)) {
         const qsizetype keyEnd = item.indexOf('\0', 8);
         const int contentType = int(qFromLittleEndian<quint32>(item.constData() + 4) >> 1) & 3;
@@ -317,17 +327,21 @@ void putBackBlankValues(QList<QByteArray> &items, const QList<std::pair<QString,
         if ((int(qFromLittleEndian<quint32>(item.constData() + 4) >> 1) & 3) == ApeTagIo::Binary)
             rebuilt.append(item);
     }
-    for (const QString &key : std::as_const(keys))
-        ApeTagIo::renderTextItem(rebuilt, key, values.value(key.toCaseFolded()),
-                                 contentTypes.value(key.toCaseFolded()) == ApeTagIo::Link);
+    for (const QString &key : std::as_const(keys)) {
+        const int contentType = contentTypes.value(key.toCaseFolded());
+        if (contentType == ApeTagIo::Binary)
+            ApeTagIo::renderItem(rebuilt, key, QByteArray(), ApeTagIo::Binary);
+        else
+            ApeTagIo::renderTextItem(rebuilt, key, values.value(key.toCaseFolded()), contentType == ApeTagIo::Link);
+    }
     items = rebuilt;
 }
 
 // The names and values of the replaced tag by the item type each key reads into.
-StoredFieldNames storedNames(const QList<std::pair<QString, QStringList>> &fields)
+StoredFieldNames storedNames(const QList<StoredItem> &fields)
 {
     StoredFieldNames stored;
-    for (const auto &[key, values] : fields) {
+    for (const auto &[key, contentType, values] : fields) {
         const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
         if (!row)
             continue;
@@ -654,8 +668,7 @@ void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings 
         (settings ? settings : &TaggingSettings::defaults())->multiArtistsInExtraField;
     QList<QByteArray> items;
     // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
-    const QList<std::pair<QString, QStringList>> replaced =
-        storedTextItems(settings ? settings->replacedTag : QByteArray());
+    const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());
     const StoredFieldNames stored = storedNames(replaced);
     const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
     for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
