@@ -71,28 +71,25 @@ QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList
 {
     const auto key = [names](const QString &name) { return names == Qt::CaseSensitive ? name : name.toCaseFolded(); };
     const auto blank = [](const QString &value) { return value.trimmed().isEmpty(); };
-    // The replaced values of each name that held a blank one, in their order.
-    QHash<QString, QStringList> held;
-    QHash<QString, QString> spelling;
+    // The replaced fields of each name that held a blank value, in their order.
+    QHash<QString, QList<std::pair<QString, QString>>> held;
     for (const auto &[name, value] : replaced) {
-        if (blank(value) && !held.contains(key(name))) {
+        if (blank(value))
             held.insert(key(name), {});
-            spelling.insert(key(name), name);
-        }
     }
     if (held.isEmpty())
         return written;
-    for (const auto &[name, value] : replaced) {
-        const auto it = held.find(key(name));
+    for (const auto &field : replaced) {
+        const auto it = held.find(key(field.first));
         if (it != held.end())
-            it->append(value);
+            it->append(field);
     }
     // Only names whose other values are written as they stood.
     for (auto it = held.begin(); it != held.end();) {
         QStringList kept;
-        for (const QString &value : std::as_const(*it)) {
-            if (!blank(value))
-                kept.append(value);
+        for (const auto &field : std::as_const(*it)) {
+            if (!blank(field.second))
+                kept.append(field.second);
         }
         QStringList now;
         for (const auto &[name, value] : written) {
@@ -111,10 +108,10 @@ QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList
     QHash<QString, qsizetype> next; // the position in the held values of each name
     // The blank values of the name from its position on, up to its next value that is not blank.
     const auto blanksFrom = [&](const QString &k) {
-        const QStringList &values = held[k];
+        const QList<std::pair<QString, QString>> &fields = held[k];
         qsizetype &at = next[k];
-        for (; at < values.size() && blank(values[at]); ++at)
-            result.append({spelling.value(k), values[at]});
+        for (; at < fields.size() && blank(fields[at].second); ++at)
+            result.append(fields[at]);
     };
     for (const auto &field : written) {
         const QString k = key(field.first);

@@ -26,8 +26,10 @@
 #include "libtagging/mp4/mp4streamio.h"
 
 #include <QScopedPointer>
+#include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -577,21 +579,36 @@ QList<std::pair<QString, QByteArray>> Mp4StreamIo::itemData(const Mp4Box *itemLi
 
 void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced)
 {
-    const auto texts = [](const QList<std::pair<QString, QByteArray>> &data) {
+    // A blank value: no bytes, or blanks alone, behind the data box's type and locale.
+    const auto isBlank = [](const QByteArray &payload) {
+        return std::all_of(payload.cbegin() + 8, payload.cend(),
+                           [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    };
+    QSet<QString> keys;
+    for (const auto &[key, payload] : replaced) {
+        if (isBlank(payload))
+            keys.insert(key);
+    }
+    if (keys.isEmpty())
+        return;
+    // The values of those keys as their bytes, so that pictures and other data compare whole.
+    const auto values = [&keys](const QList<std::pair<QString, QByteArray>> &data) {
         QList<std::pair<QString, QString>> list;
-        for (const auto &[key, payload] : data)
-            list.append({key, dataText(payload, 8)});
+        for (const auto &[key, payload] : data) {
+            if (keys.contains(key))
+                list.append({key, QString::fromLatin1(payload.sliced(8))});
+        }
         return list;
     };
-    const QList<std::pair<QString, QString>> written = texts(itemData(itemList));
+    const QList<std::pair<QString, QString>> written = values(itemData(itemList));
     const QList<std::pair<QString, QString>> result =
-        StoredFieldNames::withBlankValues(written, texts(replaced), Qt::CaseSensitive);
+        StoredFieldNames::withBlankValues(written, values(replaced), Qt::CaseSensitive);
     if (result.size() == written.size())
         return;
     // The blank boxes of each key, in their order, and where each goes among the key's values.
     QHash<QString, QList<QByteArray>> blanks;
     for (const auto &[key, payload] : replaced) {
-        if (dataText(payload, 8).trimmed().isEmpty())
+        if (isBlank(payload))
             blanks[key].append(payload);
     }
     QHash<QString, QList<bool>> sequence; // per key: true for a blank put back
