@@ -17,6 +17,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/musicbrainzidentifier.h"
 
 namespace {
 
@@ -210,8 +211,10 @@ QVariantList AutoLookupApiCall::fileValues(IdAudioFile *file, int itemType) cons
         }
         return values;
     }
+    // The file keeps an identifier as it was written; the service knows it bare.
+    const bool identifier = MusicBrainzIdentifier::isBracedType(itemType) || itemType == DiscIdMusicBrainz;
     for (const QString &text : tag->itemTexts(itemType, QStringLiteral("[data]")))
-        values.append(text);
+        values.append(identifier ? MusicBrainzIdentifier::bare(itemType, text) : text);
     return values;
 }
 

@@ -11,6 +11,7 @@
 #include "libtagging/asf/asftext.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/padding.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 
 #include <QHash>
@@ -148,6 +149,112 @@ void keepStoredNumberTypes(IoStream *stream, const QHash<QString, int> &types, Q
     libraryRecords = newRecords;
 }
 
+// The text values of the header a write replaces, name and text in order (blank ones included):
+// the content description's fields that hold bytes, then every text attribute.
+QList<std::pair<QString, QString>> storedTexts(IoStream *stream, const QList<AsfObject *> &objects)
+{
+    QList<std::pair<QString, QString>> texts;
+    for (const AsfObject *object : AsfObject::findAll(objects, AsfObject::contentDescriptionGuid())) {
+        IoStream data(object->data, QIODevice::ReadOnly);
+        data.setName(stream->name());
+        try {
+            int lengths[AsfContentDescription::FieldCount];
+            for (int &length : lengths)
+                length = data.readUInt16(false);
+            for (int field = 0; field < AsfContentDescription::FieldCount; ++field) {
+                const QByteArray bytes = data.readBytes(lengths[field]);
+                if (!bytes.isEmpty())
+                    texts.append({AsfContentDescription::fieldName(field), AsfText::decode(bytes)});
+            }
+        } catch (const Exception &) {
+            // The fields before the damage.
+        }
+    }
+    const auto add = [&texts](const AsfAttribute &attribute) {
+        if (attribute.valueType == AsfAttributeType::UnicodeString)
+            texts.append({attribute.name, AsfText::decode(attribute.value)});
+    };
+    for (const QUuid *guid : {&AsfObject::extendedContentDescriptionGuid(), &AsfObject::metadataGuid(),
+                              &AsfObject::metadataLibraryGuid()}) {
+        const bool records = guid != &AsfObject::extendedContentDescriptionGuid();
+        for (const AsfObject *object : AsfObject::findAll(objects, *guid)) {
+            IoStream data(object->data, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            try {
+                const int count = data.readUInt16(false);
+                for (int i = 0; i < count; ++i)
+                    add(records ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data));
+            } catch (const Exception &) {
+            }
+        }
+    }
+    return texts;
+}
+
+// The attributes made for a write with the blank texts of the replaced header put back beside
+// the other values of their name, where those stay as they were (StoredFieldNames::withBlankValues).
+void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
+                       QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+{
+    struct Entry {
+        QByteArray bytes;
+        bool record;
+        qsizetype text; // the position among the written texts, or -1
+    };
+    QList<Entry> entries;
+    QList<std::pair<QString, QString>> written;
+    for (const bool record : {false, true}) {
+        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
+            IoStream data(bytes, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            const AsfAttribute attribute = record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
+            qsizetype text = -1;
+            if (attribute.valueType == AsfAttributeType::UnicodeString) {
+                text = written.size();
+                written.append({attribute.name, AsfText::decode(attribute.value)});
+            }
+            entries.append({bytes, record, text});
+        }
+    }
+    const QList<std::pair<QString, QString>> result =
+        StoredFieldNames::withBlankValues(written, replaced, Qt::CaseSensitive);
+    if (result.size() == written.size())
+        return;
+    // Each blank goes behind the last value of its name before it, else before the next one.
+    QHash<qsizetype, QList<AsfAttribute>> before;
+    QHash<qsizetype, QList<AsfAttribute>> after;
+    QHash<QString, qsizetype> lastOfName;
+    QHash<QString, QList<AsfAttribute>> pending;
+    qsizetype w = 0;
+    for (const auto &[name, text] : result) {
+        if (w < written.size() && written[w] == std::pair<QString, QString>(name, text)) {
+            before[w] += pending.take(name);
+            lastOfName.insert(name, w++);
+            continue;
+        }
+        const AsfAttribute blank{name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0};
+        if (lastOfName.contains(name))
+            after[lastOfName.value(name)].append(blank);
+        else
+            pending[name].append(blank);
+    }
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Entry &entry : std::as_const(entries)) {
+        for (const AsfAttribute &blank : before.value(entry.text))
+            AsfStreamIo::addAttribute(blank, newDescriptors, newRecords, entry.record);
+        (entry.record ? newRecords : newDescriptors).append(entry.bytes);
+        for (const AsfAttribute &blank : after.value(entry.text))
+            AsfStreamIo::addAttribute(blank, newDescriptors, newRecords, entry.record);
+    }
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        for (const AsfAttribute &blank : it.value())
+            AsfStreamIo::addAttribute(blank, newDescriptors, newRecords);
+    }
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // An object of the header built from a count and entries, or null for no entries.
 AsfObject *attributeObject(IoStream *stream, const QUuid &guid, const QList<QByteArray> &entries,
                            QObject *parent)
@@ -184,6 +291,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     AsfObject *extension = extensions.first();
     const qint64 oldHeaderSize = header->size;
     const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
+    const QList<std::pair<QString, QString>> replacedTexts = storedTexts(stream, objects);
 
     for (const QUuid *guid :
          {&AsfObject::contentDescriptionGuid(), &AsfObject::extendedContentDescriptionGuid(),
@@ -206,6 +314,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             }
         }
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
+        putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);
         if (descriptors.size() > 0xFFFF || libraryRecords.size() > 0xFFFF)

@@ -434,12 +434,17 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
         for (const QString &genre : Id3v2TagIo::parseGenres(trimmed))
             tag->addItem(new GenreTagItem(genre));
         return;
-    case Id3v2FrameTable::FileType:
-        item = std::make_unique<FileTypeTagItem>(Id3v2TagIo::fileTypeFromCode(trimmed));
+    // A code becomes its name; a text that is no code stays as it is, blanks included.
+    case Id3v2FrameTable::FileType: {
+        const QString name = Id3v2TagIo::fileTypeFromCode(trimmed);
+        item = std::make_unique<FileTypeTagItem>(name == trimmed ? value : name);
         break;
-    case Id3v2FrameTable::MediaType:
-        item = std::make_unique<MediaTypeTagItem>(Id3v2TagIo::mediaTypeFromCode(trimmed));
+    }
+    case Id3v2FrameTable::MediaType: {
+        const QString name = Id3v2TagIo::mediaTypeFromCode(trimmed);
+        item = std::make_unique<MediaTypeTagItem>(name == trimmed ? value : name);
         break;
+    }
     case Id3v2FrameTable::NumberPair:
         tag->addNumberPair(trimmed, itemType, countType);
         return;

@@ -16,25 +16,6 @@
 
 namespace {
 
-bool isBracedIdentifierType(int type)
-{
-    using namespace TagItemType;
-    switch (type) {
-    case AlbumArtistMbid:
-    case AlbumMbid:
-    case ArtistMbid:
-    case OriginalAlbumMbid:
-    case OriginalArtistMbid:
-    case RecordingMbid:
-    case ReleaseGroupMbid:
-    case TrackMbid:
-    case WorkMbid:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The clean-up passes below work on plain item lists, so that merging can run them on
 // the source items it borrows and copy only what survives. They take items out of the
 // list and hand them back; the caller decides whether they are destroyed.
@@ -82,16 +63,22 @@ QList<TagItem *> takeDuplicates(QList<TagItem *> &items)
     return taken;
 }
 
-// Likewise an item is only ever similar to one of its own type.
-QList<TagItem *> takeSimilarItems(QList<TagItem *> &items)
+// Likewise an item is only ever similar to one of its own type. With sources, only an item
+// of another source counts: the values of one tag are all the file's ("a" and "a " both stay),
+// where another tag's shorter or cut copy of a value is no value of its own.
+QList<TagItem *> takeSimilarItems(QList<TagItem *> &items, const QHash<const TagItem *, int> *sources = nullptr)
 {
     QList<TagItem *> taken;
     TypeList types = typesOf(items);
     if (!anyTypeTwice(types))
         return taken;
+    const auto apart = [sources](const TagItem *a, const TagItem *b) {
+        return !sources || sources->value(a) != sources->value(b);
+    };
     for (qsizetype i = items.size() - 1; i >= 0; --i) {
         for (qsizetype j = items.size() - 1; j >= 0; --j) {
-            if (j != i && types[i] == types[j] && items.at(i)->isSimilar(items.at(j))) {
+            if (j != i && types[i] == types[j] && apart(items.at(i), items.at(j))
+                && items.at(i)->isSimilar(items.at(j))) {
                 taken.append(items.takeAt(i));
                 types.remove(i);
                 break;
@@ -578,28 +565,17 @@ const AudioTag *AudioTag::withoutFolderArtwork(QObject *parent) const
 
 void AudioTag::normalizeItems()
 {
-    // A text keeps its blanks and line breaks: they are the file's, and a save the user
-    // changed nothing in must not cut them. Only the blanks an ID3v1 tag pads its fixed
-    // fields with are no part of a value, and identifiers are compared with those of the
-    // metadata service, which has them bare.
-    const bool padded = tagType() == TagType::Id3v1;
+    // A text keeps its blanks, braces and line breaks: they are the file's, and a save the
+    // user changed nothing in must not cut them. Only the blanks an ID3v1 tag pads its fixed
+    // fields with are no part of a value. Identifiers are made bare where they are compared
+    // with those of the metadata service (MusicBrainzIdentifier::bare).
+    if (tagType() != TagType::Id3v1)
+        return;
     for (TagItem *item : std::as_const(m_items)) {
         if (item->dataType() != TagItemDataType::String)
             continue;
-        const bool identifier = isBracedIdentifierType(item->type());
-        if (!padded && !identifier)
-            continue;
-        auto *text = dynamic_cast<StringTagItem *>(item);
-        if (!text)
-            continue;
-        QString value = text->value.trimmed();
-        if (identifier) {
-            if (value.startsWith(QLatin1Char('{')))
-                value.remove(0, 1);
-            if (value.endsWith(QLatin1Char('}')))
-                value.chop(1);
-        }
-        text->value = value;
+        if (auto *text = dynamic_cast<StringTagItem *>(item))
+            text->value = text->value.trimmed();
     }
 }
 
@@ -717,10 +693,16 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
     picked.reserve(total);
     int size = 0;
     bool sized = false;
-    for (const AudioTag *tag : ordered) {
+    QHash<const TagItem *, int> sources;
+    for (qsizetype source = 0; source < ordered.size(); ++source) {
+        const AudioTag *tag = ordered[source];
         if (tag->m_items.isEmpty())
             continue;
         picked.append(tag->m_items);
+        if (ordered.size() > 1) {
+            for (const TagItem *item : tag->m_items)
+                sources.insert(item, int(source));
+        }
         if (tag->m_info) {
             const auto found = tag->m_info->values.constFind(TagInfo::SizeKey);
             if (found != tag->m_info->values.cend()) {
@@ -733,7 +715,9 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
         info->values.insert(TagInfo::SizeKey, size);
 
     takeDuplicates(picked);
-    takeSimilarItems(picked);
+    // One tag alone holds no copies of another's values.
+    if (ordered.size() > 1)
+        takeSimilarItems(picked, &sources);
     reorderArtistsIn(picked);
     result->m_items.reserve(picked.size());
     for (const TagItem *item : std::as_const(picked))

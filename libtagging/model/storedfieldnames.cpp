@@ -1,5 +1,7 @@
 #include "libtagging/model/storedfieldnames.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 void StoredFieldNames::add(int itemType, const QString &name, const QString &value)
@@ -13,8 +15,10 @@ QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &v
     QList<QStringList> result(values.size());
     const auto it = m_fields.constFind(itemType);
     // A value the format writes under several names goes under all of them, as readers know
-    // one or the other.
-    if (writeEveryName || it == m_fields.constEnd() || it->isEmpty()) {
+    // one or the other; names that held other values each keep their own.
+    const bool agreeing = it == m_fields.constEnd()
+        || std::all_of(it->cbegin(), it->cend(), [&](const Field &f) { return f.value == it->first().value; });
+    if ((writeEveryName && agreeing) || it == m_fields.constEnd() || it->isEmpty()) {
         for (QStringList &names : result)
             names = ownNames;
         return result;
@@ -59,4 +63,75 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
         }
     }
     return groups;
+}
+
+QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList<std::pair<QString, QString>> &written,
+                                                                    const QList<std::pair<QString, QString>> &replaced,
+                                                                    Qt::CaseSensitivity names)
+{
+    const auto key = [names](const QString &name) { return names == Qt::CaseSensitive ? name : name.toCaseFolded(); };
+    const auto blank = [](const QString &value) { return value.trimmed().isEmpty(); };
+    // The replaced fields of each name that held a blank value, in their order.
+    QHash<QString, QList<std::pair<QString, QString>>> held;
+    for (const auto &[name, value] : replaced) {
+        if (blank(value))
+            held.insert(key(name), {});
+    }
+    if (held.isEmpty())
+        return written;
+    for (const auto &field : replaced) {
+        const auto it = held.find(key(field.first));
+        if (it != held.end())
+            it->append(field);
+    }
+    // Only names whose other values are written as they stood.
+    for (auto it = held.begin(); it != held.end();) {
+        QStringList kept;
+        for (const auto &field : std::as_const(*it)) {
+            if (!blank(field.second))
+                kept.append(field.second);
+        }
+        QStringList now;
+        for (const auto &[name, value] : written) {
+            if (key(name) == it.key())
+                now.append(value);
+        }
+        if (now == kept)
+            ++it;
+        else
+            it = held.erase(it);
+    }
+    if (held.isEmpty())
+        return written;
+
+    QList<std::pair<QString, QString>> result;
+    QHash<QString, qsizetype> next; // the position in the held values of each name
+    // The blank values of the name from its position on, up to its next value that is not blank.
+    const auto blanksFrom = [&](const QString &k) {
+        const QList<std::pair<QString, QString>> &fields = held[k];
+        qsizetype &at = next[k];
+        for (; at < fields.size() && blank(fields[at].second); ++at)
+            result.append(fields[at]);
+    };
+    for (const auto &field : written) {
+        const QString k = key(field.first);
+        if (held.contains(k)) {
+            blanksFrom(k);
+            ++next[k];
+            result.append(field);
+            blanksFrom(k);
+        } else {
+            result.append(field);
+        }
+    }
+    // Names that hold blank values alone, in the order they stood.
+    QSet<QString> done;
+    for (const auto &[name, value] : replaced) {
+        const QString k = key(name);
+        if (held.contains(k) && !done.contains(k) && next.value(k) == 0) {
+            done.insert(k);
+            blanksFrom(k);
+        }
+    }
+    return result;
 }

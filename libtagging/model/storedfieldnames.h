@@ -19,14 +19,22 @@ public:
     // The names each value of the type is written under, in the order of values. A value
     // goes under every stored name that held that same text; another value under a name of
     // the type that no value kept, else under the first name of the type. A type the tag held
-    // no field of, and one the format writes under several names at once (writeEveryName),
-    // writes every value under the format's own names.
+    // no field of, and one the format writes under several names at once (writeEveryName) whose
+    // stored names held one value, writes every value under the format's own names.
     QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
                                 bool writeEveryName) const;
 
     // The values of namesFor grouped under each name, names in the order they first come.
     QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,
                                                         const QStringList &ownNames, bool writeEveryName) const;
+
+    // The fields a write makes (name and value, in order) with the blank values of the fields
+    // it replaces put back, which the reading skipped: those of a name go back where its other
+    // values are written as they stood, in their places among them; a name that held blank values
+    // alone keeps them. A name whose values the write changes, or no longer writes, loses them.
+    static QList<std::pair<QString, QString>> withBlankValues(const QList<std::pair<QString, QString>> &written,
+                                                              const QList<std::pair<QString, QString>> &replaced,
+                                                              Qt::CaseSensitivity names);
 
 private:
     struct Field {

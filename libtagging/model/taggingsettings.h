@@ -13,6 +13,7 @@
 #include "libtagging/xiph/vorbiscommentsettings.h"
 #include "libtagging/xiph/vorbissettings.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -66,4 +67,7 @@ public:
     Id3v1Settings id3v1;
     Id3v2Settings id3v2;
     VorbisCommentSettings vorbisComment;
+    // The bytes of the tag a render replaces, where the writer knows them, so that a value is
+    // written again under the name it was read under. Set for one write, never stored.
+    QByteArray replacedTag;
 };

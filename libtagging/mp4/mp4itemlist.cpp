@@ -26,8 +26,10 @@
 #include "libtagging/mp4/mp4streamio.h"
 
 #include <QScopedPointer>
+#include <QSet>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -559,6 +561,105 @@ void Mp4StreamIo::addStoredNames(const Mp4Box *itemList, StoredFieldNames &store
             if (child->type == QLatin1String("data") && child->data.size() >= 8)
                 stored.add(type, name, dataText(child->data, 8));
         }
+    }
+}
+
+QList<std::pair<QString, QByteArray>> Mp4StreamIo::itemData(const Mp4Box *itemList)
+{
+    QList<std::pair<QString, QByteArray>> data;
+    for (const Mp4Box *itemBox : itemList->children) {
+        const QString key = unknownDataKey(itemBox);
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type == QLatin1String("data") && child->data.size() >= 8)
+                data.append({key, child->data});
+        }
+    }
+    return data;
+}
+
+void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced)
+{
+    // A blank value: no bytes, or blanks alone, behind the data box's type and locale.
+    const auto isBlank = [](const QByteArray &payload) {
+        return std::all_of(payload.cbegin() + 8, payload.cend(),
+                           [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    };
+    QSet<QString> keys;
+    for (const auto &[key, payload] : replaced) {
+        if (isBlank(payload))
+            keys.insert(key);
+    }
+    if (keys.isEmpty())
+        return;
+    // The values of those keys as their bytes, so that pictures and other data compare whole.
+    const auto values = [&keys](const QList<std::pair<QString, QByteArray>> &data) {
+        QList<std::pair<QString, QString>> list;
+        for (const auto &[key, payload] : data) {
+            if (keys.contains(key))
+                list.append({key, QString::fromLatin1(payload.sliced(8))});
+        }
+        return list;
+    };
+    const QList<std::pair<QString, QString>> written = values(itemData(itemList));
+    const QList<std::pair<QString, QString>> result =
+        StoredFieldNames::withBlankValues(written, values(replaced), Qt::CaseSensitive);
+    if (result.size() == written.size())
+        return;
+    // The blank boxes of each key, in their order, and where each goes among the key's values.
+    QHash<QString, QList<QByteArray>> blanks;
+    for (const auto &[key, payload] : replaced) {
+        if (isBlank(payload))
+            blanks[key].append(payload);
+    }
+    QHash<QString, QList<bool>> sequence; // per key: true for a blank put back
+    qsizetype w = 0;
+    for (const auto &[key, text] : result) {
+        const bool back = w >= written.size() || written[w] != std::pair<QString, QString>(key, text);
+        sequence[key].append(back);
+        if (!back)
+            ++w;
+    }
+    QHash<QString, qsizetype> at;     // the position in the key's sequence
+    QHash<QString, qsizetype> used;   // blanks of the key put back so far
+    QHash<QString, Mp4Box *> lastBox; // the key's last item box
+    const auto nextBlank = [&](const QString &key) {
+        return new Mp4Box(QStringLiteral("data"), blanks[key].value(used[key]++));
+    };
+    for (Mp4Box *itemBox : QList<Mp4Box *>(itemList->children)) {
+        const QString key = unknownDataKey(itemBox);
+        if (!sequence.contains(key))
+            continue;
+        lastBox.insert(key, itemBox);
+        const QList<bool> &order = sequence[key];
+        qsizetype &position = at[key];
+        for (int i = 0; i < itemBox->children.size(); ++i) {
+            if (itemBox->children[i]->type != QLatin1String("data"))
+                continue;
+            while (position < order.size() && order[position]) {
+                itemBox->insertChild(i++, nextBlank(key));
+                ++position;
+            }
+            ++position;
+        }
+    }
+    // Blanks behind a key's last value, and keys that held blanks alone.
+    for (auto it = sequence.cbegin(); it != sequence.cend(); ++it) {
+        const QString &key = it.key();
+        qsizetype &position = at[key];
+        if (position >= it->size())
+            continue;
+        Mp4Box *box = lastBox.value(key);
+        if (!box) {
+            const bool freeform = key.startsWith(QLatin1String("----:"));
+            box = new Mp4Box(freeform ? QStringLiteral("----") : key, QByteArray());
+            if (freeform) {
+                box->appendChild(labelBox(QStringLiteral("mean"), key.section(QLatin1Char(':'), 1, 1)));
+                box->appendChild(labelBox(QStringLiteral("name"), key.section(QLatin1Char(':'), 2)));
+            }
+            itemList->appendChild(box);
+        }
+        for (; position < it->size(); ++position)
+            box->appendChild(nextBlank(key));
     }
 }
 

@@ -93,6 +93,12 @@ public:
                                const StoredFieldNames &stored = StoredFieldNames());
     // The text and freeform item boxes of an item list by the item type each is read into.
     static void addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored);
+    // Every data box of the item list with the key of its item box ("----:mean:name" for a
+    // freeform box), in order.
+    static QList<std::pair<QString, QByteArray>> itemData(const Mp4Box *itemList);
+    // Puts back the blank data boxes of the replaced list (an empty or blank text, no bytes),
+    // which the reading skipped, where the rest of their item stays as it was.
+    static void putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced);
     static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                    QObject *parent);
     static Mp4Box *makeFreeformBox(const QString &name, const QString &text, QObject *parent);

@@ -21,6 +21,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
@@ -229,6 +230,138 @@ void mapBinaryValue(ReadState &state, const QString &normalisedKey, const QStrin
         new UnknownApeDataTagItem(key, stream->readBytes(itemEnd - stream->pos()), state.local));
 }
 
+// An item of the tag a write replaces: its key, content type and values as they stood.
+struct StoredItem {
+    QString key;
+    int contentType;
+    QStringList values;
+};
+
+// The text items of the tag a write replaces, each key with its values as they stood (blank
+// ones included), and its binary items without bytes; none when the bytes are no tag.
+QList<StoredItem> storedTextItems(const QByteArray &raw)
+{
+    QList<StoredItem> fields;
+    if (raw.size() < ApeTagIo::HeaderSize)
+        return fields;
+    IoStream stream(raw, QIODevice::ReadOnly);
+    QObject scratch;
+    stream.seek(stream.size());
+    const TagInfo *info = ApeTagIo::instance()->detect(&stream, false, &scratch);
+    if (!info)
+        return fields;
+    try {
+        const qint64 start = info->values.value(TagInfo::DataOffsetKey).toLongLong();
+        const qint64 end = start + info->values.value(TagInfo::DataSizeKey).toLongLong();
+        stream.seek(start);
+        while (stream.pos() + 8 < end) {
+            const qint64 size = stream.readUInt32(false);
+            const quint32 flags = stream.readUInt32(false);
+            const QString key =
+                stream.readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1, int(end - stream.pos()), true);
+            const qint64 itemStart = stream.pos();
+            if (size > end - itemStart)
+                break;
+            const int contentType = int(flags >> 1) & 3;
+            if (contentType == ApeTagIo::Text || contentType == ApeTagIo::Link) {
+                QStringList values;
+                // Values are separated by zero bytes; a blank one between them counts too.
+                const QList<QByteArray> parts = raw.mid(itemStart, size).split('\0');
+                for (const QByteArray &part : parts) {
+                    IoStream value(part, QIODevice::ReadOnly);
+                    values.append(part.isEmpty() ? QString()
+                                                 : value.readText(nullptr, TextLengthPrefix::None, -1,
+                                                                  int(part.size()), true));
+                }
+                fields.append({key, contentType, values});
+            } else if (size == 0) {
+                fields.append({key, contentType, {QString()}});
+            }
+            stream.seek(itemStart + size);
+        }
+    } catch (const Exception &) {
+        // The items before the damage.
+    }
+    return fields;
+}
+
+// The text items made for a write with the blank values of the replaced tag put back where the
+// rest of their item stays as it was (StoredFieldNames::withBlankValues).
+void putBackBlankValues(QList<QByteArray> &items, const QList<StoredItem> &replaced)
+{
+    QList<std::pair<QString, QString>> stored;
+    QHash<QString, int> contentTypes;
+    for (const StoredItem &item : replaced) {
+        contentTypes.insert(item.key.toCaseFolded(), item.contentType);
+        for (const QString &value : item.values)
+            stored.append({item.key, value});
+    }
+    // The items made here, read back: key, content type and values.
+    QList<std::pair<QString, QString>> written;
+    for (const QByteArray &item : std::as_const(items)) {
+        const qsizetype keyEnd = item.indexOf('\0', 8);
+        const int contentType = int(qFromLittleEndian<quint32>(item.constData() + 4) >> 1) & 3;
+        const QString key = QString::fromLatin1(item.mid(8, keyEnd - 8));
+        if (contentType == ApeTagIo::Binary)
+            continue;
+        contentTypes.insert(key.toCaseFolded(), contentType);
+        for (QByteArray value : item.mid(keyEnd + 1).split('\0')) {
+            if (value.startsWith("\xEF\xBB\xBF"))
+                value.remove(0, 3);
+            written.append({key, convertLineEndings(QString::fromUtf8(value), LineEnding::Lf)});
+        }
+    }
+    const QList<std::pair<QString, QString>> result =
+        StoredFieldNames::withBlankValues(written, stored, Qt::CaseInsensitive);
+    if (result.size() == written.size())
+        return;
+    QStringList keys;
+    QHash<QString, QStringList> values;
+    for (const auto &[key, value] : result) {
+        if (!values.contains(key.toCaseFolded()))
+            keys.append(key);
+        values[key.toCaseFolded()].append(value);
+    }
+    QList<QByteArray> rebuilt;
+    for (const QByteArray &item : std::as_const(items)) {
+        if ((int(qFromLittleEndian<quint32>(item.constData() + 4) >> 1) & 3) == ApeTagIo::Binary)
+            rebuilt.append(item);
+    }
+    for (const QString &key : std::as_const(keys)) {
+        const int contentType = contentTypes.value(key.toCaseFolded());
+        if (contentType == ApeTagIo::Binary)
+            ApeTagIo::renderItem(rebuilt, key, QByteArray(), ApeTagIo::Binary);
+        else
+            ApeTagIo::renderTextItem(rebuilt, key, values.value(key.toCaseFolded()), contentType == ApeTagIo::Link);
+    }
+    items = rebuilt;
+}
+
+// The names and values of the replaced tag by the item type each key reads into.
+StoredFieldNames storedNames(const QList<StoredItem> &fields)
+{
+    StoredFieldNames stored;
+    for (const auto &[key, contentType, values] : fields) {
+        const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
+        if (!row)
+            continue;
+        const bool pair = row->itemType == TagItemType::DiscNumber || row->itemType == TagItemType::TrackNumber;
+        for (const QString &value : values) {
+            if (!value.trimmed().isEmpty())
+                stored.add(row->itemType, key, pair ? value.trimmed() : value);
+        }
+    }
+    return stored;
+}
+
+// Text items under the names the replaced tag held their values under, the row's key for others.
+void renderStoredTexts(QList<QByteArray> &items, const StoredFieldNames &stored, int type, const QString &key,
+                       const QStringList &texts, bool link)
+{
+    for (const auto &[name, values] : stored.valuesByName(type, texts, {key}, false))
+        ApeTagIo::renderTextItem(items, name, values, link);
+}
+
 QString textForm(const TagItem *item)
 {
     switch (item->dataType()) {
@@ -245,7 +378,7 @@ QString textForm(const TagItem *item)
 }
 
 void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bool multiArtistsInExtraField,
-                int type, const QList<TagItem *> &typeItems)
+                const StoredFieldNames &stored, int type, const QList<TagItem *> &typeItems)
 {
     using namespace TagItemType;
     switch (type) {
@@ -287,12 +420,12 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         return;
     }
     case DiscNumber:
-        ApeTagIo::renderTextItem(items, QStringLiteral("DISCNUMBER"),
-                                 tag->numberPairTexts(DiscNumber, DiscCount), false);
+        renderStoredTexts(items, stored, type, QStringLiteral("DISCNUMBER"),
+                          tag->numberPairTexts(DiscNumber, DiscCount), false);
         return;
     case TrackNumber:
-        ApeTagIo::renderTextItem(items, QStringLiteral("Track"),
-                                 tag->numberPairTexts(TrackNumber, TrackCount), false);
+        renderStoredTexts(items, stored, type, QStringLiteral("Track"),
+                          tag->numberPairTexts(TrackNumber, TrackCount), false);
         return;
     case DiscCount:
     case TrackCount:
@@ -311,7 +444,7 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                     performers.append(person.performerText());
             }
         }
-        ApeTagIo::renderTextItem(items, QStringLiteral("Performer"), performers, false);
+        renderStoredTexts(items, stored, type, QStringLiteral("Performer"), performers, false);
         return;
     }
     case ReleaseCountry:
@@ -364,8 +497,13 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
     }
     default: {
         const ApeKeyRow *row = ApeKeyTable::rowForItemType(type);
-        if (row && !row->writtenKey.isEmpty())
-            ApeTagIo::renderItemList(items, row->writtenKey, typeItems);
+        if (!row || row->writtenKey.isEmpty() || typeItems.isEmpty())
+            return;
+        QStringList texts;
+        for (const TagItem *item : typeItems)
+            texts.append(textForm(item));
+        renderStoredTexts(items, stored, type, row->writtenKey, texts,
+                          type == TagItemType::Artwork || type == TagItemType::UserDefinedLink);
     }
     }
 }
@@ -529,10 +667,13 @@ void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings 
     const bool multiArtistsInExtraField =
         (settings ? settings : &TaggingSettings::defaults())->multiArtistsInExtraField;
     QList<QByteArray> items;
+    // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
+    const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());
+    const StoredFieldNames stored = storedNames(replaced);
     const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
     for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
         try {
-            renderType(items, out, tag, multiArtistsInExtraField, it.key(), it.value());
+            renderType(items, out, tag, multiArtistsInExtraField, stored, it.key(), it.value());
         } catch (const Exception &e) {
             // This type is dropped from here on; the others are still written. A link to a
             // picture that could not be written stops the save instead.
@@ -540,6 +681,7 @@ void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings 
                 throw;
         }
     }
+    putBackBlankValues(items, replaced);
     // Short items first; items of equal length keep their order.
     std::stable_sort(items.begin(), items.end(),
                      [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });

@@ -214,15 +214,29 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
     case Performers:
         collectors.performers.append(InvolvedPerson::fromPerformerText(value));
         break;
-    case LanguageCode:
-        tag->addItem(new LanguageTagItem(languageByCode(value)));
+    // A code read without blanks; one the tables do not know is kept as the text it is, which a
+    // code item would write empty.
+    case LanguageCode: {
+        const LanguageInfo language = languageByCode(value.trimmed());
+        if (language.iso639_2T.isEmpty())
+            throwSilently();
+        tag->addItem(new LanguageTagItem(language));
         break;
-    case CountryCode:
-        tag->addItem(new ReleaseCountryTagItem(countryByCode(value)));
+    }
+    case CountryCode: {
+        const CountryInfo country = countryByCode(value.trimmed());
+        if (country.iso3166_1_A2.isEmpty())
+            throwSilently();
+        tag->addItem(new ReleaseCountryTagItem(country));
         break;
-    case ScriptCode:
-        tag->addItem(new ScriptTagItem(scriptByCode(value)));
+    }
+    case ScriptCode: {
+        const ScriptInfo script = scriptByCode(value.trimmed());
+        if (script.iso15924.isEmpty())
+            throwSilently();
+        tag->addItem(new ScriptTagItem(script));
         break;
+    }
     case Date: {
         TagItem *item = TagItem::create(row->itemType);
         static_cast<DateTimeTagItem *>(item)->value =
@@ -518,6 +532,18 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
                         throw;
                 }
             }
+        }
+        if (!settings.storedFields.isEmpty()) {
+            // Blank values the reading skipped stay where the rest of their field stays as it was.
+            QList<std::pair<QString, QString>> fields;
+            for (const QString &text : std::as_const(texts)) {
+                const qsizetype equals = text.indexOf(QLatin1Char('='));
+                fields.append({text.left(equals), text.mid(equals + 1)});
+            }
+            texts.clear();
+            for (const auto &[name, value] :
+                 StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
+                texts.append(name + QLatin1Char('=') + value);
         }
         out->writeUInt32(quint32(texts.size()), false);
         for (const QString &text : std::as_const(texts))

@@ -37,7 +37,6 @@ from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
 # that finds one of these prints it as known, and it does not fail.
 KNOWN_FAILURES = [
     # (format pattern, key pattern, the finding)
-    (r'^(ape|vorbis)', r'^performer$', 'a performer loses whitespace at its ends'),
 ]
 
 ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
@@ -649,7 +648,7 @@ def artist_texts(family, value):
     return value
 
 
-def documented(family, key, before, after):
+def documented(family, key, before, after, view_after=None):
     """Whether the key's change is one every save makes (see "What a save writes besides the
     changes" in the README)."""
     if family == 'id3' and key == 'TDTG':
@@ -663,7 +662,18 @@ def documented(family, key, before, after):
     if family == 'vorbis' and key == 'encoder' and after is not None \
             and len([x for x in after if x not in (before or [])]) <= 1:
         return True  # the encoder name of the comment header
+    partner = WRITTEN_BOTH.get(family, {}).get(key)
+    if partner and before is None and after is not None and (view_after or {}).get(partner) == after:
+        return True  # a count or a country written under both names readers know
     return False
+
+
+# Keys a save writes under both of their names, each the other's copy.
+WRITTEN_BOTH = {
+    'vorbis': {'tracktotal': 'totaltracks', 'totaltracks': 'tracktotal', 'disctotal': 'totaldiscs',
+               'totaldiscs': 'disctotal', 'releasecountry': 'country', 'country': 'releasecountry'},
+    'ape': {'releasecountry': 'country', 'country': 'releasecountry'},
+}
 
 
 # Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
@@ -691,12 +701,6 @@ def as_written(fmt, family, key, value):
     return value
 
 
-# Changes of whole texts that other work mends, tried on a difference in this order; the
-# difference is known when both sides agree after them.
-def whitespace_cut(text):
-    return text.strip()
-
-
 def once_each(value):
     """The value without repeats in its lists (equal copies of a value go at every save)."""
     if isinstance(value, list):
@@ -707,7 +711,9 @@ def once_each(value):
     return value
 
 
-TEXT_CHANGES = [(whitespace_cut, 'whitespace at the ends cut')]
+# Changes of whole texts that other work mends, tried on a difference in this order; the
+# difference is known when both sides agree after them: (change, name).
+TEXT_CHANGES = []
 
 # Differences this test found that are not mended yet, each named for the lead; a difference
 # is let pass when its format and key match and it fits the check (None: any difference).
@@ -743,14 +749,8 @@ def reformatted(pattern, replacement):
     return lambda b, a: b is not None and a is not None and strings(b, lambda t: re.sub(pattern, replacement, t)) == a
 
 
-# Keys a reader takes as another key's synonym, which the save writes under that key.
-SYNONYMS = (r'^(website|url_official_artist_site|weblink|encoded-by|encodedby|encoded_by|organization|'
-            r'publisher|label|releasedate|date|tracktotal|totaltracks|disctotal|totaldiscs|disc|discnumber|'
-            r'album artist|albumartist|desc|ldes|country|releasecountry|WM/Writer|WM/Lyricist)$')
-
 NOT_MENDED = [
-    (r'', r'', 'an empty value is not written', emptied),
-    (r'', SYNONYMS, 'a key read as a synonym is written under the key of its item', None),
+    (r'^id3', r'^(PCST|USLT)', 'an ID3v2 podcast flag of value 0, or lyrics without text, are not written', emptied),
     (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
     (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
     (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
@@ -789,7 +789,8 @@ def compare(family, fmt, before, after, album):
                 failures.append('%s: the album was not saved (%s)' % (key, shorten(a)))
             continue
         b, a = as_read(fmt, family, key, b), as_read(fmt, family, key, a)
-        if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) or documented(family, key, b, a):
+        if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) \
+                or documented(family, key, b, a, after):
             continue
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
         points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
@@ -804,7 +805,7 @@ def compare(family, fmt, before, after, album):
                     nb, na = cb, ca
                     points.append(name)
             nb, na = as_written(fmt, family, key, nb), as_written(fmt, family, key, na)
-            if nb != na and not documented(family, key, nb, na):
+            if nb != na and not documented(family, key, nb, na, after):
                 found = ['not mended: ' + name for fmt_pattern, key_pattern, name, applies in NOT_MENDED
                          if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)
                          and (applies is None or applies(nb, na))]

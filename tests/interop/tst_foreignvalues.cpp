@@ -212,6 +212,63 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(QStringList, kept);
         QFETCH(QStringList, absent);
+        savedAndViewed(name, script, QString(), QString(), kept, absent);
+    }
+
+    // What the user changed goes as changed: a cleared field goes with its blank values, a
+    // typed value keeps its blanks; the blank values of the fields left alone stay.
+    void userEditsSaved_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QStringList>("absent");
+
+        const QString blanks = QStringLiteral("t['TITLE'] = ['Title', '']\nt['ARTIST'] = ['', 'A', '']\n"
+                                              "t['GENRE'] = ['']\nf.save()\n");
+        QTest::newRow("FLAC: blank values of fields left alone")
+            << "blanks.flac" << blanks << "Album"
+            << "New album"
+            << QStringList{"title=text:Title", "title=text:", "artist=text:", "artist=text:A", "genre=text:"}
+            << QStringList();
+        QTest::newRow("FLAC: a cleared field goes with its blank value")
+            << "cleared.flac" << blanks << "Title" << ""
+            << QStringList{"genre=text:", "artist=text:A"} << QStringList{"TITLE"};
+        QTest::newRow("Ogg Vorbis: a typed value keeps its blanks, the old blank goes")
+            << "typed.ogg" << blanks << "Title"
+            << " x "
+            << QStringList{"title=text: x ", "genre=text:"} << QStringList{"title=text:Title", "title=text:"};
+        QTest::newRow("APE: blank values of items left alone")
+            << "blanks.wv" << "t['My Field'] = 'one\\0\\0two'\nt['Genre'] = ''\nf.save()\n"
+            << "Album"
+            << "New album" << QStringList{"My Field=text:one", "My Field=text:", "My Field=text:two", "Genre=text:"}
+            << QStringList();
+        QTest::newRow("APE: a cleared item goes")
+            << "cleared.wv" << "t['Title'] = 'one\\0'\nf.save()\n"
+            << "Title"
+            << "" << QStringList() << QStringList{"Title"};
+    }
+    void userEditsSaved()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, absent);
+        savedAndViewed(name, script, field, typed, kept, absent);
+    }
+
+private:
+    // The file made by the encoder and tagged by script, saved with field set to typed (an empty
+    // text clears it; no field: the album changed), then saved again without a change: after each
+    // save every entry of kept is there, and no line starting with an entry of absent (in any
+    // case, "KEY" standing for every line under the key) is.
+    void savedAndViewed(const QString &name, const QString &script, const QString &field, const QString &typed,
+                        const QStringList &kept, const QStringList &absent)
+    {
 
         const QString suffix = QFileInfo(name).suffix();
         const QString path = m_dir.filePath(name);
@@ -233,8 +290,12 @@ private Q_SLOTS:
                 AudioFile file(path);
                 file.readTags(0, true);
                 QVERIFY(file.tag(0));
-                if (changed)
-                    QVERIFY(file.tag(0)->setItemValue(TagItemType::Album, QStringLiteral("New album")) >= 0);
+                const int type = TagItem::typeByKey(field.isEmpty() ? QStringLiteral("Album") : field);
+                if (changed && typed.isEmpty() && !field.isEmpty())
+                    file.tag(0)->removeItems(type);
+                else if (changed)
+                    QVERIFY(file.tag(0)->setItemValues(
+                        type, {field.isEmpty() ? QStringLiteral("New album") : typed}, false));
                 file.taggingSettings.updateTaggingDate = false;
                 file.writeTags(0);
             }
@@ -243,9 +304,10 @@ private Q_SLOTS:
             for (const QString &entry : kept)
                 QVERIFY2(lines.contains(entry), qPrintable(save + ": " + entry + " missing in\n" + lines.join(u'\n')));
             for (const QString &key : absent) {
-                for (const QString &line : lines)
-                    QVERIFY2(!line.startsWith(key + u'=', Qt::CaseInsensitive),
-                             qPrintable(save + ": " + line + " added"));
+                for (const QString &line : lines) {
+                    const bool under = key.contains(u'=') ? line == key : line.startsWith(key + u'=', Qt::CaseInsensitive);
+                    QVERIFY2(!under, qPrintable(save + ": " + line + " is there"));
+                }
             }
         }
     }

@@ -170,7 +170,8 @@ QList<Expect> mutagenExpected(Family family, const Values &v, int id3v2Version)
                 {Artists, "Artists", v[Artists]},
                 {Comment, "Comment", v[Comment]},
                 {Track, "Track", v[Track]},
-                {Disc, "DISCNUMBER", v[Disc]},
+                // Under the key the file held it under ("Disc"), as every value
+                {Disc, "Disc", v[Disc]},
                 {Date, "Year", v[Date]},
                 {Cover, "Cover Art (Front)", v[Cover]}};
     case Family::FlacVorbis:
@@ -243,7 +244,7 @@ QList<Expect> probeExpected(Family family, const Values &v)
         // ffmpeg keeps the APE key names it does not know.
         return common
             + QList<Expect>{{Track, "track", one(v, Track)},
-                            {Disc, "discnumber", one(v, Disc)},
+                            {Disc, "disc", one(v, Disc)},
                             {Date, "year", one(v, Date)}};
     case Family::None:
         return {};
@@ -1086,11 +1087,6 @@ private Q_SLOTS:
             << "totaltracks"
             << "^12$"
             << "readers know TRACKTOTAL or TOTALTRACKS, not always both";
-        QTest::newRow("APE: the disc under DISCNUMBER")
-            << "wavpack"
-            << "DISCNUMBER"
-            << "^1/2$"
-            << "the Vorbis comment name; the key Disc is read as well";
         QTest::newRow("ASF: track and count as one text")
             << "wma"
             << "WM/TrackNumber"

@@ -2,6 +2,7 @@
 
 #include "libcore/text/texttable.h"
 #include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/musicbrainzidentifier.h"
 #include "libtagging/model/plaintagitems.h"
 
 #include "libtagging/support_tags.h"
@@ -312,18 +313,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("expected");
         const int any = -1;
-        QTest::newRow("identifier in braces and spaces") << any << int(TrackMbid) << "  {abc-123}  "
-                                                         << "abc-123";
-        QTest::newRow("opening brace only") << any << int(AlbumMbid) << "{abc"
-                                            << "abc";
-        QTest::newRow("closing brace only") << any << int(WorkMbid) << "abc}"
-                                            << "abc";
-        QTest::newRow("disc id as it is") << any << int(DiscIdMusicBrainz) << " {abc} "
-                                          << " {abc} ";
+        // An identifier is the file's too; the service is sent its bare form (MusicBrainzIdentifier::bare).
+        QTest::newRow("identifier as it is") << any << int(TrackMbid) << "  {abc-123}  "
+                                             << "  {abc-123}  ";
         QTest::newRow("title keeps braces") << any << int(Title) << "{x}"
                                             << "{x}";
-        QTest::newRow("inner spaces stay") << any << int(TrackMbid) << "{ abc }"
-                                           << " abc ";
         // Texts are the file's, blanks and line breaks included.
         QTest::newRow("lyrics as they are") << any << int(Lyrics) << "  one\ntwo\n"
                                             << "  one\ntwo\n";
@@ -349,6 +343,30 @@ private Q_SLOTS:
         tag->normalizeItems();
         QCOMPARE(tag->itemText(type), expected);
         QCOMPARE(tag->itemText(TrackNumber), QStringLiteral("3"));
+    }
+
+    void bareIdentifier_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("braces and spaces") << int(TrackMbid) << "  {abc-123}  "
+                                           << "abc-123";
+        QTest::newRow("opening brace only") << int(AlbumMbid) << "{abc"
+                                            << "abc";
+        QTest::newRow("closing brace only") << int(WorkMbid) << "abc}"
+                                            << "abc";
+        QTest::newRow("inner spaces stay") << int(TrackMbid) << "{ abc }"
+                                           << " abc ";
+        QTest::newRow("disc id keeps braces") << int(DiscIdMusicBrainz) << " {abc} "
+                                              << "{abc}";
+    }
+    void bareIdentifier()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(MusicBrainzIdentifier::bare(type, value), expected);
     }
 
     void removeEmptyItemsKeepsZero()

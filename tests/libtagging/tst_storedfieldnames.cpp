@@ -32,6 +32,9 @@ private Q_SLOTS:
             << QStringList{"DESCRIPTION", "DESCRIPTION"};
         QTest::newRow("two names at once: both, whatever was stored")
             << QStringList{"TOTALDISCS=2"} << QStringList{"3"} << true << QStringList{"DISCTOTAL+TOTALDISCS"};
+        QTest::newRow("two names at once that held two values: each its own")
+            << QStringList{"DISCTOTAL=1", "TOTALDISCS=20"} << QStringList{"1", "20"} << true
+            << QStringList{"DISCTOTAL", "TOTALDISCS"};
     }
 
     void namesFor()
@@ -50,6 +53,42 @@ private Q_SLOTS:
         QStringList actual;
         for (const QStringList &valueNames : names.namesFor(1, values, own, writeEveryName))
             actual.append(valueNames.join(u'+'));
+        QCOMPARE(actual, expected);
+    }
+
+    // Blank values go back where their field's other values are written as they stood.
+    void withBlankValues_data()
+    {
+        QTest::addColumn<QStringList>("written"); // "name=value", in order
+        QTest::addColumn<QStringList>("replaced");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("no blanks: as written") << QStringList{"A=x"} << QStringList{"A=y"} << QStringList{"A=x"};
+        QTest::newRow("blanks among values, in their places")
+            << QStringList{"A=x", "B=1", "A=y"} << QStringList{"a= ", "A=x", "A=", "A=y", "A="}
+            << QStringList{"a= ", "A=x", "A=", "B=1", "A=y", "A="};
+        QTest::newRow("a field of a blank alone")
+            << QStringList{"B=1"} << QStringList{"C=", "B=1"} << QStringList{"B=1", "C="};
+        QTest::newRow("a changed field loses its blanks")
+            << QStringList{"A=z"} << QStringList{"A=x", "A="} << QStringList{"A=z"};
+        QTest::newRow("a cleared field goes whole")
+            << QStringList{"B=1"} << QStringList{"A=x", "A=", "B=1"} << QStringList{"B=1"};
+    }
+    void withBlankValues()
+    {
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, replaced);
+        QFETCH(QStringList, expected);
+        const auto fields = [](const QStringList &texts) {
+            QList<std::pair<QString, QString>> list;
+            for (const QString &text : texts)
+                list.append({text.section(u'=', 0, 0), text.section(u'=', 1)});
+            return list;
+        };
+        QStringList actual;
+        for (const auto &[name, value] :
+             StoredFieldNames::withBlankValues(fields(written), fields(replaced), Qt::CaseInsensitive))
+            actual.append(name + u'=' + value);
         QCOMPARE(actual, expected);
     }
 };

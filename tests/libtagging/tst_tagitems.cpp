@@ -481,6 +481,32 @@ private Q_SLOTS:
         QCOMPARE(person.role, role);
     }
 
+    // What was read is written back, blanks included, while its name and role stand.
+    void performerTextAsRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("name with blanks") << " Singer A  " << QString() << " Singer A  ";
+        QTest::newRow("role with blanks") << "\tA x (y) " << QString() << "\tA x (y) ";
+        QTest::newRow("renamed") << " A (guitar) " << "B"
+                                 << "B (guitar)";
+        QTest::newRow("renamed, no role") << " A " << "B"
+                                          << "B";
+    }
+    void performerTextAsRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, newName);
+        QFETCH(QString, written);
+        InvolvedPerson person = InvolvedPerson::fromPerformerText(text);
+        if (!newName.isEmpty())
+            person.name = newName;
+        QCOMPARE(person.performerText(), written);
+        // A credit is the same credit whatever text it was read from.
+        QVERIFY(InvolvedPerson::fromPerformerText(text) == InvolvedPerson::fromPerformerText(text.trimmed()));
+    }
+
     void involvedPeople()
     {
         const InvolvedPerson producer(0, QStringLiteral(" A "), QStringLiteral("producer"));
