@@ -653,6 +653,10 @@ def documented(family, key, before, after, view_after=None):
     changes" in the README)."""
     if family == 'id3' and key == 'TDTG':
         return True  # the tagging date
+    if family == 'id3' and key == 'TDRC' and before is None and after is not None \
+            and [len(t) for t in after.get('text', [])] == [4]:
+        # the ID3v1 tag beside an ID3v2 tag without a recording date: mutagen shows its year
+        return True
     if key == ARTISTS_KEYS[family] and before is None:
         return True  # the artists field beside the artist
     if key == ARTIST_KEYS[family] and len(artist_texts(family, after)) == 1 \
@@ -760,8 +764,6 @@ NOT_MENDED = [
     (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
     (r'^id3v24|^id3-', r'^COMR', 'a COMR frame in a 2.4 text encoding (UTF-8, UTF-16BE) is kept as it is in the 2.3 '
      'tag, where mutagen does not read it', lambda b, a: b is not None and a is None),
-    (r'^id3', r'^TDRC$', 'a release date alone (TDRL) keeps its frame, but the save adds its year in TYER',
-     lambda b, a: b is None and a is not None and [len(t) for t in a.get('text', [])] == [4]),
     (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
      lambda b, a: b is not None and a is not None
      and sorted(map(json.dumps, b.get('people', []))) == sorted(map(json.dumps, a.get('people', [])))),
