@@ -576,6 +576,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         return;
     std::function<void(Mp4Box *)> fill;
     StoredFieldNames stored;
+    QHash<QString, QList<QByteArray>> storedFreeform;
     if (tag) {
         fill = [&](Mp4Box *itemList) {
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
@@ -586,10 +587,14 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
                     // That item type is left out; the others are written.
                 }
             }
+            joinFreeformBoxes(itemList, storedFreeform);
         };
     }
     rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill,
-                [&stored](const Mp4Box *itemList) { addStoredNames(itemList, stored); });
+                [&](const Mp4Box *itemList) {
+                    addStoredNames(itemList, stored);
+                    addStoredFreeformData(itemList, storedFreeform);
+                });
 }
 
 void Mp4StreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings)

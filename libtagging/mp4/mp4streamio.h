@@ -5,6 +5,7 @@
 #include "libtagging/mp4/mp4settings.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -93,6 +94,11 @@ public:
                                const StoredFieldNames &stored = StoredFieldNames());
     // The text and freeform item boxes of an item list by the item type each is read into.
     static void addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored);
+    // The data of each freeform name ("mean:name") of an item list, in their order.
+    static void addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored);
+    // Joins the boxes of one freeform name into its first; values the stored list held come in
+    // its order, the others after them.
+    static void joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList<QByteArray>> &stored);
     static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                    QObject *parent);
     static Mp4Box *makeFreeformBox(const QString &name, const QString &text, QObject *parent);

@@ -666,7 +666,28 @@ def documented(family, key, before, after):
     if family == 'vorbis' and key == 'encoder' and after is not None \
             and len([x for x in after if x not in (before or [])]) <= 1:
         return True  # the encoder name of the comment header
+    if family == 'asf' and before is not None and strings(before, crlf) == after:
+        return True  # line breaks take the format's form, CR LF
     return False
+
+
+def crlf(text):
+    return re.sub(r'\r?\n', '\r\n', text)
+
+
+def flac_pictures_as_blocks(fmt, before, after):
+    """The before view with the pictures of a FLAC file's METADATA_BLOCK_PICTURE fields among
+    its picture blocks, where the save writes every picture of a FLAC file and FLAC readers
+    look for them (see the README), when the save put them there."""
+    if fmt != 'vorbis-flac' or 'metadata_block_picture' not in before or 'metadata_block_picture' in after:
+        return before
+    fields = before['metadata_block_picture']
+    blocks = before.get('<picture block>', [])
+    if after.get('<picture block>') not in (blocks + fields, fields + blocks):
+        return before
+    moved = {k: v for k, v in before.items() if k != 'metadata_block_picture'}
+    moved['<picture block>'] = after['<picture block>']
+    return moved
 
 
 # Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
@@ -736,16 +757,6 @@ def emptied(b, a):
     return b is not None and (is_empty(b) and a is None or a is not None and without_empty(b) == a)
 
 
-def reordered(b, a):
-    # ASF texts may have lost their LF line breaks to CR LF as well
-    b, a = (strings(x, lambda t: t.replace('\r\n', '\n')) for x in (b, a))
-    return isinstance(b, list) and isinstance(a, list) and sorted(map(json.dumps, b)) == sorted(map(json.dumps, a))
-
-
-def reformatted(pattern, replacement):
-    return lambda b, a: b is not None and a is not None and strings(b, lambda t: re.sub(pattern, replacement, t)) == a
-
-
 # Keys a reader takes as another key's synonym, which the save writes under that key.
 SYNONYMS = (r'^(website|url_official_artist_site|weblink|encoded-by|encodedby|encoded_by|organization|'
             r'publisher|label|releasedate|date|tracktotal|totaltracks|disctotal|totaldiscs|disc|discnumber|'
@@ -758,18 +769,9 @@ NOT_MENDED = [
     (r'^id3', r'^GEOB', 'an encapsulated object without data is not written', None),
     (r'^id3', r'^(TIPL|TMCL)$', 'musician credits go into the involved people of ID3v2.3', None),
     (r'^id3', r'^WFED$', 'WFED is written with an encoding byte, which mutagen reads as an empty URL', None),
-    (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
-    (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
-    (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
-    (r'^ape', r'^language$', 'a language that is no language code is not written', None),
-    (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
-    (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
     (r'^id3v24|^id3-', '^(%s)$' % '|'.join(SPLIT_FRAMES),
      'a 2.4 text is split at "/" and "; " when ID3v2.3 is the version written', None),
     (r'^id3', r'^COMR', 'a COMR frame is not written', None),
-    (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
-    (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
-     "a FLAC comment's picture moves into a picture block", None),
 ]
 
 
@@ -785,6 +787,7 @@ def flat(value):
 def compare(family, fmt, before, after, album):
     """(failures, known): lines naming each key whose view differs."""
     failures, known = [], []
+    before = flac_pictures_as_blocks(fmt, before, after)
     for key in sorted(set(before) | set(after), key=str):
         b, a = before.get(key), after.get(key)
         if key == ALBUM_KEYS[family]:

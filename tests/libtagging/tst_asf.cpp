@@ -734,10 +734,11 @@ void TestAsf::readTagsOrderAndInfo()
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QVERIFY(tag);
-    // The content description comes first, its rating text kept as an unknown attribute.
+    // The content description comes first, its rating text kept as an unknown attribute, then
+    // the descriptors, which hold the first value of a name, then the records.
     QCOMPARE(summaries(tag),
-             (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "108:5", "48:Rock",
-                          "1:Album", "111:Unmapped=x/0/0", "16:6//504e47", "26:http://c"}));
+             (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "1:Album",
+                          "111:Unmapped=x/0/0", "108:5", "48:Rock", "16:6//504e47", "26:http://c"}));
     QCOMPARE(tag->parent(), &parent);
     const TagInfo *info = tag->tagInfo();
     QCOMPARE(info->tagType(), int(TagType::Asf));
@@ -840,6 +841,10 @@ void TestAsf::readAttribute_data()
     QTest::newRow("several artists") << text("WM/ARTISTS", "B") << QStringList{"11:B"};
     QTest::newRow("comment") << text("WM/Comments", "Hi") << QStringList{"21:Hi//eng"};
     QTest::newRow("genre codes") << text("WM/Genre", "(17)") << QStringList{"48:Rock"};
+    QTest::newRow("genre codes and a refinement")
+        << text("WM/Genre", "(17)(RX)Live") << QStringList{"48:Rock", "48:Remix", "48:Live"};
+    QTest::newRow("genre with words in brackets")
+        << text("WM/Genre", "Rock (live) (1999)") << QStringList{"48:Rock (live) (1999)"};
     QTest::newRow("language") << text("WM/Language", "en") << QStringList{"55:en"};
     QTest::newRow("unknown language kept")
         << text("WM/Language", "Klingonish") << QStringList{"111:WM/Language=Klingonish/0/0"};

@@ -228,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(mutagenValues(attributes, "Title"), QStringList{QString(title).replace("\n", "\r\n")});
         QCOMPARE(mutagenValues(attributes, "Author"), QStringList{"Mutagen artist"});
         QCOMPARE(mutagenValues(attributes, "WM/AlbumTitle"), QStringList{"Album"});
-        QCOMPARE(mutagenValues(attributes, "WM/Genre"), (QStringList{"Blues", "Jazz"}));
+        QCOMPARE(mutagenValues(attributes, "WM/Genre"), (QStringList{"Jazz", "Blues"}));
         QCOMPARE(mutagenValues(attributes, "WM/TrackNumber"), QStringList{"7/9"});
         QCOMPARE(mutagenValues(attributes, "WM/Composer"), QStringList{"Composer"});
         QCOMPARE(mutagenValues(attributes, "WM/IsCompilation"), QStringList{"1"});
