@@ -1400,21 +1400,21 @@ void TestAsf::contentDescriptionWritten_data()
         tag->addItem(new TitleTagItem("Three"));
     }) << QStringList{cd("Title", "One"), "library " + t("Title", "Two"), "library " + t("Title", "Three")};
     // 40,000 characters take 80,002 bytes, more than a 16-bit length holds; the short title
-    // stays behind the long one.
+    // follows the long one into the library, as readers take descriptors first.
     QTest::newRow("a title too long for the object")
         << TagFiller([](AudioTag *tag) {
                tag->addItem(new TitleTagItem(QString(40000, u'x')));
                tag->addItem(new TitleTagItem("short"));
                tag->addItem(new ArtistTagItem("A"));
            })
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("Title", "short"),
-                       "library Title:0:<80002 bytes>"};
+        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), "library Title:0:<80002 bytes>",
+                       "library " + t("Title", "short")};
     QTest::newRow("rating texts that are not the field") << TagFiller([](AudioTag *tag) {
         tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));
         tag->addItem(new UnknownAsfStringTagItem("rating", "r", 0, 0));
         tag->addItem(
             new UnknownAsfDataTagItem("Rating", QByteArray("\x01\x00", 2), AsfAttributeType::Word, 0, 0));
-    }) << QStringList{"Rating:5:0100", t("rating", "r"), "library " + t("Rating", "s")};
+    }) << QStringList{"Rating:5:0100", "library " + t("Rating", "s"), "library " + t("rating", "r")};
     QTest::newRow("nothing of the five")
         << TagFiller([](AudioTag *tag) { tag->addItem(new AlbumTagItem("L")); })
         << QStringList{t("WM/AlbumTitle", "L")};
@@ -1539,15 +1539,16 @@ void TestAsf::filesOfTheOldWriter()
     const QByteArray file = header({fileProperties(1000000, 0), extension({library}), ecd,
                                     object(AsfObject::paddingGuid(), QByteArray(2024, '\0'))})
         + dataObject(100);
-    const QStringList expected{"104:" + QString(40000, u'x'),
-                               "104:T",
+    // Read as other readers take them: the descriptors before the library records.
+    const QStringList expected{"104:T",
                                "11:A1",
                                "11:A2",
                                "26:(c) C",
                                "26:http://c",
                                "21:N//eng",
                                "1:L",
-                               "111:Rating=R/0/0"};
+                               "111:Rating=R/0/0",
+                               "104:" + QString(40000, u'x')};
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), expected);
