@@ -27,6 +27,7 @@
 #include "libtagging/model/userdefinedlinktagitem.h"
 #include "libtagging/model/userdefinedtexttagitem.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
 
 #include <cmath>
@@ -104,7 +105,12 @@ void addTextItems(IoStream *stream, const QString &key, const QString &text, con
         return;
     }
     case Genre: {
-        const QStringList genres = Id3v2TagIo::parseGenres(text);
+        // A genre text is one genre, words in brackets and all ("Rock (live)"); only a text
+        // that begins with a genre number in brackets, as ID3v2 writes them, is a list.
+        static const QRegularExpression reference(QStringLiteral("^\\s*\\((\\d+|RX|CR)\\)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QStringList genres =
+            reference.match(text).hasMatch() ? Id3v2TagIo::parseGenres(text) : QStringList{text};
         if (genres.isEmpty())
             throw Unreadable();
         for (const QString &genre : genres)

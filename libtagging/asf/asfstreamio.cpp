@@ -3,9 +3,12 @@
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libtagging/asf/asfobject.h"
+#include "libtagging/asf/asftext.h"
 #include "libtagging/model/taginfo.h"
 
 #include <QtEndian>
+
+#include <algorithm>
 
 namespace {
 
@@ -121,8 +124,16 @@ qint64 AsfStreamIo::containerEnd(IoStream *stream)
 void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> &descriptors,
                                QList<QByteArray> &libraryRecords, bool libraryRecord)
 {
+    // Readers take the descriptors first: a value behind one of its name in a record (too long
+    // for a descriptor, say) goes into a record as well, so that the values keep their order.
+    const auto recordOfName = [&attribute](const QByteArray &record) {
+        const qsizetype nameLength = record.size() >= 12 ? qFromLittleEndian<quint16>(record.constData() + 4) : 0;
+        return nameLength >= 2 && record.size() >= 12 + nameLength
+            && AsfText::decode(record.mid(12, nameLength)).compare(attribute.name, Qt::CaseInsensitive) == 0;
+    };
     const bool library = libraryRecord || attribute.languageIndex != 0 || attribute.streamNumber != 0
-        || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF;
+        || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF
+        || std::any_of(libraryRecords.cbegin(), libraryRecords.cend(), recordOfName);
     QByteArray value = attribute.value;
     // A flag is a WORD in a record and a DWORD in a descriptor. A value of another size was
     // kept from the file because the reader could not take it for a number; made into a flag

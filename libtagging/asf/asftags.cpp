@@ -143,12 +143,14 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     bool described[AsfContentDescription::FieldCount] = {};
     for (const AsfObject *object : content)
         readContentDescription(stream, object, inHeader.contains(object), described, tag);
+    // The descriptors before the records: writers put the first value of a name into a
+    // descriptor and its further values into records, so the values keep their order.
+    for (const AsfObject *object : extended)
+        readDescriptors(stream, object, described, tag);
     for (const AsfObject *object : metadata)
         readRecords(stream, object, tag);
     for (const AsfObject *object : library)
         readRecords(stream, object, tag);
-    for (const AsfObject *object : extended)
-        readDescriptors(stream, object, described, tag);
     for (const AsfObject *object : branding)
         readContentBranding(stream, object, tag);
 

@@ -663,6 +663,89 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
     }
 }
 
+namespace {
+
+// A freeform box's mean and name, the mean iTunes' where it has none.
+QString freeformKey(const Mp4Box *itemBox)
+{
+    QString mean = iTunesMean;
+    QString name;
+    bool named = false;
+    for (const Mp4Box *child : itemBox->children) {
+        if (child->type == QLatin1String("mean")) {
+            mean = boxText(child->data, 4);
+        } else if (child->type == QLatin1String("name") && !named) {
+            name = boxText(child->data, 4);
+            named = true;
+        }
+    }
+    return mean + QLatin1Char(':') + name;
+}
+
+} // namespace
+
+void Mp4StreamIo::addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored)
+{
+    for (const Mp4Box *itemBox : itemList->children) {
+        if (itemBox->type != QLatin1String("----"))
+            continue;
+        QList<QByteArray> &data = stored[freeformKey(itemBox)];
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type == QLatin1String("data"))
+                data.append(child->data);
+        }
+    }
+}
+
+void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList<QByteArray>> &stored)
+{
+    // The values of one name come from items of several types (texts, bytes kept as they
+    // were): they go into the first box of the name, which readers take whole.
+    QHash<QString, Mp4Box *> first;
+    for (int i = 0; i < itemList->children.size();) {
+        Mp4Box *itemBox = itemList->children.at(i);
+        if (itemBox->type != QLatin1String("----")) {
+            ++i;
+            continue;
+        }
+        const QString key = freeformKey(itemBox);
+        Mp4Box *joined = first.value(key);
+        if (!joined) {
+            first.insert(key, itemBox);
+            ++i;
+            continue;
+        }
+        for (int c = 0; c < itemBox->children.size();) {
+            if (itemBox->children.at(c)->type == QLatin1String("data"))
+                joined->appendChild(itemBox->children.takeAt(c));
+            else
+                ++c;
+        }
+        itemList->removeChild(i);
+    }
+    // Values as the replaced list held them stay in its order; new values follow.
+    for (auto it = first.cbegin(); it != first.cend(); ++it) {
+        const auto storedData = stored.constFind(it.key());
+        if (storedData == stored.cend())
+            continue;
+        Mp4Box *box = it.value();
+        QList<Mp4Box *> labels;
+        QList<Mp4Box *> data;
+        for (Mp4Box *child : std::as_const(box->children))
+            (child->type == QLatin1String("data") ? data : labels).append(child);
+        QList<Mp4Box *> ordered;
+        for (const QByteArray &bytes : *storedData) {
+            for (qsizetype d = 0; d < data.size(); ++d) {
+                if (data.at(d)->data == bytes) {
+                    ordered.append(data.takeAt(d));
+                    break;
+                }
+            }
+        }
+        box->children = labels + ordered + data;
+    }
+}
+
 void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
                                  int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored)
 {

@@ -577,6 +577,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     std::function<void(Mp4Box *)> fill;
     StoredFieldNames stored;
     QList<std::pair<QString, QByteArray>> replaced;
+    QHash<QString, QList<QByteArray>> storedFreeform;
     if (tag) {
         fill = [&](Mp4Box *itemList) {
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
@@ -587,13 +588,17 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
                     // That item type is left out; the others are written.
                 }
             }
+            // The freeform values take their stored order first; the blanks then go back
+            // between them.
+            joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
         };
     }
     rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill,
-                [&stored, &replaced](const Mp4Box *itemList) {
+                [&](const Mp4Box *itemList) {
                     addStoredNames(itemList, stored);
                     replaced += itemData(itemList);
+                    addStoredFreeformData(itemList, storedFreeform);
                 });
 }
 

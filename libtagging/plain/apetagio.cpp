@@ -30,6 +30,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/plain/apekeytable.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -185,6 +186,31 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
     } catch (const Exception &) {
         addUserDefined(state, key, value, contentType);
     }
+}
+
+// The values of a text or link item, each mapped; the stream stands at the first.
+void readTextValues(ReadState &state, const QString &normalisedKey, const QString &key, int contentType,
+                    qint64 itemEnd)
+{
+    IoStream *stream = state.stream;
+    while (stream->pos() < itemEnd) {
+        const QString value =
+            stream->readText(nullptr, TextLengthPrefix::None, -1, int(itemEnd - stream->pos()), true);
+        if (!value.trimmed().isEmpty())
+            mapTextValue(state, normalisedKey, key, value, contentType);
+    }
+}
+
+// The items gathered over all items of the tag, added after the last.
+void addGatheredItems(ReadState &state)
+{
+    if (!state.performers.isEmpty())
+        state.tag->addItem(new InvolvedPeopleListTagItem(state.performers, state.local));
+    const VolumeAdjustmentTagItem *v = state.volume;
+    // A value that is not a number counts as set.
+    auto set = [](double value) { return value != 0.0 || std::isnan(value); };
+    if (set(v->trackGain) || set(v->trackPeak) || set(v->albumGain) || set(v->albumPeak))
+        state.tag->addItem(state.volume);
 }
 
 // The file name written before a picture that has no description.
@@ -508,6 +534,87 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
     }
 }
 
+// Item types whose written text may differ from a text that reads into the same value:
+// "+1.50 dB" and "1.50 dB", "2024-01-15T10:30" and "2024-01-15 10:30", "en" and "eng".
+// Texts are written as they are read, line breaks aside, which take the format's form.
+bool hasTextForms(int itemType)
+{
+    using namespace TagItemType;
+    switch (itemType) {
+    case Bpm:
+    case DiscNumber:
+    case Language:
+    case OriginalReleaseDate:
+    case PartOfCompilation:
+    case RecordingDate:
+    case ReleaseCountry:
+    case ReleaseDate:
+    case Script:
+    case TrackNumber:
+    case VolumeAdjustment:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A value the save did not change is written in the form it was read in ("+1.50 dB",
+// "2024-01-15T10:30"): each text item of the replaced tag is read alone and written again,
+// and where that gives an item of the new tag, the stored item takes its place.
+void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *replaced,
+                     const StoredFieldNames &stored)
+{
+    if (!replaced)
+        return;
+    const QByteArray raw = replaced->values.value(TagInfo::RawDataKey).toByteArray();
+    const qint64 start = replaced->values.value(TagInfo::DataOffsetKey).toLongLong()
+        - replaced->values.value(TagInfo::OffsetKey).toLongLong();
+    const qint64 end = start + replaced->values.value(TagInfo::DataSizeKey).toLongLong();
+    if (start < 0 || end > raw.size())
+        return;
+    QHash<QByteArray, QList<QByteArray>> asRead;
+    for (qint64 at = start; end - at >= 9;) {
+        const qint64 size = le32(raw, int(at));
+        const quint32 flags = le32(raw, int(at + 4));
+        const qsizetype keyEnd = raw.indexOf('\0', at + 8);
+        if (keyEnd < 0 || keyEnd >= end || size > end - keyEnd - 1)
+            break;
+        const qint64 itemStart = at;
+        at = keyEnd + 1 + size;
+        const int contentType = int(flags >> 1) & 3;
+        if (size == 0 || (contentType != ApeTagIo::Text && contentType != ApeTagIo::Link))
+            continue;
+        const QString key = QString::fromLatin1(raw.mid(itemStart + 8, keyEnd - itemStart - 8));
+        const QString normalisedKey = alphanumericKey(key);
+        const ApeKeyRow *row = ApeKeyTable::rowForReadKey(normalisedKey);
+        if (!row || !hasTextForms(row->itemType))
+            continue;
+        QObject local;
+        IoStream value(raw.mid(keyEnd + 1, size), QIODevice::ReadOnly);
+        value.setName(out->name());
+        ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local)};
+        QList<QByteArray> written;
+        try {
+            readTextValues(state, normalisedKey, key, contentType, size);
+            addGatheredItems(state);
+            const QMap<int, QList<TagItem *>> byType = state.tag->itemsByType();
+            for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+                renderType(written, out, state.tag, false, stored, it.key(), it.value());
+        } catch (const Exception &) {
+            continue;
+        }
+        const QByteArray stored = raw.mid(itemStart, at - itemStart);
+        // A value written under several keys is left to the rules of those keys.
+        if (written.size() == 1 && written.first() != stored)
+            asRead[written.first()].append(stored);
+    }
+    for (QByteArray &item : items) {
+        const auto it = asRead.find(item);
+        if (it != asRead.end() && !it->isEmpty())
+            item = it->takeFirst();
+    }
+}
+
 } // namespace
 
 ApeTagIo *ApeTagIo::instance()
@@ -635,12 +742,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
             if (contentType == Binary) {
                 mapBinaryValue(state, normalisedKey, key, itemEnd);
             } else if (contentType == Text || contentType == Link) {
-                while (stream->pos() < itemEnd) {
-                    const QString value = stream->readText(nullptr, TextLengthPrefix::None, -1,
-                                                           int(itemEnd - stream->pos()), true);
-                    if (!value.trimmed().isEmpty())
-                        mapTextValue(state, normalisedKey, key, value, contentType);
-                }
+                readTextValues(state, normalisedKey, key, contentType, itemEnd);
             }
         } catch (const Exception &) {
             stream->seek(start);
@@ -649,13 +751,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
         stream->seek(itemEnd);
     }
 
-    if (!state.performers.isEmpty())
-        tag->addItem(new InvolvedPeopleListTagItem(state.performers, &local));
-    const VolumeAdjustmentTagItem *v = state.volume;
-    // A value that is not a number counts as set.
-    auto set = [](double value) { return value != 0.0 || std::isnan(value); };
-    if (set(v->trackGain) || set(v->trackPeak) || set(v->albumGain) || set(v->albumPeak))
-        tag->addItem(state.volume);
+    addGatheredItems(state);
     // A single artist is written under "Artist" and again under "Artists".
     Id3v2TagIo::removeRepeatedArtists(tag);
     tag->setParent(parent);
@@ -663,6 +759,12 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
 }
 
 void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings)
+{
+    renderReplacing(out, tag, settings, nullptr);
+}
+
+void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const TaggingSettings *settings,
+                               const TagInfo *replacedInfo)
 {
     const bool multiArtistsInExtraField =
         (settings ? settings : &TaggingSettings::defaults())->multiArtistsInExtraField;
@@ -682,6 +784,7 @@ void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings 
         }
     }
     putBackBlankValues(items, replaced);
+    keepStoredForms(items, out, replacedInfo, stored);
     // Short items first; items of equal length keep their order.
     std::stable_sort(items.begin(), items.end(),
                      [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });

@@ -32,6 +32,10 @@ public:
                    QObject *parent) override;
     void render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings) override;
     QList<int> supportedItemTypes() const override;
+    // Renders the tag that replaces the given one (or null): its values that the save did
+    // not change keep the text form they had there.
+    void renderReplacing(IoStream *out, const AudioTag *tag, const TaggingSettings *settings,
+                         const TagInfo *replaced);
 
     // Item encoders: each appends one complete item.
     static void renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value,

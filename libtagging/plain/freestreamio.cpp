@@ -9,6 +9,7 @@
 #include "libtagging/model/itagio.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/plain/apetagio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
 
@@ -228,7 +229,10 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
 
     IoStream memory(QIODevice::ReadWrite);
     memory.setName(stream->name());
-    io->render(&memory, tag, &copy);
+    if (io->tagType() == TagType::Ape)
+        ApeTagIo::instance()->renderReplacing(&memory, tag, &copy, existing.isEmpty() ? nullptr : existing.first());
+    else
+        io->render(&memory, tag, &copy);
     if (atStart)
         memory.seek(0);
     TagInfo *info = io->detect(&memory, atStart, nullptr);

@@ -28,6 +28,8 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -385,6 +387,80 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
     }
 }
 
+// Conversions whose written text may differ from a text that reads into the same value:
+// "+1.50 dB" and "1.50 dB", "2024-01-15T10:30" and "2024-01-15 10:30", " 7" and "7".
+bool hasTextForms(int conversion)
+{
+    switch (conversion) {
+    case Integer:
+    case LanguageCode:
+    case CountryCode:
+    case ScriptCode:
+    case Date:
+    case Boolean:
+    case Rating:
+    case ReplayGain:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a written text is matched on: the item type, and for the four replay-gain fields of
+// one item also the field.
+QString formKey(const VorbisCommentFieldRow *row, const QString &key, const QString &value)
+{
+    return (row->conversion == ReplayGain ? key : QString::number(row->itemType)) + QLatin1Char('=') + value;
+}
+
+// A value the save did not change is written in the form it was read in: each written text
+// that a stored field of the same item reads and writes as is given that field's text back.
+void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields, IoStream *out)
+{
+    QHash<QString, QStringList> asRead;
+    for (const auto &[name, value] : storedFields) {
+        const QString key = alphanumericKey(name);
+        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+        if (!row || !hasTextForms(row->conversion) || value.trimmed().isEmpty())
+            continue;
+        AudioTag scratch;
+        Collectors collectors;
+        try {
+            readField(key, value, out, &scratch, collectors);
+        } catch (const Exception &) {
+            continue; // kept as user-defined text, written as it is
+        }
+        if (isSet(collectors.trackGain) || isSet(collectors.trackPeak) || isSet(collectors.albumGain)
+            || isSet(collectors.albumPeak))
+            scratch.addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
+                                                        collectors.albumGain, collectors.albumPeak));
+        QStringList written;
+        const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
+        for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
+            appendTypeTexts(written, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
+        // A value written under several names (a count, a country) is left to the rules of
+        // those names.
+        if (written.size() != 1)
+            continue;
+        const QString writtenValue = written.first().mid(written.first().indexOf(QLatin1Char('=')) + 1);
+        if (writtenValue != value)
+            asRead[formKey(row, key, writtenValue)].append(value);
+    }
+    if (asRead.isEmpty())
+        return;
+    for (QString &text : texts) {
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        const QString name = text.left(equals);
+        const QString key = alphanumericKey(name);
+        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+        if (!row || !hasTextForms(row->conversion))
+            continue;
+        const auto it = asRead.find(formKey(row, key, text.mid(equals + 1)));
+        if (it != asRead.end() && !it->isEmpty())
+            text = name + QLatin1Char('=') + it->takeFirst();
+    }
+}
+
 } // namespace
 
 VorbisCommentTagIo *VorbisCommentTagIo::instance()
@@ -532,6 +608,7 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
                         throw;
                 }
             }
+            keepStoredForms(texts, settings.storedFields, out);
         }
         if (!settings.storedFields.isEmpty()) {
             // Blank values the reading skipped stay where the rest of their field stays as it was.

@@ -669,6 +669,8 @@ def documented(family, key, before, after, view_after=None):
     partner = WRITTEN_BOTH.get(family, {}).get(key)
     if partner and before is None and after is not None and (view_after or {}).get(partner) == after:
         return True  # a count or a country written under both names readers know
+    if family == 'asf' and before is not None and strings(before, crlf) == after:
+        return True  # line breaks take the format's form, CR LF
     return False
 
 
@@ -678,6 +680,25 @@ WRITTEN_BOTH = {
                'totaldiscs': 'disctotal', 'releasecountry': 'country', 'country': 'releasecountry'},
     'ape': {'releasecountry': 'country', 'country': 'releasecountry'},
 }
+
+
+def crlf(text):
+    return re.sub(r'\r?\n', '\r\n', text)
+
+
+def flac_pictures_as_blocks(fmt, before, after):
+    """The before view with the pictures of a FLAC file's METADATA_BLOCK_PICTURE fields among
+    its picture blocks, where the save writes every picture of a FLAC file and FLAC readers
+    look for them (see the README), when the save put them there."""
+    if fmt != 'vorbis-flac' or 'metadata_block_picture' not in before or 'metadata_block_picture' in after:
+        return before
+    fields = before['metadata_block_picture']
+    blocks = before.get('<picture block>', [])
+    if after.get('<picture block>') not in (blocks + fields, fields + blocks):
+        return before
+    moved = {k: v for k, v in before.items() if k != 'metadata_block_picture'}
+    moved['<picture block>'] = after['<picture block>']
+    return moved
 
 
 # Frames whose texts the program splits at "/" and "; " when it writes ID3v2.3 (by default).
@@ -743,32 +764,13 @@ def emptied(b, a):
     return b is not None and (is_empty(b) and a is None or a is not None and without_empty(b) == a)
 
 
-def reordered(b, a):
-    # ASF texts may have lost their LF line breaks to CR LF as well
-    b, a = (strings(x, lambda t: t.replace('\r\n', '\n')) for x in (b, a))
-    return isinstance(b, list) and isinstance(a, list) and sorted(map(json.dumps, b)) == sorted(map(json.dumps, a))
-
-
-def reformatted(pattern, replacement):
-    return lambda b, a: b is not None and a is not None and strings(b, lambda t: re.sub(pattern, replacement, t)) == a
-
-
 NOT_MENDED = [
     (r'^id3', r'^(PCST|USLT)', 'an ID3v2 podcast flag of value 0, or lyrics without text, are not written', emptied),
-    (r'^asf', r'', 'the values of an ASF attribute change their order', reordered),
-    (r'^(vorbis|ape|asf)', r'', 'a replay gain loses its "+"', reformatted(r'^\+(?=[0-9.]+ dB$)', '')),
-    (r'^(vorbis|ape)', r'', 'a date is written with a blank for its "T"', reformatted(r'^([0-9-]{10})T', r'\1 ')),
-    (r'^ape', r'^language$', 'a language that is no language code is not written', None),
-    (r'^mp4', r'^----:', "a freeform atom's values of several data types change their order", reordered),
-    (r'^asf', r'', "an ASF text's line breaks are written as CR LF", reformatted(r'\n', '\r\n')),
-    (r'^asf', r'^WM/Genre$', 'a genre with words in brackets ("x (y)") is split into genres', None),
     (r'^id3v24|^id3-', r'^COMR', 'a COMR frame in a 2.4 text encoding (UTF-8, UTF-16BE) is kept as it is in the 2.3 '
      'tag, where mutagen does not read it', lambda b, a: b is not None and a is None),
     (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
      lambda b, a: b is not None and a is not None
      and sorted(map(json.dumps, b.get('people', []))) == sorted(map(json.dumps, a.get('people', [])))),
-    (r'^vorbis-flac', r'^(<picture block>|metadata_block_picture)$',
-     "a FLAC comment's picture moves into a picture block", None),
 ]
 
 
@@ -784,6 +786,7 @@ def flat(value):
 def compare(family, fmt, before, after, album):
     """(failures, known): lines naming each key whose view differs."""
     failures, known = [], []
+    before = flac_pictures_as_blocks(fmt, before, after)
     for key in sorted(set(before) | set(after), key=str):
         b, a = before.get(key), after.get(key)
         if key == ALBUM_KEYS[family]:

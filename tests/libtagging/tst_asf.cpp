@@ -734,10 +734,11 @@ void TestAsf::readTagsOrderAndInfo()
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QVERIFY(tag);
-    // The content description comes first, its rating text kept as an unknown attribute.
+    // The content description comes first, its rating text kept as an unknown attribute, then
+    // the descriptors, which hold the first value of a name, then the records.
     QCOMPARE(summaries(tag),
-             (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "108:5", "48:Rock",
-                          "1:Album", "111:Unmapped=x/0/0", "16:6//504e47", "26:http://c"}));
+             (QStringList{"104: T ", "11:Art", "21:Note//eng", "111:Rating=r/0/0", "1:Album",
+                          "111:Unmapped=x/0/0", "108:5", "48:Rock", "16:6//504e47", "26:http://c"}));
     QCOMPARE(tag->parent(), &parent);
     const TagInfo *info = tag->tagInfo();
     QCOMPARE(info->tagType(), int(TagType::Asf));
@@ -840,6 +841,10 @@ void TestAsf::readAttribute_data()
     QTest::newRow("several artists") << text("WM/ARTISTS", "B") << QStringList{"11:B"};
     QTest::newRow("comment") << text("WM/Comments", "Hi") << QStringList{"21:Hi//eng"};
     QTest::newRow("genre codes") << text("WM/Genre", "(17)") << QStringList{"48:Rock"};
+    QTest::newRow("genre codes and a refinement")
+        << text("WM/Genre", "(17)(RX)Live") << QStringList{"48:Rock", "48:Remix", "48:Live"};
+    QTest::newRow("genre with words in brackets")
+        << text("WM/Genre", "Rock (live) (1999)") << QStringList{"48:Rock (live) (1999)"};
     QTest::newRow("language") << text("WM/Language", "en") << QStringList{"55:en"};
     QTest::newRow("unknown language kept")
         << text("WM/Language", "Klingonish") << QStringList{"111:WM/Language=Klingonish/0/0"};
@@ -1395,21 +1400,21 @@ void TestAsf::contentDescriptionWritten_data()
         tag->addItem(new TitleTagItem("Three"));
     }) << QStringList{cd("Title", "One"), "library " + t("Title", "Two"), "library " + t("Title", "Three")};
     // 40,000 characters take 80,002 bytes, more than a 16-bit length holds; the short title
-    // stays behind the long one.
+    // follows the long one into the library, as readers take descriptors first.
     QTest::newRow("a title too long for the object")
         << TagFiller([](AudioTag *tag) {
                tag->addItem(new TitleTagItem(QString(40000, u'x')));
                tag->addItem(new TitleTagItem("short"));
                tag->addItem(new ArtistTagItem("A"));
            })
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("Title", "short"),
-                       "library Title:0:<80002 bytes>"};
+        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), "library Title:0:<80002 bytes>",
+                       "library " + t("Title", "short")};
     QTest::newRow("rating texts that are not the field") << TagFiller([](AudioTag *tag) {
         tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));
         tag->addItem(new UnknownAsfStringTagItem("rating", "r", 0, 0));
         tag->addItem(
             new UnknownAsfDataTagItem("Rating", QByteArray("\x01\x00", 2), AsfAttributeType::Word, 0, 0));
-    }) << QStringList{"Rating:5:0100", t("rating", "r"), "library " + t("Rating", "s")};
+    }) << QStringList{"Rating:5:0100", "library " + t("Rating", "s"), "library " + t("rating", "r")};
     QTest::newRow("nothing of the five")
         << TagFiller([](AudioTag *tag) { tag->addItem(new AlbumTagItem("L")); })
         << QStringList{t("WM/AlbumTitle", "L")};
@@ -1534,15 +1539,16 @@ void TestAsf::filesOfTheOldWriter()
     const QByteArray file = header({fileProperties(1000000, 0), extension({library}), ecd,
                                     object(AsfObject::paddingGuid(), QByteArray(2024, '\0'))})
         + dataObject(100);
-    const QStringList expected{"104:" + QString(40000, u'x'),
-                               "104:T",
+    // Read as other readers take them: the descriptors before the library records.
+    const QStringList expected{"104:T",
                                "11:A1",
                                "11:A2",
                                "26:(c) C",
                                "26:http://c",
                                "21:N//eng",
                                "1:L",
-                               "111:Rating=R/0/0"};
+                               "111:Rating=R/0/0",
+                               "104:" + QString(40000, u'x')};
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), expected);

@@ -171,8 +171,9 @@ private Q_SLOTS:
         QVERIFY(tag);
         QCOMPARE(tag->itemText(TagItemType::Title), QStringLiteral("Mutagen title"));
         QCOMPARE(tag->itemText(TagItemType::Artist), QStringLiteral("Mutagen artist"));
-        // The library object, where mutagen puts the second value, is read first.
-        QCOMPARE(tag->itemTexts(TagItemType::Genre), (QStringList{"Blues", "Jazz"}));
+        // The values in the order mutagen set them: the first in a descriptor, the second in a
+        // library record.
+        QCOMPARE(tag->itemTexts(TagItemType::Genre), (QStringList{"Jazz", "Blues"}));
         QCOMPARE(tag->itemText(TagItemType::TrackNumber), QStringLiteral("7"));
         QCOMPARE(tag->itemValue(TagItemType::PartOfCompilation), QVariant(true));
         QCOMPARE(tag->itemText(TagItemType::Rating, 0, "[data]"), QString::number(74.0 / 98.0, 'f', 6));
@@ -228,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(mutagenValues(attributes, "Title"), QStringList{QString(title).replace("\n", "\r\n")});
         QCOMPARE(mutagenValues(attributes, "Author"), QStringList{"Mutagen artist"});
         QCOMPARE(mutagenValues(attributes, "WM/AlbumTitle"), QStringList{"Album"});
-        QCOMPARE(mutagenValues(attributes, "WM/Genre"), (QStringList{"Blues", "Jazz"}));
+        QCOMPARE(mutagenValues(attributes, "WM/Genre"), (QStringList{"Jazz", "Blues"}));
         QCOMPARE(mutagenValues(attributes, "WM/TrackNumber"), QStringList{"7/9"});
         QCOMPARE(mutagenValues(attributes, "WM/Composer"), QStringList{"Composer"});
         QCOMPARE(mutagenValues(attributes, "WM/IsCompilation"), QStringList{"1"});
