@@ -260,11 +260,14 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         std::swap(m_aheadStart, previousWindow.start);
         return true;
     }
-    // The first window of an opening is small and each one after it twice the one before:
-    // readers that look at a few bytes at either end (tag headers, a footer) read little, and
-    // one that walks on soon reads whole windows.
-    const qint64 width = qBound(qMax(n, firstWindowSize), 2 * qint64(m_ahead.size()), readAheadSize);
+    // A file of at most one window is read whole. In a larger one the first window of an
+    // opening is small and each one after it twice the one before: readers that look at a few
+    // bytes at either end (tag headers, a footer) read little, and one that walks on soon reads
+    // whole windows.
     const qint64 fileSize = size();
+    const qint64 width = fileSize <= readAheadSize
+        ? readAheadSize
+        : qBound(qMax(n, firstWindowSize), 2 * qint64(m_ahead.size()), readAheadSize);
     const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - width));
     const qint64 length = qMax<qint64>(0, qMin(width, fileSize - start));
     if (m_device->pos() != start && !m_device->seek(start)) {
