@@ -51,6 +51,7 @@ struct Summary {
     int errors = 0;
     int taglibErrors = 0;
     std::vector<double> toTagLib;
+    std::vector<double> cpuToTagLib;
     std::vector<double> speedUp;
     double faults = 0.0;
     double taglibFaults = 0.0;
@@ -64,10 +65,12 @@ void printSummary(const Summary &summary, int threads)
     };
     const auto [low, high] = range(summary.toTagLib);
     const auto [slow, fast] = range(summary.speedUp);
-    std::printf("%s: %lld files, to taglib %.2f (%.2f-%.2f), %d threads %.2fx (%.2f-%.2f), page faults per file "
-                "%.1f (taglib %.1f)\n",
-                qPrintable(summary.folder), qlonglong(summary.files), median(summary.toTagLib), low, high, threads,
-                median(summary.speedUp), slow, fast, summary.faults, summary.taglibFaults);
+    const auto [cpuLow, cpuHigh] = range(summary.cpuToTagLib);
+    std::printf("%s: %lld files, to taglib %.2f (%.2f-%.2f), by processor time %.2f (%.2f-%.2f), %d threads %.2fx "
+                "(%.2f-%.2f), page faults per file %.1f (taglib %.1f)\n",
+                qPrintable(summary.folder), qlonglong(summary.files), median(summary.toTagLib), low, high,
+                median(summary.cpuToTagLib), cpuLow, cpuHigh, threads, median(summary.speedUp), slow, fast,
+                summary.faults, summary.taglibFaults);
 }
 
 int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOnly, Summary &summary)
@@ -107,8 +110,8 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
     // Ours on one thread, TagLib on one thread and ours on N threads in turn, so that the
     // host's load moves all three alike; the ratios are taken within each round.
     ReadBench::custom(files, 1, TagLibPeer::read);
-    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, threadedCpu, cpuGrowth,
-        oursQueued, threadedQueued, oursFaults, taglibFaults;
+    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, taglibCpu, cpuToTagLib, threadedCpu,
+        cpuGrowth, oursQueued, threadedQueued, oursFaults, taglibFaults;
     int taglibErrors = 0;
     for (int round = 0; round < rounds; ++round) {
         const ReadBench::Pass one = ReadBench::read(files, 1);
@@ -120,6 +123,8 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
         toTagLib.push_back(peer.seconds > 0 ? one.seconds / peer.seconds : 0.0);
         speedUp.push_back(many.seconds > 0 ? one.seconds / many.seconds : 0.0);
         oursCpu.push_back(one.cpuSeconds);
+        taglibCpu.push_back(peer.cpuSeconds);
+        cpuToTagLib.push_back(peer.cpuSeconds > 0 ? one.cpuSeconds / peer.cpuSeconds : 0.0);
         threadedCpu.push_back(many.cpuSeconds);
         oursQueued.push_back(one.queuedSeconds);
         threadedQueued.push_back(many.queuedSeconds);
@@ -138,6 +143,11 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
                 *std::max_element(toTagLib.begin(), toTagLib.end()));
     std::printf("speed-up (1 thread time / %d threads time): %.2f median (%.2f-%.2f)\n", threads, median(speedUp),
                 *std::min_element(speedUp.begin(), speedUp.end()), *std::max_element(speedUp.begin(), speedUp.end()));
+    // On a busy host the wall time of one thread is mostly its wait for a processor; the
+    // processor time of each read is the work alone.
+    std::printf("ratio by processor time (read / taglib, 1 thread): %.2f median (%.2f-%.2f); taglib %.3f s median\n",
+                median(cpuToTagLib), *std::min_element(cpuToTagLib.begin(), cpuToTagLib.end()),
+                *std::max_element(cpuToTagLib.begin(), cpuToTagLib.end()), median(taglibCpu));
     // Processor time tells work added by the threads (more of it than on one thread) from a
     // host too busy to give them their cores (less processor time than threads times the wall).
     std::printf("processor time, 1 thread: %.3f s median, %d threads: %.3f s median; %d threads to 1: %.2f median "
@@ -154,6 +164,7 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
     summary.errors = read.errors;
     summary.taglibErrors = taglibErrors;
     summary.toTagLib = toTagLib;
+    summary.cpuToTagLib = cpuToTagLib;
     summary.speedUp = speedUp;
     summary.faults = median(oursFaults);
     summary.taglibFaults = median(taglibFaults);

@@ -3,7 +3,9 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 #include <mutex>
@@ -122,8 +124,8 @@ quint32 bigEndian(const uchar *p, int n)
 // The pixel size a JPEG's frame header gives, read without a decoder: the markers are walked
 // up to the first scan, and the frame must be one the decoder reads (baseline, extended or
 // progressive, 8 bits, 1 to 10 components with sampling factors of 1 to 4). Invalid for any
-// other layout, which the image reader then judges.
-QSize jpegHeaderSize(const QByteArray &data)
+// other layout, which the image reader then judges. `componentCount` gets the frame's count.
+QSize jpegHeaderSize(const QByteArray &data, int *componentCount = nullptr)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype size = data.size();
@@ -165,6 +167,8 @@ QSize jpegHeaderSize(const QByteArray &data)
                     return QSize();
             }
             frame = QSize(width, height);
+            if (componentCount)
+                *componentCount = components;
         }
         at += length;
     }
@@ -276,6 +280,27 @@ void CodedImage::encode(const QImage &image)
     dataChanged();
 }
 
+CodedImage::Depth CodedImage::depth() const
+{
+    // The decoder gives a JPEG of one component grey bytes and one of three or four (CMYK
+    // converted) 32-bit pixels. Only whole bytes are judged by their header: a cut one is left
+    // to the decoder, which may refuse it.
+    static const bool jpegReadable =
+        supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
+    if (jpegReadable && data.endsWith(QByteArrayView("\xFF\xD9", 2))
+        && formatOfSignature(data) == QLatin1String("JPEG")) {
+        int components = 0;
+        if (jpegHeaderSize(data, &components).isValid()) {
+            if (components == 1)
+                return {8, 0};
+            if (components == 3 || components == 4)
+                return {24, 0};
+        }
+    }
+    const QImage decoded = image();
+    return {decoded.bitPlaneCount(), decoded.colorCount()};
+}
+
 QImage CodedImage::image() const
 {
     if (data.isEmpty())
@@ -362,17 +387,37 @@ void CodedImage::shareData(QByteArray &data)
         return;
     const size_t hash = poolHash(data);
     DataPool::Shard &shard = pool().shardOf(hash);
-    std::lock_guard lock(shard.mutex);
-    const auto [first, last] = shard.arrays.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == data) {
-            data = it->second;
+    // The candidates are compared outside the lock: the reader threads of one album's files
+    // come with the same cover at once, and a whole picture's compare under the lock made
+    // them wait for one another.
+    QVarLengthArray<QByteArray, 2> candidates;
+    {
+        std::lock_guard lock(shard.mutex);
+        const auto [first, last] = shard.arrays.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            candidates.append(it->second);
+    }
+    for (const QByteArray &candidate : std::as_const(candidates)) {
+        if (candidate == data) {
+            data = candidate;
             return;
         }
     }
     // Bytes that merely point at someone else's buffer must not outlive it in the pool.
     if (!data.data_ptr().isMutable())
         data.detach();
+    std::lock_guard lock(shard.mutex);
+    // Another thread may have added the same bytes meanwhile; only those are compared here.
+    const auto [first, last] = shard.arrays.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const bool seen = std::any_of(candidates.cbegin(), candidates.cend(), [&](const QByteArray &c) {
+            return c.constData() == it->second.constData();
+        });
+        if (!seen && it->second == data) {
+            data = it->second;
+            return;
+        }
+    }
     shard.arrays.emplace(hash, data);
 }
 

@@ -33,6 +33,13 @@ public:
     void encode(const QImage &image);
 
     QImage image() const;
+    // What the decoded image has: QImage::bitPlaneCount and colorCount. A JPEG's come from its
+    // frame header, sparing the decoding of a picture that a tag writer records them for.
+    struct Depth {
+        int bitPlanes = 0;
+        int colours = 0;
+    };
+    Depth depth() const;
     QString suffix() const;
     QString mimeType() const;
     QString formatCode() const;

@@ -34,6 +34,9 @@ namespace {
 // takes it over, so that reading many small files does not allocate and free a window each.
 thread_local QByteArray spareWindow;
 
+// The width of an opening's first read-ahead window.
+constexpr qint64 firstWindowSize = 4 * 1024;
+
 // The window a stream read before its current one, by the opening it belongs to: a reader that
 // looks at the end of a file and comes back to its start reads each part from the file once.
 struct HeldWindow {
@@ -257,9 +260,16 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         std::swap(m_aheadStart, previousWindow.start);
         return true;
     }
+    // A file of at most one window is read whole. In a larger one the first window of an
+    // opening is small and each one after it twice the one before: readers that look at a few
+    // bytes at either end (tag headers, a footer) read little, and one that walks on soon reads
+    // whole windows.
     const qint64 fileSize = size();
-    const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - readAheadSize));
-    const qint64 length = qMax<qint64>(0, qMin(readAheadSize, fileSize - start));
+    const qint64 width = fileSize <= readAheadSize
+        ? readAheadSize
+        : qBound(qMax(n, firstWindowSize), 2 * qint64(m_ahead.size()), readAheadSize);
+    const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - width));
+    const qint64 length = qMax<qint64>(0, qMin(width, fileSize - start));
     if (m_device->pos() != start && !m_device->seek(start)) {
         m_ahead.clear();
         return false;

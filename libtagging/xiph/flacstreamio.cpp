@@ -16,7 +16,6 @@
 #include "libtagging/xiph/vorbiscommenttagio.h"
 
 #include <QDir>
-#include <QImage>
 #include <QtEndian>
 
 namespace {
@@ -123,7 +122,8 @@ QList<AudioTag *> FlacStreamIo::readTags(IoStream *stream, const QList<int> &tag
     if (!handlesVorbisComments(tagTypes))
         return {};
     checkSignature(stream);
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream);
+    // Padding, seek tables and the like are passed over unread.
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Tags);
     return readTagFromBlocks(stream, blocks, settings, parent);
 }
 
@@ -137,8 +137,13 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     QList<FlacMetadataBlock> blocks = readBlocks(stream);
     const qint64 end = stream->pos();
     rewriteBlocks(stream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac);
+    const QList<QByteArray> serialized = serializeBlocks(stream, blocks);
+    qsizetype total = 0;
+    for (const QByteArray &block : serialized)
+        total += block.size();
     QByteArray bytes;
-    for (const QByteArray &block : serializeBlocks(stream, blocks))
+    bytes.reserve(total);
+    for (const QByteArray &block : serialized)
         bytes += block;
     stream->seek(start + 4);
     stream->replace(end - start - 4, bytes);
@@ -153,7 +158,7 @@ AudioProperties FlacStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 {
     checkSignature(stream);
     // The pictures and comments are not read again for the stream information.
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream, true);
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo);
     return streamInfoProperties(blocks, stream->size(), stream->size() - stream->pos());
 }
 
@@ -271,11 +276,11 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
-        const QImage decoded = image.image();
+        const CodedImage::Depth depth = image.depth();
         stream->writeUInt32(quint32(qMax(0, image.width)), true);
         stream->writeUInt32(quint32(qMax(0, image.height)), true);
-        stream->writeUInt32(quint32(decoded.bitPlaneCount()), true);
-        stream->writeUInt32(quint32(decoded.colorCount()), true);
+        stream->writeUInt32(quint32(depth.bitPlanes), true);
+        stream->writeUInt32(quint32(depth.colours), true);
         if (linked) {
             const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
@@ -299,7 +304,7 @@ void FlacStreamIo::checkSignature(IoStream *stream)
         throw Exception(NoSignature, {stream->displayName()});
 }
 
-QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, bool streamInfoOnly)
+QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData read)
 {
     QList<FlacMetadataBlock> blocks;
     // A missing last-block flag must not make the audio frames metadata: stop at the end
@@ -316,10 +321,13 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, bool streamI
         }
         const qint64 declared = stream->readUInt32(true, 3);
         const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
-        if (streamInfoOnly && block.type != FlacMetadataBlock::StreamInfo)
-            stream->seek(stream->pos() + length);
-        else
+        const bool wanted = read == BlockData::All || block.type == FlacMetadataBlock::StreamInfo
+            || (read == BlockData::Tags
+                && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture));
+        if (wanted)
             block.data = stream->readBytes(length);
+        else
+            stream->seek(stream->pos() + length);
         blocks.append(block);
         if (header & 0x80)
             break;

@@ -64,9 +64,10 @@ public:
 
     // The steps of reading and writing, open for the tests.
     static void checkSignature(IoStream *stream);
-    // The blocks after "fLaC"; the stream is left where the audio begins. With
-    // streamInfoOnly the other blocks' data is skipped, not read.
-    static QList<FlacMetadataBlock> readBlocks(IoStream *stream, bool streamInfoOnly = false);
+    // Whose data readBlocks reads; the others' is skipped.
+    enum class BlockData { All, StreamInfo, Tags };
+    // The blocks after "fLaC"; the stream is left where the audio begins.
+    static QList<FlacMetadataBlock> readBlocks(IoStream *stream, BlockData read = BlockData::All);
     static AudioProperties streamInfoProperties(const QList<FlacMetadataBlock> &blocks, qint64 fileSize,
                                                 qint64 audioSize);
     // Replaces the comment, picture and padding blocks by those of the tag. Without a tag

@@ -1,6 +1,7 @@
 #include "libtagging/xiph/opusstreamio.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/util/byteview.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
@@ -57,7 +58,7 @@ void OpusStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets,
     const QByteArray old = headerPackets[1];
     VorbisCommentSettings comment = options.vorbisComment;
     comment.vendor = OggCommentPacket::vendor(stream, old, commentOffset);
-    comment.storedFields = VorbisCommentTagIo::storedFields(old.mid(commentOffset));
+    comment.storedFields = VorbisCommentTagIo::storedFields(midBytesView(old, commentOffset));
     comment.coverArtType = 1;
     comment.framingBit = false;
     const QByteArray trailing = trailingData(stream, old);

@@ -160,6 +160,29 @@ std::optional<PictureField> readPictureFieldBytes(IoStream *stream, quint32 leng
     return std::nullopt;
 }
 
+// Passes over a long field of an embedded picture (see readPictureFieldBytes); false (the
+// stream where it was) for any other field.
+bool skipPictureField(IoStream *stream, quint32 length)
+{
+    constexpr quint32 minLength = 1024;
+    constexpr qsizetype maxName = 64;
+    if (length < minLength)
+        return false;
+    const qint64 start = stream->pos();
+    const QByteArray head = stream->readBytes(maxName);
+    const qsizetype equals = head.indexOf('=');
+    if (equals > 0 && isPlainAscii(head.constData(), equals)) {
+        const QString key = alphanumericKey(QString::fromLatin1(head.constData(), equals));
+        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+        if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
+            stream->seek(start + length);
+            return true;
+        }
+    }
+    stream->seek(start);
+    return false;
+}
+
 // Puts the items of one field into the tag or the collectors; throws when the value does
 // not convert, and the caller keeps the field as user-defined text.
 void readField(const QString &key, const QString &value, IoStream *stream, AudioTag *tag,
@@ -281,15 +304,25 @@ bool isSet(double value)
     return value != 0.0 || std::isnan(value);
 }
 
-QString pictureBlockText(const ArtworkTagItem *artwork, IoStream *out)
+// A picture's field as the comment stores it: its name and its Base64 value, kept as bytes
+// (Base64 is plain ASCII) so that a picture is encoded once and never becomes text.
+struct PictureText {
+    // Written in front of the text of this index, behind the texts before it.
+    qsizetype before = 0;
+    QByteArray name;
+    QByteArray base64;
+};
+
+QByteArray pictureBlockBase64(const ArtworkTagItem *artwork, IoStream *out)
 {
     IoStream block(QIODevice::ReadWrite);
     block.setName(out->name());
     FlacStreamIo::writePictureBlock(&block, artwork);
-    return toBase64String(block.data());
+    return block.data().toBase64();
 }
 
-void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int coverArtType, IoStream *out)
+void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const QList<TagItem *> &items,
+                        int coverArtType, IoStream *out)
 {
     for (TagItem *item : items) {
         const auto *artwork = static_cast<const ArtworkTagItem *>(item);
@@ -300,7 +333,8 @@ void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int c
             if (!artwork->linkedFile().isEmpty())
                 const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(out->name());
             try {
-                texts.append(QStringLiteral("METADATA_BLOCK_PICTURE=") + pictureBlockText(artwork, out));
+                pictures.append({texts.size(), QByteArrayLiteral("METADATA_BLOCK_PICTURE="),
+                                 pictureBlockBase64(artwork, out)});
             } catch (Exception &) {
             }
         } else if (coverArtType == 2) {
@@ -309,15 +343,15 @@ void appendPictureTexts(QStringList &texts, const QList<TagItem *> &items, int c
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                texts.append(QStringLiteral("COVERART=") + toBase64String(artwork->image().data));
+                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), artwork->image().data.toBase64()});
             }
         }
     }
 }
 
-void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &items, const AudioTag *tag,
-                     int coverArtType, bool multiArtistsInExtraField, const StoredFieldNames &stored,
-                     IoStream *out)
+void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
+                     const QList<TagItem *> &items, const AudioTag *tag, int coverArtType,
+                     bool multiArtistsInExtraField, const StoredFieldNames &stored, IoStream *out)
 {
     const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForItemType(itemType);
     if (!row)
@@ -332,7 +366,7 @@ void appendTypeTexts(QStringList &texts, int itemType, const QList<TagItem *> &i
         break;
     }
     case Artwork:
-        appendPictureTexts(texts, items, coverArtType, out);
+        appendPictureTexts(texts, pictures, items, coverArtType, out);
         break;
     case Performers:
         for (TagItem *item : items) {
@@ -591,6 +625,7 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
     try {
         out->writeText(settings.vendor, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
         QStringList texts;
+        QList<PictureText> pictures;
         if (tag) {
             StoredFieldNames stored;
             for (const auto &[name, value] : settings.storedFields) {
@@ -600,7 +635,7 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
             const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
             for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
                 try {
-                    appendTypeTexts(texts, it.key(), it.value(), tag, settings.coverArtType,
+                    appendTypeTexts(texts, pictures, it.key(), it.value(), tag, settings.coverArtType,
                                     multiArtistsInExtraField, stored, out);
                 } catch (Exception &e) {
                     // A link to a picture that could not be written stops the save.
@@ -622,9 +657,21 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
                  StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
                 texts.append(name + QLatin1Char('=') + value);
         }
-        out->writeUInt32(quint32(texts.size()), false);
-        for (const QString &text : std::as_const(texts))
-            out->writeText(text, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
+        out->writeUInt32(quint32(texts.size() + pictures.size()), false);
+        qsizetype nextPicture = 0;
+        const auto writePicturesBefore = [&](qsizetype index) {
+            for (; nextPicture < pictures.size() && pictures.at(nextPicture).before == index; ++nextPicture) {
+                const PictureText &picture = pictures.at(nextPicture);
+                out->writeUInt32(quint32(picture.name.size() + picture.base64.size()), false);
+                out->writeBytes(picture.name);
+                out->writeBytes(picture.base64);
+            }
+        };
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            writePicturesBefore(i);
+            out->writeText(texts.at(i), Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
+        }
+        writePicturesBefore(texts.size());
         if (settings.framingBit)
             out->writeByte(1);
     } catch (...) {
@@ -703,8 +750,13 @@ QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteA
         stream.seek(stream.pos() + vendorLength);
         const quint32 count = stream.readUInt32(false);
         for (quint32 i = 0; i < count; ++i) {
+            const quint32 length = readLength(&stream);
+            // Pictures are written from their items, never under a stored name: their Base64
+            // is passed over rather than read as text.
+            if (skipPictureField(&stream, length))
+                continue;
             // Read as the fields are read, line ends included, so that the values compare.
-            const QString text = readUtf8(&stream, readLength(&stream));
+            const QString text = readUtf8(&stream, length);
             const qsizetype equals = text.indexOf(QLatin1Char('='));
             if (equals >= 0)
                 fields.append({text.left(equals), text.mid(equals + 1)});

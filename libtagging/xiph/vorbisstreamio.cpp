@@ -1,6 +1,7 @@
 #include "libtagging/xiph/vorbisstreamio.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/util/byteview.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/xiph/oggcommentpacket.h"
 #include "libtagging/xiph/vorbiscommenttagio.h"
@@ -37,7 +38,7 @@ void VorbisStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPacket
     const TaggingSettings &options = settings ? *settings : TaggingSettings::defaults();
     VorbisCommentSettings comment = options.vorbisComment;
     comment.vendor = OggCommentPacket::vendor(stream, headerPackets[1], commentOffset);
-    comment.storedFields = VorbisCommentTagIo::storedFields(headerPackets[1].mid(commentOffset));
+    comment.storedFields = VorbisCommentTagIo::storedFields(midBytesView(headerPackets[1], commentOffset));
     comment.coverArtType = options.vorbis.coverArtType;
     headerPackets[1] =
         headerPackets[1].left(commentOffset) + OggCommentPacket::render(stream, tag, comment, &options);

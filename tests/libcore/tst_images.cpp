@@ -243,6 +243,42 @@ private Q_SLOTS:
         QCOMPARE(QSize(image.width, image.height), expected.isValid() ? expected : QSize(-1, -1));
     }
 
+    // The depth and palette size a FLAC picture block records are the decoded image's, also
+    // where a JPEG's header gives them without decoding.
+    void depthAsTheDecoderGives_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray jpeg = encoded("JPEG", 31, 17);
+        QTest::newRow("jpeg") << jpeg;
+        QTest::newRow("grey jpeg") << [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            pixels(5, 6).convertToFormat(QImage::Format_Grayscale8).save(&buffer, "JPEG");
+            return bytes;
+        }();
+        QTest::newRow("jpeg cut in its scan") << jpeg.left(jpeg.size() - 20);
+        QTest::newRow("jpeg without a scan") << jpeg.left(jpeg.indexOf("\xFF\xDA")) + QByteArray("\xFF\xD9");
+        QTest::newRow("png") << encoded("PNG", 7, 3);
+        QTest::newRow("indexed png") << [] {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            pixels(4, 4).convertToFormat(QImage::Format_Indexed8).save(&buffer, "PNG");
+            return bytes;
+        }();
+        QTest::newRow("no image") << QByteArray("not a picture at all");
+    }
+    void depthAsTheDecoderGives()
+    {
+        QFETCH(QByteArray, bytes);
+        QImage decoded;
+        decoded.loadFromData(bytes);
+        const CodedImage::Depth depth = CodedImage(bytes).depth();
+        QCOMPARE(depth.bitPlanes, decoded.bitPlaneCount());
+        QCOMPARE(depth.colours, decoded.colorCount());
+    }
+
     void setFormatReencodes()
     {
         CodedImage image(encoded("JPEG"));
