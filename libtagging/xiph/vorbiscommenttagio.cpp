@@ -469,9 +469,10 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
             scratch.addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
                                                         collectors.albumGain, collectors.albumPeak));
         QStringList written;
+        QList<PictureText> noPictures; // the fields with text forms hold none
         const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
         for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
-            appendTypeTexts(written, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
+            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
         // A value written under several names (a count, a country) is left to the rules of
         // those names.
         if (written.size() != 1)
