@@ -47,7 +47,7 @@ AudioFileModel::~AudioFileModel() = default;
 
 int AudioFileModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_modelData->displayedFiles().size());
+    return parent.isValid() ? 0 : int(m_modelData->displayedFileCount());
 }
 
 int AudioFileModel::columnCount(const QModelIndex &parent) const
@@ -141,7 +141,7 @@ QList<AudioFile *> AudioFileModel::audioFiles() const
 
 AudioFile *AudioFileModel::audioFile(const QModelIndex &index) const
 {
-    return m_modelData->displayedFiles().value(index.row());
+    return m_modelData->displayedFile(index.row());
 }
 
 ModelDataType AudioFileModel::dataType(const QModelIndex &index) const

@@ -42,6 +42,9 @@ public:
 
     QSet<AudioFile *> loadedFiles() const { return m_loadedFiles; }
     QList<AudioFile *> displayedFiles() const { return m_displayedFiles; }
+    // The table asks these for every cell it lays out or paints: no copy of the list each time.
+    qsizetype displayedFileCount() const { return m_displayedFiles.size(); }
+    AudioFile *displayedFile(qsizetype row) const { return m_displayedFiles.value(row); }
     QSet<AudioFile *> ownedFiles() const { return m_ownedFiles; }
     AudioFileBrowsingNode *rootNode() const { return m_rootNode; }
 

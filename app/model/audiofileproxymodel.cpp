@@ -40,16 +40,30 @@ QItemSelection AudioFileProxyModel::mergedFromSource(const QItemSelection &selec
     // Cell by cell into this order and merged into rectangles once: mapSelectionFromSource
     // makes a range of two persistent indexes for every cell, which after an update of a
     // column over thousands of rows costs more than the update's own signals.
+    // Rows and columns are mapped apart, each once: sorting moves rows only, and the whole
+    // rows of thousands of added files made one mapping per cell.
     QList<QPoint> cells;
     for (const QItemSelectionRange &range : selection) {
         const QAbstractItemModel *model = range.model();
-        if (!model || model != sourceModel())
+        if (!model || model != sourceModel() || !range.isValid())
+            continue;
+        QList<int> columns;
+        int mappedColumn = -1;
+        for (int column = range.left(); column <= range.right(); ++column) {
+            const QModelIndex index = mapFromSource(model->index(range.top(), column, range.parent()));
+            columns.append(index.isValid() ? index.column() : -1);
+            if (index.isValid() && mappedColumn < 0)
+                mappedColumn = column;
+        }
+        if (mappedColumn < 0)
             continue;
         for (int row = range.top(); row <= range.bottom(); ++row) {
-            for (int column = range.left(); column <= range.right(); ++column) {
-                const QModelIndex index = mapFromSource(model->index(row, column, range.parent()));
-                if (index.isValid())
-                    cells.append(QPoint(index.column(), index.row()));
+            const QModelIndex index = mapFromSource(model->index(row, mappedColumn, range.parent()));
+            if (!index.isValid())
+                continue;
+            for (const int column : std::as_const(columns)) {
+                if (column >= 0)
+                    cells.append(QPoint(column, index.row()));
             }
         }
     }

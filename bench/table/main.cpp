@@ -58,7 +58,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/tagitem.h"
 
-// bench_table DIR [--expect NAME=N ...]
+// bench_table DIR [--load-only] [--expect NAME=N ...]
 // The main window off-screen over a library loaded through the loading procedure, with the
 // docks of a first start shown (tag dock, artwork dock, find results): start-up to the shown
 // window, the library added through the add-folder command (until the reading dialog closes,
@@ -72,7 +72,8 @@
 // the undo queue, the search benchmark's dialog queries through the search handler, the
 // resize as an update of the pictures) over copies of the same files, and the ratios of the
 // window's times to those. Last, resets of the table sorted by a tag column and by a file
-// property column: ten files removed and the removal undone.
+// property column: ten files removed and the removal undone. --load-only stops after the
+// addition, for timing or profiling it alone.
 namespace {
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
@@ -360,8 +361,9 @@ int main(int argc, char *argv[])
     application.setApplicationName(QStringLiteral("Melotaxonic"));
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
+    const bool loadOnly = arguments.removeAll(QStringLiteral("--load-only")) > 0;
     if (!expected.take(arguments) || arguments.size() != 1)
-        return Bench::fail(QStringLiteral("usage: bench_table DIR"));
+        return Bench::fail(QStringLiteral("usage: bench_table DIR [--load-only]"));
 
     QElapsedTimer timer;
     timer.start();
@@ -432,6 +434,8 @@ int main(int argc, char *argv[])
         return Bench::fail(QStringLiteral("no files loaded"));
     std::printf("rows: %lld\n", qlonglong(rows));
     expected.check("rows", double(rows));
+    if (loadOnly)
+        return expected.exitCode();
     QTableView *table = window->tableView();
     QWidget *viewport = table->viewport();
 

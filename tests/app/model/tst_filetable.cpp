@@ -310,6 +310,9 @@ private Q_SLOTS:
         QTest::newRow("cells that meet")
             << QStringList{"b1", "a0", "b0", "a1"} << QList<QRect>{cells(0, 0, 1, 1)};
         QTest::newRow("whole column") << QStringList{"*0"} << QList<QRect>{cells(0, 0, 0, 3)};
+        QTest::newRow("whole rows apart")
+            << QStringList{"c*", "a*"} << QList<QRect>{cells(0, 0, 2, 0), cells(0, 2, 2, 2)};
+        QTest::newRow("every row") << QStringList{"b*", "d*", "a*", "c*"} << QList<QRect>{cells(0, 0, 2, 3)};
         QTest::newRow("overlapping ranges")
             << QStringList{"*0", "c*"} << QList<QRect>{cells(0, 0, 0, 3), cells(1, 2, 2, 2)};
     }
