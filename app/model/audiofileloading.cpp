@@ -34,6 +34,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
@@ -306,9 +307,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         threads.append(reader);
     }
 
+    bool readingShown = false;
     const bool finished = runProgressThreads(
         threads, text(countTextId(n, ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(n)}), true,
-        dialogParent(window));
+        dialogParent(window), {}, &readingShown);
     // A cancelled load keeps the files read so far: each reader stops after the file it is on.
     // A detached reader is deleted only once the event loop runs again.
     if (!finished) {
@@ -334,6 +336,20 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
             continue;
         files += reader->takeAudioFiles(readFiles);
         unreadable += reader->unreadableCount();
+    }
+    // Taking the files into the table (its sort, the docks over the new selection) takes
+    // this thread a second or more for tens of thousands of files: after a reading long
+    // enough to show its dialog, a dialog says so instead of an empty table.
+    LinearProgressObject showing;
+    showing.setCancelable(false);
+    std::optional<ProgressDialog> notice;
+    if (readingShown && !files.isEmpty()) {
+        showing.setStatusText(text(countTextId(files.size(), ShowingFilesOneTextId, ShowingFilesTextId),
+                                   {QString::number(files.size())}));
+        notice.emplace(&showing, dialogParent(window));
+        notice->progressBar->hide();
+        notice->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     if (!files.isEmpty()) {
         AudioFileSelection selection(model);
@@ -365,6 +381,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
             // Logged, and shown below with the rest.
         }
     }
+    showing.finish();
+    notice.reset();
     window->setBusyCursor(false);
 
     // The user stopped the load: what was read is added, and nothing more is said.

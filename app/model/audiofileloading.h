@@ -15,6 +15,8 @@ enum AudioFileLoadingTextId : quint32 {
     ManyFilesQuestionTextId = 0x1F83D30Du,       // [number of new files]
     ReadingFilesTextId = 0x36F65A2Fu,            // [number of new files]
     ReadingFilesOneTextId = 0x48D3A8BAu,         // the same for one: "reading %1 file"
+    ShowingFilesTextId = 0x5A3C91E7u,            // [files read]
+    ShowingFilesOneTextId = 0x2D8B64F1u,         // the same for one: "showing %1 file"
     AddFilesFromFolderTextId = 0x301F55EEu,      // [files read, native folder]
     AddFilesFromFolderOneTextId = 0xA9F002F9u,   // the same for one: "add %1 file from %2"
     AddFilesTextId = 0xE1D99461u,                // [files read]

@@ -84,6 +84,7 @@ void ProgressDialog::setVisible(bool visible)
             return;
         closed = false;
         CommonDialog::setVisible(true);
+        shown = true;
     } else {
         if (!closed)
             return;
@@ -112,7 +113,8 @@ void ProgressDialog::reject()
     CommonDialog::reject();
 }
 
-void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *parent, Qt::WindowFlags flags)
+void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *parent, Qt::WindowFlags flags,
+                       bool *shown)
 {
     auto *dialog = new ProgressDialog(progress, parent, flags);
     dialog->progressBar->setVisible(showProgressBar);
@@ -126,6 +128,8 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
             loop.processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+    if (shown)
+        *shown = dialog->wasShown();
     delete dialog;
 }
 
@@ -139,7 +143,7 @@ bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *pa
 }
 
 bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &statusText,
-                        bool showProgressBar, QWidget *parent, Qt::WindowFlags flags)
+                        bool showProgressBar, QWidget *parent, Qt::WindowFlags flags, bool *shown)
 {
     // A combined progress without children would never finish, and the loop never end.
     if (threads.isEmpty())
@@ -150,7 +154,7 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
         combined.addChild(thread->progressObject(), 1.0, false);
     for (ProgressThread *thread : threads)
         thread->start(QThread::InheritPriority);
-    runProgressDialog(&combined, showProgressBar, parent, flags);
+    runProgressDialog(&combined, showProgressBar, parent, flags, shown);
     const bool finished = combined.isFinished();
     for (ProgressThread *thread : threads)
         disposeProgressThread(thread);

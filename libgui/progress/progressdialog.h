@@ -32,6 +32,9 @@ public:
     QLabel *statusLabel;
     QProgressBar *progressBar;
 
+    // Whether the dialog has been on screen since it was made.
+    bool wasShown() const { return shown; }
+
 public Q_SLOTS:
     void setVisible(bool visible) override;
     void accept() override;
@@ -44,12 +47,13 @@ private:
     QPointer<ProgressObject> progressObject;
     bool showRequested = false;
     bool closed = false;
+    bool shown = false;
 };
 
 // Shows a ProgressDialog over the progress and spins a local event loop until the progress
-// is finished or canceled.
+// is finished or canceled. With shown, says whether the dialog came on screen.
 void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *parent = nullptr,
-                       Qt::WindowFlags flags = {});
+                       Qt::WindowFlags flags = {}, bool *shown = nullptr);
 
 // Starts the thread (or all threads, combined with equal weights) under a progress dialog.
 // True when the work finished. After false, a canceled thread has been detached from its
@@ -57,7 +61,8 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
 bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *parent = nullptr,
                        Qt::WindowFlags flags = {});
 bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &statusText,
-                        bool showProgressBar, QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+                        bool showProgressBar, QWidget *parent = nullptr, Qt::WindowFlags flags = {},
+                        bool *shown = nullptr);
 
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.

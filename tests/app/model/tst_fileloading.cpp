@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/progressobject.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/progress/progressdialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void addAudioFiles_severalThreads();
     void addAudioFiles_unreadableAudio();
     void addAudioFiles_hint();
+    void addAudioFiles_showingNotice_data();
+    void addAudioFiles_showingNotice();
     void openPaths_descriptions();
     void addFolders_nothingFound();
     void searcher_statusShowsLastFolder();
@@ -323,6 +327,53 @@ void TestFileLoading::addAudioFiles_hint()
 
     addAudioFiles({files.copyFixture("b.mp3")}, QString());
     QCOMPARE(window.hints.size(), 1);
+}
+
+void TestFileLoading::addAudioFiles_showingNotice_data()
+{
+    QTest::addColumn<bool>("readingShown");
+    QTest::newRow("after a reading dialog") << true;
+    QTest::newRow("after a reading too short for its dialog") << false;
+}
+
+// The table's taking in of many files follows the reading on the same thread: after a
+// reading whose dialog came on screen, a dialog says so until the table has the files.
+void TestFileLoading::addAudioFiles_showingNotice()
+{
+    QFETCH(bool, readingShown);
+    if (readingShown)
+        ProgressDialog::setShowDelay([](ProgressDialog *dialog) { dialog->show(); });
+    else
+        ProgressDialog::setShowDelay([](ProgressDialog *) {});
+    const auto restore = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+
+    AudioFileFactory files;
+    TestMainWindow window;
+    const auto shownTexts = [] {
+        QStringList texts;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<ProgressDialog *>(widget); dialog && dialog->isVisible())
+                texts.append(dialog->statusLabel->text());
+        }
+        return texts;
+    };
+    QStringList whileTaken;
+    QAbstractItemModel *table = window.model()->itemModel();
+    const auto look = [&] { whileTaken += shownTexts(); };
+    QObject::connect(table, &QAbstractItemModel::modelReset, table, look);
+    QObject::connect(table, &QAbstractItemModel::layoutChanged, table, look);
+    QObject::connect(table, &QAbstractItemModel::rowsInserted, table, look);
+
+    addAudioFiles({files.copyFixture("a.mp3"), files.copyFixture("b.mp3")}, QString());
+
+    QCOMPARE(window.store()->loadedFiles().size(), 2);
+    if (readingShown) {
+        QVERIFY(!whileTaken.isEmpty());
+        QVERIFY2(whileTaken.contains(QStringLiteral("Showing 2 files in the table")), qPrintable(whileTaken.join(u'|')));
+    } else {
+        QVERIFY(whileTaken.isEmpty());
+    }
+    QVERIFY(shownTexts().isEmpty());
 }
 
 void TestFileLoading::openPaths_descriptions()
@@ -785,13 +836,13 @@ void TestFileLoading::saveAudioFiles_unstoredValues_data()
     QTest::newRow("ASF language") << "a.wma" << int(TagItemType::Language) << QVariant("eng") << false
                                   << "English"
                                   << "WM/Language=en" << false;
-    QTest::newRow("ID3v2.3 month") << "a.mp3" << int(TagItemType::ReleaseDate) << month << true << "2004"
-                                   << "TDRC=2004" << false;
+    QTest::newRow("ID3v2.3 month") << "a.mp3" << int(TagItemType::ReleaseDate) << month << false << "2004-05"
+                                   << "TDRC=2004-05" << false;
     QTest::newRow("ID3v2.3 year") << "a.mp3" << int(TagItemType::ReleaseDate) << QVariant(2004) << false
                                   << "2004"
                                   << "TDRC=2004" << false;
-    QTest::newRow("ID3v2.3 month, in place") << "a.mp3" << int(TagItemType::ReleaseDate) << month << true << "2004"
-                                             << "TDRC=2004" << true;
+    QTest::newRow("ID3v2.3 month, in place") << "a.mp3" << int(TagItemType::ReleaseDate) << month << false
+                                             << "2004-05" << "TDRC=2004-05" << true;
 }
 
 // A value the written tag formats cannot hold: the save says so in its report, once, naming
@@ -872,9 +923,9 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
 {
     SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
     QTemporaryDir dir;
-    const QStringList paths{toneFile(dir, "a.wv"), toneFile(dir, "b.wv"), toneFile(dir, "c.mp3")};
+    const QStringList paths{toneFile(dir, "a.wv"), toneFile(dir, "b.wv"), toneFile(dir, "c.wma")};
     if (paths.contains(QString()))
-        MELO_SKIP_TOOL("wavpack or lame is not available");
+        MELO_SKIP_TOOL("wavpack or ffmpeg is not available");
     TestMainWindow window;
     openPaths(paths, false);
     QList<AudioFile *> files = window.store()->loadedFiles().values();
@@ -883,9 +934,7 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
     auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
     for (AudioFile *file : files) {
         QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Rating, 0.5) >= 0);
-        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::ReleaseDate,
-                                                       QVariant::fromValue(PartialDateTime(2004, 5)))
-                >= 0);
+        QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Language, QVariant("haw")) >= 0);
     }
     window.operationQueue()->apply(update);
 
@@ -899,8 +948,9 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
         QDir::toNativeSeparators(paths.at(0)) + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(1));
     QCOMPARE(warnings,
              QList<QVariantList>(
-                 {{TagItem::typeName(TagItemType::Rating), wavPacks},
-                  {TagItem::typeName(TagItemType::ReleaseDate), QDir::toNativeSeparators(paths.at(2))}}));
+                 {{TagItem::typeName(TagItemType::Language),
+                   wavPacks + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(2))},
+                  {TagItem::typeName(TagItemType::Rating), wavPacks}}));
 }
 
 void TestFileLoading::saveAudioFiles_storedValuesQuiet_data()
