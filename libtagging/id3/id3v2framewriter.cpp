@@ -56,6 +56,68 @@ bool isSetValue(double value)
 
 // The owner and counter of a popularimeter kept as read; false for one whose bytes do not
 // read as such (packed, or cut short).
+// A COMR or OWNE frame kept as a 2.4 tag held it may have its texts in UTF-8 or UTF-16BE,
+// which a 2.3 tag has no encoding byte for (readers drop such a frame): its texts go over
+// into UTF-16 with a BOM, the rest as it was. Null when the frame needs no change or its
+// fields do not parse.
+QByteArray withVersion3Texts(const QString &frameId, const QByteArray &data)
+{
+    const bool commercial = frameId == QLatin1String("COMR");
+    if ((!commercial && frameId != QLatin1String("OWNE")) || data.isEmpty() || (data[0] != 2 && data[0] != 3))
+        return QByteArray();
+    const bool utf8 = data[0] == 3;
+    QByteArray out(1, '\x01');
+    qsizetype at = 1;
+    const auto latin1 = [&] {
+        const qsizetype end = data.indexOf('\0', at);
+        if (end < 0)
+            return false;
+        out += data.sliced(at, end + 1 - at);
+        at = end + 1;
+        return true;
+    };
+    const auto fixed = [&](qsizetype size) {
+        if (data.size() - at < size)
+            return false;
+        out += data.sliced(at, size);
+        at += size;
+        return true;
+    };
+    const auto text = [&](bool terminated) {
+        qsizetype end = data.size();
+        qsizetype unit = utf8 ? 1 : 2;
+        if (terminated) {
+            end = at;
+            while (end + unit <= data.size() && (data[end] != 0 || (!utf8 && data[end + 1] != 0)))
+                end += unit;
+            if (end + unit > data.size())
+                return false;
+        }
+        QString value;
+        if (utf8) {
+            value = QString::fromUtf8(data.sliced(at, end - at));
+        } else {
+            for (qsizetype i = at; i + 1 < end; i += 2)
+                value += QChar(char16_t((uchar(data[i]) << 8) | uchar(data[i + 1])));
+        }
+        out += "\xFF\xFE";
+        for (const QChar c : std::as_const(value)) {
+            out += char(c.unicode() & 0xFF);
+            out += char(c.unicode() >> 8);
+        }
+        if (terminated)
+            out += QByteArray(2, '\0');
+        at = terminated ? end + unit : end;
+        return true;
+    };
+    const bool parsed = commercial
+        ? latin1() && fixed(8) && latin1() && fixed(1) && text(true) && text(true)
+        : latin1() && fixed(8) && text(false);
+    if (!parsed)
+        return QByteArray();
+    return out + data.sliced(at);
+}
+
 bool readPopularimeter(const UnknownId3v2DataTagItem *item, QString *owner, quint64 *counter)
 {
     if (item->name != QLatin1String("POPM") || item->flags.compression || item->flags.encryption)
@@ -509,8 +571,14 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             quint64 counter = 0;
             if (readPopularimeter(unknown, &owner, &counter) && m_ratingOwners.contains(owner))
                 continue;
+            const Id3v2FrameFlags flags = Id3v2UnknownFrameTagItem::flagsOf(item);
+            QByteArray data = unknown->data;
+            if (m_s->version == 3 && !flags.compression && !flags.encryption && !flags.unsynchronisation) {
+                if (const QByteArray converted = withVersion3Texts(unknown->name, data); !converted.isNull())
+                    data = converted;
+            }
             try {
-                writeUnknownFrame(unknown->name, unknown->data, Id3v2UnknownFrameTagItem::flagsOf(item));
+                writeUnknownFrame(unknown->name, data, flags);
             } catch (const Exception &e) {
                 // A packed frame whose data length no synchsafe number holds loses itself,
                 // logged, and not the unknown frames after it.

@@ -766,8 +766,6 @@ def emptied(b, a):
 
 NOT_MENDED = [
     (r'^id3', r'^(PCST|USLT)', 'an ID3v2 podcast flag of value 0, or lyrics without text, are not written', emptied),
-    (r'^id3v24|^id3-', r'^COMR', 'a COMR frame in a 2.4 text encoding (UTF-8, UTF-16BE) is kept as it is in the 2.3 '
-     'tag, where mutagen does not read it', lambda b, a: b is not None and a is None),
     (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
      lambda b, a: b is not None and a is not None
      and sorted(map(json.dumps, b.get('people', []))) == sorted(map(json.dumps, a.get('people', [])))),

@@ -196,6 +196,23 @@ private Q_SLOTS:
                "t.add(F['TXXX'](encoding=3, desc='Note', text=[' note']))\n"
             << QStringList{version, album, "TIT2=TIT2(text=[' Title '])", "TCOP=TCOP(text=['\\tCopyright  '])",
                            "TXXX:Note=TXXX(desc='Note', text=[' note'])"};
+        // Frames kept as read whose texts are in an encoding 2.3 lacks: the texts go over into
+        // UTF-16, the other fields stay.
+        QTest::newRow("commercial and ownership frames in UTF-8 and UTF-16BE")
+            << "t.add(F['COMR'](encoding=3, price='USD9.99', valid_until='20251231', contact='http://s.example',"
+               " format=1, seller='S\\u00e9ller', desc='D\\u00e9scription', mime='image/png', logo=b'\\x89PNG'))\n"
+               "t.add(F['OWNE'](encoding=2, price='EUR1.00', date='20240101', seller='\\u00d8wner'))\n"
+            << QStringList{version, album,
+                           // mutagen names a COMR frame by its bytes: the texts now in UTF-16.
+                           QStringLiteral("COMR:")
+                               + QString::fromLatin1(QByteArray::fromHex(
+                                   "01555344392e3939003230323531323331687474703a2f2f732e6578616d706c650001fffe5300e9006c"
+                                   "006c00650072000000fffe4400e90073006300720069007000740069006f006e000000696d6167652f70"
+                                   "6e670089504e47"))
+                               + QString::fromUtf8("=COMR(price='USD9.99', valid_until='20251231', contact="
+                                                   "'http://s.example', format=1, seller='S\u00e9ller', desc="
+                                                   "'D\u00e9scription', mime='image/png', logo=b'\\x89PNG')"),
+                           QString::fromUtf8("OWNE=OWNE(price='EUR1.00', date='20240101', seller='\u00d8wner')")};
         // Kept as the other frames of 2.4 alone are.
         QTest::newRow("equalisation")
             << "t.add(F['EQU2'](method=1, desc='', adjustments=[(100.0, -2.5), (1000.0, 1.0)]))\n"

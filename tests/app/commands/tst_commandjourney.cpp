@@ -207,13 +207,14 @@ private Q_SLOTS:
         // The save command on the selected files, the two rating cells.
         FileActions::saveAction()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(level >= 0, 20000);
-        // Both warnings are in the report; the last one logged leads it.
+        // The WavPack file's APE tag has no rating; the MP3's ID3v2.3 tag keeps the month in
+        // TDRC beside its year frame.
         QCOMPARE(level, int(Warning));
         QCOMPARE(summary,
-                 QStringLiteral("Release date: the tags written to %1 cannot hold the value that was "
+                 QStringLiteral("Rating: the tags written to %1 cannot hold the value that was "
                                 "set; the table shows what was saved")
-                     .arg(QDir::toNativeSeparators(mp3)));
-        QCOMPARE(cell(mp3Row, dateColumn), QStringLiteral("2004"));
+                     .arg(QDir::toNativeSeparators(wv)));
+        QCOMPARE(cell(mp3Row, dateColumn), QStringLiteral("2004-05"));
         QCOMPARE(cell(wvRow, dateColumn), QStringLiteral("2004-05"));
         QCOMPARE(cell(mp3Row, ratingColumn), rating);
         QCOMPARE(cell(wvRow, ratingColumn), QString());
@@ -235,7 +236,7 @@ private Q_SLOTS:
                                     "print(mutagen.File(sys.argv[1]).tags['TDRC'].text[0])\n"),
                      mp3},
                     &output));
-        QCOMPARE(output.trimmed(), QByteArray("2004"));
+        QCOMPARE(output.trimmed(), QByteArray("2004-05"));
     }
 };
 
