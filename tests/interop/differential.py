@@ -295,6 +295,9 @@ def view_id3(path):
             elif spec.name in ('people', 'events', 'adjustments'):
                 value = [list(x) for x in value]
             fields[spec.name] = plain(value)
+        if frame.FrameID == 'COMR':
+            # mutagen names a COMR frame by its bytes, the text encoding among them
+            key = 'COMR:' + json.dumps(fields, sort_keys=True, ensure_ascii=False)
         out[key] = fields
     return out
 

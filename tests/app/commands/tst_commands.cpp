@@ -912,11 +912,14 @@ private Q_SLOTS:
         const bool cancel = lookup == QLatin1String("slow");
         QTimer watcher;
         watcher.setInterval(20);
-        connect(&watcher, &QTimer::timeout, this, [&texts, cancel] {
+        // A dialog rejected once is counted once, should it still be up at the next look.
+        QPointer<QDialog> rejected;
+        connect(&watcher, &QTimer::timeout, this, [&texts, &rejected, cancel] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || (!cancel && qobject_cast<ProgressDialog *>(dialog)))
+            if (!dialog || dialog == rejected || (!cancel && qobject_cast<ProgressDialog *>(dialog)))
                 return;
             texts.append(QString::fromLatin1(dialog->metaObject()->className()));
+            rejected = dialog;
             dialog->reject();
         });
         watcher.start();
