@@ -926,7 +926,7 @@ private Q_SLOTS:
         FileActions::autoTagAction()->trigger();
         watcher.stop();
         QVERIFY(logged(log, AutoTaggerStartedTextId));
-        QCOMPARE(texts, dialogs);
+        QVERIFY2(texts == dialogs, qPrintable(texts.join(u',')));
         QCOMPARE(int(w->operationQueue()->undoStack().size()), steps);
         QCOMPARE(logged(log, AutoTaggerCanceledTextId), cancel);
         if (steps) {
