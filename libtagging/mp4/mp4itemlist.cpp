@@ -663,33 +663,12 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
     }
 }
 
-namespace {
-
-// A freeform box's mean and name, the mean iTunes' where it has none.
-QString freeformKey(const Mp4Box *itemBox)
-{
-    QString mean = iTunesMean;
-    QString name;
-    bool named = false;
-    for (const Mp4Box *child : itemBox->children) {
-        if (child->type == QLatin1String("mean")) {
-            mean = boxText(child->data, 4);
-        } else if (child->type == QLatin1String("name") && !named) {
-            name = boxText(child->data, 4);
-            named = true;
-        }
-    }
-    return mean + QLatin1Char(':') + name;
-}
-
-} // namespace
-
 void Mp4StreamIo::addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored)
 {
     for (const Mp4Box *itemBox : itemList->children) {
         if (itemBox->type != QLatin1String("----"))
             continue;
-        QList<QByteArray> &data = stored[freeformKey(itemBox)];
+        QList<QByteArray> &data = stored[unknownDataKey(itemBox)];
         for (const Mp4Box *child : itemBox->children) {
             if (child->type == QLatin1String("data"))
                 data.append(child->data);
@@ -708,7 +687,7 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
             ++i;
             continue;
         }
-        const QString key = freeformKey(itemBox);
+        const QString key = unknownDataKey(itemBox);
         Mp4Box *joined = first.value(key);
         if (!joined) {
             first.insert(key, itemBox);

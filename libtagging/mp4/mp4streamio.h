@@ -100,7 +100,7 @@ public:
     // Puts back the blank data boxes of the replaced list (an empty or blank text, no bytes),
     // which the reading skipped, where the rest of their item stays as it was.
     static void putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced);
-    // The data of each freeform name ("mean:name") of an item list, in their order.
+    // The data of each freeform name ("----:mean:name") of an item list, in their order.
     static void addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored);
     // Joins the boxes of one freeform name into its first; values the stored list held come in
     // its order, the others after them.
