@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
         }
     }
     raiseOpenFileLimit();
+    keepFreedMemoryForReuse();
     const int early = earlyExitCode(argc, argv);
     if (early >= 0)
         return early;

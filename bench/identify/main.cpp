@@ -22,6 +22,7 @@
 #include "app/shell/headlessmainwindow.h"
 #include "bench/benchoptions.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 #include "app/shell/applicationresources.h"
 #include "libcore/text/texttable.h"
@@ -454,6 +455,8 @@ void printAccuracy(const QString &root, const QMap<QString, Truth> &truth, const
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -18,6 +18,7 @@
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/resourcepackage.h"
 #include "app/shell/applicationresources.h"
@@ -99,6 +100,8 @@ int countMismatch(const char *phase, qsizetype arrived, qsizetype files)
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     try {
         registerApplicationResources({QStringLiteral("bench_library.rcc")});

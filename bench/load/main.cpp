@@ -18,6 +18,7 @@
 #include "bench/load/loadbenchtextids.h"
 #include "bench/tagread/readbench.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "app/shell/applicationresources.h"
@@ -72,6 +73,8 @@ void printPhase(const char *name, double time, qsizetype files)
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -14,6 +14,7 @@
 #include "app/shell/headlessmainwindow.h"
 #include "bench/benchoptions.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/resourcepackage.h"
 #include "libgui/dialogs/commondialog.h"
 #include "app/shell/applicationresources.h"
@@ -60,6 +61,8 @@ NamingPattern simplePattern(const QStringList &parts)
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     try {
         registerApplicationResources({QStringLiteral("bench_renamepreview.rcc")});

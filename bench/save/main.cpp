@@ -19,6 +19,7 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -38,6 +39,8 @@
 // it, beside TagLib's, each on its own copy of the files, alternately: see peersave.h.
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

@@ -11,6 +11,7 @@
 #include "app/tagscript/tsexpression.h"
 #include "bench/benchoptions.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "app/shell/applicationresources.h"
@@ -58,6 +59,8 @@ std::unique_ptr<AudioFile> makeFile(int i)
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     try {
         registerApplicationResources({QStringLiteral("bench_script.rcc")});

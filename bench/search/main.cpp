@@ -16,6 +16,7 @@
 #include "bench/benchoptions.h"
 #include "bench/search/searchbenchtextids.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "app/shell/applicationresources.h"
@@ -104,6 +105,8 @@ double timeFindAll(SearchQuery &query, int passes, int *found)
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     try {
         registerApplicationResources({QStringLiteral("bench_search.rcc")});

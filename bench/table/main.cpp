@@ -45,6 +45,7 @@
 #include "app/tageditors/multitageditorwidget.h"
 #include "bench/benchoptions.h"
 #include "libcore/image/codedimage.h"
+#include "libcore/platform/platformservices.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libgui/numbers/extspinbox.h"
 #include "libgui/progress/progressdialog.h"
@@ -353,6 +354,8 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;

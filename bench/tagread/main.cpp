@@ -9,6 +9,7 @@
 #include "bench/taglibpeer/taglibpeer.h"
 #include "bench/tagread/readbench.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/texttable.h"
@@ -174,6 +175,8 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
 
 int main(int argc, char *argv[])
 {
+    // As the program: freed buffers of covers stay with the allocator.
+    keepFreedMemoryForReuse();
     QCoreApplication application(argc, argv);
     try {
         registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});

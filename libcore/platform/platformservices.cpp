@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -173,6 +176,18 @@ void flushDirectory(const QString &path)
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void keepFreedMemoryForReuse()
+{
+#ifdef __GLIBC__
+    if (qEnvironmentVariable("GLIBC_TUNABLES").contains(QLatin1String("glibc.malloc.")))
+        return;
+    // Buffers up to 4 MiB (a large cover and its Base64 text) come from the heap; up to 16 MiB
+    // freed at a heap's top stay there, for each thread's heap alike.
+    ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+#endif
 }
 
 void raiseOpenFileLimit()

@@ -47,6 +47,12 @@ QString applicationBundleId(const QString &prefix = QString());
 // files open beside the ones it works on.
 void raiseOpenFileLimit();
 
+// Lets the allocator keep freed memory of a few MiB for the next buffers instead of handing it
+// back to the system at once: reading and saving files with covers allocates and frees buffers
+// of hundreds of KiB per file, and each one mapped afresh costs a page fault per 4 KiB, more
+// than copying the bytes. Thresholds set from the environment (GLIBC_TUNABLES) are left alone.
+void keepFreedMemoryForReuse();
+
 // Write a file's data, or a folder's entries, through to the disk.
 void flushFile(const QString &path);
 void flushDirectory(const QString &path);

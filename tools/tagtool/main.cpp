@@ -79,6 +79,7 @@ int main(int argc, char *argv[])
     if (widgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     raiseOpenFileLimit();
+    keepFreedMemoryForReuse();
     std::unique_ptr<QCoreApplication> app;
     if (widgets)
         app = std::make_unique<QApplication>(argc, argv);
