@@ -35,6 +35,16 @@ size_t qHash(const Tracked &t, size_t seed = 0)
     return ::qHash(t.value, seed);
 }
 
+// How the program decoded Base64 with Qt's decoder.
+QByteArray qtBase64Decode(QByteArray text)
+{
+    text.replace('-', '+');
+    text.replace('_', '/');
+    text.replace("%3d", "=");
+    text.replace("%3D", "=");
+    return QByteArray::fromBase64(text);
+}
+
 QStringList letters(const char *text)
 {
     QStringList list;
@@ -99,6 +109,66 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
         QCOMPARE(fromBase64Url(text), bytes);
+    }
+
+    // The decoder and the encoder give what Qt's give, the alphabets and percent padding mapped
+    // first as the program always read them: for valid text, and for the damaged text it accepts.
+    void base64MatchesQt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one group") << QByteArray("YWJj");
+        QTest::newRow("two padding") << QByteArray("YWJjZA==");
+        QTest::newRow("one padding") << QByteArray("YWJjZGU=");
+        QTest::newRow("no padding") << QByteArray("YWJjZA");
+        QTest::newRow("lone character") << QByteArray("YWJjZ");
+        QTest::newRow("padding inside") << QByteArray("YQ==YWJj");
+        QTest::newRow("padding only") << QByteArray("====");
+        QTest::newRow("line breaks") << QByteArray("YWJj\r\nZGVm\nZ2hp");
+        QTest::newRow("spaces shift groups") << QByteArray("Y WJjZGVmZ2hpamtsbW5v");
+        QTest::newRow("high bytes skipped") << QByteArray("YW\xff\x80JjZGVm");
+        QTest::newRow("zero byte skipped") << QByteArray("YWJj\0ZGVm", 9);
+        QTest::newRow("url alphabet") << QByteArray("-_-_AAAA");
+        QTest::newRow("both alphabets") << QByteArray("+/-_+/-_");
+        QTest::newRow("percent padding") << QByteArray("YWJjZA%3D%3d");
+        QTest::newRow("percent padding inside") << QByteArray("YQ%3DYWJj");
+        QTest::newRow("percent, no padding") << QByteArray("YW%3CJj%3");
+        QTest::newRow("percent at end") << QByteArray("YWJj%");
+        QTest::newRow("percent twice") << QByteArray("YW%%3DJj");
+        QTest::newRow("percent padding split") << QByteArray("YW%3%3dDJj");
+    }
+    void base64MatchesQt()
+    {
+        QFETCH(QByteArray, text);
+        QCOMPARE(fromBase64Url(text), qtBase64Decode(text));
+        QCOMPARE(fromBase64Url(QString::fromLatin1(text)), qtBase64Decode(text));
+        const QByteArray bytes = qtBase64Decode(text);
+        QCOMPARE(toBase64(bytes), bytes.toBase64());
+        QCOMPARE(fromBase64Url(toBase64(bytes)), bytes);
+    }
+
+    void base64RandomMatchesQt()
+    {
+        QRandomGenerator random(81);
+        static constexpr char damage[] = "=%3dD-_ \n\r\x80\xff";
+        for (int round = 0; round < 2000; ++round) {
+            QByteArray bytes(random.bounded(round < 1000 ? 40 : 3000), Qt::Uninitialized);
+            for (char &byte : bytes)
+                byte = char(random.bounded(256));
+            const QByteArray text = bytes.toBase64();
+            QCOMPARE(toBase64(bytes), text);
+            QCOMPARE(base64Size(bytes.size()), text.size());
+            QCOMPARE(fromBase64Url(text), bytes);
+            // The same text with damage here and there.
+            QByteArray damaged = text;
+            for (int i = random.bounded(6); i > 0; --i)
+                damaged.insert(random.bounded(damaged.size() + 1), damage[random.bounded(int(sizeof damage) - 1)]);
+            QCOMPARE(fromBase64Url(damaged), qtBase64Decode(damaged));
+            // Bytes of any kind.
+            for (char &byte : bytes)
+                byte = char(random.bounded(256));
+            QCOMPARE(fromBase64Url(bytes), qtBase64Decode(bytes));
+        }
     }
 
     void leftView_data()
