@@ -137,14 +137,14 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     QList<FlacMetadataBlock> blocks = readBlocks(stream);
     const qint64 end = stream->pos();
     rewriteBlocks(stream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac);
-    const QList<QByteArray> serialized = serializeBlocks(stream, blocks);
+    // The blocks go into one buffer of their final size, each copied once.
     qsizetype total = 0;
-    for (const QByteArray &block : serialized)
-        total += block.size();
+    for (const FlacMetadataBlock &block : std::as_const(blocks))
+        total += 4 + block.data.size();
     QByteArray bytes;
     bytes.reserve(total);
-    for (const QByteArray &block : serialized)
-        bytes += block;
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        appendBlock(stream, bytes, blocks[i], i == blocks.size() - 1);
     stream->seek(start + 4);
     stream->replace(end - start - 4, bytes);
 }
@@ -265,11 +265,17 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
 
 void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *item)
 {
+    stream->writeBytes(writePictureBlockHead(stream, item));
+}
+
+QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTagItem *item)
+{
     const CodedImage image = item->image();
     if (image.data.isEmpty())
         throw Exception(PictureWithoutImage, {stream->displayName()});
     const LineEnding oldEnding = stream->writeLineEnding();
     stream->setWriteLineEnding(LineEnding::Keep);
+    QByteArray imageBytes;
     try {
         const bool linked = !item->linkedFile().isEmpty();
         stream->writeUInt32(quint32(item->pictureType), true);
@@ -287,13 +293,14 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
                               TextLengthPrefix::UInt32Be);
         } else {
             stream->writeUInt32(quint32(image.data.size()), true);
-            stream->writeBytes(image.data);
+            imageBytes = image.data;
         }
     } catch (...) {
         stream->setWriteLineEnding(oldEnding);
         throw;
     }
     stream->setWriteLineEnding(oldEnding);
+    return imageBytes;
 }
 
 // Blocks
@@ -394,12 +401,10 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         commentSettings.vendor = vendor;
         commentSettings.storedFields = VorbisCommentTagIo::storedFields(oldComment);
         commentSettings.framingBit = false;
-        IoStream comment(QIODevice::ReadWrite);
-        comment.setName(stream->name());
-        VorbisCommentTagIo::instance()->renderComment(&comment, tag, commentSettings, true);
         FlacMetadataBlock commentBlock;
         commentBlock.type = FlacMetadataBlock::VorbisComment;
-        commentBlock.data = comment.data();
+        commentBlock.data =
+            VorbisCommentTagIo::instance()->renderComment(stream->name(), QByteArray(), tag, commentSettings, true);
         qsizetype at = 1;
         blocks.insert(at++, commentBlock);
         if (tag) {
@@ -407,10 +412,13 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
                 try {
                     IoStream picture(QIODevice::ReadWrite);
                     picture.setName(stream->name());
-                    writePictureBlock(&picture, static_cast<const ArtworkTagItem *>(item));
+                    const QByteArray image =
+                        writePictureBlockHead(&picture, static_cast<const ArtworkTagItem *>(item));
                     FlacMetadataBlock pictureBlock;
                     pictureBlock.type = FlacMetadataBlock::Picture;
-                    pictureBlock.data = picture.data();
+                    pictureBlock.data.reserve(picture.size() + image.size());
+                    pictureBlock.data += picture.data();
+                    pictureBlock.data += image;
                     blocks.insert(at++, pictureBlock);
                 } catch (Exception &e) {
                     // This picture is left out; one linked to a file that could not be
@@ -443,18 +451,23 @@ QList<QByteArray> FlacStreamIo::serializeBlocks(IoStream *stream, const QList<Fl
 {
     QList<QByteArray> out;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
-        const FlacMetadataBlock &block = blocks[i];
-        if (block.data.size() > 0xFFFFFF)
-            throw Exception(BlockTooLong, {stream->displayName(), qint64(block.data.size())});
-        QByteArray bytes(4, char(0));
-        bytes[0] = char((block.type & 0x7F) | (i == blocks.size() - 1 ? 0x80 : 0));
-        const quint32 length = quint32(block.data.size());
-        bytes[1] = char(length >> 16);
-        bytes[2] = char(length >> 8);
-        bytes[3] = char(length);
-        out.append(bytes + block.data);
+        QByteArray bytes;
+        bytes.reserve(4 + blocks[i].data.size());
+        appendBlock(stream, bytes, blocks[i], i == blocks.size() - 1);
+        out.append(bytes);
     }
     return out;
+}
+
+void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last)
+{
+    if (block.data.size() > 0xFFFFFF)
+        throw Exception(BlockTooLong, {stream->displayName(), qint64(block.data.size())});
+    const quint32 length = quint32(block.data.size());
+    const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16), char(length >> 8),
+                            char(length)};
+    out.append(header, 4);
+    out.append(block.data);
 }
 
 IoStream *FlacStreamIo::blockStreamFromPackets(const QList<QByteArray> &headerPackets, const QString &name,

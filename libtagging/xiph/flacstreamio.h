@@ -58,6 +58,9 @@ public:
     // Reading a picture without data logs a warning and throws silently.
     static ArtworkTagItem *readPictureBlock(IoStream *stream, QObject *parent);
     static void writePictureBlock(IoStream *stream, const ArtworkTagItem *item);
+    // The block up to the image's bytes, which it answers (none for a linked picture), so
+    // that a caller can put them where they go without a copy of the whole block.
+    static QByteArray writePictureBlockHead(IoStream *stream, const ArtworkTagItem *item);
 
     static FlacSettings loadSettings(const QString &group);
     static void saveSettings(const FlacSettings &settings, const QString &group);
@@ -75,6 +78,8 @@ public:
     static void rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blocks, const AudioTag *tag,
                               const FlacSettings &settings, bool keepComment = false);
     static QList<QByteArray> serializeBlocks(IoStream *stream, const QList<FlacMetadataBlock> &blocks);
+    // A block's header and body, appended to out; throws BlockTooLong.
+    static void appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last);
     static IoStream *blockStreamFromPackets(const QList<QByteArray> &headerPackets, const QString &name,
                                             QObject *parent);
 

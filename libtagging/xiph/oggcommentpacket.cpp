@@ -41,13 +41,11 @@ QString OggCommentPacket::vendor(IoStream *file, const QByteArray &packet, int c
 
 QByteArray OggCommentPacket::render(IoStream *file, const AudioTag *tag,
                                     const VorbisCommentSettings &settings,
-                                    const TaggingSettings *taggingSettings)
+                                    const TaggingSettings *taggingSettings, const QByteArray &prefix)
 {
-    IoStream stream(QIODevice::ReadWrite);
-    stream.setName(file->name());
     const TaggingSettings &options = taggingSettings ? *taggingSettings : TaggingSettings::defaults();
-    VorbisCommentTagIo::instance()->renderComment(&stream, tag, settings, options.multiArtistsInExtraField);
-    return stream.data();
+    return VorbisCommentTagIo::instance()->renderComment(file->name(), prefix, tag, settings,
+                                                         options.multiArtistsInExtraField);
 }
 
 void OggCommentPacket::checkPacketCount(IoStream *file, const QList<QByteArray> &packets, int count)

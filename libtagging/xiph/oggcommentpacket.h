@@ -26,10 +26,11 @@ public:
     // The vendor of the comment at the offset; a damaged one reads as empty, so that the
     // file can still be saved.
     static QString vendor(IoStream *file, const QByteArray &packet, int commentOffset);
-    // The comment rendered with the vendor, cover art type and framing the caller has set;
-    // a null tag renders an empty comment.
+    // The comment rendered with the vendor, cover art type and framing the caller has set,
+    // behind the prefix (the packet's bytes in front of the comment), in one buffer; a null
+    // tag renders an empty comment.
     static QByteArray render(IoStream *file, const AudioTag *tag, const VorbisCommentSettings &settings,
-                             const TaggingSettings *taggingSettings);
+                             const TaggingSettings *taggingSettings, const QByteArray &prefix = QByteArray());
     // Throws MissingHeaderPackets unless there are at least count packets.
     static void checkPacketCount(IoStream *file, const QList<QByteArray> &packets, int count);
     static bool handlesVorbisComments(const QList<int> &tagTypes);

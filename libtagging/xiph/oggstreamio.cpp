@@ -169,6 +169,32 @@ qsizetype walkLacing(const OggPage *page, Ended ended)
     return length;
 }
 
+// The length of a packet that begins at position in the body of pages[index] with open bytes
+// there and goes on on the pages after it, as far as their bodies hold it.
+qsizetype spanningSize(const QList<OggPage *> &pages, qsizetype index, qsizetype position, qsizetype open)
+{
+    const auto held = [](const OggPage *page, qsizetype from, qsizetype length) {
+        return qMax<qsizetype>(0, qMin(length, page->data.size() - qMin(from, page->data.size())));
+    };
+    qsizetype size = held(pages.at(index), position, open);
+    for (qsizetype next = index + 1; next < pages.size(); ++next) {
+        const OggPage *page = pages.at(next);
+        qsizetype length = 0;
+        bool ends = false;
+        for (const char value : page->segmentTable) {
+            length += quint8(value);
+            if (quint8(value) < 255) {
+                ends = true;
+                break;
+            }
+        }
+        size += held(page, 0, length);
+        if (ends)
+            break;
+    }
+    return size;
+}
+
 // The packets that end on the page, less one continued from an earlier page.
 QList<QByteArray> completedPackets(const OggPage *page)
 {
@@ -481,7 +507,8 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
     // the comment packet is copied once, into the packet.
     QByteArray spanning;
     bool spans = false;
-    for (const OggPage *page : pages) {
+    for (qsizetype index = 0; index < pages.size(); ++index) {
+        const OggPage *page = pages.at(index);
         const QByteArray &body = page->data;
         const auto pieceAt = [&body](qsizetype position, qsizetype length) {
             const qsizetype from = qMin(position, body.size());
@@ -503,7 +530,10 @@ QList<QByteArray> OggStreamIo::packetsFromPages(const QList<OggPage *> &pages)
             end = position + length;
         });
         if (open > 0) {
-            // The packet goes on on the next page.
+            // The packet goes on on the next page: its whole length is known from the lacing of
+            // the pages ahead, so that it is put together in a buffer of its size.
+            if (!spans)
+                spanning.reserve(spanningSize(pages, index, end, open));
             spanning += pieceAt(end, open);
             spans = true;
         }
@@ -537,8 +567,8 @@ QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets,
             tables.append(all.mid(at, 255));
     }
 
-    // Each page's body is cut from the packets where the last one stopped: a packet that
-    // fills a page alone is shared, not copied.
+    // Each page's body is cut from the packets where the last one stopped: a body within one
+    // packet shares its bytes, and only one made of several packets' ends is copied.
     qsizetype packet = 0;
     qsizetype packetUsed = 0;
     const auto takeBody = [&](qsizetype size) {
@@ -546,10 +576,13 @@ QList<OggPage *> OggStreamIo::pagesFromPackets(const QList<QByteArray> &packets,
         while (size > 0 && packet < packets.size()) {
             const QByteArray &from = packets.at(packet);
             const qsizetype piece = qMin(size, from.size() - packetUsed);
-            if (body.isEmpty() && piece == size)
-                body = from.mid(packetUsed, piece);
-            else
+            if (body.isEmpty() && piece == size) {
+                body = sharedBytes(from, packetUsed, piece);
+            } else {
+                if (body.isEmpty())
+                    body.reserve(size);
                 body.append(from.constData() + packetUsed, piece);
+            }
             packetUsed += piece;
             size -= piece;
             if (packetUsed == from.size()) {

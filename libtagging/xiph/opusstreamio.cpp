@@ -62,7 +62,7 @@ void OpusStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets,
     comment.coverArtType = 1;
     comment.framingBit = false;
     const QByteArray trailing = trailingData(stream, old);
-    QByteArray packet = old.left(commentOffset) + OggCommentPacket::render(stream, tag, comment, &options);
+    QByteArray packet = OggCommentPacket::render(stream, tag, comment, &options, old.left(commentOffset));
     if (!trailing.isEmpty() && (quint8(trailing.at(0)) & 1)) {
         // Data another program keeps after the comment.
         packet += trailing;

@@ -6,6 +6,7 @@
 #include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/platform/platformidentity.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/base64.h"
@@ -29,6 +30,7 @@
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -304,21 +306,40 @@ bool isSet(double value)
     return value != 0.0 || std::isnan(value);
 }
 
-// A picture's field as the comment stores it: its name and its Base64 value, kept as bytes
-// (Base64 is plain ASCII) so that a picture is encoded once and never becomes text.
+// A picture's field as the comment stores it: its name and the bytes of its Base64 value, the
+// head of a picture block (if any) and the image's bytes, which are encoded once, straight into
+// the comment, and never become text.
 struct PictureText {
     // Written in front of the text of this index, behind the texts before it.
     qsizetype before = 0;
     QByteArray name;
-    QByteArray base64;
+    QByteArray head;
+    QByteArray image;
+
+    qsizetype valueSize() const { return base64Size(head.size() + image.size()); }
+    // Writes the Base64 of head and image as one run of bytes; answers the end.
+    char *writeValue(char *out) const
+    {
+        const qsizetype whole = head.size() - head.size() % 3;
+        out = writeBase64(head.constData(), whole, out);
+        // The head's last bytes and the image's first make a group of three.
+        char joint[3];
+        qsizetype jointSize = head.size() - whole;
+        memcpy(joint, head.constData() + whole, size_t(jointSize));
+        const qsizetype borrowed = qMin<qsizetype>((3 - jointSize) % 3, image.size());
+        memcpy(joint + jointSize, image.constData(), size_t(borrowed));
+        jointSize += borrowed;
+        out = writeBase64(joint, jointSize, out);
+        return writeBase64(image.constData() + borrowed, image.size() - borrowed, out);
+    }
 };
 
-QByteArray pictureBlockBase64(const ArtworkTagItem *artwork, IoStream *out)
+PictureText pictureBlockText(qsizetype before, const ArtworkTagItem *artwork, IoStream *out)
 {
     IoStream block(QIODevice::ReadWrite);
     block.setName(out->name());
-    FlacStreamIo::writePictureBlock(&block, artwork);
-    return block.data().toBase64();
+    const QByteArray image = FlacStreamIo::writePictureBlockHead(&block, artwork);
+    return {before, QByteArrayLiteral("METADATA_BLOCK_PICTURE="), block.data(), image};
 }
 
 void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const QList<TagItem *> &items,
@@ -333,8 +354,7 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
             if (!artwork->linkedFile().isEmpty())
                 const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(out->name());
             try {
-                pictures.append({texts.size(), QByteArrayLiteral("METADATA_BLOCK_PICTURE="),
-                                 pictureBlockBase64(artwork, out)});
+                pictures.append(pictureBlockText(texts.size(), artwork, out));
             } catch (Exception &) {
             }
         } else if (coverArtType == 2) {
@@ -343,7 +363,7 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), artwork->image().data.toBase64()});
+                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
             }
         }
     }
@@ -621,65 +641,97 @@ void VorbisCommentTagIo::render(IoStream *out, const AudioTag *tag, const Taggin
 void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
                                        const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
 {
-    const LineEnding oldEnding = out->writeLineEnding();
-    out->setWriteLineEnding(LineEnding::Lf);
-    try {
-        out->writeText(settings.vendor, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
-        QStringList texts;
-        QList<PictureText> pictures;
-        if (tag) {
-            StoredFieldNames stored;
-            for (const auto &[name, value] : settings.storedFields) {
-                if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(name)))
-                    stored.add(row->itemType, name, value);
-            }
-            const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
-            for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
-                try {
-                    appendTypeTexts(texts, pictures, it.key(), it.value(), tag, settings.coverArtType,
-                                    multiArtistsInExtraField, stored, out);
-                } catch (Exception &e) {
-                    // A link to a picture that could not be written stops the save.
-                    if (e.code == ArtworkLinkNotWrittenTextId)
-                        throw;
-                }
-            }
-            keepStoredForms(texts, settings.storedFields, out);
+    out->writeBytes(renderComment(out->name(), QByteArray(), tag, settings, multiArtistsInExtraField));
+}
+
+QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix, const AudioTag *tag,
+                                             const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
+{
+    // Names the pictures' blocks, linked pictures and messages after the file.
+    IoStream out(QIODevice::ReadWrite);
+    out.setName(name);
+    QStringList texts;
+    QList<PictureText> pictures;
+    if (tag) {
+        StoredFieldNames stored;
+        for (const auto &[fieldName, value] : settings.storedFields) {
+            if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
+                stored.add(row->itemType, fieldName, value);
         }
-        if (!settings.storedFields.isEmpty()) {
-            // Blank values the reading skipped stay where the rest of their field stays as it was.
-            QList<std::pair<QString, QString>> fields;
-            for (const QString &text : std::as_const(texts)) {
-                const qsizetype equals = text.indexOf(QLatin1Char('='));
-                fields.append({text.left(equals), text.mid(equals + 1)});
+        const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
+        for (auto it = groups.constBegin(); it != groups.constEnd(); ++it) {
+            try {
+                appendTypeTexts(texts, pictures, it.key(), it.value(), tag, settings.coverArtType,
+                                multiArtistsInExtraField, stored, &out);
+            } catch (Exception &e) {
+                // A link to a picture that could not be written stops the save.
+                if (e.code == ArtworkLinkNotWrittenTextId)
+                    throw;
             }
-            texts.clear();
-            for (const auto &[name, value] :
-                 StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
-                texts.append(name + QLatin1Char('=') + value);
         }
-        out->writeUInt32(quint32(texts.size() + pictures.size()), false);
-        qsizetype nextPicture = 0;
-        const auto writePicturesBefore = [&](qsizetype index) {
-            for (; nextPicture < pictures.size() && pictures.at(nextPicture).before == index; ++nextPicture) {
-                const PictureText &picture = pictures.at(nextPicture);
-                out->writeUInt32(quint32(picture.name.size() + picture.base64.size()), false);
-                out->writeBytes(picture.name);
-                out->writeBytes(picture.base64);
-            }
-        };
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            writePicturesBefore(i);
-            out->writeText(texts.at(i), Utf8TextCodec::instance(), TextLengthPrefix::UInt32Le);
-        }
-        writePicturesBefore(texts.size());
-        if (settings.framingBit)
-            out->writeByte(1);
-    } catch (...) {
-        out->setWriteLineEnding(oldEnding);
-        throw;
+        keepStoredForms(texts, settings.storedFields, &out);
     }
-    out->setWriteLineEnding(oldEnding);
+    if (!settings.storedFields.isEmpty()) {
+        // Blank values the reading skipped stay where the rest of their field stays as it was.
+        QList<std::pair<QString, QString>> fields;
+        for (const QString &text : std::as_const(texts)) {
+            const qsizetype equals = text.indexOf(QLatin1Char('='));
+            fields.append({text.left(equals), text.mid(equals + 1)});
+        }
+        texts.clear();
+        for (const auto &[fieldName, value] :
+             StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
+            texts.append(fieldName + QLatin1Char('=') + value);
+    }
+
+    // Every text encoded once, then the comment written into one buffer of its final size.
+    const auto encode = [](const QString &text) {
+        return Utf8TextCodec::instance()->encode(convertLineEndings(text, LineEnding::Lf), -1, INT_MAX, false,
+                                                 false, CodecErrorMode::Skip);
+    };
+    const QByteArray vendor = encode(settings.vendor);
+    QList<QByteArray> encoded;
+    encoded.reserve(texts.size());
+    qsizetype size = prefix.size() + 4 + vendor.size() + 4 + (settings.framingBit ? 1 : 0);
+    for (const QString &text : std::as_const(texts)) {
+        encoded.append(encode(text));
+        size += 4 + encoded.last().size();
+    }
+    for (const PictureText &picture : std::as_const(pictures))
+        size += 4 + picture.name.size() + picture.valueSize();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *at = bytes.data();
+    const auto put = [&at](const QByteArray &part) {
+        memcpy(at, part.constData(), size_t(part.size()));
+        at += part.size();
+    };
+    const auto putLength = [&at](qsizetype length) {
+        qToLittleEndian<quint32>(quint32(length), at);
+        at += 4;
+    };
+    put(prefix);
+    putLength(vendor.size());
+    put(vendor);
+    putLength(texts.size() + pictures.size());
+    qsizetype nextPicture = 0;
+    const auto putPicturesBefore = [&](qsizetype index) {
+        for (; nextPicture < pictures.size() && pictures.at(nextPicture).before == index; ++nextPicture) {
+            const PictureText &picture = pictures.at(nextPicture);
+            putLength(picture.name.size() + picture.valueSize());
+            put(picture.name);
+            at = picture.writeValue(at);
+        }
+    };
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        putPicturesBefore(i);
+        putLength(encoded.at(i).size());
+        put(encoded.at(i));
+    }
+    putPicturesBefore(encoded.size());
+    if (settings.framingBit)
+        *at++ = 1;
+    Q_ASSERT(at == bytes.constData() + bytes.size());
+    return bytes;
 }
 
 QList<int> VorbisCommentTagIo::supportedItemTypes() const

@@ -37,6 +37,10 @@ public:
     // vendor, the picture form and the framing byte for their container.
     void renderComment(IoStream *out, const AudioTag *tag, const VorbisCommentSettings &settings,
                        bool multiArtistsInExtraField);
+    // The same in one buffer sized in advance, behind the prefix; name is the file's, for
+    // messages and linked pictures.
+    QByteArray renderComment(const QString &name, const QByteArray &prefix, const AudioTag *tag,
+                             const VorbisCommentSettings &settings, bool multiArtistsInExtraField);
 
     // Moves the stream from the vendor length to the end of the comment (and its framing
     // byte when the settings have one); returns the bytes passed. Throws when a length runs

@@ -41,7 +41,7 @@ void VorbisStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPacket
     comment.storedFields = VorbisCommentTagIo::storedFields(midBytesView(headerPackets[1], commentOffset));
     comment.coverArtType = options.vorbis.coverArtType;
     headerPackets[1] =
-        headerPackets[1].left(commentOffset) + OggCommentPacket::render(stream, tag, comment, &options);
+        OggCommentPacket::render(stream, tag, comment, &options, headerPackets[1].left(commentOffset));
 }
 
 void VorbisStreamIo::removeTags(IoStream *stream, QList<QByteArray> &headerPackets,

@@ -216,6 +216,58 @@ private Q_SLOTS:
         QCOMPARE(OggStreamIo::pagesFromPackets(small, 9, 0, 1, &parent).size(), 1);
     }
 
+    // Packets of distinct bytes across several pages come back whole and in order, and the pages'
+    // bodies hold the packets' bytes one after the other.
+    void packetsAcrossPages_data()
+    {
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::addColumn<bool>("freshPagePerPacket");
+        QTest::newRow("one packet on four pages") << QList<int>{3 * 65025 + 7} << false;
+        QTest::newRow("filling pages exactly") << QList<int>{2 * 65025} << false;
+        QTest::newRow("between small packets") << QList<int>{30, 2 * 65025 + 500, 40} << false;
+        QTest::newRow("two long packets") << QList<int>{70000, 140000} << false;
+        QTest::newRow("fresh pages") << QList<int>{30, 2 * 65025 + 500, 40} << true;
+    }
+    void packetsAcrossPages()
+    {
+        QFETCH(QList<int>, sizes);
+        QFETCH(bool, freshPagePerPacket);
+        QList<QByteArray> packets;
+        QByteArray all;
+        for (const int size : sizes) {
+            QByteArray packet(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                packet[i] = char((i * 7 + size + i / 251) & 0xFF);
+            packets.append(packet);
+            all += packet;
+        }
+        QObject parent;
+        const QList<OggPage *> pages = OggStreamIo::pagesFromPackets(packets, 9, 0, 0, &parent, freshPagePerPacket);
+        QByteArray bodies;
+        for (const OggPage *page : pages) {
+            QCOMPARE(page->data.size(), page->dataSize);
+            bodies += page->data;
+        }
+        QCOMPARE(bodies, all);
+        QCOMPARE(OggStreamIo::packetsFromPages(pages), packets);
+
+        // A body cut short gives what it holds of the packet, and the packets after it.
+        if (pages.size() >= 3) {
+            pages[1]->data.chop(1000);
+            const QList<QByteArray> cut = OggStreamIo::packetsFromPages(pages);
+            QCOMPARE(cut.size(), packets.size());
+            // The packet that held the second page's last bytes.
+            const qsizetype lastByte = pages[0]->dataSize + pages[1]->dataSize - 1;
+            qsizetype before = 0;
+            qsizetype index = 0;
+            while (before + packets[index].size() <= lastByte)
+                before += packets[index++].size();
+            for (qsizetype i = 0; i < packets.size(); ++i)
+                QCOMPARE(cut[i].size(), packets[i].size() - (i == index ? 1000 : 0));
+            QCOMPARE(cut[index].left(lastByte - 999 - before), packets[index].left(lastByte - 999 - before));
+        }
+    }
+
     void packetsFromPages()
     {
         // The first page continues a packet begun earlier: that tail is no packet.

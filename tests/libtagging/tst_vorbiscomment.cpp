@@ -345,6 +345,44 @@ private Q_SLOTS:
         QCOMPARE(typeAlone->itemCount(UserDefinedTextTagItem::Type), 1);
     }
 
+    // A picture's Base64 is written from the block's head and the image's bytes, in one run:
+    // heads of every length modulo 3 meet images of a few bytes and of many.
+    void pictureBase64_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("imageSize");
+        for (const char *description : {"", "a", "ab"}) {
+            for (const int size : {1, 2, 3, 4, 5000}) {
+                QTest::addRow("description %d, image %d", int(qstrlen(description)), size)
+                    << QString::fromLatin1(description) << size;
+            }
+        }
+    }
+    void pictureBase64()
+    {
+        QFETCH(QString, description);
+        QFETCH(int, imageSize);
+        QByteArray image = pngBytes(2, 2);
+        while (image.size() < imageSize)
+            image += image;
+        image.truncate(imageSize);
+        AudioTag tag;
+        auto *artwork = new ArtworkTagItem(CodedImage(image), 3, description);
+        tag.addItem(artwork);
+        IoStream block(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&block, artwork);
+        QCOMPARE(commentFields(renderTag(&tag)),
+                 QStringList({QStringLiteral("METADATA_BLOCK_PICTURE=") + toBase64String(block.data())}));
+        // The same comment behind a packet's first bytes, in one buffer.
+        VorbisCommentSettings settings;
+        settings.coverArtType = 1;
+        settings.framingBit = false;
+        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
+                 QByteArray("\x03vorbis") + renderTag(&tag));
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().data,
+                 image);
+    }
+
     void brokenPictureFieldKept()
     {
         // A block without image data: a warning, and the field survives as text.
