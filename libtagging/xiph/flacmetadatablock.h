@@ -3,11 +3,15 @@
 #include <QByteArray>
 
 // One FLAC metadata block: where its header stood (-1 for a block built in memory), its
-// type and its body without the header.
+// type and its body without the header, or the length of a body left unread.
 struct FlacMetadataBlock {
     enum Type : int { StreamInfo = 0, Padding = 1, VorbisComment = 4, Picture = 6, Invalid = 127 };
 
     qint64 offset = -1;
     int type = Invalid;
     QByteArray data;
+    qint64 unreadSize = 0;
+
+    // The body's length in the file.
+    qint64 size() const { return data.size() + unreadSize; }
 };

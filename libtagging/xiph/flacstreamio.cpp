@@ -52,7 +52,7 @@ qint64 metadataSize(const QList<FlacMetadataBlock> &blocks)
 {
     qint64 total = 0;
     for (const FlacMetadataBlock &block : blocks)
-        total += 4 + block.data.size();
+        total += 4 + block.size();
     return total;
 }
 
@@ -134,7 +134,7 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         return;
     const qint64 start = stream->pos();
     checkSignature(stream);
-    QList<FlacMetadataBlock> blocks = readBlocks(stream);
+    QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Kept);
     const qint64 end = stream->pos();
     rewriteBlocks(stream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac);
     // The blocks go into one buffer of their final size, each copied once.
@@ -330,11 +330,15 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
         const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
         const bool wanted = read == BlockData::All || block.type == FlacMetadataBlock::StreamInfo
             || (read == BlockData::Tags
-                && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture));
-        if (wanted)
+                && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture))
+            || (read == BlockData::Kept && block.type != FlacMetadataBlock::Picture
+                && block.type != FlacMetadataBlock::Padding);
+        if (wanted) {
             block.data = stream->readBytes(length);
-        else
+        } else {
             stream->seek(stream->pos() + length);
+            block.unreadSize = length;
+        }
         blocks.append(block);
         if (header & 0x80)
             break;
@@ -461,6 +465,8 @@ QList<QByteArray> FlacStreamIo::serializeBlocks(IoStream *stream, const QList<Fl
 
 void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last)
 {
+    // A body left unread is never written: its block goes before anything is built.
+    Q_ASSERT(block.unreadSize == 0);
     if (block.data.size() > 0xFFFFFF)
         throw Exception(BlockTooLong, {stream->displayName(), qint64(block.data.size())});
     const quint32 length = quint32(block.data.size());

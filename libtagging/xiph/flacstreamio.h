@@ -67,8 +67,9 @@ public:
 
     // The steps of reading and writing, open for the tests.
     static void checkSignature(IoStream *stream);
-    // Whose data readBlocks reads; the others' is skipped.
-    enum class BlockData { All, StreamInfo, Tags };
+    // Whose data readBlocks reads; the others' is skipped. A save reads every body but those
+    // of the pictures and the padding, which it writes anew.
+    enum class BlockData { All, StreamInfo, Tags, Kept };
     // The blocks after "fLaC"; the stream is left where the audio begins.
     static QList<FlacMetadataBlock> readBlocks(IoStream *stream, BlockData read = BlockData::All);
     static AudioProperties streamInfoProperties(const QList<FlacMetadataBlock> &blocks, qint64 fileSize,

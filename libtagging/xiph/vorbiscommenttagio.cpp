@@ -301,6 +301,16 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
     }
 }
 
+// A field's text in UTF-8. Text without surrogates has one UTF-8 form, which Qt's encoder
+// gives faster (lyrics of a few kilobytes); our codec decides what a lone surrogate becomes.
+QByteArray commentUtf8(const QString &text)
+{
+    const bool surrogates = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    if (!surrogates)
+        return text.toUtf8();
+    return Utf8TextCodec::instance()->encode(text, -1, INT_MAX, false, false, CodecErrorMode::Skip);
+}
+
 bool isSet(double value)
 {
     return value != 0.0 || std::isnan(value);
@@ -685,10 +695,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
-    const auto encode = [](const QString &text) {
-        return Utf8TextCodec::instance()->encode(convertLineEndings(text, LineEnding::Lf), -1, INT_MAX, false,
-                                                 false, CodecErrorMode::Skip);
-    };
+    const auto encode = [](const QString &text) { return commentUtf8(convertLineEndings(text, LineEnding::Lf)); };
     const QByteArray vendor = encode(settings.vendor);
     QList<QByteArray> encoded;
     encoded.reserve(texts.size());

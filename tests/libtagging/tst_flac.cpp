@@ -174,6 +174,12 @@ private Q_SLOTS:
         QTest::newRow("no flag, data ends") << ("fLaC" + info) << QList<int>{0} << qint64(4 + 38);
         QTest::newRow("last block cut short") << ("fLaC" + info + block(2, QByteArray(100, 'x')).left(14))
                                               << QList<int>{0, 2} << qint64(4 + 38 + 14);
+        const QByteArray picture = block(6, pictureBody(3, "image/png", "", "xyz"));
+        QTest::newRow("picture, comment, padding")
+            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true) + audio)
+            << QList<int>{0, 6, 4, 1} << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
+        QTest::newRow("padding cut short") << ("fLaC" + info + block(1, QByteArray(100, 0)).left(14))
+                                           << QList<int>{0, 1} << qint64(4 + 38 + 14);
     }
     void blockListEnds()
     {
@@ -184,6 +190,20 @@ private Q_SLOTS:
         FlacStreamIo::checkSignature(&stream);
         QCOMPARE(typesOf(FlacStreamIo::readBlocks(&stream)), types);
         QCOMPARE(stream.pos(), audioStart);
+
+        // A save leaves the bodies of pictures and padding unread, yet counts them: the
+        // blocks' sizes reach the same end.
+        stream.seek(4);
+        const QList<FlacMetadataBlock> kept = FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
+        QCOMPARE(typesOf(kept), types);
+        QCOMPARE(stream.pos(), audioStart);
+        qint64 end = 4;
+        for (const FlacMetadataBlock &b : kept) {
+            const bool written = b.type == FlacMetadataBlock::Picture || b.type == FlacMetadataBlock::Padding;
+            QCOMPARE(b.data.isEmpty(), written || b.size() == 0);
+            end += 4 + b.size();
+        }
+        QCOMPARE(end, audioStart);
     }
 
     void manyBlocksStop()

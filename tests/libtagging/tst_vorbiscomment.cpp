@@ -3,6 +3,8 @@
 #include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformidentity.h"
+#include "libcore/text/utf8textcodec.h"
 #include "libcore/util/base64.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
@@ -289,6 +291,35 @@ private Q_SLOTS:
         tag.addItem(new TitleTagItem(QStringLiteral("a\r\nb")));
         tag.addItem(new TaggingDateTagItem(PartialDateTime(2020)));
         QCOMPARE(commentFields(renderTag(&tag)), QStringList({"TITLE=a\nb"}));
+    }
+
+    // The vendor and every field go out in UTF-8 with LF line ends, as our codec writes them,
+    // lone surrogates included.
+    void textsInUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii") << QStringLiteral("Abcde");
+        QTest::newRow("latin") << QStringLiteral("Caf\u00e9 \u00fc\u00df");
+        QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c\u8a9e");
+        QTest::newRow("pair") << QStringLiteral("a\U0001F3B5b");
+        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C" u"b");
+        QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xDFB5");
+        QTest::newRow("reversed pair") << QString::fromUtf16(u"\xDFB5\xD83C");
+        QTest::newRow("line ends") << QStringLiteral("one\r\ntwo\rthree\nfour");
+        QTest::newRow("long lyrics") << QStringLiteral("la la \u00e9\r\n").repeated(800);
+    }
+    void textsInUtf8()
+    {
+        QFETCH(QString, text);
+        AudioTag tag;
+        tag.addItem(new LyricsTagItem(text, QString(), LanguageInfo()));
+        const auto utf8 = [](const QString &value) {
+            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false, false,
+                                                     CodecErrorMode::Skip);
+        };
+        const QByteArray field = "LYRICS=" + utf8(text);
+        QCOMPARE(renderTag(&tag, text),
+                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size())) + field);
     }
 
     void skipCommentPacket()
