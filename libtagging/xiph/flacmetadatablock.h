@@ -10,8 +10,10 @@ struct FlacMetadataBlock {
     qint64 offset = -1;
     int type = Invalid;
     QByteArray data;
+    // Bytes of the body after data, kept apart: a picture's image, shared rather than copied.
+    QByteArray tail;
     qint64 unreadSize = 0;
 
     // The body's length in the file.
-    qint64 size() const { return data.size() + unreadSize; }
+    qint64 size() const { return data.size() + tail.size() + unreadSize; }
 };

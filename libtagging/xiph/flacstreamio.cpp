@@ -140,7 +140,7 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     // The blocks go into one buffer of their final size, each copied once.
     qsizetype total = 0;
     for (const FlacMetadataBlock &block : std::as_const(blocks))
-        total += 4 + block.data.size();
+        total += 4 + block.size();
     QByteArray bytes;
     bytes.reserve(total);
     for (qsizetype i = 0; i < blocks.size(); ++i)
@@ -420,9 +420,8 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
                         writePictureBlockHead(&picture, static_cast<const ArtworkTagItem *>(item));
                     FlacMetadataBlock pictureBlock;
                     pictureBlock.type = FlacMetadataBlock::Picture;
-                    pictureBlock.data.reserve(picture.size() + image.size());
-                    pictureBlock.data += picture.data();
-                    pictureBlock.data += image;
+                    pictureBlock.data = picture.data();
+                    pictureBlock.tail = image;
                     blocks.insert(at++, pictureBlock);
                 } catch (Exception &e) {
                     // This picture is left out; one linked to a file that could not be
@@ -456,7 +455,7 @@ QList<QByteArray> FlacStreamIo::serializeBlocks(IoStream *stream, const QList<Fl
     QList<QByteArray> out;
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         QByteArray bytes;
-        bytes.reserve(4 + blocks[i].data.size());
+        bytes.reserve(4 + blocks[i].size());
         appendBlock(stream, bytes, blocks[i], i == blocks.size() - 1);
         out.append(bytes);
     }
@@ -467,13 +466,14 @@ void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMeta
 {
     // A body left unread is never written: its block goes before anything is built.
     Q_ASSERT(block.unreadSize == 0);
-    if (block.data.size() > 0xFFFFFF)
-        throw Exception(BlockTooLong, {stream->displayName(), qint64(block.data.size())});
-    const quint32 length = quint32(block.data.size());
+    if (block.size() > 0xFFFFFF)
+        throw Exception(BlockTooLong, {stream->displayName(), block.size()});
+    const quint32 length = quint32(block.size());
     const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16), char(length >> 8),
                             char(length)};
     out.append(header, 4);
     out.append(block.data);
+    out.append(block.tail);
 }
 
 IoStream *FlacStreamIo::blockStreamFromPackets(const QList<QByteArray> &headerPackets, const QString &name,
