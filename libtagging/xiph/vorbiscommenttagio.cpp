@@ -124,7 +124,18 @@ ArtworkTagItem *readPictureField(const QString &key, const QString &value, IoStr
 
 bool isPlainAscii(const char *bytes, qsizetype size)
 {
-    return std::all_of(bytes, bytes + size, [](char c) { return uchar(c) >= 1 && uchar(c) <= 0x7F; });
+    // Eight bytes at a time (a picture's Base64 runs to hundreds of kilobytes): a set top bit
+    // or a zero byte in any of them ends it.
+    constexpr quint64 ones = 0x0101010101010101ull;
+    constexpr quint64 tops = 0x8080808080808080ull;
+    qsizetype at = 0;
+    for (; size - at >= 8; at += 8) {
+        quint64 word;
+        memcpy(&word, bytes + at, 8);
+        if ((word & tops) || ((word - ones) & ~word & tops))
+            return false;
+    }
+    return std::all_of(bytes + at, bytes + size, [](char c) { return uchar(c) >= 1 && uchar(c) <= 0x7F; });
 }
 
 // A long field of an embedded picture: its name and its Base64 value read as bytes, so that

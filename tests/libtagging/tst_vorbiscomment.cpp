@@ -426,6 +426,27 @@ private Q_SLOTS:
         QCOMPARE(commentFields(renderTag(tag.get())), QStringList({"METADATA_BLOCK_PICTURE=" + value}));
     }
 
+    // A long picture field that is not plain ASCII is read as UTF-8 text, wherever the first
+    // such byte stands; kept as text, it keeps its characters.
+    void brokenLongPictureFieldKeptAsText_data()
+    {
+        QTest::addColumn<int>("position");
+        for (const int position : {0, 5, 7, 8, 9, 15, 16, 1001, -1})
+            QTest::addRow("at %d", position) << position;
+    }
+    void brokenLongPictureFieldKeptAsText()
+    {
+        QFETCH(int, position);
+        const QString base = toBase64String(pictureBody(3, "image/png", QByteArray(1100, 'd'), QByteArray()));
+        const QString value = base.left(position < 0 ? base.size() : position) + QStringLiteral("\u00e9")
+            + base.mid(position < 0 ? base.size() : position);
+        const auto tag = readPacket(commentPacket(QByteArray(), utf8({"METADATA_BLOCK_PICTURE=" + value})));
+        QVERIFY(!tag->contains(ArtworkTagItem::Type));
+        const auto *text = static_cast<UserDefinedTextTagItem *>(tag->item(TagItemType::UserDefinedText));
+        QVERIFY(text);
+        QCOMPARE(text->value, value);
+    }
+
     void linkedPictures()
     {
         QTemporaryDir dir;
