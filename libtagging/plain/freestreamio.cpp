@@ -9,6 +9,7 @@
 #include "libtagging/model/itagio.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/plain/apetagio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
@@ -229,13 +230,25 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
 
     IoStream memory(QIODevice::ReadWrite);
     memory.setName(stream->name());
-    if (io->tagType() == TagType::Ape)
-        ApeTagIo::instance()->renderReplacing(&memory, tag, &copy, existing.isEmpty() ? nullptr : existing.first());
-    else
-        io->render(&memory, tag, &copy);
-    if (atStart)
-        memory.seek(0);
-    TagInfo *info = io->detect(&memory, atStart, nullptr);
+    QByteArray bytes;
+    qint64 end = 0;
+    if (io->tagType() == TagType::Id3v2) {
+        // The tag's one array becomes the record's bytes, shared, not copied into the stream.
+        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField);
+    } else {
+        if (io->tagType() == TagType::Ape)
+            ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,
+                                                  existing.isEmpty() ? nullptr : existing.first());
+        else
+            io->render(&memory, tag, &copy);
+        bytes = memory.data();
+        end = memory.pos();
+    }
+    // Read-only memory hands out its bytes shared: the detection does not copy the tag again.
+    IoStream rendered(bytes, QIODevice::ReadOnly);
+    rendered.setName(stream->name());
+    rendered.seek(atStart ? 0 : end);
+    TagInfo *info = io->detect(&rendered, atStart, nullptr);
     if (!info)
         throw Exception(RenderedTagNotFound, {stream->displayName()});
     info->values.insert(TagInfo::PrependedKey, atStart);
