@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -350,33 +351,57 @@ struct KeptPayload {
     bool zero = false;
 };
 
-void collectPieces(const Mp4Box *box, QByteArray &run, QList<KeptPayload> &kept)
+// The length of each run collectPieces makes of a laid-out box: the bytes in front of a
+// payload left in the stream, and those behind the last.
+void measureRuns(const Mp4Box *box, qint64 &run, QList<qint64> &runs)
+{
+    run += box->newHeaderSize >= 0 ? box->newHeaderSize : (box->size >= Mp4Box::largeSizeLimit ? 16 : 8);
+    if (!box->loaded) {
+        runs.append(std::exchange(run, 0));
+        return;
+    }
+    run += box->data.size() + box->tail.size();
+    for (const Mp4Box *child : box->children)
+        measureRuns(child, run, runs);
+}
+
+// Appends the box to run; each payload left in the stream ends the run, and the next one
+// starts with the room runs (from measureRuns) gives it.
+void collectPieces(const Mp4Box *box, QByteArray &run, QList<KeptPayload> &kept, const QList<qint64> &runs)
 {
     box->appendHeader(run);
     if (box->loaded) {
         run += box->data;
+        run += box->tail;
         for (const Mp4Box *child : box->children)
-            collectPieces(child, run, kept);
+            collectPieces(child, run, kept, runs);
         return;
     }
     KeptPayload piece;
-    piece.before = run;
+    piece.before = std::exchange(run, QByteArray());
+    run.reserve(runs.value(kept.size() + 1));
     piece.source = box->offset + box->headerSize;
     piece.length = box->payloadSize();
     // Free space that moves is cleared, so that no stale bytes travel with it.
     piece.zero = box->type != QLatin1String("mdat") && box->newOffset + box->newHeaderSize != piece.source;
     kept.append(piece);
-    run.clear();
 }
 
 } // namespace
 
 void Mp4StreamIo::writeLayout(IoStream *stream, const Mp4Box *root, qint64 start)
 {
+    // The bytes between two kept payloads go into one array each, sized at once.
+    QList<qint64> runs;
+    qint64 last = 0;
+    for (const Mp4Box *box : root->children)
+        measureRuns(box, last, runs);
+    runs.append(last);
     QByteArray run;
+    run.reserve(runs.first());
     QList<KeptPayload> kept;
     for (const Mp4Box *box : root->children)
-        collectPieces(box, run, kept);
+        collectPieces(box, run, kept, runs);
 
     // Everything between two kept payloads is replaced in one step; replace moves the rest
     // of the stream in bounded blocks, so the payloads are never held in memory.
