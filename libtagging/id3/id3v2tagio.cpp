@@ -440,6 +440,16 @@ void Id3v2TagIo::saveSettings(const Id3v2Settings &settings, const QString &grou
 
 TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
 {
+    return detectTag(stream, atStart, true, parent);
+}
+
+TagInfo *Id3v2TagIo::detectHeader(IoStream *stream, bool atStart, QObject *parent)
+{
+    return detectTag(stream, atStart, false, parent);
+}
+
+TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent)
+{
     const qint64 start = stream->pos();
     const qint64 size = stream->size();
     // Every scan of a file's ends asks at each end: the header is read without an array.
@@ -472,13 +482,14 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     qint64 offset = start;
     if (atStart) {
         stream->seek(start);
-        rawData = stream->readBytes(total);
+        if (withBytes)
+            rawData = stream->readBytes(total);
     } else {
         if (start < total)
             return nullptr;
         offset = start - total;
         stream->seek(offset);
-        const std::unique_ptr<TagInfo> front(detect(stream, true, nullptr));
+        const std::unique_ptr<TagInfo> front(detectTag(stream, true, withBytes, nullptr));
         if (!front)
             return nullptr;
         rawData = front->values.value(TagInfo::RawDataKey).toByteArray();
@@ -489,7 +500,8 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     QMap<int, QVariant> &values = info->values;
     const auto add = [&values](int key, const QVariant &value) { values.insert(values.cend(), key, value); };
     add(TagInfo::TagTypeKey, int(TagType::Id3v2));
-    add(TagInfo::RawDataKey, rawData);
+    if (withBytes)
+        add(TagInfo::RawDataKey, rawData);
     add(TagInfo::OffsetKey, offset);
     add(TagInfo::SizeKey, int(total));
     add(TagInfo::DataOffsetKey, offset + HeaderSize);

@@ -75,6 +75,9 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
+    // detect without reading the tag's bytes: the record has no RawDataKey (a read of the tag
+    // reads them then). For scans that only place tags.
+    static TagInfo *detectHeader(IoStream *stream, bool atStart, QObject *parent);
     AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
                    QObject *parent) override;
     // Refuses settings of an unknown version or text encoding before writing anything.
@@ -168,4 +171,5 @@ public:
 
 private:
     Id3v2TagIo() = default;
+    static TagInfo *detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent);
 };

@@ -166,7 +166,7 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
                               const TaggingSettings &settings, bool padId3v2)
 {
     stream->seek(0);
-    FreeStreamTagManager manager(stream);
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
     checkContent(stream, manager);
 
     // Every tag is made before the first byte changes, so that the room the stack needs on
@@ -197,7 +197,7 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
 
 void FreeStreamIo::checkReadsBack(IoStream *stream, const FreeStreamTagManager &manager)
 {
-    const FreeStreamTagManager again(stream);
+    const FreeStreamTagManager again(stream, FreeStreamTagManager::Scan::Placement);
     // Placed tags are listed in the order they were placed; the scan lists them as they lie.
     const auto byOffset = [](const TagInfo *a, const TagInfo *b) { return a->offset() < b->offset(); };
     QList<TagInfo *> placed = manager.allTags();
@@ -299,7 +299,7 @@ qint64 FreeStreamIo::insertionPoint(IoStream *stream, FreeStreamTagManager &mana
 
 void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *)
 {
-    FreeStreamTagManager manager(stream);
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
     checkContent(stream, manager);
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
@@ -312,9 +312,10 @@ void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 void FreeStreamIo::removeLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                                    const TaggingSettings *)
 {
-    FreeStreamTagManager manager(stream, nullptr, [stream, &containerIos](qint64 start) {
-        return declaredEnd(stream, containerIos, start);
-    });
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement, nullptr,
+                                 [stream, &containerIos](qint64 start) {
+                                     return declaredEnd(stream, containerIos, start);
+                                 });
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i)
         manager.removeTag(all[i]);
@@ -339,7 +340,7 @@ AudioProperties FreeStreamIo::readAudioProperties(IoStream *stream, ICodecIo *co
         throw Exception(NoCodecReader, {stream->displayName()});
     AudioRange range = lastAudioRange;
     if (range.openingId == 0 || range.openingId != stream->openingId())
-        range = audioRange(stream, FreeStreamTagManager(stream));
+        range = audioRange(stream, FreeStreamTagManager(stream, FreeStreamTagManager::Scan::Placement));
     const qint64 size = stream->size();
     const qint64 audioStart = range.start;
     const qint64 audioEnd = range.end;
