@@ -172,13 +172,15 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
     // Every tag is made before the first byte changes, so that the room the stack needs on
     // the way is known and made first: a stream that cannot grow enough is left untouched.
     std::vector<std::pair<ITagIo *, std::unique_ptr<TagInfo>>> rendered;
+    // A file's name is made absolute and clean each time it is asked for.
+    const QString name = stream->name();
     qint64 growth = 0;
     qint64 mostGrowth = 0;
     for (int type : {int(TagType::Id3v1), int(TagType::Id3v2), int(TagType::Lyrics3), int(TagType::Ape)}) {
         if (!tagTypes.isEmpty() && !tagTypes.contains(type))
             continue;
         ITagIo *io = FreeStreamTagManager::tagIo(type);
-        std::unique_ptr<TagInfo> info(renderTag(stream, manager, io, tag, settings, padId3v2));
+        std::unique_ptr<TagInfo> info(renderTag(stream, manager, io, tag, settings, padId3v2, name));
         // The first tag of the type is replaced, then the others go.
         const QList<TagInfo *> existing = manager.tags(type, io->isPrepended());
         growth += info->size() - (existing.isEmpty() ? 0 : existing.first()->size());
@@ -215,7 +217,8 @@ void FreeStreamIo::checkReadsBack(IoStream *stream, const FreeStreamTagManager &
 }
 
 TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &manager, ITagIo *io,
-                                 const AudioTag *tag, const TaggingSettings &settings, bool padId3v2)
+                                 const AudioTag *tag, const TaggingSettings &settings, bool padId3v2,
+                                 const QString &name)
 {
     const bool atStart = io->isPrepended();
     const QList<TagInfo *> existing = manager.tags(io->tagType(), atStart);
@@ -229,7 +232,7 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     }
 
     IoStream memory(QIODevice::ReadWrite);
-    memory.setName(stream->name());
+    memory.setName(name);
     QByteArray bytes;
     qint64 end = 0;
     if (io->tagType() == TagType::Id3v2) {
@@ -246,7 +249,7 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     }
     // Read-only memory hands out its bytes shared: the detection does not copy the tag again.
     IoStream rendered(bytes, QIODevice::ReadOnly);
-    rendered.setName(stream->name());
+    rendered.setName(name);
     rendered.seek(atStart ? 0 : end);
     TagInfo *info = io->detect(&rendered, atStart, nullptr);
     if (!info)
