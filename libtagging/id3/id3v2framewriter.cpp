@@ -398,8 +398,12 @@ qint64 Id3v2FrameWriter::estimatedSize() const
 
 QByteArray Id3v2FrameWriter::renderFrames(qsizetype offset, qint64 capacity)
 {
+    // Room for the padding too: the rest of the capacity, unless that would be more padding
+    // than a tag keeps, else the preferred padding.
+    const qint64 frames = qint64(offset) + estimatedSize();
     m_frames = QByteArray(offset, '\0');
-    m_frames.reserve(qMax(qint64(offset) + estimatedSize(), capacity));
+    m_frames.reserve(qMax(frames + qMax(0, m_s->preferredPaddingSize),
+                          qMin(capacity, frames + qMax(0, m_s->maximumPaddingSize))));
     // The item types in ascending order, each once, without a map of lists built per render.
     QVarLengthArray<int, 32> types(m_tag->itemTypes().cbegin(), m_tag->itemTypes().cend());
     std::sort(types.begin(), types.end());

@@ -21,7 +21,7 @@ public:
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding, behind `offset` zero bytes, in an array with
-    // room for at least `capacity` bytes. An item type whose frames fail is left out from
+    // room for a tag of `capacity` bytes where its padding would fit the settings. An item type whose frames fail is left out from
     // the failure on; the rest of the tag is written. An unknown frame too large for the
     // version's frame size throws UnknownFrameTooLarge instead.
     QByteArray renderFrames(qsizetype offset = 0, qint64 capacity = 0);
