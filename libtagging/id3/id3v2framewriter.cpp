@@ -272,7 +272,7 @@ void appendText(QByteArray &body, const QString &text, TextCodec *codec, bool wi
                               CodecErrorMode::Skip));
 }
 
-void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &texts,
+void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &texts,
                      const Id3v2Settings *settings)
 {
     if (texts.isEmpty())
@@ -282,10 +282,10 @@ void renderTextFrame(IoStream *out, const QString &frameId, const QStringList &t
     QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     for (const QString &text : texts)
         appendText(body, text, codec, withBom);
-    Id3v2TagIo::renderFrame(out, frameId, body, settings);
+    Id3v2TagIo::appendFrame(frames, frameId, body, {}, settings);
 }
 
-void renderDateFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
+void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
                      const Id3v2Settings *settings)
 {
     QStringList texts;
@@ -295,19 +295,19 @@ void renderDateFrame(IoStream *out, const QString &frameId, const QList<TagItem 
         if (date->value.year() >= 0)
             texts.append(date->value.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     }
-    renderTextFrame(out, frameId, texts, settings);
+    renderTextFrame(frames, out, frameId, texts, settings);
 }
 
-void renderItemsTextFrame(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
+void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
                           const Id3v2Settings *settings)
 {
     QStringList texts;
     for (const TagItem *item : items)
         texts.append(item->toString(textFormatFor(item)));
-    renderTextFrame(out, frameId, texts, settings);
+    renderTextFrame(frames, out, frameId, texts, settings);
 }
 
-void renderUrlFrame(IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
+void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
                     bool plain = false)
 {
     const bool hasEncodingByte = frameId == QLatin1String("WFED") && !plain;
@@ -316,16 +316,16 @@ void renderUrlFrame(IoStream *out, const QString &frameId, const QString &url, c
     if (hasEncodingByte)
         body.append(char(Id3v2TagIo::encodingByteForCodec(out, codec)));
     appendText(body, url, codec, false);
-    Id3v2TagIo::renderFrame(out, frameId, body, settings);
+    Id3v2TagIo::appendFrame(frames, frameId, body, {}, settings);
 }
 
 // A URL frame holds one address: readers take the first of several in one frame, so each
 // item gets a frame of its own.
-void renderUrlFrames(IoStream *out, const QString &frameId, const QList<TagItem *> &items,
+void renderUrlFrames(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
                      const Id3v2Settings *settings)
 {
     for (const TagItem *item : items)
-        renderUrlFrame(out, frameId, item->toString(), settings);
+        renderUrlFrame(frames, out, frameId, item->toString(), settings);
 }
 
 void appendTextValues(QList<StringPair> &out, const QString &description, const QList<TagItem *> &items,
@@ -361,16 +361,13 @@ Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3
     : m_out(out),
       m_tag(tag),
       m_s(settings),
-      m_multiArtistsInExtraField(multiArtistsInExtraField),
-      m_frames(new IoStream(QIODevice::ReadWrite))
+      m_multiArtistsInExtraField(multiArtistsInExtraField)
 {
-    m_frames->setName(out->name());
 }
 
 Id3v2FrameWriter::~Id3v2FrameWriter()
 {
     delete m_body;
-    delete m_frames;
 }
 
 IoStream *Id3v2FrameWriter::newBody()
@@ -383,8 +380,30 @@ IoStream *Id3v2FrameWriter::newBody()
     return m_body;
 }
 
-QByteArray Id3v2FrameWriter::renderFrames()
+qint64 Id3v2FrameWriter::estimatedSize() const
 {
+    // Short texts take a few kilobytes at most; what is large is counted: UTF-16 doubles a
+    // text, a frame header and a description are small against a picture.
+    qint64 size = 4096;
+    for (const TagItem *item : m_tag->items(TagItemType::Artwork))
+        size += static_cast<const ArtworkTagItem *>(item)->image().data.size() + 256;
+    for (const TagItem *item : m_tag->items(TagItemType::UnknownId3v2Data))
+        size += static_cast<const UnknownId3v2DataTagItem *>(item)->data.size() + 16;
+    for (const TagItem *item : m_tag->items(TagItemType::Lyrics))
+        size += 2 * qint64(static_cast<const LyricsTagItem *>(item)->value.size()) + 64;
+    for (const TagItem *item : m_tag->items(TagItemType::Comment))
+        size += 2 * qint64(static_cast<const CommentTagItem *>(item)->value.size()) + 64;
+    return size;
+}
+
+QByteArray Id3v2FrameWriter::renderFrames(qsizetype offset, qint64 capacity)
+{
+    // Room for the padding too: the rest of the capacity, unless that would be more padding
+    // than a tag keeps, else the preferred padding.
+    const qint64 frames = qint64(offset) + estimatedSize();
+    m_frames = QByteArray(offset, '\0');
+    m_frames.reserve(qMax(frames + qMax(0, m_s->preferredPaddingSize),
+                          qMin(capacity, frames + qMax(0, m_s->maximumPaddingSize))));
     // The item types in ascending order, each once, without a map of lists built per render.
     QVarLengthArray<int, 32> types(m_tag->itemTypes().cbegin(), m_tag->itemTypes().cend());
     std::sort(types.begin(), types.end());
@@ -401,7 +420,7 @@ QByteArray Id3v2FrameWriter::renderFrames()
         }
     }
     writeDeferred();
-    return m_frames->data();
+    return std::exchange(m_frames, QByteArray());
 }
 
 void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArray &data,
@@ -424,17 +443,14 @@ void Id3v2FrameWriter::writeUnknownFrame(const QString &frameId, const QByteArra
     Id3v2FrameFlags written = flags;
     if (badDataLength && !flags.compression && !flags.encryption)
         written.dataLengthIndicator = false;
-    QByteArray frame;
     try {
-        frame = Id3v2TagIo::frameBytes(frameId, data, m_s, &written);
+        Id3v2TagIo::appendFrame(m_frames, frameId, data, {}, m_s, &written);
     } catch (const Exception &e) {
         // Else the extra bytes or the unsynchronisation took the body past the limit.
         if (e.code != Id3v2TagIo::SizeTooLarge || (written.dataLengthIndicator && badDataLength))
             throw;
         throw tooLarge();
     }
-    if (!frame.isEmpty())
-        m_frames->writeBytes(frame);
 }
 
 void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allItems)
@@ -459,17 +475,17 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     for (const QString &frameId : std::as_const(keptIds)) {
         const QList<TagItem *> frameItems = kept.value(frameId);
         if (frameItems.first()->dataType() == TagItemDataType::DateTime) {
-            renderDateFrame(m_frames, frameId, frameItems, m_s);
+            renderDateFrame(m_frames, m_out, frameId, frameItems, m_s);
         } else if (itemType == PodcastUrl) {
             for (const TagItem *item : frameItems)
-                renderUrlFrame(m_frames, frameId, item->toString(), m_s, true);
+                renderUrlFrame(m_frames, m_out, frameId, item->toString(), m_s, true);
         } else if (itemType == IsPodcast) {
             if (std::any_of(frameItems.cbegin(), frameItems.cend(), [](const TagItem *item) {
                     return static_cast<const BooleanTagItem *>(item)->value;
                 }))
-                Id3v2TagIo::renderFrame(m_frames, frameId, QByteArray(4, '\0'), m_s);
+                Id3v2TagIo::appendFrame(m_frames, frameId, QByteArray(4, '\0'), {}, m_s);
         } else {
-            renderItemsTextFrame(m_frames, frameId, frameItems, m_s);
+            renderItemsTextFrame(m_frames, m_out, frameId, frameItems, m_s);
         }
     }
     if (items.isEmpty())
@@ -477,7 +493,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     switch (itemType) {
     case Artist: {
         const bool firstOnly = m_multiArtistsInExtraField && items.size() > 1;
-        renderItemsTextFrame(m_frames, QStringLiteral("TPE1"), firstOnly ? items.mid(0, 1) : items, m_s);
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), firstOnly ? items.mid(0, 1) : items, m_s);
         appendTextValues(m_userTexts, QStringLiteral("Artists"), m_tag->additionalArtists(), true);
         return;
     }
@@ -486,20 +502,20 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         QList<TagItem *> urls;
         for (TagItem *item : items)
             (isUrlText(item->toString()) ? urls : texts).append(item);
-        renderItemsTextFrame(m_frames, QStringLiteral("TCOP"), texts, m_s);
-        renderUrlFrames(m_frames, QStringLiteral("WCOP"), urls, m_s);
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s);
+        renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
         return;
     }
     case IsPodcast: {
         for (const TagItem *item : items) {
             if (!static_cast<const BooleanTagItem *>(item)->value)
                 continue;
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PCST"), QByteArray(4, '\0'), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("PCST"), QByteArray(4, '\0'), {}, m_s);
             if (m_tag->itemText(PodcastUrl).trimmed().isEmpty()) {
                 QString album = m_tag->itemText(Album).trimmed();
                 if (album.isEmpty())
                     album = QStringLiteral("podcast");
-                renderUrlFrame(m_frames, QStringLiteral("WFED"), album, m_s);
+                renderUrlFrame(m_frames, m_out, QStringLiteral("WFED"), album, m_s);
             }
             return;
         }
@@ -508,7 +524,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     case PartOfCompilation:
         for (const TagItem *item : items) {
             if (static_cast<const BooleanTagItem *>(item)->value) {
-                renderTextFrame(m_frames, QStringLiteral("TCMP"), QStringList{QStringLiteral("1")}, m_s);
+                renderTextFrame(m_frames, m_out, QStringLiteral("TCMP"), QStringList{QStringLiteral("1")}, m_s);
                 return;
             }
         }
@@ -597,7 +613,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         for (TagItem *item : items) {
             const QString id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
             if (id.startsWith(u'W')) {
-                renderUrlFrame(m_frames, id, item->toString(), m_s);
+                renderUrlFrame(m_frames, m_out, id, item->toString(), m_s);
                 continue;
             }
             if (!textItems.contains(id))
@@ -605,24 +621,24 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             textItems[id].append(item);
         }
         for (const QString &id : std::as_const(textIds))
-            renderItemsTextFrame(m_frames, id, textItems.value(id), m_s);
+            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s);
         return;
     }
     case EncodingDate:
-        renderDateFrame(m_frames, QStringLiteral("TDEN"), items, m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDEN"), items, m_s);
         return;
     case TaggingDate:
-        renderDateFrame(m_frames, QStringLiteral("TDTG"), items, m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDTG"), items, m_s);
         return;
     case ReleaseDate:
         if (v4)
-            renderDateFrame(m_frames, QStringLiteral("TDRC"), items, m_s);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), items, m_s);
         else
             writeReleaseDate(items);
         return;
     case OriginalReleaseDate:
         if (v4) {
-            renderDateFrame(m_frames, QStringLiteral("TDOR"), items, m_s);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), items, m_s);
         } else {
             // The year frame holds one year. A date with more than its year, and further
             // dates, go whole into TDOR as well, which this version keeps like other 2.4
@@ -630,9 +646,9 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const QList<TagItem *> dates = yearFirst(items);
             const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
             if (date.year() >= 0)
-                renderTextFrame(m_frames, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s);
+                renderTextFrame(m_frames, m_out, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s);
             if (dates.size() > 1 || !isYearOnly(date))
-                renderDateFrame(m_frames, QStringLiteral("TDOR"), dates, m_s);
+                renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), dates, m_s);
         }
         return;
     case Artwork:
@@ -683,7 +699,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 body->writeText(line.text, codec, 0, -1, -1, withBom, true);
                 appendUInt32(body, quint32(line.time));
             }
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("SYLT"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("SYLT"), body->data(), {}, m_s);
         }
         return;
     case EventTiming:
@@ -695,7 +711,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 body->writeByte(char(event.type));
                 appendUInt32(body, quint32(event.time));
             }
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("ETCO"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("ETCO"), body->data(), {}, m_s);
         }
         return;
     case EncapsulatedObject:
@@ -710,7 +726,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             body->writeText(object->fileName, codec, 0, -1, -1, withBom, true);
             body->writeText(object->description, codec, 0, -1, -1, withBom, true);
             body->writeBytes(object->data);
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("GEOB"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("GEOB"), body->data(), {}, m_s);
         }
         return;
     case DiscToc:
@@ -718,7 +734,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const QByteArray toc = static_cast<const DiscTocTagItem *>(item)->toBinary();
             // An empty table would come back as no frame at all.
             if (!toc.isEmpty())
-                Id3v2TagIo::renderFrame(m_frames, QStringLiteral("MCDI"), toc, m_s);
+                Id3v2TagIo::appendFrame(m_frames, QStringLiteral("MCDI"), toc, {}, m_s);
         }
         return;
     case FileIdentifier:
@@ -727,7 +743,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             IoStream *body = newBody();
             body->writeText(identifier->owner, Latin1TextCodec::instance(), 0, -1, -1, false, true);
             body->writeBytes(identifier->identifier);
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("UFID"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("UFID"), body->data(), {}, m_s);
         }
         return;
     case RecordingMbid:
@@ -736,14 +752,14 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             body->writeText(QString::fromLatin1(Id3v2FrameReader::MusicBrainzOwner),
                             Latin1TextCodec::instance(), 0, -1, -1, false, true);
             body->writeBytes(AsciiTextCodec::instance()->encodeOrEmpty(item->toString()));
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("UFID"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("UFID"), body->data(), {}, m_s);
         }
         return;
     case PlayCount: {
         // A tag holds one play counter; readers take the last of several.
         IoStream *body = newBody();
         appendUInt32(body, quint32(static_cast<const IntegerTagItem *>(items.first())->value));
-        Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PCNT"), body->data(), m_s);
+        Id3v2TagIo::appendFrame(m_frames, QStringLiteral("PCNT"), body->data(), {}, m_s);
         return;
     }
     case Rating:
@@ -774,7 +790,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 ++counterBytes;
             for (int i = counterBytes - 1; i >= 0; --i)
                 body->writeByte(char(counter >> (8 * i) & 0xFF));
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("POPM"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("POPM"), body->data(), {}, m_s);
             m_ratingOwners.insert(rating->owner);
         }
         return;
@@ -785,7 +801,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             body->writeText(data->owner, Id3v2TagIo::latin1OrUtf8Codec({data->owner}), 0, -1, -1, false,
                             true);
             body->writeBytes(data->data);
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("PRIV"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("PRIV"), body->data(), {}, m_s);
         }
         return;
     case License:
@@ -797,7 +813,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(QStringLiteral("eng"), AsciiTextCodec::instance(), 0, 3, 3);
             body->writeText(text, codec, 0, -1, -1, withBom, true);
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("USER"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("USER"), body->data(), {}, m_s);
         }
         return;
     case InvolvedPeopleList:
@@ -816,7 +832,7 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::textFrames(), itemType, iTunesTags)) {
         const QString id = QString::fromLatin1(row->frameId);
         if (row->value == Id3v2FrameTable::NumberPair) {
-            renderTextFrame(m_frames, id, m_tag->numberPairTexts(itemType, row->countType), m_s);
+            renderTextFrame(m_frames, m_out, id, m_tag->numberPairTexts(itemType, row->countType), m_s);
         } else if (row->value == Id3v2FrameTable::FileType || row->value == Id3v2FrameTable::MediaType) {
             // The frames hold codes: a display text read from one is written as its code again.
             QStringList codes;
@@ -825,14 +841,14 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
                 codes.append(row->value == Id3v2FrameTable::FileType ? Id3v2TagIo::fileTypeCode(text)
                                                                      : Id3v2TagIo::mediaTypeCode(text));
             }
-            renderTextFrame(m_frames, id, codes, m_s);
+            renderTextFrame(m_frames, m_out, id, codes, m_s);
         } else {
-            renderItemsTextFrame(m_frames, id, items, m_s);
+            renderItemsTextFrame(m_frames, m_out, id, items, m_s);
         }
     }
     for (const Id3v2FrameTable::FrameRow *row :
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::urlFrames(), itemType, iTunesTags))
-        renderUrlFrames(m_frames, QString::fromLatin1(row->frameId), items, m_s);
+        renderUrlFrames(m_frames, m_out, QString::fromLatin1(row->frameId), items, m_s);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userTexts(), itemType, iTunesTags))
         appendTextValues(m_userTexts, QString::fromLatin1(row->description), items, false);
@@ -855,15 +871,15 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
     const QList<TagItem *> dates = yearFirst(items);
     const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
     if (date.year() >= 0)
-        renderTextFrame(m_frames, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s);
     if (date.month() >= 0 && date.day() >= 0)
-        renderTextFrame(m_frames, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
+        renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
                         m_s);
     if (date.hour() >= 0 && date.minute() >= 0)
-        renderTextFrame(m_frames, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
+        renderTextFrame(m_frames, m_out, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
                         m_s);
     if (dates.size() > 1 || !yearFramesHold(date))
-        renderDateFrame(m_frames, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
@@ -873,17 +889,19 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
         const bool linked = !artwork->linkedFile().isEmpty();
         bool withBom = false;
         TextCodec *codec = Id3v2TagIo::codecForText(artwork->description, &withBom, m_s);
-        IoStream *body = newBody();
-        body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
+        // The fields before the picture are built apart; the picture's bytes go from the item
+        // straight into the frame.
+        QByteArray head(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
         if (m_s->version == 2) {
             const QString format = linked ? QStringLiteral("-->") : artwork->image().formatCode();
-            body->writeText(format, AsciiTextCodec::instance(), 0, 3, 3);
+            head.append(AsciiTextCodec::instance()->encode(convertLineEndings(format, LineEnding::Lf), 3, 3, false,
+                                                          false, CodecErrorMode::Skip));
         } else {
             const QString mimeType = linked ? QStringLiteral("-->") : artwork->mimeType();
-            body->writeText(mimeType, AsciiTextCodec::instance(), 0, -1, -1, false, true);
+            appendText(head, mimeType, AsciiTextCodec::instance(), false);
         }
-        body->writeByte(char(artwork->pictureType));
-        body->writeText(artwork->description, codec, 0, -1, -1, withBom, true);
+        head.append(char(artwork->pictureType));
+        appendText(head, artwork->description, codec, withBom);
         if (linked) {
             // Only a picture the user changed is written to its file, and only inside the
             // audio file's folder (the item refuses anything else); when it cannot be, the
@@ -891,11 +909,11 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
             if (artwork->isModified())
                 const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(m_out->name());
             const QString path = QDir::toNativeSeparators(artwork->linkedFile());
-            body->writeText(path, Id3v2TagIo::latin1OrUtf8Codec({path}), 0, -1, -1, false, true);
+            appendText(head, path, Id3v2TagIo::latin1OrUtf8Codec({path}), false);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, {}, m_s);
         } else {
-            body->writeBytes(artwork->image().data);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, artwork->image().data, m_s);
         }
-        Id3v2TagIo::renderFrame(m_frames, QStringLiteral("APIC"), body->data(), m_s);
     }
 }
 
@@ -904,13 +922,13 @@ void Id3v2FrameWriter::writeTextWithLanguage(const QString &frameId, const QStri
 {
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(QStringList{description} + texts, &withBom, m_s);
-    IoStream *body = newBody();
-    body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-    body->writeText(language, AsciiTextCodec::instance(), 0, 3, 3);
-    body->writeText(description, codec, 0, -1, -1, withBom, true);
+    QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
+    body.append(AsciiTextCodec::instance()->encode(convertLineEndings(language, LineEnding::Lf), 3, 3, false, false,
+                                                   CodecErrorMode::Skip));
+    appendText(body, description, codec, withBom);
     for (const QString &text : texts)
-        body->writeText(text, codec, 0, -1, -1, withBom, true);
-    Id3v2TagIo::renderFrame(m_frames, frameId, body->data(), m_s);
+        appendText(body, text, codec, withBom);
+    Id3v2TagIo::appendFrame(m_frames, frameId, body, {}, m_s);
 }
 
 void Id3v2FrameWriter::writeDeferred()
@@ -938,7 +956,7 @@ void Id3v2FrameWriter::writeDeferred()
     }
     const auto writePeople = [&](const QString &frameId, const QStringList &strings) {
         if (!strings.isEmpty())
-            guarded([&] { renderTextFrame(m_frames, frameId, strings, m_s); });
+            guarded([&] { renderTextFrame(m_frames, m_out, frameId, strings, m_s); });
     };
     writePeople(QStringLiteral("IPLS"), involvement);
     writePeople(QStringLiteral("TMCL"), musicians);
@@ -959,7 +977,7 @@ void Id3v2FrameWriter::writeDeferred()
         if (m_s->version != 4)
             values = QStringList{values.join(u'/')};
         guarded([&] {
-            renderTextFrame(m_frames, QStringLiteral("TXXX"), QStringList{description} + values, m_s);
+            renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s);
         });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {
@@ -970,7 +988,7 @@ void Id3v2FrameWriter::writeDeferred()
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
             body->writeText(entry.first, codec, 0, -1, -1, withBom, true);
             body->writeText(entry.second, Id3v2TagIo::linkCodec({entry.second}), 0, -1, -1, false, true);
-            Id3v2TagIo::renderFrame(m_frames, QStringLiteral("WXXX"), body->data(), m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("WXXX"), body->data(), {}, m_s);
         });
     }
 }

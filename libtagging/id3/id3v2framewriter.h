@@ -20,10 +20,11 @@ public:
                      bool multiArtistsInExtraField);
     ~Id3v2FrameWriter();
 
-    // Every frame, without header or padding. An item type whose frames fail is left out
-    // from the failure on; the rest of the tag is written. An unknown frame too large for
-    // the version's frame size throws UnknownFrameTooLarge instead.
-    QByteArray renderFrames();
+    // Every frame, without header or padding, behind `offset` zero bytes, in an array with
+    // room for a tag of `capacity` bytes where its padding would fit the settings. An item type whose frames fail is left out from
+    // the failure on; the rest of the tag is written. An unknown frame too large for the
+    // version's frame size throws UnknownFrameTooLarge instead.
+    QByteArray renderFrames(qsizetype offset = 0, qint64 capacity = 0);
 
 private:
     void writeItemType(int itemType, const QList<TagItem *> &items);
@@ -36,12 +37,14 @@ private:
     void writeDeferred();
     // A fresh frame body named after the output, line breaks pinned to LF.
     IoStream *newBody();
+    // About the size of the frames: their pictures, kept frames and long texts.
+    qint64 estimatedSize() const;
 
     IoStream *m_out;
     const AudioTag *m_tag;
     const Id3v2Settings *m_s;
     bool m_multiArtistsInExtraField;
-    IoStream *m_frames;
+    QByteArray m_frames;
     IoStream *m_body = nullptr;
     QList<InvolvedPerson> m_people;
     QList<StringPair> m_userTexts;

@@ -112,82 +112,112 @@ bool Id3v2TagIo::applyUnsynchronisation(QByteArray &data)
 QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data,
                                   const Id3v2Settings *settings, const Id3v2FrameFlags *flags)
 {
+    QByteArray frame;
+    appendFrame(frame, frameId, data, {}, settings, flags);
+    return frame;
+}
+
+bool Id3v2TagIo::appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head,
+                             QByteArrayView tail, const Id3v2Settings *settings, const Id3v2FrameFlags *flags)
+{
     const int version = settings->version;
     if (version < 2 || version > 4)
         throw Exception(InvalidVersion, {version});
     const QString id = convertFrameId(frameId, version);
     if (id.isEmpty())
-        return {};
+        return false;
     const Id3v2FrameFlags f = flags ? *flags : Id3v2FrameFlags();
-    // The whole frame goes into one array, sized at once: a tag is rendered frame by frame
-    // on every save.
-    const auto appendId = [&id](QByteArray &frame) {
+    const qsizetype dataSize = head.size() + tail.size();
+    // Everything that can fail is known before the first byte goes in: a frame refused leaves
+    // the frames before it as they were. The body is copied once, straight behind its header.
+    const auto appendId = [&id, &frames] {
         for (const QChar c : id)
-            frame.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+            frames.append(c.unicode() > 0xFF ? '?' : char(c.unicode()));
+    };
+    const auto reserveFor = [&frames](qsizetype frameSize) {
+        if (frames.capacity() - frames.size() < frameSize)
+            frames.reserve(qMax(frames.size() + frameSize, frames.capacity() + frames.capacity() / 2));
     };
     if (version == 2) {
-        if (data.size() > maxFrameSize22)
-            return {};
-        QByteArray frame;
-        frame.reserve(6 + data.size());
-        appendId(frame);
-        const quint32 size = quint32(data.size());
-        frame.append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        return frame.append(data);
+        if (dataSize > maxFrameSize22)
+            return false;
+        reserveFor(6 + dataSize);
+        appendId();
+        const quint32 size = quint32(dataSize);
+        frames.append(char(size >> 16)).append(char(size >> 8)).append(char(size));
+        frames.append(head).append(tail);
+        return true;
     }
-    QByteArray extra;
+    char extra[6];
+    int extraSize = 0;
+    const auto appendExtra32 = [&extra, &extraSize](quint32 value) {
+        qToBigEndian(value, extra + extraSize);
+        extraSize += 4;
+    };
     char status = 0;
     char format = 0;
     if (version == 3) {
         status = char((f.tagAlterPreservation ? 0x80 : 0) | (f.fileAlterPreservation ? 0x40 : 0)
                       | (f.readOnly ? 0x20 : 0));
         if (f.compression) {
-            appendUInt32(extra, quint32(f.dataLength));
+            appendExtra32(quint32(f.dataLength));
             format |= char(0x80);
         }
         if (f.encryption) {
-            extra.append(char(f.encryptionMethod));
+            extra[extraSize++] = char(f.encryptionMethod);
             format |= 0x40;
         }
         if (f.grouping) {
-            extra.append(char(f.groupId));
+            extra[extraSize++] = char(f.groupId);
             format |= 0x20;
         }
     } else {
         status = char((f.tagAlterPreservation ? 0x40 : 0) | (f.fileAlterPreservation ? 0x20 : 0)
                       | (f.readOnly ? 0x10 : 0));
         if (f.grouping) {
-            extra.append(char(f.groupId));
+            extra[extraSize++] = char(f.groupId);
             format = 0x40;
         }
         if (f.compression)
             format |= 0x08;
         if (f.encryption) {
-            extra.append(char(f.encryptionMethod));
+            extra[extraSize++] = char(f.encryptionMethod);
             format |= 0x04;
         }
         if (f.dataLengthIndicator) {
-            appendUInt32(extra, encodeSynchsafe(f.dataLength));
+            appendExtra32(encodeSynchsafe(f.dataLength));
             format |= 0x01;
         }
     }
-    // Without extra bytes or unsynchronisation the body is the data as given, not a copy.
-    QByteArray body = extra.isEmpty() ? data : extra + data;
-    if (version == 4 && settings->useUnsync && applyUnsynchronisation(body))
-        format |= 0x02;
-    QByteArray frame;
-    frame.reserve(HeaderSize + body.size());
-    appendId(frame);
+    // Unsynchronisation needs the whole body in one array; every other frame is written from
+    // its parts as they are.
+    QByteArray unsynchronised;
+    qsizetype bodySize = extraSize + dataSize;
+    if (version == 4 && settings->useUnsync) {
+        unsynchronised.reserve(bodySize);
+        unsynchronised.append(extra, extraSize).append(head).append(tail);
+        if (applyUnsynchronisation(unsynchronised))
+            format |= 0x02;
+        bodySize = unsynchronised.size();
+    }
+    quint32 sizeField = 0;
     if (version == 3) {
         // Sizes of 2.3 are plain 32-bit numbers; a QByteArray cannot exceed them.
-        appendUInt32(frame, quint32(body.size()));
+        sizeField = quint32(bodySize);
     } else {
-        if (body.size() > qsizetype(maxSynchsafe))
-            throw Exception(SizeTooLarge, {qint64(body.size())});
-        appendUInt32(frame, encodeSynchsafe(int(body.size())));
+        if (bodySize > qsizetype(maxSynchsafe))
+            throw Exception(SizeTooLarge, {qint64(bodySize)});
+        sizeField = encodeSynchsafe(int(bodySize));
     }
-    frame.append(status).append(format);
-    return frame.append(body);
+    reserveFor(HeaderSize + bodySize);
+    appendId();
+    appendUInt32(frames, sizeField);
+    frames.append(status).append(format);
+    if (version == 4 && settings->useUnsync)
+        frames.append(unsynchronised);
+    else
+        frames.append(extra, extraSize).append(head).append(tail);
+    return true;
 }
 
 TextCodec *Id3v2TagIo::codecForEncodingByte(quint8 byte)
@@ -410,6 +440,16 @@ void Id3v2TagIo::saveSettings(const Id3v2Settings &settings, const QString &grou
 
 TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
 {
+    return detectTag(stream, atStart, true, parent);
+}
+
+TagInfo *Id3v2TagIo::detectHeader(IoStream *stream, bool atStart, QObject *parent)
+{
+    return detectTag(stream, atStart, false, parent);
+}
+
+TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent)
+{
     const qint64 start = stream->pos();
     const qint64 size = stream->size();
     // Every scan of a file's ends asks at each end: the header is read without an array.
@@ -442,13 +482,14 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     qint64 offset = start;
     if (atStart) {
         stream->seek(start);
-        rawData = stream->readBytes(total);
+        if (withBytes)
+            rawData = stream->readBytes(total);
     } else {
         if (start < total)
             return nullptr;
         offset = start - total;
         stream->seek(offset);
-        const std::unique_ptr<TagInfo> front(detect(stream, true, nullptr));
+        const std::unique_ptr<TagInfo> front(detectTag(stream, true, withBytes, nullptr));
         if (!front)
             return nullptr;
         rawData = front->values.value(TagInfo::RawDataKey).toByteArray();
@@ -459,7 +500,8 @@ TagInfo *Id3v2TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     QMap<int, QVariant> &values = info->values;
     const auto add = [&values](int key, const QVariant &value) { values.insert(values.cend(), key, value); };
     add(TagInfo::TagTypeKey, int(TagType::Id3v2));
-    add(TagInfo::RawDataKey, rawData);
+    if (withBytes)
+        add(TagInfo::RawDataKey, rawData);
     add(TagInfo::OffsetKey, offset);
     add(TagInfo::SizeKey, int(total));
     add(TagInfo::DataOffsetKey, offset + HeaderSize);
@@ -816,6 +858,12 @@ void Id3v2TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetting
 void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settings &s,
                            bool multiArtistsInExtraField)
 {
+    out->writeBytes(tagBytes(out, tag, s, multiArtistsInExtraField));
+}
+
+QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
+                                bool multiArtistsInExtraField)
+{
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.
     if (!s.isValidVersion())
@@ -823,12 +871,21 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
     if (!s.isValidTextEncoding())
         throw Exception(InvalidTextEncoding, {s.textEncoding});
 
-    QByteArray frames = Id3v2FrameWriter(out, tag, &s, multiArtistsInExtraField).renderFrames();
+    // The frames go behind room for the header, in an array large enough for the tag that
+    // fills the room available: header, frames and padding end up in it without a copy.
+    Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField);
+    QByteArray bytes = writer.renderFrames(HeaderSize, s.availableSize);
     char flags = 0;
-    if (s.version < 4 && s.useUnsync && applyUnsynchronisation(frames))
-        flags = char(0x80);
+    if (s.version < 4 && s.useUnsync) {
+        QByteArray frames = bytes.sliced(HeaderSize);
+        if (applyUnsynchronisation(frames)) {
+            flags = char(0x80);
+            bytes.truncate(HeaderSize);
+            bytes.append(frames);
+        }
+    }
 
-    const qint64 n = frames.size();
+    const qint64 n = bytes.size() - HeaderSize;
     const qint64 available = s.availableSize;
     qint64 padding = paddingSize(available - n - HeaderSize, s);
     if (padding < 0)
@@ -837,13 +894,15 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
     if (dataSize > qint64(0x0FFFFFFF))
         throw Exception(SizeTooLarge, {dataSize});
 
-    QByteArray bytes;
     bytes.reserve(HeaderSize + dataSize);
-    bytes.append("ID3", 3).append(char(s.version)).append('\0').append(flags);
-    appendUInt32(bytes, encodeSynchsafe(int(dataSize)));
-    bytes.append(frames);
+    char *header = bytes.data();
+    std::memcpy(header, "ID3", 3);
+    header[3] = char(s.version);
+    header[4] = '\0';
+    header[5] = flags;
+    qToBigEndian(encodeSynchsafe(int(dataSize)), header + 6);
     bytes.append(padding, '\0');
-    out->writeBytes(bytes);
+    return bytes;
 }
 
 quint8 Id3v2TagIo::encodingByteForCodec(IoStream *out, TextCodec *codec)

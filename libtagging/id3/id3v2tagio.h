@@ -7,6 +7,7 @@
 #include "libtagging/model/itagio.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -74,6 +75,9 @@ public:
     int tagType() const override;
     bool isPrepended() const override;
     TagInfo *detect(IoStream *stream, bool atStart, QObject *parent) override;
+    // detect without reading the tag's bytes: the record has no RawDataKey (a read of the tag
+    // reads them then). For scans that only place tags.
+    static TagInfo *detectHeader(IoStream *stream, bool atStart, QObject *parent);
     AudioTag *read(IoStream *stream, TagInfo *info, const TaggingSettings *settings,
                    QObject *parent) override;
     // Refuses settings of an unknown version or text encoding before writing anything.
@@ -82,6 +86,10 @@ public:
     static AudioTag *readTag(IoStream *stream, TagInfo *info, const Id3v2Settings &settings, QObject *parent);
     static void renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settings &settings,
                           bool multiArtistsInExtraField = true);
+    // The bytes renderTag writes, in one array sized for them; `named` only names the output
+    // (in errors, and for pictures linked beside the audio file).
+    static QByteArray tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
+                               bool multiArtistsInExtraField = true);
     QList<int> supportedItemTypes() const override;
 
     // Settings. Stored values out of range, or not numbers at all, give the defaults.
@@ -121,6 +129,11 @@ public:
     // body does not fit its 24-bit size. Throws InvalidVersion and SizeTooLarge.
     static QByteArray frameBytes(const QString &frameId, const QByteArray &data,
                                  const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
+    // frameBytes of the body head + tail appended to frames, which grow at most once for it;
+    // false, with nothing appended, when frameBytes would be empty. Throws as frameBytes does,
+    // before appending anything.
+    static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head, QByteArrayView tail,
+                            const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void renderFrame(IoStream *out, const QString &frameId, const QByteArray &data,
                             const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void addUnknownFrame(AudioTag *tag, const QString &frameId, const Id3v2FrameFlags &flags,
@@ -158,4 +171,5 @@ public:
 
 private:
     Id3v2TagIo() = default;
+    static TagInfo *detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent);
 };

@@ -74,14 +74,14 @@ qint64 Mp4Box::layout(qint64 &position)
         return size;
     }
     newHeaderSize = 8;
-    size = data.size() + 8;
+    size = data.size() + tail.size() + 8;
     position += size;
     for (Mp4Box *child : std::as_const(children))
         size += child->layout(position);
     if (size >= largeSizeLimit) {
         newHeaderSize = 16;
         size += 8;
-        position = newOffset + 16 + data.size();
+        position = newOffset + 16 + data.size() + tail.size();
         for (Mp4Box *child : std::as_const(children))
             child->layout(position);
     }
@@ -132,6 +132,7 @@ void Mp4Box::write(IoStream *stream) const
         return;
     }
     stream->writeBytes(data);
+    stream->writeBytes(tail);
     for (const Mp4Box *child : children)
         child->write(stream);
 }

@@ -52,6 +52,8 @@ public:
     // the 16-byte form, the 64-bit size.
     QByteArray headerBytes() const;
     void appendHeader(QByteArray &out) const;
+    // data and tail, the payload of a loaded box in front of its children.
+    QByteArray payload() const { return tail.isEmpty() ? data : data + tail; }
     // The payload bytes that stay in the source stream of a box that is not loaded.
     qint64 payloadSize() const { return size - currentHeaderSize(); }
     // The header length the box has in the stream it will be written to: the length chosen
@@ -66,6 +68,9 @@ public:
     int newHeaderSize = -1;
     QString type;
     QByteArray data;
+    // Payload bytes written behind data, held shared: a picture's bytes go from its item into
+    // the output without a copy of their own in the box.
+    QByteArray tail;
     bool loaded = true;
     QList<Mp4Box *> children;
 };

@@ -79,7 +79,10 @@ Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> 
         const bool jpeg = code == QLatin1String("JPG")
             || (code != QLatin1String("PNG") && artwork->readMimeType == QLatin1String("image/jpeg"));
         const quint32 indicator = jpeg ? 13 : 14;
-        box->appendChild(makeDataBox(image.data, indicator, nullptr));
+        // The picture's bytes stay shared with the item until they are written.
+        Mp4Box *data = makeDataBox(QByteArray(), indicator, nullptr);
+        data->tail = image.data;
+        box->appendChild(data);
     }
     if (box->children.isEmpty())
         throw Exception(NoArtworkData, {type});

@@ -570,8 +570,8 @@ QList<std::pair<QString, QByteArray>> Mp4StreamIo::itemData(const Mp4Box *itemLi
     for (const Mp4Box *itemBox : itemList->children) {
         const QString key = unknownDataKey(itemBox);
         for (const Mp4Box *child : itemBox->children) {
-            if (child->type == QLatin1String("data") && child->data.size() >= 8)
-                data.append({key, child->data});
+            if (child->type == QLatin1String("data") && child->data.size() + child->tail.size() >= 8)
+                data.append({key, child->payload()});
         }
     }
     return data;

@@ -12,7 +12,10 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,28 @@ int prefixLength(const char *type, bool inItemList)
 bool isNotLoaded(const char *type)
 {
     return isType(type, "mdat") || isType(type, "free") || isType(type, "skip");
+}
+
+// Picture data boxes larger than this may stay in the stream while their list is replaced.
+constexpr qint64 leftPictureSize = 1024;
+
+// Whether the box's containers up to the root are of these types, innermost first.
+bool isPath(const Mp4Box *box, std::initializer_list<const char *> types)
+{
+    for (const char *type : types) {
+        box = dynamic_cast<const Mp4Box *>(box->parent());
+        if (!box || box->type != QLatin1String(type))
+            return false;
+    }
+    // The root has no type.
+    box = dynamic_cast<const Mp4Box *>(box->parent());
+    return box && box->type.isEmpty();
+}
+
+// A blank value: no bytes, or blanks alone, behind the data box's type and locale.
+bool isBlankChar(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 // The type of a box from its four bytes. The types every audio file has share one string
@@ -111,11 +136,15 @@ QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const Q
     return boxes;
 }
 
-void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth)
+void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth,
+                            bool leavePictures)
 {
     if (depth > maximumDepth)
         throw Exception(NestingTooDeep, {stream->displayName(), container->type, stream->pos()});
     const bool inItemList = container->type == QLatin1String("ilst");
+    // The item list that a rewrite replaces: root, moov, udta, meta, ilst, covr.
+    const bool inReplacedPictures = leavePictures && depth == 5 && container->type == QLatin1String("covr")
+        && isPath(container, {"ilst", "meta", "udta", "moov"});
     const qint64 end = stream->pos() + length;
     for (;;) {
         const qint64 start = stream->pos();
@@ -149,14 +178,14 @@ void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, 
         if (isPlainContainer(fourcc)) {
             auto *box = new Mp4Box(type, QByteArray(), true, start, size, headerSize, container);
             container->children.append(box);
-            parseInto(stream, payload, box, depth + 1);
+            parseInto(stream, payload, box, depth + 1, leavePictures);
         } else if (prefix >= 0) {
             // A prefix longer than the payload is cut to it: nothing is read past the box.
             const QByteArray data = stream->readBytes(qMin<qint64>(prefix, payload));
             auto *box = new Mp4Box(type, data, true, start, size, headerSize, container);
             container->children.append(box);
-            parseInto(stream, payload - data.size(), box, depth + 1);
-        } else if (isNotLoaded(fourcc)) {
+            parseInto(stream, payload - data.size(), box, depth + 1, leavePictures);
+        } else if (isNotLoaded(fourcc) || (inReplacedPictures && payload > leftPictureSize && isType(fourcc, "data"))) {
             container->children.append(
                 new Mp4Box(type, QByteArray(), false, start, size, headerSize, container));
         } else {
@@ -217,11 +246,11 @@ Mp4Box *Mp4StreamIo::makeFreeBox(qint64 size, QObject *parent)
 
 // File structure
 
-Mp4Box *Mp4StreamIo::parseFile(IoStream *stream, QObject *parent)
+Mp4Box *Mp4StreamIo::parseFile(IoStream *stream, QObject *parent, bool leavePictures)
 {
     QObject local;
     auto *root = new Mp4Box(QString(), QByteArray(), &local);
-    parseInto(stream, stream->size() - stream->pos(), root, 0);
+    parseInto(stream, stream->size() - stream->pos(), root, 0, leavePictures);
     checkFileType(stream, root);
     root->setParent(parent);
     return root;
@@ -350,33 +379,57 @@ struct KeptPayload {
     bool zero = false;
 };
 
-void collectPieces(const Mp4Box *box, QByteArray &run, QList<KeptPayload> &kept)
+// The length of each run collectPieces makes of a laid-out box: the bytes in front of a
+// payload left in the stream, and those behind the last.
+void measureRuns(const Mp4Box *box, qint64 &run, QList<qint64> &runs)
+{
+    run += box->newHeaderSize >= 0 ? box->newHeaderSize : (box->size >= Mp4Box::largeSizeLimit ? 16 : 8);
+    if (!box->loaded) {
+        runs.append(std::exchange(run, 0));
+        return;
+    }
+    run += box->data.size() + box->tail.size();
+    for (const Mp4Box *child : box->children)
+        measureRuns(child, run, runs);
+}
+
+// Appends the box to run; each payload left in the stream ends the run, and the next one
+// starts with the room runs (from measureRuns) gives it.
+void collectPieces(const Mp4Box *box, QByteArray &run, QList<KeptPayload> &kept, const QList<qint64> &runs)
 {
     box->appendHeader(run);
     if (box->loaded) {
         run += box->data;
+        run += box->tail;
         for (const Mp4Box *child : box->children)
-            collectPieces(child, run, kept);
+            collectPieces(child, run, kept, runs);
         return;
     }
     KeptPayload piece;
-    piece.before = run;
+    piece.before = std::exchange(run, QByteArray());
+    run.reserve(runs.value(kept.size() + 1));
     piece.source = box->offset + box->headerSize;
     piece.length = box->payloadSize();
     // Free space that moves is cleared, so that no stale bytes travel with it.
     piece.zero = box->type != QLatin1String("mdat") && box->newOffset + box->newHeaderSize != piece.source;
     kept.append(piece);
-    run.clear();
 }
 
 } // namespace
 
 void Mp4StreamIo::writeLayout(IoStream *stream, const Mp4Box *root, qint64 start)
 {
+    // The bytes between two kept payloads go into one array each, sized at once.
+    QList<qint64> runs;
+    qint64 last = 0;
+    for (const Mp4Box *box : root->children)
+        measureRuns(box, last, runs);
+    runs.append(last);
     QByteArray run;
+    run.reserve(runs.first());
     QList<KeptPayload> kept;
     for (const Mp4Box *box : root->children)
-        collectPieces(box, run, kept);
+        collectPieces(box, run, kept, runs);
 
     // Everything between two kept payloads is replaced in one step; replace moves the rest
     // of the stream in bounded blocks, so the payloads are never held in memory.
@@ -414,13 +467,47 @@ void Mp4StreamIo::writeLayout(IoStream *stream, const Mp4Box *root, qint64 start
     stream->seek(position);
 }
 
+void Mp4StreamIo::loadBlankPictures(IoStream *stream, const Mp4Box *itemList)
+{
+    QList<Mp4Box *> left;
+    bool blank = false;
+    for (const Mp4Box *itemBox : itemList->children) {
+        if (itemBox->type != QLatin1String("covr"))
+            continue;
+        for (Mp4Box *child : itemBox->children) {
+            if (child->type != QLatin1String("data"))
+                continue;
+            if (!child->loaded) {
+                // A picture begins with its signature, never with a blank: one byte tells.
+                char first = 0;
+                stream->seek(child->offset + child->headerSize + 8);
+                stream->read(&first, 1);
+                if (!isBlankChar(first)) {
+                    left.append(child);
+                    continue;
+                }
+                child->loadData(stream);
+            }
+            blank = blank
+                || (child->data.size() >= 8
+                    && std::all_of(child->data.cbegin() + 8, child->data.cend(), isBlankChar));
+        }
+    }
+    // Blanks go back among the values of their key: then every picture compares whole.
+    if (blank) {
+        for (Mp4Box *child : std::as_const(left))
+            child->loadData(stream);
+    }
+}
+
 void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
                               const std::function<void(Mp4Box *)> &fillItemList,
                               const std::function<void(const Mp4Box *)> &readOldItemList)
 {
     const qint64 start = stream->pos();
     QObject local;
-    Mp4Box *root = parseFile(stream, &local);
+    // The old item list goes: its pictures are not read.
+    Mp4Box *root = parseFile(stream, &local, true);
 
     QList<Mp4Box *> obsolete;
     for (const char *path : {"free", "moov.free", "moov.udta.free", "moov.udta.meta.free",
@@ -597,6 +684,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill,
                 [&](const Mp4Box *itemList) {
                     addStoredNames(itemList, stored);
+                    loadBlankPictures(stream, itemList);
                     replaced += itemData(itemList);
                     addStoredFreeformData(itemList, storedFreeform);
                 });

@@ -80,7 +80,8 @@ public:
     // Rewrites the file from the stream's position without its item list, ID3v2 boxes and
     // free space: fillItemList, when given, fills a new item list. Padding follows the
     // settings; the media data moves only when the padding cannot absorb the change.
-    // readOldItemList, when given, sees each old item list before it goes.
+    // readOldItemList, when given, sees each old item list before it goes, its large picture
+    // data boxes left in the stream (see loadBlankPictures).
     static void rewriteFile(IoStream *stream, const Mp4Settings &padding,
                             const std::function<void(Mp4Box *)> &fillItemList,
                             const std::function<void(const Mp4Box *)> &readOldItemList = {});
@@ -140,9 +141,16 @@ private:
                                       QObject *parent, int depth);
     // Parses length bytes from the stream's position into the container's children, each
     // made a child of its container at once.
-    static void parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth);
+    // With leavePictures, the picture data boxes of the item list at moov.udta.meta.ilst
+    // stay in the stream (not loaded): a rewrite that replaces that list needs no more of
+    // them than loadBlankPictures reads.
+    static void parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth,
+                          bool leavePictures = false);
     // Parses the whole stream from its position under a new root box owned by parent.
-    static Mp4Box *parseFile(IoStream *stream, QObject *parent);
+    static Mp4Box *parseFile(IoStream *stream, QObject *parent, bool leavePictures = false);
+    // Loads the picture data boxes parseFile left in the stream that may be blank values (a
+    // blank's bytes or a list whose key holds a blank): what putBackBlankData compares.
+    static void loadBlankPictures(IoStream *stream, const Mp4Box *itemList);
     // The MP4 tag of the item lists, under parent; null when they hold no item.
     static AudioTag *readItemList(IoStream *stream, const Mp4Box *root, QObject *parent);
     // The audio properties of a parsed file.

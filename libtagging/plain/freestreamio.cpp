@@ -9,6 +9,7 @@
 #include "libtagging/model/itagio.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/plain/apetagio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
@@ -165,19 +166,21 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
                               const TaggingSettings &settings, bool padId3v2)
 {
     stream->seek(0);
-    FreeStreamTagManager manager(stream);
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
     checkContent(stream, manager);
 
     // Every tag is made before the first byte changes, so that the room the stack needs on
     // the way is known and made first: a stream that cannot grow enough is left untouched.
     std::vector<std::pair<ITagIo *, std::unique_ptr<TagInfo>>> rendered;
+    // A file's name is made absolute and clean each time it is asked for.
+    const QString name = stream->name();
     qint64 growth = 0;
     qint64 mostGrowth = 0;
     for (int type : {int(TagType::Id3v1), int(TagType::Id3v2), int(TagType::Lyrics3), int(TagType::Ape)}) {
         if (!tagTypes.isEmpty() && !tagTypes.contains(type))
             continue;
         ITagIo *io = FreeStreamTagManager::tagIo(type);
-        std::unique_ptr<TagInfo> info(renderTag(stream, manager, io, tag, settings, padId3v2));
+        std::unique_ptr<TagInfo> info(renderTag(stream, manager, io, tag, settings, padId3v2, name));
         // The first tag of the type is replaced, then the others go.
         const QList<TagInfo *> existing = manager.tags(type, io->isPrepended());
         growth += info->size() - (existing.isEmpty() ? 0 : existing.first()->size());
@@ -196,7 +199,7 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
 
 void FreeStreamIo::checkReadsBack(IoStream *stream, const FreeStreamTagManager &manager)
 {
-    const FreeStreamTagManager again(stream);
+    const FreeStreamTagManager again(stream, FreeStreamTagManager::Scan::Placement);
     // Placed tags are listed in the order they were placed; the scan lists them as they lie.
     const auto byOffset = [](const TagInfo *a, const TagInfo *b) { return a->offset() < b->offset(); };
     QList<TagInfo *> placed = manager.allTags();
@@ -214,7 +217,8 @@ void FreeStreamIo::checkReadsBack(IoStream *stream, const FreeStreamTagManager &
 }
 
 TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &manager, ITagIo *io,
-                                 const AudioTag *tag, const TaggingSettings &settings, bool padId3v2)
+                                 const AudioTag *tag, const TaggingSettings &settings, bool padId3v2,
+                                 const QString &name)
 {
     const bool atStart = io->isPrepended();
     const QList<TagInfo *> existing = manager.tags(io->tagType(), atStart);
@@ -228,14 +232,26 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     }
 
     IoStream memory(QIODevice::ReadWrite);
-    memory.setName(stream->name());
-    if (io->tagType() == TagType::Ape)
-        ApeTagIo::instance()->renderReplacing(&memory, tag, &copy, existing.isEmpty() ? nullptr : existing.first());
-    else
-        io->render(&memory, tag, &copy);
-    if (atStart)
-        memory.seek(0);
-    TagInfo *info = io->detect(&memory, atStart, nullptr);
+    memory.setName(name);
+    QByteArray bytes;
+    qint64 end = 0;
+    if (io->tagType() == TagType::Id3v2) {
+        // The tag's one array becomes the record's bytes, shared, not copied into the stream.
+        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField);
+    } else {
+        if (io->tagType() == TagType::Ape)
+            ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,
+                                                  existing.isEmpty() ? nullptr : existing.first());
+        else
+            io->render(&memory, tag, &copy);
+        bytes = memory.data();
+        end = memory.pos();
+    }
+    // Read-only memory hands out its bytes shared: the detection does not copy the tag again.
+    IoStream rendered(bytes, QIODevice::ReadOnly);
+    rendered.setName(name);
+    rendered.seek(atStart ? 0 : end);
+    TagInfo *info = io->detect(&rendered, atStart, nullptr);
     if (!info)
         throw Exception(RenderedTagNotFound, {stream->displayName()});
     info->values.insert(TagInfo::PrependedKey, atStart);
@@ -286,7 +302,7 @@ qint64 FreeStreamIo::insertionPoint(IoStream *stream, FreeStreamTagManager &mana
 
 void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *)
 {
-    FreeStreamTagManager manager(stream);
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
     checkContent(stream, manager);
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i) {
@@ -299,9 +315,10 @@ void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 void FreeStreamIo::removeLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                                    const TaggingSettings *)
 {
-    FreeStreamTagManager manager(stream, nullptr, [stream, &containerIos](qint64 start) {
-        return declaredEnd(stream, containerIos, start);
-    });
+    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement, nullptr,
+                                 [stream, &containerIos](qint64 start) {
+                                     return declaredEnd(stream, containerIos, start);
+                                 });
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i)
         manager.removeTag(all[i]);
@@ -326,7 +343,7 @@ AudioProperties FreeStreamIo::readAudioProperties(IoStream *stream, ICodecIo *co
         throw Exception(NoCodecReader, {stream->displayName()});
     AudioRange range = lastAudioRange;
     if (range.openingId == 0 || range.openingId != stream->openingId())
-        range = audioRange(stream, FreeStreamTagManager(stream));
+        range = audioRange(stream, FreeStreamTagManager(stream, FreeStreamTagManager::Scan::Placement));
     const qint64 size = stream->size();
     const qint64 audioStart = range.start;
     const qint64 audioEnd = range.end;

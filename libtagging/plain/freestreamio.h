@@ -54,9 +54,10 @@ private:
     // padId3v2: the ID3v2 tag gets more than 128 bytes of padding, whatever room it had.
     static void writeStack(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                            const TaggingSettings &settings, bool padId3v2);
-    // The tag as it will stand in the stream, its place not set yet.
+    // The tag as it will stand in the stream, its place not set yet; name is the stream's.
     static TagInfo *renderTag(IoStream *stream, const FreeStreamTagManager &manager, ITagIo *io,
-                              const AudioTag *tag, const TaggingSettings &settings, bool padId3v2);
+                              const AudioTag *tag, const TaggingSettings &settings, bool padId3v2,
+                              const QString &name);
     // Puts a rendered tag in the place of those of its type, or where its type belongs.
     static void placeTag(IoStream *stream, FreeStreamTagManager &manager, ITagIo *io, TagInfo *info);
     static qint64 insertionPoint(IoStream *stream, FreeStreamTagManager &manager, ITagIo *io);

@@ -14,18 +14,20 @@
 
 namespace {
 
-TagInfo *probe(IoStream *stream, ITagIo *io, qint64 pos, bool atStart)
+TagInfo *probe(IoStream *stream, ITagIo *io, qint64 pos, bool atStart, FreeStreamTagManager::Scan kind)
 {
     try {
         stream->seek(pos);
-        std::unique_ptr<TagInfo> info(io->detect(stream, atStart, nullptr));
+        const bool placement = kind == FreeStreamTagManager::Scan::Placement && io == Id3v2TagIo::instance();
+        std::unique_ptr<TagInfo> info(placement ? Id3v2TagIo::detectHeader(stream, atStart, nullptr)
+                                                : io->detect(stream, atStart, nullptr));
         if (!info)
             return nullptr;
         // A tag must have a size and lie where it was looked for, or the scan would probe
         // the same place again or walk outside the stream.
         const qint64 size = info->size();
         const qint64 offset = info->offset();
-        if (size <= 0 || info->values.value(TagInfo::RawDataKey).toByteArray().size() != size)
+        if (size <= 0 || (!placement && info->values.value(TagInfo::RawDataKey).toByteArray().size() != size))
             return nullptr;
         if (atStart ? (offset != pos || pos + size > stream->size()) : (offset != pos - size || offset < 0))
             return nullptr;
@@ -87,7 +89,16 @@ FreeStreamTagManager::FreeStreamTagManager(IoStream *stream, QObject *parent,
 {
     // The tag records found are adopted one by one; nothing listens for that.
     muteChildEvents(this);
-    scan(containerEnd);
+    scan(containerEnd, Scan::WithBytes);
+}
+
+FreeStreamTagManager::FreeStreamTagManager(IoStream *stream, Scan scan, QObject *parent,
+                                           const ContainerEnd &containerEnd)
+    : QObject(parent),
+      m_stream(stream)
+{
+    muteChildEvents(this);
+    this->scan(containerEnd, scan);
 }
 
 const QList<int> &FreeStreamTagManager::frontTagOrder()
@@ -118,7 +129,7 @@ ITagIo *FreeStreamTagManager::tagIo(int tagType)
     }
 }
 
-void FreeStreamTagManager::scan(const ContainerEnd &containerEnd)
+void FreeStreamTagManager::scan(const ContainerEnd &containerEnd, Scan kind)
 {
     const qint64 size = m_stream->size();
 
@@ -128,7 +139,7 @@ void FreeStreamTagManager::scan(const ContainerEnd &containerEnd)
     for (bool found = true; found;) {
         found = false;
         for (ITagIo *io : startDetectors) {
-            if (TagInfo *info = probe(m_stream, io, pos, true)) {
+            if (TagInfo *info = probe(m_stream, io, pos, true, kind)) {
                 startTags.append(info);
                 pos += info->size();
                 found = true;
@@ -155,7 +166,7 @@ void FreeStreamTagManager::scan(const ContainerEnd &containerEnd)
     for (bool found = true; found && (pos == size || (pos > containerLimit && pos >= endOf(startTags)));) {
         found = false;
         for (ITagIo *io : endDetectors) {
-            TagInfo *info = probe(m_stream, io, pos, false);
+            TagInfo *info = probe(m_stream, io, pos, false, kind);
             if (!info)
                 continue;
             if (!limitKnown) {
@@ -317,6 +328,12 @@ void FreeStreamTagManager::rewriteEnd(const QList<int> &order, bool prepended)
     for (TagInfo *info : std::as_const(collected)) {
         if (!sorted.contains(info))
             sorted.append(info);
+    }
+    // A record a placement scan made has no bytes: they are read while every tag still
+    // stands where it was found.
+    for (TagInfo *info : std::as_const(sorted)) {
+        if (!info->values.contains(TagInfo::RawDataKey))
+            info->values.insert(TagInfo::RawDataKey, m_stream->readBytesAt(info->offset(), info->size()));
     }
     m_stream->seek(lowest);
     for (TagInfo *info : std::as_const(sorted)) {

@@ -31,6 +31,12 @@ public:
     // a tag inside a container are never taken for one.
     explicit FreeStreamTagManager(IoStream *stream, QObject *parent = nullptr,
                                   const ContainerEnd &containerEnd = ContainerEnd());
+    // What a scan keeps of the tags it finds. A scan that only places tags (checks, saves,
+    // removals) leaves the bytes of an ID3v2 tag at the start, which may hold pictures, in
+    // the stream: its record has no RawDataKey, and rewriteEnd reads them when it needs them.
+    enum class Scan { WithBytes, Placement };
+    FreeStreamTagManager(IoStream *stream, Scan scan, QObject *parent = nullptr,
+                         const ContainerEnd &containerEnd = ContainerEnd());
 
     // Canonical orders: the start outermost first, the end with its last bytes last.
     static const QList<int> &frontTagOrder();
@@ -57,7 +63,7 @@ public:
     void rewriteEnd(const QList<int> &order, bool prepended);
 
 private:
-    void scan(const ContainerEnd &containerEnd);
+    void scan(const ContainerEnd &containerEnd, Scan kind);
     void adopt(TagInfo *info);
 
     IoStream *m_stream;

@@ -242,7 +242,7 @@ void StreamContentCheck::check(IoStream *stream, const FileType *type)
 {
     if (stream->size() == 0)
         throw Exception(EmptyFile, {stream->displayName()});
-    const auto [start, end] = FreeStreamTagManager(stream).audioRange();
+    const auto [start, end] = FreeStreamTagManager(stream, FreeStreamTagManager::Scan::Placement).audioRange();
     if (!type || isPlainType(type)) {
         checkPlainStream(stream, type, start, end);
         return;

@@ -424,6 +424,15 @@ private Q_SLOTS:
         QFETCH(QByteArray, frame);
         const Id3v2Settings s = settingsFor(version, 6, useUnsync);
         QCOMPARE(Id3v2TagIo::frameBytes(id, data, &s).toHex(), frame.toHex());
+        // Appended behind other frames from a body in two parts, with the same bytes; a frame
+        // refused leaves the frames as they were.
+        for (qsizetype cut = 0; cut <= data.size(); cut += qMax<qsizetype>(1, data.size() / 2)) {
+            QByteArray frames("xyz");
+            const bool appended =
+                Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut), QByteArrayView(data).sliced(cut), &s);
+            QCOMPARE(appended, !frame.isEmpty());
+            QCOMPARE(frames.toHex(), (QByteArray("xyz") + frame).toHex());
+        }
     }
     void frameFlags()
     {

@@ -1019,6 +1019,53 @@ private Q_SLOTS:
                  quint32(Mp4StreamIo::NoArtworkData));
     }
 
+    // A save replaces the item list without reading its pictures, but for a blank value among
+    // them, which goes back to its place: the pictures then compare whole.
+    void picturesOfTheReplacedList_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("values"); // the payloads of the picture item
+        // Pictures of a few kilobytes: a signature and bytes that are no blanks.
+        const auto picture = [](const QByteArray &signature, int size) {
+            QByteArray bytes = signature;
+            quint32 seed = 1;
+            while (bytes.size() < size) {
+                seed = seed * 1664525u + 1013904223u;
+                bytes.append(char(seed >> 24));
+            }
+            return bytes;
+        };
+        const QByteArray jpeg = be32(13) + be32(0) + picture("\xFF\xD8\xFF\xE0", 3000);
+        const QByteArray png = be32(14) + be32(0) + picture("\x89PNG\r\n\x1A\n", 5000);
+        const QByteArray blank = be32(1) + be32(0) + " ";
+        QTest::newRow("pictures") << QList<QByteArray>{jpeg, png};
+        QTest::newRow("a blank between pictures") << QList<QByteArray>{jpeg, blank, png};
+        QTest::newRow("a blank behind them") << QList<QByteArray>{jpeg, png, blank};
+        QTest::newRow("a blank as large as a picture")
+            << QList<QByteArray>{jpeg, be32(1) + be32(0) + QByteArray(3000, ' '), png};
+    }
+    void picturesOfTheReplacedList()
+    {
+        QFETCH(QList<QByteArray>, values);
+        QByteArray payload;
+        for (const QByteArray &value : std::as_const(values))
+            payload += box("data", value);
+        const QByteArray bytes = fileWithItems(item("\xA9nam", "Title") + box("covr", payload));
+        IoStream stream(bytes, QIODevice::ReadWrite);
+        QObject parent;
+        const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
+        QCOMPARE(tags.size(), 1);
+        stream.seek(0);
+        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        IoStream in(stream.data(), QIODevice::ReadOnly);
+        Mp4Box root{QString(), QByteArray()};
+        root.appendChildren(Mp4StreamIo::parseBoxes(&in, in.size(), QString(), &parent));
+        QList<QByteArray> written;
+        for (const Mp4Box *picture : Mp4StreamIo::findBoxes(&root, "moov.udta.meta.ilst.covr"))
+            for (const Mp4Box *data : picture->children)
+                written.append(data->data);
+        QCOMPARE(written, values);
+    }
+
     void tableOfContents()
     {
         // Read from its freeform entry; the track number rides along in an entry of its own.

@@ -171,6 +171,14 @@ private Q_SLOTS:
             ByteBuilder().ascii("APETAGEX").le32(2000).le32(32 + 300 + 50).le32(0).le32(0).zeros(8).bytes;
         QTest::newRow("APE footer reaching into an ID3v2 tag") << id3v2Header(110) + QByteArray(100, '\0')
                 + audio + footerOnly << QList<int>{3} << QList<qint64>{0};
+        const QByteArray v2 = id3v2Header(110) + QByteArray(100, '\0');
+        QTest::newRow("ID3v2 at the start, ID3v1 at the end")
+            << v2 + audio + id3v1("z") << QList<int>{3, 2} << QList<qint64>{0, 110 + 300};
+        // A 2.4 tag with a footer is found from its end too.
+        const QByteArray withFooter = ByteBuilder().ascii("ID3").u8(4).u8(0).u8(0x10).be32(20).zeros(20).bytes
+            + ByteBuilder().ascii("3DI").u8(4).u8(0).u8(0x10).be32(20).bytes;
+        QTest::newRow("ID3v2 with a footer at the end")
+            << audio + withFooter + id3v1("z") << QList<int>{3, 2} << QList<qint64>{300, 300 + 40};
         // A header at the start that claims bytes of the tags at the end is no tag: it would
         // swallow the audio, and a save that grows the end may make any claim fit, up to the
         // stream's end or exactly up to the last tag.
@@ -196,6 +204,18 @@ private Q_SLOTS:
         }
         QCOMPARE(gotTypes, types);
         QCOMPARE(gotOffsets, offsets);
+        // A scan that only places tags finds the same tags, with their sizes; an ID3v2 tag's
+        // record then holds none of its bytes.
+        const FreeStreamTagManager placed(&stream, FreeStreamTagManager::Scan::Placement);
+        QCOMPARE(placed.allTags().size(), manager.allTags().size());
+        for (qsizetype i = 0; i < placed.allTags().size(); ++i) {
+            const TagInfo *info = placed.allTags().at(i);
+            QCOMPARE(info->tagType(), types.at(i));
+            QCOMPARE(info->offset(), offsets.at(i));
+            QCOMPARE(info->size(), manager.allTags().at(i)->size());
+            QCOMPARE(info->isPrepended(), manager.allTags().at(i)->isPrepended());
+            QCOMPARE(info->values.contains(TagInfo::RawDataKey), info->tagType() != TagType::Id3v2);
+        }
     }
 
     // Stored tags keep where they lie, not the bytes they were read from (with their padding);
@@ -241,6 +261,30 @@ private Q_SLOTS:
         // Removing the second APE tag afterwards cuts exactly its bytes.
         manager.removeTag(manager.tags(TagType::Ape, false).at(1));
         QCOMPARE(stream.data(), audio + first + tail);
+        QVERIFY(recordsMatchBytes(stream, manager));
+    }
+
+    // The front in its order again (ID3v2 before APE) from either kind of scan: a placement
+    // scan reads the ID3v2 tag's bytes before anything moves.
+    void relayoutPutsId3v2First_data()
+    {
+        QTest::addColumn<bool>("placement");
+        QTest::newRow("scan with bytes") << false;
+        QTest::newRow("placement scan") << true;
+    }
+    void relayoutPutsId3v2First()
+    {
+        QFETCH(bool, placement);
+        const QByteArray audio(300, 'a');
+        const QByteArray a = ape("a");
+        const QByteArray v2 = id3v2Header(2000) + QByteArray("TIT2\0\0\0\x02\0\0\0v", 12) + QByteArray(1978, '\0');
+        const QByteArray v1 = id3v1("v1");
+        IoStream stream(a + v2 + audio + v1, QIODevice::ReadWrite);
+        FreeStreamTagManager manager(&stream, placement ? FreeStreamTagManager::Scan::Placement
+                                                        : FreeStreamTagManager::Scan::WithBytes);
+        QCOMPARE(manager.allTags().size(), 3);
+        manager.relayout();
+        QCOMPARE(stream.data(), v2 + a + audio + v1);
         QVERIFY(recordsMatchBytes(stream, manager));
     }
 
