@@ -27,6 +27,46 @@ bool readWhole(QFileDevice *source, char *data, qint64 n)
     return read;
 }
 
+// The number of equal bytes at the front of a and b (at their back with fromEnd), of n. Whole
+// blocks are compared by memcmp; only the block that differs is looked at byte by byte.
+qint64 equalRun(const char *a, const char *b, qint64 n, bool fromEnd)
+{
+    constexpr qint64 block = 256;
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 length = qMin(block, n - done);
+        const qint64 at = fromEnd ? n - done - length : done;
+        if (std::memcmp(a + at, b + at, size_t(length)) != 0) {
+            qint64 i = 0;
+            if (fromEnd) {
+                while (a[at + length - 1 - i] == b[at + length - 1 - i])
+                    ++i;
+            } else {
+                while (a[at + i] == b[at + i])
+                    ++i;
+            }
+            return done + i;
+        }
+        done += length;
+    }
+    return n;
+}
+
+// The same against n zeros.
+qint64 zeroRun(const char *a, qint64 n, bool fromEnd)
+{
+    static const char zeros[256] = {};
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 length = qMin<qint64>(sizeof zeros, n - done);
+        const qint64 run = equalRun(fromEnd ? a + n - done - length : a + done, zeros, length, fromEnd);
+        done += run;
+        if (run < length)
+            break;
+    }
+    return done;
+}
+
 } // namespace
 
 bool EditOverlay::readFileAt(QFileDevice *file, qint64 at, char *data, qint64 n)
@@ -87,13 +127,14 @@ size_t EditOverlay::split(qint64 at)
         return index + 1;
     const qint64 offset = at - piece.start;
     Piece tail{at, piece.length - offset, piece.source, {}};
-    if (piece.source >= 0)
+    if (piece.source >= 0) {
         tail.source = piece.source + offset;
-    else if (piece.source == NewBytes)
-        tail.bytes = piece.bytes.mid(offset);
+    } else if (piece.source == NewBytes) {
+        // Both halves share the bytes.
+        tail.bytes = piece.bytes;
+        tail.offset = piece.offset + offset;
+    }
     piece.length = offset;
-    if (piece.source == NewBytes)
-        piece.bytes.truncate(offset);
     m_pieces.insert(m_pieces.begin() + qsizetype(index) + 1, std::move(tail));
     return index + 1;
 }
@@ -240,7 +281,7 @@ bool EditOverlay::readContent(qint64 at, char *data, qint64 n)
             if (!readSource(piece.source + offset, data, length))
                 return false;
         } else if (piece.source == NewBytes) {
-            std::memcpy(data, piece.bytes.constData() + offset, size_t(length));
+            std::memcpy(data, piece.data() + offset, size_t(length));
         } else {
             std::memset(data, 0, size_t(length));
         }
@@ -274,38 +315,71 @@ qint64 EditOverlay::writeData(const char *data, qint64 size)
     qint64 first = 0;
     qint64 last = size; // one past the last byte that differs
     if (overlap > 0) {
-        QByteArray old(qMin(overlap, compareBlock), Qt::Uninitialized);
         // The equal bytes in front.
-        while (first < overlap) {
-            const qint64 length = qMin<qint64>(old.size(), overlap - first);
-            if (!readContent(at + first, old.data(), length))
-                return -1;
-            qint64 i = 0;
-            while (i < length && old.at(i) == data[first + i])
-                ++i;
-            first += i;
-            if (i < length)
-                break;
-        }
+        first = equalBytes(at, data, overlap, false);
+        if (first < 0)
+            return -1;
         if (first == size)
             return size;
         // The equal bytes behind, when the write ends within the content.
         if (overlap == size) {
-            while (last > first) {
-                const qint64 length = qMin<qint64>(old.size(), last - first);
-                if (!readContent(at + last - length, old.data(), length))
-                    return -1;
-                qint64 i = 0;
-                while (i < length && old.at(length - 1 - i) == data[last - 1 - i])
-                    ++i;
-                last -= i;
-                if (i < length)
-                    break;
-            }
+            const qint64 behind = equalBytes(at + first, data + first, size - first, true);
+            if (behind < 0)
+                return -1;
+            last -= behind;
         }
     }
     replaceRange(at + first, data + first, last - first);
     return size;
+}
+
+qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromEnd)
+{
+    // The content's pieces over [at, at + n), walked from the front or from the back; each
+    // part is compared where its bytes are, a source not held in reads of at most a block.
+    qint64 equal = 0;
+    size_t index = pieceAt(fromEnd ? at + n - 1 : at);
+    while (equal < n) {
+        const Piece &piece = m_pieces[index];
+        // The part of the write that this piece holds: [from, to) of the content.
+        const qint64 from = qMax(at, piece.start);
+        const qint64 to = qMin(at + n, piece.start + piece.length);
+        const qint64 length = to - from;
+        const char *written = data + (from - at);
+        const qint64 offset = from - piece.start;
+        qint64 run = 0;
+        if (piece.source == NewBytes) {
+            run = equalRun(written, piece.data() + offset, length, fromEnd);
+        } else if (piece.source == Zeros) {
+            run = zeroRun(written, length, fromEnd);
+        } else if (const char *held = heldSource(piece.source + offset, length)) {
+            run = equalRun(written, held, length, fromEnd);
+        } else {
+            if (m_compared.size() < qMin(length, compareBlock))
+                m_compared.resize(qMin(length, compareBlock));
+            while (run < length) {
+                const qint64 part = qMin<qint64>(m_compared.size(), length - run);
+                const qint64 partAt = fromEnd ? length - run - part : run;
+                if (!readSource(piece.source + offset + partAt, m_compared.data(), part))
+                    return -1;
+                const qint64 same = equalRun(written + partAt, m_compared.constData(), part, fromEnd);
+                run += same;
+                if (same < part)
+                    break;
+            }
+        }
+        equal += run;
+        if (run < length)
+            break;
+        if (fromEnd) {
+            if (index == 0)
+                break;
+            --index;
+        } else {
+            ++index;
+        }
+    }
+    return equal;
 }
 
 void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
@@ -324,7 +398,9 @@ void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
     // Writes one after the other make one piece.
     if (first > 0) {
         Piece &before = m_pieces[first - 1];
-        if (before.source == NewBytes && before.start + before.length == at) {
+        // Only where its bytes end: a piece split from a write shares them with its tail.
+        if (before.source == NewBytes && before.start + before.length == at
+            && before.offset + before.length == before.bytes.size()) {
             before.bytes.append(data, n);
             before.length += n;
             changed();

@@ -24,7 +24,11 @@ public:
         qint64 start = 0;  // where it stands in the content
         qint64 length = 0; // never 0
         qint64 source = Zeros;
-        QByteArray bytes; // NewBytes only
+        // NewBytes only: the piece's bytes start at `offset` in `bytes`, which pieces split
+        // from one write share.
+        QByteArray bytes;
+        qint64 offset = 0;
+        const char *data() const { return bytes.constData() + offset; }
     };
 
     // Reads [at, at + n) of the file straight from the system, beside the device's buffer and
@@ -89,6 +93,9 @@ private:
     void shiftFrom(size_t index, qint64 by);
     void replaceRange(qint64 at, const char *data, qint64 n);
     bool readContent(qint64 at, char *data, qint64 n);
+    // How many of the n bytes from `at` on (from their end back, with fromEnd) equal the
+    // content's; -1 when the source cannot be read.
+    qint64 equalBytes(qint64 at, const char *data, qint64 n, bool fromEnd);
     void changed();
 
     QFileDevice *m_source;
@@ -100,4 +107,6 @@ private:
     qint64 m_state = 0;
     qint64 m_lastState = 0;
     QList<Snapshot> m_snapshots;
+    // What is compared with a write where the source is not held.
+    QByteArray m_compared;
 };

@@ -1514,7 +1514,7 @@ void IoStream::commitOverlay()
                 continue;
             const qint64 length = to - from;
             const char *bytes =
-                piece.source == EditOverlay::NewBytes ? piece.bytes.constData() + (from - piece.start) : nullptr;
+                piece.source == EditOverlay::NewBytes ? piece.data() + (from - piece.start) : nullptr;
             if (!direct) {
                 seek(from);
                 if (bytes)
