@@ -2,6 +2,8 @@
 
 #include <QFileDevice>
 
+#include "libcore/util/byteview.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,8 @@ constexpr qint64 compareBlock = 64 * 1024;
 // A source up to this size is read once, whole: the writers read the same headers and tags
 // several times, and each read of the file would cost a seek and a read of the system.
 constexpr qint64 wholeSourceLimit = 256 * 1024;
+// Fewer bytes are copied rather than shared: they would hold their memory alive for little.
+constexpr qint64 minSharedContent = 16 * 1024;
 
 // Reads [0, n) of the file without moving its position.
 bool readWhole(QFileDevice *source, char *data, qint64 n)
@@ -266,6 +270,28 @@ const char *EditOverlay::heldSource(qint64 at, qint64 n) const
     if (m_wholeSource.isNull() || at < 0 || n < 0 || n > m_wholeSource.size() - at)
         return nullptr;
     return m_wholeSource.constData() + at;
+}
+
+QByteArray EditOverlay::sharedContent(qint64 at, qint64 n) const
+{
+    if (at < 0 || n < minSharedContent || n > m_size - at)
+        return QByteArray();
+    const Piece &piece = m_pieces[pieceAt(at)];
+    const qint64 offset = at - piece.start;
+    if (n > piece.length - offset)
+        return QByteArray();
+    const QByteArray *memory = nullptr;
+    qint64 from = 0;
+    if (piece.source >= 0 && !m_wholeSource.isNull()) {
+        memory = &m_wholeSource;
+        from = piece.source + offset;
+    } else if (piece.source == NewBytes) {
+        memory = &piece.bytes;
+        from = piece.offset + offset;
+    }
+    if (!memory || 2 * n < memory->size())
+        return QByteArray();
+    return sharedBytes(*memory, from, n);
 }
 
 bool EditOverlay::readContent(qint64 at, char *data, qint64 n)

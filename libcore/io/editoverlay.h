@@ -74,6 +74,11 @@ public:
     // The source's bytes [at, at + n) where memory holds them (a small source is read whole),
     // valid while the overlay lives; null otherwise.
     const char *heldSource(qint64 at, qint64 n) const;
+    // The content's bytes [at, at + n) as an array sharing the memory that holds them, without
+    // a copy: when one piece holds them all in memory and they are a large part of that memory
+    // (a picture of a small file held whole), so that keeping them holds little else alive.
+    // Null otherwise.
+    QByteArray sharedContent(qint64 at, qint64 n) const;
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;

@@ -460,6 +460,15 @@ QByteArray IoStream::readBytes(qint64 n)
                 throw fail();
             return bytes;
         }
+        // The same for the bytes of a small file that the edits of a transaction hold whole.
+        if (m_device == m_overlay || m_device == m_readView) {
+            auto *overlay = static_cast<EditOverlay *>(m_device);
+            if (QByteArray bytes = overlay->sharedContent(before, n); !bytes.isNull()) {
+                if (!overlay->seek(before + n))
+                    throw fail();
+                return bytes;
+            }
+        }
         // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
         // that keep these bytes would hold on to.
         QByteArray bytes(n, Qt::Uninitialized);

@@ -1929,6 +1929,55 @@ private Q_SLOTS:
         QCOMPARE(heldBytes() - before + replaced, kept);
     }
 
+    // Large reads during and after a transaction over a small file share the memory that holds
+    // the bytes; they stay what was read whatever is written later, and reads across an edit,
+    // of a file too large to be held, or of a small part of the memory are read as before.
+    void largeReadsInTransactionKeepTheirBytes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("source bytes") << 60000 << 1000 << 35000 << true;
+        QTest::newRow("a small part") << 200000 << 1000 << 20000 << false;
+        QTest::newRow("new bytes") << 60000 << 40000 << 17000 << true;
+        QTest::newRow("across the edit") << 60000 << 30000 << 20000 << false;
+        QTest::newRow("file not held") << 300 * 1024 << 1000 << 30000 << false;
+    }
+    void largeReadsInTransactionKeepTheirBytes()
+    {
+        QFETCH(int, size);
+        QFETCH(int, at);
+        QFETCH(int, length);
+        QFETCH(bool, shared);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.m4a"));
+        QByteArray expected = pattern(size);
+        QVERIFY(writeWhole(path, expected));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        // New bytes from 40000 on.
+        const QByteArray written(20000, 'n');
+        stream.seek(40000);
+        stream.writeBytes(written);
+        expected.replace(40000, written.size(), written);
+        const QByteArray during = stream.readBytesAt(at, length);
+        QCOMPARE(during, expected.mid(at, length));
+        QCOMPARE(!during.isDetached(), shared);
+        QCOMPARE(stream.pos(), qint64(at + length));
+        stream.seek(at);
+        stream.writeBytes(QByteArray(length, 'x'));
+        QCOMPARE(during, expected.mid(at, length));
+        expected.replace(at, length, QByteArray(length, 'x'));
+        stream.commit();
+        QCOMPARE(readWhole(path), expected);
+        const QByteArray after = stream.readBytesAt(at, length);
+        QCOMPARE(after, expected.mid(at, length));
+        stream.seek(at);
+        stream.writeBytes(QByteArray(length, 'y'));
+        QCOMPARE(after, expected.mid(at, length));
+    }
+
     // Edits that fit are written to the file beside the device: what the device held from a
     // read before the edits is not read again after them.
     void inPlaceCommitLeavesNoStaleBytes()
