@@ -328,11 +328,24 @@ qint64 EditOverlay::readData(char *data, qint64 maxSize)
     return readContent(at, data, n) ? n : -1;
 }
 
-// Only the part of a write that differs from what stands there is kept: a header rewritten
-// with one field changed costs the bytes of that field.
 qint64 EditOverlay::writeData(const char *data, qint64 size)
 {
+    return writeAt(pos(), data, size, nullptr);
+}
+
+qint64 EditOverlay::writeShared(const QByteArray &bytes)
+{
     const qint64 at = pos();
+    const qint64 written = writeAt(at, bytes.constData(), bytes.size(), &bytes);
+    if (written > 0 && !seek(at + written))
+        return -1;
+    return written;
+}
+
+// Only the part of a write that differs from what stands there is kept: a header rewritten
+// with one field changed costs the bytes of that field.
+qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByteArray *whole)
+{
     if (size <= 0)
         return 0;
     if (at > m_size)
@@ -355,7 +368,12 @@ qint64 EditOverlay::writeData(const char *data, qint64 size)
             last -= behind;
         }
     }
-    replaceRange(at + first, data + first, last - first);
+    const qint64 n = last - first;
+    // Most of a large array written shares it; otherwise the bytes that differ are copied.
+    if (whole && n >= minSharedContent && 2 * n >= whole->size())
+        replaceRange(at + first, data + first, n, sharedBytes(*whole, first, n));
+    else
+        replaceRange(at + first, data + first, n, QByteArray());
     return size;
 }
 
@@ -408,7 +426,7 @@ qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromE
     return equal;
 }
 
-void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
+void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n, QByteArray shared)
 {
     const qint64 end = at + n;
     if (end > m_size) {
@@ -421,8 +439,8 @@ void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
     size_t first = split(at);
     const size_t last = split(end);
     m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
-    // Writes one after the other make one piece.
-    if (first > 0) {
+    // Writes one after the other make one piece, unless this one shares its bytes.
+    if (first > 0 && shared.isNull()) {
         Piece &before = m_pieces[first - 1];
         // Only where its bytes end: a piece split from a write shares them with its tail.
         if (before.source == NewBytes && before.start + before.length == at
@@ -433,6 +451,8 @@ void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
             return;
         }
     }
-    m_pieces.insert(m_pieces.begin() + qsizetype(first), Piece{at, n, NewBytes, QByteArray(data, n)});
+    if (shared.isNull())
+        shared = QByteArray(data, n);
+    m_pieces.insert(m_pieces.begin() + qsizetype(first), Piece{at, n, NewBytes, std::move(shared)});
     changed();
 }

@@ -79,6 +79,9 @@ public:
     // (a picture of a small file held whole), so that keeping them holds little else alive.
     // Null otherwise.
     QByteArray sharedContent(qint64 at, qint64 n) const;
+    // Writes the bytes at the position as QIODevice::write does; where most of a large array
+    // differs from what stands there, the content shares the array instead of copying it.
+    qint64 writeShared(const QByteArray &bytes);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -96,7 +99,9 @@ private:
     size_t split(qint64 at);
     size_t pieceAt(qint64 at) const;
     void shiftFrom(size_t index, qint64 by);
-    void replaceRange(qint64 at, const char *data, qint64 n);
+    qint64 writeAt(qint64 at, const char *data, qint64 size, const QByteArray *whole);
+    // Puts n bytes at `at`: the array shared when one is given (not null), else a copy of data.
+    void replaceRange(qint64 at, const char *data, qint64 n, QByteArray shared);
     bool readContent(qint64 at, char *data, qint64 n);
     // How many of the n bytes from `at` on (from their end back, with fromEnd) equal the
     // content's; -1 when the source cannot be read.

@@ -707,7 +707,9 @@ void IoStream::writeBytes(const QByteArray &bytes)
     const qint64 before = m_device->pos();
     if (m_journal.active() && !bytes.isEmpty())
         m_journal.beforeWrite(before, bytes.constData(), bytes.size());
-    const qint64 written = m_device->write(bytes);
+    // The edits of a transaction keep a large array written (a picture) without copying it.
+    const qint64 written =
+        m_overlay && m_device == m_overlay ? m_overlay->writeShared(bytes) : m_device->write(bytes);
     if (written != bytes.size() || !flushFile())
         throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), before, displayName()});
     if (m_journal.active())

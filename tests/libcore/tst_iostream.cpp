@@ -1978,6 +1978,45 @@ private Q_SLOTS:
         QCOMPARE(after, expected.mid(at, length));
     }
 
+    // A large array written in a transaction is kept by sharing it where most of it differs
+    // from what stands there; a change of the caller's array after the write changes nothing.
+    void largeWritesShareTheirArray_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("equalFront"); // leading bytes equal to what stands there
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("all differs") << 1000 << 40000 << 0 << true;
+        QTest::newRow("past the end") << 50000 << 40000 << 0 << true;
+        QTest::newRow("most is equal") << 1000 << 40000 << 30000 << false;
+        QTest::newRow("small") << 1000 << 4000 << 0 << false;
+    }
+    void largeWritesShareTheirArray()
+    {
+        QFETCH(int, at);
+        QFETCH(int, length);
+        QFETCH(int, equalFront);
+        QFETCH(bool, shared);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.ogg"));
+        QByteArray expected = pattern(60000);
+        QVERIFY(writeWhole(path, expected));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        QByteArray bytes(length, 'w');
+        bytes.replace(0, equalFront, expected.mid(at, equalFront));
+        stream.seek(at);
+        stream.writeBytes(bytes);
+        QCOMPARE(stream.pos(), qint64(at + length));
+        QCOMPARE(!bytes.isDetached(), shared);
+        expected.resize(qMax<qsizetype>(expected.size(), at + length));
+        expected.replace(at, length, bytes);
+        bytes.fill('z');
+        QCOMPARE(stream.data(), expected);
+        stream.commit();
+        QCOMPARE(readWhole(path), expected);
+    }
+
     // Edits that fit are written to the file beside the device: what the device held from a
     // read before the edits is not read again after them.
     void inPlaceCommitLeavesNoStaleBytes()
