@@ -17,6 +17,9 @@ constexpr qint64 compareBlock = 64 * 1024;
 // A source up to this size is read once, whole: the writers read the same headers and tags
 // several times, and each read of the file would cost a seek and a read of the system.
 constexpr qint64 wholeSourceLimit = 256 * 1024;
+// A larger source up to this size is read whole once a read asks for half of it or more (a
+// large picture in a small file): the reads, compares and read-back that follow go to memory.
+constexpr qint64 lateWholeSourceLimit = 4 * 1024 * 1024;
 // Fewer bytes are copied rather than shared: they would hold their memory alive for little.
 constexpr qint64 minSharedContent = 16 * 1024;
 
@@ -246,10 +249,22 @@ bool EditOverlay::appendsToSource() const
     return last.source >= 0 && last.source == last.start && last.start + last.length == m_sourceSize;
 }
 
+void EditOverlay::holdSourceFor(qint64 n)
+{
+    if (!m_wholeSource.isNull() || m_wholeSourceTried || 2 * n < m_sourceSize || m_sourceSize <= 0
+        || m_sourceSize > lateWholeSourceLimit)
+        return;
+    m_wholeSourceTried = true;
+    QByteArray whole(m_sourceSize, Qt::Uninitialized);
+    if (readWhole(m_source, whole.data(), m_sourceSize))
+        m_wholeSource = std::move(whole);
+}
+
 bool EditOverlay::readSource(qint64 at, char *data, qint64 n)
 {
     if (n == 0)
         return true;
+    holdSourceFor(n);
     if (const char *held = heldSource(at, n)) {
         std::memcpy(data, held, size_t(n));
         return true;
@@ -272,11 +287,13 @@ const char *EditOverlay::heldSource(qint64 at, qint64 n) const
     return m_wholeSource.constData() + at;
 }
 
-QByteArray EditOverlay::sharedContent(qint64 at, qint64 n) const
+QByteArray EditOverlay::sharedContent(qint64 at, qint64 n)
 {
     if (at < 0 || n < minSharedContent || n > m_size - at)
         return QByteArray();
     const Piece &piece = m_pieces[pieceAt(at)];
+    if (piece.source >= 0)
+        holdSourceFor(n);
     const qint64 offset = at - piece.start;
     if (n > piece.length - offset)
         return QByteArray();

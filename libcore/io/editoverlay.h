@@ -71,14 +71,14 @@ public:
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
     bool readSource(qint64 at, char *data, qint64 n);
-    // The source's bytes [at, at + n) where memory holds them (a small source is read whole),
-    // valid while the overlay lives; null otherwise.
+    // The source's bytes [at, at + n) where memory holds them (a small source is read whole, a
+    // larger one once a read asks for most of it), valid while the overlay lives; null otherwise.
     const char *heldSource(qint64 at, qint64 n) const;
     // The content's bytes [at, at + n) as an array sharing the memory that holds them, without
     // a copy: when one piece holds them all in memory and they are a large part of that memory
     // (a picture of a small file held whole), so that keeping them holds little else alive.
     // Null otherwise.
-    QByteArray sharedContent(qint64 at, qint64 n) const;
+    QByteArray sharedContent(qint64 at, qint64 n);
     // Writes the bytes at the position as QIODevice::write does; where most of a large array
     // differs from what stands there, the content shares the array instead of copying it.
     qint64 writeShared(const QByteArray &bytes);
@@ -109,8 +109,12 @@ private:
     void changed();
 
     QFileDevice *m_source;
-    // The whole source, when it is small; null otherwise.
+    // Reads the whole source when a read of n bytes asks for most of it.
+    void holdSourceFor(qint64 n);
+
+    // The whole source, when it is small or mostly read; null otherwise.
     QByteArray m_wholeSource;
+    bool m_wholeSourceTried = false;
     qint64 m_sourceSize = 0;
     qint64 m_size = 0;
     std::vector<Piece> m_pieces;

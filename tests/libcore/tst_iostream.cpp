@@ -1929,9 +1929,9 @@ private Q_SLOTS:
         QCOMPARE(heldBytes() - before + replaced, kept);
     }
 
-    // Large reads during and after a transaction over a small file share the memory that holds
-    // the bytes; they stay what was read whatever is written later, and reads across an edit,
-    // of a file too large to be held, or of a small part of the memory are read as before.
+    // Large reads during and after a transaction over a small file (or of most of a larger one)
+    // share the memory that holds the bytes; they stay what was read whatever is written later,
+    // and reads across an edit, of a large file, or of a small part of the memory are copied.
     void largeReadsInTransactionKeepTheirBytes_data()
     {
         QTest::addColumn<int>("size");
@@ -1942,7 +1942,9 @@ private Q_SLOTS:
         QTest::newRow("a small part") << 200000 << 1000 << 20000 << false;
         QTest::newRow("new bytes") << 60000 << 40000 << 17000 << true;
         QTest::newRow("across the edit") << 60000 << 30000 << 20000 << false;
-        QTest::newRow("file not held") << 300 * 1024 << 1000 << 30000 << false;
+        QTest::newRow("a small part of a larger file") << 300 * 1024 << 1000 << 30000 << false;
+        QTest::newRow("most of a larger file") << 300 * 1024 << 100000 << 160000 << true;
+        QTest::newRow("most of a large file") << 5 * 1024 * 1024 << 100000 << 4000000 << false;
     }
     void largeReadsInTransactionKeepTheirBytes()
     {
