@@ -2,6 +2,8 @@
 
 #include <QFileDevice>
 
+#include "libcore/util/byteview.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,11 @@ constexpr qint64 compareBlock = 64 * 1024;
 // A source up to this size is read once, whole: the writers read the same headers and tags
 // several times, and each read of the file would cost a seek and a read of the system.
 constexpr qint64 wholeSourceLimit = 256 * 1024;
+// A larger source up to this size is read whole once a read asks for half of it or more (a
+// large picture in a small file): the reads, compares and read-back that follow go to memory.
+constexpr qint64 lateWholeSourceLimit = 4 * 1024 * 1024;
+// Fewer bytes are copied rather than shared: they would hold their memory alive for little.
+constexpr qint64 minSharedContent = 16 * 1024;
 
 // Reads [0, n) of the file without moving its position.
 bool readWhole(QFileDevice *source, char *data, qint64 n)
@@ -25,6 +32,46 @@ bool readWhole(QFileDevice *source, char *data, qint64 n)
     const bool read = source->seek(0) && source->read(data, n) == n;
     source->seek(at);
     return read;
+}
+
+// The number of equal bytes at the front of a and b (at their back with fromEnd), of n. Whole
+// blocks are compared by memcmp; only the block that differs is looked at byte by byte.
+qint64 equalRun(const char *a, const char *b, qint64 n, bool fromEnd)
+{
+    constexpr qint64 block = 256;
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 length = qMin(block, n - done);
+        const qint64 at = fromEnd ? n - done - length : done;
+        if (std::memcmp(a + at, b + at, size_t(length)) != 0) {
+            qint64 i = 0;
+            if (fromEnd) {
+                while (a[at + length - 1 - i] == b[at + length - 1 - i])
+                    ++i;
+            } else {
+                while (a[at + i] == b[at + i])
+                    ++i;
+            }
+            return done + i;
+        }
+        done += length;
+    }
+    return n;
+}
+
+// The same against n zeros.
+qint64 zeroRun(const char *a, qint64 n, bool fromEnd)
+{
+    static const char zeros[256] = {};
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 length = qMin<qint64>(sizeof zeros, n - done);
+        const qint64 run = equalRun(fromEnd ? a + n - done - length : a + done, zeros, length, fromEnd);
+        done += run;
+        if (run < length)
+            break;
+    }
+    return done;
 }
 
 } // namespace
@@ -87,13 +134,14 @@ size_t EditOverlay::split(qint64 at)
         return index + 1;
     const qint64 offset = at - piece.start;
     Piece tail{at, piece.length - offset, piece.source, {}};
-    if (piece.source >= 0)
+    if (piece.source >= 0) {
         tail.source = piece.source + offset;
-    else if (piece.source == NewBytes)
-        tail.bytes = piece.bytes.mid(offset);
+    } else if (piece.source == NewBytes) {
+        // Both halves share the bytes.
+        tail.bytes = piece.bytes;
+        tail.offset = piece.offset + offset;
+    }
     piece.length = offset;
-    if (piece.source == NewBytes)
-        piece.bytes.truncate(offset);
     m_pieces.insert(m_pieces.begin() + qsizetype(index) + 1, std::move(tail));
     return index + 1;
 }
@@ -201,10 +249,22 @@ bool EditOverlay::appendsToSource() const
     return last.source >= 0 && last.source == last.start && last.start + last.length == m_sourceSize;
 }
 
+void EditOverlay::holdSourceFor(qint64 n)
+{
+    if (!m_wholeSource.isNull() || m_wholeSourceTried || 2 * n < m_sourceSize || m_sourceSize <= 0
+        || m_sourceSize > lateWholeSourceLimit)
+        return;
+    m_wholeSourceTried = true;
+    QByteArray whole(m_sourceSize, Qt::Uninitialized);
+    if (readWhole(m_source, whole.data(), m_sourceSize))
+        m_wholeSource = std::move(whole);
+}
+
 bool EditOverlay::readSource(qint64 at, char *data, qint64 n)
 {
     if (n == 0)
         return true;
+    holdSourceFor(n);
     if (const char *held = heldSource(at, n)) {
         std::memcpy(data, held, size_t(n));
         return true;
@@ -227,6 +287,30 @@ const char *EditOverlay::heldSource(qint64 at, qint64 n) const
     return m_wholeSource.constData() + at;
 }
 
+QByteArray EditOverlay::sharedContent(qint64 at, qint64 n)
+{
+    if (at < 0 || n < minSharedContent || n > m_size - at)
+        return QByteArray();
+    const Piece &piece = m_pieces[pieceAt(at)];
+    if (piece.source >= 0)
+        holdSourceFor(n);
+    const qint64 offset = at - piece.start;
+    if (n > piece.length - offset)
+        return QByteArray();
+    const QByteArray *memory = nullptr;
+    qint64 from = 0;
+    if (piece.source >= 0 && !m_wholeSource.isNull()) {
+        memory = &m_wholeSource;
+        from = piece.source + offset;
+    } else if (piece.source == NewBytes) {
+        memory = &piece.bytes;
+        from = piece.offset + offset;
+    }
+    if (!memory || 2 * n < memory->size())
+        return QByteArray();
+    return sharedBytes(*memory, from, n);
+}
+
 bool EditOverlay::readContent(qint64 at, char *data, qint64 n)
 {
     if (at < 0 || n < 0 || at + n > m_size)
@@ -240,7 +324,7 @@ bool EditOverlay::readContent(qint64 at, char *data, qint64 n)
             if (!readSource(piece.source + offset, data, length))
                 return false;
         } else if (piece.source == NewBytes) {
-            std::memcpy(data, piece.bytes.constData() + offset, size_t(length));
+            std::memcpy(data, piece.data() + offset, size_t(length));
         } else {
             std::memset(data, 0, size_t(length));
         }
@@ -261,11 +345,24 @@ qint64 EditOverlay::readData(char *data, qint64 maxSize)
     return readContent(at, data, n) ? n : -1;
 }
 
-// Only the part of a write that differs from what stands there is kept: a header rewritten
-// with one field changed costs the bytes of that field.
 qint64 EditOverlay::writeData(const char *data, qint64 size)
 {
+    return writeAt(pos(), data, size, nullptr);
+}
+
+qint64 EditOverlay::writeShared(const QByteArray &bytes)
+{
     const qint64 at = pos();
+    const qint64 written = writeAt(at, bytes.constData(), bytes.size(), &bytes);
+    if (written > 0 && !seek(at + written))
+        return -1;
+    return written;
+}
+
+// Only the part of a write that differs from what stands there is kept: a header rewritten
+// with one field changed costs the bytes of that field.
+qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByteArray *whole)
+{
     if (size <= 0)
         return 0;
     if (at > m_size)
@@ -274,41 +371,79 @@ qint64 EditOverlay::writeData(const char *data, qint64 size)
     qint64 first = 0;
     qint64 last = size; // one past the last byte that differs
     if (overlap > 0) {
-        QByteArray old(qMin(overlap, compareBlock), Qt::Uninitialized);
         // The equal bytes in front.
-        while (first < overlap) {
-            const qint64 length = qMin<qint64>(old.size(), overlap - first);
-            if (!readContent(at + first, old.data(), length))
-                return -1;
-            qint64 i = 0;
-            while (i < length && old.at(i) == data[first + i])
-                ++i;
-            first += i;
-            if (i < length)
-                break;
-        }
+        first = equalBytes(at, data, overlap, false);
+        if (first < 0)
+            return -1;
         if (first == size)
             return size;
         // The equal bytes behind, when the write ends within the content.
         if (overlap == size) {
-            while (last > first) {
-                const qint64 length = qMin<qint64>(old.size(), last - first);
-                if (!readContent(at + last - length, old.data(), length))
-                    return -1;
-                qint64 i = 0;
-                while (i < length && old.at(length - 1 - i) == data[last - 1 - i])
-                    ++i;
-                last -= i;
-                if (i < length)
-                    break;
-            }
+            const qint64 behind = equalBytes(at + first, data + first, size - first, true);
+            if (behind < 0)
+                return -1;
+            last -= behind;
         }
     }
-    replaceRange(at + first, data + first, last - first);
+    const qint64 n = last - first;
+    // Most of a large array written shares it; otherwise the bytes that differ are copied.
+    if (whole && n >= minSharedContent && 2 * n >= whole->size())
+        replaceRange(at + first, data + first, n, sharedBytes(*whole, first, n));
+    else
+        replaceRange(at + first, data + first, n, QByteArray());
     return size;
 }
 
-void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
+qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromEnd)
+{
+    // The content's pieces over [at, at + n), walked from the front or from the back; each
+    // part is compared where its bytes are, a source not held in reads of at most a block.
+    qint64 equal = 0;
+    size_t index = pieceAt(fromEnd ? at + n - 1 : at);
+    while (equal < n) {
+        const Piece &piece = m_pieces[index];
+        // The part of the write that this piece holds: [from, to) of the content.
+        const qint64 from = qMax(at, piece.start);
+        const qint64 to = qMin(at + n, piece.start + piece.length);
+        const qint64 length = to - from;
+        const char *written = data + (from - at);
+        const qint64 offset = from - piece.start;
+        qint64 run = 0;
+        if (piece.source == NewBytes) {
+            run = equalRun(written, piece.data() + offset, length, fromEnd);
+        } else if (piece.source == Zeros) {
+            run = zeroRun(written, length, fromEnd);
+        } else if (const char *held = heldSource(piece.source + offset, length)) {
+            run = equalRun(written, held, length, fromEnd);
+        } else {
+            if (m_compared.size() < qMin(length, compareBlock))
+                m_compared.resize(qMin(length, compareBlock));
+            while (run < length) {
+                const qint64 part = qMin<qint64>(m_compared.size(), length - run);
+                const qint64 partAt = fromEnd ? length - run - part : run;
+                if (!readSource(piece.source + offset + partAt, m_compared.data(), part))
+                    return -1;
+                const qint64 same = equalRun(written + partAt, m_compared.constData(), part, fromEnd);
+                run += same;
+                if (same < part)
+                    break;
+            }
+        }
+        equal += run;
+        if (run < length)
+            break;
+        if (fromEnd) {
+            if (index == 0)
+                break;
+            --index;
+        } else {
+            ++index;
+        }
+    }
+    return equal;
+}
+
+void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n, QByteArray shared)
 {
     const qint64 end = at + n;
     if (end > m_size) {
@@ -321,16 +456,20 @@ void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n)
     size_t first = split(at);
     const size_t last = split(end);
     m_pieces.erase(m_pieces.begin() + qsizetype(first), m_pieces.begin() + qsizetype(last));
-    // Writes one after the other make one piece.
-    if (first > 0) {
+    // Writes one after the other make one piece, unless this one shares its bytes.
+    if (first > 0 && shared.isNull()) {
         Piece &before = m_pieces[first - 1];
-        if (before.source == NewBytes && before.start + before.length == at) {
+        // Only where its bytes end: a piece split from a write shares them with its tail.
+        if (before.source == NewBytes && before.start + before.length == at
+            && before.offset + before.length == before.bytes.size()) {
             before.bytes.append(data, n);
             before.length += n;
             changed();
             return;
         }
     }
-    m_pieces.insert(m_pieces.begin() + qsizetype(first), Piece{at, n, NewBytes, QByteArray(data, n)});
+    if (shared.isNull())
+        shared = QByteArray(data, n);
+    m_pieces.insert(m_pieces.begin() + qsizetype(first), Piece{at, n, NewBytes, std::move(shared)});
     changed();
 }

@@ -24,7 +24,11 @@ public:
         qint64 start = 0;  // where it stands in the content
         qint64 length = 0; // never 0
         qint64 source = Zeros;
-        QByteArray bytes; // NewBytes only
+        // NewBytes only: the piece's bytes start at `offset` in `bytes`, which pieces split
+        // from one write share.
+        QByteArray bytes;
+        qint64 offset = 0;
+        const char *data() const { return bytes.constData() + offset; }
     };
 
     // Reads [at, at + n) of the file straight from the system, beside the device's buffer and
@@ -67,9 +71,17 @@ public:
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
     bool readSource(qint64 at, char *data, qint64 n);
-    // The source's bytes [at, at + n) where memory holds them (a small source is read whole),
-    // valid while the overlay lives; null otherwise.
+    // The source's bytes [at, at + n) where memory holds them (a small source is read whole, a
+    // larger one once a read asks for most of it), valid while the overlay lives; null otherwise.
     const char *heldSource(qint64 at, qint64 n) const;
+    // The content's bytes [at, at + n) as an array sharing the memory that holds them, without
+    // a copy: when one piece holds them all in memory and they are a large part of that memory
+    // (a picture of a small file held whole), so that keeping them holds little else alive.
+    // Null otherwise.
+    QByteArray sharedContent(qint64 at, qint64 n);
+    // Writes the bytes at the position as QIODevice::write does; where most of a large array
+    // differs from what stands there, the content shares the array instead of copying it.
+    qint64 writeShared(const QByteArray &bytes);
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override;
@@ -87,17 +99,28 @@ private:
     size_t split(qint64 at);
     size_t pieceAt(qint64 at) const;
     void shiftFrom(size_t index, qint64 by);
-    void replaceRange(qint64 at, const char *data, qint64 n);
+    qint64 writeAt(qint64 at, const char *data, qint64 size, const QByteArray *whole);
+    // Puts n bytes at `at`: the array shared when one is given (not null), else a copy of data.
+    void replaceRange(qint64 at, const char *data, qint64 n, QByteArray shared);
     bool readContent(qint64 at, char *data, qint64 n);
+    // How many of the n bytes from `at` on (from their end back, with fromEnd) equal the
+    // content's; -1 when the source cannot be read.
+    qint64 equalBytes(qint64 at, const char *data, qint64 n, bool fromEnd);
     void changed();
 
     QFileDevice *m_source;
-    // The whole source, when it is small; null otherwise.
+    // Reads the whole source when a read of n bytes asks for most of it.
+    void holdSourceFor(qint64 n);
+
+    // The whole source, when it is small or mostly read; null otherwise.
     QByteArray m_wholeSource;
+    bool m_wholeSourceTried = false;
     qint64 m_sourceSize = 0;
     qint64 m_size = 0;
     std::vector<Piece> m_pieces;
     qint64 m_state = 0;
     qint64 m_lastState = 0;
     QList<Snapshot> m_snapshots;
+    // What is compared with a write where the source is not held.
+    QByteArray m_compared;
 };

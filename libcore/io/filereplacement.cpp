@@ -471,7 +471,7 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     QByteArray block;
     for (const EditOverlay::Piece &piece : overlay.pieces()) {
         if (piece.source == EditOverlay::NewBytes) {
-            if (!out.add(piece.bytes.constData(), piece.length))
+            if (!out.add(piece.data(), piece.length))
                 throw fail(errno);
             continue;
         }

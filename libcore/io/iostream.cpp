@@ -460,6 +460,15 @@ QByteArray IoStream::readBytes(qint64 n)
                 throw fail();
             return bytes;
         }
+        // The same for the bytes of a small file that the edits of a transaction hold whole.
+        if (m_device == m_overlay || m_device == m_readView) {
+            auto *overlay = static_cast<EditOverlay *>(m_device);
+            if (QByteArray bytes = overlay->sharedContent(before, n); !bytes.isNull()) {
+                if (!overlay->seek(before + n))
+                    throw fail();
+                return bytes;
+            }
+        }
         // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
         // that keep these bytes would hold on to.
         QByteArray bytes(n, Qt::Uninitialized);
@@ -698,7 +707,9 @@ void IoStream::writeBytes(const QByteArray &bytes)
     const qint64 before = m_device->pos();
     if (m_journal.active() && !bytes.isEmpty())
         m_journal.beforeWrite(before, bytes.constData(), bytes.size());
-    const qint64 written = m_device->write(bytes);
+    // The edits of a transaction keep a large array written (a picture) without copying it.
+    const qint64 written =
+        m_overlay && m_device == m_overlay ? m_overlay->writeShared(bytes) : m_device->write(bytes);
     if (written != bytes.size() || !flushFile())
         throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), before, displayName()});
     if (m_journal.active())
@@ -1514,7 +1525,7 @@ void IoStream::commitOverlay()
                 continue;
             const qint64 length = to - from;
             const char *bytes =
-                piece.source == EditOverlay::NewBytes ? piece.bytes.constData() + (from - piece.start) : nullptr;
+                piece.source == EditOverlay::NewBytes ? piece.data() + (from - piece.start) : nullptr;
             if (!direct) {
                 seek(from);
                 if (bytes)

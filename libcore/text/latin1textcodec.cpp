@@ -18,11 +18,24 @@ QByteArray Latin1TextCodec::encodeText(const QString &text, int maxBytes, int er
     if (maxBytes < 0)
         maxBytes = -1;
     QByteArray result;
-    const qsizetype expected = 2 * qsizetype(text.size());
+    // One byte a character at most.
+    const qsizetype expected = text.size();
     result.reserve(
         std::max<qsizetype>(0, maxBytes == -1 ? expected : std::min<qsizetype>(maxBytes, expected)));
+    // Units below 0x80 are themselves in ISO 8859-1 and US-ASCII alike: such a run, most tag
+    // text, is one narrowing copy.
+    const auto *const units = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype ascii = 0;
+    const qsizetype asciiEnd = maxBytes == -1 ? text.size() : qMin<qsizetype>(text.size(), maxBytes);
+    while (ascii < asciiEnd && units[ascii] < 0x80)
+        ++ascii;
+    result.resize(ascii);
+    char *const out = result.data();
+    for (qsizetype i = 0; i < ascii; ++i)
+        out[i] = char(units[i]);
     bool warned = false;
     CodePointIterator it(text);
+    it.position = int(ascii);
     while (it.position < text.size() && (maxBytes == -1 || result.size() < maxBytes)) {
         const CodePoint codePoint = it.next();
         if (canEncodeCodePoint(codePoint)) {

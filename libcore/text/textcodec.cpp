@@ -3,6 +3,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include <QList>
 
@@ -81,8 +82,13 @@ QByteArray TextCodec::encode(const QString &text, int fixedSize, int maxSize, bo
         maxSize -= overhead;
     }
 
-    QByteArray result = mark;
-    result += encodeText(text, maxSize, errorMode);
+    QByteArray encoded = encodeText(text, maxSize, errorMode);
+    if (mark.isEmpty() && end.isEmpty() && encoded.size() >= fixedSize)
+        return encoded;
+    QByteArray result;
+    result.reserve(qMax<qsizetype>(mark.size() + encoded.size() + end.size(), fixedSize));
+    result += mark;
+    result += encoded;
     result += end;
     if (fixedSize != -1 && result.size() < fixedSize)
         result.append(fixedSize - result.size(), '\0');
@@ -189,6 +195,15 @@ qsizetype TextCodec::asciiPrefix(const QByteArray &data, bool stopAtNul)
     const auto *const bytes = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype size = data.size();
     qsizetype i = 0;
+    // Eight bytes at a time while none has its high bit set (nor is zero, with stopAtNul).
+    constexpr quint64 highBits = 0x8080808080808080ull;
+    constexpr quint64 lowBits = 0x0101010101010101ull;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & highBits) != 0 || (stopAtNul && ((word - lowBits) & ~word & highBits) != 0))
+            break;
+    }
     while (i < size && bytes[i] < 0x80 && (bytes[i] != 0 || !stopAtNul))
         ++i;
     return i;

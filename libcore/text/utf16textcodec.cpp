@@ -1,5 +1,7 @@
 #include "libcore/text/utf16textcodec.h"
 
+#include <QtEndian>
+
 Utf16TextCodec *Utf16TextCodec::instance()
 {
     static Utf16TextCodec *const codec = new Utf16TextCodec;
@@ -69,6 +71,27 @@ const uchar *bytesOf(const QByteArray &data)
     return reinterpret_cast<const uchar *>(data.constData());
 }
 } // namespace
+
+// Every character is its own units, an unpaired surrogate included: the text is copied in the
+// byte order written, cut before a character that would not fit whole.
+QByteArray Utf16TextCodec::encodeText(const QString &text, int maxBytes, int) const
+{
+    const auto *const units = reinterpret_cast<const char16_t *>(text.constData());
+    qsizetype n = text.size();
+    if (maxBytes >= 0 && n > maxBytes / 2) {
+        n = maxBytes / 2;
+        // Not half a pair.
+        if (n > 0 && QChar::isHighSurrogate(units[n - 1]) && QChar::isLowSurrogate(units[n]))
+            --n;
+    }
+    QByteArray result(2 * n, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(result.data());
+    if (encodesBigEndian())
+        qToBigEndian<quint16>(units, n, out);
+    else
+        qToLittleEndian<quint16>(units, n, out);
+    return result;
+}
 
 // Well-formed data, the usual case, is its own units in the host's order; anything else
 // takes the general loop, which logs and substitutes.

@@ -1,5 +1,7 @@
 #include "libcore/text/utf8textcodec.h"
 
+#include <limits>
+
 Utf8TextCodec *Utf8TextCodec::instance()
 {
     static Utf8TextCodec *const codec = new Utf8TextCodec;
@@ -95,17 +97,112 @@ const uchar *bytesOf(const QByteArray &data)
 {
     return reinterpret_cast<const uchar *>(data.constData());
 }
+
+
+// Bytes of the character that starts at unit i of n: a high surrogate followed by a low one is
+// one character of four bytes, any other surrogate stands for itself in three.
+inline int encodedLength(const char16_t *units, qsizetype i, qsizetype n)
+{
+    const char16_t unit = units[i];
+    if (unit < 0x80)
+        return 1;
+    if (unit < 0x800)
+        return 2;
+    if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(units[i + 1]))
+        return 4;
+    return 3;
+}
 } // namespace
+
+// The text's units are walked once to size the result and once to fill it; plain ASCII is one
+// narrowing copy.
+QByteArray Utf8TextCodec::encodeText(const QString &text, int maxBytes, int) const
+{
+    const auto *const units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    const qsizetype budget = maxBytes < 0 ? std::numeric_limits<qsizetype>::max() : maxBytes;
+    qsizetype ascii = 0;
+    while (ascii < n && units[ascii] < 0x80)
+        ++ascii;
+    // Whole characters up to the budget.
+    qsizetype size = qMin(ascii, budget);
+    qsizetype end = size;
+    while (end < n && size < budget) {
+        const int length = encodedLength(units, end, n);
+        if (size + length > budget)
+            break;
+        size += length;
+        end += length == 4 ? 2 : 1;
+    }
+    QByteArray result(size, Qt::Uninitialized);
+    auto *out = reinterpret_cast<uchar *>(result.data());
+    const qsizetype asciiEnd = qMin(ascii, end);
+    for (qsizetype i = 0; i < asciiEnd; ++i)
+        *out++ = uchar(units[i]);
+    for (qsizetype i = asciiEnd; i < end;) {
+        quint32 v = units[i];
+        const int length = encodedLength(units, i, n);
+        if (length == 1) {
+            *out++ = uchar(v);
+        } else if (length == 2) {
+            *out++ = uchar(0xC0 | (v >> 6));
+            *out++ = uchar(0x80 | (v & 0x3F));
+        } else if (length == 3) {
+            *out++ = uchar(0xE0 | (v >> 12));
+            *out++ = uchar(0x80 | ((v >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (v & 0x3F));
+        } else {
+            v = QChar::surrogateToUcs4(units[i], units[i + 1]);
+            *out++ = uchar(0xF0 | (v >> 18));
+            *out++ = uchar(0x80 | ((v >> 12) & 0x3F));
+            *out++ = uchar(0x80 | ((v >> 6) & 0x3F));
+            *out++ = uchar(0x80 | (v & 0x3F));
+        }
+        i += length == 4 ? 2 : 1;
+    }
+    return result;
+}
 
 QString Utf8TextCodec::decodeText(const QByteArray &data, bool stopAtNul, int errorMode) const
 {
     // Plain ASCII, most tag text, is one widening copy; it holds no byte order mark.
     const uchar *const bytes = bytesOf(data);
     const qsizetype size = data.size();
-    const qsizetype i = asciiPrefix(data, stopAtNul);
+    qsizetype i = asciiPrefix(data, stopAtNul);
     if (i == size || bytes[i] == 0)
         return QString::fromLatin1(data.constData(), i);
-    return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
+    // Well-formed text, the usual case, in one loop; the first failure hands the whole text
+    // to the general loop, which logs and substitutes.
+    QString result(size, Qt::Uninitialized);
+    char16_t *const out = reinterpret_cast<char16_t *>(result.data());
+    for (qsizetype k = 0; k < i; ++k)
+        out[k] = bytes[k];
+    qsizetype length = i;
+    quint32 value = 0;
+    Failure failure;
+    while (i < size) {
+        if (bytes[i] < 0x80) {
+            if (stopAtNul && bytes[i] == 0)
+                break;
+            out[length++] = bytes[i++];
+            continue;
+        }
+        const int n = scanOne(bytes, size, i, value, failure);
+        if (n == 0)
+            return UtfTextCodec::decodeText(data, stopAtNul, errorMode);
+        i += n;
+        if (value > 0xFFFF) {
+            out[length++] = QChar::highSurrogate(value);
+            out[length++] = QChar::lowSurrogate(value);
+        } else {
+            out[length++] = char16_t(value);
+        }
+    }
+    result.truncate(length);
+    // A byte order mark decodes like any character; only a leading one is dropped.
+    if (result.startsWith(QChar(0xFEFF)))
+        result.remove(0, 1);
+    return result;
 }
 
 bool Utf8TextCodec::canDecode(const QByteArray &data) const

@@ -22,6 +22,7 @@ public:
     int mib() const override;
     QString name() const override;
 
+    QByteArray encodeText(const QString &text, int maxBytes, int errorMode) const override;
     QString decodeText(const QByteArray &data, bool stopAtNul, int errorMode) const override;
     bool canDecode(const QByteArray &data) const override;
 

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void codecForName();
     void cp1252RoundTrip();
     void fastPathsAgree();
+    void encodeFastPathsAgree();
 };
 
 void TestCodecs::initTestCase()
@@ -709,16 +710,19 @@ void TestCodecs::fastPathsAgree()
     CollectingLogger logger;
     for (int round = 0; round < 20000; ++round) {
         QByteArray data;
+        // Half of them behind a run of ASCII, which is looked at eight bytes at a time.
+        if (round % 2)
+            data = QByteArray(int(random() % 20), 'a');
         const int length = int(random() % 13);
         for (int i = 0; i < length; ++i)
             data.append(alphabet.at(int(random() % alphabet.size())));
         for (int mib : {106, 1013, 1014, 1015}) {
             const auto *codec = static_cast<const UtfTextCodec *>(TextCodec::codecForMib(mib));
             for (bool stopAtNul : {false, true}) {
-                const QString fast = codec->decodeText(data, stopAtNul, CodecErrorMode::Skip);
-                const QString general =
-                    codec->UtfTextCodec::decodeText(data, stopAtNul, CodecErrorMode::Skip);
-                if (fast != general)
+                const int mode = round % 3 ? CodecErrorMode::Skip : CodecErrorMode::Substitute;
+                const QString fast = codec->decodeText(data, stopAtNul, mode);
+                const QString general = codec->UtfTextCodec::decodeText(data, stopAtNul, mode);
+                if (fast != general || fast.isNull() != general.isNull())
                     QFAIL(qPrintable(QStringLiteral("mib %1, %2, stop %3")
                                          .arg(mib)
                                          .arg(QString::fromLatin1(data.toHex()))
@@ -739,6 +743,60 @@ void TestCodecs::fastPathsAgree()
                     expected.append(QChar(quint8(c)));
             }
             QCOMPARE(codec->decodeText(data, true, CodecErrorMode::Skip), expected);
+        }
+    }
+}
+
+// The encoders' own loops give what the general one gives, for every budget: surrogate pairs,
+// unpaired and reversed surrogates, NUL, a byte order mark, and the edges of each length.
+void TestCodecs::encodeFastPathsAgree()
+{
+    const QList<char16_t> alphabet = {0x0000, 0x0041, 0x007F, 0x0080, 0x00E9, 0x00FF, 0x0100, 0x07FF, 0x0800,
+                                      0xD7FF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFEFF, 0xFFFF};
+    std::mt19937 random(11);
+    CollectingLogger logger;
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        if (round % 2)
+            text = QString(int(random() % 12), u'a');
+        const int length = int(random() % 10);
+        for (int i = 0; i < length; ++i)
+            text.append(QChar(alphabet.at(int(random() % alphabet.size()))));
+        if (round == 0)
+            text = QString();
+        for (int maxBytes = -1; maxBytes <= 4 * text.size() + 1; ++maxBytes) {
+            for (int mib : {106, 1013, 1014, 1015}) {
+                const auto *codec = static_cast<const UtfTextCodec *>(TextCodec::codecForMib(mib));
+                const QByteArray fast = codec->encodeText(text, maxBytes, CodecErrorMode::Skip);
+                const QByteArray general = codec->UtfTextCodec::encodeText(text, maxBytes, CodecErrorMode::Skip);
+                if (fast != general || fast.isNull() != general.isNull())
+                    QFAIL(qPrintable(QStringLiteral("mib %1, %2, budget %3")
+                                         .arg(mib)
+                                         .arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(
+                                                                                 text.utf16()),
+                                                                             2 * text.size())
+                                                                      .toHex()))
+                                         .arg(maxBytes)));
+            }
+            // The single-byte codecs against the same walk over code points.
+            for (TextCodec *codec : {static_cast<TextCodec *>(Latin1TextCodec::instance()),
+                                     static_cast<TextCodec *>(AsciiTextCodec::instance())}) {
+                const char32_t limit = codec == AsciiTextCodec::instance() ? 0x80 : 0x100;
+                for (int mode : {int(CodecErrorMode::Skip), int(CodecErrorMode::Substitute)}) {
+                    QByteArray expected;
+                    for (qsizetype i = 0; i < text.size() && (maxBytes < 0 || expected.size() < maxBytes);) {
+                        char32_t c = text.at(i).unicode();
+                        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+                            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                        i += c > 0xFFFF ? 2 : 1;
+                        if (c < limit)
+                            expected.append(char(c));
+                        else if (mode == CodecErrorMode::Substitute)
+                            expected.append('\0');
+                    }
+                    QCOMPARE(codec->encodeText(text, maxBytes, mode), expected);
+                }
+            }
         }
     }
 }

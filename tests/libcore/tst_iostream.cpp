@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "libcore/io/editoverlay.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
@@ -1856,6 +1857,166 @@ private Q_SLOTS:
         QVERIFY(statOf(path).st_ino != before);
         QCOMPARE(readWhole(path), expected);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"song.wv"});
+    }
+
+    // A write over the content keeps only its bytes from the first to the last that differ
+    // from what stands there, whatever the content's pieces are there: bytes of the file (held
+    // whole or read from it), earlier writes split by a later one, zeros.
+    void rewriteKeepsOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("changed"); // offsets within the rewritten range
+        QTest::addColumn<qint64>("kept");
+        const QList<int> none;
+        for (const int size : {4000, 300 * 1024}) {
+            const QByteArray held = size < 10000 ? "held" : "read";
+            QTest::newRow(held + ", nothing differs") << size << none << qint64(0);
+            QTest::newRow(held + ", first byte") << size << QList<int>{0} << qint64(1);
+            QTest::newRow(held + ", last byte") << size << QList<int>{1999} << qint64(1);
+            QTest::newRow(held + ", in the zeros") << size << QList<int>{1150} << qint64(1);
+            QTest::newRow(held + ", across pieces") << size << QList<int>{120, 1700} << qint64(1581);
+            QTest::newRow(held + ", next to a block's edge") << size << QList<int>{255, 256, 767} << qint64(513);
+        }
+    }
+    void rewriteKeepsOnlyWhatDiffers()
+    {
+        QFETCH(int, size);
+        QFETCH(QList<int>, changed);
+        QFETCH(qint64, kept);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.flac"));
+        QVERIFY(writeWhole(path, pattern(size)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        EditOverlay overlay(&file);
+        QVERIFY(overlay.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        // From 1000: new bytes that a later write splits, zeros, new bytes again.
+        QVERIFY(overlay.seek(1000));
+        QCOMPARE(overlay.write(QByteArray(100, 'a')), qint64(100));
+        QVERIFY(overlay.seek(1040));
+        QCOMPARE(overlay.write(QByteArray(20, 'b')), qint64(20));
+        overlay.openGap(1100, 300);
+        QVERIFY(overlay.seek(1400));
+        QCOMPARE(overlay.write(QByteArray(50, 'c')), qint64(50));
+        const auto heldBytes = [&overlay] {
+            qint64 n = 0;
+            for (const EditOverlay::Piece &piece : overlay.pieces())
+                n += piece.source == EditOverlay::NewBytes ? piece.length : 0;
+            return n;
+        };
+        const qint64 before = heldBytes();
+        QVERIFY(overlay.seek(0));
+        QByteArray content = overlay.readAll();
+        QCOMPARE(content.size(), qint64(size) + 300);
+
+        // The range rewritten: from 100 to 2100 of the content.
+        QByteArray rewrite = content.mid(100, 2000);
+        for (const int at : changed)
+            rewrite[at] = char(rewrite.at(at) ^ 0x5A);
+        content.replace(100, rewrite.size(), rewrite);
+        QVERIFY(overlay.seek(100));
+        QCOMPARE(overlay.write(rewrite), qint64(rewrite.size()));
+        QVERIFY(overlay.seek(0));
+        QCOMPARE(overlay.readAll(), content);
+        // Bytes that were new before and are written over count once.
+        qint64 replaced = 0;
+        if (!changed.isEmpty()) {
+            const qint64 from = 100 + changed.first();
+            const qint64 to = 100 + changed.last() + 1;
+            for (const auto &[start, end] : {std::pair<qint64, qint64>{1000, 1100}, {1400, 1450}})
+                replaced += qMax<qint64>(0, qMin(to, end) - qMax(from, start));
+        }
+        QCOMPARE(heldBytes() - before + replaced, kept);
+    }
+
+    // Large reads during and after a transaction over a small file (or of most of a larger one)
+    // share the memory that holds the bytes; they stay what was read whatever is written later,
+    // and reads across an edit, of a large file, or of a small part of the memory are copied.
+    void largeReadsInTransactionKeepTheirBytes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("source bytes") << 60000 << 1000 << 35000 << true;
+        QTest::newRow("a small part") << 200000 << 1000 << 20000 << false;
+        QTest::newRow("new bytes") << 60000 << 40000 << 17000 << true;
+        QTest::newRow("across the edit") << 60000 << 30000 << 20000 << false;
+        QTest::newRow("a small part of a larger file") << 300 * 1024 << 1000 << 30000 << false;
+        QTest::newRow("most of a larger file") << 300 * 1024 << 100000 << 160000 << true;
+        QTest::newRow("most of a large file") << 5 * 1024 * 1024 << 100000 << 4000000 << false;
+    }
+    void largeReadsInTransactionKeepTheirBytes()
+    {
+        QFETCH(int, size);
+        QFETCH(int, at);
+        QFETCH(int, length);
+        QFETCH(bool, shared);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.m4a"));
+        QByteArray expected = pattern(size);
+        QVERIFY(writeWhole(path, expected));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        // New bytes from 40000 on.
+        const QByteArray written(20000, 'n');
+        stream.seek(40000);
+        stream.writeBytes(written);
+        expected.replace(40000, written.size(), written);
+        const QByteArray during = stream.readBytesAt(at, length);
+        QCOMPARE(during, expected.mid(at, length));
+        QCOMPARE(!during.isDetached(), shared);
+        QCOMPARE(stream.pos(), qint64(at + length));
+        stream.seek(at);
+        stream.writeBytes(QByteArray(length, 'x'));
+        QCOMPARE(during, expected.mid(at, length));
+        expected.replace(at, length, QByteArray(length, 'x'));
+        stream.commit();
+        QCOMPARE(readWhole(path), expected);
+        const QByteArray after = stream.readBytesAt(at, length);
+        QCOMPARE(after, expected.mid(at, length));
+        stream.seek(at);
+        stream.writeBytes(QByteArray(length, 'y'));
+        QCOMPARE(after, expected.mid(at, length));
+    }
+
+    // A large array written in a transaction is kept by sharing it where most of it differs
+    // from what stands there; a change of the caller's array after the write changes nothing.
+    void largeWritesShareTheirArray_data()
+    {
+        QTest::addColumn<int>("at");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("equalFront"); // leading bytes equal to what stands there
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("all differs") << 1000 << 40000 << 0 << true;
+        QTest::newRow("past the end") << 50000 << 40000 << 0 << true;
+        QTest::newRow("most is equal") << 1000 << 40000 << 30000 << false;
+        QTest::newRow("small") << 1000 << 4000 << 0 << false;
+    }
+    void largeWritesShareTheirArray()
+    {
+        QFETCH(int, at);
+        QFETCH(int, length);
+        QFETCH(int, equalFront);
+        QFETCH(bool, shared);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.ogg"));
+        QByteArray expected = pattern(60000);
+        QVERIFY(writeWhole(path, expected));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        QByteArray bytes(length, 'w');
+        bytes.replace(0, equalFront, expected.mid(at, equalFront));
+        stream.seek(at);
+        stream.writeBytes(bytes);
+        QCOMPARE(stream.pos(), qint64(at + length));
+        QCOMPARE(!bytes.isDetached(), shared);
+        expected.resize(qMax<qsizetype>(expected.size(), at + length));
+        expected.replace(at, length, bytes);
+        bytes.fill('z');
+        QCOMPARE(stream.data(), expected);
+        stream.commit();
+        QCOMPARE(readWhole(path), expected);
     }
 
     // Edits that fit are written to the file beside the device: what the device held from a
