@@ -22,6 +22,8 @@ constexpr qint64 wholeSourceLimit = 256 * 1024;
 constexpr qint64 lateWholeSourceLimit = 4 * 1024 * 1024;
 // Fewer bytes are copied rather than shared: they would hold their memory alive for little.
 constexpr qint64 minSharedContent = 16 * 1024;
+// Equal bytes of a write at least twice this long, between bytes that differ, are not written.
+constexpr qint64 keptStretch = 4 * 1024;
 
 // Reads [0, n) of the file without moving its position.
 bool readWhole(QFileDevice *source, char *data, qint64 n)
@@ -385,13 +387,50 @@ qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByt
             last -= behind;
         }
     }
-    const qint64 n = last - first;
+    // A write within the content keeps long equal stretches between its changes where they
+    // are: a tag rendered whole for a changed album and a new tagging date keeps the picture
+    // between the two on disk, unwritten and out of the journal.
+    if (overlap == size && last - first > 2 * keptStretch) {
+        qint64 from = first;
+        for (qint64 block = first + keptStretch; block < last; block += keptStretch) {
+            const qint64 length = qMin(keptStretch, last - block);
+            const qint64 equal = equalBytes(at + block, data + block, length, false);
+            if (equal < 0)
+                return -1;
+            if (equal < length)
+                continue;
+            // The differing bytes end within the blocks before this one.
+            const qint64 behind = equalBytes(at + from, data + from, block - from, true);
+            if (behind < 0)
+                return -1;
+            writeRange(at, data, from, block - behind, whole);
+            // The next differing byte starts the next part.
+            qint64 next = block + length;
+            if (next < last) {
+                const qint64 ahead = equalBytes(at + next, data + next, last - next, false);
+                if (ahead < 0)
+                    return -1;
+                next += ahead;
+            }
+            from = next;
+            block = from;
+        }
+        if (from < last)
+            writeRange(at, data, from, last, whole);
+        return size;
+    }
+    writeRange(at, data, first, last, whole);
+    return size;
+}
+
+void EditOverlay::writeRange(qint64 at, const char *data, qint64 from, qint64 to, const QByteArray *whole)
+{
+    const qint64 n = to - from;
     // Most of a large array written shares it; otherwise the bytes that differ are copied.
     if (whole && n >= minSharedContent && 2 * n >= whole->size())
-        replaceRange(at + first, data + first, n, sharedBytes(*whole, first, n));
+        replaceRange(at + from, data + from, n, sharedBytes(*whole, from, n));
     else
-        replaceRange(at + first, data + first, n, QByteArray());
-    return size;
+        replaceRange(at + from, data + from, n, QByteArray());
 }
 
 qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromEnd)

@@ -102,6 +102,8 @@ private:
     qint64 writeAt(qint64 at, const char *data, qint64 size, const QByteArray *whole);
     // Puts n bytes at `at`: the array shared when one is given (not null), else a copy of data.
     void replaceRange(qint64 at, const char *data, qint64 n, QByteArray shared);
+    // Puts [from, to) of a write of data at `at`, sharing the written array where it may.
+    void writeRange(qint64 at, const char *data, qint64 from, qint64 to, const QByteArray *whole);
     bool readContent(qint64 at, char *data, qint64 n);
     // How many of the n bytes from `at` on (from their end back, with fromEnd) equal the
     // content's; -1 when the source cannot be read.

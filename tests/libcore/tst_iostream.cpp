@@ -1929,6 +1929,53 @@ private Q_SLOTS:
         QCOMPARE(heldBytes() - before + replaced, kept);
     }
 
+    // A long write within the content keeps the long equal stretches between its changes as
+    // they stand (a tag rendered whole around an unchanged picture); shorter ones are written.
+    void rewriteKeepsLongEqualStretches_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QList<int>>("changed"); // offsets within the 50,000 bytes rewritten
+        QTest::addColumn<qint64>("kept");
+        for (const int size : {64 * 1024, 600 * 1024}) {
+            const QByteArray held = size < 256 * 1024 ? "held" : "read";
+            QTest::newRow(held + ", both ends") << size << QList<int>{0, 49999} << qint64(2);
+            QTest::newRow(held + ", three parts") << size << QList<int>{100, 200, 30000, 30001, 49000}
+                                                  << qint64(101 + 2 + 1);
+            QTest::newRow(held + ", stretch under two blocks") << size << QList<int>{10, 11, 5000} << qint64(4991);
+            QTest::newRow(held + ", stretch of two blocks") << size << QList<int>{10, 8203} << qint64(2);
+            QList<int> every;
+            for (int at = 0; at < 50000; at += 1000)
+                every.append(at);
+            QTest::newRow(held + ", short stretches") << size << every << qint64(49001);
+        }
+    }
+    void rewriteKeepsLongEqualStretches()
+    {
+        QFETCH(int, size);
+        QFETCH(QList<int>, changed);
+        QFETCH(qint64, kept);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        QVERIFY(writeWhole(path, pattern(size)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        EditOverlay overlay(&file);
+        QVERIFY(overlay.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        QByteArray content = pattern(size);
+        QByteArray rewrite = content.mid(1000, 50000);
+        for (const int at : changed)
+            rewrite[at] = char(rewrite.at(at) ^ 0x5A);
+        content.replace(1000, rewrite.size(), rewrite);
+        QVERIFY(overlay.seek(1000));
+        QCOMPARE(overlay.write(rewrite), qint64(rewrite.size()));
+        QVERIFY(overlay.seek(0));
+        QCOMPARE(overlay.readAll(), content);
+        qint64 held = 0;
+        for (const EditOverlay::Piece &piece : overlay.pieces())
+            held += piece.source == EditOverlay::NewBytes ? piece.length : 0;
+        QCOMPARE(held, kept);
+    }
+
     // Large reads during and after a transaction over a small file (or of most of a larger one)
     // share the memory that holds the bytes; they stay what was read whatever is written later,
     // and reads across an edit, of a large file, or of a small part of the memory are copied.
