@@ -74,6 +74,28 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
         AsfStreamIo::addItemAttributes(items, name.name, descriptors, libraryRecords, name.format);
 }
 
+// Every attribute of the header, as readers take them: the descriptors, then the metadata and
+// library records; an object cut short gives the attributes before the damage.
+template<typename Add>
+void forEachStoredAttribute(IoStream *stream, const QList<AsfObject *> &objects, const Add &add)
+{
+    for (const QUuid *guid : {&AsfObject::extendedContentDescriptionGuid(), &AsfObject::metadataGuid(),
+                              &AsfObject::metadataLibraryGuid()}) {
+        const bool records = guid != &AsfObject::extendedContentDescriptionGuid();
+        for (const AsfObject *object : AsfObject::findAll(objects, *guid)) {
+            IoStream data(object->data, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            try {
+                const int count = data.readUInt16(false);
+                for (int i = 0; i < count; ++i)
+                    add(records ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data));
+            } catch (const Exception &) {
+                // The attributes before the damage.
+            }
+        }
+    }
+}
+
 // The numeric type each attribute name of the header had (the first of several), so that a
 // number written as text is stored again as the number it was ("WM/TrackNumber" as a DWORD).
 QHash<QString, int> storedNumberTypes(IoStream *stream, const QList<AsfObject *> &objects)
@@ -85,29 +107,7 @@ QHash<QString, int> storedNumberTypes(IoStream *stream, const QList<AsfObject *>
             && !types.contains(attribute.name))
             types.insert(attribute.name, type);
     };
-    for (const AsfObject *object : AsfObject::findAll(objects, AsfObject::extendedContentDescriptionGuid())) {
-        IoStream data(object->data, QIODevice::ReadOnly);
-        data.setName(stream->name());
-        try {
-            const int count = data.readUInt16(false);
-            for (int i = 0; i < count; ++i)
-                add(AsfStreamIo::readDescriptor(&data));
-        } catch (const Exception &) {
-            // The attributes before the damage.
-        }
-    }
-    for (const QUuid *guid : {&AsfObject::metadataGuid(), &AsfObject::metadataLibraryGuid()}) {
-        for (const AsfObject *object : AsfObject::findAll(objects, *guid)) {
-            IoStream data(object->data, QIODevice::ReadOnly);
-            data.setName(stream->name());
-            try {
-                const int count = data.readUInt16(false);
-                for (int i = 0; i < count; ++i)
-                    add(AsfStreamIo::readRecord(&data));
-            } catch (const Exception &) {
-            }
-        }
-    }
+    forEachStoredAttribute(stream, objects, add);
     return types;
 }
 
@@ -174,20 +174,7 @@ QList<std::pair<QString, QString>> storedTexts(IoStream *stream, const QList<Asf
         if (attribute.valueType == AsfAttributeType::UnicodeString)
             texts.append({attribute.name, AsfText::decode(attribute.value)});
     };
-    for (const QUuid *guid : {&AsfObject::extendedContentDescriptionGuid(), &AsfObject::metadataGuid(),
-                              &AsfObject::metadataLibraryGuid()}) {
-        const bool records = guid != &AsfObject::extendedContentDescriptionGuid();
-        for (const AsfObject *object : AsfObject::findAll(objects, *guid)) {
-            IoStream data(object->data, QIODevice::ReadOnly);
-            data.setName(stream->name());
-            try {
-                const int count = data.readUInt16(false);
-                for (int i = 0; i < count; ++i)
-                    add(records ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data));
-            } catch (const Exception &) {
-            }
-        }
-    }
+    forEachStoredAttribute(stream, objects, add);
     return texts;
 }
 
