@@ -1,6 +1,7 @@
 #include "libcore/io/editoverlay.h"
 
 #include <QFileDevice>
+#include <QVarLengthArray>
 
 #include "libcore/util/byteview.h"
 
@@ -36,31 +37,6 @@ bool readWhole(QFileDevice *source, char *data, qint64 n)
     return read;
 }
 
-// The number of equal bytes at the front of a and b (at their back with fromEnd), of n. Whole
-// blocks are compared by memcmp; only the block that differs is looked at byte by byte.
-qint64 equalRun(const char *a, const char *b, qint64 n, bool fromEnd)
-{
-    constexpr qint64 block = 256;
-    qint64 done = 0;
-    while (done < n) {
-        const qint64 length = qMin(block, n - done);
-        const qint64 at = fromEnd ? n - done - length : done;
-        if (std::memcmp(a + at, b + at, size_t(length)) != 0) {
-            qint64 i = 0;
-            if (fromEnd) {
-                while (a[at + length - 1 - i] == b[at + length - 1 - i])
-                    ++i;
-            } else {
-                while (a[at + i] == b[at + i])
-                    ++i;
-            }
-            return done + i;
-        }
-        done += length;
-    }
-    return n;
-}
-
 // The same against n zeros.
 qint64 zeroRun(const char *a, qint64 n, bool fromEnd)
 {
@@ -68,7 +44,7 @@ qint64 zeroRun(const char *a, qint64 n, bool fromEnd)
     qint64 done = 0;
     while (done < n) {
         const qint64 length = qMin<qint64>(sizeof zeros, n - done);
-        const qint64 run = equalRun(fromEnd ? a + n - done - length : a + done, zeros, length, fromEnd);
+        const qint64 run = equalByteRun(fromEnd ? a + n - done - length : a + done, zeros, length, fromEnd);
         done += run;
         if (run < length)
             break;
@@ -390,7 +366,10 @@ qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByt
     // A write within the content keeps long equal stretches between its changes where they
     // are: a tag rendered whole for a changed album and a new tagging date keeps the picture
     // between the two on disk, unwritten and out of the journal.
+    // The parts are all found before any is put in, so that a source that cannot be read
+    // leaves the content as it was.
     if (overlap == size && last - first > 2 * keptStretch) {
+        QVarLengthArray<std::pair<qint64, qint64>, 8> parts;
         qint64 from = first;
         for (qint64 block = first + keptStretch; block < last; block += keptStretch) {
             const qint64 length = qMin(keptStretch, last - block);
@@ -403,7 +382,7 @@ qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByt
             const qint64 behind = equalBytes(at + from, data + from, block - from, true);
             if (behind < 0)
                 return -1;
-            writeRange(at, data, from, block - behind, whole);
+            parts.append({from, block - behind});
             // The next differing byte starts the next part.
             qint64 next = block + length;
             if (next < last) {
@@ -416,7 +395,9 @@ qint64 EditOverlay::writeAt(qint64 at, const char *data, qint64 size, const QByt
             block = from;
         }
         if (from < last)
-            writeRange(at, data, from, last, whole);
+            parts.append({from, last});
+        for (const auto &[partFrom, partTo] : parts)
+            writeRange(at, data, partFrom, partTo, whole);
         return size;
     }
     writeRange(at, data, first, last, whole);
@@ -449,11 +430,11 @@ qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromE
         const qint64 offset = from - piece.start;
         qint64 run = 0;
         if (piece.source == NewBytes) {
-            run = equalRun(written, piece.data() + offset, length, fromEnd);
+            run = equalByteRun(written, piece.data() + offset, length, fromEnd);
         } else if (piece.source == Zeros) {
             run = zeroRun(written, length, fromEnd);
         } else if (const char *held = heldSource(piece.source + offset, length)) {
-            run = equalRun(written, held, length, fromEnd);
+            run = equalByteRun(written, held, length, fromEnd);
         } else {
             if (m_compared.size() < qMin(length, compareBlock))
                 m_compared.resize(qMin(length, compareBlock));
@@ -462,7 +443,7 @@ qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromE
                 const qint64 partAt = fromEnd ? length - run - part : run;
                 if (!readSource(piece.source + offset + partAt, m_compared.data(), part))
                     return -1;
-                const qint64 same = equalRun(written + partAt, m_compared.constData(), part, fromEnd);
+                const qint64 same = equalByteRun(written + partAt, m_compared.constData(), part, fromEnd);
                 run += same;
                 if (same < part)
                     break;

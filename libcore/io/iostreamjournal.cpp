@@ -12,6 +12,7 @@
 #include "libcore/io/editoverlay.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/byteview.h"
 
 void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
 {
@@ -65,10 +66,9 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, con
     qint64 first = 0;
     qint64 last = end - at;
     if (data) {
-        while (first < last && known[first] == data[first])
-            ++first;
-        while (last > first && known[last - 1] == data[last - 1])
-            --last;
+        first = equalByteRun(known, data, last);
+        if (first < last)
+            last -= equalByteRun(known + first, data + first, last - first, true);
     }
     if (first < last) {
         Step step{Step::Bytes, at + first};

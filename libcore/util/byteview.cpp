@@ -1,6 +1,7 @@
 #include "libcore/util/byteview.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 // The range clipped as midBytesView clips it; false when it is empty.
@@ -62,4 +63,27 @@ QByteArray keptBytes(const QByteArray &bytes, qsizetype position, qsizetype leng
 bool isZeroFilled(const QByteArray &bytes)
 {
     return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == 0; });
+}
+
+qint64 equalByteRun(const char *a, const char *b, qint64 n, bool fromEnd)
+{
+    constexpr qint64 block = 256;
+    qint64 done = 0;
+    while (done < n) {
+        const qint64 length = qMin(block, n - done);
+        const qint64 at = fromEnd ? n - done - length : done;
+        if (std::memcmp(a + at, b + at, size_t(length)) != 0) {
+            qint64 i = 0;
+            if (fromEnd) {
+                while (a[at + length - 1 - i] == b[at + length - 1 - i])
+                    ++i;
+            } else {
+                while (a[at + i] == b[at + i])
+                    ++i;
+            }
+            return done + i;
+        }
+        done += length;
+    }
+    return n;
 }

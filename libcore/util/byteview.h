@@ -26,3 +26,7 @@ QByteArray keptBytes(const QByteArray &bytes, qsizetype position, qsizetype leng
 
 // True when the array is empty or all its bytes are 0.
 bool isZeroFilled(const QByteArray &bytes);
+
+// How many of the n bytes at a equal those at b, counted from the front (from the back with
+// fromEnd). Whole blocks are compared by memcmp, only the one that differs byte by byte.
+qint64 equalByteRun(const char *a, const char *b, qint64 n, bool fromEnd = false);
