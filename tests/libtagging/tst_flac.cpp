@@ -235,9 +235,15 @@ private Q_SLOTS:
         // with an empty comment block (12 bytes) instead of the padding.
         const int application = newTotal - 38 - 4 - 12;
         const int oldPadding = oldTotal - 38 - 4 - application;
-        QList<FlacMetadataBlock> blocks = {{-1, 0, streamInfo()}, {-1, 2, QByteArray(application, 'a')}};
+        const auto block = [](int type, const QByteArray &data) {
+            FlacMetadataBlock b;
+            b.type = type;
+            b.data = data;
+            return b;
+        };
+        QList<FlacMetadataBlock> blocks = {block(0, streamInfo()), block(2, QByteArray(application, 'a'))};
         if (oldPadding > 0)
-            blocks.append({-1, 1, QByteArray(oldPadding - 4, char(0))});
+            blocks.append(block(1, QByteArray(oldPadding - 4, char(0))));
         IoStream name(QIODevice::ReadOnly);
         FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, FlacSettings(), true);
         QCOMPARE(typesOf(blocks).mid(0, 3), QList<int>({0, 4, 2}));

@@ -101,20 +101,6 @@ QByteArray oggPageHeader(const QByteArray &lacing)
         .raw(lacing);
 }
 
-struct Layout {
-    int type;
-    qint64 offset;
-    bool atStart;
-};
-
-QList<Layout> layoutOf(const FreeStreamTagManager &manager)
-{
-    QList<Layout> layout;
-    for (TagInfo *info : manager.allTags())
-        layout.append({info->tagType(), info->offset(), info->isPrepended()});
-    return layout;
-}
-
 // Every record describes the bytes at its offset.
 bool recordsMatchBytes(IoStream &stream, const FreeStreamTagManager &manager)
 {
