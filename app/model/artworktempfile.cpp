@@ -86,7 +86,7 @@ QUrl artworkTempFileUrl(const CodedImage &image)
         return QUrl();
     }
     // Written already, unless something cleaned the folder since.
-    if (written.value(path).data == image.data && QFile::exists(path))
+    if (written.value(path) == image && QFile::exists(path))
         return QUrl::fromLocalFile(path);
     if (!writePrivateFile(path, image.data)) {
         Logger::warning(ArtworkTempFileNotWritten, {QDir::toNativeSeparators(path)});

@@ -39,7 +39,7 @@ bool holdsValue(const TagItem *set, const TagItem *held)
     if (set->type() == TagItemType::Artwork) {
         const auto *a = static_cast<const ArtworkTagItem *>(set);
         const auto *b = static_cast<const ArtworkTagItem *>(held);
-        return a->image().data == b->image().data && a->pictureType == b->pictureType;
+        return a->image() == b->image() && a->pictureType == b->pictureType;
     }
     if (set->equals(held))
         return true;

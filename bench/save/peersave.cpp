@@ -114,7 +114,9 @@ OursTime ours(const QString &folder, const QString &album)
         QElapsedTimer timer;
         timer.start();
         addFolders({folder}, true);
-        const QList<AudioFile *> files = window.store()->loadedFiles().values();
+        // In the order "save all" takes them: by path, a folder's files one after another.
+        QList<AudioFile *> files = window.store()->loadedFiles().values();
+        std::sort(files.begin(), files.end(), audioFilePathLessThan);
         time.load = seconds(timer);
 
         timer.restart();

@@ -398,7 +398,7 @@ void CodedImage::shareData(QByteArray &data)
             candidates.append(it->second);
     }
     for (const QByteArray &candidate : std::as_const(candidates)) {
-        if (candidate == data) {
+        if (sameBytes(candidate, data)) {
             data = candidate;
             return;
         }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "libcore/util/byteview.h"
+
 // An image kept in encoded form (the bytes of a JPEG, PNG ... exactly as stored), with the
 // pixel size, format name and quality read from those bytes. Decoded only on demand.
 // Identical byte arrays are shared process-wide through a pool, so the same picture in many
@@ -44,7 +46,7 @@ public:
     QString mimeType() const;
     QString formatCode() const;
 
-    bool operator==(const CodedImage &other) const { return data == other.data; }
+    bool operator==(const CodedImage &other) const { return sameBytes(data, other.data); }
     bool operator!=(const CodedImage &other) const { return !(*this == other); }
 
     // Makes the array share an identical one of the pool, or adds it to the pool.

@@ -211,6 +211,32 @@ bool EditOverlay::movesSource() const
                        [](const Piece &piece) { return piece.source >= 0 && piece.source != piece.start; });
 }
 
+bool EditOverlay::holdContentAsSource()
+{
+    if (m_wholeSource.isNull() || movesSource())
+        return false;
+    // Every byte of the source that stays stands where it stood: only the new bytes and zeros
+    // go in, and the held array is copied only where something else still shares it.
+    QByteArray content = std::move(m_wholeSource);
+    m_wholeSource = QByteArray();
+    content.resize(m_size);
+    char *out = content.data();
+    for (const Piece &piece : m_pieces) {
+        if (piece.source == NewBytes)
+            std::memcpy(out + piece.start, piece.data(), size_t(piece.length));
+        else if (piece.source == Zeros)
+            std::memset(out + piece.start, 0, size_t(piece.length));
+    }
+    m_wholeSource = std::move(content);
+    m_sourceSize = m_size;
+    m_pieces.clear();
+    if (m_size > 0)
+        m_pieces.push_back({0, m_size, 0, {}});
+    m_snapshots.clear();
+    changed();
+    return true;
+}
+
 bool EditOverlay::cutsSourceEnd() const
 {
     if (m_size >= m_sourceSize || m_pieces.empty())

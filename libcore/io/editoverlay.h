@@ -79,6 +79,11 @@ public:
     // (a picture of a small file held whole), so that keeping them holds little else alive.
     // Null otherwise.
     QByteArray sharedContent(qint64 at, qint64 n);
+    // Once the content was written over the source in place: where the source is held whole,
+    // the content becomes what is held, one piece over the source as it is now, so that a read
+    // across what the edits changed shares the bytes instead of copying them. False (nothing
+    // changes) where the source is not held or a byte of it moved.
+    bool holdContentAsSource();
     // Writes the bytes at the position as QIODevice::write does; where most of a large array
     // differs from what stands there, the content shares the array instead of copying it.
     qint64 writeShared(const QByteArray &bytes);

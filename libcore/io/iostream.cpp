@@ -1558,8 +1558,9 @@ void IoStream::commitOverlay()
     commit();
     // The file holds the content now. Until it is written again or closes, the stream reads it
     // from the edits, which hold a small file whole: what a save reads back costs no reads of
-    // the system.
+    // the system; where it holds the old file whole, the new content is held as one array.
     overlay->close();
+    overlay->holdContentAsSource();
     if (overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_readView = overlay.release();
         m_readViewInPlace = true;

@@ -24,6 +24,13 @@ QByteArray sharedBytes(const QByteArray &bytes, qsizetype position, qsizetype le
 QByteArray keptBytes(const QByteArray &bytes, qsizetype position, qsizetype length = -1,
                      qsizetype minShared = 16 * 1024);
 
+// Whether two arrays hold the same bytes; arrays that share one buffer (a pooled picture and
+// its copies) are equal without a compare.
+inline bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
 // True when the array is empty or all its bytes are 0.
 bool isZeroFilled(const QByteArray &bytes);
 

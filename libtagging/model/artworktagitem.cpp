@@ -151,7 +151,7 @@ bool ArtworkTagItem::equals(const TagItem *other) const
     if (!other || other->type() != Type)
         return false;
     const auto *o = static_cast<const ArtworkTagItem *>(other);
-    return o->m_image.data == m_image.data && o->pictureType == pictureType && o->description == description
+    return o->m_image == m_image && o->pictureType == pictureType && o->description == description
         && o->m_linkedFile == m_linkedFile;
 }
 
@@ -203,7 +203,7 @@ int ArtworkTagItem::dataType() const
 
 void ArtworkTagItem::setImage(const CodedImage &image)
 {
-    if (image.data != m_image.data) {
+    if (image != m_image) {
         m_modified = true;
         fromFolder = false;
         readMimeType.clear();

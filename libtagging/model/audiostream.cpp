@@ -244,9 +244,9 @@ void AudioStream::addFolderArtwork(AudioTag *tag)
         ScratchOwner temporary;
         const QList<ArtworkTagItem *> candidates = ArtworkTagItem::folderArtwork(folder, names, &temporary);
         for (ArtworkTagItem *candidate : candidates) {
-            const QByteArray &bytes = candidate->image().data;
-            const bool held = std::any_of(existing.begin(), existing.end(), [&bytes](const TagItem *item) {
-                return static_cast<const ArtworkTagItem *>(item)->image().data == bytes;
+            const CodedImage &image = candidate->image();
+            const bool held = std::any_of(existing.begin(), existing.end(), [&image](const TagItem *item) {
+                return static_cast<const ArtworkTagItem *>(item)->image() == image;
             });
             if (!held) {
                 candidate->fromFolder = true;

@@ -1985,13 +1985,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("at");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("shared");
-        QTest::newRow("source bytes") << 60000 << 1000 << 35000 << true;
-        QTest::newRow("a small part") << 200000 << 1000 << 20000 << false;
-        QTest::newRow("new bytes") << 60000 << 40000 << 17000 << true;
-        QTest::newRow("across the edit") << 60000 << 30000 << 20000 << false;
-        QTest::newRow("a small part of a larger file") << 300 * 1024 << 1000 << 30000 << false;
-        QTest::newRow("most of a larger file") << 300 * 1024 << 100000 << 160000 << true;
-        QTest::newRow("most of a large file") << 5 * 1024 * 1024 << 100000 << 4000000 << false;
+        // After the commit, a file held whole is held as its new content; the bytes written
+        // last by the test are a piece of their own in a file that is not.
+        QTest::addColumn<bool>("sharedAfter");
+        QTest::newRow("source bytes") << 60000 << 1000 << 35000 << true << true;
+        QTest::newRow("a small part") << 200000 << 1000 << 20000 << false << false;
+        QTest::newRow("new bytes") << 60000 << 40000 << 17000 << true << false;
+        QTest::newRow("across the edit") << 60000 << 30000 << 20000 << false << false;
+        QTest::newRow("most of the file, across the edit") << 60000 << 20000 << 35000 << false << true;
+        QTest::newRow("a small part of a larger file") << 300 * 1024 << 1000 << 30000 << false << true;
+        QTest::newRow("most of a larger file") << 300 * 1024 << 100000 << 160000 << true << true;
+        QTest::newRow("most of a large file") << 5 * 1024 * 1024 << 100000 << 4000000 << false << true;
     }
     void largeReadsInTransactionKeepTheirBytes()
     {
@@ -1999,6 +2003,7 @@ private Q_SLOTS:
         QFETCH(int, at);
         QFETCH(int, length);
         QFETCH(bool, shared);
+        QFETCH(bool, sharedAfter);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("song.m4a"));
         QByteArray expected = pattern(size);
@@ -2022,6 +2027,8 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), expected);
         const QByteArray after = stream.readBytesAt(at, length);
         QCOMPARE(after, expected.mid(at, length));
+        QCOMPARE(!after.isDetached(), sharedAfter);
+        QCOMPARE(stream.data(), expected);
         stream.seek(at);
         stream.writeBytes(QByteArray(length, 'y'));
         QCOMPARE(after, expected.mid(at, length));
