@@ -125,15 +125,22 @@ bool placeHolds(const SaveFolder &folder, const QByteArray &name, const FileStat
 std::atomic<int> heldDescriptors{0};
 std::atomic<int> liveBatches{0};
 
-// How many descriptors the batches together may keep open: half of what the process may open,
-// less what each thread needs for the file it works on.
-int descriptorBudget()
+// How many descriptors the process may open; -1 without a limit.
+qint64 descriptorLimit()
 {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX));
+}
+
+// How many descriptors the batches together may keep open: half of what the process may open,
+// less what each thread needs for the file it works on.
+int descriptorBudget(qint64 limit)
+{
+    if (limit < 0)
         return INT_MAX;
-    const qint64 share = qint64(qMin<rlim_t>(limit.rlim_cur, INT_MAX)) / 2 - 4 * qint64(liveBatches.load());
-    return int(qMax<qint64>(0, share));
+    return int(qMax<qint64>(0, limit / 2 - 4 * qint64(liveBatches.load())));
 }
 
 QString systemReason(int error)
@@ -341,20 +348,28 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     return removed;
 }
 
-void checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName)
+bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName,
+                        struct stat *status)
 {
     if (!loaded || !file || file->handle() < 0)
-        return;
-    if (fileStateOf(file->handle()) != loaded)
+        return false;
+    struct stat now {};
+    const bool asked = ::fstat(file->handle(), &now) == 0;
+    if (!asked || fileStateFrom(now) != *loaded)
         throw Exception(FileReplacementChangedTextId, {displayName}, false);
+    if (status)
+        *status = now;
+    return true;
 }
 
-bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts)
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat *status)
 {
     if (!file || file->handle() < 0 || file->fileName().isEmpty())
         return false;
     struct stat opened {};
-    if (fstat(file->handle(), &opened) != 0)
+    if (status)
+        opened = *status;
+    else if (fstat(file->handle(), &opened) != 0)
         return false;
     // A second link would keep the old data.
     if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)
@@ -549,7 +564,8 @@ thread_local ReplacementBatch *currentBatch = nullptr;
 }
 
 ReplacementBatch::ReplacementBatch()
-    : m_outer(currentBatch)
+    : m_outer(currentBatch),
+      m_descriptorLimit(descriptorLimit())
 {
     currentBatch = this;
     ++liveBatches;
@@ -600,7 +616,7 @@ void ReplacementBatch::add(Pending pending)
 
 void ReplacementBatch::makeRoomForFile()
 {
-    if (!m_pending.empty() && heldDescriptors.load() + 2 > descriptorBudget())
+    if (!m_pending.empty() && heldDescriptors.load() + 2 > descriptorBudget(m_descriptorLimit))
         commitPending();
 }
 

@@ -65,7 +65,9 @@ struct ReplaceableFile {
 
 // Throws FileReplacementChangedTextId (not logged) when the open file is not the one `loaded`
 // describes (another file in its place, or written since); nothing happens without `loaded`.
-void checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName);
+// True when the file's status was asked, which then is in `status` (if given).
+bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName,
+                        struct stat *status = nullptr);
 
 // After a write in place: the file as written, to be compared while a ReplacementBatch lives
 // with what its place holds when the batch ends (see ReplacementBatch::commit). `place` is
@@ -79,7 +81,8 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
 // the checks learnt of it goes to `facts` (if given), its open folder included. While a
 // ReplacementBatch lives in this thread, the folder's permissions are looked at once per
 // batch: a folder that changes meanwhile makes the rename fail, which keeps the old file.
-bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr);
+// `opened`, when given, is the open file's status just asked (by checkFileUnchanged).
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr, const struct stat *opened = nullptr);
 
 // Writes the overlay's content beside its source file under a temporary name in the folder
 // canReplaceFile opened, with the old file's owner, group, permissions, extended attributes and
@@ -130,7 +133,7 @@ public:
 
 private:
     friend bool replaceFileWith(EditOverlay &, qint64, const QString &, const ReplaceableFile &);
-    friend bool canReplaceFile(QFileDevice *, ReplaceableFile *);
+    friend bool canReplaceFile(QFileDevice *, ReplaceableFile *, const struct stat *);
     friend void noteWrittenInPlace(QFileDevice *, const ReplaceableFile *, const QString &);
     struct Pending {
         int fd = -1; // -1 for a file written in place
@@ -159,4 +162,6 @@ private:
     QList<std::pair<QString, Exception>> m_failures;
     QHash<QString, FileState> m_placed;
     ReplacementBatch *m_outer = nullptr;
+    // The process's limit of open files as the batch began (-1: none); asked once, not per file.
+    qint64 m_descriptorLimit = -1;
 };

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
@@ -1290,14 +1291,15 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     if (inTransaction() || !m_device || !m_device->isOpen() || !m_device->isWritable())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     auto *file = qobject_cast<QFileDevice *>(m_device);
-    // What was opened is what was loaded, or nothing is written.
-    if (file)
-        checkFileUnchanged(file, loaded, displayName());
+    // What was opened is what was loaded, or nothing is written. The status asked for that
+    // serves the checks below.
+    struct stat opened {};
+    const bool known = file && checkFileUnchanged(file, loaded, displayName(), &opened);
     m_replaceable = {};
     // A file that may be replaced is a regular one: asking the device whether it is sequential
     // would ask the system again.
     const bool replaceable = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable()
-        && canReplaceFile(file, &m_replaceable);
+        && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr);
     if (!replaceable && m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
