@@ -196,22 +196,19 @@ void AudioFileWriterThread::run()
     int unreported = 0;
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
-        // one that another program changed since; until the file is in place, writing compares
-        // the file it opened and the batch the file's place (see ReplacementBatch).
-        if (file->changedOnDisk()) {
-            reportChangedFile(file);
-        } else {
-            std::unique_ptr<AudioFile> copy(file->workingCopy());
-            try {
-                copy->taggingSettings = settings;
-                copy->writeTags(0);
-                written.emplace_back(file, std::move(copy));
-            } catch (const Exception &e) {
-                if (e.code == FileReplacementChangedTextId)
-                    reportChangedFile(file);
-                else
-                    Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
-            }
+        // one that another program changed since: writing compares the file it opened with the
+        // one loaded, and until the file is in place the batch its place (see
+        // ReplacementBatch).
+        std::unique_ptr<AudioFile> copy(file->workingCopy());
+        try {
+            copy->taggingSettings = settings;
+            copy->writeTags(0);
+            written.emplace_back(file, std::move(copy));
+        } catch (const Exception &e) {
+            if (e.code == FileReplacementChangedTextId)
+                reportChangedFile(file);
+            else
+                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
         }
         if (written.size() >= ReplacedFilesPerFlush)
             finishWritten();

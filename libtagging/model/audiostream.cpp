@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
@@ -314,6 +315,9 @@ void AudioStream::writeTags(int tagType)
     // The probe opens the file: only for a file that looks write-protected.
     if (taggingSettings.updateWriteProtectedFiles && !path.isEmpty()
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
+        // Nor is a file that another program changed since it was loaded made writable.
+        if (const std::optional<FileState> loaded = diskState(); loaded && fileState(path) != loaded)
+            throw Exception(FileReplacementChangedTextId, {displayName}, false);
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
         // The owner gets write access; nothing is opened to anybody else.
         makeWritable(path);

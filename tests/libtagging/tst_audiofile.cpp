@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
@@ -533,18 +534,30 @@ private Q_SLOTS:
     void writeProtectedFile_data()
     {
         QTest::addColumn<bool>("update");
+        // Whether another program changed the file after it was loaded.
+        QTest::addColumn<bool>("changed");
         QTest::addColumn<int>("mode");
-        QTest::newRow("left alone") << false << 0440;
-        QTest::newRow("owner may write") << true << 0640;
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("left alone") << false << false << 0440 << quint32(DeviceOpenFailure);
+        QTest::newRow("owner may write") << true << false << 0640 << quint32(DeviceOpenFailure);
+        QTest::newRow("changed since loaded") << true << true << 0440 << quint32(FileReplacementChangedTextId);
     }
     void writeProtectedFile()
     {
         QFETCH(bool, update);
+        QFETCH(bool, changed);
         QFETCH(int, mode);
+        QFETCH(quint32, code);
         auto file = standInFile({{TagType::VorbisComment, TagTypeMode::Write}});
         file->tag(0)->addItem(new TitleTagItem(QStringLiteral("x")));
         file->taggingSettings.updateWriteProtectedFiles = update;
         const QString path = filePath(QStringLiteral("song.flac"));
+        file->noteDiskState();
+        if (changed) {
+            QFile other(path);
+            QVERIFY(other.open(QIODevice::Append));
+            QCOMPARE(other.write("more"), qint64(4));
+        }
         const auto readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup;
         QVERIFY(QFile::setPermissions(path, readOnly));
         // Held open, the stream cannot be probed for writing even where the process may
@@ -554,13 +567,13 @@ private Q_SLOTS:
             file->writeTags(0);
             QFAIL("wrote through a device that was open already");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, DeviceOpenFailure);
+            QCOMPARE(e.code, code);
         }
         file->stream()->device()->close();
         struct stat status;
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 0777), mode);
-        QCOMPARE(m_logger->codes.contains(AudioStreamMakingWritableTextId), update);
+        QCOMPARE(m_logger->codes.contains(AudioStreamMakingWritableTextId), update && !changed);
         QVERIFY(m_journal.isEmpty());
     }
 
