@@ -455,6 +455,9 @@ qint64 EditOverlay::equalBytes(qint64 at, const char *data, qint64 n, bool fromE
         const char *written = data + (from - at);
         const qint64 offset = from - piece.start;
         qint64 run = 0;
+        // A compare of most of a source is a read of most of it: it holds the source whole.
+        if (piece.source >= 0)
+            holdSourceFor(length);
         if (piece.source == NewBytes) {
             run = equalByteRun(written, piece.data() + offset, length, fromEnd);
         } else if (piece.source == Zeros) {

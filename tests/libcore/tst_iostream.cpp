@@ -2073,6 +2073,28 @@ private Q_SLOTS:
         QCOMPARE(readWhole(path), expected);
     }
 
+    // A write compared with most of a larger file reads the file once, whole: after the commit
+    // the content is held as one array, and a read across the change shares it.
+    void largeCompareHoldsTheFile()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        QByteArray expected = pattern(300 * 1024);
+        QVERIFY(writeWhole(path, expected));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        QByteArray written = expected.mid(1000, 200000);
+        written[100000] = char(written[100000] ^ 1);
+        stream.seek(1000);
+        stream.writeBytes(written);
+        expected.replace(1000, written.size(), written);
+        stream.commit();
+        QCOMPARE(readWhole(path), expected);
+        const QByteArray after = stream.readBytesAt(0, 250000);
+        QCOMPARE(after, expected.left(250000));
+        QVERIFY(!after.isDetached());
+    }
+
     // Edits that fit are written to the file beside the device: what the device held from a
     // read before the edits is not read again after them.
     void inPlaceCommitLeavesNoStaleBytes()
