@@ -268,6 +268,13 @@ void AudioStream::writeTags(int tagType)
         if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
+    // A file that another program changed since it was loaded is reported as such, not as one
+    // that could not be opened, and is not made writable.
+    const auto throwIfChanged = [&] {
+        const std::optional<FileState> loaded = diskState();
+        if (loaded && !path.isEmpty() && fileState(path) != loaded)
+            throw Exception(FileReplacementChangedTextId, {displayName}, false);
+    };
     // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
     if (taggingSettings.updateWriteProtectedFiles)
         throwIfGone();
@@ -315,9 +322,7 @@ void AudioStream::writeTags(int tagType)
     // The probe opens the file: only for a file that looks write-protected.
     if (taggingSettings.updateWriteProtectedFiles && !path.isEmpty()
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
-        // Nor is a file that another program changed since it was loaded made writable.
-        if (const std::optional<FileState> loaded = diskState(); loaded && fileState(path) != loaded)
-            throw Exception(FileReplacementChangedTextId, {displayName}, false);
+        throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
         // The owner gets write access; nothing is opened to anybody else.
         makeWritable(path);
@@ -331,6 +336,7 @@ void AudioStream::writeTags(int tagType)
             m_stream->open(file ? QIODevice::ReadWrite | QIODevice::ExistingOnly : QIODevice::ReadWrite);
         } catch (const Exception &) {
             throwIfGone();
+            throwIfChanged();
             throw;
         }
         DeviceCloser closer(m_stream);

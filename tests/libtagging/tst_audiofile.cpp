@@ -541,6 +541,7 @@ private Q_SLOTS:
         QTest::newRow("left alone") << false << false << 0440 << quint32(DeviceOpenFailure);
         QTest::newRow("owner may write") << true << false << 0640 << quint32(DeviceOpenFailure);
         QTest::newRow("changed since loaded") << true << true << 0440 << quint32(FileReplacementChangedTextId);
+        QTest::newRow("changed, left alone") << false << true << 0440 << quint32(FileReplacementChangedTextId);
     }
     void writeProtectedFile()
     {
