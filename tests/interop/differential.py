@@ -39,6 +39,16 @@ KNOWN_FAILURES = [
     # (format pattern, key pattern, the finding)
 ]
 
+# What mutagen cannot read of what a save writes as it was: (format pattern, key pattern,
+# whether it applies to the before and after views, the reader's limit). A run that finds one
+# prints it as known, and it does not fail.
+READER_LIMITS = [
+    # An ID3v2.3 COMR frame (a save writes ID3v2.3) whose description is empty and last: mutagen
+    # takes the description's terminating zero for padding and drops the frame, bytes and all.
+    ('^id3', '^COMR', lambda b, a: a is None and b is not None and b.get('desc') == ''
+     and b.get('mime') is None, 'mutagen drops an ID3v2.3 COMR frame that ends in an empty description'),
+]
+
 ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
 
 # ---------------------------------------------------------------------------------------------
@@ -801,6 +811,8 @@ def compare(family, fmt, before, after, album):
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
         points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
                   if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)]
+        points += ['reader: ' + name for fmt_pattern, key_pattern, applies, name in READER_LIMITS
+                   if re.search(fmt_pattern, fmt) and re.search(key_pattern, key) and applies(b, a)]
         if not points:
             # Changes of texts that other work mends, then what this test found and is not
             # mended yet, on what is left of the difference.
