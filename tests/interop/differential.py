@@ -43,11 +43,25 @@ KNOWN_FAILURES = [
 # whether it applies to the before and after views, the reader's limit). A run that finds one
 # prints it as known, and it does not fail.
 READER_LIMITS = [
-    # An ID3v2.3 COMR frame (a save writes ID3v2.3) whose description is empty and last: mutagen
-    # takes the description's terminating zero for padding and drops the frame, bytes and all.
+    # Reading ID3v2.3 (a save writes ID3v2.3), mutagen takes the zero bytes behind a frame's
+    # last text for padding: a COMR frame whose description is empty and last loses the
+    # description's terminating zero and is dropped, bytes and all; a GEOB frame whose data are
+    # all zeros is read without them.
     ('^id3', '^COMR', lambda b, a: a is None and b is not None and b.get('desc') == ''
      and b.get('mime') is None, 'mutagen drops an ID3v2.3 COMR frame that ends in an empty description'),
+    ('^id3', '^GEOB', lambda b, a: zero_data(b) and a is not None and a.get('data') == plain(b''),
+     'mutagen reads the data of an ID3v2.3 GEOB frame that are all zeros as none'),
 ]
+
+
+def zero_data(view):
+    """Whether the view's data are zero bytes, one or more (the views keep bytes by length and
+    checksum)."""
+    data = (view or {}).get('data')
+    if not isinstance(data, str) or not data.startswith('bytes:'):
+        return False
+    size = int(data.split(':')[1])
+    return size > 0 and data == plain(bytes(size))
 
 ALBUM_KEYS = {'id3': 'TALB', 'vorbis': 'album', 'mp4': '\xa9alb', 'ape': 'album', 'asf': 'WM/AlbumTitle'}
 
