@@ -791,8 +791,27 @@ def emptied(b, a):
     return b is not None and (is_empty(b) and a is None or a is not None and without_empty(b) == a)
 
 
+def zero_gain(b, a):
+    """A replay gain or peak of 0 (\"+0.00 dB\") is gone."""
+    if b is None or a is not None:
+        return False
+
+    def number(text):
+        text = text.strip()
+        if text.lower().endswith('db'):
+            text = text[:-2].strip()
+        try:
+            return float(text)
+        except ValueError:
+            return None
+    texts = [x for x in flat(b) if isinstance(x, str)]
+    return bool(texts) and all(number(t) == 0 for t in texts)
+
+
 NOT_MENDED = [
     (r'^id3', r'^(PCST|USLT)', 'an ID3v2 podcast flag of value 0, or lyrics without text, are not written', emptied),
+    (r'.', r'(?i)replaygain_(track|album)_(gain|peak)',
+     'a replay gain or peak of 0 stands for one never measured and is not written', zero_gain),
     (r'^id3', r'^TIPL$', 'the people of the roles the program knows (producer, mix...) move behind the others',
      lambda b, a: b is not None and a is not None
      and sorted(map(json.dumps, b.get('people', []))) == sorted(map(json.dumps, a.get('people', [])))),
