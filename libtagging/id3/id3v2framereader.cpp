@@ -328,9 +328,21 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         // it would become a second PCNT frame, which readers take in place of the first.
         const bool counterFits = bytesLeft(frame) <= 8;
         const quint64 counter = counterFits ? readBigEndian(frame, int(bytesLeft(frame))) : 0;
-        if (rating != 0) {
+        const double value = (rating - 1) / 254.0;
+        // Another player's rating equal to one read already: as a rating it would be an equal
+        // copy, which goes, and its frame with it; it is kept as it is.
+        const bool equalOfAnother = rating != 0 && std::any_of(
+            tag->itemList().cbegin(), tag->itemList().cend(), [&](const TagItem *item) {
+                if (item->type() != TagItemType::Rating)
+                    return false;
+                const auto *other = static_cast<const FloatingPointTagItem *>(item);
+                return other->value == value && other->owner != owner;
+            });
+        if (equalOfAnother) {
+            Id3v2TagIo::addUnknownFrame(tag, frameId, state.flags, frame->data());
+        } else if (rating != 0) {
             // Kept with the rating: players find their own rating by that address.
-            auto *item = new RatingTagItem((rating - 1) / 254.0);
+            auto *item = new RatingTagItem(value);
             item->owner = owner;
             item->counter = counter;
             tag->addItem(item);

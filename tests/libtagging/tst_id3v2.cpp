@@ -147,6 +147,22 @@ private Q_SLOTS:
         QVERIFY(renderTag(tag.get(), taggingSettings(3)).contains(frame23("POPM", written)));
     }
 
+    // Two players' equal ratings are not equal copies of one value: each frame stays, with its
+    // owner and counter, also once the tag's equal copies are gone.
+    void equalRatingsOfTwoPlayers()
+    {
+        const QByteArray first("\0\xe9\0\0\x02\x42", 6);
+        const QByteArray second("user@example.org\0\xe9\0\0\x03\x7e", 22);
+        const auto tag =
+            readTag(tagBytes(3, frame23("POPM", first) + frame23("POPM", second)), taggingSettings(3));
+        QVERIFY(tag);
+        tag->removeDuplicates();
+        QCOMPARE(tag->items(TagItemType::Rating).size(), 1);
+        const QByteArray rendered = renderTag(tag.get(), taggingSettings(3));
+        QVERIFY(rendered.contains(frame23("POPM", first)));
+        QVERIFY(rendered.contains(frame23("POPM", second)));
+    }
+
     void languagesOfCommentsAndLyrics()
     {
         const QByteArray comment =
