@@ -54,6 +54,15 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+// How many bytes of the overlay's content it holds as written, not as the file's.
+qint64 newBytesHeld(const EditOverlay &overlay)
+{
+    qint64 n = 0;
+    for (const EditOverlay::Piece &piece : overlay.pieces())
+        n += piece.source == EditOverlay::NewBytes ? piece.length : 0;
+    return n;
+}
+
 // Distinct bytes, so that a byte moved to the wrong place shows.
 QByteArray pattern(int size)
 {
@@ -1898,13 +1907,7 @@ private Q_SLOTS:
         overlay.openGap(1100, 300);
         QVERIFY(overlay.seek(1400));
         QCOMPARE(overlay.write(QByteArray(50, 'c')), qint64(50));
-        const auto heldBytes = [&overlay] {
-            qint64 n = 0;
-            for (const EditOverlay::Piece &piece : overlay.pieces())
-                n += piece.source == EditOverlay::NewBytes ? piece.length : 0;
-            return n;
-        };
-        const qint64 before = heldBytes();
+        const qint64 before = newBytesHeld(overlay);
         QVERIFY(overlay.seek(0));
         QByteArray content = overlay.readAll();
         QCOMPARE(content.size(), qint64(size) + 300);
@@ -1926,7 +1929,7 @@ private Q_SLOTS:
             for (const auto &[start, end] : {std::pair<qint64, qint64>{1000, 1100}, {1400, 1450}})
                 replaced += qMax<qint64>(0, qMin(to, end) - qMax(from, start));
         }
-        QCOMPARE(heldBytes() - before + replaced, kept);
+        QCOMPARE(newBytesHeld(overlay) - before + replaced, kept);
     }
 
     // A long write within the content keeps the long equal stretches between its changes as
@@ -1970,10 +1973,7 @@ private Q_SLOTS:
         QCOMPARE(overlay.write(rewrite), qint64(rewrite.size()));
         QVERIFY(overlay.seek(0));
         QCOMPARE(overlay.readAll(), content);
-        qint64 held = 0;
-        for (const EditOverlay::Piece &piece : overlay.pieces())
-            held += piece.source == EditOverlay::NewBytes ? piece.length : 0;
-        QCOMPARE(held, kept);
+        QCOMPARE(newBytesHeld(overlay), kept);
     }
 
     // Large reads during and after a transaction over a small file (or of most of a larger one)
