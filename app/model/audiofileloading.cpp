@@ -435,12 +435,6 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         distinct.append(file);
     }
     const qsizetype n = seen.size();
-    // The files with unsaved changes (all that the table does not show): only they count as not
-    // saved when they fail ("save all" writes the others too, which hold what the table shows
-    // either way).
-    const ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr;
-    const QHash<AudioFile *, QSet<ModelDataType>> modified =
-        tracker ? tracker->modifiedSelection().dataTypesByFile() : QHash<AudioFile *, QSet<ModelDataType>>();
 
     QObject scope;
     QList<QPointer<AudioFileWriterThread>> writers;
@@ -475,6 +469,12 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         unstored.insert(writer->unstoredItemTypes);
         changedOnDisk.insert(writer->changedAudioFiles);
     }
+    // The files with unsaved changes (and all that the table does not show): only they count as
+    // not saved when they fail ("save all" writes the others too, which hold what the table
+    // shows either way). Asked once the save's event loop has let the table take every change.
+    const ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr;
+    const QHash<AudioFile *, QSet<ModelDataType>> modified =
+        tracker ? tracker->modifiedSelection().dataTypesByFile() : QHash<AudioFile *, QSet<ModelDataType>>();
     const QSet<AudioFile *> savedSet(saved.cbegin(), saved.cend());
     qsizetype failedWithChanges = 0;
     for (AudioFile *file : std::as_const(seen)) {

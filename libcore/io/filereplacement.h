@@ -33,7 +33,7 @@ enum FileReplacementTextId : quint32 {
     FileReplacementLinkedTextId = 199431963u, // "%1 got another name (a hard link or a mount) ..."
     SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save left in %2: %1"
     // Warnings of a save that went through: [display name, what].
-    FileAttributesNotKeptTextId = 511098495u, // "%1 was saved as a new file without its attributes %2 ..."
+    FileAttributesNotKeptTextId = 511098495u, // "%1 was saved as a new file whose extended attributes %2 ..."
     // [display name, the new file's group, the old file's group]
     FileGroupNotKeptTextId = 1053152677u, // "%1 was saved as a new file of group %2: ..."
     // [display name, one of the reasons below]

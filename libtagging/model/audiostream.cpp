@@ -268,15 +268,15 @@ void AudioStream::writeTags(int tagType)
         if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
+    // What the file opened must be: the file as it was loaded (as our own change of its
+    // permissions below leaves it).
+    std::optional<FileState> loaded = diskState();
     // A file that another program changed since it was loaded is reported as such, not as one
     // that could not be opened, and is not made writable.
     const auto throwIfChanged = [&] {
-        const std::optional<FileState> loaded = diskState();
         if (loaded && !path.isEmpty() && fileState(path) != loaded)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
-    // What the file opened must be: the file as it was loaded.
-    std::optional<FileState> loaded = diskState();
     // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
     if (taggingSettings.updateWriteProtectedFiles)
         throwIfGone();

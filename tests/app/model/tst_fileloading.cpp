@@ -566,20 +566,21 @@ void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
 {
     QFETCH(bool, changedFails);
     AudioFileFactory factory;
+    const QStringList paths{factory.copyFixture("a.mp3"), factory.copyFixture("b.mp3"), factory.copyFixture("c.mp3")};
+    // Before the load: a change of the file's flags afterwards is a change on disk.
+    const QString locked = paths.at(changedFails ? 0 : 1);
+    if (!makeImmutable(locked, true))
+        MELO_SKIP_TOOL("chattr +i is not available here");
+    const auto unlock = qScopeGuard([&] { makeImmutable(locked, false); });
     TestMainWindow window;
-    addAudioFiles({factory.copyFixture("a.mp3"), factory.copyFixture("b.mp3"), factory.copyFixture("c.mp3")},
-                  QString());
+    addAudioFiles(paths, QString());
     QList<AudioFile *> files = window.store()->loadedFiles().values();
     std::sort(files.begin(), files.end(), audioFilePathLessThan);
     QCOMPARE(files.size(), 3);
     auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
     update->workingTag(files.first())->setItemValue(TagItemType::Title, QStringLiteral("changed"));
     window.operationQueue()->apply(update);
-    const QString locked = files.at(changedFails ? 0 : 1)->filePath();
-    if (!makeImmutable(locked, true))
-        MELO_SKIP_TOOL("chattr +i is not available here");
     const bool saved = saveAudioFiles(files, true);
-    makeImmutable(locked, false);
     QVERIFY(!saved);
     const QList<LogMessage> shown = shownWith(window, FileNotSavedTextId);
     const QList<quint32> codes = messageCodes(shown);
@@ -735,6 +736,11 @@ void TestFileLoading::endToEnd_realFiles()
         QVERIFY2(encode(wav, dir.filePath(name)), qPrintable(name));
     }
     const QString locked = dir.filePath("sub/e.mp3");
+    // Before the load: a change of the file's flags afterwards is a change on disk.
+    const QByteArray lockedBefore = contents(locked);
+    if (!makeImmutable(locked, true))
+        MELO_SKIP_TOOL("chattr +i is not available here");
+    const auto unlock = qScopeGuard([&] { makeImmutable(locked, false); });
 
     TestMainWindow window;
     openPaths({dir.path()}, true);
@@ -760,9 +766,6 @@ void TestFileLoading::endToEnd_realFiles()
     window.operationQueue()->redo();
     QCOMPARE(titles(), QStringList(names.size(), "changed"));
 
-    const QByteArray lockedBefore = contents(locked);
-    if (!makeImmutable(locked, true))
-        MELO_SKIP_TOOL("chattr +i is not available here");
     const bool saved = saveAudioFiles(files, true);
     makeImmutable(locked, false);
     QVERIFY(!saved);
