@@ -507,21 +507,20 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
 
 bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat *status, InPlaceReason *why)
 {
-    InPlaceReason reason = InPlaceReason::NotRegular;
-    const auto refuse = [&](InPlaceReason given) {
+    const auto refuse = [why](InPlaceReason given) {
         if (why)
             *why = given;
         return false;
     };
     if (!file || file->handle() < 0 || file->fileName().isEmpty())
-        return refuse(reason);
+        return refuse(InPlaceReason::NotRegular);
     struct stat opened {};
     if (status)
         opened = *status;
     else if (fstat(file->handle(), &opened) != 0)
-        return refuse(reason);
+        return refuse(InPlaceReason::NotRegular);
     if (!S_ISREG(opened.st_mode))
-        return refuse(reason);
+        return refuse(InPlaceReason::NotRegular);
     // A second link would keep the old data.
     if (opened.st_nlink != 1)
         return refuse(InPlaceReason::SecondName);
@@ -539,11 +538,11 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat
     struct stat atPath {};
     // A link at the path would become a file; the file must be the one opened.
     if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
-        return refuse(reason);
+        return refuse(InPlaceReason::NotRegular);
     if (S_ISLNK(atPath.st_mode))
         return refuse(InPlaceReason::Link);
     if (!S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino || opened.st_dev != atPath.st_dev)
-        return refuse(reason);
+        return refuse(InPlaceReason::NotRegular);
     // A file mounted over its path (another file system's, or a file of this one mounted there)
     // cannot be renamed over, and one mounted at another path is a second name of it.
     ReplacementBatch *batch = ReplacementBatch::current();
@@ -603,17 +602,8 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
             return;
     }
     batch->makeRoomForFile();
-    batch->add({-1,
-                ReplacementBatch::pathOf(file->fileName()),
-                batch->shared(std::move(folder)),
-                name,
-                {},
-                displayName,
-                *written,
-                *written,
-                {},
-                std::nullopt,
-                0});
+    batch->add({-1, ReplacementBatch::pathOf(file->fileName()), batch->shared(std::move(folder)), name, {},
+                displayName, *written, *written, {}, std::nullopt, 0});
 }
 
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName, const ReplaceableFile &old)
@@ -646,9 +636,9 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
                          {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
     };
     // The whole room first: a full disk fails before a byte is written. It sets the size too.
-    // Where the file system cannot reserve room the file is written from its start: the
-    // library's stand-in for the reservation writes a byte into each block past the end, which
-    // some drivers refuse.
+    // Where the file system cannot reserve room the file grows as it is written: the C library's
+    // stand-in for the reservation writes a byte into each block past the end, which some
+    // drivers refuse.
     const qint64 size = overlay.size();
     if (size > 0 && ::fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS
         && errno != EINVAL)
