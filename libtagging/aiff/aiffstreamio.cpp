@@ -425,5 +425,7 @@ qint64 AiffStreamIo::containerEnd(IoStream *stream)
     if (!header.startsWith("FORM") || (type != "AIFF" && type != "AIFC"))
         return -1;
     const qint64 size = qFromBigEndian<quint32>(header.constData() + 4);
-    return start + 8 + size + (size & 1);
+    // A size that leaves out part of the last chunk: the chunks decide.
+    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), true);
+    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
 }

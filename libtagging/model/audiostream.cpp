@@ -268,10 +268,12 @@ void AudioStream::writeTags(int tagType)
         if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
+    // What the file opened must be: the file as it was loaded (as our own change of its
+    // permissions below leaves it).
+    std::optional<FileState> loaded = diskState();
     // A file that another program changed since it was loaded is reported as such, not as one
     // that could not be opened, and is not made writable.
     const auto throwIfChanged = [&] {
-        const std::optional<FileState> loaded = diskState();
         if (loaded && !path.isEmpty() && fileState(path) != loaded)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
@@ -324,8 +326,13 @@ void AudioStream::writeTags(int tagType)
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
         throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
-        // The owner gets write access; nothing is opened to anybody else.
-        makeWritable(path);
+        // The owner gets write access; nothing is opened to anybody else. That change of its
+        // permissions is ours: the file is compared as it is now, when nothing else changed.
+        if (makeWritable(path) && loaded) {
+            const std::optional<FileState> now = fileState(path);
+            if (now && now->sameContent(*loaded))
+                loaded = now;
+        }
     }
 
     bool succeeded = false;
@@ -344,7 +351,7 @@ void AudioStream::writeTags(int tagType)
         // One save is all or nothing: whatever fails, the file is put back as it was. A file
         // that cannot be put back is reported as such. A save that moves bytes of the file
         // writes a new file in its place, so that one stopped half-way leaves the old file.
-        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, diskState());
+        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);

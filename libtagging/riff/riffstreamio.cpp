@@ -244,5 +244,7 @@ qint64 RiffStreamIo::containerEnd(IoStream *stream)
         return -1;
     const qint64 size = little ? qFromLittleEndian<quint32>(header.constData() + 4)
                                : qFromBigEndian<quint32>(header.constData() + 4);
-    return start + 8 + size + (size & 1);
+    // A size that leaves out part of the last chunk: the chunks decide.
+    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), !little);
+    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
 }
