@@ -167,10 +167,9 @@ private Q_SLOTS:
         const auto row = [](const char *tag, const QList<QStringList> &folders) {
             QStringList paths;
             QStringList expected;
-            for (qsizetype i = 0; i < folders.size(); ++i) {
-                const QStringList &f = folders.at(i);
+            // Each folder: path, name pattern, expected pattern and, where not the usual, titles.
+            for (const QStringList &f : folders)
                 addFolder(f.at(0), f.at(1), f.at(2), paths, expected, f.size() > 3 ? f.mid(3) : Titles);
-            }
             QTest::newRow(tag) << paths << expected;
         };
         row("artist - album (year) [source] under downloads",
