@@ -111,6 +111,27 @@ private Q_SLOTS:
         QCOMPARE(back->image().mimeType(), QStringLiteral("image/jpeg"));
     }
 
+    // What the image cannot tell is written as the block gave it; a new image is measured.
+    void pictureSizeKeptWhereNotDecoded()
+    {
+        const QByteArray undecodable = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, '\x5A');
+        QByteArray body = pictureBody(3, "image/jpeg", "Front", undecodable);
+        const qsizetype sizes = 8 + 10 + 4 + 5;
+        body.replace(sizes, 16, be32(640) + be32(480) + be32(24) + be32(16));
+        IoStream in(body, QIODevice::ReadOnly);
+        std::unique_ptr<ArtworkTagItem> item(FlacStreamIo::readPictureBlock(&in, nullptr));
+        IoStream out(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&out, item.get());
+        QCOMPARE(out.data(), body);
+
+        const QByteArray jpeg = jpegBytes(4, 3);
+        item->setImage(CodedImage(jpeg));
+        IoStream changed(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&changed, item.get());
+        QCOMPARE(changed.data().mid(sizes, 16),
+                 be32(4) + be32(3) + be32(quint32(QImage::fromData(jpeg).bitPlaneCount())) + be32(0));
+    }
+
     void pictureBlockErrors()
     {
         CollectingLogger logger;
@@ -176,8 +197,10 @@ private Q_SLOTS:
                                               << QList<int>{0, 2} << qint64(4 + 38 + 14);
         const QByteArray picture = block(6, pictureBody(3, "image/png", "", "xyz"));
         QTest::newRow("picture, comment, padding")
-            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true) + audio)
-            << QList<int>{0, 6, 4, 1} << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
+            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true)
+                + audio)
+            << QList<int>{0, 6, 4, 1}
+            << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
         QTest::newRow("padding cut short") << ("fLaC" + info + block(1, QByteArray(100, 0)).left(14))
                                            << QList<int>{0, 1} << qint64(4 + 38 + 14);
     }
@@ -194,7 +217,8 @@ private Q_SLOTS:
         // A save leaves the bodies of pictures and padding unread, yet counts them: the
         // blocks' sizes reach the same end.
         stream.seek(4);
-        const QList<FlacMetadataBlock> kept = FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
+        const QList<FlacMetadataBlock> kept =
+            FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
         QCOMPARE(typesOf(kept), types);
         QCOMPARE(stream.pos(), audioStart);
         qint64 end = 4;
