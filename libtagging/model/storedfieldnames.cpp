@@ -9,6 +9,41 @@ void StoredFieldNames::add(int itemType, const QString &name, const QString &val
     m_fields[itemType].append({name, value});
 }
 
+bool StoredFieldNames::anyValueHolds(int itemType, QChar character) const
+{
+    const QList<Field> fields = m_fields.value(itemType);
+    return std::any_of(fields.cbegin(), fields.cend(),
+                       [character](const Field &f) { return f.value.contains(character); });
+}
+
+QStringList
+StoredFieldNames::withReadForms(int itemType, const QStringList &values,
+                                const std::function<bool(qsizetype, const QString &)> &reads) const
+{
+    const auto it = m_fields.constFind(itemType);
+    if (it == m_fields.constEnd())
+        return values;
+    const QList<Field> &fields = *it;
+    QList<bool> used(fields.size(), false);
+    QList<bool> asStored(values.size(), false);
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        for (qsizetype f = 0; f < fields.size() && !asStored[v]; ++f) {
+            if (!used[f] && fields[f].value == values[v])
+                used[f] = asStored[v] = true;
+        }
+    }
+    QStringList result = values;
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        for (qsizetype f = 0; f < fields.size() && !asStored[v]; ++f) {
+            if (!used[f] && reads(v, fields[f].value)) {
+                result[v] = fields[f].value;
+                used[f] = asStored[v] = true;
+            }
+        }
+    }
+    return result;
+}
+
 QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &values,
                                               const QStringList &ownNames, bool writeEveryName) const
 {
@@ -17,7 +52,8 @@ QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &v
     // A value the format writes under several names goes under all of them, as readers know
     // one or the other; names that held other values each keep their own.
     const bool agreeing = it == m_fields.constEnd()
-        || std::all_of(it->cbegin(), it->cend(), [&](const Field &f) { return f.value == it->first().value; });
+        || std::all_of(it->cbegin(), it->cend(),
+                       [&](const Field &f) { return f.value == it->first().value; });
     if ((writeEveryName && agreeing) || it == m_fields.constEnd() || it->isEmpty()) {
         for (QStringList &names : result)
             names = ownNames;
@@ -53,8 +89,8 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
     QList<std::pair<QString, QStringList>> groups;
     for (qsizetype v = 0; v < values.size(); ++v) {
         for (const QString &name : names[v]) {
-            auto group =
-                std::find_if(groups.begin(), groups.end(), [&name](const auto &g) { return g.first == name; });
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&name](const auto &g) { return g.first == name; });
             if (group == groups.end()) {
                 groups.append({name, QStringList()});
                 group = groups.end() - 1;
@@ -65,11 +101,14 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
     return groups;
 }
 
-QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList<std::pair<QString, QString>> &written,
-                                                                    const QList<std::pair<QString, QString>> &replaced,
-                                                                    Qt::CaseSensitivity names)
+QList<std::pair<QString, QString>>
+StoredFieldNames::withBlankValues(const QList<std::pair<QString, QString>> &written,
+                                  const QList<std::pair<QString, QString>> &replaced,
+                                  Qt::CaseSensitivity names)
 {
-    const auto key = [names](const QString &name) { return names == Qt::CaseSensitive ? name : name.toCaseFolded(); };
+    const auto key = [names](const QString &name) {
+        return names == Qt::CaseSensitive ? name : name.toCaseFolded();
+    };
     const auto blank = [](const QString &value) { return value.trimmed().isEmpty(); };
     // The replaced fields of each name that held a blank value, in their order.
     QHash<QString, QList<std::pair<QString, QString>>> held;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // The names under which the tag a save replaces held its values, by the item type each was
@@ -15,6 +16,10 @@ class StoredFieldNames
 public:
     void add(int itemType, const QString &name, const QString &value);
     bool isEmpty() const { return m_fields.isEmpty(); }
+    // Whether a stored value of the type holds the character: a number stored with its count
+    // ("01/12").
+    bool anyValueHolds(int itemType, QChar character) const;
+    bool hasType(int itemType) const { return m_fields.contains(itemType); }
 
     // The names each value of the type is written under, in the order of values. A value
     // goes under every stored name that held that same text; another value under a name of
@@ -24,17 +29,25 @@ public:
     QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
                                 bool writeEveryName) const;
 
+    // The values with each one that no stored value of the type holds as it is replaced by a
+    // stored value that reads as the same item (reads(index of the value, stored text)), each
+    // stored value taken once: an unchanged value keeps the text it was read in
+    // ("2024-01-15T10:30:00Z" for a date the format writes "2024-01-15T10:30:00").
+    QStringList withReadForms(int itemType, const QStringList &values,
+                              const std::function<bool(qsizetype, const QString &)> &reads) const;
+
     // The values of namesFor grouped under each name, names in the order they first come.
     QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,
-                                                        const QStringList &ownNames, bool writeEveryName) const;
+                                                        const QStringList &ownNames,
+                                                        bool writeEveryName) const;
 
     // The fields a write makes (name and value, in order) with the blank values of the fields
     // it replaces put back, which the reading skipped: those of a name go back where its other
     // values are written as they stood, in their places among them; a name that held blank values
     // alone keeps them. A name whose values the write changes, or no longer writes, loses them.
-    static QList<std::pair<QString, QString>> withBlankValues(const QList<std::pair<QString, QString>> &written,
-                                                              const QList<std::pair<QString, QString>> &replaced,
-                                                              Qt::CaseSensitivity names);
+    static QList<std::pair<QString, QString>>
+    withBlankValues(const QList<std::pair<QString, QString>> &written,
+                    const QList<std::pair<QString, QString>> &replaced, Qt::CaseSensitivity names);
 
 private:
     struct Field {

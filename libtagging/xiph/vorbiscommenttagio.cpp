@@ -384,10 +384,21 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
+                pictures.append(
+                    {texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
             }
         }
     }
+}
+
+// The number pair row whose count is of the type; null for none.
+const VorbisCommentFieldRow *pairRowOfCount(int itemType)
+{
+    for (const VorbisCommentFieldRow &row : VorbisCommentFieldTable::rows()) {
+        if (row.conversion == NumberPair && row.countType == itemType)
+            return &row;
+    }
+    return nullptr;
 }
 
 void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
@@ -447,8 +458,17 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
     default: {
         // Each value under the name it was read under; the names of the row for the others.
         QStringList values;
-        for (const TagItem *item : items)
-            values.append(VorbisCommentTagIo::fieldValue(item));
+        if (row->conversion == NumberPair && stored.anyValueHolds(itemType, QLatin1Char('/'))) {
+            // A number read with its count in one field ("1/12") is written so again.
+            values = tag->numberPairTexts(itemType, row->countType);
+        } else if (const VorbisCommentFieldRow *numberRow = pairRowOfCount(itemType); numberRow
+                   && stored.anyValueHolds(numberRow->itemType, QLatin1Char('/')) && !stored.hasType(itemType)
+                   && !tag->items(numberRow->itemType).isEmpty()) {
+            break; // written with its number
+        } else {
+            for (const TagItem *item : items)
+                values.append(VorbisCommentTagIo::fieldValue(item));
+        }
         // Name by name, as the rows write them.
         for (const auto &[name, nameValues] :
              stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
@@ -475,6 +495,7 @@ bool hasTextForms(int conversion)
     case Boolean:
     case Rating:
     case ReplayGain:
+    case NumberPair:
         return true;
     default:
         return false;
@@ -490,7 +511,8 @@ QString formKey(const VorbisCommentFieldRow *row, const QString &key, const QStr
 
 // A value the save did not change is written in the form it was read in: each written text
 // that a stored field of the same item reads and writes as is given that field's text back.
-void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields, IoStream *out)
+void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields,
+                     IoStream *out)
 {
     QHash<QString, QStringList> asRead;
     for (const auto &[name, value] : storedFields) {
@@ -511,9 +533,12 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
                                                         collectors.albumGain, collectors.albumPeak));
         QStringList written;
         QList<PictureText> noPictures; // the fields with text forms hold none
+        // Written as that field alone would be: a number with its count in one text again.
+        StoredFieldNames field;
+        field.add(row->itemType, name, value);
         const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
         for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
-            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
+            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, field, out);
         // A value written under several names (a count, a country) is left to the rules of
         // those names.
         if (written.size() != 1)
@@ -665,8 +690,9 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
     out->writeBytes(renderComment(out->name(), QByteArray(), tag, settings, multiArtistsInExtraField));
 }
 
-QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix, const AudioTag *tag,
-                                             const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
+QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix,
+                                             const AudioTag *tag, const VorbisCommentSettings &settings,
+                                             bool multiArtistsInExtraField)
 {
     // Names the pictures' blocks, linked pictures and messages after the file.
     IoStream out(QIODevice::ReadWrite);
@@ -676,7 +702,8 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     if (tag) {
         StoredFieldNames stored;
         for (const auto &[fieldName, value] : settings.storedFields) {
-            if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
+            if (const VorbisCommentFieldRow *row =
+                    VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
                 stored.add(row->itemType, fieldName, value);
         }
         const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
@@ -706,7 +733,9 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
-    const auto encode = [](const QString &text) { return commentUtf8(convertLineEndings(text, LineEnding::Lf)); };
+    const auto encode = [](const QString &text) {
+        return commentUtf8(convertLineEndings(text, LineEnding::Lf));
+    };
     const QByteArray vendor = encode(settings.vendor);
     QList<QByteArray> encoded;
     encoded.reserve(texts.size());

@@ -444,8 +444,8 @@ private Q_SLOTS:
         // refused leaves the frames as they were.
         for (qsizetype cut = 0; cut <= data.size(); cut += qMax<qsizetype>(1, data.size() / 2)) {
             QByteArray frames("xyz");
-            const bool appended =
-                Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut), QByteArrayView(data).sliced(cut), &s);
+            const bool appended = Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut),
+                                                          QByteArrayView(data).sliced(cut), &s);
             QCOMPARE(appended, !frame.isEmpty());
             QCOMPARE(frames.toHex(), (QByteArray("xyz") + frame).toHex());
         }
@@ -672,6 +672,41 @@ private Q_SLOTS:
         IoStream stream(frames, QIODevice::ReadOnly);
         QCOMPARE(Id3v2TagIo::hasSynchsafeFrameSizes(&stream), synchsafe);
         QCOMPARE(stream.pos(), qint64(0));
+    }
+
+    // Frames saved again over the tag they were read from: each keeps the text it was read in
+    // where another text reads as the same value; a changed value takes the format's form.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        QTest::newRow("track with a leading zero, disc with its count")
+            << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2"));
+        QTest::newRow("number with a blank") << frame23("TBPM", text(" 120"));
+        QTest::newRow("genre by its number") << frame23("TCON", text("(17)"));
+        QTest::newRow("date with a time zone") << frame23("TDRC", text("2011-06-27T07:00:30Z"));
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QByteArray, frames);
+        const QByteArray bytes = tagBytes(3, frames);
+        const auto tag = readTag(bytes);
+        QVERIFY(tag);
+        IoStream in(bytes, QIODevice::ReadOnly);
+        const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
+        QVERIFY(!stored.isEmpty());
+        IoStream named(QIODevice::ReadWrite);
+        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                     QIODevice::ReadOnly);
+        const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QCOMPARE(written.value(it.key()), it.value());
+
+        if (tag->contains(TagItemType::TrackNumber)) {
+            tag->setItemValue(TagItemType::TrackNumber, 3);
+            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                             QIODevice::ReadOnly);
+            QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
+        }
     }
 
     void read_data()
@@ -1261,7 +1296,8 @@ private Q_SLOTS:
         QStringList actual = describe(back.get());
         // 2.2 has no frame for a time without its seconds: its time frame holds a whole minute.
         if (version == 2)
-            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"), QStringLiteral("94:2009-05-23T09:05:00"));
+            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"),
+                                      QStringLiteral("94:2009-05-23T09:05:00"));
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, expected);

@@ -6,6 +6,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/audiotag.h"
@@ -806,8 +807,8 @@ private Q_SLOTS:
         QTest::newRow("track count only")
             << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0) << QStringList{"106:12"};
         // Numbers that give no item, or none that writes them again, stay as they were stored.
-        QTest::newRow("track pair too short kept")
-            << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{"116:trkn=000000000000000000000005"};
+        QTest::newRow("track pair too short kept") << item("trkn", be16(0) + be16(5) + "\x00", 0)
+                                                   << QStringList{"116:trkn=000000000000000000000005"};
         QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21)
                                    << QStringList{"30:1", "28:2"};
         QTest::newRow("genre 1") << item("gnre", be16(1), 0) << QStringList{"48:Blues"};
@@ -963,22 +964,26 @@ private Q_SLOTS:
         tag.addItem(new UserDefinedTextTagItem("2", "X"));
         tag.addItem(new UnknownMp4StringTagItem("----", "a", "org.example", "N"));
         tag.addItem(new UnknownMp4StringTagItem("----", "b", "org.example", "N"));
-        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ff")));
-        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ee")));
+        tag.addItem(
+            new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ff")));
+        tag.addItem(
+            new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ee")));
         QStringList boxes;
         for (const QString &line : writtenItems(&tag)) {
             QStringList parts;
             for (const QString &part : line.split(' ').mid(1)) {
                 const QByteArray payload = QByteArray::fromHex(part.section('=', 1).toLatin1());
                 parts << part.section('=', 0, 0) + "="
-                        + (part.startsWith("data") ? payload.mid(8).toHex() : QString::fromUtf8(payload.mid(4)));
+                        + (part.startsWith("data") ? payload.mid(8).toHex()
+                                                   : QString::fromUtf8(payload.mid(4)));
             }
             boxes << line.section(' ', 0, 0) + " " + parts.join(' ');
         }
-        QCOMPARE(boxes, QStringList({"---- mean=org.example name=B data=ff data=ee",
-                                     "---- mean=org.example name=N data=61 data=62",
-                                     "---- mean=com.apple.iTunes name=X data=31 data=32",
-                                     "---- mean=com.apple.iTunes name=Y data=33"}));
+        QCOMPARE(boxes,
+                 QStringList({"---- mean=org.example name=B data=ff data=ee",
+                              "---- mean=org.example name=N data=61 data=62",
+                              "---- mean=com.apple.iTunes name=X data=31 data=32",
+                              "---- mean=com.apple.iTunes name=Y data=33"}));
     }
 
     void artwork()
@@ -1064,6 +1069,28 @@ private Q_SLOTS:
             for (const Mp4Box *data : picture->children)
                 written.append(data->data);
         QCOMPARE(written, values);
+    }
+
+    // A date saved again unchanged keeps the text it was read in; a changed one is written in
+    // the form of the format.
+    void unchangedDateKeepsItsText()
+    {
+        const QByteArray bytes = fileWithItems(item("\xA9"
+                                                    "day",
+                                                    "2011-06-27T07:00:00Z"));
+        IoStream stream(bytes, QIODevice::ReadWrite);
+        QObject parent;
+        const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
+        QCOMPARE(tags.size(), 1);
+        stream.seek(0);
+        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T07:00:00Z"});
+
+        static_cast<DateTimeTagItem *>(tags.first()->item(TagItemType::ReleaseDate))->value =
+            PartialDateTime(QStringLiteral("2011-06-27T08"), QStringLiteral("yyyy-MM-ddThh"));
+        stream.seek(0);
+        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T08"});
     }
 
     void tableOfContents()

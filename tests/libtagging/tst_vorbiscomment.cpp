@@ -145,6 +145,36 @@ private Q_SLOTS:
         QCOMPARE(commentFields(renderTag(tag.get())), written);
     }
 
+    // Fields saved again unchanged over the comment they were read from: each value keeps the
+    // text it was read in where another text reads as the same value.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("number with a leading zero")
+            << QStringList{"TRACKNUMBER=02", "TRACKTOTAL=12"}
+            << QStringList{"TOTALTRACKS=12", "TRACKNUMBER=02", "TRACKTOTAL=12"};
+        QTest::newRow("number with its count in one field")
+            << QStringList{"TRACKNUMBER=01/12", "DISCNUMBER=1/2"}
+            << QStringList{"DISCNUMBER=1/2", "TRACKNUMBER=01/12"};
+        QTest::newRow("date with a time zone")
+            << QStringList{"DATE=2011-06-27T07:00:00Z"} << QStringList{"DATE=2011-06-27T07:00:00Z"};
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, written);
+        const auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        VorbisCommentSettings settings;
+        for (const QString &field : std::as_const(fields))
+            settings.storedFields.append({field.section('=', 0, 0), field.section('=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, true);
+        QStringList actual = commentFields(out.data());
+        actual.sort();
+        QCOMPARE(actual, written);
+    }
+
     void artistsInOneField()
     {
         const auto tag = readPacket(commentPacket(QByteArray(), {"ARTIST=A & B", "ARTIST=A", "ARTIST=B"}));
@@ -302,7 +332,8 @@ private Q_SLOTS:
         QTest::newRow("latin") << QStringLiteral("Caf\u00e9 \u00fc\u00df");
         QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c\u8a9e");
         QTest::newRow("pair") << QStringLiteral("a\U0001F3B5b");
-        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C" u"b");
+        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C"
+                                                                   u"b");
         QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xDFB5");
         QTest::newRow("reversed pair") << QString::fromUtf16(u"\xDFB5\xD83C");
         QTest::newRow("line ends") << QStringLiteral("one\r\ntwo\rthree\nfour");
@@ -314,12 +345,13 @@ private Q_SLOTS:
         AudioTag tag;
         tag.addItem(new LyricsTagItem(text, QString(), LanguageInfo()));
         const auto utf8 = [](const QString &value) {
-            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false, false,
-                                                     CodecErrorMode::Skip);
+            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false,
+                                                     false, CodecErrorMode::Skip);
         };
         const QByteArray field = "LYRICS=" + utf8(text);
         QCOMPARE(renderTag(&tag, text),
-                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size())) + field);
+                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size()))
+                     + field);
     }
 
     void skipCommentPacket()
@@ -408,9 +440,12 @@ private Q_SLOTS:
         VorbisCommentSettings settings;
         settings.coverArtType = 1;
         settings.framingBit = false;
-        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
+        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings,
+                                     true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
-        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().data,
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
+                     ->image()
+                     .data,
                  image);
     }
 
