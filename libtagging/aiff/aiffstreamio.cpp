@@ -18,6 +18,7 @@
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 AiffStreamIo *AiffStreamIo::instance()
@@ -391,7 +392,7 @@ struct AiffChunkPlan {
     QString annotation;
 };
 
-// A text chunk stays where the first item of its type reads as it; a comment chunk where
+// A text chunk stays where an item of its type reads as it; a comment chunk where
 // each of its comments is among the tag's comments, an annotation where its text is. The
 // comments no chunk that stays holds go where the file kept its comments: a file of
 // annotations alone gets no comment chunk repeating one of them (with the time of the save),
@@ -471,9 +472,11 @@ AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag)
             annotationKept = annotationKept || plan.keep.at(i);
             continue;
         }
-        const TagItem *item = tag ? tag->item(field->itemType) : nullptr;
-        if (item && !plan.keptTextTypes.contains(field->itemType) && !text.trimmed().isEmpty()
-            && chunkText(textBytes(item->toString())) == text) {
+        // The chunk holds one value of the type: the first, where it held none of the tag's.
+        const QList<TagItem *> items = tag ? tag->items(field->itemType) : QList<TagItem *>();
+        if (!plan.keptTextTypes.contains(field->itemType) && !text.trimmed().isEmpty()
+            && std::any_of(items.cbegin(), items.cend(),
+                           [&text](const TagItem *item) { return chunkText(textBytes(item->toString())) == text; })) {
             plan.keep[i] = true;
             plan.keptTextTypes.append(field->itemType);
         }

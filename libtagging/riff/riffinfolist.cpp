@@ -215,18 +215,15 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
         readInfoList(single, read, stream);
         return read->itemList();
     };
-    // A sub-chunk whose values the tag writes again stays; the values it holds are then not
-    // written anew. The list writes the first value of a type, and unknown values each.
-    const auto written = [tag](const TagItem *item, const QList<const TagItem *> &claimed) {
-        const int type = item->type();
-        if (type == TagItemType::UnknownRiffData || type == TagItemType::UnknownRiffString) {
-            const QList<TagItem *> items = tag->items(type);
-            return std::any_of(items.cbegin(), items.cend(), [item, &claimed](const TagItem *other) {
-                return other->equals(item) && !claimed.contains(other);
-            });
+    // A sub-chunk whose values the tag still holds stays; the values of its types are then not
+    // written anew. The list holds one value of a type (the first, where it held none of the
+    // tag's), and unknown values each.
+    const auto holds = [tag](const TagItem *item, const QList<const TagItem *> &claimed) -> const TagItem * {
+        for (const TagItem *other : tag->items(item->type())) {
+            if (other->equals(item) && !claimed.contains(other))
+                return other;
         }
-        const TagItem *first = tag->item(type);
-        return first && first->equals(item) && !claimed.contains(first);
+        return nullptr;
     };
     QList<IffChunk *> result;
     QList<const TagItem *> claimed;
@@ -238,24 +235,14 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
             continue;
         const QList<TagItem *> items = itemsOf(child);
         if (items.isEmpty() || !std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
-                return written(item, claimed);
+                return holds(item, claimed) != nullptr;
             })) {
             places.append({result.size(), child->id});
             continue;
         }
         for (const TagItem *item : items) {
-            const int type = item->type();
-            if (type == TagItemType::UnknownRiffData || type == TagItemType::UnknownRiffString) {
-                for (const TagItem *other : tag->items(type)) {
-                    if (other->equals(item) && !claimed.contains(other)) {
-                        claimed.append(other);
-                        break;
-                    }
-                }
-            } else {
-                claimed.append(tag->item(type));
-                claimedTypes.append(type);
-            }
+            claimed.append(holds(item, claimed));
+            claimedTypes.append(item->type());
         }
         auto *kept = new RiffChunk(child->id, list);
         kept->setData(child->data);

@@ -29,6 +29,14 @@
 
 namespace {
 const QString StorageFormat = QStringLiteral("[data]");
+
+// The storage text; the display text of the coded items (a language, country or script),
+// which have no storage text.
+QString valueText(const TagItem *item)
+{
+    const QString stored = item->toString(StorageFormat);
+    return stored.isEmpty() ? item->toString() : stored;
+}
 }
 
 QJsonObject TagReport::read(const QString &path)
@@ -110,7 +118,7 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
     QMap<QString, QJsonArray> byType;
     for (const TagItem *entry : tag->itemList()) {
         if (entry->isTextual()) {
-            byType[TagItem::typeKey(entry->type())].append(entry->toString(StorageFormat));
+            byType[TagItem::typeKey(entry->type())].append(valueText(entry));
             continue;
         }
         byType[TagItem::typeKey(entry->type())].append(item(entry));
@@ -146,7 +154,7 @@ QJsonObject TagReport::item(const TagItem *item)
     if (!name.isNull())
         result.insert(QStringLiteral("key"), name);
     if (item->isTextual()) {
-        result.insert(QStringLiteral("value"), item->toString(StorageFormat));
+        result.insert(QStringLiteral("value"), valueText(item));
         return result;
     }
     const QByteArray bytes = content(item);
