@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -179,6 +180,21 @@ QList<std::pair<QString, QString>> storedTexts(IoStream *stream, const QList<Asf
     return texts;
 }
 
+// Calls f with the bytes of each attribute made for a write, the attribute read from them and
+// whether it is a library record: the descriptors, then the records.
+void forEachAttribute(IoStream *stream, const QList<QByteArray> &descriptors,
+                      const QList<QByteArray> &libraryRecords,
+                      const std::function<void(const QByteArray &, const AsfAttribute &, bool)> &f)
+{
+    for (const bool record : {false, true}) {
+        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
+            IoStream data(bytes, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            f(bytes, record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data), record);
+        }
+    }
+}
+
 // The attributes made for a write, each text that reads as the same values as a text of its
 // name in the replaced header taking that text: an unchanged value keeps the text it was read
 // in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
@@ -191,18 +207,13 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
         QString text;
     };
     QList<Written> written;
-    for (const bool record : {false, true}) {
-        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
-            IoStream data(bytes, QIODevice::ReadOnly);
-            data.setName(stream->name());
-            const AsfAttribute attribute =
-                record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
-            written.append({attribute, record,
-                            attribute.valueType == AsfAttributeType::UnicodeString
-                                ? AsfText::decode(attribute.value)
-                                : QString()});
-        }
-    }
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record,
+                                         attribute.valueType == AsfAttributeType::UnicodeString
+                                             ? AsfText::decode(attribute.value)
+                                             : QString()});
+                     });
     QList<bool> used(replaced.size(), false);
     QList<bool> asStored(written.size(), false);
     for (qsizetype w = 0; w < written.size(); ++w) {
@@ -258,20 +269,15 @@ void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>
     };
     QList<Entry> entries;
     QList<std::pair<QString, QString>> written;
-    for (const bool record : {false, true}) {
-        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
-            IoStream data(bytes, QIODevice::ReadOnly);
-            data.setName(stream->name());
-            const AsfAttribute attribute =
-                record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
-            qsizetype text = -1;
-            if (attribute.valueType == AsfAttributeType::UnicodeString) {
-                text = written.size();
-                written.append({attribute.name, AsfText::decode(attribute.value)});
-            }
-            entries.append({bytes, record, text});
-        }
-    }
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&](const QByteArray &bytes, const AsfAttribute &attribute, bool record) {
+                         qsizetype text = -1;
+                         if (attribute.valueType == AsfAttributeType::UnicodeString) {
+                             text = written.size();
+                             written.append({attribute.name, AsfText::decode(attribute.value)});
+                         }
+                         entries.append({bytes, record, text});
+                     });
     const QList<std::pair<QString, QString>> result =
         StoredFieldNames::withBlankValues(written, replaced, Qt::CaseSensitive);
     if (result.size() == written.size())

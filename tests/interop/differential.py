@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Differential save test: files tagged by mutagen with random values of every frame, atom,
-attribute and field kind mutagen writes, saved by tagtool with the album changed, and
-mutagen's whole view of each file compared before and after the save.
+attribute and field kind mutagen writes, and files that other programs make with values real
+collections hold (--writers), saved by tagtool without a change and then with the album
+changed. Mutagen's whole view of each file is compared before and after the saves, and the
+program's own item lists (every value, key and order) of the three loads with each other.
 
-    differential.py --tagtool PATH [--seed N] [--count N] [--formats a,b] [--work DIR]
+    differential.py --tagtool PATH [--seed N] [--count N] [--formats a,b] [--writers all|a,b]
+                    [--work DIR]
 
 A difference other than the album, the additions every save makes (see "What a save writes
 besides the changes" in the README) and the known failures below is printed with its file,

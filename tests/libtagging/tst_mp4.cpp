@@ -243,6 +243,15 @@ QStringList itemsOfFile(const QByteArray &bytes)
     return result;
 }
 
+// The one tag of the stream's file, null for none or several; the stream stands at its start
+// again, ready for the write.
+AudioTag *theTag(IoStream &stream, QObject *parent)
+{
+    const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, parent);
+    stream.seek(0);
+    return tags.size() == 1 ? tags.first() : nullptr;
+}
+
 // The item boxes written for tag, each as its type and the hex bytes of its payload.
 QStringList writtenItems(const AudioTag *tag, const TaggingSettings *settings = nullptr)
 {
@@ -1057,10 +1066,9 @@ private Q_SLOTS:
         const QByteArray bytes = fileWithItems(item("\xA9nam", "Title") + box("covr", payload));
         IoStream stream(bytes, QIODevice::ReadWrite);
         QObject parent;
-        const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
-        QCOMPARE(tags.size(), 1);
-        stream.seek(0);
-        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
         IoStream in(stream.data(), QIODevice::ReadOnly);
         Mp4Box root{QString(), QByteArray()};
         root.appendChildren(Mp4StreamIo::parseBoxes(&in, in.size(), QString(), &parent));
@@ -1080,16 +1088,15 @@ private Q_SLOTS:
                                                     "2011-06-27T07:00:00Z"));
         IoStream stream(bytes, QIODevice::ReadWrite);
         QObject parent;
-        const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
-        QCOMPARE(tags.size(), 1);
-        stream.seek(0);
-        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
         QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T07:00:00Z"});
 
-        static_cast<DateTimeTagItem *>(tags.first()->item(TagItemType::ReleaseDate))->value =
+        static_cast<DateTimeTagItem *>(tag->item(TagItemType::ReleaseDate))->value =
             PartialDateTime(QStringLiteral("2011-06-27T08"), QStringLiteral("yyyy-MM-ddThh"));
         stream.seek(0);
-        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
         QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T08"});
     }
 
