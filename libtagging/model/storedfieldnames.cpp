@@ -9,11 +9,12 @@ void StoredFieldNames::add(int itemType, const QString &name, const QString &val
     m_fields[itemType].append({name, value});
 }
 
-bool StoredFieldNames::anyValueHolds(int itemType, QChar character) const
+QStringList StoredFieldNames::values(int itemType) const
 {
-    const QList<Field> fields = m_fields.value(itemType);
-    return std::any_of(fields.cbegin(), fields.cend(),
-                       [character](const Field &f) { return f.value.contains(character); });
+    QStringList result;
+    for (const Field &field : m_fields.value(itemType))
+        result.append(field.value);
+    return result;
 }
 
 QStringList

@@ -16,9 +16,8 @@ class StoredFieldNames
 public:
     void add(int itemType, const QString &name, const QString &value);
     bool isEmpty() const { return m_fields.isEmpty(); }
-    // Whether a stored value of the type holds the character: a number stored with its count
-    // ("01/12").
-    bool anyValueHolds(int itemType, QChar character) const;
+    // The stored values of the type, in order.
+    QStringList values(int itemType) const;
     bool hasType(int itemType) const { return m_fields.contains(itemType); }
 
     // The names each value of the type is written under, in the order of values. A value

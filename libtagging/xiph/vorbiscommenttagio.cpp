@@ -401,6 +401,35 @@ const VorbisCommentFieldRow *pairRowOfCount(int itemType)
     return nullptr;
 }
 
+// The numbers of a "number/count" text ("01/12" as 1 and 12); empty for another text.
+QList<int> pairNumbers(const QString &text)
+{
+    QList<int> numbers;
+    for (const QString &part :
+         QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
+        bool ok = false;
+        numbers.append(part.trimmed().toInt(&ok, 10));
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
+// Whether the file held the row's numbers with their counts in one field ("01/12") and the
+// tag holds those pairs still: they are written so again, the counts with their numbers.
+bool pairsAsStored(const VorbisCommentFieldRow *row, const AudioTag *tag, const StoredFieldNames &stored)
+{
+    const QStringList held = stored.values(row->itemType);
+    if (!std::any_of(held.cbegin(), held.cend(), [](const QString &value) { return value.contains(u'/'); }))
+        return false;
+    const QStringList pairs = tag->numberPairTexts(row->itemType, row->countType);
+    return !pairs.isEmpty() && std::all_of(pairs.cbegin(), pairs.cend(), [&held](const QString &pair) {
+        return std::any_of(held.cbegin(), held.cend(), [&pair](const QString &value) {
+            return value.contains(u'/') && pairNumbers(value) == pairNumbers(pair);
+        });
+    });
+}
+
 void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
                      const QList<TagItem *> &items, const AudioTag *tag, int coverArtType,
                      bool multiArtistsInExtraField, const StoredFieldNames &stored, IoStream *out)
@@ -458,12 +487,11 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
     default: {
         // Each value under the name it was read under; the names of the row for the others.
         QStringList values;
-        if (row->conversion == NumberPair && stored.anyValueHolds(itemType, QLatin1Char('/'))) {
+        if (row->conversion == NumberPair && pairsAsStored(row, tag, stored)) {
             // A number read with its count in one field ("1/12") is written so again.
             values = tag->numberPairTexts(itemType, row->countType);
-        } else if (const VorbisCommentFieldRow *numberRow = pairRowOfCount(itemType); numberRow
-                   && stored.anyValueHolds(numberRow->itemType, QLatin1Char('/')) && !stored.hasType(itemType)
-                   && !tag->items(numberRow->itemType).isEmpty()) {
+        } else if (const VorbisCommentFieldRow *numberRow = pairRowOfCount(itemType);
+                   numberRow && !stored.hasType(itemType) && pairsAsStored(numberRow, tag, stored)) {
             break; // written with its number
         } else {
             for (const TagItem *item : items)
