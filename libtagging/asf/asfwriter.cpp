@@ -104,8 +104,7 @@ QHash<QString, int> storedNumberTypes(IoStream *stream, const QList<AsfObject *>
     QHash<QString, int> types;
     const auto add = [&types](const AsfAttribute &attribute) {
         const int type = attribute.valueType;
-        if ((type == AsfAttributeType::DWord || type == AsfAttributeType::QWord
-             || type == AsfAttributeType::Word)
+        if ((type == AsfAttributeType::DWord || type == AsfAttributeType::QWord || type == AsfAttributeType::Word)
             && !types.contains(attribute.name))
             types.insert(attribute.name, type);
     };

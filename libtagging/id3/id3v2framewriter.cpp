@@ -111,8 +111,9 @@ QByteArray withVersion3Texts(const QString &frameId, const QByteArray &data)
         at = terminated ? end + unit : end;
         return true;
     };
-    const bool parsed = commercial ? latin1() && fixed(8) && latin1() && fixed(1) && text(true) && text(true)
-                                   : latin1() && fixed(8) && text(false);
+    const bool parsed = commercial
+        ? latin1() && fixed(8) && latin1() && fixed(1) && text(true) && text(true)
+        : latin1() && fixed(8) && text(false);
     if (!parsed)
         return QByteArray();
     return out + data.sliced(at);
@@ -366,8 +367,8 @@ void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &fram
     renderTextFrame(frames, out, frameId, texts, settings, stored);
 }
 
-void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url,
-                    const Id3v2Settings *settings, bool plain = false)
+void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
+                    bool plain = false)
 {
     const bool hasEncodingByte = frameId == QLatin1String("WFED") && !plain;
     TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec({url}) : Id3v2TagIo::linkCodec({url});
@@ -939,11 +940,11 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
         renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s,
                         &m_storedTexts);
     if (date.month() >= 0 && date.day() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"),
-                        {twoDigits(date.day()) + twoDigits(date.month())}, m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
+                        m_s);
     if (date.hour() >= 0 && date.minute() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TIME"),
-                        {twoDigits(date.hour()) + twoDigits(date.minute())}, m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
+                        m_s);
     if (dates.size() > 1 || !yearFramesHold(date))
         renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s,
                         &m_storedTexts);
@@ -961,8 +962,8 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
         QByteArray head(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
         if (m_s->version == 2) {
             const QString format = linked ? QStringLiteral("-->") : artwork->image().formatCode();
-            head.append(AsciiTextCodec::instance()->encode(convertLineEndings(format, LineEnding::Lf), 3, 3,
-                                                           false, false, CodecErrorMode::Skip));
+            head.append(AsciiTextCodec::instance()->encode(convertLineEndings(format, LineEnding::Lf), 3, 3, false,
+                                                          false, CodecErrorMode::Skip));
         } else {
             const QString mimeType = linked ? QStringLiteral("-->") : artwork->mimeType();
             appendText(head, mimeType, AsciiTextCodec::instance(), false);
@@ -990,8 +991,8 @@ void Id3v2FrameWriter::writeTextWithLanguage(const QString &frameId, const QStri
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(QStringList{description} + texts, &withBom, m_s);
     QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-    body.append(AsciiTextCodec::instance()->encode(convertLineEndings(language, LineEnding::Lf), 3, 3, false,
-                                                   false, CodecErrorMode::Skip));
+    body.append(AsciiTextCodec::instance()->encode(convertLineEndings(language, LineEnding::Lf), 3, 3, false, false,
+                                                   CodecErrorMode::Skip));
     appendText(body, description, codec, withBom);
     for (const QString &text : texts)
         appendText(body, text, codec, withBom);

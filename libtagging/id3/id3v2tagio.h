@@ -141,9 +141,8 @@ public:
     // frameBytes of the body head + tail appended to frames, which grow at most once for it;
     // false, with nothing appended, when frameBytes would be empty. Throws as frameBytes does,
     // before appending anything.
-    static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head,
-                            QByteArrayView tail, const Id3v2Settings *settings,
-                            const Id3v2FrameFlags *flags = nullptr);
+    static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head, QByteArrayView tail,
+                            const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void renderFrame(IoStream *out, const QString &frameId, const QByteArray &data,
                             const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void addUnknownFrame(AudioTag *tag, const QString &frameId, const Id3v2FrameFlags &flags,

@@ -53,8 +53,7 @@ QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &v
     // A value the format writes under several names goes under all of them, as readers know
     // one or the other; names that held other values each keep their own.
     const bool agreeing = it == m_fields.constEnd()
-        || std::all_of(it->cbegin(), it->cend(),
-                       [&](const Field &f) { return f.value == it->first().value; });
+        || std::all_of(it->cbegin(), it->cend(), [&](const Field &f) { return f.value == it->first().value; });
     if ((writeEveryName && agreeing) || it == m_fields.constEnd() || it->isEmpty()) {
         for (QStringList &names : result)
             names = ownNames;
@@ -90,8 +89,8 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
     QList<std::pair<QString, QStringList>> groups;
     for (qsizetype v = 0; v < values.size(); ++v) {
         for (const QString &name : names[v]) {
-            auto group = std::find_if(groups.begin(), groups.end(),
-                                      [&name](const auto &g) { return g.first == name; });
+            auto group =
+                std::find_if(groups.begin(), groups.end(), [&name](const auto &g) { return g.first == name; });
             if (group == groups.end()) {
                 groups.append({name, QStringList()});
                 group = groups.end() - 1;
@@ -102,14 +101,11 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
     return groups;
 }
 
-QList<std::pair<QString, QString>>
-StoredFieldNames::withBlankValues(const QList<std::pair<QString, QString>> &written,
-                                  const QList<std::pair<QString, QString>> &replaced,
-                                  Qt::CaseSensitivity names)
+QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList<std::pair<QString, QString>> &written,
+                                                                    const QList<std::pair<QString, QString>> &replaced,
+                                                                    Qt::CaseSensitivity names)
 {
-    const auto key = [names](const QString &name) {
-        return names == Qt::CaseSensitive ? name : name.toCaseFolded();
-    };
+    const auto key = [names](const QString &name) { return names == Qt::CaseSensitive ? name : name.toCaseFolded(); };
     const auto blank = [](const QString &value) { return value.trimmed().isEmpty(); };
     // The replaced fields of each name that held a blank value, in their order.
     QHash<QString, QList<std::pair<QString, QString>>> held;

@@ -37,16 +37,15 @@ public:
 
     // The values of namesFor grouped under each name, names in the order they first come.
     QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,
-                                                        const QStringList &ownNames,
-                                                        bool writeEveryName) const;
+                                                        const QStringList &ownNames, bool writeEveryName) const;
 
     // The fields a write makes (name and value, in order) with the blank values of the fields
     // it replaces put back, which the reading skipped: those of a name go back where its other
     // values are written as they stood, in their places among them; a name that held blank values
     // alone keeps them. A name whose values the write changes, or no longer writes, loses them.
-    static QList<std::pair<QString, QString>>
-    withBlankValues(const QList<std::pair<QString, QString>> &written,
-                    const QList<std::pair<QString, QString>> &replaced, Qt::CaseSensitivity names);
+    static QList<std::pair<QString, QString>> withBlankValues(const QList<std::pair<QString, QString>> &written,
+                                                              const QList<std::pair<QString, QString>> &replaced,
+                                                              Qt::CaseSensitivity names);
 
 private:
     struct Field {

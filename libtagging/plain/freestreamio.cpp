@@ -225,8 +225,7 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
 
     TaggingSettings copy = settings;
     copy.id3v2.availableSize = existing.isEmpty() ? 0 : existing.first()->size();
-    copy.replacedTag =
-        existing.isEmpty() ? QByteArray() : existing.first()->values.value(TagInfo::RawDataKey).toByteArray();
+    copy.replacedTag = existing.isEmpty() ? QByteArray() : existing.first()->values.value(TagInfo::RawDataKey).toByteArray();
     if (padId3v2) {
         copy.id3v2.availableSize = 0;
         copy.id3v2.preferredPaddingSize = qMax(0, copy.id3v2.preferredPaddingSize) + 128;

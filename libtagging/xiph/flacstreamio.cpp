@@ -342,8 +342,7 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
         const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
         const bool wanted = read == BlockData::All || block.type == FlacMetadataBlock::StreamInfo
             || (read == BlockData::Tags
-                && (block.type == FlacMetadataBlock::VorbisComment
-                    || block.type == FlacMetadataBlock::Picture))
+                && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture))
             || (read == BlockData::Kept && block.type != FlacMetadataBlock::Picture
                 && block.type != FlacMetadataBlock::Padding);
         if (wanted) {
@@ -420,8 +419,8 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         commentSettings.framingBit = false;
         FlacMetadataBlock commentBlock;
         commentBlock.type = FlacMetadataBlock::VorbisComment;
-        commentBlock.data = VorbisCommentTagIo::instance()->renderComment(stream->name(), QByteArray(), tag,
-                                                                          commentSettings, true);
+        commentBlock.data =
+            VorbisCommentTagIo::instance()->renderComment(stream->name(), QByteArray(), tag, commentSettings, true);
         qsizetype at = 1;
         blocks.insert(at++, commentBlock);
         if (tag) {
@@ -482,8 +481,8 @@ void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMeta
     if (block.size() > 0xFFFFFF)
         throw Exception(BlockTooLong, {stream->displayName(), block.size()});
     const quint32 length = quint32(block.size());
-    const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16),
-                            char(length >> 8), char(length)};
+    const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16), char(length >> 8),
+                            char(length)};
     out.append(header, 4);
     out.append(block.data);
     out.append(block.tail);

@@ -539,8 +539,7 @@ QString formKey(const VorbisCommentFieldRow *row, const QString &key, const QStr
 
 // A value the save did not change is written in the form it was read in: each written text
 // that a stored field of the same item reads and writes as is given that field's text back.
-void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields,
-                     IoStream *out)
+void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields, IoStream *out)
 {
     QHash<QString, QStringList> asRead;
     for (const auto &[name, value] : storedFields) {
@@ -718,9 +717,8 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
     out->writeBytes(renderComment(out->name(), QByteArray(), tag, settings, multiArtistsInExtraField));
 }
 
-QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix,
-                                             const AudioTag *tag, const VorbisCommentSettings &settings,
-                                             bool multiArtistsInExtraField)
+QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix, const AudioTag *tag,
+                                             const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
 {
     // Names the pictures' blocks, linked pictures and messages after the file.
     IoStream out(QIODevice::ReadWrite);
@@ -730,8 +728,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     if (tag) {
         StoredFieldNames stored;
         for (const auto &[fieldName, value] : settings.storedFields) {
-            if (const VorbisCommentFieldRow *row =
-                    VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
+            if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
                 stored.add(row->itemType, fieldName, value);
         }
         const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
@@ -761,9 +758,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
-    const auto encode = [](const QString &text) {
-        return commentUtf8(convertLineEndings(text, LineEnding::Lf));
-    };
+    const auto encode = [](const QString &text) { return commentUtf8(convertLineEndings(text, LineEnding::Lf)); };
     const QByteArray vendor = encode(settings.vendor);
     QList<QByteArray> encoded;
     encoded.reserve(texts.size());

@@ -197,10 +197,8 @@ private Q_SLOTS:
                                               << QList<int>{0, 2} << qint64(4 + 38 + 14);
         const QByteArray picture = block(6, pictureBody(3, "image/png", "", "xyz"));
         QTest::newRow("picture, comment, padding")
-            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true)
-                + audio)
-            << QList<int>{0, 6, 4, 1}
-            << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
+            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true) + audio)
+            << QList<int>{0, 6, 4, 1} << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
         QTest::newRow("padding cut short") << ("fLaC" + info + block(1, QByteArray(100, 0)).left(14))
                                            << QList<int>{0, 1} << qint64(4 + 38 + 14);
     }
@@ -217,8 +215,7 @@ private Q_SLOTS:
         // A save leaves the bodies of pictures and padding unread, yet counts them: the
         // blocks' sizes reach the same end.
         stream.seek(4);
-        const QList<FlacMetadataBlock> kept =
-            FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
+        const QList<FlacMetadataBlock> kept = FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
         QCOMPARE(typesOf(kept), types);
         QCOMPARE(stream.pos(), audioStart);
         qint64 end = 4;

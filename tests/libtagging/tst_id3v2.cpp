@@ -444,8 +444,8 @@ private Q_SLOTS:
         // refused leaves the frames as they were.
         for (qsizetype cut = 0; cut <= data.size(); cut += qMax<qsizetype>(1, data.size() / 2)) {
             QByteArray frames("xyz");
-            const bool appended = Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut),
-                                                          QByteArrayView(data).sliced(cut), &s);
+            const bool appended =
+                Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut), QByteArrayView(data).sliced(cut), &s);
             QCOMPARE(appended, !frame.isEmpty());
             QCOMPARE(frames.toHex(), (QByteArray("xyz") + frame).toHex());
         }
@@ -1296,8 +1296,7 @@ private Q_SLOTS:
         QStringList actual = describe(back.get());
         // 2.2 has no frame for a time without its seconds: its time frame holds a whole minute.
         if (version == 2)
-            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"),
-                                      QStringLiteral("94:2009-05-23T09:05:00"));
+            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"), QStringLiteral("94:2009-05-23T09:05:00"));
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, expected);

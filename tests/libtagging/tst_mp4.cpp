@@ -816,8 +816,8 @@ private Q_SLOTS:
         QTest::newRow("track count only")
             << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0) << QStringList{"106:12"};
         // Numbers that give no item, or none that writes them again, stay as they were stored.
-        QTest::newRow("track pair too short kept") << item("trkn", be16(0) + be16(5) + "\x00", 0)
-                                                   << QStringList{"116:trkn=000000000000000000000005"};
+        QTest::newRow("track pair too short kept")
+            << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{"116:trkn=000000000000000000000005"};
         QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21)
                                    << QStringList{"30:1", "28:2"};
         QTest::newRow("genre 1") << item("gnre", be16(1), 0) << QStringList{"48:Blues"};
@@ -983,16 +983,14 @@ private Q_SLOTS:
             for (const QString &part : line.split(' ').mid(1)) {
                 const QByteArray payload = QByteArray::fromHex(part.section('=', 1).toLatin1());
                 parts << part.section('=', 0, 0) + "="
-                        + (part.startsWith("data") ? payload.mid(8).toHex()
-                                                   : QString::fromUtf8(payload.mid(4)));
+                        + (part.startsWith("data") ? payload.mid(8).toHex() : QString::fromUtf8(payload.mid(4)));
             }
             boxes << line.section(' ', 0, 0) + " " + parts.join(' ');
         }
-        QCOMPARE(boxes,
-                 QStringList({"---- mean=org.example name=B data=ff data=ee",
-                              "---- mean=org.example name=N data=61 data=62",
-                              "---- mean=com.apple.iTunes name=X data=31 data=32",
-                              "---- mean=com.apple.iTunes name=Y data=33"}));
+        QCOMPARE(boxes, QStringList({"---- mean=org.example name=B data=ff data=ee",
+                                     "---- mean=org.example name=N data=61 data=62",
+                                     "---- mean=com.apple.iTunes name=X data=31 data=32",
+                                     "---- mean=com.apple.iTunes name=Y data=33"}));
     }
 
     void artwork()

@@ -332,8 +332,7 @@ private Q_SLOTS:
         QTest::newRow("latin") << QStringLiteral("Caf\u00e9 \u00fc\u00df");
         QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c\u8a9e");
         QTest::newRow("pair") << QStringLiteral("a\U0001F3B5b");
-        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C"
-                                                                   u"b");
+        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C" u"b");
         QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xDFB5");
         QTest::newRow("reversed pair") << QString::fromUtf16(u"\xDFB5\xD83C");
         QTest::newRow("line ends") << QStringLiteral("one\r\ntwo\rthree\nfour");
@@ -345,13 +344,12 @@ private Q_SLOTS:
         AudioTag tag;
         tag.addItem(new LyricsTagItem(text, QString(), LanguageInfo()));
         const auto utf8 = [](const QString &value) {
-            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false,
-                                                     false, CodecErrorMode::Skip);
+            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false, false,
+                                                     CodecErrorMode::Skip);
         };
         const QByteArray field = "LYRICS=" + utf8(text);
         QCOMPARE(renderTag(&tag, text),
-                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size()))
-                     + field);
+                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size())) + field);
     }
 
     void skipCommentPacket()
@@ -440,8 +438,7 @@ private Q_SLOTS:
         VorbisCommentSettings settings;
         settings.coverArtType = 1;
         settings.framingBit = false;
-        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings,
-                                     true),
+        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
         QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
                      ->image()
