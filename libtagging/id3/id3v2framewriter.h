@@ -4,6 +4,7 @@
 #include "libtagging/model/involvedperson.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -16,8 +17,9 @@ class TagItem;
 class Id3v2FrameWriter
 {
 public:
+    // storedTexts: the text frames of the tag the frames replace (Id3v2TagIo::storedTexts).
     Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
-                     bool multiArtistsInExtraField);
+                     bool multiArtistsInExtraField, const QHash<QString, QStringList> &storedTexts = {});
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding, behind `offset` zero bytes, in an array with
@@ -52,4 +54,5 @@ private:
     // The owners whose popularimeter a rating wrote: an unrated one kept as read with the
     // same owner would be a second frame of that owner.
     QSet<QString> m_ratingOwners;
+    QHash<QString, QStringList> m_storedTexts;
 };

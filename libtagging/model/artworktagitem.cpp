@@ -142,6 +142,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->m_modified = m_modified;
     item->m_savedPath = m_savedPath;
     item->readMimeType = readMimeType;
+    item->readSize = readSize;
     item->fromFolder = fromFolder;
     return item;
 }
@@ -207,6 +208,7 @@ void ArtworkTagItem::setImage(const CodedImage &image)
         m_modified = true;
         fromFolder = false;
         readMimeType.clear();
+        readSize = {};
     }
     m_image = image;
 }

@@ -30,6 +30,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -747,9 +748,18 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         QStringList values;
         for (const TagItem *item : items)
             values.append(item->toString(itemTextFormat(item)));
-        for (const auto &[name, texts] : stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
+        // A date keeps the text it was read in while its value stays ("...T07:00:00Z").
+        values = stored.withReadForms(itemType, values, [&items, itemType](qsizetype v, const QString &text) {
+            if (items.at(v)->dataType() != TagItemDataType::DateTime)
+                return false;
+            const std::unique_ptr<TagItem> read(textItem(itemType, text));
+            return read->equals(items.at(v));
+        });
+        for (const auto &[name, texts] :
+             stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
             if (name.startsWith(freeformPrefix)) {
-                itemList->appendChild(makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
+                itemList->appendChild(
+                    makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
             } else {
                 for (const QString &text : std::as_const(texts))
                     itemList->appendChild(makeTextBox(name, text, -1, nullptr));

@@ -243,14 +243,21 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     const int pictureType = int(stream->readUInt32(true));
     const QString mimeType = readPictureText(stream, AsciiTextCodec::instance());
     const QString description = readPictureText(stream, Utf8TextCodec::instance());
-    // Width, height, colour depth and colour count come from the image itself.
-    stream->readBytes(16);
+    // Width, height, colour depth and colour count come from the image itself; they are kept
+    // for a save of an image that cannot be decoded.
+    ArtworkTagItem::ReadSize size;
+    size.width = stream->readUInt32(true);
+    size.height = stream->readUInt32(true);
+    size.depth = stream->readUInt32(true);
+    size.colours = stream->readUInt32(true);
     if (mimeType == QLatin1String("-->")) {
         QString path = readPictureText(stream, nullptr);
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // The item loads the file only when it lies inside the audio file's folder.
-        return new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description,
-                                  parent);
+        auto *item =
+            new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description, parent);
+        item->readSize = size;
+        return item;
     }
     const quint32 length = stream->readUInt32(true);
     const CodedImage image(stream->readBytes(qint64(length)));
@@ -260,6 +267,7 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     }
     auto *item = new ArtworkTagItem(image, pictureType, description, parent);
     item->readMimeType = mimeType;
+    item->readSize = size;
     return item;
 }
 
@@ -282,11 +290,15 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
+        // What the image cannot tell (bytes no reader here decodes) is written as it was read.
+        const ArtworkTagItem::ReadSize &read = item->readSize;
+        const bool sized = image.width > 0 && image.height > 0;
+        stream->writeUInt32(sized ? quint32(image.width) : read.width, true);
+        stream->writeUInt32(sized ? quint32(image.height) : read.height, true);
         const CodedImage::Depth depth = image.depth();
-        stream->writeUInt32(quint32(qMax(0, image.width)), true);
-        stream->writeUInt32(quint32(qMax(0, image.height)), true);
-        stream->writeUInt32(quint32(depth.bitPlanes), true);
-        stream->writeUInt32(quint32(depth.colours), true);
+        const bool decoded = depth.bitPlanes > 0;
+        stream->writeUInt32(decoded ? quint32(depth.bitPlanes) : read.depth, true);
+        stream->writeUInt32(decoded ? quint32(depth.colours) : read.colours, true);
         if (linked) {
             const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),

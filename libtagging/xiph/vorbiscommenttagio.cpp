@@ -384,10 +384,50 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
+                pictures.append(
+                    {texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
             }
         }
     }
+}
+
+// The number pair row whose count is of the type; null for none.
+const VorbisCommentFieldRow *pairRowOfCount(int itemType)
+{
+    for (const VorbisCommentFieldRow &row : VorbisCommentFieldTable::rows()) {
+        if (row.conversion == NumberPair && row.countType == itemType)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The numbers of a "number/count" text ("01/12" as 1 and 12); empty for another text.
+QList<int> pairNumbers(const QString &text)
+{
+    QList<int> numbers;
+    for (const QString &part :
+         QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
+        bool ok = false;
+        numbers.append(part.trimmed().toInt(&ok, 10));
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
+// Whether the file held the row's numbers with their counts in one field ("01/12") and the
+// tag holds those pairs still: they are written so again, the counts with their numbers.
+bool pairsAsStored(const VorbisCommentFieldRow *row, const AudioTag *tag, const StoredFieldNames &stored)
+{
+    const QStringList held = stored.values(row->itemType);
+    if (!std::any_of(held.cbegin(), held.cend(), [](const QString &value) { return value.contains(u'/'); }))
+        return false;
+    const QStringList pairs = tag->numberPairTexts(row->itemType, row->countType);
+    return !pairs.isEmpty() && std::all_of(pairs.cbegin(), pairs.cend(), [&held](const QString &pair) {
+        return std::any_of(held.cbegin(), held.cend(), [&pair](const QString &value) {
+            return value.contains(u'/') && pairNumbers(value) == pairNumbers(pair);
+        });
+    });
 }
 
 void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
@@ -447,8 +487,16 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
     default: {
         // Each value under the name it was read under; the names of the row for the others.
         QStringList values;
-        for (const TagItem *item : items)
-            values.append(VorbisCommentTagIo::fieldValue(item));
+        if (row->conversion == NumberPair && pairsAsStored(row, tag, stored)) {
+            // A number read with its count in one field ("1/12") is written so again.
+            values = tag->numberPairTexts(itemType, row->countType);
+        } else if (const VorbisCommentFieldRow *numberRow = pairRowOfCount(itemType);
+                   numberRow && !stored.hasType(itemType) && pairsAsStored(numberRow, tag, stored)) {
+            break; // written with its number
+        } else {
+            for (const TagItem *item : items)
+                values.append(VorbisCommentTagIo::fieldValue(item));
+        }
         // Name by name, as the rows write them.
         for (const auto &[name, nameValues] :
              stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
@@ -475,6 +523,7 @@ bool hasTextForms(int conversion)
     case Boolean:
     case Rating:
     case ReplayGain:
+    case NumberPair:
         return true;
     default:
         return false;
@@ -511,9 +560,12 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
                                                         collectors.albumGain, collectors.albumPeak));
         QStringList written;
         QList<PictureText> noPictures; // the fields with text forms hold none
+        // Written as that field alone would be: a number with its count in one text again.
+        StoredFieldNames field;
+        field.add(row->itemType, name, value);
         const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
         for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
-            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
+            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, field, out);
         // A value written under several names (a count, a country) is left to the rules of
         // those names.
         if (written.size() != 1)

@@ -111,6 +111,27 @@ private Q_SLOTS:
         QCOMPARE(back->image().mimeType(), QStringLiteral("image/jpeg"));
     }
 
+    // What the image cannot tell is written as the block gave it; a new image is measured.
+    void pictureSizeKeptWhereNotDecoded()
+    {
+        const QByteArray undecodable = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, '\x5A');
+        QByteArray body = pictureBody(3, "image/jpeg", "Front", undecodable);
+        const qsizetype sizes = 8 + 10 + 4 + 5;
+        body.replace(sizes, 16, be32(640) + be32(480) + be32(24) + be32(16));
+        IoStream in(body, QIODevice::ReadOnly);
+        std::unique_ptr<ArtworkTagItem> item(FlacStreamIo::readPictureBlock(&in, nullptr));
+        IoStream out(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&out, item.get());
+        QCOMPARE(out.data(), body);
+
+        const QByteArray jpeg = jpegBytes(4, 3);
+        item->setImage(CodedImage(jpeg));
+        IoStream changed(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&changed, item.get());
+        QCOMPARE(changed.data().mid(sizes, 16),
+                 be32(4) + be32(3) + be32(quint32(QImage::fromData(jpeg).bitPlaneCount())) + be32(0));
+    }
+
     void pictureBlockErrors()
     {
         CollectingLogger logger;

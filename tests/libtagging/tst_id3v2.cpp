@@ -674,6 +674,41 @@ private Q_SLOTS:
         QCOMPARE(stream.pos(), qint64(0));
     }
 
+    // Frames saved again over the tag they were read from: each keeps the text it was read in
+    // where another text reads as the same value; a changed value takes the format's form.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        QTest::newRow("track with a leading zero, disc with its count")
+            << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2"));
+        QTest::newRow("number with a blank") << frame23("TBPM", text(" 120"));
+        QTest::newRow("genre by its number") << frame23("TCON", text("(17)"));
+        QTest::newRow("date with a time zone") << frame23("TDRC", text("2011-06-27T07:00:30Z"));
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QByteArray, frames);
+        const QByteArray bytes = tagBytes(3, frames);
+        const auto tag = readTag(bytes);
+        QVERIFY(tag);
+        IoStream in(bytes, QIODevice::ReadOnly);
+        const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
+        QVERIFY(!stored.isEmpty());
+        IoStream named(QIODevice::ReadWrite);
+        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                     QIODevice::ReadOnly);
+        const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QCOMPARE(written.value(it.key()), it.value());
+
+        if (tag->contains(TagItemType::TrackNumber)) {
+            tag->setItemValue(TagItemType::TrackNumber, 3);
+            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                             QIODevice::ReadOnly);
+            QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
+        }
+    }
+
     void read_data()
     {
         QTest::addColumn<QByteArray>("bytes");

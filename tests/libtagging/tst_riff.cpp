@@ -480,6 +480,45 @@ private Q_SLOTS:
         QCOMPARE(written(out, &tag, types), out);
     }
 
+    // The entries whose values a save writes again stay as they were, in their order; a
+    // changed value takes its old entry's place, in the list's own form.
+    void unchangedInfoStays_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList kept{"IPRT=01/12", "ICRD=2011-06-27T07:00:00Z", "INAM=Title", "IART=A"};
+        QTest::newRow("no change") << "Title" << kept;
+        QTest::newRow("the title changed")
+            << "New" << QStringList{"IPRT=01/12", "ICRD=2011-06-27T07:00:00Z", "INAM=New", "IART=A"};
+    }
+    void unchangedInfoStays()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, entries);
+        const QByteArray info = chunk("IPRT", "01/12") + chunk("ICRD", "2011-06-27T07:00:00Z")
+            + chunk("INAM", "Title") + chunk("IART", "A");
+        const QByteArray file = riff(fmtPcm() + list("INFO", info) + chunk("data", audio(101)));
+        IoStream stream(file, QIODevice::ReadOnly);
+        QObject parent;
+        const QList<AudioTag *> tags = RiffStreamIo::instance()->readTags(&stream, {TagType::RiffInfo}, nullptr, &parent);
+        QCOMPARE(tags.size(), 1);
+        tags.first()->setItemValue(TagItemType::Title, title);
+        const QByteArray out = written(file, tags.first(), {TagType::RiffInfo});
+        if (title == u"Title")
+            QCOMPARE(out, file);
+        IoStream in(out, QIODevice::ReadOnly);
+        QStringList read;
+        for (const IffChunk *top : RiffStreamIo::parseChunks(&in, in.size(), true, &parent)) {
+            for (const IffChunk *child : top->children) {
+                if (child->id == u"LIST") {
+                    for (const IffChunk *entry : child->children)
+                        read << entry->id + "=" + QString::fromLatin1(entry->data).section(QChar(0), 0, 0);
+                }
+            }
+        }
+        QCOMPARE(read, entries);
+    }
+
     void removeTags()
     {
         const QByteArray file = riff(fmtPcm() + list("INFO", chunk("INAM", "t")) + chunk("data", "ab"));

@@ -145,6 +145,36 @@ private Q_SLOTS:
         QCOMPARE(commentFields(renderTag(tag.get())), written);
     }
 
+    // Fields saved again unchanged over the comment they were read from: each value keeps the
+    // text it was read in where another text reads as the same value.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("number with a leading zero")
+            << QStringList{"TRACKNUMBER=02", "TRACKTOTAL=12"}
+            << QStringList{"TOTALTRACKS=12", "TRACKNUMBER=02", "TRACKTOTAL=12"};
+        QTest::newRow("number with its count in one field")
+            << QStringList{"TRACKNUMBER=01/12", "DISCNUMBER=1/2"}
+            << QStringList{"DISCNUMBER=1/2", "TRACKNUMBER=01/12"};
+        QTest::newRow("date with a time zone")
+            << QStringList{"DATE=2011-06-27T07:00:00Z"} << QStringList{"DATE=2011-06-27T07:00:00Z"};
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, written);
+        const auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        VorbisCommentSettings settings;
+        for (const QString &field : std::as_const(fields))
+            settings.storedFields.append({field.section('=', 0, 0), field.section('=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, true);
+        QStringList actual = commentFields(out.data());
+        actual.sort();
+        QCOMPARE(actual, written);
+    }
+
     void artistsInOneField()
     {
         const auto tag = readPacket(commentPacket(QByteArray(), {"ARTIST=A & B", "ARTIST=A", "ARTIST=B"}));
@@ -410,7 +440,9 @@ private Q_SLOTS:
         settings.framingBit = false;
         QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
-        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().data,
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
+                     ->image()
+                     .data,
                  image);
     }
 

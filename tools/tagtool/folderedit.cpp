@@ -53,11 +53,13 @@ FolderEdit FolderEdit::parse(const QString &folder, const QStringList &arguments
             result.undo = true;
         else if (argument == u"--save")
             result.save = true;
+        else if (argument == u"--save-all")
+            result.save = result.saveAll = true;
         else
             rest.append(argument);
     }
     result.edits = TagEdit::parse(rest);
-    if (result.edits.isEmpty())
+    if (result.edits.isEmpty() && !result.saveAll)
         throw Exception(TagToolNoEditsTextId, {}, false);
     return result;
 }
@@ -86,6 +88,8 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
     QSet<AudioFile *> modified;
     for (AudioFile *file : window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().keys())
         modified.insert(file);
+    if (saveAll)
+        modified = QSet<AudioFile *>(files.cbegin(), files.cend());
     bool allSaved = true;
     SaveReasons reasons;
     if (save && !modified.isEmpty()) {

@@ -17,7 +17,7 @@ class FolderEdit
 {
 public:
     // Reads the options after the folder. Throws a coded Exception as TagEdit::parse does,
-    // or when no edit is given.
+    // or when no edit is given without --save-all.
     static FolderEdit parse(const QString &folder, const QStringList &arguments);
     // Needs a QApplication. Prints one object per loaded file, in path order: "path",
     // "changed" (item type to {"old", "new"} values), "saved" and "error" (null, or why the
@@ -29,4 +29,6 @@ public:
     QList<TagEdit> edits;
     bool undo = false;
     bool save = false;
+    // Every loaded file is saved, changed or not, as the program's "save all" does.
+    bool saveAll = false;
 };

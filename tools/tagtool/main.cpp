@@ -30,6 +30,7 @@
 //   tagtool write FILE EDITS...   exit code 0 when the file was saved, 1 otherwise
 //   tagtool script PATTERN FILE...  what a naming pattern makes of each file, one JSON line each
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
+//   tagtool edit FOLDER [--set ITEM=VALUE]... --save-all  the same, saving every file as "save all" does
 //   tagtool identify [--service URL] FILE|FOLDER...  what identification finds and would write, a line per file
 namespace {
 void printError(quint32 code, const QString &message)
