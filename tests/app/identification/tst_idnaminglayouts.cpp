@@ -199,6 +199,13 @@ private Q_SLOTS:
             {{"rips/Lumens/Quiet Hours [FLAC]", "%1 - %2", "Lumens|Quiet Hours|%1|%2||"}});
         row("artist folder, artist - album",
             {{"rips/Lumens/Lumens - Quiet Hours", "%1 - %2", "Lumens|Quiet Hours|%1|%2||"}});
+        // Known limits: without a year or a release tag the folder above stays the artist, and
+        // with one an artist folder above gives way to the album folder's own split.
+        row("known limit: artist - album alone under downloads",
+            {{"downloads/Lumens - Quiet Hours", "%1 - %2", "downloads|Lumens|%1|%2||"}});
+        row("known limit: album - subtitle (year) under an artist folder",
+            {{"rips/Lumens/Quiet Hours - Live at Home (2001)", "%1 - %2",
+              "Quiet Hours|Live at Home|%1|%2||2001"}});
     }
 
     void parentFolders()
