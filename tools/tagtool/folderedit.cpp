@@ -19,6 +19,7 @@
 #include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "tools/tagtool/toolloading.h"
 
 #include <algorithm>
 #include <memory>
@@ -66,12 +67,10 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
 {
     HeadlessMainWindow window;
     window.showsHints = false;
-    // The questions of a large load get their default answers: nothing waits for a user.
-    addFolders({QDir(folder).absolutePath()}, true);
-    QList<AudioFile *> files = window.store()->loadedFiles().values();
-    if (files.isEmpty())
-        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
-    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    const ToolLoad load = ToolLoad::run(
+        window, [this] { addFolders({QDir(folder).absolutePath()}, true); }, folder);
+    const QList<AudioFile *> &files = load.files;
+    printProblems(load.problems);
 
     auto update = std::make_unique<ModelUpdateOperation>(AudioFileSelection(window.model()));
     for (AudioFile *file : std::as_const(files))
@@ -86,7 +85,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
     QSet<AudioFile *> modified;
     for (AudioFile *file : window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().keys())
         modified.insert(file);
-    bool allSaved = true;
+    bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
     if (save && !modified.isEmpty()) {
         QList<AudioFile *> toSave;
@@ -94,7 +93,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
             if (modified.contains(file))
                 toSave.append(file);
         }
-        allSaved = saveAudioFiles(toSave, false);
+        allSaved = saveAudioFiles(toSave, false) && allSaved;
     }
     const QHash<AudioFile *, QSet<ModelDataType>> stillModified =
         window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile();
