@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "libcore/image/codedimage.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformservices.h"
@@ -115,6 +116,10 @@ int main(int argc, char *argv[])
                 const QJsonObject report = TagReport::read(path);
                 allRead = allRead && report.value(QStringLiteral("error")).isNull();
                 printJsonLine(report);
+                // The file is gone, and with it the last holder of its pictures but the pool:
+                // nothing else lets go of them without the event loop, so the run would keep
+                // every picture it read.
+                CodedImage::releaseUnusedData();
             }
         }
         return allRead ? 0 : 1;
