@@ -612,8 +612,12 @@ private Q_SLOTS:
         const QString folder =
             m_dir.filePath(QStringLiteral("edit-load-%1-%2").arg(audioFiles).arg(damagedFiles));
         QVERIFY(QDir().mkpath(folder));
-        for (int i = 0; i < audioFiles; ++i)
-            QVERIFY(QFile::copy(m_audio, folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0'))));
+        // Written, not copied: QFile::copy takes milliseconds a file.
+        const QByteArray audio = contents(m_audio);
+        for (int i = 0; i < audioFiles; ++i) {
+            QFile file(folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(audio) == audio.size());
+        }
         for (int i = 0; i < damagedFiles; ++i) {
             QFile damaged(folder + QStringLiteral("/damaged%1.flac").arg(i));
             QVERIFY(damaged.open(QIODevice::WriteOnly));
