@@ -19,6 +19,7 @@
 #include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "tools/tagtool/toolloading.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,12 +69,10 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
 {
     HeadlessMainWindow window;
     window.showsHints = false;
-    // The questions of a large load get their default answers: nothing waits for a user.
-    addFolders({QDir(folder).absolutePath()}, true);
-    QList<AudioFile *> files = window.store()->loadedFiles().values();
-    if (files.isEmpty())
-        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
-    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    const ToolLoad load = ToolLoad::run(
+        window, [this] { addFolders({QDir(folder).absolutePath()}, true); }, folder);
+    const QList<AudioFile *> &files = load.files;
+    printProblems(load.problems);
 
     auto update = std::make_unique<ModelUpdateOperation>(AudioFileSelection(window.model()));
     for (AudioFile *file : std::as_const(files))
@@ -90,7 +89,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         modified.insert(file);
     if (saveAll)
         modified = QSet<AudioFile *>(files.cbegin(), files.cend());
-    bool allSaved = true;
+    bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
     if (save && !modified.isEmpty()) {
         QList<AudioFile *> toSave;
@@ -98,7 +97,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
             if (modified.contains(file))
                 toSave.append(file);
         }
-        allSaved = saveAudioFiles(toSave, false);
+        allSaved = saveAudioFiles(toSave, false) && allSaved;
     }
     const QHash<AudioFile *, QSet<ModelDataType>> stillModified =
         window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile();

@@ -27,6 +27,8 @@
 #include "libtagging/model/volumeadjustmenttagitem.h"
 #include "tools/tagtool/tagtooltextids.h"
 
+#include <array>
+
 namespace {
 const QString StorageFormat = QStringLiteral("[data]");
 
@@ -37,7 +39,31 @@ QString valueText(const TagItem *item)
     const QString stored = item->toString(StorageFormat);
     return stored.isEmpty() ? item->toString() : stored;
 }
+
+// The SHA-1 of an item's bytes, in hex. The files of an album mostly hold one cover, which the
+// picture pool hands to all of them as one shared array: its hash is worked out once. The last
+// few arrays are held with their hashes, so that their memory holds the same bytes while they
+// are compared by address.
+QString sha1Hex(const QByteArray &bytes)
+{
+    struct Known {
+        QByteArray bytes;
+        QString hash;
+    };
+    constexpr size_t Kept = 4;
+    thread_local std::array<Known, Kept> known;
+    thread_local size_t next = 0;
+    for (const Known &entry : known) {
+        if (!bytes.isEmpty() && entry.bytes.constData() == bytes.constData()
+            && entry.bytes.size() == bytes.size())
+            return entry.hash;
+    }
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    known[next++ % Kept] = {bytes, hash};
+    return hash;
 }
+} // namespace
 
 QJsonObject TagReport::read(const QString &path)
 {
@@ -159,8 +185,7 @@ QJsonObject TagReport::item(const TagItem *item)
     }
     const QByteArray bytes = content(item);
     result.insert(QStringLiteral("size"), bytes.size());
-    result.insert(QStringLiteral("sha1"),
-                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    result.insert(QStringLiteral("sha1"), sha1Hex(bytes));
     return result;
 }
 
