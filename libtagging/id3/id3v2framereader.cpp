@@ -275,17 +275,21 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         readPicture(state, frame);
     } else if (handler == Handler::Comment) {
         TextCodec *codec = encodingOf(frame);
-        const LanguageInfo language = languageByCode(readFixed(frame, 3));
+        const QString code = readFixed(frame, 3);
+        const LanguageInfo language = languageByCode(code);
         const QString description = nextString(frame, codec);
         // Every value of the frame, as in a text frame: a frame of several comments keeps them all.
         while (bytesLeft(frame) > 0) {
             const QString text = nextString(frame, codec);
             if (text.trimmed().isEmpty())
                 continue;
-            if (description.startsWith(QLatin1String("iTun")))
+            if (description.startsWith(QLatin1String("iTun"))) {
                 tag->addItem(new UserDefinedTextTagItem(text, description));
-            else
-                tag->addItem(new CommentTagItem(text, description, language));
+            } else {
+                auto *comment = new CommentTagItem(text, description, language);
+                comment->languageCode = code;
+                tag->addItem(comment);
+            }
         }
     } else if (handler == Handler::EventTiming) {
         auto *item = new EventTimingTagItem(state.parent);
@@ -378,10 +382,12 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         tag->addItem(new LicenseTagItem(nextString(frame, codec)));
     } else if (handler == Handler::Lyrics) {
         TextCodec *codec = encodingOf(frame);
-        const LanguageInfo language = languageByCode(readFixed(frame, 3));
+        const QString code = readFixed(frame, 3);
         const QString description = nextString(frame, codec);
         const QString lyrics = nextString(frame, codec);
-        tag->addItem(new LyricsTagItem(lyrics, description, language));
+        auto *item = new LyricsTagItem(lyrics, description, languageByCode(code));
+        item->languageCode = code;
+        tag->addItem(item);
     } else if (handler == Handler::UserLink) {
         readUserLink(state, frame);
     } else if (handler == Handler::Url) {
@@ -834,10 +840,11 @@ void Id3v2FrameReader::readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2
 void Id3v2FrameReader::readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameCursor *frame)
 {
     TextCodec *codec = encodingOf(frame);
-    const LanguageInfo language = languageByCode(readFixed(frame, 3));
+    const QString code = readFixed(frame, 3);
     const int timestampFormat = uchar(frame->readByte());
     auto *item = new SynchronizedLyricsTagItem(state.parent);
-    item->language = language;
+    item->language = languageByCode(code);
+    item->languageCode = code;
     item->timestampFormat = timestampFormat;
     item->contentType = uchar(frame->readByte());
     item->description = nextString(frame, codec);

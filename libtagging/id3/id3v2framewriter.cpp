@@ -1,6 +1,7 @@
 #include "libtagging/id3/id3v2framewriter.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
@@ -207,6 +208,15 @@ bool isStaleVolumeFrame(const QList<KeptVolumeValue> &kept, const VolumeAdjustme
                 || (value.counts && value.value != volumeField(volume, value.field)
                     && !keptVolumeHolds(kept, volume, value.field)));
     });
+}
+
+// The code a frame of a comment or lyrics is written with: the one read while it still names
+// the item's language, else the language's own, else the one for an unknown language.
+QString languageCodeOf(const LanguageInfo &language, const QString &read, const QString &unknown)
+{
+    if (!read.isEmpty() && languageByCode(read).iso639_2T == language.iso639_2T)
+        return read;
+    return language.iso639_2T.isEmpty() ? unknown : language.iso639_2T;
 }
 
 QString twoDigits(int value)
@@ -662,7 +672,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *comment = static_cast<const CommentTagItem *>(item);
             // A comment from a format without languages gets the code for an unknown one.
             const QString language =
-                comment->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : comment->language.iso639_2T;
+                languageCodeOf(comment->language, comment->languageCode, QStringLiteral("XXX"));
             const QPair<QString, QString> key(language, comment->description);
             if (!texts.contains(key))
                 keys.append(key);
@@ -677,7 +687,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
             // The frame needs a language code; "XXX" is the standard's for an unknown one.
             const QString language =
-                lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
+                languageCodeOf(lyrics->language, lyrics->languageCode, QStringLiteral("XXX"));
             writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, {lyrics->value});
         }
         return;
@@ -691,7 +701,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, m_s);
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-            body->writeText(lyrics->language.iso639_2T, AsciiTextCodec::instance(), 0, 3, 3);
+            body->writeText(languageCodeOf(lyrics->language, lyrics->languageCode, QString()),
+                            AsciiTextCodec::instance(), 0, 3, 3);
             body->writeByte(char(lyrics->timestampFormat));
             body->writeByte(char(lyrics->contentType));
             body->writeText(lyrics->description, codec, 0, -1, -1, withBom, true);

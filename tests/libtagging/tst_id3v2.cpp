@@ -205,6 +205,35 @@ private Q_SLOTS:
                  QStringLiteral("spa"));
     }
 
+    // The language code of a comment, lyrics or synchronised lyrics is written as it was read
+    // (a code the table lacks, the bibliographic code, another case) while the item's language
+    // is the one it names; a language changed since is written with its own code.
+    void languageCodesAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("not in the table") << QByteArray("cli");
+        QTest::newRow("bibliographic") << QByteArray("ger");
+        QTest::newRow("upper case") << QByteArray("ENG");
+        QTest::newRow("unknown") << QByteArray("XXX");
+        QTest::newRow("zero bytes") << QByteArray(3, '\0');
+    }
+    void languageCodesAsRead()
+    {
+        QFETCH(QByteArray, code);
+        const QByteArray comment = frame23("COMM", '\0' + code + QByteArray("d\0text\0", 7));
+        const QByteArray lyrics = frame23("USLT", '\0' + code + QByteArray("\0la la\0", 7));
+        const QByteArray synchronized =
+            frame23("SYLT", '\0' + code + QByteArray("\2\1\0hola\0\0\0\x01\xf4", 12));
+        const auto tag = readTag(tagBytes(3, comment + lyrics + synchronized), taggingSettings(3));
+        QVERIFY(tag);
+        const QByteArray bytes = renderTag(tag.get(), taggingSettings(3, 0));
+        for (const QByteArray &frame : {comment, lyrics, synchronized})
+            QVERIFY2(bytes.contains(frame), frame.toHex().constData());
+        static_cast<CommentTagItem *>(tag->item(TagItemType::Comment))->language = languageByCode("fra");
+        QVERIFY(renderTag(tag.get(), taggingSettings(3, 0))
+                    .contains(frame23("COMM", QByteArray("\0frad\0text\0", 11))));
+    }
+
     // The CD table of contents travels as the binary READ TOC response in MCDI.
     void discToc_data()
     {
