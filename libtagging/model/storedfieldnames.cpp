@@ -1,5 +1,7 @@
 #include "libtagging/model/storedfieldnames.h"
 
+#include "libcore/text/stringutils.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -7,6 +9,15 @@
 void StoredFieldNames::add(int itemType, const QString &name, const QString &value)
 {
     m_fields[itemType].append({name, value});
+}
+
+QString StoredFieldNames::storedName(int itemType, const QString &key) const
+{
+    for (const Field &field : m_fields.value(itemType)) {
+        if (alphanumericKey(field.name) == key && !field.value.trimmed().isEmpty())
+            return field.name;
+    }
+    return QString();
 }
 
 QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &values,
