@@ -220,9 +220,10 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const Audio
 }
 
 AiffChunk *AiffStreamIo::makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                      QObject *parent)
+                                      QObject *parent, const TaggingSettings *save)
 {
-    const QByteArray bytes = Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding);
+    const QByteArray bytes =
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new AiffChunk(QStringLiteral("ID3 "), parent);
@@ -394,7 +395,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         }
     }
     if (tag && wantId3) {
-        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form))
+        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form, settings))
             form->appendChild(id3);
     }
 

@@ -55,8 +55,9 @@ public:
     // A "COMT" chunk: the comments of the old data that belong to a marker, then the
     // comments of the tag (none when tag is null).
     static AiffChunk *makeCommentChunk(const QByteArray &oldData, const AudioTag *tag, QObject *parent);
+    // save: the options of the whole save that the ID3v2 tag keeps (Id3Chunk::render).
     static AiffChunk *makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                   QObject *parent);
+                                   QObject *parent, const TaggingSettings *save = nullptr);
     static AiffChunk *makePaddingChunk(IoStream *stream, qint64 size, QObject *parent);
 
     // Seconds from 1904-01-01 00:00 to the time, counted in UTC, modulo 2^32: the time

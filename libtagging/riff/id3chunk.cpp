@@ -29,9 +29,14 @@ bool Id3Chunk::holdsTag(const QByteArray &data, IoStream *file)
     return Id3v2TagIo::instance()->detect(&buffer, true, &local) != nullptr;
 }
 
-QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, int textEncoding)
+QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, int textEncoding,
+                            const TaggingSettings *save)
 {
     TaggingSettings settings;
+    if (save) {
+        settings.multiArtistsInExtraField = save->multiArtistsInExtraField;
+        settings.id3v2.storedDescriptions = save->id3v2.storedDescriptions;
+    }
     settings.id3v2.version = version;
     settings.id3v2.textEncoding = textEncoding;
     settings.id3v2.useUnsync = false;

@@ -69,9 +69,10 @@ RiffChunk *RiffStreamIo::createJunkChunk(qint64 size, QObject *parent)
 }
 
 RiffChunk *RiffStreamIo::createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                        QObject *parent)
+                                        QObject *parent, const TaggingSettings *save)
 {
-    const QByteArray bytes = Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding);
+    const QByteArray bytes =
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new RiffChunk(QStringLiteral("id3 "), parent);
@@ -200,7 +201,7 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         if (wantInfo)
             riff->appendChild(buildInfoList(tag, riff));
         if (wantId3) {
-            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff))
+            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff, settings))
                 riff->appendChild(id3);
         }
     }
