@@ -15,6 +15,8 @@
 
 #include <QTemporaryDir>
 
+#include <memory>
+
 using namespace interop;
 
 namespace {
@@ -156,6 +158,7 @@ private:
         return values;
     }
 
+    // As the program saves: the loaded file's working copy, given the options, writes.
     static void save(const QString &path, const TaggingSettings &settings, const Change *change)
     {
         AudioFile file(path);
@@ -168,7 +171,9 @@ private:
                 values.append(value);
             QVERIFY(file.tag(0)->setItemValues(change->itemType, values, false));
         }
-        file.writeTags(0);
+        const std::unique_ptr<AudioFile> copy(file.workingCopy());
+        copy->taggingSettings = settings;
+        copy->writeTags(0);
     }
 
 private Q_SLOTS:
