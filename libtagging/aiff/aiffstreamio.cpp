@@ -274,10 +274,10 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStri
 }
 
 AiffChunk *AiffStreamIo::makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                      QObject *parent, const QByteArray &replaced)
+                                      QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
 {
     const QByteArray bytes =
-        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, replaced);
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new AiffChunk(QStringLiteral("ID3 "), parent);
@@ -574,7 +574,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         }
     }
     if (tag && wantId3) {
-        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form, oldId3))
+        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form, settings, oldId3))
             form->appendChild(id3);
     }
 

@@ -25,9 +25,11 @@ namespace {
 using namespace TagItemType;
 
 // The attributes of one item type, following its row of the mapping table.
+// artistsName: the artists' attribute as the header a write replaces spelt it, empty when it
+// held none.
 void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int itemType,
-                       const QList<TagItem *> &items, QList<QByteArray> &descriptors,
-                       QList<QByteArray> &libraryRecords)
+                       const QList<TagItem *> &items, const QString &artistsName,
+                       QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
 {
     if (itemType == UnknownAsfString || itemType == UnknownAsfData) {
         AsfStreamIo::addUnknownAttributes(items, descriptors, libraryRecords);
@@ -39,12 +41,12 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
     const bool separateCounts = settings->asf.writeCountSeparately;
     switch (row->rule) {
     case AsfWriteRule::Artists: {
-        QList<TagItem *> author = items;
-        if (settings->multiArtistsInExtraField && author.size() > 1)
-            author = {author.first()};
-        AsfStreamIo::addItemAttributes(author, row->written.at(0).name, descriptors, libraryRecords);
-        AsfStreamIo::addItemAttributes(tag->additionalArtists(), row->written.at(1).name, descriptors,
-                                       libraryRecords);
+        const AudioTag::ArtistFields fields =
+            tag->artistFields(settings->multiArtistsInExtraField, !artistsName.isEmpty());
+        AsfStreamIo::addItemAttributes(fields.artist, row->written.at(0).name, descriptors, libraryRecords);
+        AsfStreamIo::addItemAttributes(fields.artists,
+                                       artistsName.isEmpty() ? row->written.at(1).name : artistsName,
+                                       descriptors, libraryRecords);
         return;
     }
     case AsfWriteRule::Copyright: {
@@ -353,6 +355,13 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     const qint64 oldHeaderSize = header->size;
     const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
     const QList<std::pair<QString, QString>> replacedTexts = storedTexts(stream, objects);
+    QString artistsName;
+    for (const auto &[name, text] : replacedTexts) {
+        if (alphanumericKey(name) == QLatin1String("wmartists") && !text.trimmed().isEmpty()) {
+            artistsName = name;
+            break;
+        }
+    }
 
     for (const QUuid *guid :
          {&AsfObject::contentDescriptionGuid(), &AsfObject::extendedContentDescriptionGuid(),
@@ -366,7 +375,8 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
         for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
             try {
-                addTypeAttributes(tag, settings, it.key(), it.value(), descriptors, libraryRecords);
+                addTypeAttributes(tag, settings, it.key(), it.value(), artistsName, descriptors,
+                                  libraryRecords);
             } catch (const Exception &e) {
                 // A value the file cannot hold fails the whole write, before anything is
                 // written; any other failure leaves out that item type alone.

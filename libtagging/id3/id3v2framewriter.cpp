@@ -1,6 +1,7 @@
 #include "libtagging/id3/id3v2framewriter.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
@@ -208,6 +209,15 @@ bool isStaleVolumeFrame(const QList<KeptVolumeValue> &kept, const VolumeAdjustme
                 || (value.counts && value.value != volumeField(volume, value.field)
                     && !keptVolumeHolds(kept, volume, value.field)));
     });
+}
+
+// The code a frame of a comment or lyrics is written with: the one read while it still names
+// the item's language, else the language's own, else the one for an unknown language.
+QString languageCodeOf(const LanguageInfo &language, const QString &read, const QString &unknown)
+{
+    if (!read.isEmpty() && languageByCode(read).iso639_2T == language.iso639_2T)
+        return read;
+    return language.iso639_2T.isEmpty() ? unknown : language.iso639_2T;
 }
 
 QString twoDigits(int value)
@@ -554,10 +564,16 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         return;
     switch (itemType) {
     case Artist: {
-        const bool firstOnly = m_multiArtistsInExtraField && items.size() > 1;
-        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), firstOnly ? items.mid(0, 1) : items,
-                             m_s, &m_storedTexts);
-        appendTextValues(m_userTexts, QStringLiteral("Artists"), m_tag->additionalArtists(), true);
+        // The artists user text stays where the tag held one, under its spelling.
+        const QString held = storedDescription(QStringLiteral("Artists"));
+        const AudioTag::ArtistFields fields =
+            m_tag->artistFields(m_multiArtistsInExtraField, !held.isEmpty());
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), fields.artist, m_s,
+                             &m_storedTexts);
+        m_artistsDescription = held.isEmpty() ? QStringLiteral("Artists") : held;
+        for (const TagItem *item : fields.artist)
+            m_artistTexts.append(item->toString());
+        appendTextValues(m_userTexts, m_artistsDescription, fields.artists, true);
         return;
     }
     case Copyright: {
@@ -596,7 +612,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     case IsClassicalMusic:
         for (const TagItem *item : items) {
             if (static_cast<const BooleanTagItem *>(item)->value) {
-                m_userTexts.append({QStringLiteral("SHOWMOVEMENT"), QStringLiteral("1")});
+                m_userTexts.append({writtenDescription(QStringLiteral("SHOWMOVEMENT")), QStringLiteral("1")});
                 return;
             }
         }
@@ -629,7 +645,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto append = [&](const char *description, int field, bool gain) {
                 const double value = volumeField(volume, field);
                 if (isSetValue(value) && !(first && keptVolumeHolds(kept, volume, field)))
-                    m_userTexts.append({QString::fromLatin1(description),
+                    m_userTexts.append({writtenDescription(QString::fromLatin1(description)),
                                         gain ? VolumeAdjustmentTagItem::gainText(value)
                                              : VolumeAdjustmentTagItem::peakText(value)});
             };
@@ -727,7 +743,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *comment = static_cast<const CommentTagItem *>(item);
             // A comment from a format without languages gets the code for an unknown one.
             const QString language =
-                comment->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : comment->language.iso639_2T;
+                languageCodeOf(comment->language, comment->languageCode, QStringLiteral("XXX"));
             const QPair<QString, QString> key(language, comment->description);
             if (!texts.contains(key))
                 keys.append(key);
@@ -742,7 +758,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
             // The frame needs a language code; "XXX" is the standard's for an unknown one.
             const QString language =
-                lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
+                languageCodeOf(lyrics->language, lyrics->languageCode, QStringLiteral("XXX"));
             writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, {lyrics->value});
         }
         return;
@@ -756,7 +772,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, m_s);
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-            body->writeText(lyrics->language.iso639_2T, AsciiTextCodec::instance(), 0, 3, 3);
+            body->writeText(languageCodeOf(lyrics->language, lyrics->languageCode, QString()),
+                            AsciiTextCodec::instance(), 0, 3, 3);
             body->writeByte(char(lyrics->timestampFormat));
             body->writeByte(char(lyrics->contentType));
             body->writeText(lyrics->description, codec, 0, -1, -1, withBom, true);
@@ -890,6 +907,24 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     }
 }
 
+QString Id3v2FrameWriter::storedDescription(const QString &description) const
+{
+    if (m_s->storedDescriptions.isEmpty())
+        return QString();
+    const QString key = alphanumericKey(description);
+    for (const QString &stored : m_s->storedDescriptions) {
+        if (alphanumericKey(stored) == key)
+            return stored;
+    }
+    return QString();
+}
+
+QString Id3v2FrameWriter::writtenDescription(const QString &description) const
+{
+    const QString stored = storedDescription(description);
+    return stored.isEmpty() ? description : stored;
+}
+
 void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &items)
 {
     const bool iTunesTags = m_s->iTunesTags;
@@ -917,10 +952,12 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
         renderUrlFrames(m_frames, m_out, QString::fromLatin1(row->frameId), items, m_s);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userTexts(), itemType, iTunesTags))
-        appendTextValues(m_userTexts, QString::fromLatin1(row->description), items, false);
+        appendTextValues(m_userTexts, writtenDescription(QString::fromLatin1(row->description)), items,
+                         false);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userLinks(), itemType, iTunesTags))
-        appendTextValues(m_userLinks, QString::fromLatin1(row->description), items, false);
+        appendTextValues(m_userLinks, writtenDescription(QString::fromLatin1(row->description)), items,
+                         false);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::roles(), itemType, iTunesTags))
         appendInvolvedPeople(m_people, InvolvedPerson::Involvement, QString::fromLatin1(row->description),
@@ -1041,8 +1078,12 @@ void Id3v2FrameWriter::writeDeferred()
         QStringList values = valuesOf.value(description);
         // Version 2.4 separates values by a terminator, and each part gets its own byte order
         // mark (readers take a UTF-16 text without one for the platform's order); earlier
-        // versions know one value per frame, which their readers split at slashes.
-        if (m_s->version != 4)
+        // versions know one value per frame, which their readers split at slashes. Names of
+        // artists that a slash does not separate again ("AC/DC") are separated by terminators,
+        // as the artist frame's are.
+        const bool joined = description != m_artistsDescription
+            || Id3v2FrameReader::splitArtists(values.join(u'/'), m_artistTexts) == values;
+        if (m_s->version != 4 && joined)
             values = QStringList{values.join(u'/')};
         guarded([&] {
             renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s,

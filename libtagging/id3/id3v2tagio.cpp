@@ -771,6 +771,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             tag->replaceItem(Id3v2FrameItem::keptIn(flags.at(i), QStringLiteral("PCST")), i);
     }
     removeRepeatedArtists(tag);
+    if (!state.storedDescriptions.isEmpty())
+        info->values.insert(StoredDescriptionsKey, state.storedDescriptions);
     tag->setParent(parent);
     return tag;
 }

@@ -59,6 +59,10 @@ public:
         UnsynchronisedKey = 12,
         CompressedKey = 13,
         ExperimentalKey = 14,
+        // The descriptions of its user texts and links that a save writes under names of its
+        // own, as the tag spelt them (QStringList; absent when there are none): a save of the
+        // file writes them so again (Id3v2Settings::storedDescriptions).
+        StoredDescriptionsKey = 15,
     };
 
     static constexpr int HeaderSize = 10;

@@ -17,6 +17,7 @@
 #include "libcore/log/logger.h"
 #include "libcore/util/partialdatetime.h"
 #include "libcore/util/scratchowner.h"
+#include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
@@ -316,6 +317,10 @@ void AudioStream::writeTags(int tagType)
     ScratchOwner ownItems;
     const AudioTag *ownTag = tag ? tag->withoutFolderArtwork(&ownItems) : nullptr;
 
+    // The ID3v2 tag as read tells how the file spelt the names of its user texts.
+    TaggingSettings writeSettings = taggingSettings;
+    writeSettings.id3v2.storedDescriptions = id3v2Descriptions();
+
     const QList<IAudioStreamIo *> writers = streamIos();
     // Without a writer nothing can succeed: fail before the loose tags are stripped.
     if (writers.isEmpty())
@@ -377,9 +382,9 @@ void AudioStream::writeTags(int tagType)
                 try {
                     m_stream->seek(0);
                     if (ownTag && !written.isEmpty())
-                        writer->writeTags(m_stream, ownTag, written, &taggingSettings);
+                        writer->writeTags(m_stream, ownTag, written, &writeSettings);
                     if (!removed.isEmpty())
-                        writer->removeTags(m_stream, removed, &taggingSettings);
+                        writer->removeTags(m_stream, removed, &writeSettings);
                     succeeded = true;
                     break;
                 } catch (const Exception &e) {
@@ -405,6 +410,14 @@ void AudioStream::writeTags(int tagType)
     }
     if (!succeeded)
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
+}
+
+QStringList AudioStream::id3v2Descriptions() const
+{
+    const AudioTag *stored = m_tags.value(TagType::Id3v2);
+    if (!stored || !stored->tagInfo())
+        return m_id3v2Descriptions;
+    return stored->tagInfo()->values.value(Id3v2TagIo::StoredDescriptionsKey).toStringList();
 }
 
 void AudioStream::refreshStoredTags()

@@ -1,5 +1,7 @@
 #include "libtagging/model/storedfieldnames.h"
 
+#include "libcore/text/stringutils.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -43,6 +45,15 @@ StoredFieldNames::withReadForms(int itemType, const QStringList &values,
         }
     }
     return result;
+}
+
+QString StoredFieldNames::storedName(int itemType, const QString &key) const
+{
+    for (const Field &field : m_fields.value(itemType)) {
+        if (alphanumericKey(field.name) == key && !field.value.trimmed().isEmpty())
+            return field.name;
+    }
+    return QString();
 }
 
 QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &values,

@@ -19,6 +19,9 @@ public:
     // The stored values of the type, in order.
     QStringList values(int itemType) const;
     bool hasType(int itemType) const { return m_fields.contains(itemType); }
+    // The first name of the type's fields whose alphanumeric key is the given one and that held
+    // a value, spelt as the replaced tag held it; empty when it held none.
+    QString storedName(int itemType, const QString &key) const;
 
     // The names each value of the type is written under, in the order of values. A value
     // goes under every stored name that held that same text; another value under a name of

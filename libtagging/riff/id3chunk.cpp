@@ -30,9 +30,13 @@ bool Id3Chunk::holdsTag(const QByteArray &data, IoStream *file)
 }
 
 QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, int textEncoding,
-                            const QByteArray &replaced)
+                            const TaggingSettings *save, const QByteArray &replaced)
 {
     TaggingSettings settings;
+    if (save) {
+        settings.multiArtistsInExtraField = save->multiArtistsInExtraField;
+        settings.id3v2.storedDescriptions = save->id3v2.storedDescriptions;
+    }
     settings.id3v2.version = version;
     settings.id3v2.textEncoding = textEncoding;
     settings.id3v2.useUnsync = false;

@@ -71,10 +71,10 @@ RiffChunk *RiffStreamIo::createJunkChunk(qint64 size, QObject *parent)
 }
 
 RiffChunk *RiffStreamIo::createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                        QObject *parent, const QByteArray &replaced)
+                                        QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
 {
     const QByteArray bytes =
-        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, replaced);
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new RiffChunk(QStringLiteral("id3 "), parent);
@@ -230,7 +230,7 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         if (info)
             riff->appendChild(info);
         if (wantId3) {
-            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff, oldId3))
+            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff, settings, oldId3))
                 riff->appendChild(id3);
         }
     }

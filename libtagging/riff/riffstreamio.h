@@ -53,8 +53,10 @@ public:
                                           QObject *parent);
     // A "JUNK" chunk of exactly size bytes, header included.
     static RiffChunk *createJunkChunk(qint64 size, QObject *parent);
+    // save: the options of the whole save that the ID3v2 tag keeps (Id3Chunk::render).
     static RiffChunk *createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                     QObject *parent, const QByteArray &replaced = QByteArray());
+                                     QObject *parent, const TaggingSettings *save = nullptr,
+                                     const QByteArray &replaced = QByteArray());
 
     // INFO list
     static RiffChunk *createInfoList(QObject *parent);

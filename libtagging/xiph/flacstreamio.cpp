@@ -136,7 +136,7 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     checkSignature(stream);
     QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Kept);
     const qint64 end = stream->pos();
-    rewriteBlocks(stream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac);
+    rewriteBlocks(stream, blocks, tag, settings ? *settings : TaggingSettings::defaults());
     // The blocks go into one buffer of their final size, each copied once.
     qsizetype total = 0;
     for (const FlacMetadataBlock &block : std::as_const(blocks))
@@ -197,7 +197,7 @@ void FlacStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets,
     checkSignature(blockStream);
     QList<FlacMetadataBlock> blocks = readBlocks(blockStream);
     // The mapping requires a comment block, so removal writes an empty one.
-    rewriteBlocks(blockStream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac, true);
+    rewriteBlocks(blockStream, blocks, tag, settings ? *settings : TaggingSettings::defaults(), true);
     QList<QByteArray> packets = serializeBlocks(blockStream, blocks);
     if (headerPackets.first().size() < 13 || packets.size() - 1 > 0xFFFF)
         throw Exception(OggHeaderTooShort, {stream->displayName()});
@@ -391,8 +391,9 @@ AudioProperties FlacStreamIo::streamInfoProperties(const QList<FlacMetadataBlock
 }
 
 void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blocks, const AudioTag *tag,
-                                 const FlacSettings &settings, bool keepComment)
+                                 const TaggingSettings &options, bool keepComment)
 {
+    const FlacSettings &settings = options.flac;
     const qint64 oldTotal = metadataSize(blocks);
     QString vendor;
     QByteArray oldComment;
@@ -410,8 +411,7 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         throw Exception(RebuiltWithoutStreamInfo, {stream->displayName()});
 
     if (tag || keepComment) {
-        // Pictures go into blocks of their own, never into the comment. Only the FLAC options
-        // reach this point, so the other options take their defaults.
+        // Pictures go into blocks of their own, never into the comment.
         VorbisCommentSettings commentSettings;
         commentSettings.coverArtType = 0;
         commentSettings.vendor = vendor;
@@ -419,8 +419,8 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         commentSettings.framingBit = false;
         FlacMetadataBlock commentBlock;
         commentBlock.type = FlacMetadataBlock::VorbisComment;
-        commentBlock.data =
-            VorbisCommentTagIo::instance()->renderComment(stream->name(), QByteArray(), tag, commentSettings, true);
+        commentBlock.data = VorbisCommentTagIo::instance()->renderComment(
+            stream->name(), QByteArray(), tag, commentSettings, options.multiArtistsInExtraField);
         qsizetype at = 1;
         blocks.insert(at++, commentBlock);
         if (tag) {

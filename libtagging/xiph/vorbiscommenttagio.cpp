@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -45,6 +46,9 @@ using namespace VorbisCommentConversion;
 // values, each stored as one item after the last field.
 struct Collectors {
     QList<InvolvedPerson> performers;
+    // The names of the artists fields, which go behind those of the artist fields: the first
+    // artist is the one the artist field holds, wherever the fields stand.
+    QStringList artists;
     double trackGain = 0.0;
     double trackPeak = 0.0;
     double albumGain = 0.0;
@@ -206,8 +210,14 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         throwSilently();
     int number = 0;
     switch (row->conversion) {
-    case PlainText:
     case Artist:
+        if (key == QLatin1String("artists")) {
+            collectors.artists.append(value);
+            break;
+        }
+        addText(tag, row->itemType, value);
+        break;
+    case PlainText:
         addText(tag, row->itemType, value);
         break;
     case Artwork:
@@ -439,11 +449,15 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
         return;
     switch (row->conversion) {
     case Artist: {
-        QList<TagItem *> first = items;
-        if (multiArtistsInExtraField && first.size() >= 2)
-            first = {first.first()};
-        VorbisCommentTagIo::appendFieldTexts(texts, QStringLiteral("ARTIST"), first);
-        VorbisCommentTagIo::appendFieldTexts(texts, QStringLiteral("ARTISTS"), tag->additionalArtists());
+        // Under the names as the comment spelt them.
+        const QString artistsName = stored.storedName(row->itemType, QStringLiteral("artists"));
+        const QString artistName = stored.storedName(row->itemType, QStringLiteral("artist"));
+        const AudioTag::ArtistFields fields =
+            tag->artistFields(multiArtistsInExtraField, !artistsName.isEmpty());
+        VorbisCommentTagIo::appendFieldTexts(
+            texts, artistName.isEmpty() ? row->writtenNames.at(0) : artistName, fields.artist);
+        VorbisCommentTagIo::appendFieldTexts(
+            texts, artistsName.isEmpty() ? row->writtenNames.at(1) : artistsName, fields.artists);
         break;
     }
     case Artwork:
@@ -589,6 +603,76 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
     }
 }
 
+// The fields in the order the replaced comment held them. A field takes the place of a stored
+// field of the same name (in any case) and value, else of the next one of its name that no
+// field took, else the place behind the last of its name; fields of names the comment did not
+// hold follow in the order they were made. Pictures stay in front of the text they were made
+// in front of.
+void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
+                     const QList<std::pair<QString, QString>> &storedFields)
+{
+    if (storedFields.isEmpty() || texts.size() < 2)
+        return;
+    const auto nameOf = [](const QString &text) {
+        return text.left(text.indexOf(QLatin1Char('='))).toCaseFolded();
+    };
+    QList<QString> storedNames;
+    storedNames.reserve(storedFields.size());
+    for (const auto &[name, value] : storedFields)
+        storedNames.append(name.toCaseFolded());
+    QList<bool> taken(storedFields.size(), false);
+    constexpr double unplaced = -1.0;
+    QList<double> places(texts.size(), unplaced);
+    // The same field first, then the free fields of the same name.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString name = nameOf(texts.at(i));
+        const QString value = texts.at(i).mid(texts.at(i).indexOf(QLatin1Char('=')) + 1);
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (!taken[f] && storedNames.at(f) == name && storedFields.at(f).second == value) {
+                taken[f] = true;
+                places[i] = double(f);
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (places[i] != unplaced)
+            continue;
+        const QString name = nameOf(texts.at(i));
+        qsizetype last = -1;
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (storedNames.at(f) != name)
+                continue;
+            last = f;
+            if (!taken[f]) {
+                taken[f] = true;
+                places[i] = double(f);
+                break;
+            }
+        }
+        if (places[i] == unplaced)
+            places[i] = last >= 0 ? double(last) + 0.5 : double(storedFields.size() + i);
+    }
+    QList<qsizetype> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
+    QStringList sorted;
+    sorted.reserve(texts.size());
+    QList<qsizetype> newIndex(texts.size());
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        sorted.append(texts.at(order[at]));
+        newIndex[order[at]] = at;
+    }
+    texts = sorted;
+    for (PictureText &picture : pictures) {
+        if (picture.before < newIndex.size())
+            picture.before = newIndex[picture.before];
+    }
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const PictureText &a, const PictureText &b) { return a.before < b.before; });
+}
+
 } // namespace
 
 VorbisCommentTagIo *VorbisCommentTagIo::instance()
@@ -690,6 +774,8 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         }
     }
 
+    for (const QString &artist : std::as_const(collectors.artists))
+        addText(tag, ArtistTagItem::Type, artist);
     if (!tag->contains(EncoderTagItem::Type))
         tag->addItem(new EncoderTagItem(vendor));
     if (!collectors.performers.isEmpty())
@@ -743,6 +829,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
             }
         }
         keepStoredForms(texts, settings.storedFields, &out);
+        keepStoredOrder(texts, pictures, settings.storedFields);
     }
     if (!settings.storedFields.isEmpty()) {
         // Blank values the reading skipped stay where the rest of their field stays as it was.

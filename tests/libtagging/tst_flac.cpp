@@ -6,6 +6,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/taggingsettings.h"
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/oggpage.h"
 #include "support_xiph.h"
@@ -266,7 +267,7 @@ private Q_SLOTS:
         if (oldPadding > 0)
             blocks.append(block(1, QByteArray(oldPadding - 4, char(0))));
         IoStream name(QIODevice::ReadOnly);
-        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, FlacSettings(), true);
+        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, TaggingSettings(), true);
         QCOMPARE(typesOf(blocks).mid(0, 3), QList<int>({0, 4, 2}));
         qint64 total = 0;
         for (const FlacMetadataBlock &b : blocks)

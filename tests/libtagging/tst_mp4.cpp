@@ -939,7 +939,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("extra"); // the "data" texts of the "ARTISTS" box, one box
         QTest::newRow("joint text first")
             << QStringList{"A & B", "A", "B"} << QStringList{"A & B"} << QStringList{"A|B"};
-        QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{"A"};
+        // One artist is not written twice.
+        QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{};
     }
     void artists()
     {
