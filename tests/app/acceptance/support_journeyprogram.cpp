@@ -178,15 +178,17 @@ void dismissNextAutoTaggerHint()
 
 void acceptNextLogDialog(QStringList *texts)
 {
-    onNextModal([texts](QWidget *modal) {
-        auto *log = qobject_cast<LogMessageDialog *>(modal);
-        if (!log)
-            return false;
-        if (texts)
-            texts->append(log->textLabel->text());
-        QMetaObject::invokeMethod(log, "accept", Qt::QueuedConnection);
-        return true;
-    });
+    onNextModal(
+        [texts](QWidget *modal) {
+            auto *log = qobject_cast<LogMessageDialog *>(modal);
+            if (!log)
+                return false;
+            if (texts)
+                texts->append(log->textLabel->text());
+            QMetaObject::invokeMethod(log, "accept", Qt::QueuedConnection);
+            return true;
+        },
+        120000); // a save under the sanitizers on a busy machine may take longer than the default wait
 }
 
 void saveDialogPicture(QWidget *dialog, const QString &name)

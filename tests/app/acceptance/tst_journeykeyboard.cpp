@@ -177,9 +177,11 @@ private Q_SLOTS:
 
         // Save all from the File page.
         QVERIFY(reachRibbonButton(Qt::Key_F, FileActions::saveAllAction()));
-        acceptNextLogDialog();
+        QStringList saveReport;
+        acceptNextLogDialog(&saveReport);
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(window->modifiedSelectionTracker()->modifiedSelection().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!saveReport.isEmpty(), 60000);
         QTRY_VERIFY(!QApplication::activeModalWidget());
         const QStringList titles{"One", "Two"};
         for (int i = 0; i < files.size(); ++i) {
