@@ -566,6 +566,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!inPlaceLine(table, cellOf(files.at(0), Album)));
     }
 
+    // Replace all in a column of cells with several values reaches each value, and the count
+    // is that of the cells changed.
+    void replaceAllInEveryValue()
+    {
+        const QList<AudioFile *> files = addFiles(
+            {{{TagItemType::Title, "one"}, {TagItemType::Artist, "Simon"}, {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "two"}, {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "three"},
+              {TagItemType::Artist, "x"},
+              {TagItemType::Artist, "y"},
+              {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "four"}, {TagItemType::Artist, "Other"}}});
+        FindReplaceDialog *dialog = openFindDialog(true);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("AC/DC"));
+        QTest::keyClicks(dialog->replacementEdit, QStringLiteral("ACDC"));
+        QString report;
+        onNextModal([&report](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            report = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        QTest::mouseClick(dialog->replaceAllButton, Qt::LeftButton);
+        QTRY_VERIFY(!report.isEmpty());
+        QVERIFY2(report.startsWith(QStringLiteral("3 cells")), qPrintable(report));
+        QTest::keyClick(dialog->findEdit, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        const auto artists = [&files](int file) {
+            return files.at(file)->combinedTag()->itemTexts(TagItemType::Artist);
+        };
+        QCOMPARE(artists(0), QStringList({"Simon", "ACDC"}));
+        QCOMPARE(artists(1), QStringList({"ACDC"}));
+        QCOMPARE(artists(2), QStringList({"x", "y", "ACDC"}));
+        QCOMPARE(artists(3), QStringList({"Other"}));
+    }
+
     // Which request is served how: one editable text cell in place; a cell holding two
     // values, or cells of one tag column, in the single-tag dialog; anything else in the
     // multi-tag dialog, which typing never opens.
