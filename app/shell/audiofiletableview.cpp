@@ -225,6 +225,10 @@ void AudioFileTableView::onSelectionChangedByModel(const QItemSelection &selecti
         QAbstractItemModel *itemModel = model->itemModel();
         const QModelIndex topLeft = itemModel->index(r.top(), r.left());
         const QModelIndex bottomRight = itemModel->index(r.bottom(), r.right());
+        // The keyboard goes on from the cells selected (an undo's, a redo's): the arrow keys
+        // and F2 start there, not at a cell left elsewhere.
+        if (!selection.contains(currentIndex()))
+            selectionModel()->setCurrentIndex(firstSelectedCell(selection), QItemSelectionModel::NoUpdate);
         // Scrolled to the bottom right and back, the table would paint every cell again.
         if (!cornersStayInView(topLeft, bottomRight)) {
             scrollTo(bottomRight, EnsureVisible);

@@ -566,6 +566,96 @@ private Q_SLOTS:
         QTRY_VERIFY(!inPlaceLine(table, cellOf(files.at(0), Album)));
     }
 
+    // Shift+Tab in a cell editor goes back through the cells Tab went through, one by one in
+    // reverse, rows with cells of several values among them (those are not edited in place,
+    // either way).
+    void shiftTabRetracesTab()
+    {
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "t0"},
+                                                    {TagItemType::Artist, "x"},
+                                                    {TagItemType::Artist, "y"},
+                                                    {TagItemType::Album, "b0"}},
+                                                   {{TagItemType::Title, "t1"},
+                                                    {TagItemType::Artist, "a1"},
+                                                    {TagItemType::Album, "b1"},
+                                                    {TagItemType::Album, "b2"}},
+                                                   {{TagItemType::Title, "t2"},
+                                                    {TagItemType::Title, "t3"},
+                                                    {TagItemType::Artist, "a2"},
+                                                    {TagItemType::Album, "b3"}}});
+        AudioFileTableView *table = w->tableView();
+        table->setFocus();
+        const QModelIndex start = cellOf(files.at(0), Title);
+        selectCells({start});
+        QTest::keyClick(table, Qt::Key_F2);
+        const auto walk = [table](Qt::KeyboardModifiers modifiers, int steps) {
+            QModelIndexList cells;
+            for (int i = 0; i < steps; ++i) {
+                const QModelIndex from = table->currentIndex();
+                if (!QTest::qWaitFor(
+                        [&] { return inPlaceLine(table, from) && inPlaceLine(table, from)->hasFocus(); }))
+                    break;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+                if (!QTest::qWaitFor([&] { return table->currentIndex() != from; }))
+                    break;
+                cells.append(table->currentIndex());
+            }
+            return cells;
+        };
+        const QModelIndexList forward = walk(Qt::NoModifier, 6);
+        const QModelIndexList expected{cellOf(files.at(0), Album),  cellOf(files.at(1), Title),
+                                       cellOf(files.at(1), Artist), cellOf(files.at(2), Artist),
+                                       cellOf(files.at(2), Album),  start};
+        QCOMPARE(forward, expected);
+        QModelIndexList backward = walk(Qt::ShiftModifier, 6);
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, QModelIndexList({start}) + expected.mid(0, 5));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceLine(table, start));
+    }
+
+    // After Ctrl+Z and Ctrl+Y the keyboard goes on from the cells they selected: the arrow
+    // keys start there, and F2 edits the highlighted file.
+    void undoRedoMoveTheKeyboard()
+    {
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "t0"}, {TagItemType::Album, "b0"}},
+                                                   {{TagItemType::Title, "t1"}, {TagItemType::Album, "b1"}},
+                                                   {{TagItemType::Title, "t2"}, {TagItemType::Album, "b2"}},
+                                                   {{TagItemType::Title, "t3"}, {TagItemType::Album, "b3"}}});
+        AudioFileTableView *table = w->tableView();
+        table->setFocus();
+        const QModelIndex edited = cellOf(files.at(2), Album);
+        clickCell(edited);
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *line = inPlaceLine(table, edited);
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("New"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(files.at(2)->combinedTag()->itemText(TagItemType::Album), QStringLiteral("New"));
+        // The keyboard elsewhere meanwhile.
+        clickCell(cellOf(files.at(0), Title));
+        QTRY_COMPARE(table->currentIndex(), cellOf(files.at(0), Title));
+
+        for (QAction *command : {EditActions::undoAction(), EditActions::redoAction()}) {
+            QTest::keySequence(table, command->shortcuts().first());
+            QTRY_COMPARE(table->selectionModel()->selectedIndexes(), QModelIndexList{edited});
+            QCOMPARE(table->currentIndex(), edited);
+            // The next row by the arrow key, then back up.
+            QTest::keyClick(table, Qt::Key_Down);
+            QTRY_COMPARE(table->selectionModel()->selectedIndexes(),
+                         QModelIndexList{cellOf(files.at(3), Album)});
+            QTest::keyClick(table, Qt::Key_Up);
+            QTRY_COMPARE(table->currentIndex(), edited);
+        }
+        QTest::keyClick(table, Qt::Key_F2);
+        line = inPlaceLine(table, edited);
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("New"));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceLine(table, edited));
+    }
+
     // Replace all in a column of cells with several values reaches each value, and the count
     // is that of the cells changed.
     void replaceAllInEveryValue()
