@@ -599,26 +599,27 @@ private Q_SLOTS:
         const QModelIndex start = cellOf(files.at(0), Title);
         selectCells({start});
         QTest::keyClick(table, Qt::Key_F2);
-        const auto walk = [table](Qt::KeyboardModifiers modifiers, int steps) {
+        // Shift+Tab as the keyboard sends it: Backtab with Shift.
+        const auto walk = [table](Qt::Key key, Qt::KeyboardModifiers modifiers, int steps) {
             QModelIndexList cells;
             for (int i = 0; i < steps; ++i) {
                 const QModelIndex from = table->currentIndex();
                 if (!QTest::qWaitFor(
                         [&] { return inPlaceLine(table, from) && inPlaceLine(table, from)->hasFocus(); }))
                     break;
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
                 if (!QTest::qWaitFor([&] { return table->currentIndex() != from; }))
                     break;
                 cells.append(table->currentIndex());
             }
             return cells;
         };
-        const QModelIndexList forward = walk(Qt::NoModifier, 6);
+        const QModelIndexList forward = walk(Qt::Key_Tab, Qt::NoModifier, 6);
         const QModelIndexList expected{cellOf(files.at(0), Album),  cellOf(files.at(1), Title),
                                        cellOf(files.at(1), Artist), cellOf(files.at(2), Artist),
                                        cellOf(files.at(2), Album),  start};
         QCOMPARE(forward, expected);
-        QModelIndexList backward = walk(Qt::ShiftModifier, 6);
+        QModelIndexList backward = walk(Qt::Key_Backtab, Qt::ShiftModifier, 6);
         std::reverse(backward.begin(), backward.end());
         QCOMPARE(backward, QModelIndexList({start}) + expected.mid(0, 5));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
