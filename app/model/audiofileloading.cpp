@@ -161,15 +161,16 @@ std::optional<QStringList> searchFolders(const QStringList &folders, bool includ
     return searcher->filePaths();
 }
 // The saved files' cells stop showing as modified.
-void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files)
+void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files,
+               const QList<ModelDataType> &changedTypes)
 {
     if (files.isEmpty() || !window)
         return;
     if (window->modifiedSelectionTracker())
         window->modifiedSelectionTracker()->markSaved(files);
-    // A written file has a new size and date, which the table shows.
+    // A written file has a new size and date, and tags as saved, which the table shows.
     if (IAudioFileModel *model = window->model())
-        model->modelData()->audioFilesWritten(files);
+        model->modelData()->audioFilesWritten(files, changedTypes);
 }
 
 // The files that changed on disk since they were read keep their changes, which are now
@@ -186,21 +187,29 @@ void takeTagsOnDisk(IAppMainWindow *window, const QMap<AudioFile *, AudioFile *>
     }
 }
 
-// One warning per item type that some saved files' tags cannot hold, naming the files in the
+// One warning per item type of which some saved files' tags hold other values than were set
+// (textId: values that cannot be held, or values added to those set), naming the files in the
 // order they were saved; true when there was any.
-bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored)
+bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &typesByFile,
+                       quint32 textId)
 {
-    if (unstored.isEmpty())
+    if (typesByFile.isEmpty())
         return false;
     QMap<int, QStringList> pathsByType;
     for (AudioFile *file : files) {
-        for (int type : unstored.value(file))
+        for (int type : typesByFile.value(file))
             pathsByType[type].append(native(file->filePath()));
     }
     for (auto it = pathsByType.cbegin(); it != pathsByType.cend(); ++it)
-        Logger::warning(ValuesNotStoredTextId,
-                        {TagItem::typeName(it.key()), it.value().join(QStringLiteral(", "))});
+        Logger::warning(textId, {TagItem::typeName(it.key()), it.value().join(QStringLiteral(", "))});
     return !pathsByType.isEmpty();
+}
+
+bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored,
+                       const QMap<AudioFile *, QList<int>> &changed)
+{
+    const bool lost = logValuesReadBack(files, unstored, ValuesNotStoredTextId);
+    return logValuesReadBack(files, changed, ValuesChangedBySaveTextId) || lost;
 }
 } // namespace
 
@@ -459,15 +468,32 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     QList<AudioFile *> saved;
     QMap<AudioFile *, QList<int>> unstored;
     QMap<AudioFile *, AudioFile *> changedOnDisk;
+    QMap<AudioFile *, QList<int>> changed;
+    QSet<ModelDataType> changedTypes;
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (!writer)
             continue;
         while (!writer->wait(QDeadlineTimer(WorkerPollMsecs)))
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        writer->publishSaves();
         saved += writer->savedAudioFiles;
         unstored.insert(writer->unstoredItemTypes);
         changedOnDisk.insert(writer->changedAudioFiles);
+        changed.insert(writer->changedItemTypes);
+        for (const auto *byFile : {&writer->unstoredItemTypes, &writer->changedItemTypes}) {
+            for (const QList<int> &types : *byFile) {
+                for (int type : types)
+                    changedTypes.insert(ModelDataType(ModelDataType::CategoryTagItem, type));
+            }
+        }
+    }
+    // The saved files' combined tags take their items as saved: whoever holds items of them
+    // (the tag editors) lets go of them first.
+    const QList<ModelDataType> changedTypeList(changedTypes.cbegin(), changedTypes.cend());
+    if (IAudioFileModel *model = window ? window->model() : nullptr; model && !saved.isEmpty())
+        model->modelData()->audioFilesAboutToBeWritten(saved, changedTypeList);
+    for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
+        if (writer)
+            writer->publishSaves();
     }
     // The files with unsaved changes (and all that the table does not show): only they count as
     // not saved when they fail ("save all" writes the others too, which hold what the table
@@ -488,7 +514,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     if (!finished) {
         // The files left unsaved keep their marks in the table. The counts come last, so
         // that the report's summary names them.
-        logUnstoredValues(distinct, unstored);
+        logUnstoredValues(distinct, unstored, changed);
         Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId),
                      {saved.size(), n - saved.size()});
     } else if (saved.size() < n) {
@@ -507,9 +533,9 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         showLog = showLogOnSuccess;
     }
     // Last, so that the report leads with what the files could not take.
-    if (finished && logUnstoredValues(distinct, unstored))
+    if (finished && logUnstoredValues(distinct, unstored, changed))
         showLog = true;
-    markSaved(window, saved);
+    markSaved(window, saved, changedTypeList);
     // After the saves are marked: a file saved in place and changed by another program before
     // the save ended is measured against what it holds now.
     takeTagsOnDisk(window, changedOnDisk);

@@ -41,6 +41,8 @@ AudioFileModel::AudioFileModel(AudioFileModelData *modelData, QObject *parent)
             &AudioFileModel::onDisplayedFilesAboutToBeChanged);
     connect(m_modelData, &AudioFileModelData::displayedFilesChanged, this,
             &AudioFileModel::onDisplayedFilesChanged);
+    connect(m_modelData, &AudioFileModelData::audioFilesRewritten, this,
+            &AudioFileModel::onAudioFilesRewritten);
 }
 
 AudioFileModel::~AudioFileModel() = default;
@@ -327,6 +329,15 @@ void AudioFileModel::applyUpdateOperation(ModelUpdateOperation *operation, int m
     if ((mode != ApplyMode::Apply || operation->selectChangedCells) && selectable)
         Q_EMIT selectionChanged(selection);
     Q_EMIT modelChanged();
+    Q_EMIT selectionUpdated();
+}
+
+void AudioFileModel::onAudioFilesRewritten(const QList<AudioFile *> &files)
+{
+    // A save changes sizes and dates, and the values the files read back with.
+    for (const QItemSelectionRange &range : rowSelection(files))
+        Q_EMIT dataChanged(range.topLeft(), range.bottomRight());
+    // Whoever shows the selected files' tags (the docks) shows them as saved.
     Q_EMIT selectionUpdated();
 }
 

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void onDisplayedFilesChanged();
 
 private:
+    void onAudioFilesRewritten(const QList<AudioFile *> &files);
     QVariant background(const QModelIndex &index) const;
     // The colours of the two configured kinds, read again only after the settings changed.
     void updateHighlightColors() const;

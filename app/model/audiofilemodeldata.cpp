@@ -60,6 +60,14 @@ QString shortDisplayText(QString text)
     return text;
 }
 
+// Whether a change of these data types may move files to other groups of the browse tree.
+bool changesGrouping(const QList<ModelDataType> &dataTypes)
+{
+    return std::any_of(dataTypes.cbegin(), dataTypes.cend(), [](const ModelDataType &dataType) {
+        return dataType.isTagItem() && AudioFileGroup::groupsByItemType(dataType.id);
+    });
+}
+
 } // namespace
 
 AudioFileModelData::AudioFileModelData(QObject *parent)
@@ -219,11 +227,7 @@ void AudioFileModelData::tagsReplaced(const QList<AudioFile *> &files, const QLi
     }
     // Rebuilding the tree walks every loaded file; a change of titles or track numbers
     // leaves it as it is.
-    const bool regroups =
-        std::any_of(dataTypes.cbegin(), dataTypes.cend(), [](const ModelDataType &dataType) {
-            return dataType.isTagItem() && AudioFileGroup::groupsByItemType(dataType.id);
-        });
-    if (regroups)
+    if (changesGrouping(dataTypes))
         updateBrowsingNodes();
     Q_EMIT dataChanged();
     updatePathFromDisplayedFiles();
@@ -252,13 +256,24 @@ void AudioFileModelData::removeAudioFiles(const QList<AudioFile *> &files)
     updatePathFromDisplayedFiles();
 }
 
-void AudioFileModelData::audioFilesWritten(const QList<AudioFile *> &files)
+void AudioFileModelData::audioFilesAboutToBeWritten(const QList<AudioFile *> &files,
+                                                    const QList<ModelDataType> &changedTypes)
+{
+    if (!files.isEmpty())
+        Q_EMIT combinedTagsAboutToBeReplaced(files, changedTypes);
+}
+
+void AudioFileModelData::audioFilesWritten(const QList<AudioFile *> &files,
+                                           const QList<ModelDataType> &changedTypes)
 {
     if (files.isEmpty())
         return;
     for (AudioFile *file : files)
         dropCachedCells(file);
+    if (changesGrouping(changedTypes))
+        updateBrowsingNodes();
     Q_EMIT dataChanged();
+    Q_EMIT audioFilesRewritten(files);
 }
 
 void AudioFileModelData::releaseUnusedAudioFiles(const OperationQueue *queue)

@@ -75,9 +75,14 @@ public:
     void exchangeTags(const QList<AudioFile *> &files, QList<AudioTag *> &tags,
                       const QList<ModelDataType> &dataTypes);
     void removeAudioFiles(const QList<AudioFile *> &files);
+    // The files are about to take what their saves made of them: the items of their combined
+    // tags are replaced, those of the data types given with other values. Announced as a
+    // replacement of their combined tags, so that no one keeps hold of the items.
+    void audioFilesAboutToBeWritten(const QList<AudioFile *> &files,
+                                    const QList<ModelDataType> &changedTypes);
     // The files were written to disk: their cells (sizes, dates, what writing made of their
-    // tags) are computed again.
-    void audioFilesWritten(const QList<AudioFile *> &files);
+    // tags, those of the data types given with other values) are computed again and shown.
+    void audioFilesWritten(const QList<AudioFile *> &files, const QList<ModelDataType> &changedTypes = {});
     // Deletes the owned files that are neither loaded nor referenced.
     void releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles);
     // The same with the files that an undoable or redoable operation of the queue refers to.
@@ -107,10 +112,12 @@ Q_SIGNALS:
     // the listener's: one that wants to keep it keeps a copy.
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);
     // Once before the combined tags of the files are replaced (each replacement is also
-    // announced on its own), with the data types whose cells change: a listener that shows
-    // other fields of the files need not read them again.
+    // announced on its own; a save replaces their items alone), with the data types whose
+    // cells change: a listener that shows other fields of the files need not read them again.
     void combinedTagsAboutToBeReplaced(const QList<AudioFile *> &audioFiles,
                                        const QList<ModelDataType> &dataTypes);
+    // After audioFilesWritten: the written files' cells are to be shown anew.
+    void audioFilesRewritten(const QList<AudioFile *> &audioFiles);
 
 private:
     // The cache is kept per file, so that dropping one file's cells touches no other's. It

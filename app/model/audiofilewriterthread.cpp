@@ -48,8 +48,11 @@ bool holdsValue(const TagItem *set, const TagItem *held)
 }
 
 // Lets the combined tag show what the file holds: the items of each type whose values differ
-// are replaced by the items read back. Answers the types of which a value set is not held.
-QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate)
+// are replaced by the items read back. Answers the types of which a value set is not held;
+// the types whose values changed otherwise (the writing merged or added values: the counts
+// set, from before the writing, differ from those read) go to `changed`.
+QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate,
+                                const QHash<int, int> &setCounts, QList<int> *changed)
 {
     QList<int> types;
     for (int type : tag->itemTypes())
@@ -72,11 +75,15 @@ QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automa
             if (!found && !item->isEmpty())
                 lost = true;
         }
-        if (!lost && set.size() == read.size())
-            continue;
         // The tagging date is set by the save itself, not by the user.
-        if (lost && !(automaticTaggingDate && type == TagItemType::TaggingDate))
-            unstored.append(type);
+        const bool bySave = automaticTaggingDate && type == TagItemType::TaggingDate;
+        if (!lost && set.size() == read.size()) {
+            if (!bySave && setCounts.value(type) != read.size())
+                changed->append(type);
+            continue;
+        }
+        if (!bySave)
+            (lost ? unstored : *changed).append(type);
         QList<TagItem *> copies;
         for (const TagItem *item : read)
             copies.append(item->clone());
@@ -87,16 +94,21 @@ QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automa
 
 } // namespace
 
-void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate)
+void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate,
+                                                 const QHash<int, int> &setCounts)
 {
     AudioTag *tag = copy->combinedTag();
     if (!tag)
         return;
     try {
         const QScopedPointer<AudioTag> held(copy->readBackCombinedTag());
-        const QList<int> unstored = takeWhatTheFileHolds(tag, held.data(), automaticTaggingDate);
+        QList<int> changed;
+        const QList<int> unstored =
+            takeWhatTheFileHolds(tag, held.data(), automaticTaggingDate, setCounts, &changed);
         if (!unstored.isEmpty())
             unstoredItemTypes.insert(file, unstored);
+        if (!changed.isEmpty())
+            changedItemTypes.insert(file, changed);
     } catch (const Exception &) {
         // Saved all the same; the table shows what was set until the file is read again.
     }
@@ -177,6 +189,8 @@ void AudioFileWriterThread::run()
     // a file counts as saved once its new file is in place.
     ReplacementBatch replacements;
     std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
+    // The number of values of each type set in each file written, before the writing.
+    QHash<AudioFile *, QHash<int, int>> setCounts;
     const auto finishWritten = [&] {
         QHash<QString, quint32> failed; // the failure's code
         QHash<QString, FileState> placed;
@@ -203,13 +217,14 @@ void AudioFileWriterThread::run()
                 Logger::warning(FileChangedAfterWriteTextId, {shown});
                 readChangedFile(file);
             } else {
-                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
+                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate, setCounts.take(file));
             }
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);
         }
         written.clear();
+        setCounts.clear();
     };
     QElapsedTimer sinceReported;
     sinceReported.start();
@@ -222,6 +237,11 @@ void AudioFileWriterThread::run()
         std::unique_ptr<AudioFile> copy(file->workingCopy());
         try {
             copy->taggingSettings = settings;
+            if (const AudioTag *set = copy->combinedTag()) {
+                QHash<int, int> &counts = setCounts[file];
+                for (int type : set->itemTypes())
+                    ++counts[type];
+            }
             copy->writeTags(0);
             written.emplace_back(file, std::move(copy));
         } catch (const Exception &e) {

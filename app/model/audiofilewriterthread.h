@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 
@@ -35,6 +36,10 @@ public:
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;
+    // For each saved file, the item types whose values read back hold every value set, but
+    // not only those (values added or merged by the writing); read it only once the thread
+    // has stopped.
+    QMap<AudioFile *, QList<int>> changedItemTypes;
     // The files not written because they changed on disk after their tags were read (or got
     // another name while they were saved), and those saved in place and changed by another
     // program before the save ended, each with the file as it is now read anew (null when it
@@ -58,7 +63,8 @@ protected:
 private:
     // Reads the saved file back into its combined tag where that differs from what was set,
     // and notes the item types of the values lost.
-    void showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate);
+    void showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate,
+                              const QHash<int, int> &setCounts);
     // Reports a file not saved, by the code of what kept it: one that changed on disk or got
     // another name meanwhile is read as it is now for changedAudioFiles.
     void reportNotSaved(AudioFile *file, quint32 code);

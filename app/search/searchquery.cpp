@@ -1,5 +1,7 @@
 #include "app/search/searchquery.h"
 
+#include <QSet>
+
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelupdateoperation.h"
@@ -7,6 +9,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/util/variants.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
 
 QString comparisonOperatorDisplayName(int comparisonOperator)
 {
@@ -158,22 +161,41 @@ QList<SearchMatch> SearchQuery::matchCell(const QString &text, bool hasNumber, q
     return {SearchMatch{0, text.size(), QStringList{text}}};
 }
 
-SearchResultEntry *SearchQuery::match(QObject *parent)
+QList<SearchResultEntry *> SearchQuery::matchCellValues(QObject *parent, bool firstOnly)
 {
     AudioFile *file = m_scope.currentFile();
     if (!file)
-        return nullptr;
+        return {};
+    IAudioFileModel *model = m_scope.model();
     const ModelDataType type = m_scope.currentDataType();
-    const QString text = m_scope.currentText();
-    bool hasNumber = false;
-    qint64 number = 0;
-    // The number is read only for number queries.
-    if (isIntegerVariant(m_value))
-        number = m_scope.currentNumber(&hasNumber);
-    QList<SearchMatch> matches = matchCell(text, hasNumber, number);
-    if (matches.isEmpty())
-        return nullptr;
-    return new SearchResultEntry(file, type, text, matches, parent);
+    QList<SearchResultEntry *> entries;
+    // A cell shows the first of its field's values; each of them is searched.
+    const int values = SearchScope::cellValueCount(file, type);
+    for (int index = 0; index < values; ++index) {
+        const QString text = SearchScope::cellValueText(model, file, type, index);
+        bool hasNumber = false;
+        qint64 number = 0;
+        // The number is read only for number queries.
+        if (isIntegerVariant(m_value))
+            number = SearchScope::cellValueNumber(model, file, type, index, &hasNumber);
+        QList<SearchMatch> matches = matchCell(text, hasNumber, number);
+        if (matches.isEmpty())
+            continue;
+        entries.append(new SearchResultEntry(file, type, text, matches, parent, index));
+        if (firstOnly)
+            break;
+    }
+    return entries;
+}
+
+SearchResultEntry *SearchQuery::match(QObject *parent)
+{
+    return matchCellValues(parent, true).value(0);
+}
+
+QList<SearchResultEntry *> SearchQuery::matchValues(QObject *parent)
+{
+    return matchCellValues(parent, false);
 }
 
 SearchResultEntry *SearchQuery::findForward(bool includeCurrent, QObject *parent)
@@ -237,7 +259,7 @@ int SearchQuery::run()
     m_scope.setPosition(-1);
     while (m_scope.hasNext()) {
         m_scope.next();
-        if (SearchResultEntry *entry = match(m_result))
+        for (SearchResultEntry *entry : matchValues(m_result))
             m_result->addEntry(entry);
     }
     return m_result->count();
@@ -318,13 +340,16 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
         return false;
     QString text = entry->text();
     QList<SearchMatch> matches = entry->matches();
-    // The cell as it is now, which an edit or an undo may have changed since the search.
+    const int index = entry->valueIndex();
+    // The value as it is now, which an edit or an undo may have changed since the search.
     if (!justFound) {
-        text = SearchScope::cellText(model, entry->file(), entry->dataType());
+        if (index >= SearchScope::cellValueCount(entry->file(), entry->dataType()))
+            return false;
+        text = SearchScope::cellValueText(model, entry->file(), entry->dataType(), index);
         bool hasNumber = false;
         qint64 number = 0;
         if (isIntegerVariant(m_value))
-            number = SearchScope::cellNumber(model, entry->file(), entry->dataType(), &hasNumber);
+            number = SearchScope::cellValueNumber(model, entry->file(), entry->dataType(), index, &hasNumber);
         matches = matchCell(text, hasNumber, number);
     }
     if (matches.isEmpty())
@@ -332,25 +357,38 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
     AudioTag *tag = operation->workingTag(entry->file());
     if (!tag)
         return false;
-    return tag->setItemValue(entry->dataType().id, QVariant(replacedText(text, matches)), 0) >= 0;
+    // The value's other parts (a comment's description and language) stay as they are.
+    const int type = entry->dataType().id;
+    const TagItem *existing = tag->item(type, index);
+    TagItem *item = existing ? existing->clone() : TagItem::create(type);
+    if (!item || !item->fromVariant(QVariant(replacedText(text, matches)))) {
+        delete item;
+        return false;
+    }
+    return tag->replaceItem(item, index) >= 0;
 }
 
 int SearchQuery::replaceAll(ModelUpdateOperation *operation, bool justFound)
 {
     if (!m_result)
         return 0;
-    int count = 0;
+    QSet<std::pair<AudioFile *, ModelDataType>> changed;
     for (const SearchResultEntry *entry : m_result->entries()) {
         if (replaceEntry(entry, operation, justFound))
-            ++count;
+            changed.insert({entry->file(), entry->dataType()});
     }
-    return count;
+    return int(changed.size());
 }
 
 bool SearchQuery::replaceCurrent(ModelUpdateOperation *operation)
 {
     QObject scratch;
-    return replaceEntry(match(&scratch), operation);
+    bool replaced = false;
+    for (const SearchResultEntry *entry : matchValues(&scratch)) {
+        if (replaceEntry(entry, operation))
+            replaced = true;
+    }
+    return replaced;
 }
 
 void SearchQuery::updateForModel()

@@ -78,7 +78,10 @@ public:
     // The matches of a cell with this text and number (hasNumber false: no number).
     QList<SearchMatch> matchCell(const QString &text, bool hasNumber, qint64 number) const;
 
+    // The first matching value of the cell at the scope's cursor; null when none matches.
     SearchResultEntry *match(QObject *parent);
+    // Every matching value of that cell.
+    QList<SearchResultEntry *> matchValues(QObject *parent);
     SearchResultEntry *findForward(bool includeCurrent, QObject *parent);
     SearchResultEntry *findBackward(bool includeCurrent, QObject *parent);
     int run();
@@ -92,7 +95,9 @@ public:
     // (justFound), is taken as it stands: its cells were read a moment ago.
     bool replaceEntry(const SearchResultEntry *entry, ModelUpdateOperation *operation,
                       bool justFound = false);
+    // Answers the number of cells changed.
     int replaceAll(ModelUpdateOperation *operation, bool justFound = false);
+    // Replaces in every value of the cell at the scope's cursor.
     bool replaceCurrent(ModelUpdateOperation *operation);
     void updateForModel();
 
@@ -100,6 +105,8 @@ private:
     QList<SearchMatch> matchText(const SearchPattern &pattern, const QString &text) const;
     QString insertedText(const SearchMatch &match) const;
     void connectStore();
+    // The entries of the cell's matching values, up to the first when firstOnly.
+    QList<SearchResultEntry *> matchCellValues(QObject *parent, bool firstOnly);
 
     QVariant m_value;
     SearchScope m_scope;

@@ -5,10 +5,11 @@
 #include "app/search/searchscope.h"
 
 SearchResultEntry::SearchResultEntry(AudioFile *file, const ModelDataType &dataType, const QString &text,
-                                     const QList<SearchMatch> &matches, QObject *parent)
+                                     const QList<SearchMatch> &matches, QObject *parent, int valueIndex)
     : QObject(parent),
       m_file(file),
       m_dataType(dataType),
+      m_valueIndex(valueIndex),
       m_text(text),
       m_matches(matches)
 {

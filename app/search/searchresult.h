@@ -12,27 +12,31 @@ class AudioFile;
 class IAudioFileModel;
 class SearchScope;
 
-// One matching cell: its file and data type, the text that was matched and where.
+// One matching value of a cell: its file and data type, which of the cell's values (a cell
+// of a field with several values has an entry for each value that matches), the text that
+// was matched and where.
 class SearchResultEntry : public QObject
 {
     Q_OBJECT
 public:
     SearchResultEntry(AudioFile *file, const ModelDataType &dataType, const QString &text,
-                      const QList<SearchMatch> &matches, QObject *parent = nullptr);
+                      const QList<SearchMatch> &matches, QObject *parent = nullptr, int valueIndex = 0);
 
     AudioFile *file() const { return m_file; }
     ModelDataType dataType() const { return m_dataType; }
+    int valueIndex() const { return m_valueIndex; }
     QString text() const { return m_text; }
     const QList<SearchMatch> &matches() const { return m_matches; }
 
 private:
     AudioFile *m_file;
     ModelDataType m_dataType;
+    int m_valueIndex;
     QString m_text;
     QList<SearchMatch> m_matches;
 };
 
-// Every matching cell of a find all, in the scope's cell order, with the entry that find
+// Every matching value of a find all, in the scope's cell order, with the entry that find
 // next and find previous reached last. The entries of a file are dropped when the store is
 // about to delete it, so no entry outlives its file.
 class SearchResult : public QObject

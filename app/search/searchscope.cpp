@@ -4,6 +4,9 @@
 #include "app/model/datatypevalues.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/search/searchresult.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
 
 SearchScope::SearchScope(IAudioFileModel *model)
     : m_selection(model)
@@ -196,28 +199,60 @@ qint64 SearchScope::currentNumber(bool *ok) const
     return cellNumber(m_selection.model(), currentFile(), currentDataType(), ok);
 }
 
-QString SearchScope::cellText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType)
+namespace {
+
+// The raw value of the cell's value at the index: the store's for the first, which it keeps.
+QVariant rawCellValue(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType, int index)
 {
     if (!file || !model || !model->modelData())
-        return QString();
-    const QVariant raw = model->modelData()->data(file, dataType, RawValueRole);
+        return QVariant();
+    if (index == 0)
+        return model->modelData()->data(file, dataType, RawValueRole);
+    const AudioTag *tag = dataType.isTagItem() ? file->combinedTag() : nullptr;
+    const TagItem *item = tag ? tag->item(dataType.id, index) : nullptr;
+    return item ? tagItemValue(*item, RawValueRole) : QVariant();
+}
+
+QString displayText(const QVariant &raw, const ModelDataType &dataType)
+{
     return formatValue(raw, Qt::DisplayRole, valueFormat(dataType)).toString();
+}
+
+} // namespace
+
+QString SearchScope::cellText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType)
+{
+    return cellValueText(model, file, dataType, 0);
 }
 
 qint64 SearchScope::cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
                                bool *ok)
 {
+    return cellValueNumber(model, file, dataType, 0, ok);
+}
+
+int SearchScope::cellValueCount(AudioFile *file, const ModelDataType &dataType)
+{
+    const AudioTag *tag = file && dataType.isTagItem() ? file->combinedTag() : nullptr;
+    return tag ? std::max(1, tag->itemCount(dataType.id)) : 1;
+}
+
+QString SearchScope::cellValueText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                                   int index)
+{
+    return displayText(rawCellValue(model, file, dataType, index), dataType);
+}
+
+qint64 SearchScope::cellValueNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                                    int index, bool *ok)
+{
+    const QVariant raw = rawCellValue(model, file, dataType, index);
     bool converted = false;
     qint64 number = 0;
-    if (file && model && model->modelData()) {
-        const QVariant raw = model->modelData()->data(file, dataType, RawValueRole);
-        if (raw.isValid())
-            number = raw.toLongLong(&converted);
-        if (!converted)
-            number = formatValue(raw, Qt::DisplayRole, valueFormat(dataType))
-                         .toString()
-                         .toLongLong(&converted, 10);
-    }
+    if (raw.isValid())
+        number = raw.toLongLong(&converted);
+    if (!converted)
+        number = displayText(raw, dataType).toLongLong(&converted, 10);
     if (ok)
         *ok = converted;
     return converted ? number : 0;

@@ -71,6 +71,15 @@ public:
     static QString cellText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType);
     static qint64 cellNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
                              bool *ok);
+    // The number of values of a cell: the items of its field for a field with several
+    // values (the cell shows the first), else 1.
+    static int cellValueCount(AudioFile *file, const ModelDataType &dataType);
+    // The text and number of the cell's value at the index by the same rules; the first value
+    // is the cell's own text and number.
+    static QString cellValueText(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                                 int index);
+    static qint64 cellValueNumber(IAudioFileModel *model, AudioFile *file, const ModelDataType &dataType,
+                                  int index, bool *ok);
 
     // Forgets files that are about to be deleted.
     void removeAudioFiles(const QSet<AudioFile *> &files);

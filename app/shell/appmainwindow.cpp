@@ -36,6 +36,7 @@
 #include "libcore/text/counttext.h"
 #include "libcore/image/codedimage.h"
 #include "libgui/icons/icons.h"
+#include "libgui/itemviews/selectiongeometry.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -399,14 +400,7 @@ void AppMainWindow::focusTableAfterLoad()
     const QItemSelection selection = m_tableView->normalizedSelection();
     const QModelIndex current = m_tableView->currentIndex();
     if (!current.isValid() || !selection.contains(current)) {
-        QModelIndex first;
-        for (const QItemSelectionRange &range : selection) {
-            const QModelIndex corner = range.topLeft();
-            if (!first.isValid() || corner.row() < first.row()
-                || (corner.row() == first.row() && corner.column() < first.column()))
-                first = corner;
-        }
-        if (first.isValid())
+        if (const QModelIndex first = firstSelectedCell(selection); first.isValid())
             m_tableView->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
     }
     m_tableView->setFocus(Qt::OtherFocusReason);

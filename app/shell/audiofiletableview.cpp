@@ -225,6 +225,11 @@ void AudioFileTableView::onSelectionChangedByModel(const QItemSelection &selecti
         QAbstractItemModel *itemModel = model->itemModel();
         const QModelIndex topLeft = itemModel->index(r.top(), r.left());
         const QModelIndex bottomRight = itemModel->index(r.bottom(), r.right());
+        // The keyboard goes on from the cells selected (an undo's, a redo's): the arrow keys
+        // and F2 start there, not at a cell left elsewhere. A cell being edited keeps it: a
+        // new current cell would end that edit.
+        if (!selection.contains(currentIndex()) && state() != EditingState)
+            selectionModel()->setCurrentIndex(firstSelectedCell(selection), QItemSelectionModel::NoUpdate);
         // Scrolled to the bottom right and back, the table would paint every cell again.
         if (!cornersStayInView(topLeft, bottomRight)) {
             scrollTo(bottomRight, EnsureVisible);

@@ -6,19 +6,7 @@
 #include <QLineEdit>
 
 #include "app/commands/editactions.h"
-
-namespace {
-
-// The line edit that shows the widget's text: the widget itself, or the one inside a spin
-// box or an editable combo box.
-QLineEdit *lineEditOf(QWidget *widget)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(widget))
-        return line;
-    return widget ? widget->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-} // namespace
+#include "libgui/layout/layoututil.h"
 
 DockInputKeeper::DockInputKeeper(QWidget *dock)
     : m_dock(dock)

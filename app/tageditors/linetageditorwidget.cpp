@@ -1,8 +1,13 @@
 #include "app/tageditors/linetageditorwidget.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QToolButton>
@@ -53,6 +58,11 @@ void LineTagEditorWidget::loadInput(int row, bool enabled, bool fill, bool unifo
     if (!r)
         return;
     ++loading;
+    // A completion list left open would offer the values of the files loaded before.
+    if (QLineEdit *line = lineEditOf(r->input); line && line->completer()) {
+        if (QWidget *popup = QApplication::activePopupWidget(); popup && popup == line->completer()->popup())
+            popup->hide();
+    }
     setInputWidgetEnabled(r->input, enabled);
     // Agreed values are shown from the first file's item: no list of thousands for one value.
     if (fill && uniform)
@@ -83,6 +93,7 @@ void LineTagEditorWidget::updateGui()
             button->setEnabled(editing);
         r->label->setVisible(false);
         r->changed = false;
+        r->openedByClick = false;
         loadInput(row, editing, editing, true);
     }
     pendingDetails.clear();
@@ -93,6 +104,11 @@ void LineTagEditorWidget::createRow()
     auto *r = new LineEditorRow;
     r->input = createInputWidget(this);
     r->input->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Return in any text field finishes the edit: a line edit's own, a spin box's, an
+    // editable combo box's.
+    if (QLineEdit *line = lineEditOf(r->input))
+        connect(line, &QLineEdit::returnPressed, this, &LineTagEditorWidget::onReturnPressed,
+                Qt::UniqueConnection);
     if (rows.isEmpty())
         setFocusProxy(r->input);
     const int gridRow = gridLayout->count() == 0 ? 0 : gridLayout->rowCount();
@@ -206,11 +222,16 @@ void LineTagEditorWidget::readInputValues()
         r->inputEmpty = isInputEmpty(r->input);
 }
 
+bool LineTagEditorWidget::writesInput(const LineEditorRow *r, int row) const
+{
+    // A row opened by a click and left empty keeps each file's own value.
+    return r && isRowEditing(row) && r->changed && !(r->openedByClick && r->inputEmpty);
+}
+
 bool LineTagEditorWidget::isRowModified(AudioFile *file, int row) const
 {
     Q_UNUSED(file)
-    const LineEditorRow *r = rows.value(row);
-    if (r && isRowEditing(row) && r->changed)
+    if (writesInput(rows.value(row), row))
         return true;
     return !pendingDetails.value(row).isEmpty();
 }
@@ -218,7 +239,7 @@ bool LineTagEditorWidget::isRowModified(AudioFile *file, int row) const
 bool LineTagEditorWidget::isRowEmpty(AudioFile *file, int row) const
 {
     const LineEditorRow *r = rows.value(row);
-    if (r && isRowEditing(row) && r->changed)
+    if (writesInput(r, row))
         return r->inputEmpty;
     return workingItem(file, row) == nullptr;
 }
@@ -227,7 +248,7 @@ void LineTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
 {
     Q_UNUSED(file)
     const LineEditorRow *r = rows.value(row);
-    if (r && isRowEditing(row) && r->changed)
+    if (writesInput(r, row))
         writeInput(item, r->input);
     const QMap<int, QVariant> details = pendingDetails.value(row);
     for (auto it = details.constBegin(); it != details.constEnd(); ++it)
@@ -237,6 +258,11 @@ void LineTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
 void LineTagEditorWidget::finishEditing(QEvent *event)
 {
     Q_UNUSED(event)
+    for (int row = 0; row < rows.size(); ++row) {
+        const LineEditorRow *r = rows.at(row);
+        if (r->openedByClick && isRowEditing(row) && (!r->changed || isInputEmpty(r->input)))
+            toggleRowEditing(row);
+    }
     for (int row = int(rows.size()) - 1; row >= 1; --row) {
         const LineEditorRow *r = rows.at(row);
         if (r->undoButton->isHidden() && isRowEditing(row) && isInputEmpty(r->input))
@@ -260,7 +286,45 @@ void LineTagEditorWidget::toggleRowEditing(int row)
         button->setEnabled(editing);
     if (!editing)
         r->changed = false;
+    r->openedByClick = false;
     setWidgetConcealed(this, false);
+}
+
+bool LineTagEditorWidget::openMixedRowAt(QWidget *widget)
+{
+    if (!widget || !isEnabled())
+        return false;
+    for (int row = 0; row < rows.size(); ++row) {
+        LineEditorRow *r = rows.at(row);
+        if (r->input != widget && !r->input->isAncestorOf(widget))
+            continue;
+        if (isRowEditing(row))
+            return false;
+        // Unlike the edit button, the click alone is no choice to give every file one value.
+        toggleRowEditing(row);
+        r->openedByClick = true;
+        r->input->setFocus(Qt::MouseFocusReason);
+        ensureRowVisible(row);
+        return true;
+    }
+    return false;
+}
+
+void LineTagEditorWidget::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in an input without a text field to report it (a list to choose from, the
+    // stars) finishes the edit as it does in a text field. The key goes on, to a dialog's
+    // default button; in the table the view's delegate ends the edit itself.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && mode() != InlineMode) {
+        QWidget *focus = QApplication::focusWidget();
+        for (const LineEditorRow *r : std::as_const(rows)) {
+            if (focus && (r->input == focus || r->input->isAncestorOf(focus)) && !lineEditOf(r->input)) {
+                finishEditingLater();
+                break;
+            }
+        }
+    }
+    UniformTagEditorWidget::keyPressEvent(event);
 }
 
 QList<QWidget *> LineTagEditorWidget::createInputButtons(QWidget *input, QWidget *parent)
@@ -406,7 +470,7 @@ void LineTagEditorWidget::onInputChanged()
 
 void LineTagEditorWidget::onReturnPressed()
 {
-    Q_EMIT editingFinished(this);
+    finishEditingLater();
 }
 
 void LineTagEditorWidget::onDetailButtonClicked()
@@ -441,7 +505,7 @@ void LineTagEditorWidget::onDetailButtonClicked()
     if (dialog->exec() == QDialog::Accepted) {
         markTouched();
         pendingDetails.insert(row, dialog->values());
-        Q_EMIT editingFinished(this);
+        finishEditingLater();
     }
     delete dialog;
 }

@@ -33,6 +33,10 @@ struct LineEditorRow {
     // The user changed the input (or opened the row, or added it) since it was loaded: only
     // such rows are written, so a row merely shown never rewrites the files' values.
     bool changed = false;
+    // Opened by a click on its different values rather than by the edit button: written
+    // only once something is typed into it, and shown as different values again when the
+    // user leaves it empty.
+    bool openedByClick = false;
 };
 
 // One input widget per value row (made by the subclass) with a column of tool buttons:
@@ -48,6 +52,8 @@ public:
     int rowWidgetCount() const { return int(rows.size()); }
     const LineEditorRow *rowWidgets(int row) const { return rows.value(row); }
     QToolButton *rowAddButton() const { return addButton; }
+
+    bool openMixedRowAt(QWidget *widget) override;
 
     void setDetailsVisible(bool visible);
     int buttonColumnWidth() const;
@@ -73,6 +79,7 @@ protected:
     void writeRow(TagItem *item, AudioFile *file, int row) override;
     void finishEditing(QEvent *event) override;
     void toggleRowEditing(int row) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
     virtual QWidget *createInputWidget(QWidget *parent) = 0;
     virtual QList<QWidget *> createInputButtons(QWidget *input, QWidget *parent);
@@ -97,5 +104,8 @@ protected:
     QMap<int, QMap<int, QVariant>> pendingDetails;
 
 private:
+    // Whether the row's input is written to the files.
+    bool writesInput(const LineEditorRow *r, int row) const;
+
     int loading = 0;
 };

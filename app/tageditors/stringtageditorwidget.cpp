@@ -39,14 +39,18 @@ void StringTagEditorWidget::setInputItems(QWidget *input, const QList<TagItem *>
         if (!textsByKey.contains(key))
             textsByKey.insert(key, text);
     }
-    // The line edit deletes a replaced completer that it is the parent of.
-    if (textsByKey.isEmpty()) {
-        edit->setCompleter(nullptr);
-    } else {
-        auto *completer = new QCompleter(textsByKey.values(), edit);
+    QCompleter *completer = nullptr;
+    if (!textsByKey.isEmpty()) {
+        // The editor's child, not the line edit's, which would delete it when it is replaced.
+        completer = new QCompleter(textsByKey.values(), this);
         completer->setCaseSensitivity(Qt::CaseInsensitive);
-        edit->setCompleter(completer);
     }
+    // The row may be loaded again while the old completer's popup hands a key on to the
+    // line edit: it goes once that key is over.
+    QCompleter *old = edit->completer();
+    edit->setCompleter(completer);
+    if (old)
+        old->deleteLater();
 }
 
 bool StringTagEditorWidget::isInputEmpty(QWidget *input) const

@@ -73,7 +73,8 @@ bool haveSameFiles(const AudioFileSelection &a, const AudioFileSelection &b)
         return lastResult;
     lastA = mapA;
     lastB = mapB;
-    lastResult = std::all_of(mapA.keyBegin(), mapA.keyEnd(), [&](AudioFile *file) { return mapB.contains(file); });
+    lastResult =
+        std::all_of(mapA.keyBegin(), mapA.keyEnd(), [&](AudioFile *file) { return mapB.contains(file); });
     return lastResult;
 }
 
@@ -458,6 +459,18 @@ bool TagEditorWidget::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+bool TagEditorWidget::openMixedRowAt(QWidget *widget)
+{
+    Q_UNUSED(widget)
+    return false;
+}
+
+void TagEditorWidget::finishEditingLater()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT editingFinished(this); }, Qt::QueuedConnection);
 }
 
 void TagEditorWidget::updateGui()

@@ -141,6 +141,10 @@ public:
     // values change get a working tag. The operation gets copies of the editor's items.
     void applyTo(ModelUpdateOperation *operation);
 
+    // A click on an input that shows different values: opens the input's row for typing,
+    // with the focus in it; false when the widget is no such input.
+    virtual bool openMixedRowAt(QWidget *widget);
+
     bool event(QEvent *event) override;
 
 Q_SIGNALS:
@@ -170,6 +174,10 @@ protected:
     bool isFileModified(AudioFile *file) const;
     // Something of the editor changed since its load (an input, a row, a detail).
     void markTouched() { m_touched = true; }
+    // Emits editingFinished once the event being delivered is over: the owner applies the
+    // edit and loads the editor again, which may replace the widgets that event is still
+    // being delivered to (a completer's popup, a row's input or button).
+    void finishEditingLater();
 
     int m_itemType;
     int m_mode;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QScrollBar>
@@ -90,7 +91,7 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         && event->type() != QEvent::TouchBegin)
         return false;
     if (event->type() == QEvent::MouseButtonPress && !widget->isEnabled())
-        takeFocusFromDisabled(widget);
+        takeFocusFromDisabled(widget, static_cast<QMouseEvent *>(event)->button());
     if (widget == currentEditor)
         return true;
     if (qobject_cast<QScrollBar *>(widget))
@@ -127,15 +128,19 @@ bool TagEditorWidgetEventFilter::hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent
     return true;
 }
 
-void TagEditorWidgetEventFilter::takeFocusFromDisabled(QWidget *widget)
+void TagEditorWidgetEventFilter::takeFocusFromDisabled(QWidget *widget, Qt::MouseButton button)
 {
     // A click on an input that shows different values (disabled until the user starts
-    // editing it) cannot take the focus: the next control of its editor that can does, so
-    // that the keys typed next, a paste above all, do not go on to wherever the focus was.
+    // editing it) opens it for typing, so that every key typed next lands in it. Where it
+    // cannot, the next control of its editor that can take the focus does, so that the keys
+    // typed next, a paste above all, do not go on to wherever the focus was.
     TagEditorWidget *editor = findTagEditor(widget);
     if (!editor || QApplication::focusWidget() == widget)
         return;
-    for (QWidget *next = widget->nextInFocusChain(); next && next != widget; next = next->nextInFocusChain()) {
+    if (button == Qt::LeftButton && editor->openMixedRowAt(widget))
+        return;
+    for (QWidget *next = widget->nextInFocusChain(); next && next != widget;
+         next = next->nextInFocusChain()) {
         if (!editor->isAncestorOf(next))
             continue;
         if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus)) {

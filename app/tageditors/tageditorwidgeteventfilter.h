@@ -37,7 +37,7 @@ private Q_SLOTS:
 private:
     TagEditorWidgetEventFilter();
     bool trackCurrentEditor(QObject *watched, QEvent *event);
-    void takeFocusFromDisabled(QWidget *widget);
+    void takeFocusFromDisabled(QWidget *widget, Qt::MouseButton button);
     // Whether the key is not undo or redo, or the input has a step of its own for it.
     static bool hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent);
     bool forwardTabKey(QObject *watched, QKeyEvent *keyEvent);

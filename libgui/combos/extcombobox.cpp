@@ -86,6 +86,8 @@ ValidatedInputComboBox::ValidatedInputComboBox(QWidget *parent)
     completer()->setCompletionMode(QCompleter::PopupCompletion);
     setInsertPolicy(QComboBox::NoInsert);
     connect(qApp, &QApplication::focusChanged, this, &ValidatedInputComboBox::onFocusChanged);
+    // Return takes the typed text as leaving the box does, before those told of the key.
+    connect(lineEdit(), &QLineEdit::returnPressed, this, &ValidatedInputComboBox::resolveInput);
 }
 
 ValidatedInputComboBox::~ValidatedInputComboBox()
@@ -111,6 +113,11 @@ void ValidatedInputComboBox::onFocusChanged(QWidget *old, QWidget *now)
 {
     if (!isInWidgetChain(this, old) || isInWidgetChain(this, now))
         return;
+    resolveInput();
+}
+
+void ValidatedInputComboBox::resolveInput()
+{
     const int index = inputIndex();
     setCurrentIndex(index);
     // An unchanged index leaves the typed text alone; the text must show the item.

@@ -53,6 +53,8 @@ public:
 
 private Q_SLOTS:
     void onFocusChanged(QWidget *old, QWidget *now);
+    // Makes the item the typed text denotes current and shows its text.
+    void resolveInput();
 };
 
 // Items filled from the core's tables and Qt's locales, each with a code as Qt::UserRole data.

@@ -26,6 +26,18 @@ QRect selectionBoundingRect(const QItemSelection &selection)
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+QModelIndex firstSelectedCell(const QItemSelection &selection)
+{
+    QModelIndex first;
+    for (const QItemSelectionRange &range : selection) {
+        const QModelIndex corner = range.topLeft();
+        if (!first.isValid() || corner.row() < first.row()
+            || (corner.row() == first.row() && corner.column() < first.column()))
+            first = corner;
+    }
+    return first;
+}
+
 bool isRectangularSelection(const QItemSelection &selection)
 {
     if (selection.isEmpty())

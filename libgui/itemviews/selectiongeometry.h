@@ -13,6 +13,8 @@ class QAbstractItemModel;
 // The sum of the ranges' cells; cells shared by ranges count once per range.
 int selectionCellCount(const QItemSelection &selection);
 QRect selectionBoundingRect(const QItemSelection &selection);
+// The selected cell in the first row, leftmost there; invalid for an empty selection.
+QModelIndex firstSelectedCell(const QItemSelection &selection);
 bool isRectangularSelection(const QItemSelection &selection);
 QRect selectionRangeBounds(const QItemSelectionRange &range);
 QItemSelection selectionFromRect(const QAbstractItemModel *model, const QRect &rect,

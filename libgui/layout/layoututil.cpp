@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -284,6 +285,13 @@ bool isInWidgetChain(const QWidget *target, const QWidget *widget)
         return false;
     QSet<const QWidget *> visited;
     return isInWidgetChain(target, widget, visited);
+}
+
+QLineEdit *lineEditOf(QWidget *widget)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        return line;
+    return widget ? widget->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 QString wrapText(const QString &text, const QFontMetrics &metrics, int width)

@@ -13,6 +13,7 @@ class QGridLayout;
 class QLabel;
 class QLayout;
 class QLayoutItem;
+class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -75,6 +76,10 @@ void fitViewColumnsToContents(QWidget *view);
 
 // Whether target is widget or one of its ancestors, also through focus proxies.
 bool isInWidgetChain(const QWidget *target, const QWidget *widget);
+
+// The line edit that shows the widget's text: the widget itself, or the one inside a spin
+// box or an editable combo box; null for any other widget.
+QLineEdit *lineEditOf(QWidget *widget);
 
 // Breaks text into lines no wider than width pixels, at whitespace and after hyphens;
 // a word wider than the limit stands alone on its line. width <= 0 changes nothing.

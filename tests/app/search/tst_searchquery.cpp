@@ -10,6 +10,7 @@
 #include "app/search/searchquery.h"
 #include "app/search/searchresult.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/commenttagitem.h"
 
 namespace {
 
@@ -533,6 +534,90 @@ private Q_SLOTS:
         QCOMPARE(table.text(table.files.at(0), Title), QStringLiteral("z-1"));
         QCOMPARE(table.text(table.files.at(1), Title), QStringLiteral("b-2 bnd b"));
         QCOMPARE(table.text(table.files.at(2), Title), QStringLiteral("b-3"));
+    }
+
+    // A cell of a field with several values shows the first; find, find all and replace
+    // reach every one: an entry per matching value, a cell changed once however many of its
+    // values are replaced, and the other parts of a value (a comment's language) kept.
+    void severalValuesOfACell()
+    {
+        const ModelDataType Comment(TagItemType::Comment);
+        Table table({{{TagItemType::Artist, "Simon"}, {TagItemType::Artist, "AC/DC"}},
+                     {{TagItemType::Artist, "AC/DC"}},
+                     {{TagItemType::Artist, "x"},
+                      {TagItemType::Artist, "AC/DC live"},
+                      {TagItemType::Artist, "AC/DC"}},
+                     {{TagItemType::Artist, "Other"}}},
+                    {Title, Artist, Comment});
+        const LanguageInfo german(QStringLiteral("de"), QStringLiteral("ger"), QStringLiteral("deu"),
+                                  QStringLiteral("German"), 0);
+        AudioTag *commented = table.files.at(3)->combinedTag();
+        commented->addItem(new CommentTagItem(QStringLiteral("first"), QString(), german));
+        commented->addItem(new CommentTagItem(QStringLiteral("AC/DC fan"), QStringLiteral("note"), german));
+        SearchQuery query(SearchPattern("AC/DC", SearchPattern::FixedString, Qt::CaseSensitive),
+                          allFiles(&table.proxy), ComparisonOperator::Contains);
+
+        // Find next from the first cell: the first file's artist, by its second value.
+        query.scope().setPosition(-1);
+        QObject found;
+        const SearchResultEntry *first = query.findForward(false, &found);
+        QVERIFY(first);
+        QCOMPARE(first->file(), table.files.at(0));
+        QCOMPARE(first->dataType(), Artist);
+        QCOMPARE(first->valueIndex(), 1);
+        QCOMPARE(first->text(), QStringLiteral("AC/DC"));
+
+        QCOMPARE(query.run(), 5);
+        QStringList entries;
+        for (const SearchResultEntry *entry : query.result()->entries())
+            entries.append(QStringLiteral("%1 %2 %3 %4")
+                               .arg(table.files.indexOf(entry->file()))
+                               .arg(entry->dataType().id)
+                               .arg(entry->valueIndex())
+                               .arg(entry->text()));
+        const QString artist = QString::number(TagItemType::Artist);
+        const QString comment = QString::number(TagItemType::Comment);
+        QCOMPARE(entries,
+                 QStringList({"0 " + artist + " 1 AC/DC", "1 " + artist + " 0 AC/DC",
+                              "2 " + artist + " 1 AC/DC live", "2 " + artist + " 2 AC/DC",
+                              "3 " + comment + " 1 AC/DC fan"}));
+
+        query.setReplacementText(QStringLiteral("ACDC"));
+        ModelUpdateOperation operation{AudioFileSelection(&table.proxy)};
+        QCOMPARE(query.replaceAll(&operation), 4); // cells
+        operation.apply();
+        const auto artists = [&table](int file) {
+            return table.files.at(file)->combinedTag()->itemTexts(TagItemType::Artist);
+        };
+        QCOMPARE(artists(0), QStringList({"Simon", "ACDC"}));
+        QCOMPARE(artists(1), QStringList({"ACDC"}));
+        QCOMPARE(artists(2), QStringList({"x", "ACDC live", "ACDC"}));
+        QCOMPARE(artists(3), QStringList({"Other"}));
+        const QList<TagItem *> comments = table.files.at(3)->combinedTag()->items(TagItemType::Comment);
+        QCOMPARE(comments.size(), 2);
+        const auto *replaced = dynamic_cast<const CommentTagItem *>(comments.at(1));
+        QVERIFY(replaced);
+        QCOMPARE(replaced->value, QStringLiteral("ACDC fan"));
+        QCOMPARE(replaced->description, QStringLiteral("note"));
+        QCOMPARE(replaced->language.iso639_2T, QStringLiteral("deu"));
+        QCOMPARE(comments.at(0)->toString(), QStringLiteral("first"));
+    }
+
+    // Replace in the cell at the cursor reaches each of its values; the other cells stay.
+    void replaceCurrentInEveryValue()
+    {
+        Table table({{{TagItemType::Artist, "a-1"}, {TagItemType::Artist, "b"}, {TagItemType::Artist, "a-2"}},
+                     {{TagItemType::Artist, "a-3"}}});
+        SearchQuery query(SearchPattern("a", SearchPattern::FixedString, Qt::CaseSensitive),
+                          allFiles(&table.proxy), ComparisonOperator::Contains);
+        query.setReplacementText(QStringLiteral("z"));
+        QVERIFY(query.scope().setPosition(table.files.at(0), Artist) >= 0);
+        ModelUpdateOperation operation{AudioFileSelection(&table.proxy)};
+        QVERIFY(query.replaceCurrent(&operation));
+        operation.apply();
+        QCOMPARE(table.files.at(0)->combinedTag()->itemTexts(TagItemType::Artist),
+                 QStringList({"z-1", "b", "z-2"}));
+        QCOMPARE(table.files.at(1)->combinedTag()->itemTexts(TagItemType::Artist), QStringList({"a-3"}));
     }
 
     void replaceOnlyTagItems()

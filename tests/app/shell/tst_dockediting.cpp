@@ -242,6 +242,48 @@ class TestDockEditing : public QObject
         return QTest::qWaitFor([&] { return undoSteps() == steps + 1; });
     }
 
+    // Types as the keyboard does, each key into the open popup, else to the focused widget,
+    // the window taking each through its event loop. Text is typed; <Key> is a key (Return,
+    // Escape, Tab, Backtab, Down, Up, Backspace); <popup> checks that a popup is open,
+    // <select> selects the first three files meanwhile, <leave> clicks the title field.
+    bool typeKeys(const QString &keys)
+    {
+        static const QRegularExpression token(QStringLiteral("<(\\w+)>|(.)"));
+        static const QHash<QString, Qt::Key> named{
+            {"Return", Qt::Key_Return},      {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
+            {"Backtab", Qt::Key_Backtab},    {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},
+            {"Backspace", Qt::Key_Backspace}};
+        for (auto it = token.globalMatch(keys); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            const QString name = match.captured(1);
+            // As the window sends a key: to the open popup's focused widget or the popup.
+            QWidget *target = QApplication::focusWidget();
+            if (QWidget *popup = QApplication::activePopupWidget())
+                target = popup->focusWidget() ? popup->focusWidget() : popup;
+            if (name == QLatin1String("popup")) {
+                if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; })) {
+                    qWarning() << "no popup open at" << match.capturedStart() << "of" << keys;
+                    return false;
+                }
+            } else if (name == QLatin1String("select")) {
+                selectRows(files.mid(0, 3));
+            } else if (name == QLatin1String("leave")) {
+                if (QApplication::activePopupWidget())
+                    return false;
+                QTest::mouseClick(inputOf(TagItemType::Title), Qt::LeftButton);
+            } else if (!target || (!name.isEmpty() && !named.contains(name))) {
+                qWarning() << "no key" << name << "or nowhere to type it";
+                return false;
+            } else if (!name.isEmpty()) {
+                QTest::keyClick(target, named.value(name));
+            } else {
+                QTest::keyClicks(target, match.captured(2));
+            }
+            QCoreApplication::processEvents();
+        }
+        return true;
+    }
+
     // Clicks the file's title cell and opens its in-place editor with F2, as a user does;
     // the editor's line edit, with its text selected.
     QLineEdit *openTitleEditor(AudioFile *file, QModelIndex *cellOut = nullptr)
@@ -443,8 +485,9 @@ private Q_SLOTS:
         QVERIFY(album->text() != QLatin1String("Dropped"));
     }
 
-    // A click on a field that shows "Different values" takes the focus from the table into
-    // the field's editor, so that a paste typed next does not write into the table's cells.
+    // A click on a field that shows "Different values" opens it for typing and takes the
+    // focus from the table, so that a paste typed next lands in the field, not in the
+    // table's cells.
     void clickOnDifferentValuesTakesFocus()
     {
         files = addFiles(2);
@@ -462,14 +505,204 @@ private Q_SLOTS:
         QTest::mouseClick(input, Qt::LeftButton, {}, input->rect().center());
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus);
-        QVERIFY(editorOf(TagItemType::Comment)->isAncestorOf(focus));
+        QVERIFY(focus == input || input->isAncestorOf(focus));
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted text"));
         const QStringList titles = texts(TagItemType::Title, files);
         const qsizetype steps = undoSteps();
         QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
         QCoreApplication::processEvents();
+        QCOMPARE(input->property("plainText").toString(), QStringLiteral("pasted text"));
         QCOMPARE(texts(TagItemType::Title, files), titles);
         QCOMPARE(undoSteps(), steps);
+    }
+
+    // Typing into a field of files that hold different values, as the user does: a click on
+    // the field, select all, keys, the field's completion list open or not. Every key lands
+    // in the field, and no key with the list open ends the window: what is applied is the
+    // text the field shows, once, and leaving a field untyped changes nothing.
+    void typingIntoDifferentValues_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keys");    // as typeKeys() takes them
+        QTest::addColumn<QString>("applied"); // to every file; empty: no file changed
+
+        const int album = TagItemType::Album;
+        QTest::newRow("typed, Return") << album << "From C<Return>"
+                                       << "From C";
+        QTest::newRow("Return with the list open") << album << "Ce<popup><Return>"
+                                                   << "Ce";
+        QTest::newRow("completion chosen by Down") << album << "C<popup><Down><Return>"
+                                                   << "Castle";
+        QTest::newRow("Down, Down, Up") << album << "c<popup><Down><Down><Up><Return>"
+                                        << "Castle";
+        QTest::newRow("Escape closes the list") << album << "Ce<popup><Escape><Return>"
+                                                << "Ce";
+        QTest::newRow("Escape twice drops the typing") << album << "Ce<popup><Escape><Escape>"
+                                                       << "";
+        QTest::newRow("Tab with the list open") << album << "C<popup><Tab><leave>"
+                                                << "C";
+        QTest::newRow("Shift+Tab with the list open") << album << "C<popup><Backtab><leave>"
+                                                      << "C";
+        QTest::newRow("typing on with the list open") << album << "C<popup>ellar<Return>"
+                                                      << "Cellar";
+        QTest::newRow("selection changed under the list") << album << "C<popup><select><Return>"
+                                                          << "";
+        QTest::newRow("clicked and left") << album << "<leave>"
+                                          << "";
+        QTest::newRow("typed, erased and left") << album << "C<Backspace><leave>"
+                                                << "";
+        QTest::newRow("artist, completion chosen") << int(TagItemType::Artist) << "bo<popup><Down><Return>"
+                                                   << "Bob";
+        QTest::newRow("genre, completion chosen") << int(TagItemType::Genre) << "Reg<popup><Down><Return>"
+                                                  << "Reggae";
+        QTest::newRow("genre, Escape and Tab") << int(TagItemType::Genre) << "Ja<popup><Escape><Tab><leave>"
+                                               << "Ja";
+    }
+
+    void typingIntoDifferentValues()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, applied);
+        const struct {
+            const char *album, *artist, *genre;
+        } values[] = {{"Castle", "Bob", "Rock"},
+                      {"Cellar", "Bonnie", "Jazz"},
+                      {"Dune", "Carl", "Rock"},
+                      {"Castle", "Carl", "Blues"}};
+        files.clear();
+        for (const auto &v : values) {
+            files += addFiles(1,
+                              {{TagItemType::Album, QString::fromLatin1(v.album)},
+                               {TagItemType::Artist, QString::fromLatin1(v.artist)},
+                               {TagItemType::Genre, QString::fromLatin1(v.genre)}});
+        }
+        selectRows(files);
+        QVERIFY(showTabOf(field));
+        QWidget *input = inputOf(field);
+        QVERIFY(input);
+        QTRY_VERIFY(!input->isEnabled());
+        const QStringList before = texts(field, files);
+        const qsizetype steps = undoSteps();
+
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(10, input->height() / 2));
+        QTRY_VERIFY(input->isEnabled());
+        QVERIFY(input == QApplication::focusWidget() || input->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(typeKeys(keys));
+        if (applied.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(texts(field, files), before);
+            QCOMPARE(undoSteps(), steps);
+        } else {
+            QTRY_COMPARE(texts(field, files), QStringList(files.size(), applied));
+            QCOMPARE(undoSteps(), steps + 1);
+        }
+        // Whatever the keys, the field goes on to serve: it takes a value typed next.
+        selectRows(files);
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(10, input->height() / 2));
+        QTRY_VERIFY(input->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Next"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(texts(field, files), QStringList(files.size(), QStringLiteral("Next")));
+    }
+
+    // Return in the second value of a field of several values applies it there, an emptied
+    // value going from every file; the field is rebuilt with the files' values meanwhile.
+    void returnInSecondValue_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("applied");
+        QTest::newRow("changed") << "C<Return>"
+                                 << "A|C";
+        QTest::newRow("emptied") << "<Backspace><Return>"
+                                 << "A";
+    }
+
+    void returnInSecondValue()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, applied);
+        files = addFiles(
+            2, {{TagItemType::Artist, QStringLiteral("A")}, {TagItemType::Artist, QStringLiteral("B")}});
+        selectRows(files);
+        QVERIFY(showTabOf(TagItemType::Artist));
+        auto *editor = qobject_cast<LineTagEditorWidget *>(editorOf(TagItemType::Artist));
+        QVERIFY(editor);
+        QTRY_COMPARE(editor->rowWidgetCount(), 2);
+        QWidget *second = editor->rowWidgets(1)->input;
+        QTRY_VERIFY(second->isEnabled());
+        QTest::mouseClick(second, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_A, Qt::ControlModifier);
+        const qsizetype steps = undoSteps();
+        QVERIFY(typeKeys(keys));
+        QTRY_COMPARE(texts(TagItemType::Artist, files), QStringList(2, applied));
+        QCOMPARE(undoSteps(), steps + 1);
+        QTRY_COMPARE(editor->rowWidgetCount(), int(applied.count(u'|')) + 1);
+    }
+
+    // Enter in a field of the dock applies what it shows, whatever kind of input the field
+    // has: a text, a number, a date, a list to type into or to choose from, the stars.
+    void enterAppliesEveryField_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keys"); // after a click on the field, as typeKeys() takes them
+        QTest::addColumn<QString>("applied");
+        QTest::newRow("text") << int(TagItemType::Title) << "New<Return>"
+                              << "New";
+        QTest::newRow("number") << int(TagItemType::TrackNumber) << "7<Return>"
+                                << "7";
+        // The first Return closes the date's tip.
+        QTest::newRow("date") << int(TagItemType::ReleaseDate) << "2004<Return><Return>"
+                              << "2004";
+        QTest::newRow("genre typed") << int(TagItemType::Genre) << "Jazz<Return>"
+                                     << "Jazz";
+        QTest::newRow("genre typed, list open") << int(TagItemType::Genre) << "Jaz<popup><Return>"
+                                                << "Jaz";
+        QTest::newRow("genre of the list") << int(TagItemType::Genre) << "<Down><Return>"
+                                           << "A capella";
+        QTest::newRow("release country typed") << int(TagItemType::ReleaseCountry) << "germany<Return>"
+                                               << "Germany";
+        QTest::newRow("release status chosen")
+            << int(TagItemType::ReleaseStatus) << "<popup><Down><Return><Return>"
+            << "official";
+        QTest::newRow("release type chosen")
+            << int(TagItemType::ReleaseType) << "<popup><Down><Down><Return><Return>"
+            << "single";
+        QTest::newRow("yes or no chosen")
+            << int(TagItemType::PartOfCompilation) << "<popup><Down><Return><Return>"
+            << "Yes";
+        QTest::newRow("stars") << int(TagItemType::Rating) << "3<Return>"
+                               << "0.50";
+    }
+
+    void enterAppliesEveryField()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, applied);
+        files = addFiles(2);
+        selectRows(files);
+        QVERIFY(showTabOf(field));
+        QWidget *input = inputOf(field);
+        QVERIFY(input);
+        QTRY_VERIFY(input->isEnabled());
+        const qsizetype steps = undoSteps();
+        const auto inField = [input] {
+            return QApplication::focusWidget() == input || input->isAncestorOf(QApplication::focusWidget());
+        };
+        QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(10, input->height() / 2));
+        // A list to choose from opens at the click.
+        QTRY_VERIFY(inField() || QApplication::activePopupWidget());
+        if (!QApplication::activePopupWidget())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(typeKeys(keys));
+        QTRY_COMPARE(texts(field, files), QStringList(2, applied));
+        QCOMPARE(undoSteps(), steps + 1);
+        // The focus stays in the field for the next value.
+        QVERIFY(inField());
     }
 
     // Keys of the table's commands typed in the dock, outside an input that takes them,
@@ -710,12 +943,14 @@ private Q_SLOTS:
     {
         files.clear();
         for (int i = 0; i < 4; ++i) {
-            AudioFile *file = factory->create(QStringLiteral("kept/track%1.mp3").arg(i),
-                                              {{TagItemType::Title, i < 2 ? QStringLiteral("One") : QStringLiteral("Two")},
-                                               {TagItemType::Artist, QStringLiteral("Same")},
-                                               {TagItemType::Album, QStringLiteral("Album")}});
-            file->combinedTag()->addItem(new ArtworkTagItem(
-                CodedImage(pattern(60, 40, Qt::darkGreen), QStringLiteral("PNG")), 3, QStringLiteral("front")));
+            AudioFile *file =
+                factory->create(QStringLiteral("kept/track%1.mp3").arg(i),
+                                {{TagItemType::Title, i < 2 ? QStringLiteral("One") : QStringLiteral("Two")},
+                                 {TagItemType::Artist, QStringLiteral("Same")},
+                                 {TagItemType::Album, QStringLiteral("Album")}});
+            file->combinedTag()->addItem(
+                new ArtworkTagItem(CodedImage(pattern(60, 40, Qt::darkGreen), QStringLiteral("PNG")), 3,
+                                   QStringLiteral("front")));
             files.append(file);
         }
         insertFiles(files);

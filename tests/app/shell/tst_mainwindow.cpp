@@ -41,8 +41,13 @@
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/viewactions.h"
 #include "app/model/audiofilemodeldata.h"
+#include "app/model/audiofileloading.h"
 #include "app/settings/settingsdialog.h"
+#include "app/shell/multitageditordockwidget.h"
 #include "app/shell/tageditordockwidget.h"
+#include "app/tageditors/linetageditorwidget.h"
+#include "app/tageditors/multitageditorwidget.h"
+#include "app/tageditors/tageditorwidget.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libgui/progress/progressdialog.h"
@@ -133,14 +138,15 @@ struct Answers {
 };
 using SharedAnswers = std::shared_ptr<Answers>;
 
-// The summary of every log dialog shown while it lives; each is closed by Escape, as the
-// user closes it.
+// The summary of every log dialog shown while it lives, and the messages its details list
+// (code and text); each is closed by Escape, as the user closes it.
 class ShownReports : public QObject
 {
 public:
     ShownReports() { qApp->installEventFilter(this); }
     ~ShownReports() override { qApp->removeEventFilter(this); }
     QStringList summaries;
+    QList<QPair<quint32, QString>> messages;
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
@@ -148,6 +154,11 @@ protected:
         auto *dialog = event->type() == QEvent::Show ? qobject_cast<LogMessageDialog *>(object) : nullptr;
         if (dialog) {
             summaries.append(dialog->messageWidget->summaryText());
+            LogTableWidget *details = dialog->messageWidget->table;
+            details->refresh();
+            for (int row = 0; row < details->rowCount(); ++row)
+                messages.append({details->item(row, 1)->text().toUInt(nullptr, 16),
+                                 details->item(row, 3)->text().remove(QChar(0x200B))});
             QMetaObject::invokeMethod(
                 dialog, [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
         }
@@ -564,6 +575,237 @@ private Q_SLOTS:
             QTest::keyClick(inPlaceLine(table, cell), step.key);
         }
         QTRY_VERIFY(!inPlaceLine(table, cellOf(files.at(0), Album)));
+    }
+
+    // Shift+Tab in a cell editor goes back through the cells Tab went through, one by one in
+    // reverse, rows with cells of several values among them (those are not edited in place,
+    // either way).
+    void shiftTabRetracesTab()
+    {
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "t0"},
+                                                    {TagItemType::Artist, "x"},
+                                                    {TagItemType::Artist, "y"},
+                                                    {TagItemType::Album, "b0"}},
+                                                   {{TagItemType::Title, "t1"},
+                                                    {TagItemType::Artist, "a1"},
+                                                    {TagItemType::Album, "b1"},
+                                                    {TagItemType::Album, "b2"}},
+                                                   {{TagItemType::Title, "t2"},
+                                                    {TagItemType::Title, "t3"},
+                                                    {TagItemType::Artist, "a2"},
+                                                    {TagItemType::Album, "b3"}}});
+        AudioFileTableView *table = w->tableView();
+        table->setFocus();
+        const QModelIndex start = cellOf(files.at(0), Title);
+        selectCells({start});
+        QTest::keyClick(table, Qt::Key_F2);
+        // Shift+Tab as the keyboard sends it: Backtab with Shift.
+        const auto walk = [table](Qt::Key key, Qt::KeyboardModifiers modifiers, int steps) {
+            QModelIndexList cells;
+            for (int i = 0; i < steps; ++i) {
+                const QModelIndex from = table->currentIndex();
+                if (!QTest::qWaitFor(
+                        [&] { return inPlaceLine(table, from) && inPlaceLine(table, from)->hasFocus(); }))
+                    break;
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+                if (!QTest::qWaitFor([&] { return table->currentIndex() != from; }))
+                    break;
+                cells.append(table->currentIndex());
+            }
+            return cells;
+        };
+        const QModelIndexList forward = walk(Qt::Key_Tab, Qt::NoModifier, 6);
+        const QModelIndexList expected{cellOf(files.at(0), Album),  cellOf(files.at(1), Title),
+                                       cellOf(files.at(1), Artist), cellOf(files.at(2), Artist),
+                                       cellOf(files.at(2), Album),  start};
+        QCOMPARE(forward, expected);
+        QModelIndexList backward = walk(Qt::Key_Backtab, Qt::ShiftModifier, 6);
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, QModelIndexList({start}) + expected.mid(0, 5));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceLine(table, start));
+    }
+
+    // After Ctrl+Z and Ctrl+Y the keyboard goes on from the cells they selected: the arrow
+    // keys start there, and F2 edits the highlighted file.
+    void undoRedoMoveTheKeyboard()
+    {
+        const QList<AudioFile *> files = addFiles({{{TagItemType::Title, "t0"}, {TagItemType::Album, "b0"}},
+                                                   {{TagItemType::Title, "t1"}, {TagItemType::Album, "b1"}},
+                                                   {{TagItemType::Title, "t2"}, {TagItemType::Album, "b2"}},
+                                                   {{TagItemType::Title, "t3"}, {TagItemType::Album, "b3"}}});
+        AudioFileTableView *table = w->tableView();
+        table->setFocus();
+        const QModelIndex edited = cellOf(files.at(2), Album);
+        clickCell(edited);
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *line = inPlaceLine(table, edited);
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("New"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(files.at(2)->combinedTag()->itemText(TagItemType::Album), QStringLiteral("New"));
+        // The keyboard elsewhere meanwhile.
+        clickCell(cellOf(files.at(0), Title));
+        QTRY_COMPARE(table->currentIndex(), cellOf(files.at(0), Title));
+
+        for (QAction *command : {EditActions::undoAction(), EditActions::redoAction()}) {
+            QTest::keySequence(table, command->shortcuts().first());
+            QTRY_COMPARE(table->selectionModel()->selectedIndexes(), QModelIndexList{edited});
+            QCOMPARE(table->currentIndex(), edited);
+            // The next row by the arrow key, then back up.
+            QTest::keyClick(table, Qt::Key_Down);
+            QTRY_COMPARE(table->selectionModel()->selectedIndexes(),
+                         QModelIndexList{cellOf(files.at(3), Album)});
+            QTest::keyClick(table, Qt::Key_Up);
+            QTRY_COMPARE(table->currentIndex(), edited);
+        }
+        QTest::keyClick(table, Qt::Key_F2);
+        line = inPlaceLine(table, edited);
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("New"));
+        QTest::keyClick(line, Qt::Key_Escape);
+        QTRY_VERIFY(!inPlaceLine(table, edited));
+    }
+
+    // A save whose files read back with other values than were set (equal values merged,
+    // a picture put beside the files meanwhile) shows them at once, in the table and in the
+    // docks, and its report names those files.
+    void saveShowsWhatTheFilesHold_data()
+    {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("an artist given twice") << false;
+        QTest::newRow("a picture beside the files") << true;
+    }
+
+    void saveShowsWhatTheFilesHold()
+    {
+        QFETCH(bool, picture);
+        const QList<AudioFile *> files =
+            addFiles({{{TagItemType::Title, "one"}, {TagItemType::Artist, "A"}},
+                      {{TagItemType::Title, "two"}, {TagItemType::Artist, "B"}}});
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        if (!picture)
+            update->workingTag(files.at(0))->insertItemValue(TagItemType::Artist, QStringLiteral("A"), 1);
+        update->workingTag(files.at(1))->setItemValue(TagItemType::Title, QStringLiteral("two, changed"));
+        w->operationQueue()->apply(update);
+        QStringList covers;
+        for (AudioFile *file : files)
+            covers.append(QFileInfo(file->filePath()).path() + QStringLiteral("/cover.jpg"));
+        const auto removeCovers = qScopeGuard([&covers] {
+            for (const QString &cover : std::as_const(covers))
+                QFile::remove(cover);
+        });
+        if (picture) {
+            QImage cover(40, 30, QImage::Format_RGB32);
+            cover.fill(Qt::red);
+            for (const QString &path : std::as_const(covers))
+                QVERIFY(cover.save(path));
+        }
+        const QList<AudioFile *> changed = picture ? files : QList<AudioFile *>{files.at(0)};
+
+        // Keys reach the window in front only.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        AudioFileTableView *table = w->tableView();
+        table->setFocus();
+        clickCell(cellOf(files.at(0), Title));
+        QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(w->selection()->dataTypesByFile().size(), 2);
+        w->multiTagEditorDock()->show();
+        w->multiTagEditorDock()->editor->tabs()->setCurrentIndex(0);
+        w->artworkDock()->show();
+        auto *artists = qobject_cast<LineTagEditorWidget *>([this] {
+            for (TagEditorWidget *editor : w->multiTagEditorDock()->editor->tagEditors()) {
+                if (editor->itemType() == TagItemType::Artist)
+                    return editor;
+            }
+            return static_cast<TagEditorWidget *>(nullptr);
+        }());
+        QVERIFY(artists);
+        auto *artwork = qobject_cast<ArtworkTagEditorWidget *>(w->artworkDock()->editor());
+        QVERIFY(artwork);
+        QTRY_COMPARE(artists->rowWidgetCount(), picture ? 1 : 2);
+        QCOMPARE(artwork->rows().size(), 0);
+        const QModelIndex pictureCell = cellOf(files.at(0), Artwork);
+        QVERIFY(!pictureCell.data(Qt::DecorationRole).isValid() && !pictureCell.data().isValid());
+
+        QSignalSpy shownAgain(w->model()->itemModel(), &QAbstractItemModel::dataChanged);
+        ShownReports reports;
+        QTest::keyClick(table, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(reports.summaries.size(), 1);
+
+        // The report names the files whose values changed, and no other.
+        QStringList named;
+        for (const auto &[code, text] : std::as_const(reports.messages)) {
+            if (code == ValuesChangedBySaveTextId)
+                named.append(text);
+        }
+        QCOMPARE(named.size(), 1);
+        for (AudioFile *file : files)
+            QCOMPARE(named.first().contains(QDir::toNativeSeparators(file->filePath())),
+                     changed.contains(file));
+        // The table and the docks show it without the files read again.
+        const auto repainted = [&](const QModelIndex &cell) {
+            for (const QList<QVariant> &signal : std::as_const(shownAgain)) {
+                const auto topLeft = signal.at(0).value<QModelIndex>();
+                const auto bottomRight = signal.at(1).value<QModelIndex>();
+                if (topLeft.row() <= cell.row() && cell.row() <= bottomRight.row()
+                    && topLeft.column() <= cell.column() && cell.column() <= bottomRight.column())
+                    return true;
+            }
+            return false;
+        };
+        QCOMPARE(files.at(0)->combinedTag()->itemTexts(TagItemType::Artist), QStringList{"A"});
+        QTRY_COMPARE(artists->rowWidgetCount(), 1);
+        if (picture) {
+            QVERIFY(repainted(pictureCell));
+            QVERIFY(pictureCell.data(Qt::DecorationRole).isValid() || pictureCell.data().isValid());
+            QTRY_COMPARE(artwork->rows().size(), 1);
+        } else {
+            // The artist is one value again: edited in place.
+            QVERIFY(repainted(cellOf(files.at(0), Artist)));
+            QVERIFY(w->model()->isEditable(cellOf(files.at(0), Artist)));
+        }
+    }
+
+    // Replace all in a column of cells with several values reaches each value, and the count
+    // is that of the cells changed.
+    void replaceAllInEveryValue()
+    {
+        const QList<AudioFile *> files = addFiles(
+            {{{TagItemType::Title, "one"}, {TagItemType::Artist, "Simon"}, {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "two"}, {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "three"},
+              {TagItemType::Artist, "x"},
+              {TagItemType::Artist, "y"},
+              {TagItemType::Artist, "AC/DC"}},
+             {{TagItemType::Title, "four"}, {TagItemType::Artist, "Other"}}});
+        FindReplaceDialog *dialog = openFindDialog(true);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findEdit, QStringLiteral("AC/DC"));
+        QTest::keyClicks(dialog->replacementEdit, QStringLiteral("ACDC"));
+        QString report;
+        onNextModal([&report](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            report = box->text();
+            box->button(QMessageBox::Ok)->click();
+            return true;
+        });
+        QTest::mouseClick(dialog->replaceAllButton, Qt::LeftButton);
+        QTRY_VERIFY(!report.isEmpty());
+        QVERIFY2(report.startsWith(QStringLiteral("3 cells")), qPrintable(report));
+        QTest::keyClick(dialog->findEdit, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        const auto artists = [&files](int file) {
+            return files.at(file)->combinedTag()->itemTexts(TagItemType::Artist);
+        };
+        QCOMPARE(artists(0), QStringList({"Simon", "ACDC"}));
+        QCOMPARE(artists(1), QStringList({"ACDC"}));
+        QCOMPARE(artists(2), QStringList({"x", "y", "ACDC"}));
+        QCOMPARE(artists(3), QStringList({"Other"}));
     }
 
     // Which request is served how: one editable text cell in place; a cell holding two

@@ -265,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(!e.editor->isModified());
     }
 
-    // Return in a line ends the edit at once.
+    // Return in a line ends the edit, once the key is over.
     void returnFinishes()
     {
         EditorTable table;
@@ -274,7 +274,8 @@ private Q_SLOTS:
         QVERIFY(!e.row(0)->detailButton);
         QSignalSpy finished(e.editor.get(), &TagEditorWidget::editingFinished);
         QTest::keyClick(e.input<QLineEdit>(), Qt::Key_Return);
-        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.size(), 0);
+        QTRY_COMPARE(finished.size(), 1);
     }
 
     void booleanEditor()
@@ -393,11 +394,12 @@ private Q_SLOTS:
         QTest::keyClick(date, Qt::Key_Right);
         QTRY_VERIFY(ContentTipLabel::isTipVisible());
         QTest::keyClick(date, Qt::Key_Return);
+        QCoreApplication::processEvents();
         QCOMPARE(finished.size(), finishedAfterFirstReturn);
         if (!finishedAfterFirstReturn) {
             QVERIFY(!ContentTipLabel::isTipVisible());
             QTest::keyClick(date, Qt::Key_Return);
-            QCOMPARE(finished.size(), 1);
+            QTRY_COMPARE(finished.size(), 1);
         }
         ContentTipLabel::hideTip();
     }

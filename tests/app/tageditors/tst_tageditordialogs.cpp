@@ -166,7 +166,7 @@ private Q_SLOTS:
         });
         editor.clickDetails(0);
         QVERIFY(checked);
-        QCOMPARE(finished.size(), 1);
+        QTRY_COMPARE(finished.size(), 1);
         QVERIFY(editor.isModified());
         auto *operation = new ModelUpdateOperation(cells);
         editor.applyTo(operation);
