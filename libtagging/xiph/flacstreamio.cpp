@@ -254,7 +254,7 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     }
     const quint32 length = stream->readUInt32(true);
     const CodedImage image(stream->readBytes(qint64(length)));
-    if (image.data.isEmpty()) {
+    if (image.isEmpty()) {
         Logger::warning(PictureWithoutData, {stream->displayName()});
         throw Exception::quiet();
     }
@@ -271,7 +271,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
 QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTagItem *item)
 {
     const CodedImage image = item->image();
-    if (image.data.isEmpty())
+    if (image.isEmpty())
         throw Exception(PictureWithoutImage, {stream->displayName()});
     const LineEnding oldEnding = stream->writeLineEnding();
     stream->setWriteLineEnding(LineEnding::Keep);
@@ -282,7 +282,14 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
-        const CodedImage::Depth depth = image.depth();
+        // A linked picture's file is the user's: one that changed since is still linked.
+        CodedImage::Depth depth;
+        try {
+            depth = image.depth();
+        } catch (const Exception &) {
+            if (!linked)
+                throw;
+        }
         stream->writeUInt32(quint32(qMax(0, image.width)), true);
         stream->writeUInt32(quint32(qMax(0, image.height)), true);
         stream->writeUInt32(quint32(depth.bitPlanes), true);
@@ -292,8 +299,8 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
                               TextLengthPrefix::UInt32Be);
         } else {
-            stream->writeUInt32(quint32(image.data.size()), true);
-            imageBytes = image.data;
+            imageBytes = image.bytes();
+            stream->writeUInt32(quint32(imageBytes.size()), true);
         }
     } catch (...) {
         stream->setWriteLineEnding(oldEnding);
