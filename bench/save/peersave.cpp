@@ -98,6 +98,8 @@ struct OursTime {
     CpuTime saveCpu;
     double total = 0; // the window and its files deleted included
     qsizetype saved = 0;
+    // The most memory the load, set and save took, beyond what the process held before.
+    double peakKiBPerFile = 0;
 };
 
 // The album set over every file of the folder and saved, as `tagtool edit FOLDER
@@ -105,6 +107,8 @@ struct OursTime {
 OursTime ours(const QString &folder, const QString &album)
 {
     OursTime time;
+    const qint64 before = Bench::residentKiB();
+    Bench::resetPeakMemory();
     QElapsedTimer total;
     total.start();
     {
@@ -135,6 +139,8 @@ OursTime ours(const QString &folder, const QString &album)
             const AudioTag *tag = file->combinedTag();
             time.saved += tag && tag->itemValue(TagItemType::Album).toString() == album ? 1 : 0;
         }
+        if (!files.isEmpty())
+            time.peakKiBPerFile = double(Bench::peakMemoryKiB() - before) / double(files.size());
     }
     // What the save released through the event loop goes too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -170,8 +176,9 @@ struct Series {
 void printTimes(const char *format, const QByteArray &what, const Series &series, qsizetype files)
 {
     const double median = series.median();
-    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what.constData(), median, series.min(), series.max(),
-                median > 0 ? double(files) / median : 0.0);
+    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s, %.0f us per file\n", format, what.constData(), median,
+                series.min(), series.max(), median > 0 ? double(files) / median : 0.0,
+                files > 0 ? median * 1e6 / double(files) : 0.0);
 }
 
 void printRatio(const char *format, const QByteArray &what, const Series &series)
@@ -189,13 +196,15 @@ void printCpu(const char *format, const QByteArray &what, const Series &user, co
 // The figures of one change (the first or the second) over the rounds.
 struct PassSeries {
     Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
-        toTaglib, saveToTaglib, speedUp, saveSpeedUp;
+        toTaglib, saveToTaglib, speedUp, saveSpeedUp, peakOne, peakMany;
     // The phases by median: load, set, save and the rest (the window and its files deleted).
     Series phases[2][4];
 
     void add(const OursTime &single, const OursTime &multi, double peer)
     {
         oursOne.add(single.total);
+        peakOne.add(single.peakKiBPerFile);
+        peakMany.add(multi.peakKiBPerFile);
         oursLoad.add(single.load);
         oursSave.add(single.save);
         saveUser.add(single.saveCpu.user);
@@ -234,6 +243,10 @@ struct PassSeries {
                  manySystem);
         printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
+        std::printf("%s %s: %.1f KiB (%.1f-%.1f), %d threads %.1f KiB (%.1f-%.1f)\n", format,
+                    label(QStringLiteral("peak memory per file of the load, set and save, 1 thread")).constData(),
+                    peakOne.median(), peakOne.min(), peakOne.max(), threads, peakMany.median(), peakMany.min(),
+                    peakMany.max());
         for (int i = 0; i < 2; ++i) {
             std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
                         label(i == 0 ? QStringLiteral("phases, 1 thread") : QStringLiteral("phases, %1 threads").arg(threads)).constData(),
