@@ -74,7 +74,7 @@ bool limitCpus(int count)
 }
 
 // Every file under `from`, copied to the same place under `to` (removed first); the paths of
-// the copies.
+// the copies of the audio files.
 QStringList copyTree(const QString &from, const QString &to)
 {
     QDir(to).removeRecursively();
@@ -85,7 +85,10 @@ QStringList copyTree(const QString &from, const QString &to)
         const QString target = to + source.mid(from.size());
         if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
             throw Exception(SaveBenchCopyFailedTextId, {QDir::toNativeSeparators(source)});
-        copies.append(target);
+        // Cover files beside the audio go along, but are no files to save.
+        const QString suffix = QFileInfo(source).suffix().toLower();
+        if (suffix != u"jpg" && suffix != u"jpeg" && suffix != u"png")
+            copies.append(target);
     }
     copies.sort();
     return copies;
