@@ -128,10 +128,7 @@ struct FilePictureRegistry {
         return registry;
     }
 
-    void add(FilePicture *picture)
-    {
-        byPath[picture->m_path].push_back(picture);
-    }
+    void add(FilePicture *picture) { byPath[picture->m_path].push_back(picture); }
 
     void remove(FilePicture *picture)
     {
@@ -183,7 +180,8 @@ struct FilePictureRegistry {
         if (it == byPath.end())
             return nullptr;
         for (FilePicture *picture : it->second) {
-            if (picture->m_wholeFile == state && picture->m_offset == 0 && picture->m_kind == FilePicture::Kind::Range) {
+            if (picture->m_wholeFile == state && picture->m_offset == 0
+                && picture->m_kind == FilePicture::Kind::Range) {
                 if (auto known = picture->weak_from_this().lock())
                     return known;
             }
@@ -329,7 +327,8 @@ QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset) cons
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR)
                 throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
-            throw Exception(FilePictureUnreadableTextId, {QDir::toNativeSeparators(path), qt_error_string(errno)});
+            throw Exception(FilePictureUnreadableTextId,
+                            {QDir::toNativeSeparators(path), qt_error_string(errno)});
         }
         // Sizes come from the file read before: a file cut since gives a short read, not a
         // large allocation; the size itself was bounded by that file.
@@ -348,7 +347,8 @@ QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset) cons
         }
         ::close(fd);
         if (error != 0)
-            throw Exception(FilePictureUnreadableTextId, {QDir::toNativeSeparators(path), qt_error_string(error)});
+            throw Exception(FilePictureUnreadableTextId,
+                            {QDir::toNativeSeparators(path), qt_error_string(error)});
         if (done != size)
             throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
     }
@@ -647,7 +647,8 @@ CodedImage FilePictureCapture::reference(const CodedImage &image)
                 const qint64 at = it->at + start;
                 const qint64 end = std::min<qint64>(CheckedEnd, bytes.size());
                 if (m_stream->holdsAt(at, bytes.constData(), end)
-                    && m_stream->holdsAt(at + bytes.size() - end, bytes.constData() + bytes.size() - end, end)) {
+                    && m_stream->holdsAt(at + bytes.size() - end, bytes.constData() + bytes.size() - end,
+                                         end)) {
                     kind = FilePicture::Kind::Range;
                     offset = at;
                 }

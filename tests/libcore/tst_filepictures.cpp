@@ -85,7 +85,8 @@ private Q_SLOTS:
             for (int i = 0; i < size; ++i) {
                 QByteArray changed(bytes.constData(), size);
                 changed[i] = char(changed[i] ^ 0x40);
-                QVERIFY2(fastDigest(changed) != aligned, qPrintable(QStringLiteral("size %1, byte %2").arg(size).arg(i)));
+                QVERIFY2(fastDigest(changed) != aligned,
+                         qPrintable(QStringLiteral("size %1, byte %2").arg(size).arg(i)));
             }
         }
     }
@@ -103,7 +104,8 @@ private Q_SLOTS:
         QTest::newRow("removed") << "remove" << quint32(FilePictureChangedTextId);
         QTest::newRow("moved by the program") << "move" << 0u;
         QTest::newRow("moved with its folder") << "move folder" << 0u;
-        QTest::newRow("moved behind the program's back") << "move quietly" << quint32(FilePictureChangedTextId);
+        QTest::newRow("moved behind the program's back")
+            << "move quietly" << quint32(FilePictureChangedTextId);
     }
     void bytesComeFromTheFile()
     {
@@ -169,8 +171,8 @@ private Q_SLOTS:
             const QByteArray newHead = head + "with a longer tag";
             write(path, newHead + front + tail);
             FilePicture::Properties properties = frontInFile->properties();
-            rewrite.addNew(FilePicture::create(QDir::cleanPath(path), FilePicture::Kind::Range, newHead.size(),
-                                               properties, front));
+            rewrite.addNew(FilePicture::create(QDir::cleanPath(path), FilePicture::Kind::Range,
+                                               newHead.size(), properties, front));
             QCOMPARE(frontInFile->bytes(), front); // held meanwhile
             rewrite.finish();
         }
@@ -219,7 +221,8 @@ private Q_SLOTS:
         QCOMPARE(image.width, 120);
         QCOMPARE(image.size(), picture.size());
         // Without a reader of tags, a picture that must be found by one cannot be read.
-        QCOMPARE(readCode(*image.filePicture(), picture), changedInPlace ? quint32(FilePictureChangedTextId) : 0u);
+        QCOMPARE(readCode(*image.filePicture(), picture),
+                 changedInPlace ? quint32(FilePictureChangedTextId) : 0u);
     }
 
     // Equal bytes are equal pictures whether they are held or in a file; one whose file lost it

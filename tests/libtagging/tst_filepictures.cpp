@@ -79,7 +79,8 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version,
         return QString();
     QStringList arguments{"-c", QString::fromLatin1(mutagenPictures), path, QString::number(id3Version)};
     for (const auto &[type, bytes] : pictures)
-        arguments.append(QStringLiteral("%1:image/png:%2").arg(type).arg(QString::fromLatin1(bytes.toBase64())));
+        arguments.append(
+            QStringLiteral("%1:image/png:%2").arg(type).arg(QString::fromLatin1(bytes.toBase64())));
     return run(python, arguments) ? path : QString();
 }
 
@@ -222,7 +223,8 @@ private Q_SLOTS:
         to.writeTags();
         AudioFile saved(target);
         saved.readTags();
-        QCOMPARE(static_cast<ArtworkTagItem *>(saved.tag(0)->item(TagItemType::Artwork))->image().bytes(), png(100, 4));
+        QCOMPARE(static_cast<ArtworkTagItem *>(saved.tag(0)->item(TagItemType::Artwork))->image().bytes(),
+                 png(100, 4));
     }
 };
 

@@ -50,14 +50,15 @@ QString mp3(const QTemporaryDir &dir, const QString &name, const QByteArray &pic
         return QString();
     if (picture.isEmpty())
         return path;
-    const bool stored = run(python, {"-c",
-                                     "import sys, base64\n"
-                                     "from mutagen.id3 import ID3, APIC\n"
-                                     "t = ID3()\n"
-                                     "t.add(APIC(encoding=3, mime='image/png', type=3, desc='', "
-                                     "data=base64.b64decode(sys.argv[2])))\n"
-                                     "t.save(sys.argv[1], v2_version=3)\n",
-                                     path, QString::fromLatin1(picture.toBase64())});
+    const bool stored = run(python,
+                            {"-c",
+                             "import sys, base64\n"
+                             "from mutagen.id3 import ID3, APIC\n"
+                             "t = ID3()\n"
+                             "t.add(APIC(encoding=3, mime='image/png', type=3, desc='', "
+                             "data=base64.b64decode(sys.argv[2])))\n"
+                             "t.save(sys.argv[1], v2_version=3)\n",
+                             path, QString::fromLatin1(picture.toBase64())});
     return stored ? path : QString();
 }
 
