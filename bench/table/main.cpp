@@ -40,6 +40,7 @@
 #include "app/shell/tageditordockwidget.h"
 #include "app/shell/headlessmainwindow.h"
 #include "app/shell/multitageditordockwidget.h"
+#include "libcore/image/filepicture.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
@@ -432,6 +433,8 @@ int main(int argc, char *argv[])
     std::printf("cost per file: %.1f us; memory after the load %.2f KiB per file, its peak %.2f KiB per file\n",
                 loadTime * 1e6 / double(rows), double(after - before) / double(rows),
                 double(peak - before) / double(rows));
+    std::printf("pictures in files: %lld, their bytes cached: %lld KiB\n", qlonglong(FilePictures::count()),
+                qlonglong(FilePictures::cachedBytes() / 1024));
     expected.check("rows", double(rows));
     if (loadOnly)
         return expected.exitCode();
