@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <QMap>
 #include <QRegularExpression>
@@ -72,6 +74,42 @@ private:
     QMap<QString, Expected> m_expected;
     bool m_failed = false;
 };
+
+// The process's resident memory now, and the most it held since the last resetPeakMemory()
+// (or since it started), in KiB; 0 where the system does not tell.
+inline qint64 statusKiB(const char *field)
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    qint64 value = 0;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+            value = std::strtoll(line + length + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+inline qint64 residentKiB()
+{
+    return statusKiB("VmRSS");
+}
+inline qint64 peakMemoryKiB()
+{
+    return statusKiB("VmHWM");
+}
+// The peak starts again from the resident memory now (Linux: /proc/self/clear_refs).
+inline void resetPeakMemory()
+{
+    if (std::FILE *refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
 } // namespace Bench
 
 // Reads the options the in-memory benchmarks share, "--files N" and "--passes N", over the

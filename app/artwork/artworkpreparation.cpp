@@ -40,7 +40,13 @@ QList<int> artworkDownloadTypes()
 
 CodedImage prepareArtworkImage(const CodedImage &image)
 {
-    QImage pixels = image.image();
+    QImage pixels;
+    try {
+        pixels = image.decoded();
+    } catch (const Exception &) {
+        // A picture whose file no longer holds it stays as it is: a save of it says so.
+        return image;
+    }
     if (pixels.isNull() || pixels.width() == 0 || pixels.height() == 0)
         return CodedImage();
     bool changed = false;

@@ -40,6 +40,7 @@
 #include "app/model/variantmimedataentry.h"
 #include "app/settings/settingsdialog.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/image/filepicture.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
@@ -88,7 +89,7 @@ QVariant propertyValue(const CodedImage &image, const ArtworkTagItem *item, int 
     case ArtworkProperty::Height:
         return image.height;
     case ArtworkProperty::ByteSize:
-        return int(image.data.size());
+        return int(image.size());
     case ArtworkProperty::Format:
         return image.format.toUpper();
     case ArtworkProperty::Quality:
@@ -840,7 +841,7 @@ void ArtworkTagEditorWidget::onExportArtwork()
         return;
     BufferedLogger logger;
     try {
-        writeFile(path, image.data);
+        writePictureFile(path, image.bytes());
     } catch (const Exception &) {
         showLogMessageDialog(&logger, this);
     }

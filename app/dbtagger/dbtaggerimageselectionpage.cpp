@@ -165,7 +165,7 @@ QString DbTaggerImageSelectionPage::caption(int index) const
         .arg(entry.downloaded.format,
              upperCaseFirst(
                  textForId(DbTaggerImageSizeTextId).arg(entry.downloaded.width).arg(entry.downloaded.height)),
-             upperCaseFirst(formatByteSize(entry.downloaded.data.size(), true)), entry.image.comment)
+             upperCaseFirst(formatByteSize(entry.downloaded.size(), true)), entry.image.comment)
         .trimmed();
 }
 
@@ -196,7 +196,7 @@ QListWidget *DbTaggerImageSelectionPage::createCandidateList(const QList<int> &i
         item->setData(Qt::UserRole, index);
         item->setData(
             Qt::DecorationRole,
-            thumbnail(lookupResult.images.entries[index].downloaded.data, checkedFlags.value(index)));
+            thumbnail(lookupResult.images.entries[index].downloaded.bytes(), checkedFlags.value(index)));
         item->setText(caption(index));
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         item->setSizeHint(grid);
@@ -240,7 +240,7 @@ void DbTaggerImageSelectionPage::onItemClicked(QListWidgetItem *item)
         return;
     checkedFlags[index] = !checkedFlags[index];
     item->setData(Qt::DecorationRole,
-                  thumbnail(lookupResult.images.entries[index].downloaded.data, checkedFlags[index]));
+                  thumbnail(lookupResult.images.entries[index].downloaded.bytes(), checkedFlags[index]));
 }
 
 void DbTaggerImageSelectionPage::onDownloadLinkClicked()

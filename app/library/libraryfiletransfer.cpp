@@ -147,8 +147,10 @@ void LibraryFileTransfer::moveFile(const QString &source, const QString &target)
 {
     checkTarget(source, target);
     const int error = renameNoReplace(source, target);
-    if (error == 0)
+    if (error == 0) {
+        notePathMoved(source, target);
         return;
+    }
     if (error == EEXIST)
         throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
     if (error != EXDEV)
@@ -167,6 +169,7 @@ void LibraryFileTransfer::moveFile(const QString &source, const QString &target)
         throw Exception(TransferSourceKeptTextId,
                         {nativePath(source), nativePath(target), errorText(unlinkError)}, true);
     }
+    notePathMoved(source, target);
 }
 
 void LibraryFileTransfer::copyFile(const QString &source, const QString &target)

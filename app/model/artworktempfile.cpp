@@ -15,6 +15,7 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/paths.h"
+#include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 
 namespace {
@@ -77,7 +78,7 @@ QUrl artworkTempFileUrl(const CodedImage &image)
     // The image last written to each path; GUI thread only.
     static QHash<QString, CodedImage> written;
 
-    if (image.data.isEmpty())
+    if (image.isEmpty())
         return QUrl();
     const QString folder = artworkTempFolder();
     const QString path = withTrailingSlash(folder) + QStringLiteral("folder.") + image.suffix();
@@ -88,7 +89,13 @@ QUrl artworkTempFileUrl(const CodedImage &image)
     // Written already, unless something cleaned the folder since.
     if (written.value(path) == image && QFile::exists(path))
         return QUrl::fromLocalFile(path);
-    if (!writePrivateFile(path, image.data)) {
+    QByteArray bytes;
+    try {
+        bytes = image.bytes();
+    } catch (const Exception &) {
+        return QUrl(); // logged where it was found
+    }
+    if (!writePrivateFile(path, bytes)) {
         Logger::warning(ArtworkTempFileNotWritten, {QDir::toNativeSeparators(path)});
         written.remove(path);
         return QUrl();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QtEndian>
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/fileinfo.h"
@@ -91,10 +92,21 @@ QVariant displayValue(const QVariant &value, ValueFormat format)
     return value.toString();
 }
 
+QByteArray imageSortKey(const CodedImage &image)
+{
+    if (image.isEmpty())
+        return QByteArray();
+    QByteArray key(16, Qt::Uninitialized);
+    qToBigEndian(quint64(image.size()), key.data());
+    qToBigEndian(image.digest(), key.data() + 8);
+    return key;
+}
+
 QVariant sortValue(const QVariant &value)
 {
+    // Pictures by their size, equal ones side by side, none first: a sort reads no picture.
     if (value.typeId() == qMetaTypeId<CodedImage>())
-        return value.value<CodedImage>().data;
+        return imageSortKey(value.value<CodedImage>());
     if (value.typeId() == qMetaTypeId<PartialDateTime>())
         return value.value<PartialDateTime>().toString(SortDateTimeFormat);
     return value;

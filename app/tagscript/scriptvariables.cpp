@@ -296,7 +296,7 @@ QVariant specialVariableValue(int index, AudioFile *context)
     }
     case CoverSize: {
         const ArtworkTagItem *artwork = firstArtwork(context);
-        return artwork ? int(artwork->image().data.size()) : 0;
+        return artwork ? int(artwork->image().size()) : 0;
     }
     case CoverType: {
         const ArtworkTagItem *artwork = firstArtwork(context);

@@ -55,9 +55,13 @@ bool isBlank(const QVariantList &values)
 
 QString artworkImageKey(const ArtworkTagItem *artwork)
 {
-    return QStringLiteral("%1.%2")
-        .arg(crc32(artwork->image().data), 8, 16, QLatin1Char('0'))
-        .arg(artwork->pictureType);
+    QByteArray bytes;
+    try {
+        bytes = artwork->image().bytes();
+    } catch (const Exception &) {
+        // Logged where it was found; the key still tells the picture type.
+    }
+    return QStringLiteral("%1.%2").arg(crc32(bytes), 8, 16, QLatin1Char('0')).arg(artwork->pictureType);
 }
 
 const QList<int> &AutoLookupApiCall::fileItemTypes()

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 
 #include "app/model/audiofileloading.h"
@@ -31,16 +30,6 @@
 // and redoes it; compares the load with bench/tagread's read of the same files on the same
 // threads. See README, "Performance".
 namespace {
-// The resident memory now, in KiB.
-qint64 residentKiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
-}
-
 // The loading procedure uses as many threads as the process may run on: limiting the CPUs
 // is how the thread count is chosen, for the load and the read alike.
 bool limitThreads(int threads)
@@ -113,8 +102,9 @@ int main(int argc, char *argv[])
         QString message = textForId(LoadBenchNoFilesTextId);
         return Bench::fail(argInPlace(message, folder));
     }
-    // One untimed pass brings every file into the page cache.
-    ReadBench::baseline(files, threads);
+    // One untimed read brings every file's tags into the page cache, pictures included: the
+    // load would otherwise pay the disk for the covers the timed read then finds cached.
+    ReadBench::read(files, threads);
     std::printf("files: %lld, threads: %d\n", qlonglong(files.size()), threads);
 
     HeadlessMainWindow window;
@@ -125,12 +115,16 @@ int main(int argc, char *argv[])
                                        ModelDataType(FileProperty::fileName)};
     window.model()->setDataTypes(columns);
 
-    const qint64 before = residentKiB();
+    const qint64 before = Bench::residentKiB();
+    Bench::resetPeakMemory();
+    const qint64 faultsBefore = ReadBench::pageFaults();
     QElapsedTimer timer;
     timer.start();
     openPaths({folder}, true);
+    const qint64 loadFaults = ReadBench::pageFaults() - faultsBefore;
     const double loadTime = seconds(timer);
-    const qint64 after = residentKiB();
+    const qint64 after = Bench::residentKiB();
+    const qint64 peak = Bench::peakMemoryKiB();
     const QList<AudioFile *> loaded = window.model()->audioFiles();
     const qsizetype n = loaded.size();
     printPhase("load", loadTime, n);
@@ -141,6 +135,11 @@ int main(int argc, char *argv[])
     const ReadBench::Pass read = ReadBench::read(files, threads);
     printPhase("tagread", read.seconds, files.size());
     std::printf("ratio (load time / tagread time): %.2f\n", read.seconds > 0 ? loadTime / read.seconds : 0.0);
+    std::printf("cost per file: load %.1f us, tagread %.1f us; page faults per file: load %.1f, tagread %.1f\n",
+                n > 0 ? loadTime * 1e6 / double(n) : 0.0,
+                files.size() > 0 ? read.seconds * 1e6 / double(files.size()) : 0.0,
+                n > 0 ? double(loadFaults) / double(n) : 0.0,
+                files.size() > 0 ? double(read.pageFaults) / double(files.size()) : 0.0);
 
     timer.restart();
     window.proxyModel()->sort(0);
@@ -168,7 +167,8 @@ int main(int argc, char *argv[])
     printPhase("redo", redoTime, n);
     std::printf("ratios to the load time: set %.3f, undo %.3f, redo %.3f\n", setTime / loadTime,
                 undoTime / loadTime, redoTime / loadTime);
-    std::printf("peak memory: %lld KiB; %.1f KiB per loaded file\n", ReadBench::peakMemoryKiB(),
-                n > 0 ? double(after - before) / double(n) : 0.0);
+    std::printf("peak memory: %lld KiB; %.1f KiB per loaded file; the load's peak %.1f KiB per file\n",
+                ReadBench::peakMemoryKiB(), n > 0 ? double(after - before) / double(n) : 0.0,
+                n > 0 ? double(peak - before) / double(n) : 0.0);
     return expected.exitCode();
 }

@@ -76,7 +76,7 @@ bool limitCpus(int count)
 }
 
 // Every file under `from`, copied to the same place under `to` (removed first); the paths of
-// the copies.
+// the copies of the audio files.
 QStringList copyTree(const QString &from, const QString &to)
 {
     QDir(to).removeRecursively();
@@ -87,7 +87,10 @@ QStringList copyTree(const QString &from, const QString &to)
         const QString target = to + source.mid(from.size());
         if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
             throw Exception(SaveBenchCopyFailedTextId, {QDir::toNativeSeparators(source)});
-        copies.append(target);
+        // Cover files beside the audio go along, but are no files to save.
+        const QString suffix = QFileInfo(source).suffix().toLower();
+        if (suffix != u"jpg" && suffix != u"jpeg" && suffix != u"png")
+            copies.append(target);
     }
     copies.sort();
     return copies;
@@ -129,6 +132,8 @@ struct OursTime {
     CpuTime saveCpu;
     double total = 0; // the window and its files deleted included
     qsizetype saved = 0;
+    // The most memory the load, set and save took, beyond what the process held before.
+    double peakKiBPerFile = 0;
 };
 
 // The album set over every file of the folder and saved, as `tagtool edit FOLDER
@@ -136,6 +141,8 @@ struct OursTime {
 OursTime ours(const QString &folder, const QString &album)
 {
     OursTime time;
+    const qint64 before = Bench::residentKiB();
+    Bench::resetPeakMemory();
     QElapsedTimer total;
     total.start();
     {
@@ -166,6 +173,8 @@ OursTime ours(const QString &folder, const QString &album)
             const AudioTag *tag = file->combinedTag();
             time.saved += tag && tag->itemValue(TagItemType::Album).toString() == album ? 1 : 0;
         }
+        if (!files.isEmpty())
+            time.peakKiBPerFile = double(Bench::peakMemoryKiB() - before) / double(files.size());
     }
     // What the save released through the event loop goes too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -201,8 +210,9 @@ struct Series {
 void printTimes(const char *format, const QByteArray &what, const Series &series, qsizetype files)
 {
     const double median = series.median();
-    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what.constData(), median, series.min(),
-                series.max(), median > 0 ? double(files) / median : 0.0);
+    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s, %.0f us per file\n", format, what.constData(), median,
+                series.min(), series.max(), median > 0 ? double(files) / median : 0.0,
+                files > 0 ? median * 1e6 / double(files) : 0.0);
 }
 
 void printRatio(const char *format, const QByteArray &what, const Series &series)
@@ -219,14 +229,16 @@ void printCpu(const char *format, const QByteArray &what, const Series &user, co
 
 // The figures of one change (the first or the second) over the rounds.
 struct PassSeries {
-    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem,
-        taglibTime, toTaglib, saveToTaglib, speedUp, saveSpeedUp;
+    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
+        toTaglib, saveToTaglib, speedUp, saveSpeedUp, peakOne, peakMany;
     // The phases by median: load, set, save and the rest (the window and its files deleted).
     Series phases[2][4];
 
     void add(const OursTime &single, const OursTime &multi, double peer)
     {
         oursOne.add(single.total);
+        peakOne.add(single.peakKiBPerFile);
+        peakMany.add(multi.peakKiBPerFile);
         oursLoad.add(single.load);
         oursSave.add(single.save);
         saveUser.add(single.saveCpu.user);
@@ -268,6 +280,10 @@ struct PassSeries {
                  manySystem);
         printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
+        std::printf("%s %s: %.1f KiB (%.1f-%.1f), %d threads %.1f KiB (%.1f-%.1f)\n", format,
+                    label(QStringLiteral("peak memory per file of the load, set and save, 1 thread")).constData(),
+                    peakOne.median(), peakOne.min(), peakOne.max(), threads, peakMany.median(), peakMany.min(),
+                    peakMany.max());
         for (int i = 0; i < 2; ++i) {
             std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
                         label(i == 0 ? QStringLiteral("phases, 1 thread")

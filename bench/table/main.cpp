@@ -40,6 +40,7 @@
 #include "app/shell/tageditordockwidget.h"
 #include "app/shell/headlessmainwindow.h"
 #include "app/shell/multitageditordockwidget.h"
+#include "libcore/image/filepicture.h"
 #include "app/shell/tageditorrouting.h"
 #include "app/tageditors/linetageditorwidget.h"
 #include "app/tageditors/multitageditorwidget.h"
@@ -120,15 +121,6 @@ int halvedPictures(const QList<AudioFile *> &files)
         count += item && item->image().width == pictureSide / 2 ? 1 : 0;
     }
     return count;
-}
-
-qint64 residentKiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * 4 : 0;
 }
 
 double ms(const QElapsedTimer &timer)
@@ -420,7 +412,8 @@ int main(int argc, char *argv[])
         }
     });
     answer.start(20);
-    const qint64 before = residentKiB();
+    const qint64 before = Bench::residentKiB();
+    Bench::resetPeakMemory();
     FileActions::addSubfolderAction()->trigger();
     answer.stop();
     settle();
@@ -430,12 +423,18 @@ int main(int argc, char *argv[])
     std::printf("add folder through the window: %.3f s; until the reading dialog closed %.3f s, "
                 "after it until the table is shown %.3f s\n",
                 loadTime, readingClosed, readingClosed >= 0 ? loadTime - readingClosed : -1.0);
-    const qint64 after = residentKiB();
+    const qint64 after = Bench::residentKiB();
+    const qint64 peak = Bench::peakMemoryKiB();
     IAudioFileModel *model = window->model();
     const qsizetype rows = model->audioFiles().size();
     if (rows == 0)
         return Bench::fail(QStringLiteral("no files loaded"));
     std::printf("rows: %lld\n", qlonglong(rows));
+    std::printf("cost per file: %.1f us; memory after the load %.2f KiB per file, its peak %.2f KiB per file\n",
+                loadTime * 1e6 / double(rows), double(after - before) / double(rows),
+                double(peak - before) / double(rows));
+    std::printf("pictures in files: %lld, their bytes cached: %lld KiB\n", qlonglong(FilePictures::count()),
+                qlonglong(FilePictures::cachedBytes() / 1024));
     expected.check("rows", double(rows));
     if (loadOnly)
         return expected.exitCode();
@@ -471,7 +470,7 @@ int main(int argc, char *argv[])
     std::printf("select all: %.1f ms, selected files %d\n", ms(timer), window->selectionFileCount());
     expected.check("selected", window->selectionFileCount());
     // The docks follow the selection: what they keep per file shows here.
-    const qint64 selected = residentKiB();
+    const qint64 selected = Bench::residentKiB();
 
     timer.restart();
     QString text;

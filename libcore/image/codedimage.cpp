@@ -12,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "libcore/image/filepicture.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/checksum.h"
 #include "libcore/util/variants.h"
 
 namespace {
@@ -198,6 +200,17 @@ QSize pngHeaderSize(const QByteArray &data)
     return QSize(int(width), int(height));
 }
 
+QImage decodedBytes(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
+}
+
 const FormatNames *namesOf(const QString &format)
 {
     for (const FormatNames &names : formatTable) {
@@ -212,15 +225,15 @@ const FormatNames *namesOf(const QString &format)
 CodedImage::CodedImage(const QString &path)
 {
     try {
-        data = readFile(path);
+        m_data = readFile(path);
     } catch (const Exception &) {
-        data.clear();
+        m_data.clear();
     }
     dataChanged();
 }
 
 CodedImage::CodedImage(const QByteArray &bytes)
-    : data(bytes)
+    : m_data(bytes)
 {
     dataChanged();
 }
@@ -232,9 +245,44 @@ CodedImage::CodedImage(const QImage &image, const QString &newFormat, int newQua
     encode(image);
 }
 
+CodedImage::CodedImage(std::shared_ptr<FilePicture> picture)
+    : m_file(std::move(picture))
+{
+    if (!m_file)
+        return;
+    const FilePicture::Properties &properties = m_file->properties();
+    width = properties.width;
+    height = properties.height;
+    format = properties.format;
+    quality = properties.quality;
+    m_digest = properties.digest;
+}
+
+qsizetype CodedImage::size() const
+{
+    return m_file ? qsizetype(m_file->size()) : m_data.size();
+}
+
+quint64 CodedImage::digest() const
+{
+    return m_digest;
+}
+
+QByteArray CodedImage::bytes() const
+{
+    return m_file ? m_file->bytes() : m_data;
+}
+
+bool CodedImage::operator==(const CodedImage &other) const
+{
+    if (m_file || other.m_file)
+        return m_file == other.m_file || (size() == other.size() && m_digest == other.m_digest);
+    return m_digest == other.m_digest && sameBytes(m_data, other.m_data);
+}
+
 void CodedImage::setData(const QByteArray &bytes)
 {
-    data = bytes;
+    m_data = bytes;
     dataChanged();
 }
 
@@ -247,34 +295,37 @@ void CodedImage::setImage(const QImage &image, const QString &newFormat, int new
 
 void CodedImage::setFormat(const QString &newFormat)
 {
+    const QImage pixels = decoded();
     format = newFormat;
-    encode(image());
+    encode(pixels);
 }
 
 void CodedImage::setQuality(int newQuality)
 {
+    const QImage pixels = decoded();
     quality = newQuality;
-    encode(image());
+    encode(pixels);
 }
 
 void CodedImage::convert(const QString &newFormat, int newQuality)
 {
+    const QImage pixels = decoded();
     format = newFormat;
     quality = newQuality;
-    encode(image());
+    encode(pixels);
 }
 
 void CodedImage::encode(const QImage &image)
 {
-    data.clear();
+    m_data.clear();
     if (!image.isNull()) {
         try {
             IoStream stream(QIODevice::WriteOnly);
             const QByteArray name = format.isEmpty() ? QByteArray("JPEG") : format.toLatin1();
             if (image.save(stream.device(), name.constData(), quality))
-                data = stream.data();
+                m_data = stream.data();
         } catch (const Exception &) {
-            data.clear();
+            m_data.clear();
         }
     }
     dataChanged();
@@ -287,6 +338,7 @@ CodedImage::Depth CodedImage::depth() const
     // to the decoder, which may refuse it.
     static const bool jpegReadable =
         supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
+    const QByteArray data = bytes();
     if (jpegReadable && data.endsWith(QByteArrayView("\xFF\xD9", 2))
         && formatOfSignature(data) == QLatin1String("JPEG")) {
         int components = 0;
@@ -297,19 +349,22 @@ CodedImage::Depth CodedImage::depth() const
                 return {24, 0};
         }
     }
-    const QImage decoded = image();
-    return {decoded.bitPlaneCount(), decoded.colorCount()};
+    const QImage pixels = decodedBytes(data);
+    return {pixels.bitPlaneCount(), pixels.colorCount()};
 }
 
 QImage CodedImage::image() const
 {
-    if (data.isEmpty())
-        return QImage();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.read();
+    try {
+        return decoded();
+    } catch (const Exception &) {
+        return QImage(); // logged where it was thrown
+    }
+}
+
+QImage CodedImage::decoded() const
+{
+    return decodedBytes(bytes());
 }
 
 QString CodedImage::suffix() const
@@ -332,12 +387,18 @@ QString CodedImage::formatCode() const
 
 void CodedImage::dataChanged()
 {
-    shareData(data);
+    m_file.reset();
+    m_digest = fastDigest(m_data);
+    // Pictures read from a file for a reference to it, or to be found there again, are not
+    // kept: the pool would only compare them.
+    if (!FilePictureCapture::active() && !FilePictureCapture::suspended())
+        shareData(m_data);
     readProperties();
 }
 
 void CodedImage::readProperties()
 {
+    const QByteArray &data = m_data;
     if (data.isEmpty()) {
         width = -1;
         height = -1;
@@ -423,6 +484,7 @@ void CodedImage::shareData(QByteArray &data)
 
 void CodedImage::releaseUnusedData()
 {
+    FilePictures::trimCache();
     DataPool &p = pool();
     std::vector<std::unique_lock<std::mutex>> locks;
     locks.reserve(DataPool::shardCount);
@@ -461,7 +523,7 @@ qsizetype CodedImage::pooledDataCount()
 
 size_t qHash(const CodedImage &image, size_t seed)
 {
-    return qHash(image.data, seed);
+    return qHashMulti(seed, image.size(), image.digest());
 }
 
 const QStringList &supportedImageReaderFormats()

@@ -6,12 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "libcore/util/byteview.h"
 
+class FilePicture;
+
 // An image kept in encoded form (the bytes of a JPEG, PNG ... exactly as stored), with the
-// pixel size, format name and quality read from those bytes. Decoded only on demand.
-// Identical byte arrays are shared process-wide through a pool, so the same picture in many
-// files occupies memory once. Copies share the bytes; equality compares the bytes only.
+// pixel size, format name and quality read from those bytes. Decoded only on demand. The bytes
+// are held here, or stay in the file they were read from (a FilePicture), which keeps what the
+// table shows and reads them again when they are needed. Identical byte arrays held here are
+// shared process-wide through a pool, so the same picture in many files occupies memory once.
+// Copies share the bytes; equality compares the bytes only (by their size and digest).
 class CodedImage
 {
 public:
@@ -20,13 +26,25 @@ public:
     explicit CodedImage(const QString &path);
     explicit CodedImage(const QByteArray &bytes);
     CodedImage(const QImage &image, const QString &format, int quality = -1);
+    // A picture whose bytes stay in a file, with the properties it was read with.
+    explicit CodedImage(std::shared_ptr<FilePicture> picture);
 
-    bool isEmpty() const { return data.isEmpty(); }
+    bool isEmpty() const { return size() == 0; }
+    qsizetype size() const;
+    // The bytes' fastDigest, known without reading them.
+    quint64 digest() const;
+    // The encoded bytes; empty for no image. Those of a picture in a file are read again
+    // (through a cache): throws FilePictureChangedTextId when the file no longer holds them,
+    // FilePictureUnreadableTextId when it cannot be read. Change them through setData.
+    QByteArray bytes() const;
+    // The picture in a file whose bytes these are, or null for bytes held here.
+    const std::shared_ptr<FilePicture> &filePicture() const { return m_file; }
 
     // Format and quality may keep their old values when the reader cannot tell.
     void setData(const QByteArray &bytes);
     void setImage(const QImage &image, const QString &format, int quality = -1);
-    // The three re-encode the decoded pixels.
+    // The three re-encode the decoded pixels; they throw as bytes() does, never encoding a
+    // picture that could not be read as an empty one.
     void setFormat(const QString &format);
     void setQuality(int quality);
     void convert(const QString &format, int quality);
@@ -34,7 +52,11 @@ public:
     // save leaves an empty image.
     void encode(const QImage &image);
 
+    // The decoded image; null when the bytes cannot be decoded, or cannot be read (which is
+    // logged where it is found).
     QImage image() const;
+    // The decoded image, throwing as bytes() does when the bytes cannot be read.
+    QImage decoded() const;
     // What the decoded image has: QImage::bitPlaneCount and colorCount. A JPEG's come from its
     // frame header, sparing the decoding of a picture that a tag writer records them for.
     struct Depth {
@@ -46,18 +68,16 @@ public:
     QString mimeType() const;
     QString formatCode() const;
 
-    bool operator==(const CodedImage &other) const { return sameBytes(data, other.data); }
+    bool operator==(const CodedImage &other) const;
     bool operator!=(const CodedImage &other) const { return !(*this == other); }
 
     // Makes the array share an identical one of the pool, or adds it to the pool.
     static void shareData(QByteArray &data);
-    // Drops every pooled array that nothing but the pool holds any more.
+    // Drops every pooled array that nothing but the pool holds any more, and the cached bytes
+    // of pictures in files that no picture needs any more.
     static void releaseUnusedData();
     static qsizetype pooledDataCount();
 
-    // The encoded bytes; empty for no image. Change them through setData, which re-reads
-    // the other fields and shares the bytes.
-    QByteArray data;
     // Read from the bytes; -1 when the reader cannot tell.
     int width = -1;
     int height = -1;
@@ -70,6 +90,11 @@ public:
 private:
     void dataChanged();
     void readProperties();
+
+    // The bytes held here; empty for a picture in a file.
+    QByteArray m_data;
+    std::shared_ptr<FilePicture> m_file;
+    quint64 m_digest = 0;
 };
 
 size_t qHash(const CodedImage &image, size_t seed = 0);

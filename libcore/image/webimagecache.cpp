@@ -44,7 +44,7 @@ void evict(CacheState &s)
             if (it->lastAccess < oldest->lastAccess)
                 oldest = it;
         }
-        s.held -= oldest->image.data.size();
+        s.held -= oldest->image.size();
         s.entries.erase(oldest);
     }
     CodedImage::releaseUnusedData();
@@ -62,9 +62,9 @@ CodedImage WebImageCache::image(const QString &url)
         return it->image;
     }
     const CodedImage image(downloadData(url, MaximumImageSize));
-    if (image.data.isEmpty())
+    if (image.isEmpty())
         throw Exception(WebImageEmptyTextId, {url}, false);
-    s.held += image.data.size();
+    s.held += image.size();
     s.entries.insert(url, Entry{now(s), image});
     evict(s);
     return image;

@@ -1,5 +1,7 @@
 #include "libcore/io/filetree.h"
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,6 +197,23 @@ void makePath(const QString &path)
         throw Exception(TreeMakeFolderFailedTextId, {nativePath(p)}, true);
 }
 
+namespace {
+std::atomic<PathMovedListener> movedListener{nullptr};
+std::atomic<PathRemovingListener> removingListener{nullptr};
+} // namespace
+
+void setPathListeners(PathMovedListener moved, PathRemovingListener removing)
+{
+    movedListener = moved;
+    removingListener = removing;
+}
+
+void notePathMoved(const QString &from, const QString &to)
+{
+    if (PathMovedListener listener = movedListener.load())
+        listener(from, to);
+}
+
 void removePath(const QString &path, ProgressObject *progress)
 {
     const QString p = withoutTrailingSlash(path);
@@ -204,6 +223,8 @@ void removePath(const QString &path, ProgressObject *progress)
         throw Exception(TreeRemoveRootTextId, {nativePath(p)}, true);
     if (!isRemovable(p))
         throw Exception(TreeRemoveRefusedTextId, {nativePath(p)}, true);
+    if (PathRemovingListener listener = removingListener.load())
+        listener(p);
     removeTree(p, progress);
     if (progress)
         progress->finish();
@@ -263,6 +284,7 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
                 Logger::error(TreeNameNotRestoredTextId, {nativePath(from), nativePath(temporary)});
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
         }
+        notePathMoved(from, to);
     } else {
         if (entryExists(dst)) {
             if (!isDirectory(dst))
@@ -275,7 +297,11 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
             if (!isRemovable(source))
                 throw Exception(TreeMoveSourceRefusedTextId, {nativePath(source), nativePath(dst)}, true);
             copyPath(source, dst, progress);
+            // What follows the files is at the copy before the source goes.
+            notePathMoved(source, dst);
             removePath(source);
+        } else {
+            notePathMoved(source, dst);
         }
     }
     if (progress)
@@ -290,6 +316,7 @@ void renamePath(const QString &path, const QString &newName)
     if (!renameEntry(from, to, &errorText))
         throw Exception(TreeRenameFailedWithReasonTextId, {nativePath(from), nativePath(to), errorText},
                         true);
+    notePathMoved(from, to);
 }
 
 void createLink(const QString &linkPath, const QString &target)

@@ -55,4 +55,12 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
 // Renames the entry inside its own folder; the new name is a name, not a path.
 void renamePath(const QString &path, const QString &newName);
 void createLink(const QString &linkPath, const QString &target);
+
+// Told of every file or folder moved (by movePath, or by whoever moves files otherwise and
+// says so through notePathMoved) and of every one about to be removed by removePath: for
+// whatever follows files by their paths (the pictures read from them). One of each per process.
+using PathMovedListener = void (*)(const QString &from, const QString &to);
+using PathRemovingListener = void (*)(const QString &path);
+void setPathListeners(PathMovedListener moved, PathRemovingListener removing);
+void notePathMoved(const QString &from, const QString &to);
 void truncateFile(const QString &path, qint64 size);

@@ -448,6 +448,7 @@ QByteArray IoStream::readBytes(qint64 n)
             throw fail();
         QByteArray bytes(n, Qt::Uninitialized);
         read(bytes.data(), n);
+        noteRead(bytes, before);
         return bytes;
     }
     syncedDevice();
@@ -469,6 +470,7 @@ QByteArray IoStream::readBytes(qint64 n)
             if (QByteArray bytes = overlay->sharedContent(before, n); !bytes.isNull()) {
                 if (!overlay->seek(before + n))
                     throw fail();
+                noteRead(bytes, before);
                 return bytes;
             }
         }
@@ -477,6 +479,7 @@ QByteArray IoStream::readBytes(qint64 n)
         QByteArray bytes(n, Qt::Uninitialized);
         if (m_device->read(bytes.data(), n) != n)
             throw fail();
+        noteRead(bytes, before);
         return bytes;
     }
     QByteArray bytes;
@@ -648,6 +651,43 @@ quint64 IoStream::readBits(qint64 &bitPosition, int count, bool msbFirst)
     }
     bitPosition += count;
     return result;
+}
+
+void IoStream::noteRead(const QByteArray &bytes, qint64 at) const
+{
+    // Only reads large enough to be sliced, and only while someone listens.
+    if (bytes.size() >= IoStreamReadObserver::MinimumSize && !qobject_cast<QBuffer *>(m_device))
+        if (IoStreamReadObserver *observer = IoStreamReadObserver::current())
+            observer->noteRead(this, bytes, at);
+}
+
+bool IoStream::holdsAt(qint64 at, const char *bytes, qint64 n)
+{
+    if (at < 0 || n < 0 || n > size() - at)
+        return false;
+    QByteArray held(n, Qt::Uninitialized);
+    if (cached()) {
+        auto *file = qobject_cast<QFileDevice *>(m_device);
+        if (file && file->handle() >= 0) {
+            qint64 done = 0;
+            while (done < n) {
+                const ssize_t got = ::pread(file->handle(), held.data() + done, size_t(n - done), off_t(at + done));
+                if (got <= 0)
+                    return false;
+                done += got;
+            }
+            return std::memcmp(held.constData(), bytes, size_t(n)) == 0;
+        }
+    }
+    const qint64 back = pos();
+    try {
+        readAt(at, held.data(), n);
+        seek(back);
+    } catch (const Exception &) {
+        seek(back);
+        return false;
+    }
+    return std::memcmp(held.constData(), bytes, size_t(n)) == 0;
 }
 
 void IoStream::readAt(qint64 pos, char *data, qint64 n)
@@ -1582,4 +1622,23 @@ void IoStream::commitOverlay()
         dropCache();
     }
     seek(0);
+}
+
+namespace {
+thread_local IoStreamReadObserver *currentObserver = nullptr;
+} // namespace
+
+IoStreamReadObserver::IoStreamReadObserver()
+    : m_outer(std::exchange(currentObserver, this))
+{
+}
+
+IoStreamReadObserver::~IoStreamReadObserver()
+{
+    currentObserver = m_outer;
+}
+
+IoStreamReadObserver *IoStreamReadObserver::current()
+{
+    return currentObserver;
 }

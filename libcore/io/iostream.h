@@ -14,6 +14,7 @@
 #include "libcore/platform/platformidentity.h"
 
 class EditOverlay;
+class IoStream;
 class QFileDevice;
 class TextCodec;
 
@@ -66,6 +67,28 @@ enum Kind : int {
 };
 }
 
+// Told of the large reads of file content (not of memory) that the streams of its thread make
+// while it lives: whoever keeps slices of those bytes learns where in the file they lie. The
+// innermost one of a thread listens.
+class IoStreamReadObserver
+{
+public:
+    // Reads shorter than this are copied wherever they are kept (see keptBytes).
+    static constexpr qint64 MinimumSize = 16 * 1024;
+    IoStreamReadObserver(const IoStreamReadObserver &) = delete;
+    IoStreamReadObserver &operator=(const IoStreamReadObserver &) = delete;
+    static IoStreamReadObserver *current();
+    // The bytes as read at that position of the stream's content.
+    virtual void noteRead(const IoStream *stream, const QByteArray &bytes, qint64 at) = 0;
+
+protected:
+    IoStreamReadObserver();
+    virtual ~IoStreamReadObserver();
+
+private:
+    IoStreamReadObserver *m_outer;
+};
+
 // The one byte stream of the system, over a file or a memory buffer. Every read, write and
 // seek either transfers exactly what was asked or throws a coded Exception naming the
 // operation, the position, the stream and the device's error text; callers never check
@@ -103,6 +126,8 @@ public:
     // A file's absolute, cleaned path; for other devices the name given with setName.
     QString name() const;
     void setName(const QString &name);
+    // Whether the stream is over a file (its path, or a file device handed in), not memory.
+    bool isFile() const { return m_isFile; }
     QString displayName() const;
     // Whoever uses the device directly finds it at the stream's position.
     QIODevice *device() const;
@@ -139,6 +164,9 @@ public:
 
     void readAt(qint64 pos, char *data, qint64 n);
     QByteArray readBytesAt(qint64 pos, qint64 n);
+    // Whether the content holds these bytes at the position, which the stream keeps: a file
+    // read only is asked directly, past the read-ahead window.
+    bool holdsAt(qint64 pos, const char *bytes, qint64 n);
     QByteArray readAllAt(qint64 pos);
 
     // Exact writes
@@ -196,6 +224,9 @@ public:
     enum class Commit { InPlace, ReplaceIfMoved };
     void beginTransaction(Commit commit = Commit::InPlace, const std::optional<FileState> &loaded = std::nullopt);
     bool inTransaction() const { return m_journal.active() || m_overlay; }
+    // After a commit whose new file waits for its ReplacementBatch: the file at the name is
+    // still the old one, the stream reads the new content from the edits.
+    bool awaitsReplacement() const { return m_readView && !m_readViewInPlace; }
     // A mark to roll back to; 0 is the start of the transaction.
     qint64 savepoint() const;
     // Undoes every change since the mark; the transaction goes on. A device closed by a
@@ -232,6 +263,8 @@ private:
     QByteArray readTextUntilStop(const TextStops &stops, qint64 start, int minBytes, int maxBytes);
     QString decodeText(const QByteArray &bytes, TextCodec *codec) const;
 
+    // Tells a picture capture of this thread, if any, where a large read came from.
+    void noteRead(const QByteArray &bytes, qint64 at) const;
     quint64 readUInt(bool bigEndian, int byteCount, int width);
     void writeUInt(quint64 value, bool bigEndian, int byteCount, int width);
     bool flushFile();

@@ -357,10 +357,11 @@ QByteArray pictureValue(const ArtworkTagItem *item)
     const CodedImage &image = item->image();
     QByteArray bytes;
     bytes += char(item->pictureType);
-    bytes += littleEndian(quint64(image.data.size()), 4);
+    const QByteArray data = image.bytes();
+    bytes += littleEndian(quint64(data.size()), 4);
     bytes += AsfText::encode(item->mimeType());
     bytes += AsfText::encode(item->description);
-    bytes += image.data;
+    bytes += data;
     return bytes;
 }
 

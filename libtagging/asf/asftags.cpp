@@ -158,18 +158,17 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
         return {};
 
     auto *info = new TagInfo;
-    QByteArray raw;
     qint64 offset = -1;
     qint64 size = 0;
     for (const QList<AsfObject *> &group : {metadata, library, extended, content, branding}) {
         for (const AsfObject *object : group) {
-            raw += object->data;
             offset = offset < 0 ? object->offset : qMin(offset, object->offset);
             size += object->size;
         }
     }
+    // No raw bytes: the writer builds the objects from the items, and a copy of them kept with
+    // the file would hold every picture in them.
     info->values.insert(TagInfo::TagTypeKey, int(TagType::Asf));
-    info->values.insert(TagInfo::RawDataKey, raw);
     info->values.insert(TagInfo::OffsetKey, offset);
     info->values.insert(TagInfo::SizeKey, int(size));
     const QList<AsfObject *> data = AsfObject::findAll(objects, AsfObject::dataGuid());

@@ -764,7 +764,7 @@ void Id3v2FrameReader::readPicture(Id3v2ReadState &state, Id3v2FrameCursor *fram
         return;
     }
     const CodedImage image(frame->readAll());
-    if (image.data.isEmpty())
+    if (image.isEmpty())
         abandon(state, EmptyPicture);
     auto *item = new ArtworkTagItem(image, pictureType, description);
     if (state.version != 2)

@@ -458,7 +458,7 @@ qint64 Id3v2FrameWriter::estimatedSize() const
     // text, a frame header and a description are small against a picture.
     qint64 size = 4096;
     for (const TagItem *item : m_tag->items(TagItemType::Artwork))
-        size += static_cast<const ArtworkTagItem *>(item)->image().data.size() + 256;
+        size += static_cast<const ArtworkTagItem *>(item)->image().size() + 256;
     for (const TagItem *item : m_tag->items(TagItemType::UnknownId3v2Data))
         size += static_cast<const UnknownId3v2DataTagItem *>(item)->data.size() + 16;
     for (const TagItem *item : m_tag->items(TagItemType::Lyrics))
@@ -1017,7 +1017,7 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
             appendText(head, path, Id3v2TagIo::latin1OrUtf8Codec({path}), false);
             Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, {}, m_s);
         } else {
-            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, artwork->image().data, m_s);
+            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, artwork->image().bytes(), m_s);
         }
     }
 }

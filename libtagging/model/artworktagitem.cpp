@@ -1,5 +1,6 @@
 #include "libtagging/model/artworktagitem.h"
 
+#include "libcore/image/filepicture.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
@@ -123,19 +124,30 @@ void ArtworkTagItem::loadLinkedFile()
         Logger::warning(ArtworkLinkedFileTooLargeTextId, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
         return;
     }
+    // The picture beside an album's files is read once for all of them, while it stays as it is.
+    const std::optional<FileState> state = fileState(path);
+    if (state) {
+        if (CodedImage known = FilePictures::knownWholeFile(path, *state); !known.isEmpty()) {
+            m_image = known;
+            return;
+        }
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    // As long as the file is, and one byte more to see it grown: a read of the limit would
-    // have Qt allocate the limit for every picture.
+    // The size measured and a byte more, to find a file that grew since: room for the largest
+    // picture allowed would be asked of the system for every picture.
     QByteArray bytes = file.read(info.size() + 1);
-    if (bytes.size() > info.size()) // grew since it was measured
+    if (bytes.size() > info.size())
         bytes += file.read(MaxLinkedFileSize + 1 - bytes.size());
-    if (bytes.size() > MaxLinkedFileSize) {
+    if (bytes.size() > MaxLinkedFileSize) { // grew since it was measured
         Logger::warning(ArtworkLinkedFileTooLargeTextId, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
         return;
     }
-    m_image = CodedImage(bytes);
+    // The picture stays in its file; the item keeps where. Bytes read to be referenced are not
+    // pooled.
+    FilePictureCapture::Suspension unpooled;
+    m_image = FilePictures::wholeFile(path, CodedImage(bytes), state);
 }
 
 TagItem *ArtworkTagItem::clone(QObject *parent) const
@@ -162,7 +174,7 @@ bool ArtworkTagItem::equals(const TagItem *other) const
 
 bool ArtworkTagItem::isEmpty() const
 {
-    return m_image.data.isEmpty();
+    return m_image.isEmpty();
 }
 
 bool ArtworkTagItem::isPlainValue() const
@@ -304,7 +316,7 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     const QString current = resolvePath(folder, m_linkedFile);
     const QString target = resolvePath(targetFolder, m_linkedFile);
     if (!m_modified && current == target && QFileInfo::exists(withoutTrailingSlash(target))
-        && fileSize(target) == m_image.data.size())
+        && fileSize(target) == m_image.size())
         return;
     // The linked path may come from a file: never write outside the folder, nor through a
     // link that leads out of it.
@@ -316,7 +328,7 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     // from, or one an earlier save of it wrote. Any other file of that name is the user's.
     const bool ownFile = (!folder.isEmpty() && current == target) || confined == m_savedPath;
     if (!ownFile && QFileInfo::exists(confined)) {
-        if (fileSize(confined) == m_image.data.size() && readFile(confined) == m_image.data) {
+        if (fileSize(confined) == m_image.size() && CodedImage(readFile(confined)) == m_image) {
             m_modified = false;
             return;
         }
@@ -324,7 +336,7 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     }
     // Still modified until the picture is on disk; the write replaces the file only once
     // it is complete.
-    writeFile(confined, m_image.data);
+    writePictureFile(confined, m_image.bytes());
     m_modified = false;
     m_savedPath = confined;
 }

@@ -53,6 +53,9 @@ public:
     int dataType() const override;
 
     const CodedImage &image() const { return m_image; }
+    // The same picture held elsewhere (its bytes in a file, or in memory again): the item does
+    // not change, no flag is set.
+    void setStoredImage(const CodedImage &image) { m_image = image; }
     // Marks the item modified when the bytes change; the MIME type read goes with the old
     // bytes.
     void setImage(const CodedImage &image);

@@ -29,11 +29,21 @@ public:
     // The file on disk as it was when its tags were last read or written; nothing before. A
     // save writes only a file that is still that one, so that tags read from one file never
     // land in another put in its place.
+    // Noting the state after a save whose new file waited for its batch says that it is in
+    // place now (see settlePictures).
     std::optional<FileState> diskState() const override { return m_diskState; }
-    void setDiskState(const std::optional<FileState> &state) { m_diskState = state; }
+    void setDiskState(const std::optional<FileState> &state)
+    {
+        m_diskState = state;
+        settlePictures();
+    }
     // Notes the file at the path as it is now; whoever reads the tags does this first, so that
     // a change while they are read counts as a change.
-    void noteDiskState() { m_diskState = fileState(filePath()); }
+    void noteDiskState()
+    {
+        m_diskState = fileState(filePath());
+        settlePictures();
+    }
     // Whether the file at the path is no longer the one noted (replaced, truncated, grown or
     // rewritten by another program). False when nothing was noted, and when nothing is there
     // any more: writing reports that itself.

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
+#include "libcore/image/filepicture.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
@@ -73,6 +75,72 @@ QDateTime localNow()
     }
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offset);
 }
+
+// The pictures of the tags (not those linked to image files, which are in them already) as
+// references to where their bytes lie in the file read.
+void referencePictures(const QList<AudioTag *> &tags, FilePictureCapture &capture)
+{
+    for (const AudioTag *tag : tags) {
+        for (TagItem *item : tag->items(TagItemType::Artwork)) {
+            auto *artwork = static_cast<ArtworkTagItem *>(item);
+            if (artwork->linkedFile().isEmpty())
+                artwork->setStoredImage(capture.reference(artwork->image()));
+        }
+    }
+}
+
+QList<AudioTag *> uniqueTags(const QMap<int, AudioTag *> &tags)
+{
+    QList<AudioTag *> unique;
+    for (AudioTag *tag : tags) {
+        if (tag && !unique.contains(tag))
+            unique.append(tag);
+    }
+    return unique;
+}
+
+// The pictures a save writes, held in memory while it writes: read before anything changes,
+// so that one whose file no longer holds it fails the save instead of being left out.
+class PictureHolds
+{
+public:
+    explicit PictureHolds(const AudioTag *tag)
+    {
+        if (!tag)
+            return;
+        try {
+            for (const TagItem *item : tag->items(TagItemType::Artwork)) {
+                const auto *artwork = static_cast<const ArtworkTagItem *>(item);
+                const std::shared_ptr<FilePicture> &picture = artwork->image().filePicture();
+                // A linked picture is written as its link; a changed one is in memory.
+                if (!picture || !artwork->linkedFile().isEmpty())
+                    continue;
+                picture->hold();
+                m_held.push_back(picture);
+            }
+        } catch (...) {
+            releaseAll();
+            throw;
+        }
+    }
+    ~PictureHolds() { releaseAll(); }
+    PictureHolds(const PictureHolds &) = delete;
+    PictureHolds &operator=(const PictureHolds &) = delete;
+
+private:
+    void releaseAll()
+    {
+        for (const auto &picture : m_held)
+            picture->release();
+        m_held.clear();
+    }
+    std::vector<std::shared_ptr<FilePicture>> m_held;
+};
+
+[[maybe_unused]] const bool pictureRereaderSet = [] {
+    FilePictures::setRereader(&AudioStream::rereadPicture);
+    return true;
+}();
 
 } // namespace
 
@@ -146,6 +214,10 @@ void AudioStream::readTags(int tagType, bool clean)
     {
         m_stream->open(QIODevice::ReadOnly);
         DeviceCloser closer(m_stream);
+        // A picture read from a file stays there: the tags keep where its bytes lie.
+        std::optional<FilePictureCapture> capture;
+        if (m_stream->isFile() && !FilePictureCapture::suspended())
+            capture.emplace(m_stream);
 
         qint64 start = 0;
         if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
@@ -172,6 +244,8 @@ void AudioStream::readTags(int tagType, bool clean)
                 // The next reader may know the layout.
             }
         }
+        if (capture)
+            referencePictures(uniqueTags(m_tags), *capture);
         // Whoever reads every tag of a file shows its audio properties next; measuring them
         // while the file is open spares opening it again. A failure here is left to
         // audioProperties, which measures anew and reports it.
@@ -357,6 +431,8 @@ void AudioStream::writeTags(int tagType)
         // that cannot be put back is reported as such. A save that moves bytes of the file
         // writes a new file in its place, so that one stopped half-way leaves the old file.
         m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
+        std::unique_ptr<FilePictureRewrite> rewrite;
+        std::optional<PictureHolds> holds;
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);
@@ -370,6 +446,11 @@ void AudioStream::writeTags(int tagType)
             // A file whose bytes are not what its name says is refused before anything
             // changes; read through the transaction, which holds a small file whole.
             StreamContentCheck::check(m_stream, m_typeRecord);
+            // Every picture of the file is read before anything is written over it (undo may
+            // show those the save drops), and so is every picture the save writes.
+            if (m_stream->isFile())
+                rewrite = std::make_unique<FilePictureRewrite>(path);
+            holds.emplace(ownTag);
             m_stream->seek(0);
             if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
                 // Audio at the container's end that looks like a tag is not cut.
@@ -401,11 +482,17 @@ void AudioStream::writeTags(int tagType)
             // What the program shows of the file's tags is what the save left there; the
             // tag a caller saved alone is the caller's to keep.
             if (succeeded && tagType == 0)
-                refreshStoredTags();
+                refreshStoredTags(rewrite.get());
         } catch (...) {
             if (m_stream->inTransaction())
                 putBack(0, true);
             throw;
+        }
+        if (succeeded && rewrite) {
+            // A rewrite of a save before that was never settled leaves its pictures as they were.
+            m_pictureRewrite = std::move(rewrite);
+            if (!m_stream->awaitsReplacement())
+                settlePictures();
         }
     }
     if (!succeeded)
@@ -420,31 +507,40 @@ QStringList AudioStream::id3v2Descriptions() const
     return stored->tagInfo()->values.value(Id3v2TagIo::StoredDescriptionsKey).toStringList();
 }
 
-void AudioStream::refreshStoredTags()
+QList<AudioTag *> AudioStream::readStoredTags(QObject *parent)
+{
+    const QList<IAudioStreamIo *> readers = streamIos();
+    QList<AudioTag *> found;
+    qint64 start = 0;
+    m_stream->seek(0);
+    if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
+        found = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, parent);
+        start = endOfFrontTags(found);
+    }
+    for (IAudioStreamIo *reader : readers) {
+        try {
+            m_stream->seek(start);
+            found += reader->readTags(m_stream, QList<int>(), &taggingSettings, parent);
+            return found;
+        } catch (const Exception &) {
+            // The next reader may know the layout.
+        }
+    }
+    throw Exception::quiet();
+}
+
+void AudioStream::refreshStoredTags(FilePictureRewrite *rewrite)
 {
     ScratchOwner temporary;
     QList<AudioTag *> found;
     try {
-        const QList<IAudioStreamIo *> readers = streamIos();
-        qint64 start = 0;
-        m_stream->seek(0);
-        if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
-            found = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, &temporary);
-            start = endOfFrontTags(found);
-        }
-        bool read = false;
-        for (IAudioStreamIo *reader : readers) {
-            try {
-                m_stream->seek(start);
-                found += reader->readTags(m_stream, QList<int>(), &taggingSettings, &temporary);
-                read = true;
-                break;
-            } catch (const Exception &) {
-                // The next reader may know the layout.
-            }
-        }
-        if (!read)
-            return;
+        // The pictures read back are those of the new content, held until it is in place.
+        std::optional<FilePictureCapture> capture;
+        if (m_stream->isFile())
+            capture.emplace(m_stream, rewrite);
+        found = readStoredTags(&temporary);
+        if (capture)
+            referencePictures(found, *capture);
     } catch (const Exception &) {
         // The file was saved; its tags stay as they were known.
         return;
@@ -472,6 +568,53 @@ void AudioStream::refreshStoredTags()
             tag->deleteLater();
     }
     m_storedTagsFresh = true;
+}
+
+AudioStream::~AudioStream() = default;
+
+void AudioStream::settlePictures()
+{
+    const std::unique_ptr<FilePictureRewrite> rewrite = std::move(m_pictureRewrite);
+    if (!rewrite)
+        return;
+    rewrite->finish();
+    // Pictures the save wrote from memory (the user's) or from another file (pasted) are in
+    // this file now: the tag keeps where they are here, not their bytes.
+    if (!m_combinedTag)
+        return;
+    for (TagItem *item : m_combinedTag->items(TagItemType::Artwork)) {
+        auto *artwork = static_cast<ArtworkTagItem *>(item);
+        const CodedImage &image = artwork->image();
+        if (image.isEmpty() || !artwork->linkedFile().isEmpty()
+            || (image.filePicture() && image.filePicture()->path() == rewrite->path()))
+            continue;
+        if (std::shared_ptr<FilePicture> picture = rewrite->newPicture(image.size(), image.digest()))
+            artwork->setStoredImage(CodedImage(std::move(picture)));
+    }
+}
+
+QByteArray AudioStream::rereadPicture(const QString &path, qint64 size, quint64 digest)
+{
+    // Read with their bytes, which are what is looked for.
+    FilePictureCapture::Suspension suspension;
+    AudioStream stream(new IoStream(path));
+    ScratchOwner temporary;
+    QList<AudioTag *> tags;
+    try {
+        stream.m_stream->open(QIODevice::ReadOnly);
+        DeviceCloser closer(stream.m_stream);
+        tags = stream.readStoredTags(&temporary);
+    } catch (const Exception &) {
+        tags.clear();
+    }
+    for (const AudioTag *tag : std::as_const(tags)) {
+        for (const TagItem *item : tag->items(TagItemType::Artwork)) {
+            const CodedImage &image = static_cast<const ArtworkTagItem *>(item)->image();
+            if (image.size() == size && image.digest() == digest)
+                return image.bytes();
+        }
+    }
+    throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
 }
 
 AudioProperties AudioStream::audioProperties()

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
@@ -11,6 +12,8 @@
 #include "libtagging/model/taggingsettings.h"
 
 class AudioTag;
+class FilePictureCapture;
+class FilePictureRewrite;
 class FileType;
 class IAudioStreamIo;
 class IoStream;
@@ -77,6 +80,14 @@ public:
     // properties stay as they are; audio measured before is not measured again. Throws as
     // readTags does.
     AudioTag *readBackCombinedTag(QObject *parent = nullptr) const;
+    // After a save whose new file waits for its ReplacementBatch: the new file is in place now,
+    // and the pictures that stay in it follow it (see FilePictureRewrite). Whoever saves through
+    // a batch calls this once the batch committed the file; an AudioFile does it when its disk
+    // state is noted. A stream destroyed before leaves every picture where it was.
+    void settlePictures();
+    // Finds a picture in the tags of the file again, by its size and digest (the
+    // FilePictures::Rereader of the process). Throws FilePictureChangedTextId when none is.
+    static QByteArray rereadPicture(const QString &path, qint64 size, quint64 digest);
     // Measured on first success and kept for the object's life; reading every tag (type 0)
     // measures them on the way when it can.
     AudioProperties audioProperties();
@@ -104,6 +115,8 @@ public:
     // The options for reading and writing; callers replace the whole record before writing.
     TaggingSettings taggingSettings;
 
+    ~AudioStream() override;
+
 protected:
     // How the file's ID3v2 tag spelt the descriptions of its user texts
     // (Id3v2Settings::storedDescriptions): from the stored ID3v2 tag, else as a working copy
@@ -127,7 +140,12 @@ private:
     static qint64 endOfFrontTags(const QList<AudioTag *> &looseTags);
     // After a save, with the device open: the tags of each format as the file holds them
     // now (a removed tag gone, sizes and offsets as written); the combined tag stays.
-    void refreshStoredTags();
+    void refreshStoredTags(FilePictureRewrite *rewrite);
+    // With the device open: the tags of every format, read from the start, in the order found,
+    // owned by the parent. Throws when no reader of the file type reads the stream.
+    QList<AudioTag *> readStoredTags(QObject *parent);
+    // The save's hold on the pictures of the file, until the new file is in place.
+    std::unique_ptr<FilePictureRewrite> m_pictureRewrite;
     // True while the stored tags of each format are what the last save read back.
     bool m_storedTagsFresh = false;
     // With the device open: the first reader that measures the container beginning at start

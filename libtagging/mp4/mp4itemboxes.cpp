@@ -71,7 +71,7 @@ Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> 
             continue;
         const auto *artwork = static_cast<const ArtworkTagItem *>(item);
         const CodedImage &image = artwork->image();
-        if (image.data.isEmpty())
+        if (image.isEmpty())
             continue;
         // The box has codes for JPEG and PNG alone; other pictures keep the one they were
         // read with.
@@ -81,7 +81,7 @@ Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> 
         const quint32 indicator = jpeg ? 13 : 14;
         // The picture's bytes stay shared with the item until they are written.
         Mp4Box *data = makeDataBox(QByteArray(), indicator, nullptr);
-        data->tail = image.data;
+        data->tail = image.bytes();
         box->appendChild(data);
     }
     if (box->children.isEmpty())

@@ -449,7 +449,7 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                         .toUtf8()
                         .replace('\0', QByteArray());
                 value.append('\0');
-                value.append(artwork->image().data);
+                value.append(artwork->image().bytes());
                 // Each picture under the key of its own type, so that a back cover does not
                 // stand under the front cover's key, where readers would take it as the front.
                 const QString key = artwork->pictureType == 4 ? QStringLiteral("Cover art (back)")

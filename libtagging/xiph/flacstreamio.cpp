@@ -261,7 +261,7 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     }
     const quint32 length = stream->readUInt32(true);
     const CodedImage image(stream->readBytes(qint64(length)));
-    if (image.data.isEmpty()) {
+    if (image.isEmpty()) {
         Logger::warning(PictureWithoutData, {stream->displayName()});
         throw Exception::quiet();
     }
@@ -279,7 +279,7 @@ void FlacStreamIo::writePictureBlock(IoStream *stream, const ArtworkTagItem *ite
 QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTagItem *item)
 {
     const CodedImage image = item->image();
-    if (image.data.isEmpty())
+    if (image.isEmpty())
         throw Exception(PictureWithoutImage, {stream->displayName()});
     const LineEnding oldEnding = stream->writeLineEnding();
     stream->setWriteLineEnding(LineEnding::Keep);
@@ -290,12 +290,19 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
+        // A linked picture's file is the user's: one that changed since is still linked.
+        CodedImage::Depth depth;
+        try {
+            depth = image.depth();
+        } catch (const Exception &) {
+            if (!linked)
+                throw;
+        }
         // What the image cannot tell (bytes no reader here decodes) is written as it was read.
         const ArtworkTagItem::ReadSize &read = item->readSize;
         const bool sized = image.width > 0 && image.height > 0;
         stream->writeUInt32(sized ? quint32(image.width) : read.width, true);
         stream->writeUInt32(sized ? quint32(image.height) : read.height, true);
-        const CodedImage::Depth depth = image.depth();
         const bool decoded = depth.bitPlanes > 0;
         stream->writeUInt32(decoded ? quint32(depth.bitPlanes) : read.depth, true);
         stream->writeUInt32(decoded ? quint32(depth.colours) : read.colours, true);
@@ -304,8 +311,8 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
                               TextLengthPrefix::UInt32Be);
         } else {
-            stream->writeUInt32(quint32(image.data.size()), true);
-            imageBytes = image.data;
+            imageBytes = image.bytes();
+            stream->writeUInt32(quint32(imageBytes.size()), true);
         }
     } catch (...) {
         stream->setWriteLineEnding(oldEnding);

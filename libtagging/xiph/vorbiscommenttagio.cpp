@@ -392,10 +392,9 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
             if (!artwork->linkedFile().isEmpty()) {
                 const_cast<ArtworkTagItem *>(artwork)->saveLinkedFileForTag(out->name());
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
-            } else if (!artwork->image().data.isEmpty()) {
+            } else if (!artwork->image().isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append(
-                    {texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
+                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().bytes()});
             }
         }
     }
@@ -785,8 +784,12 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         tag->addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
                                                  collectors.albumGain, collectors.albumPeak));
     // Taken only now, so that a failed read leaves the caller's record alone.
-    if (info)
+    if (info) {
+        // The stored tag needs the comment's bytes no more: kept, they would hold every picture
+        // in it, Base64 and all.
+        info->values.remove(TagInfo::RawDataKey);
         tag->setTagInfo(info);
+    }
     tag->setParent(parent);
     return tag;
 }

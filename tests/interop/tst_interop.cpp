@@ -751,7 +751,7 @@ Values readValues(const AudioTag *tag)
     v[Field::Disc] = tag->numberPairTexts(DiscNumber, DiscCount);
     v[Field::Date] = tag->itemTexts(ReleaseDate, QStringLiteral("yyyy-MM-dd"));
     for (const ArtworkTagItem *item : tag->artworkOfPictureType(ArtworkTagItem::FrontCover))
-        v[Field::Cover].append(pictureKey(item->image().data));
+        v[Field::Cover].append(pictureKey(item->image().bytes()));
     return v;
 }
 

@@ -112,13 +112,13 @@ QStringList TestImageCache::cached(const QStringList &paths) const
 void TestImageCache::repeatedRequestIsCached()
 {
     const CodedImage first = WebImageCache::image(url(QStringLiteral("/png")));
-    QCOMPARE(first.data, m_png);
+    QCOMPARE(first.bytes(), m_png);
     QCOMPARE(first.width, 3);
     QCOMPARE(first.height, 2);
     QCOMPARE(first.format, QStringLiteral("PNG"));
     QCOMPARE(WebImageCache::currentSize(), int(m_png.size()));
     const CodedImage second = WebImageCache::image(url(QStringLiteral("/png")));
-    QCOMPARE(second.data, m_png);
+    QCOMPARE(second.bytes(), m_png);
     QCOMPARE(count(QStringLiteral("/png")), 1);
     // The URL text is compared exactly.
     WebImageCache::image(url(QStringLiteral("/png")) + QStringLiteral("?"));
@@ -132,7 +132,7 @@ void TestImageCache::imageOverBudgetIsNotKept()
     WebImageCache::setMaximumSize(10);
     QCOMPARE(WebImageCache::maximumSize(), 10);
     const CodedImage image = WebImageCache::image(url(QStringLiteral("/20")));
-    QCOMPARE(image.data.size(), 20);
+    QCOMPARE(image.bytes().size(), 20);
     QCOMPARE(image.width, -1);                 // not an image, returned all the same
     QCOMPARE(WebImageCache::currentSize(), 0); // the older entry went on the way
     WebImageCache::image(url(QStringLiteral("/20")));

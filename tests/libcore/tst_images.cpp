@@ -58,13 +58,13 @@ private Q_SLOTS:
             const CodedImage a(path);
             const CodedImage b(path);
             QCOMPARE(a.width, 17);
-            QCOMPARE(a.data.constData(), b.data.constData());
-            const CodedImage c{QByteArray(a.data.constData(), a.data.size())};
-            QCOMPARE(c.data.constData(), a.data.constData());
+            QCOMPARE(a.bytes().constData(), b.bytes().constData());
+            const CodedImage c{QByteArray(a.bytes().constData(), a.bytes().size())};
+            QCOMPARE(c.bytes().constData(), a.bytes().constData());
             QCOMPARE(CodedImage::pooledDataCount(), before + 1);
             CodedImage::releaseUnusedData();
             QCOMPARE(CodedImage::pooledDataCount(), before + 1); // still held by the images
-            kept = a.data;
+            kept = a.bytes();
         }
         CodedImage::releaseUnusedData();
         QCOMPARE(CodedImage::pooledDataCount(), before + 1); // still held by a caller's copy
@@ -103,7 +103,7 @@ private Q_SLOTS:
     {
         const CodedImage a(encoded("PNG", 4, 4));
         const CodedImage b(encoded("PNG", 4, 5));
-        QVERIFY(a.data.constData() != b.data.constData());
+        QVERIFY(a.bytes().constData() != b.bytes().constData());
     }
 
     void emptyImage()
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(image.format, QString("PNG"));
         QCOMPARE(image.suffix(), QString("png"));
         QCOMPARE(image.formatCode(), QString("PNG"));
-        QVERIFY(image.data.startsWith("\x89PNG"));
+        QVERIFY(image.bytes().startsWith("\x89PNG"));
         QCOMPARE(image.image().size(), QSize(3, 2));
     }
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(image.width, -1);
         QCOMPARE(image.height, -1);
         QCOMPARE(image.format, QString("PNG"));
-        QCOMPARE(image.data, QByteArray("not a picture at all"));
+        QCOMPARE(image.bytes(), QByteArray("not a picture at all"));
         QVERIFY(image.image().isNull());
     }
 

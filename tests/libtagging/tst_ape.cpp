@@ -367,7 +367,7 @@ private Q_SLOTS:
         const auto *picture = static_cast<ArtworkTagItem *>(tag->item(TagItemType::Artwork));
         QVERIFY(picture);
         QCOMPARE(picture->description, description);
-        QCOMPARE(picture->image().data, png);
+        QCOMPARE(picture->image().bytes(), png);
         QVERIFY(render(tag).contains(item("Cover art (front)", written + '\0' + png, 0x80000002)));
     }
 
@@ -525,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(pictures.size(), 2);
         for (TagItem *picture : pictures) {
             QCOMPARE(static_cast<ArtworkTagItem *>(picture)->pictureType, 3);
-            QCOMPARE(static_cast<ArtworkTagItem *>(picture)->image().data, png);
+            QCOMPARE(static_cast<ArtworkTagItem *>(picture)->image().bytes(), png);
         }
     }
 };

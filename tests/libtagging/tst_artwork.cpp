@@ -211,16 +211,16 @@ private Q_SLOTS:
     {
         ArtworkTagItem item(bytes("old"), 6, QStringLiteral("d"));
         QVERIFY(!item.fromVariant(5));
-        QCOMPARE(item.image().data, QByteArray("old"));
+        QCOMPARE(item.image().bytes(), QByteArray("old"));
         QVERIFY(item.fromVariant(QVariant::fromValue(bytes("new"))));
-        QCOMPARE(item.image().data, QByteArray("new"));
+        QCOMPARE(item.image().bytes(), QByteArray("new"));
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::red);
         QVERIFY(item.fromVariant(image));
-        QVERIFY(item.image().data.startsWith("\xff\xd8")); // JPEG
+        QVERIFY(item.image().bytes().startsWith("\xff\xd8")); // JPEG
         QCOMPARE(item.pictureType, 6);
         QCOMPARE(item.description, QStringLiteral("d"));
-        QCOMPARE(item.toVariant().value<CodedImage>().data, item.image().data);
+        QCOMPARE(item.toVariant().value<CodedImage>().bytes(), item.image().bytes());
     }
 
     void pictureTypes()
@@ -296,7 +296,7 @@ private Q_SLOTS:
         CollectingLogger logger;
         ArtworkTagItem item(album + QStringLiteral("/track.mp3"), linkedFile, 4, QStringLiteral("d"));
         QCOMPARE(!item.isEmpty(), loaded);
-        QVERIFY(item.image().data != QByteArray("secret"));
+        QVERIFY(item.image().bytes() != QByteArray("secret"));
         QCOMPARE(logger.codes.contains(ArtworkLinkOutsideFolderTextId), warned);
         QCOMPARE(item.linkedFile(), linkedFile);
         QCOMPARE(item.pictureType, 4);
@@ -338,7 +338,7 @@ private Q_SLOTS:
         for (const ArtworkTagItem *item : items) {
             types.insert(item->linkedFile(), item->pictureType);
             QCOMPARE(item->parent(), &owner);
-            QCOMPARE(item->image().data, png);
+            QCOMPARE(item->image().bytes(), png);
             QVERIFY(!item->isModified());
         }
         const QMap<QString, int> expected{
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(album) && QDir().mkpath(copyFolder));
         writeFile(album + QStringLiteral("/cover.jpg"), "front");
         ArtworkTagItem item(album, QStringLiteral("cover.jpg"), 3, QString());
-        QCOMPARE(item.image().data, QByteArray("front"));
+        QCOMPARE(item.image().bytes(), QByteArray("front"));
 
         // Unchanged, same place, same size on disk: nothing is written.
         writeFile(album + QStringLiteral("/cover.jpg"), "FRONT");

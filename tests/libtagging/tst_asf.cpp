@@ -192,7 +192,7 @@ QString summary(const TagItem *item)
         return type
             + QStringLiteral("%1/%2/%3")
                   .arg(a->pictureType)
-                  .arg(a->description, QString::fromLatin1(a->image().data.toHex()));
+                  .arg(a->description, QString::fromLatin1(a->image().bytes().toHex()));
     if (const auto *l = dynamic_cast<const SynchronizedLyricsTagItem *>(item)) {
         QString text = type + QStringLiteral("%1/%2").arg(l->contentType).arg(l->description);
         for (const SynchronizedLyricsLine &line : l->lines)
@@ -746,8 +746,8 @@ void TestAsf::readTagsOrderAndInfo()
     QCOMPARE(info->values.value(TagInfo::OffsetKey).toLongLong(), firstOffset);
     QCOMPARE(info->size(), ecd.size() + cd.size() + branding.size() + metadata.size() + library.size());
     QCOMPARE(info->values.value(TagInfo::PrependedKey), QVariant(true));
-    QCOMPARE(info->values.value(TagInfo::RawDataKey).toByteArray(),
-             metadata.mid(24) + library.mid(24) + ecd.mid(24) + cd.mid(24) + branding.mid(24));
+    // No copy of the objects stays with the file: it would hold the pictures among them.
+    QVERIFY(!info->values.contains(TagInfo::RawDataKey));
     QVERIFY(!info->values.contains(TagInfo::DataOffsetKey));
 
     // Behind a loose tag the file is read from the stream's position to its end.

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(artwork);
         QCOMPARE(artwork->pictureType, 3);
         QCOMPARE(artwork->description, QStringLiteral("cover"));
-        QCOMPARE(artwork->image().data, image());
+        QCOMPARE(artwork->image().bytes(), image());
         QStringList unknown;
         for (const TagItem *item : tag->items(TagItemType::UnknownAsfString)) {
             const auto *u = static_cast<const UnknownAsfStringTagItem *>(item);

@@ -396,7 +396,7 @@ private Q_SLOTS:
         file->addFolderArtwork(&tag);
         const QList<TagItem *> artwork = tag.items(TagItemType::Artwork);
         QCOMPARE(artwork.size(), 2);
-        QCOMPARE(static_cast<ArtworkTagItem *>(artwork.at(1))->image().data, QByteArray("other bytes"));
+        QCOMPARE(static_cast<ArtworkTagItem *>(artwork.at(1))->image().bytes(), QByteArray("other bytes"));
     }
 
     void noArtworkMeansNoMergedTag()

@@ -545,7 +545,7 @@ private Q_SLOTS:
         QCOMPARE(tag->pictureTypes(), QList<int>({4, 3}));
         const QList<ArtworkTagItem *> backs = tag->artworkOfPictureType(4);
         QCOMPARE(backs.size(), 2);
-        QCOMPARE(backs.at(1)->image().data, QByteArray("c"));
+        QCOMPARE(backs.at(1)->image().bytes(), QByteArray("c"));
         QVERIFY(tag->artworkOfPictureType(0).isEmpty());
     }
 };

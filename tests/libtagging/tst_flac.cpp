@@ -104,7 +104,7 @@ private Q_SLOTS:
         std::unique_ptr<ArtworkTagItem> back(FlacStreamIo::readPictureBlock(&in, nullptr));
         QCOMPARE(back->pictureType, 99);
         QCOMPARE(back->description, QStringLiteral("fünf"));
-        QCOMPARE(back->image().data, jpeg);
+        QCOMPARE(back->image().bytes(), jpeg);
 
         // The bytes decide, not the MIME type the block names.
         IoStream wrongType(pictureBody(3, "image/png", "", jpeg), QIODevice::ReadOnly);

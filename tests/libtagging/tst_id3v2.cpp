@@ -1171,10 +1171,10 @@ private Q_SLOTS:
         const QList<TagItem *> artwork = tag->items(ArtworkTagItem::Type);
         QCOMPARE(artwork.size(), 2);
         for (const TagItem *item : artwork)
-            QVERIFY(static_cast<const ArtworkTagItem *>(item)->image().data.isEmpty());
+            QVERIFY(static_cast<const ArtworkTagItem *>(item)->image().isEmpty());
         QFile::rename(dir.filePath("inside.png"), dir.filePath("sub/inside.png"));
         const auto inside = readTag(tagBytes(3, link("inside.png")), Id3v2Settings(), audio);
-        QCOMPARE(static_cast<const ArtworkTagItem *>(inside->item(ArtworkTagItem::Type))->image().data, png);
+        QCOMPARE(static_cast<const ArtworkTagItem *>(inside->item(ArtworkTagItem::Type))->image().bytes(), png);
     }
 
     void padding_data()

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0]->pictureType, pictureType);
         QCOMPARE(items[0]->linkedFile(), name);
-        QCOMPARE(items[0]->image().data, QByteArray("picture"));
+        QCOMPARE(items[0]->image().bytes(), QByteArray("picture"));
     }
 
     // The tag formats that keep a path to the picture write the picture to that file only

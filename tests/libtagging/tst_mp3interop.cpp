@@ -516,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(pictures.size(), 2);
         for (const TagItem *item : pictures) {
             const auto *artwork = static_cast<const ArtworkTagItem *>(item);
-            QCOMPARE(artwork->image().data, artwork->pictureType == 4 ? jpeg : png);
+            QCOMPARE(artwork->image().bytes(), artwork->pictureType == 4 ? jpeg : png);
         }
     }
 

@@ -206,7 +206,7 @@ private Q_SLOTS:
         written.removeAt(4);
         QCOMPARE(written, QStringList({"TITLE=New", "Artist=A", "ALBUM=L", "Artist=B", "GENRE=Rock"}));
         const auto back = readPacket(out.data());
-        QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().data, png);
+        QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().bytes(), png);
     }
 
     void readItems()
@@ -411,7 +411,7 @@ private Q_SLOTS:
         const QList<TagItem *> items = back->items(ArtworkTagItem::Type);
         QCOMPARE(items.size(), 2);
         const auto *first = static_cast<ArtworkTagItem *>(items[0]);
-        QCOMPARE(first->image().data, png);
+        QCOMPARE(first->image().bytes(), png);
         QCOMPARE(first->pictureType, 3);
         QCOMPARE(first->description, QStringLiteral("front"));
         QCOMPARE(static_cast<ArtworkTagItem *>(items[1])->pictureType, 5);
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(coverArt[0], QStringLiteral("COVERARTMIME=image/png"));
         QCOMPARE(coverArt[1], QStringLiteral("COVERART=") + toBase64String(png));
         const auto fromCoverArt = readPacket(commentPacket(QByteArray(), utf8({coverArt[1]})));
-        QCOMPARE(static_cast<ArtworkTagItem *>(fromCoverArt->item(ArtworkTagItem::Type))->image().data, png);
+        QCOMPARE(static_cast<ArtworkTagItem *>(fromCoverArt->item(ArtworkTagItem::Type))->image().bytes(), png);
 
         // The type field of that form is not kept beside the picture, so a second save in the
         // same form writes it once; without a picture it stays as text.
@@ -467,9 +467,7 @@ private Q_SLOTS:
         settings.framingBit = false;
         QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
-        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
-                     ->image()
-                     .data,
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().bytes(),
                  image);
     }
 
@@ -527,10 +525,10 @@ private Q_SLOTS:
             commentPacket(QByteArray(), {"COVERARTFILE=cover.png", "COVERARTFILE=..\\outside.png"}), audio);
         const QList<TagItem *> items = tag->items(ArtworkTagItem::Type);
         QCOMPARE(items.size(), 2);
-        QCOMPARE(static_cast<ArtworkTagItem *>(items[0])->image().data, png);
+        QCOMPARE(static_cast<ArtworkTagItem *>(items[0])->image().bytes(), png);
         // A path out of the audio file's folder is not followed.
         QCOMPARE(static_cast<ArtworkTagItem *>(items[1])->linkedFile(), QStringLiteral("../outside.png"));
-        QVERIFY(static_cast<ArtworkTagItem *>(items[1])->image().data.isEmpty());
+        QVERIFY(static_cast<ArtworkTagItem *>(items[1])->image().isEmpty());
     }
 
     void supportedItemTypes()

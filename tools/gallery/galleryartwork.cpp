@@ -80,7 +80,7 @@ void renderArtwork(Gallery &gallery)
                new ArtworkTagItem(cover(300, 300, QColor(40, 110, 60), "PNG"), 5, QString())});
     AudioFile *b = g.add({new ArtworkTagItem(front, 3, QStringLiteral("front cover"))});
     // The first bytes of a JPEG only: a damaged picture.
-    AudioFile *c = g.add({new ArtworkTagItem(CodedImage(front.data.left(80)), 0, QStringLiteral("damaged"))});
+    AudioFile *c = g.add({new ArtworkTagItem(CodedImage(front.bytes().left(80)), 0, QStringLiteral("damaged"))});
     AudioFile *none = g.add({});
 
     gallery.save(QStringLiteral("artwork-dock-one-image"), g.editor({a}, TagEditorWidget::DockMode));

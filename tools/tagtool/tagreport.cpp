@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QIODevice>
 
+#include "libcore/image/filepicture.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
@@ -67,6 +68,8 @@ QString sha1Hex(const QByteArray &bytes)
 
 QJsonObject TagReport::read(const QString &path)
 {
+    // The report hashes every picture at once: they are read with their bytes.
+    FilePictureCapture::Suspension withBytes;
     QJsonObject report;
     report.insert(QStringLiteral("path"), path);
     QJsonValue error = QJsonValue::Null;
@@ -192,7 +195,7 @@ QJsonObject TagReport::item(const TagItem *item)
 QByteArray TagReport::content(const TagItem *item)
 {
     if (const auto *artwork = dynamic_cast<const ArtworkTagItem *>(item))
-        return artwork->image().data;
+        return artwork->image().bytes();
     if (const auto *unknown = dynamic_cast<const UnknownDataTagItem *>(item))
         return unknown->data;
     if (const auto *object = dynamic_cast<const EncapsulatedObjectTagItem *>(item))

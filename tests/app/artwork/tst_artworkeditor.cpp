@@ -95,7 +95,7 @@ CodedImage bigLeaflet()
 // are not.
 CodedImage damaged()
 {
-    return CodedImage(jpegCover().data.mid(2, 60));
+    return CodedImage(jpegCover().bytes().mid(2, 60));
 }
 
 QString describe(const TagItem *item)
@@ -208,7 +208,7 @@ QString writeImageFile(const QString &path, const CodedImage &image)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(image.data);
+        file.write(image.bytes());
     return path;
 }
 
@@ -293,7 +293,7 @@ void TestArtworkEditor::rowStates()
              static_cast<QWidget *>(static_cast<QLabel *>(pair->artworkLabel)));
     QVERIFY(pair->exportAction->isEnabled());
     QCOMPARE(pair->captionLabel->text(),
-             QStringLiteral("JPEG, 300 x 200, ") + formatByteSize(jpegCover().data.size()));
+             QStringLiteral("JPEG, 300 x 200, ") + formatByteSize(jpegCover().bytes().size()));
 
     // The details beside the image (multi-value mode): the description is common, the
     // quality shown as recorded.
@@ -513,7 +513,7 @@ void TestArtworkEditor::exportWritesStoredBytes()
     });
     const Operation *lastStep = f.loaded.window.operationQueue()->undoOperation();
     editor->exportAction->trigger();
-    QCOMPARE(contents(target), jpegCover().data);
+    QCOMPARE(contents(target), jpegCover().bytes());
     QCOMPARE(f.loaded.window.operationQueue()->undoOperation(), lastStep);
 }
 
@@ -1008,7 +1008,7 @@ void TestArtworkEditor::linkedFilesOnSave()
     editor->relocateAction->trigger();
     QCOMPARE(describeFile(f.two), QStringList{QStringLiteral("3/cover/300x200/JPEG@cover.jpg")});
     QVERIFY(f.save());
-    QCOMPARE(contents(f.loaded.path(QStringLiteral("a/cover.jpg"))), jpegCover().data);
+    QCOMPARE(contents(f.loaded.path(QStringLiteral("a/cover.jpg"))), jpegCover().bytes());
     // Back into the tag, and undone twice: every audio byte as before.
     f.loaded.window.operationQueue()->undo();
     QVERIFY(f.save());
@@ -1037,7 +1037,7 @@ void TestArtworkEditor::linkedFilesOnSave()
     auto *edited = static_cast<ArtworkTagItem *>(copy.get());
     edited->setImage(pngBack());
     edited->saveLinkedFile(g.three->filePath());
-    QCOMPARE(contents(g.loaded.path(QStringLiteral("b/own.jpg"))), pngBack().data);
+    QCOMPARE(contents(g.loaded.path(QStringLiteral("b/own.jpg"))), pngBack().bytes());
 
     // A relative path never leads out of the audio file's folder.
     ArtworkTagItem escaping(bigLeaflet(), 3, QString());

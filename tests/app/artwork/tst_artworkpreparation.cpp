@@ -108,7 +108,7 @@ private Q_SLOTS:
         const CodedImage prepared = prepareArtworkImage(image);
         QCOMPARE(QSize(prepared.width, prepared.height), expected);
         QCOMPARE(prepared.format, expectedFormat);
-        QCOMPARE(prepared.data == image.data, sameBytes);
+        QCOMPARE(prepared.bytes() == image.bytes(), sameBytes);
         if (origin.x() >= 0) {
             const QRgb first = prepared.image().pixel(0, 0);
             QCOMPARE(QPoint(qRed(first), qGreen(first)), origin);
@@ -121,8 +121,8 @@ private Q_SLOTS:
         set("artwork/format/forcedQuality", "20");
         const CodedImage prepared = prepareArtworkImage(image);
         QCOMPARE(prepared.format, QStringLiteral("JPEG"));
-        QVERIFY(prepared.data != image.data);
-        QVERIFY(prepared.data.size() < image.data.size());
+        QVERIFY(prepared.bytes() != image.bytes());
+        QVERIFY(prepared.bytes().size() < image.bytes().size());
     }
 
     void undecodableGivesEmpty()

@@ -200,7 +200,14 @@ private Q_SLOTS:
         const CodedImage image = pngImage(64, 32);
         const QVariant value = QVariant::fromValue(image);
         QCOMPARE(::formatValue(value, RawValueRole, ImageFormat), value);
-        QCOMPARE(::formatValue(value, SortValueRole, ImageFormat), QVariant(image.data));
+        // Equal pictures sort together, by their size first, without their bytes; none first.
+        const auto sortKey = [](const CodedImage &image) {
+            return ::formatValue(QVariant::fromValue(image), SortValueRole, ImageFormat).toByteArray();
+        };
+        QCOMPARE(sortKey(pngImage(64, 32)), sortKey(image));
+        QVERIFY(sortKey(pngImage(64, 33)) != sortKey(image));
+        QCOMPARE(sortKey(CodedImage()), QByteArray());
+        QVERIFY(sortKey(CodedImage()) < sortKey(image));
         const QImage thumbnail = ::formatValue(value, Qt::DisplayRole, ImageFormat).value<QImage>();
         QCOMPARE(thumbnail.size(), QSize(32, 16));
         QCOMPARE(::formatValue(value, Qt::DisplayRole, PlainFormat).value<QImage>().size(), QSize(64, 32));

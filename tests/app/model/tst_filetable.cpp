@@ -440,10 +440,12 @@ private Q_SLOTS:
         dark.fill(QColor(10, 0, 0));
         const CodedImage a(red, QStringLiteral("PNG"));
         const CodedImage b(dark, QStringLiteral("BMP"));
-        QTest::newRow("artwork by bytes")
+        // By their size, then their digest: a sort reads no picture.
+        const bool aFirst = std::pair(a.size(), a.digest()) < std::pair(b.size(), b.digest());
+        QTest::newRow("artwork by size")
             << int(TagItemType::Artwork)
             << QVariantList{QVariant::fromValue(b), QVariant(), QVariant::fromValue(a)}
-            << QList<int>{1, a.data < b.data ? 2 : 0, a.data < b.data ? 0 : 2};
+            << QList<int>{1, aFirst ? 2 : 0, aFirst ? 0 : 2};
     }
 
     void sorting()

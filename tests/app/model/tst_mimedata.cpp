@@ -358,7 +358,7 @@ private Q_SLOTS:
         file.write("marker");
         file.close();
         QCOMPARE(artworkTempFileUrl(red).toLocalFile(), path);
-        QCOMPARE(CodedImage(path).data, QByteArray("marker"));
+        QCOMPARE(CodedImage(path).bytes(), QByteArray("marker"));
         // Another image of the same format overwrites the same file.
         const CodedImage blue = pngImage(Qt::blue);
         QCOMPARE(artworkTempFileUrl(blue).toLocalFile(), path);

@@ -1,0 +1,681 @@
+#include "libcore/image/filepicture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <list>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "libcore/image/codedimage.h"
+#include "libcore/io/filetree.h"
+#include "libcore/io/paths.h"
+#include "libcore/io/wholefile.h"
+#include "libcore/log/exception.h"
+#include "libcore/util/byteview.h"
+#include "libcore/util/checksum.h"
+
+namespace {
+
+struct Key {
+    qint64 size;
+    quint64 digest;
+    bool operator==(const Key &other) const = default;
+};
+
+size_t qHash(const Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size, key.digest);
+}
+
+Key keyOf(const FilePicture::Properties &properties)
+{
+    return {properties.size, properties.digest};
+}
+
+QString cleanPath(const QString &path)
+{
+    return QDir::cleanPath(absolutePath(path));
+}
+
+// Bytes of equal pictures are read once while they are used: the cache is keyed by what they
+// are, not by the file they come from.
+class ByteCache
+{
+public:
+    QByteArray find(const Key &key)
+    {
+        const auto it = m_entries.find(key);
+        if (it == m_entries.end())
+            return QByteArray();
+        m_order.splice(m_order.end(), m_order, it->order);
+        return it->bytes;
+    }
+
+    void insert(const Key &key, const QByteArray &bytes)
+    {
+        if (bytes.size() > m_limit || m_entries.contains(key))
+            return;
+        m_order.push_back(key);
+        m_entries.insert(key, {bytes, std::prev(m_order.end())});
+        m_held += bytes.size();
+        shrinkTo(m_limit);
+    }
+
+    void shrinkTo(qint64 limit)
+    {
+        while (m_held > limit && !m_order.empty())
+            remove(m_order.front());
+    }
+
+    template<typename Predicate>
+    void removeIf(Predicate unused)
+    {
+        for (auto it = m_order.begin(); it != m_order.end();) {
+            const Key key = *it++;
+            if (unused(key))
+                remove(key);
+        }
+    }
+
+    qint64 limit() const { return m_limit; }
+    void setLimit(qint64 limit)
+    {
+        m_limit = std::max<qint64>(0, limit);
+        shrinkTo(m_limit);
+    }
+    qint64 held() const { return m_held; }
+
+private:
+    void remove(const Key &key)
+    {
+        const auto it = m_entries.find(key);
+        m_held -= it->bytes.size();
+        m_order.erase(it->order);
+        m_entries.erase(it);
+    }
+
+    struct Entry {
+        QByteArray bytes;
+        std::list<Key>::iterator order;
+    };
+    QHash<Key, Entry> m_entries;
+    std::list<Key> m_order; // least recently used first
+    qint64 m_held = 0;
+    qint64 m_limit = 64 * 1024 * 1024;
+};
+
+} // namespace
+
+// Every picture in a file by the file's path, the number of pictures of each content, and the
+// cache; one lock guards them and the pictures' changing fields. No file is read under it.
+struct FilePictureRegistry {
+    std::mutex mutex;
+    std::map<QString, std::vector<FilePicture *>> byPath;
+    QHash<Key, int> live;
+    ByteCache cache;
+    FilePictures::Rereader rereader = nullptr;
+    qsizetype count = 0;
+
+    static FilePictureRegistry &instance()
+    {
+        static FilePictureRegistry registry;
+        return registry;
+    }
+
+    void add(FilePicture *picture) { byPath[picture->m_path].push_back(picture); }
+
+    void remove(FilePicture *picture)
+    {
+        const auto it = byPath.find(picture->m_path);
+        if (it == byPath.end())
+            return;
+        std::vector<FilePicture *> &pictures = it->second;
+        pictures.erase(std::remove(pictures.begin(), pictures.end(), picture), pictures.end());
+        if (pictures.empty())
+            byPath.erase(it);
+    }
+
+    // The pictures under a path: the file's, or those of the files in a folder.
+    template<typename Visit>
+    void forEachUnder(const QString &path, Visit visit)
+    {
+        for (auto it = byPath.lower_bound(path); it != byPath.end() && it->first.startsWith(path);) {
+            const auto current = it++;
+            if (current->first.size() == path.size() || current->first.at(path.size()) == u'/')
+                visit(current);
+        }
+    }
+
+    void move(const QString &source, const QString &target)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<FilePicture *> movedPictures;
+        forEachUnder(source, [&](auto it) {
+            for (FilePicture *picture : it->second) {
+                picture->m_path = target + it->first.mid(source.size());
+                movedPictures.push_back(picture);
+            }
+            byPath.erase(it);
+        });
+        for (FilePicture *picture : movedPictures)
+            add(picture);
+    }
+
+    void noteWholeFile(FilePicture *picture, const FileState &state)
+    {
+        std::lock_guard lock(mutex);
+        picture->m_wholeFile = state;
+    }
+
+    std::shared_ptr<FilePicture> wholeFile(const QString &path, const FileState &state)
+    {
+        std::lock_guard lock(mutex);
+        const auto it = byPath.find(path);
+        if (it == byPath.end())
+            return nullptr;
+        for (FilePicture *picture : it->second) {
+            if (picture->m_wholeFile == state && picture->m_offset == 0
+                && picture->m_kind == FilePicture::Kind::Range) {
+                if (auto known = picture->weak_from_this().lock())
+                    return known;
+            }
+        }
+        return nullptr;
+    }
+
+    void keepUnder(const QString &path)
+    {
+        std::vector<std::shared_ptr<const FilePicture>> pictures;
+        {
+            std::lock_guard lock(mutex);
+            forEachUnder(path, [&](auto it) {
+                for (FilePicture *picture : it->second) {
+                    if (auto shared = picture->weak_from_this().lock())
+                        pictures.push_back(std::move(shared));
+                }
+            });
+        }
+        for (const auto &picture : pictures) {
+            try {
+                picture->hold();
+            } catch (const Exception &) {
+                continue; // lost already
+            }
+            std::lock_guard lock(mutex);
+            keep(const_cast<FilePicture *>(picture.get()));
+        }
+    }
+
+    // Held for good: the file no longer holds the bytes, so the picture leaves it.
+    void keep(FilePicture *picture)
+    {
+        if (picture->m_kept)
+            return;
+        remove(picture);
+        picture->m_kept = true;
+        // Equal pictures kept by several files take the memory once.
+        CodedImage::shareData(picture->m_held);
+    }
+};
+
+FilePicture::FilePicture(const QString &path, Kind kind, qint64 offset, const Properties &properties)
+    : m_properties(properties),
+      m_path(path),
+      m_offset(offset),
+      m_kind(kind)
+{
+}
+
+FilePicture::~FilePicture()
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    if (!m_kept)
+        registry.remove(this);
+    --registry.count;
+    const Key key = keyOf(m_properties);
+    if (auto it = registry.live.find(key); it != registry.live.end() && --*it <= 0)
+        registry.live.erase(it);
+}
+
+std::shared_ptr<FilePicture> FilePicture::create(const QString &path, Kind kind, qint64 offset,
+                                                 const Properties &properties, const QByteArray &held)
+{
+    auto picture = std::make_shared<FilePicture>(path, kind, offset, properties);
+    if (!held.isNull()) {
+        picture->m_held = held;
+        picture->m_holds = 1;
+    }
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.add(picture.get());
+    ++registry.live[keyOf(properties)];
+    ++registry.count;
+    return picture;
+}
+
+FilePicture::Properties FilePicture::propertiesOf(const CodedImage &image)
+{
+    Properties properties;
+    properties.size = image.size();
+    properties.digest = image.digest();
+    properties.width = image.width;
+    properties.height = image.height;
+    properties.format = image.format;
+    properties.quality = image.quality;
+    return properties;
+}
+
+QString FilePicture::path() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return m_path;
+}
+
+bool FilePicture::isHeld() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return !m_held.isNull();
+}
+
+QByteArray FilePicture::bytes() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    QString path;
+    Kind kind;
+    qint64 offset;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (!m_held.isNull())
+            return m_held;
+        if (QByteArray cached = registry.cache.find(keyOf(m_properties)); !cached.isNull())
+            return cached;
+        path = m_path;
+        kind = m_kind;
+        offset = m_offset;
+    }
+    const QByteArray bytes = read(path, kind, offset);
+    std::lock_guard lock(registry.mutex);
+    registry.cache.insert(keyOf(m_properties), bytes);
+    return bytes;
+}
+
+QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset) const
+{
+    const qint64 size = m_properties.size;
+    QByteArray bytes;
+    if (kind == Kind::Reread) {
+        FilePictures::Rereader rereader = nullptr;
+        {
+            FilePictureRegistry &registry = FilePictureRegistry::instance();
+            std::lock_guard lock(registry.mutex);
+            rereader = registry.rereader;
+        }
+        if (!rereader)
+            throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+        bytes = rereader(path, size, m_properties.digest);
+    } else {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+            throw Exception(FilePictureUnreadableTextId,
+                            {QDir::toNativeSeparators(path), qt_error_string(errno)});
+        }
+        // Sizes come from the file read before: a file cut since gives a short read, not a
+        // large allocation; the size itself was bounded by that file.
+        bytes = QByteArray(size, Qt::Uninitialized);
+        qint64 done = 0;
+        int error = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                error = got < 0 ? errno : 0;
+                break;
+            }
+            done += got;
+        }
+        ::close(fd);
+        if (error != 0)
+            throw Exception(FilePictureUnreadableTextId,
+                            {QDir::toNativeSeparators(path), qt_error_string(error)});
+        if (done != size)
+            throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+    }
+    if (bytes.size() != size || fastDigest(bytes) != m_properties.digest)
+        throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+    return bytes;
+}
+
+void FilePicture::hold() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    QByteArray bytes;
+    QString path;
+    Kind kind;
+    qint64 offset;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (!m_held.isNull()) {
+            ++m_holds;
+            return;
+        }
+        bytes = registry.cache.find(keyOf(m_properties));
+        path = m_path;
+        kind = m_kind;
+        offset = m_offset;
+    }
+    // Held for a save, which takes every picture of its files in turn: they do not go into the
+    // cache, which would keep the last of them instead of those shown.
+    if (bytes.isNull())
+        bytes = read(path, kind, offset);
+    std::lock_guard lock(registry.mutex);
+    if (m_held.isNull())
+        m_held = bytes;
+    ++m_holds;
+}
+
+void FilePicture::release() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    if (m_holds > 0)
+        --m_holds;
+    if (m_holds == 0 && !m_kept)
+        m_held = QByteArray();
+}
+
+void FilePictures::moved(const QString &from, const QString &to)
+{
+    const QString source = cleanPath(from);
+    const QString target = cleanPath(to);
+    if (source != target)
+        FilePictureRegistry::instance().move(source, target);
+}
+
+void FilePictures::keepBytes(const QString &path)
+{
+    FilePictureRegistry::instance().keepUnder(cleanPath(path));
+}
+
+CodedImage FilePictures::wholeFile(const QString &path, const CodedImage &image,
+                                   const std::optional<FileState> &state)
+{
+    if (image.isEmpty() || image.filePicture())
+        return image;
+    auto picture =
+        FilePicture::create(cleanPath(path), FilePicture::Kind::Range, 0, FilePicture::propertiesOf(image));
+    if (state && state->size == image.size())
+        FilePictureRegistry::instance().noteWholeFile(picture.get(), *state);
+    return CodedImage(std::move(picture));
+}
+
+CodedImage FilePictures::knownWholeFile(const QString &path, const FileState &state)
+{
+    std::shared_ptr<FilePicture> known = FilePictureRegistry::instance().wholeFile(cleanPath(path), state);
+    return known ? CodedImage(std::move(known)) : CodedImage();
+}
+
+void writePictureFile(const QString &path, const QByteArray &bytes)
+{
+    FilePictureRewrite rewrite(path);
+    writeFile(path, bytes);
+    rewrite.addWholeFile(bytes);
+    rewrite.finish();
+}
+
+qint64 FilePictures::cacheLimit()
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.cache.limit();
+}
+
+void FilePictures::setCacheLimit(qint64 bytes)
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.cache.setLimit(bytes);
+}
+
+qint64 FilePictures::cachedBytes()
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.cache.held();
+}
+
+void FilePictures::trimCache(bool everything)
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    if (everything)
+        registry.cache.shrinkTo(0);
+    else
+        registry.cache.removeIf([&](const Key &key) { return !registry.live.contains(key); });
+}
+
+qsizetype FilePictures::count()
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return registry.count;
+}
+
+void FilePictures::setRereader(Rereader reader)
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.rereader = reader;
+}
+
+namespace {
+[[maybe_unused]] const bool pathListenersSet = [] {
+    setPathListeners(&FilePictures::moved, &FilePictures::keepBytes);
+    return true;
+}();
+} // namespace
+
+// --- a save writing over a file
+
+FilePictureRewrite::FilePictureRewrite(const QString &path)
+    : m_path(cleanPath(path))
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    {
+        std::lock_guard lock(registry.mutex);
+        const auto it = registry.byPath.find(m_path);
+        if (it != registry.byPath.end()) {
+            for (FilePicture *picture : it->second) {
+                if (auto shared = picture->weak_from_this().lock())
+                    m_old.push_back(std::move(shared));
+            }
+        }
+    }
+    // A picture that cannot be read now was lost before; it stays as it is.
+    std::erase_if(m_old, [](const std::shared_ptr<FilePicture> &picture) {
+        try {
+            picture->hold();
+            return false;
+        } catch (const Exception &) {
+            return true;
+        }
+    });
+}
+
+FilePictureRewrite::~FilePictureRewrite()
+{
+    if (m_finished)
+        return;
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    {
+        // The new content is not in place: what was read of it is no picture of the file.
+        std::lock_guard lock(registry.mutex);
+        for (const auto &picture : m_new)
+            registry.keep(picture.get());
+    }
+    for (const auto &picture : m_old)
+        picture->release();
+}
+
+void FilePictureRewrite::addNew(const std::shared_ptr<FilePicture> &picture)
+{
+    m_new.push_back(picture);
+}
+
+std::shared_ptr<FilePicture> FilePictureRewrite::newPicture(qint64 size, quint64 digest) const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    for (const auto &picture : m_new) {
+        if (!picture->m_kept && picture->size() == size && picture->digest() == digest)
+            return picture;
+    }
+    return nullptr;
+}
+
+void FilePictureRewrite::addWholeFile(const QByteArray &bytes)
+{
+    if (m_old.empty())
+        return;
+    FilePicture::Properties properties;
+    properties.size = bytes.size();
+    properties.digest = fastDigest(bytes);
+    m_new.push_back(FilePicture::create(m_path, FilePicture::Kind::Range, 0, properties, bytes));
+}
+
+void FilePictureRewrite::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    {
+        std::lock_guard lock(registry.mutex);
+        QHash<Key, const FilePicture *> found;
+        for (const auto &picture : m_new) {
+            if (!picture->m_kept)
+                found.insert(keyOf(picture->m_properties), picture.get());
+        }
+        for (const auto &old : m_old) {
+            if (old->m_kept)
+                continue;
+            const FilePicture *now = found.value(keyOf(old->m_properties));
+            if (!now) {
+                registry.keep(old.get());
+                continue;
+            }
+            if (old->m_path != now->m_path) {
+                registry.remove(old.get());
+                old->m_path = now->m_path;
+                registry.add(old.get());
+            }
+            old->m_kind = now->m_kind;
+            old->m_offset = now->m_offset;
+        }
+    }
+    for (const auto &picture : m_old)
+        picture->release();
+    for (const auto &picture : m_new)
+        picture->release();
+}
+
+// --- capturing the pictures of a read
+
+namespace {
+thread_local bool captureSuspended = false;
+thread_local FilePictureCapture *innermostCapture = nullptr;
+// A picture's place is checked at both ends against the file before it is trusted: bytes
+// changed in place after their read (an unsynchronised tag) would put it elsewhere.
+constexpr qint64 CheckedEnd = 64;
+} // namespace
+
+FilePictureCapture::FilePictureCapture(IoStream *stream, FilePictureRewrite *rewrite)
+    : m_stream(stream),
+      m_rewrite(rewrite),
+      m_path(stream->name()),
+      m_outerCapture(std::exchange(innermostCapture, this))
+{
+}
+
+FilePictureCapture::~FilePictureCapture()
+{
+    innermostCapture = m_outerCapture;
+}
+
+FilePictureCapture *FilePictureCapture::active()
+{
+    return captureSuspended ? nullptr : innermostCapture;
+}
+
+void FilePictureCapture::noteRead(const IoStream *stream, const QByteArray &bytes, qint64 at)
+{
+    if (stream != m_stream || captureSuspended)
+        return;
+    m_reads.push_back({const_cast<QByteArray &>(bytes).data_ptr().d, bytes.constData(), bytes.size(), at});
+}
+
+CodedImage FilePictureCapture::reference(const CodedImage &image)
+{
+    if (image.isEmpty() || image.filePicture() || captureSuspended)
+        return image;
+    const QByteArray bytes = image.bytes();
+    if (const auto made = m_made.constFind(bytes.constData());
+        made != m_made.cend() && (*made)->size() == bytes.size())
+        return CodedImage(*made);
+
+    FilePicture::Kind kind = FilePicture::Kind::Reread;
+    qint64 offset = 0;
+    const void *buffer = const_cast<QByteArray &>(bytes).data_ptr().d;
+    if (buffer) {
+        // The latest read of that buffer: one freed and another made in its place are both here.
+        for (auto it = m_reads.crbegin(); it != m_reads.crend(); ++it) {
+            if (it->buffer != buffer)
+                continue;
+            const qint64 start = bytes.constData() - it->begin;
+            if (start >= 0 && start + bytes.size() <= it->size) {
+                const qint64 at = it->at + start;
+                const qint64 end = std::min<qint64>(CheckedEnd, bytes.size());
+                if (m_stream->holdsAt(at, bytes.constData(), end)
+                    && m_stream->holdsAt(at + bytes.size() - end, bytes.constData() + bytes.size() - end,
+                                         end)) {
+                    kind = FilePicture::Kind::Range;
+                    offset = at;
+                }
+            }
+            break;
+        }
+    }
+    const FilePicture::Properties properties = FilePicture::propertiesOf(image);
+    // The new content of a file being saved is not in place yet: its pictures hold their bytes.
+    auto picture = FilePicture::create(m_path, kind, offset, properties, m_rewrite ? bytes : QByteArray());
+    if (m_rewrite)
+        m_rewrite->addNew(picture);
+    m_made.insert(bytes.constData(), picture);
+    return CodedImage(picture);
+}
+
+FilePictureCapture::Suspension::Suspension()
+    : m_outer(std::exchange(captureSuspended, true))
+{
+}
+
+FilePictureCapture::Suspension::~Suspension()
+{
+    captureSuspended = m_outer;
+}
+
+bool FilePictureCapture::suspended()
+{
+    return captureSuspended;
+}

@@ -1,0 +1,232 @@
+#include <QtTest>
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "libcore/image/filepicture.h"
+#include "libcore/log/exception.h"
+#include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/plaintagitems.h"
+#include "shared/support_tools.h"
+
+namespace {
+const QString python = QStringLiteral("/usr/bin/python3");
+
+// mutagen stores the pictures (type, mime, base64 bytes; ...) in the file, as another tagger
+// would: ID3v2.3 or 2.4 for MP3, PICTURE blocks for FLAC, Base64 fields for Ogg, "covr" for M4A.
+const char *mutagenPictures = R"(
+import sys, base64
+from mutagen.flac import FLAC, Picture
+from mutagen.oggvorbis import OggVorbis
+from mutagen.id3 import ID3, APIC, TIT2
+from mutagen.mp4 import MP4, MP4Cover
+path, version = sys.argv[1], int(sys.argv[2])
+pictures = [(int(t), m, base64.b64decode(d)) for t, m, d in (p.split(':') for p in sys.argv[3:])]
+if path.endswith('.mp3'):
+    tags = ID3()
+    tags.add(TIT2(encoding=3, text='A title'))
+    for t, m, d in pictures:
+        tags.add(APIC(encoding=3, mime=m, type=t, desc=str(t), data=d))
+    tags.save(path, v2_version=version)
+elif path.endswith('.m4a'):
+    f = MP4(path)
+    f['covr'] = [MP4Cover(d, imageformat=MP4Cover.FORMAT_PNG) for t, m, d in pictures]
+    f.save()
+else:
+    f = FLAC(path) if path.endswith('.flac') else OggVorbis(path)
+    blocks = []
+    for t, m, d in pictures:
+        p = Picture()
+        p.type, p.mime, p.desc, p.data = t, m, str(t), d
+        blocks.append(p)
+    if path.endswith('.flac'):
+        f.clear_pictures()
+        for p in blocks:
+            f.add_picture(p)
+    else:
+        f['metadata_block_picture'] = [base64.b64encode(p.write()).decode('ascii') for p in blocks]
+    f.save()
+)";
+
+QByteArray png(int side, quint32 seed)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    noiseImage(side, seed).save(&buffer, "PNG");
+    return bytes;
+}
+
+// An encoded file of the suffix with the pictures (type, bytes) stored by mutagen; empty when a
+// tool is missing.
+QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version,
+                 const QList<std::pair<int, QByteArray>> &pictures)
+{
+    const QString wave = dir.filePath(name + ".wav");
+    if (!writeToneWav(wave))
+        return QString();
+    const QString path = dir.filePath(name);
+    const QString suffix = QFileInfo(name).suffix();
+    const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
+        : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
+        : suffix == u"mp3"                        ? QStringList{"lame", "--quiet", "-b", "64", wave, path}
+                           : QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "aac", path};
+    if (!hasTool(encoder.first()) || !run(encoder.first(), encoder.mid(1)))
+        return QString();
+    QStringList arguments{"-c", QString::fromLatin1(mutagenPictures), path, QString::number(id3Version)};
+    for (const auto &[type, bytes] : pictures)
+        arguments.append(
+            QStringLiteral("%1:image/png:%2").arg(type).arg(QString::fromLatin1(bytes.toBase64())));
+    return run(python, arguments) ? path : QString();
+}
+
+QList<ArtworkTagItem *> artworkOf(const AudioTag *tag)
+{
+    QList<ArtworkTagItem *> items;
+    for (TagItem *item : tag->items(TagItemType::Artwork))
+        items.append(static_cast<ArtworkTagItem *>(item));
+    return items;
+}
+
+// The picture of the type among the items, or null.
+const ArtworkTagItem *ofType(const QList<ArtworkTagItem *> &items, int type)
+{
+    for (const ArtworkTagItem *item : items) {
+        if (item->pictureType == type)
+            return item;
+    }
+    return nullptr;
+}
+
+quint32 codeOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        return e.code;
+    }
+    return 0;
+}
+} // namespace
+
+class TestFilePictures : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { FilePictures::trimCache(true); }
+
+    // What a read keeps of a picture is where its bytes lie, for every format and form (a slice
+    // of the tag, a picture copied out of it for being small, one in Base64 over Ogg pages).
+    // After a save that moves the front cover and drops the back cover, the tag held before the
+    // save (as undo holds it) still gives both: the front cover from its new place, the back
+    // cover from memory.
+    void picturesStayInTheirFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id3Version");
+        QTest::newRow("MP3, ID3v2.3") << "song.mp3" << 3;
+        QTest::newRow("MP3, ID3v2.4") << "song.mp3" << 4;
+        QTest::newRow("FLAC") << "song.flac" << 0;
+        QTest::newRow("Ogg Vorbis") << "song.ogg" << 0;
+        QTest::newRow("M4A") << "song.m4a" << 0;
+    }
+    void picturesStayInTheirFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray front = png(160, 1); // a slice of the tag's bytes
+        const QByteArray back = png(12, 2);   // copied out of it
+        QVERIFY(front.size() > 20000 && back.size() < 4000);
+        const bool m4a = name.endsWith(u"m4a");
+        const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+
+        AudioFile file(path);
+        file.taggingSettings.updateTaggingDate = false;
+        file.noteDiskState();
+        file.readTags();
+        const QList<ArtworkTagItem *> read = artworkOf(file.tag(0));
+        QCOMPARE(read.size(), 2);
+        const int frontType = 3;
+        const int backType = m4a ? 3 : 4; // MP4 keeps no picture types
+        const ArtworkTagItem *readFront = m4a ? read.at(0) : ofType(read, frontType);
+        const ArtworkTagItem *readBack = m4a ? read.at(1) : ofType(read, backType);
+        QVERIFY(readFront && readBack);
+        for (const ArtworkTagItem *item : read)
+            QVERIFY(item->image().filePicture());
+        QCOMPARE(readFront->image().width, 160);
+        QCOMPARE(readFront->image().bytes(), front);
+        QCOMPARE(readBack->image().bytes(), back);
+
+        // As undo keeps it: the tag before the change.
+        const std::unique_ptr<AudioTag> before(file.tag(0)->clone());
+        file.tag(0)->setItemValue(TitleTagItem::Type, QString(3000, u'x')); // the pictures move
+        const QList<ArtworkTagItem *> items = artworkOf(file.tag(0));
+        file.tag(0)->removeItem(m4a ? items.at(1) : const_cast<ArtworkTagItem *>(ofType(items, backType)));
+        file.writeTags();
+
+        FilePictures::trimCache(true);
+        const QList<ArtworkTagItem *> kept = artworkOf(before.get());
+        const ArtworkTagItem *keptFront = m4a ? kept.at(0) : ofType(kept, frontType);
+        const ArtworkTagItem *keptBack = m4a ? kept.at(1) : ofType(kept, backType);
+        QVERIFY(!keptFront->image().filePicture()->isHeld());
+        QCOMPARE(keptFront->image().bytes(), front);
+        QVERIFY(keptBack->image().filePicture()->isHeld());
+        QCOMPARE(keptBack->image().bytes(), back);
+
+        AudioFile again(path);
+        again.readTags();
+        const QList<ArtworkTagItem *> onDisk = artworkOf(again.tag(0));
+        QCOMPARE(onDisk.size(), 1);
+        QCOMPARE(onDisk.at(0)->image().bytes(), front);
+        QVERIFY(onDisk.at(0)->image() == keptFront->image());
+    }
+
+    // A picture taken from another file is read from it when saved; once that file changed, the
+    // save fails with the picture's error and leaves the file it would have written as it was.
+    void pictureFromAChangedFileFailsTheSave()
+    {
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray cover = png(100, 3);
+        const QString source = makeFile(dir, "source.mp3", 3, {{3, cover}});
+        const QString target = makeFile(dir, "target.flac", 0, {});
+        if (source.isEmpty() || target.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+
+        AudioFile from(source);
+        from.readTags();
+        AudioFile to(target);
+        to.taggingSettings.updateTaggingDate = false;
+        to.noteDiskState();
+        to.readTags();
+        to.tag(0)->addItem(from.tag(0)->item(TagItemType::Artwork)->clone());
+        const QByteArray untouched = fileBytes(target);
+        QVERIFY(!makeFile(dir, "source.mp3", 3, {{3, png(100, 4)}}).isEmpty());
+
+        QCOMPARE(codeOf([&] { to.writeTags(); }), quint32(FilePictureChangedTextId));
+        QCOMPARE(fileBytes(target), untouched);
+        // Read again, the same picture reaches the file.
+        AudioFile fresh(source);
+        fresh.readTags();
+        to.tag(0)->removeItems(TagItemType::Artwork);
+        to.tag(0)->addItem(fresh.tag(0)->item(TagItemType::Artwork)->clone());
+        to.writeTags();
+        AudioFile saved(target);
+        saved.readTags();
+        QCOMPARE(static_cast<ArtworkTagItem *>(saved.tag(0)->item(TagItemType::Artwork))->image().bytes(),
+                 png(100, 4));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFilePictures)
+#include "tst_filepictures.moc"
