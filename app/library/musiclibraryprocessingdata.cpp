@@ -1,6 +1,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -171,7 +172,7 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     auto *related = new LinearProgressObject(&spare);
     auto *duplicates = new CombinedProgressObject(&spare);
     auto *resolution = new LinearProgressObject(&spare);
-    auto *proof = new LinearProgressObject(&spare);
+    auto *proof = new CombinedProgressObject(&spare);
     // Without a caller's progress the counters live only for this call.
     std::unique_ptr<CombinedProgressObject> local;
     auto *combined = qobject_cast<CombinedProgressObject *>(progress);
@@ -188,6 +189,7 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     computeTargets(library, targets);
     if (combined->isCanceled())
         return;
+    leaveOutSameFiles();
     collectRelatedFiles(related);
     if (combined->isCanceled())
         return;
@@ -220,21 +222,83 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     indexSets();
     // Only deleting needs to know whether two files hold the same audio.
     if (library->duplicateResolutionStrategy == 3)
-        measureAudio(proof);
+        proveAudio(proof);
+    else
+        proof->finish();
     if (combined->isCanceled())
         return;
     if (progress)
         progress->finish();
 }
 
-void MusicLibraryProcessingData::measureAudio(LinearProgressObject *progress)
+void MusicLibraryProcessingData::proveAudio(ProgressObject *progress)
 {
-    QList<AudioFile *> members;
+    QList<QList<AudioFile *>> sets;
     for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
         for (const DuplicateSet *set : group->sets)
-            members += set->files;
+            sets.append(set->files);
     }
-    audioProof.measure(members, progress);
+    audioProof.prove(sets, progress);
+}
+
+void MusicLibraryProcessingData::leaveOutSameFiles()
+{
+    sameFiles.clear();
+    // By identity, the file itself before its links, then in path order so that every run
+    // keeps the same entry.
+    QList<AudioFile *> planned = targetPaths.keys();
+    const auto isLink = [](AudioFile *file) { return QFileInfo(file->filePath()).isSymLink(); };
+    std::stable_sort(planned.begin(), planned.end(), [&isLink](AudioFile *a, AudioFile *b) {
+        return std::pair(isLink(a), a->filePath()) < std::pair(isLink(b), b->filePath());
+    });
+    QHash<FileIdentity, AudioFile *> seen;
+    for (AudioFile *file : std::as_const(planned)) {
+        const std::optional<FileIdentity> identity = fileIdentity(file->filePath());
+        if (!identity)
+            continue;
+        if (AudioFile *first = seen.value(*identity, nullptr)) {
+            targetPaths.remove(file);
+            sameFiles.insert(file, first->filePath());
+            m_incomplete.remove(file);
+            incompleteFiles.removeAll(file);
+            ownNameFiles.removeAll(file);
+            continue;
+        }
+        seen.insert(*identity, file);
+    }
+}
+
+QList<AudioFile *> MusicLibraryProcessingData::oneEntryPerFile(const QList<AudioFile *> &files)
+{
+    QList<AudioFile *> order;
+    for (AudioFile *file : files) {
+        if (!targetPaths.contains(file))
+            order.append(file);
+    }
+    for (AudioFile *file : files) {
+        if (targetPaths.contains(file))
+            order.append(file);
+    }
+    QHash<FileIdentity, AudioFile *> seen;
+    QSet<AudioFile *> dropped;
+    for (AudioFile *file : std::as_const(order)) {
+        const std::optional<FileIdentity> identity = fileIdentity(file->filePath());
+        AudioFile *first = identity ? seen.value(*identity, nullptr) : nullptr;
+        if (!first) {
+            if (identity)
+                seen.insert(*identity, file);
+            continue;
+        }
+        dropped.insert(file);
+        if (targetPaths.remove(file) > 0)
+            sameFiles.insert(file, first->filePath());
+    }
+    QList<AudioFile *> kept;
+    for (AudioFile *file : files) {
+        if (!dropped.contains(file))
+            kept.append(file);
+    }
+    return kept;
 }
 
 QList<AudioFile *> MusicLibraryProcessingData::libraryFiles() const
@@ -525,7 +589,11 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         plannedBases.insert(caseKey(removeSuffix(target)));
     QList<QPair<QString, DuplicateSet>> recordingSets;
     for (const QString &key : std::as_const(keys)) {
-        const DuplicateSet &set = sets[key];
+        DuplicateSet &set = sets[key];
+        if (set.files.size() < 2)
+            continue;
+        // A link (or a hard link) into the library is that library file, no copy of it.
+        set.files = oneEntryPerFile(set.files);
         if (set.files.size() < 2)
             continue;
         const auto baseTaken = [&folders](const QString &candidate) {
