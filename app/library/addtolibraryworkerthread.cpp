@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/library/addtolibrarywizard.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/logger.h"
@@ -79,10 +80,15 @@ void AddToLibraryWorkerThread::run()
         if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
-        if (!report.deleted.isEmpty())
-            others.append(
-                textForCount(report.deleted.size(), DeletedSummaryOneTextId, DeletedSummaryTextId)
-                    .arg(QString::number(report.deleted.size()), report.deleted.join(QStringLiteral("; "))));
+        if (const qsizetype deleted = report.deleted.size(); deleted > 0) {
+            // Whole paths, as many as a summary can show; the details name every one.
+            const qsizetype named = std::min<qsizetype>(deleted, AddToLibraryWizard::NamedDeletionsMax);
+            QString names = report.deleted.mid(0, named).join(QStringLiteral("; "));
+            if (named < deleted)
+                names = textForId(MoreDeletedTextId).arg(names, QString::number(deleted - named));
+            others.append(textForCount(deleted, DeletedSummaryOneTextId, DeletedSummaryTextId)
+                              .arg(QString::number(deleted), names));
+        }
         if (report.kept > 0)
             others.append(
                 textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));

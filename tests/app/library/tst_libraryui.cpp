@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QToolButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "shared/support_modal.h"
 #include "shared/support_tools.h"
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -523,9 +525,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(kept));
     }
 
-    // A library that deletes duplicates: the review shows the field in which the two copies
-    // differ, and the last page and the question say which file will be deleted, following
-    // the file the user keeps.
+    // A library that deletes duplicates: the review tells the two copies of one name apart by
+    // their folders and shows the fields in which they differ, and the last page and the
+    // question say which file will be deleted, following the file the user keeps.
     void duplicateReviewTellsDeletions()
     {
         if (m_longMp3.isEmpty())
@@ -535,7 +537,9 @@ private Q_SLOTS:
         // One recording twice: the same audio, one copy with an album.
         const QString atHome = m_root + QStringLiteral("/Art/Song.mp3");
         QVERIFY(makeTaggedFile(m_longMp3, atHome, track("Art", "Alb", "Song")));
-        AudioFile *added = load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_longMp3);
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
         QVERIFY(added);
         selectAll();
         AddToLibraryWizard wizard(true);
@@ -563,6 +567,21 @@ private Q_SLOTS:
                  dataTypeDisplayName(ModelDataType(TagItemType::Album)));
         QVERIFY(!page->columnDataTypes.contains(ModelDataType(TagItemType::TrackNumber)));
         QCOMPARE(page->rowOfFile.value(added)->text(albumColumn), QString());
+        QCOMPARE(page->rowOfFile.size(), 2);
+        QStringList differs{dataTypeDisplayName(ModelDataType(TagItemType::Album)),
+                            dataTypeDisplayName(ModelDataType(TagItemType::Bpm))};
+        differs.sort();
+        for (auto it = page->rowOfFile.cbegin(); it != page->rowOfFile.cend(); ++it) {
+            QCOMPARE(it.value()->text(0), QStringLiteral("Song.mp3"));
+            QCOMPARE(it.value()->text(page->folderColumn()),
+                     QDir::toNativeSeparators(parentPath(it.key() == added ? added->filePath() : atHome)));
+            QStringList fields = it.value()->text(page->differsColumn()).split(QStringLiteral(", "));
+            fields.sort();
+            QCOMPARE(fields, differs);
+        }
+        QCOMPARE(page->treeWidget->headerItem()->text(page->folderColumn()),
+                 textForId(DuplicateFolderColumnTextId));
+        QVERIFY(!textForId(DuplicateFolderColumnTextId).isEmpty());
         page->treeWidget->setFocus();
         page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
@@ -577,6 +596,52 @@ private Q_SLOTS:
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
         QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.mp3")});
         QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
+    }
+
+    // Eight copies deleted as duplicates: the finished page names five of them whole, counts
+    // the others (each is in the details), and its summary fits the page, nothing cut off.
+    void deletedSummary()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        QStringList copies;
+        for (int i = 1; i <= 8; ++i) {
+            const QString title = QStringLiteral("A song with a title of some length, part %1").arg(i);
+            QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/%1.mp3").arg(title),
+                                   track("Art", QString(), title)));
+            // The same audio, tagged again.
+            Tags tags = track("Art", QString(), title);
+            tags.insert(TagItemType::Bpm, 120);
+            AudioFile *copy = load(
+                QStringLiteral("downloads/a folder named as downloads name them (2024)/%1.mp3").arg(title),
+                tags);
+            QVERIFY(copy);
+            copies.append(QDir::toNativeSeparators(copy->filePath()));
+        }
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_src), QStringList());
+        const QString summary = wizard.finishedPage->logWidget->summaryText();
+        const auto named = std::count_if(copies.cbegin(), copies.cend(),
+                                         [&summary](const QString &path) { return summary.contains(path); });
+        QVERIFY2(named == 5, qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral(" and 3 more")), qPrintable(summary));
+        const QList<LogMessage> messages = wizard.logger->messages();
+        QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
+                               [](const LogMessage &m) { return m.code == NewFileDeletedTextId; }),
+                 8);
+        // The label gets the height its text needs, inside the window.
+        QLabel *label = wizard.finishedPage->logWidget->textLabel;
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(label->mapTo(&wizard, QPoint(0, label->height())).y() <= wizard.height());
     }
 
     // The same tags over other audio: under "delete it" the losing file is put into the
