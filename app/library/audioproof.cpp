@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -109,6 +110,17 @@ void cacheFingerprint(const QString &path, const CachedFingerprint &fingerprint)
     fingerprintCache.insert(path, fingerprint);
 }
 
+// Whether the file's audio is stored without loss: only then can other bytes decode to the
+// same audio.
+bool isLossless(AudioFile *file)
+{
+    try {
+        return file->audioProperties().compression == CompressionType::Lossless;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *progress)
@@ -214,18 +226,28 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
     if (isCanceled(progress))
         return;
 
-    // Groups whose bytes leave several classes: one fingerprint of the whole audio per class.
+    // Groups whose bytes leave several classes of audio stored without loss: one fingerprint
+    // of the whole audio per such class. Other bytes of lossy audio are another encoding,
+    // never the same audio; the audio properties were measured for the recordings already.
     QStringList toFingerprint;
+    QSet<QString> listed;
     QHash<qsizetype, CachedFingerprint> fingerprints;
     for (size_t g = 0; g < firsts.size(); ++g) {
-        if (firsts[g].size() < 2)
-            continue;
+        QList<qsizetype> lossless;
         for (qsizetype i : std::as_const(firsts[g])) {
+            if (isLossless(files.at(i)))
+                lossless.append(i);
+        }
+        if (lossless.size() < 2)
+            continue;
+        for (qsizetype i : std::as_const(lossless)) {
             const Measure &measure = measures[size_t(i)];
             if (std::optional<CachedFingerprint> cached = cachedFingerprint(measure.path, *measure.state))
                 fingerprints.insert(i, *cached);
-            else if (!toFingerprint.contains(measure.path))
+            else if (!listed.contains(measure.path)) {
+                listed.insert(measure.path);
                 toFingerprint.append(measure.path);
+            }
         }
     }
     const QMap<QString, IdFingerprintResult> results = fingerprintWholeAudio(toFingerprint, fingerprinting);

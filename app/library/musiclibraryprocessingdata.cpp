@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 #include "app/library/duplicatefilesgroup.h"
 #include "app/library/musiclibrary.h"
@@ -91,6 +92,24 @@ public:
     {
         return folderIndex(folder).value(caseKey(stem));
     }
+    // The folder with each component in the case the disk stores, links left as they are; the
+    // folder as given when the file system keeps case anyway or the lookup fails.
+    QString exactFolder(const QString &folder)
+    {
+        if (isFileSystemCaseSensitive() == Qt::CaseSensitive)
+            return folder;
+        const QString key = caseKey(folder);
+        auto it = m_exactFolders.constFind(key);
+        if (it == m_exactFolders.cend()) {
+            QString exact;
+            try {
+                exact = exactCasePath(folder);
+            } catch (const Exception &) {
+            }
+            it = m_exactFolders.insert(key, exact.isEmpty() ? folder : exact);
+        }
+        return *it;
+    }
     // Whether an audio file of exactly this stem is in the folder.
     bool hasStem(const QString &folder, const QString &stem)
     {
@@ -144,6 +163,7 @@ private:
     }
 
     QHash<QString, QHash<QString, QStringList>> m_folders;
+    QHash<QString, QString> m_exactFolders;
 };
 
 } // namespace
@@ -498,6 +518,7 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
     qDeleteAll(duplicateGroups);
     duplicateGroups.clear();
     m_setByFile.clear();
+    m_setByPath.clear();
     if (!(library->duplicateDetectionStrategy & 1)) {
         if (progress)
             progress->finish();
@@ -565,10 +586,9 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
             const QString candidate = withTrailingSlash(folder) + name;
             if (inPlace.contains(caseKey(candidate)))
                 continue;
-            QString path = exactCasePath(candidate);
-            if (path.isEmpty())
-                path = candidate;
-            auto *file = new AudioFile(path, this);
+            // The listed name is as the disk has it; the folder's case is looked up once. A link
+            // stays the link: a library entry is never taken for the file it points to.
+            auto *file = new AudioFile(withTrailingSlash(folders.exactFolder(folder)) + name, this);
             try {
                 file->readTags();
             } catch (const Exception &) {
@@ -737,11 +757,15 @@ QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(
 void MusicLibraryProcessingData::indexSets()
 {
     m_setByFile.clear();
+    m_setByPath.clear();
     for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
         for (const DuplicateSet *set : group->sets) {
             for (AudioFile *file : set->files) {
                 if (!m_setByFile.contains(file))
                     m_setByFile.insert(file, set);
+                const QString key = caseKey(file->filePath());
+                if (!m_setByPath.contains(key))
+                    m_setByPath.insert(key, set);
             }
         }
     }
@@ -769,12 +793,21 @@ bool MusicLibraryProcessingData::isDiscardedDuplicate(AudioFile *file) const
 bool MusicLibraryProcessingData::isDiscardedDuplicate(const QString &path) const
 {
     const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    const auto answer = [&path, cs](const DuplicateSet *set) -> std::optional<bool> {
+        for (AudioFile *file : set->files) {
+            if (file->filePath().compare(path, cs) == 0)
+                return set->keptFile && set->keptFile != file;
+        }
+        return std::nullopt;
+    };
+    if (!m_setByFile.isEmpty()) {
+        const DuplicateSet *set = m_setByPath.value(caseKey(path), nullptr);
+        return set && answer(set).value_or(false);
+    }
     for (const DuplicateGroup *group : duplicateGroups) {
         for (const DuplicateSet *set : group->sets) {
-            for (AudioFile *file : set->files) {
-                if (file->filePath().compare(path, cs) == 0)
-                    return set->keptFile && set->keptFile != file;
-            }
+            if (const std::optional<bool> found = answer(set))
+                return *found;
         }
     }
     return false;

@@ -102,6 +102,8 @@ private:
     // The name the patterns give, without its suffix, of each planned file that keeps the
     // numbered name it has in the library.
     QHash<AudioFile *, QString> m_nameBases;
-    // Built once the groups are complete, so that lookups stay cheap for large additions.
+    // Built once the groups are complete, so that lookups stay cheap for large additions: the
+    // set of each file, and of each path under the file system's case rule.
     QHash<AudioFile *, const DuplicateSet *> m_setByFile;
+    QHash<QString, const DuplicateSet *> m_setByPath;
 };

@@ -724,19 +724,21 @@ private Q_SLOTS:
     // for more than the calculator's first two minutes and declare one length in their headers
     // (other last seconds; a download cut short whose header keeps the whole length) are not
     // proven the same, and the intact library file is set aside, not deleted, even when the
-    // user keeps the other one.
+    // user keeps the other one. Lossy audio of other bytes is another encoding, never proven.
     void lateDifferences_data()
     {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("other last seconds") << "tail";
-        QTest::newRow("cut short, header keeps the length") << "cut";
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("other last seconds, FLAC") << "flac" << false;
+        QTest::newRow("cut short, header keeps the length, FLAC") << "flac" << true;
+        QTest::newRow("cut short, header keeps the length, MP3") << "mp3" << true;
     }
     void lateDifferences()
     {
-        QFETCH(QString, kind);
+        QFETCH(QString, suffix);
+        QFETCH(bool, cut);
         if (!hasTool(QStringLiteral("fpcalc")))
             MELO_SKIP_TOOL("fpcalc is needed for fingerprints");
-        const bool cut = kind == QLatin1String("cut");
         // 130 seconds of noise, then six of a tone; mono at 11.025 kHz keeps it small.
         const auto make = [this](const QString &name, int tone) {
             const QString wav = m_dir->filePath(name + QStringLiteral(".wav"));
@@ -750,18 +752,23 @@ private Q_SLOTS:
         const QString a = make(QStringLiteral("a"), 440);
         const QString b = cut ? a : make(QStringLiteral("b"), 1000);
         QVERIFY(!a.isEmpty() && !b.isEmpty());
-        QString intact = m_dir->filePath(QStringLiteral("intact.") + QLatin1String(cut ? "mp3" : "flac"));
-        QString other = m_dir->filePath(QStringLiteral("other.") + QLatin1String(cut ? "mp3" : "flac"));
+        const QString intact = m_dir->filePath(QStringLiteral("intact.") + suffix);
+        const QString other = m_dir->filePath(QStringLiteral("other.") + suffix);
+        // FLAC's stream information and lame's Info header count every sample or frame: a
+        // copy cut at 126 seconds still declares 136.
+        const auto encode = [&suffix](const QString &wav, const QString &out) {
+            return suffix == QLatin1String("mp3")
+                ? run(QStringLiteral("lame"), {"--quiet", "-b", "32", wav, out})
+                : run(QStringLiteral("flac"), {"--silent", "-f", wav, "-o", out});
+        };
+        QVERIFY(encode(a, intact));
         if (cut) {
-            // lame's Info header counts every frame: a copy cut at 126 seconds still declares 136.
-            QVERIFY(run(QStringLiteral("lame"), {"--quiet", "-b", "32", a, intact}));
             const QByteArray whole = fileBytes(intact);
             QFile part(other);
             QVERIFY(part.open(QIODevice::WriteOnly));
             QVERIFY(part.write(whole.left(whole.size() * 126 / 136)) > 0);
         } else {
-            QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", a, "-o", intact}));
-            QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", b, "-o", other}));
+            QVERIFY(encode(b, other));
         }
         // What a proof over the first two minutes and the declared length took for the same.
         QByteArray first;
@@ -773,7 +780,6 @@ private Q_SLOTS:
 
         m_library->duplicateResolutionStrategy = 3;
         const Tags tags = track("Art", QString(), "Song");
-        const QString suffix = QFileInfo(intact).suffix();
         const QString home = libraryFile(QStringLiteral("Tracks/Art/Song.") + suffix, tags, intact);
         AudioFile *added = source(QStringLiteral("new/Song.") + suffix, tags, other);
         QVERIFY(!home.isEmpty() && added);
@@ -1053,8 +1059,9 @@ private Q_SLOTS:
     void numberedCollisions()
     {
         for (int i = 0; i < 3; ++i)
-            QVERIFY(
-                !libraryFile(QStringLiteral("src%1/Name.mp3").arg(i), track("A", QString(), "T")).isEmpty());
+            QVERIFY(!libraryFile(QStringLiteral("src%1/Name.mp3").arg(i),
+                                 track("A", QString(), QString::number(i)))
+                         .isEmpty());
         QStringList used;
         for (int i = 0; i < 3; ++i)
             used.append(rel(m_library->transferToDuplicateFolder(
