@@ -1,6 +1,7 @@
 #include "app/library/audioproof.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
@@ -172,9 +173,9 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
         [&measures](qsizetype i) {
             Measure &measure = measures[size_t(i)];
             try {
-                // A pipe or a device is never opened for reading.
-                checkRegularFile(measure.path);
-                measure.state = fileState(measure.path);
+                // A pipe or a device is never opened for reading; a file gone proves nothing.
+                if (QFileInfo(measure.path).isFile())
+                    measure.state = fileState(measure.path);
                 if (measure.state) {
                     AudioFile file(measure.path);
                     measure.audio = file.audioRanges();

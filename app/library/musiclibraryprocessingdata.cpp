@@ -266,25 +266,33 @@ void MusicLibraryProcessingData::leaveOutSameFiles()
     sameFiles.clear();
     // By identity, the file itself before its links, then in path order so that every run
     // keeps the same entry.
-    QList<AudioFile *> planned = targetPaths.keys();
-    const auto isLink = [](AudioFile *file) { return QFileInfo(file->filePath()).isSymLink(); };
-    std::stable_sort(planned.begin(), planned.end(), [&isLink](AudioFile *a, AudioFile *b) {
-        return std::pair(isLink(a), a->filePath()) < std::pair(isLink(b), b->filePath());
+    struct Entry {
+        bool link;
+        QString path;
+        AudioFile *file;
+        FileIdentity identity;
+    };
+    QList<Entry> entries;
+    for (auto it = targetPaths.cbegin(); it != targetPaths.cend(); ++it) {
+        const QString path = it.key()->filePath();
+        if (const std::optional<FileIdentity> identity = fileIdentity(path))
+            entries.append({QFileInfo(path).isSymLink(), path, it.key(), *identity});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return std::pair(a.link, a.path) < std::pair(b.link, b.path);
     });
-    QHash<FileIdentity, AudioFile *> seen;
-    for (AudioFile *file : std::as_const(planned)) {
-        const std::optional<FileIdentity> identity = fileIdentity(file->filePath());
-        if (!identity)
-            continue;
-        if (AudioFile *first = seen.value(*identity, nullptr)) {
-            targetPaths.remove(file);
-            sameFiles.insert(file, first->filePath());
-            m_incomplete.remove(file);
-            incompleteFiles.removeAll(file);
-            ownNameFiles.removeAll(file);
+    QHash<FileIdentity, QString> seen;
+    for (const Entry &entry : std::as_const(entries)) {
+        const auto first = seen.constFind(entry.identity);
+        if (first == seen.cend()) {
+            seen.insert(entry.identity, entry.path);
             continue;
         }
-        seen.insert(*identity, file);
+        targetPaths.remove(entry.file);
+        sameFiles.insert(entry.file, *first);
+        m_incomplete.remove(entry.file);
+        incompleteFiles.removeAll(entry.file);
+        ownNameFiles.removeAll(entry.file);
     }
 }
 
