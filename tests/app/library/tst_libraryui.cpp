@@ -218,6 +218,17 @@ class TestLibraryUi : public QObject
         return {album, dialog.*OkButton::member()};
     }
 
+    // Shows the wizard, waits for its plan and runs it with Return, as a user would.
+    static void runByKeyboard(AddToLibraryWizard &wizard)
+    {
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+    }
+
     static void next(WizardDialog &wizard)
     {
         QVERIFY(QMetaObject::invokeMethod(&wizard, "onNextButtonClicked"));
@@ -622,12 +633,9 @@ private Q_SLOTS:
         }
         selectAll();
         AddToLibraryWizard wizard(true);
-        wizard.show();
-        wizard.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&wizard));
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
-        QTest::keyClick(focused(&wizard), Qt::Key_Return);
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        runByKeyboard(wizard);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(filesUnder(m_src), QStringList());
         const QString summary = wizard.finishedPage->logWidget->summaryText();
         const auto named = std::count_if(copies.cbegin(), copies.cend(),
@@ -848,12 +856,9 @@ private Q_SLOTS:
         load(QStringLiteral("x/one.mp3"), track("Art", "Alb", "One"));
         selectAll();
         AddToLibraryWizard wizard(true);
-        wizard.show();
-        wizard.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&wizard));
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
-        QTest::keyClick(focused(&wizard), Qt::Key_Return);
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        runByKeyboard(wizard);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(filesUnder(m_root), QStringList({QStringLiteral("Art/One.mp3")}));
         QTest::keyClick(focused(&wizard), Qt::Key_Return);
         QVERIFY(!wizard.isVisible());
