@@ -415,16 +415,20 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
                                      const LibraryAddOptions &options)
 {
     const QString path = file->filePath();
+    bool alreadyThere = false;
+    // A copy left at its source because its bytes were set aside before stays where it was.
+    const auto count = [this, &alreadyThere, &options] {
+        ++(alreadyThere && !options.move ? addReport.kept : addReport.setAside);
+    };
     switch (duplicateResolutionStrategy) {
     case 1:
-        transferToDuplicateFolder(path, fileName(path), options.move);
-        ++addReport.setAside;
+        transferToDuplicateFolder(path, fileName(path), options.move, &alreadyThere);
+        count();
         break;
     case 2: {
-        bool alreadyThere = false;
         const QString used =
             transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move, &alreadyThere);
-        ++addReport.setAside;
+        count();
         // A copy set aside before keeps the tags it has.
         if (!alreadyThere)
             retagFile(used, file->combinedTag());

@@ -213,9 +213,13 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     collectRelatedFiles(related);
     if (combined->isCanceled())
         return;
+    const qsizetype leftOut = sameFiles.size();
     detectDuplicates(library, duplicates);
     if (combined->isCanceled())
         return;
+    // Links into the library left out of the plan take no related files along.
+    if (sameFiles.size() > leftOut)
+        collectRelatedFiles(nullptr);
     resolution->setMaximum(int(duplicateGroups.size()));
     for (DuplicateGroup *group : std::as_const(duplicateGroups)) {
         group->resolve(library->duplicateResolutionConditions, files);

@@ -600,8 +600,9 @@ private Q_SLOTS:
     }
 
     // Entries of one file are never each other's duplicates, whatever the action: a link or a
-    // hard link into the library stays where it is, as does a link beside its file when both
-    // are added; nothing is deleted or set aside, and every file keeps its bytes.
+    // hard link into the library stays where it is, with the cover beside it, as does a link
+    // beside its file when both are added; nothing is deleted or set aside, and every file
+    // keeps its bytes.
     void sameFile_data()
     {
         QTest::addColumn<QString>("kind");
@@ -647,12 +648,19 @@ private Q_SLOTS:
         for (AudioFile *each : std::as_const(added))
             each->readTags();
         const QByteArray bytes = fileBytes(file);
+        // A cover beside the entry that stays.
+        const QString cover = (kind == QLatin1String("librarylink") ? parentPath(real) : parentPath(entry))
+            + QStringLiteral("/cover.jpg");
+        QFile coverFile(cover);
+        QVERIFY(coverFile.open(QIODevice::WriteOnly) && coverFile.write("cover") > 0);
+        coverFile.close();
 
         CollectingLogger log;
         auto data = plan(added);
         QVERIFY(data->duplicateGroups.isEmpty());
         QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
-        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, false}, nullptr);
+        QVERIFY(QFile::exists(cover));
         QCOMPARE(m_library->addReport.failed, 0);
         QCOMPARE(m_library->addReport.setAside, 0);
         QVERIFY(m_library->addReport.deleted.isEmpty());
