@@ -690,6 +690,7 @@ private Q_SLOTS:
         QTest::newRow("FLAC") << "flac" << true;
         QTest::newRow("WAV") << "wav" << true;
         QTest::newRow("AIFF") << "aiff" << true;
+        QTest::newRow("M4A") << "m4a" << true;
         QTest::newRow("MP3, other audio of one size") << "mp3" << false;
     }
     void tagOnlyDifferences()
@@ -699,7 +700,8 @@ private Q_SLOTS:
         m_library->duplicateResolutionStrategy = 3;
         QString audio = suffix == QLatin1String("flac") ? m_flac : m_mp3;
         QString other = m_mp3b;
-        if (suffix == QLatin1String("wav") || suffix == QLatin1String("aiff")) {
+        if (suffix == QLatin1String("wav") || suffix == QLatin1String("aiff")
+            || suffix == QLatin1String("m4a")) {
             audio = m_encoded.filePath(QStringLiteral("pcm.") + suffix);
             if (!QFile::exists(audio))
                 QVERIFY(run(QStringLiteral("ffmpeg"),
