@@ -16,7 +16,13 @@ ogg: oggenc; m4a: ffmpeg's AAC in MP4, the index in front), then copied and tagg
 varied texts (mp3: the ID3v2.3 tag above; flac and ogg: the Vorbis comment written by metaflac
 and vorbiscomment; m4a: ffmpeg's MP4 items, the audio copied).
 
-usage: make-library.py DIR N [--source FILE.mp3] [--real mp3|flac|ogg|m4a] [--plain]
+With --mixed the library mixes the formats by album as a collection does, tagged through
+python3-mutagen with its default padding: 72 % MP3 (ID3v2.3 and 2.4 by turns, ID3v1 on a third of
+the files), 16 % FLAC, 8 % M4A, 4 % Ogg Vorbis, the real encodings above; eight albums in ten
+carry a front cover in every track (a JPEG of 35 to 400 KB, or on one album in eight a PNG near 1
+MB), one in ten has a cover.jpg beside its files instead, and a fifth of the files lyrics.
+
+usage: make-library.py DIR N [--source FILE.mp3] [--real mp3|flac|ogg|m4a] [--plain] [--mixed]
 """
 import argparse
 import base64
@@ -29,6 +35,7 @@ import subprocess
 import sys
 import tempfile
 import wave
+import zlib
 
 TRACKS_PER_ALBUM = 12
 ALBUMS_PER_ARTIST = 4
@@ -237,6 +244,122 @@ def words(seed, count):
     return " ".join(WORDS[(seed * 7 + k * 13) % len(WORDS)] for k in range(count)).capitalize()
 
 
+# The --mixed library: the format of album k is MIXED_FORMATS[k % 25]; its covers.
+MIXED_FORMATS = ["mp3"] * 18 + ["flac"] * 4 + ["m4a"] * 2 + ["ogg"]
+MIXED_JPEGS = [(300, 25), (600, 25), (800, 25), (1000, 25), (1100, 25)]
+MIXED_PNG = (820, 10)
+
+
+def make_png(folder, side, noise):
+    path = os.path.join(folder, "cover-%d-%d.png" % (side, noise))
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "testsrc2=s=%dx%d:d=1,noise=alls=%d:allf=u" % (side, side, noise), "-frames:v", "1",
+                    "-fflags", "+bitexact", "-flags", "+bitexact", path], check=True, stdin=subprocess.DEVNULL)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def png_picture(png, album_no):
+    """The PNG with a text chunk naming the album after its header: every album's bytes differ."""
+    note = b"Comment\x00Album %d" % album_no
+    chunk = struct.pack(">I", len(note)) + b"tEXt" + note + struct.pack(">I", zlib.crc32(b"tEXt" + note))
+    return png[:33] + chunk + png[33:]
+
+
+def tag_mixed(path, fmt, fields, picture, mime, id3_version, id3v1):
+    """The texts, the front cover (or none) and the lyrics written by python3-mutagen."""
+    import mutagen.flac
+    import mutagen.id3
+    import mutagen.mp4
+    import mutagen.oggvorbis
+    text = dict(fields["text"])
+    lyrics = fields.get("lyrics")
+    if fmt == "mp3":
+        tags = mutagen.id3.ID3()
+        for frame_id, value in fields["text"]:
+            frame_id = "TDRC" if frame_id == "TYER" and id3_version == 4 else frame_id
+            tags.add(getattr(mutagen.id3, frame_id)(encoding=3 if id3_version == 4 else 1, text=value))
+        tags.add(mutagen.id3.COMM(encoding=1, lang="eng", desc="", text=fields["comment"]))
+        if lyrics:
+            tags.add(mutagen.id3.USLT(encoding=1, lang="eng", desc="", text=lyrics))
+        if picture:
+            tags.add(mutagen.id3.APIC(encoding=0, mime=mime, type=3, desc="", data=picture))
+        tags.save(path, v2_version=id3_version, v1=2 if id3v1 else 0)
+        return
+    values = {"TITLE": text["TIT2"], "ARTIST": text["TPE1"], "ALBUM": text["TALB"], "ALBUMARTIST": text["TPE2"],
+              "TRACKNUMBER": text["TRCK"], "DATE": text["TYER"], "GENRE": text["TCON"], "COMMENT": fields["comment"]}
+    if fmt == "m4a":
+        audio = mutagen.mp4.MP4(path)
+        keys = {"TITLE": "\xa9nam", "ARTIST": "\xa9ART", "ALBUM": "\xa9alb", "ALBUMARTIST": "aART",
+                "DATE": "\xa9day", "GENRE": "\xa9gen", "COMMENT": "\xa9cmt"}
+        for key, value in values.items():
+            if key == "TRACKNUMBER":
+                audio["trkn"] = [tuple(int(n) for n in value.split("/"))]
+            else:
+                audio[keys[key]] = [value]
+        if lyrics:
+            audio["\xa9lyr"] = [lyrics]
+        if picture:
+            kind = mutagen.mp4.MP4Cover.FORMAT_PNG if mime == "image/png" else mutagen.mp4.MP4Cover.FORMAT_JPEG
+            audio["covr"] = [mutagen.mp4.MP4Cover(picture, kind)]
+        audio.save()
+        return
+    audio = mutagen.flac.FLAC(path) if fmt == "flac" else mutagen.oggvorbis.OggVorbis(path)
+    for key, value in values.items():
+        audio[key] = [value]
+    if lyrics:
+        audio["LYRICS"] = [lyrics]
+    if picture:
+        block = mutagen.flac.Picture()
+        block.type = 3
+        block.mime = mime
+        block.data = picture
+        if fmt == "flac":
+            audio.add_picture(block)
+        else:
+            audio["METADATA_BLOCK_PICTURE"] = [base64.b64encode(block.write()).decode("ascii")]
+    audio.save()
+
+
+def make_mixed(directory, count, scratch):
+    sources = {}
+    for fmt in ("mp3", "flac", "ogg", "m4a"):
+        with open(make_real_source(scratch, fmt), "rb") as f:
+            sources[fmt] = f.read()
+    jpegs = [make_cover(scratch, *cover) for cover in MIXED_JPEGS]
+    png = make_png(scratch, *MIXED_PNG)
+    for i in range(count):
+        album_no, track = divmod(i, TRACKS_PER_ALBUM)
+        fmt = MIXED_FORMATS[album_no % len(MIXED_FORMATS)]
+        artist_no = album_no // ALBUMS_PER_ARTIST
+        artist = "Artist %04d %s" % (artist_no, words(artist_no, 2))
+        album = "Album %05d %s" % (album_no, words(album_no + 3, 3))
+        title = words(i, 1 + i % 5)
+        fields = {
+            "text": [("TIT2", title), ("TPE1", artist), ("TALB", album), ("TPE2", artist),
+                     ("TRCK", "%d/%d" % (track + 1, TRACKS_PER_ALBUM)), ("TYER", str(1960 + album_no % 60)),
+                     ("TCON", GENRES[i % len(GENRES)])],
+            "comment": "Synthetic track %d" % i,
+        }
+        if i % 5 == 1:
+            fields["lyrics"] = lyrics(i)
+        kind = album_no % 10
+        picture, mime = None, None
+        if kind == 7:
+            picture, mime = png_picture(png, album_no), "image/png"
+        elif kind < 8:
+            picture, mime = album_picture(jpegs[album_no % len(jpegs)], album_no), "image/jpeg"
+        folder = os.path.join(directory, artist, album)
+        os.makedirs(folder, exist_ok=True)
+        if kind == 8 and track == 0:
+            with open(os.path.join(folder, "cover.jpg"), "wb") as f:
+                f.write(album_picture(jpegs[album_no % len(jpegs)], album_no))
+        path = os.path.join(folder, "%02d %s.%s" % (track + 1, title, fmt))
+        with open(path, "wb") as f:
+            f.write(sources[fmt])
+        tag_mixed(path, fmt, fields, picture, mime, 3 + album_no % 2, i % 3 == 0)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dir")
@@ -245,7 +368,12 @@ def main():
     parser.add_argument("--real", choices=["mp3", "flac", "ogg", "m4a"],
                         help="real encodings of this format instead of the synthetic MP3")
     parser.add_argument("--plain", action="store_true", help="no pictures and no lyrics")
+    parser.add_argument("--mixed", action="store_true", help="the formats, covers and lyrics of a collection")
     args = parser.parse_args()
+    if args.mixed:
+        with tempfile.TemporaryDirectory() as scratch:
+            make_mixed(args.dir, args.count, scratch)
+        return
 
     fmt = args.real or "mp3"
     scratch_folder = tempfile.TemporaryDirectory()

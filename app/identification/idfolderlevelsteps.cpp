@@ -6,6 +6,7 @@
 #include "app/identification/idscoringcontext.h"
 #include "app/identification/idsegment.h"
 #include "app/identification/idsegmentgroup.h"
+#include "app/identification/idwordlists.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/textmatching.h"
 
@@ -55,10 +56,19 @@ void gainAll(const QList<IdSegment *> &segments, int field, int delta)
         gain(s, field, delta);
 }
 
+// A year or a release tag beside the words of a folder name: "Artist - Album (2016) [FLAC]",
+// "Artist - 2001 - Album".
+bool isBesideNames(const IdSegment *s)
+{
+    return s->category == IdWordCategory::YearWord
+        || (s->category == IdWordCategory::IgnoredWord && isSourceTag(s->words()));
+}
+
 // Decides which folder level holds the artist and which the album; returns the first level
-// that holds neither.
+// that holds neither. `nearestNamesBoth`: the nearest folder's own name reads as artist and
+// album.
 int rateFolderLevels(const QList<QList<IdSegment *>> &levels, const QList<QList<FolderRecord>> &records,
-                     int matchCount, bool multipleArtists)
+                     int matchCount, bool multipleArtists, bool nearestNamesBoth)
 {
     int top = -1;
     for (int level = FolderLevels - 1; level >= 0 && top < 0; --level) {
@@ -73,7 +83,9 @@ int rateFolderLevels(const QList<QList<IdSegment *>> &levels, const QList<QList<
             gain(nearest.first(), IdField::Album, 1);
             return 1;
         }
-        if (levels.at(1).size() == 1) {
+        // Downloads and rips are kept as "Artist - Album (Year)" under a folder of any name:
+        // the folder above names the artist only where the album folder's name does not.
+        if (levels.at(1).size() == 1 && !nearestNamesBoth) {
             gain(levels.at(1).first(), IdField::Artist, 1);
             if (!nearest.isEmpty())
                 gain(nearest.first(), IdField::Album, 1);
@@ -399,6 +411,13 @@ void applyFolderLevelEvidence(IdScoringContext &context)
             break;
     }
 
+    QList<bool> besideNames(FolderLevels, false);
+    for (const IdSegment *s : segments) {
+        const int level = s->sourceKind() == 0 ? s->indexOfString() : -1;
+        if (level >= 0 && level < FolderLevels && isBesideNames(s))
+            besideNames[level] = true;
+    }
+
     // Missing levels close up, so that the nearest folders present count as levels 0 and 1.
     for (const int level : {1, 0}) {
         if (levels.at(level).isEmpty()) {
@@ -406,10 +425,17 @@ void applyFolderLevelEvidence(IdScoringContext &context)
             levels.append(QList<IdSegment *>());
             records.removeAt(level);
             records.append(QList<FolderRecord>());
+            besideNames.removeAt(level);
+            besideNames.append(false);
         }
     }
 
-    const int firstPenalised = rateFolderLevels(levels, records, matchCount, context.multipleArtists);
+    // "Lumens/Lumens - Quiet Hours": the folder above repeats the artist.
+    const bool artistAbove = levels.at(1).size() == 1 && !levels.at(0).isEmpty()
+        && isSimilarText(keyOf(levels.at(1).first()), keyOf(levels.at(0).first()));
+    const bool nearestNamesBoth = levels.at(0).size() > 1 && (besideNames.at(0) || artistAbove);
+    const int firstPenalised =
+        rateFolderLevels(levels, records, matchCount, context.multipleArtists, nearestNamesBoth);
     for (int level = qMax(firstPenalised, 0); level < FolderLevels; ++level) {
         for (IdSegment *s : levels.at(level)) {
             gain(s, IdField::Artist, -AbovePenalty);

@@ -32,6 +32,7 @@ WORD_LIST(invalidTitleWords, "invalidTitleWords")
 WORD_LIST(invalidGeneralWords, "invalidGeneralWords")
 WORD_LIST(invalidVariousArtistsWords, "invalidVariousArtistsWords")
 WORD_LIST(invalidAdditionalWordList, "invalidAdditionalWords")
+WORD_LIST(sourceTagWords, "sourceTagWords")
 #undef WORD_LIST
 
 // Lists with their code point lengths, for the suffix tests.
@@ -82,6 +83,7 @@ void requireIdentificationTables()
         {invalidGeneralWords, "invalidGeneralWords"},
         {invalidVariousArtistsWords, "invalidVariousArtistsWords"},
         {invalidAdditionalWordList, "invalidAdditionalWords"},
+        {sourceTagWords, "sourceTagWords"},
     };
     for (const auto &entry : lists) {
         const QSet<QString> &list = entry.list();
@@ -193,4 +195,32 @@ InvalidTextClass classifyInvalidWords(const QList<IdWord *> &words)
     if (counters[VariousArtists] > 0 && counters[Artist] > 0)
         return InvalidTextClass::VariousArtists;
     return InvalidTextClass::InvalidGeneral;
+}
+
+bool isSourceTag(const QList<IdWord *> &words)
+{
+    bool named = false;
+    QString token;
+    // A run of letters and digits: a number, a source word, or a number with a unit after it
+    // ("320kbps", "24bit", "2CD"); a split word such as "MP3" is one run again.
+    const auto take = [&named, &token] {
+        const QString text = token.toLower();
+        token.clear();
+        qsizetype digits = 0;
+        while (digits < text.size() && text.at(digits).isDigit())
+            ++digits;
+        if (digits == text.size())
+            return true;
+        if (!sourceTagWords().contains(text.mid(digits)))
+            return false;
+        named = true;
+        return true;
+    };
+    for (const IdWord *word : words) {
+        if (word->kind() == IdWordKind::Word)
+            token += word->text();
+        else if (!take())
+            return false;
+    }
+    return take() && named;
 }

@@ -40,3 +40,8 @@ bool endsWithTrackNumberWord(const QString &text);
 // Whether the words (a text's words and separators) are a placeholder: at least 70 percent of
 // their letters and digits come from words of the invalid-word lists.
 InvalidTextClass classifyInvalidWords(const QList<IdWord *> &words);
+
+// Whether the words only say how the audio was released or encoded ("MP3 320", "FLAC",
+// "24bit 96kHz", "WEB", "2CD"): every run of letters and digits is a number or a word of the
+// source-tag list, which may follow digits, and one of them is not a bare number.
+bool isSourceTag(const QList<IdWord *> &words);

@@ -116,20 +116,24 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
         return candidates;
     std::sort(candidates.begin(), candidates.end());
 
-    QSet<FileIdentity> known;
+    QHash<FileIdentity, QString> known;
     known.reserve(loaded.size() + candidates.size());
     for (AudioFile *file : loaded) {
         if (const auto identity = fileIdentity(file->filePath()))
-            known.insert(*identity);
+            known.insert(*identity, file->filePath());
     }
     QStringList distinct;
     distinct.reserve(candidates.size());
     for (const QString &path : std::as_const(candidates)) {
         // A path that cannot be reached is still tried, so that its failure is reported.
         if (const auto identity = fileIdentity(path)) {
-            if (known.contains(*identity))
+            // Another name of a file shown (a hard link, a link to its folder): one row, and a
+            // word on why the name has none.
+            if (const auto first = known.constFind(*identity); first != known.cend()) {
+                Logger::warning(OtherNameOfFileTextId, {native(path), native(*first)});
                 continue;
-            known.insert(*identity);
+            }
+            known.insert(*identity, path);
         }
         distinct.append(path);
     }
@@ -277,9 +281,11 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!report)
         ownLogger.emplace();
     BufferedLogger &logger = report ? *report : *ownLogger;
+    const QStringList newPaths = newAudioFilePaths(paths, model->modelData());
+    // What the search before logged (a folder it could not list), or the names left out as
+    // another name of a file.
     const bool searchFailed = logger.lastErrorOrWarning().level != LogLevel::NoLevel;
 
-    const QStringList newPaths = newAudioFilePaths(paths, model->modelData());
     const qsizetype n = newPaths.size();
     if (n == 0) {
         if (searchFailed)
@@ -452,6 +458,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     // (deferred deletions, the writer's own included, do not).
     QList<AudioFile *> saved;
     QMap<AudioFile *, QList<int>> unstored;
+    QMap<AudioFile *, AudioFile *> changedOnDisk;
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (!writer)
             continue;
@@ -460,8 +467,21 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         writer->publishSaves();
         saved += writer->savedAudioFiles;
         unstored.insert(writer->unstoredItemTypes);
-        takeTagsOnDisk(window, writer->changedAudioFiles);
+        changedOnDisk.insert(writer->changedAudioFiles);
     }
+    // The files with unsaved changes (and all that the table does not show): only they count as
+    // not saved when they fail ("save all" writes the others too, which hold what the table
+    // shows either way). Asked once the save's event loop has let the table take every change.
+    const ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr;
+    const QHash<AudioFile *, QSet<ModelDataType>> modified =
+        tracker ? tracker->modifiedSelection().dataTypesByFile() : QHash<AudioFile *, QSet<ModelDataType>>();
+    const QSet<AudioFile *> savedSet(saved.cbegin(), saved.cend());
+    qsizetype failedWithChanges = 0;
+    for (AudioFile *file : std::as_const(seen)) {
+        if (!savedSet.contains(file) && (!tracker || !tracker->knows(file) || modified.contains(file)))
+            ++failedWithChanges;
+    }
+    const qsizetype failedUnchanged = n - saved.size() - failedWithChanges;
 
     bool result = false;
     bool showLog = true;
@@ -472,7 +492,13 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId),
                      {saved.size(), n - saved.size()});
     } else if (saved.size() < n) {
-        Logger::warning(countTextId(n, FilesNotSavedOneTextId, FilesNotSavedTextId), {n - saved.size(), n});
+        if (failedWithChanges > 0)
+            Logger::warning(countTextId(n, FilesNotSavedOneTextId, FilesNotSavedTextId),
+                            {failedWithChanges, n});
+        if (failedUnchanged > 0)
+            Logger::warning(
+                countTextId(failedUnchanged, UnchangedNotWrittenOneTextId, UnchangedNotWrittenTextId),
+                {failedUnchanged});
     } else if (logger.lastError().level != LogLevel::NoLevel) {
         Logger::warning(countTextId(n, SavedWithErrorsOneTextId, SavedWithErrorsTextId), {n});
     } else {
@@ -484,6 +510,9 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     if (finished && logUnstoredValues(distinct, unstored))
         showLog = true;
     markSaved(window, saved);
+    // After the saves are marked: a file saved in place and changed by another program before
+    // the save ended is measured against what it holds now.
+    takeTagsOnDisk(window, changedOnDisk);
     if (showLog && window)
         window->showLogMessages(&logger);
     return result;

@@ -47,6 +47,10 @@ enum AudioFileLoadingTextId : quint32 {
     AddSubfolderActionTextId = 0x6B3D09F4u,
     SameFileTwiceTextId = 0x4C7E2A93u,   // [native path, native path saved]
     ValuesNotStoredTextId = 0x5B2E97C4u, // [item type name, native paths]
+    // [files without changes not written]
+    UnchangedNotWrittenTextId = 967946532u,
+    UnchangedNotWrittenOneTextId = 200045890u, // the same for one
+    OtherNameOfFileTextId = 1624935342u,       // [native path left out, native path shown]
 };
 
 // More new files than this are read only after a question.

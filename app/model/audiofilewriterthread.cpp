@@ -126,9 +126,22 @@ void AudioFileWriterThread::handOver(QObject *object) const
     object->moveToThread(thread());
 }
 
-void AudioFileWriterThread::reportChangedFile(AudioFile *file)
+void AudioFileWriterThread::reportNotSaved(AudioFile *file, quint32 code)
 {
-    Logger::error(FileChangedOnDiskTextId, {QDir::toNativeSeparators(file->filePath())});
+    const QString shown = QDir::toNativeSeparators(file->filePath());
+    if (code == FileReplacementChangedTextId) {
+        Logger::error(FileChangedOnDiskTextId, {shown});
+    } else if (code == FileReplacementLinkedTextId) {
+        Logger::error(FileReplacementLinkedTextId, {shown});
+    } else {
+        Logger::error(FileNotSavedTextId, {shown});
+        return;
+    }
+    readChangedFile(file);
+}
+
+void AudioFileWriterThread::readChangedFile(AudioFile *file)
+{
     auto *current = new AudioFile(file->filePath());
     try {
         current->noteDiskState();
@@ -165,17 +178,19 @@ void AudioFileWriterThread::run()
     ReplacementBatch replacements;
     std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
     const auto finishWritten = [&] {
-        QHash<QString, bool> failed; // whether it changed on disk
+        QHash<QString, quint32> failed; // the failure's code
         QHash<QString, FileState> placed;
         for (const auto &failure : replacements.commit(&placed))
-            failed.insert(failure.first, failure.second.code == FileReplacementChangedTextId);
+            failed.insert(failure.first, failure.second.code);
         for (auto &[file, copy] : written) {
             const QString path = ReplacementBatch::pathOf(copy->filePath());
-            if (const auto failure = failed.constFind(path); failure != failed.cend()) {
-                if (*failure)
-                    reportChangedFile(file);
-                else
-                    Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+            const quint32 failure = failed.value(path);
+            const QString shown = QDir::toNativeSeparators(file->filePath());
+            // Written in place and then changed by another program: saved, and what the file
+            // holds now is taken as changed on disk.
+            const bool changedSince = failure == FileChangedAfterWriteTextId;
+            if (failure != 0 && !changedSince) {
+                reportNotSaved(file, failure);
                 continue;
             }
             // As the file is now: writing may have put a new file in the old one's place, whose
@@ -184,7 +199,12 @@ void AudioFileWriterThread::run()
                 copy->setDiskState(*state);
             else
                 copy->noteDiskState();
-            showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
+            if (changedSince) {
+                Logger::warning(FileChangedAfterWriteTextId, {shown});
+                readChangedFile(file);
+            } else {
+                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate);
+            }
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);
@@ -205,10 +225,7 @@ void AudioFileWriterThread::run()
             copy->writeTags(0);
             written.emplace_back(file, std::move(copy));
         } catch (const Exception &e) {
-            if (e.code == FileReplacementChangedTextId)
-                reportChangedFile(file);
-            else
-                Logger::error(FileNotSavedTextId, {QDir::toNativeSeparators(file->filePath())});
+            reportNotSaved(file, e.code);
         }
         if (written.size() >= ReplacedFilesPerFlush)
             finishWritten();

@@ -35,9 +35,10 @@ public:
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;
-    // The files not written because they changed on disk after their tags were read, each with
-    // the file as it is now read anew (null when it cannot be read), owned by this object. Read
-    // it only once the thread has stopped.
+    // The files not written because they changed on disk after their tags were read (or got
+    // another name while they were saved), and those saved in place and changed by another
+    // program before the save ended, each with the file as it is now read anew (null when it
+    // cannot be read), owned by this object. Read it only once the thread has stopped.
     QMap<AudioFile *, AudioFile *> changedAudioFiles;
 
     // Lets each saved file take what its save made of it (its tags as written and read back,
@@ -58,8 +59,11 @@ private:
     // Reads the saved file back into its combined tag where that differs from what was set,
     // and notes the item types of the values lost.
     void showWhatTheFileHolds(AudioFile *file, AudioFile *copy, bool automaticTaggingDate);
-    // Reports the file as changed on disk and reads it as it is now for changedAudioFiles.
-    void reportChangedFile(AudioFile *file);
+    // Reports a file not saved, by the code of what kept it: one that changed on disk or got
+    // another name meanwhile is read as it is now for changedAudioFiles.
+    void reportNotSaved(AudioFile *file, quint32 code);
+    // Reads the file as it is now for changedAudioFiles.
+    void readChangedFile(AudioFile *file);
     // Hands an object made here over to the thread of this object.
     void handOver(QObject *object) const;
 

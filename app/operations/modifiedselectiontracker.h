@@ -33,6 +33,8 @@ public:
     // tracker does not know the file. Owned by the tracker, or the file's own tag while it
     // is unchanged.
     AudioTag *savedTag(AudioFile *file) const;
+    // Whether the tracker knows the file (it was loaded into the table).
+    bool knows(AudioFile *file) const { return m_files.contains(file); }
     // The files were written: their state now is the saved one.
     void markSaved(const QList<AudioFile *> &files);
     // The file was changed on disk by someone else after it was read; it holds the tag now

@@ -49,7 +49,7 @@ const char MusicFolder[] = "Music";
 const char MusicTruthFile[] = "music.tsv";
 
 // Layouts beyond the first seven (0 to 6).
-enum Layout { DiscFolders = 7, Compilation, SceneRelease, VersionTitles, NonLatin, Layouts };
+enum Layout { DiscFolders = 7, Compilation, SceneRelease, VersionTitles, NonLatin, Downloads, Rips, Layouts };
 const char GrowthFolder[] = "growth";
 
 int fail(quint32 textId, const QStringList &arguments = {})
@@ -84,6 +84,7 @@ const char *const Words[] = {"Morning", "Light",  "Stone", "City",   "Fire", "Wi
 const char *const CyrillicWords[] = {"Тихий", "Северный", "Город", "Ветер", "Река", "Зима", "Свет", "Дорога"};
 const char *const JapaneseWords[] = {"静かな", "北の", "街", "風", "川", "冬", "光", "道"};
 const char *const VersionPhrases[] = {" (Radio Edit)", " (Acoustic Version)", " (Live)", " (Extended Mix)"};
+const char *const SourceTags[] = {"MP3 320", "FLAC", "WEB", "MP3 V0", "24bit-96kHz"};
 
 template<typename T, size_t N>
 QString pick(QRandomGenerator &random, const T (&list)[N])
@@ -161,7 +162,7 @@ public:
     {
     }
 
-    // Albums in turn of twelve layouts until n files are made; returns the truth per relative path.
+    // Albums in turn of fourteen layouts until n files are made; returns the truth per relative path.
     QMap<QString, Truth> makeLibrary(int n)
     {
         QMap<QString, Truth> truth;
@@ -256,6 +257,19 @@ public:
                         break;
                     case NonLatin: // Cyrillic and Japanese names
                         path = plainFolder + u'/' + nn + " - " + t.title;
+                        break;
+                    case Downloads: // "Artist - Album (Year) [Source]" in a folder of downloads
+                        path =
+                            QStringLiteral("downloads/%1 [%2]/")
+                                .arg(yearFolder,
+                                     QString::fromUtf8(SourceTags[album / Layouts % std::size(SourceTags)]))
+                            + nn + " - " + t.title;
+                        t.year = year;
+                        break;
+                    case Rips: // "Artist - Year - Album" with "Track NN - Title" files in a folder of rips
+                        path = QStringLiteral("rips/%1 - %2 - %3/Track ").arg(artist).arg(year).arg(albumName)
+                            + nn + " - " + t.title;
+                        t.year = year;
                         break;
                     default: // the names alone
                         path = yearFolder + u'/' + nn + " - " + t.title;

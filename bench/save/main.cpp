@@ -37,6 +37,9 @@
 // save LIBRARY... --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
 // A one-field change (the album) over LIBRARY/<format>/ for each format and each library, as the program makes
 // it, beside TagLib's, each on its own copy of the files, alternately: see peersave.h.
+//
+// save LIBRARY --mode scale [--counts 1000,3000,10000] [--rounds N]
+// The second change's cost per file at growing counts of files beside TagLib's: see peersave.h.
 int main(int argc, char *argv[])
 {
     // As the program: freed buffers of covers stay with the allocator.
@@ -56,6 +59,7 @@ int main(int argc, char *argv[])
     QStringList moreLibraries;
     int threads = 0;
     PeerSave::Options peers;
+    QList<int> counts{1000, 3000, 10000};
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     if (!expected.take(arguments))
@@ -71,7 +75,16 @@ int main(int argc, char *argv[])
             title = arguments.at(++i);
         else if (argument == u"--rounds" && i + 1 < arguments.size())
             peers.rounds = arguments.at(++i).toInt(&ok);
-        else if (argument == u"--formats" && i + 1 < arguments.size())
+        else if (argument == u"--counts" && i + 1 < arguments.size()) {
+            counts.clear();
+            for (const QString &count : arguments.at(++i).split(u',', Qt::SkipEmptyParts)) {
+                counts.append(count.toInt(&ok));
+                ok = ok && counts.last() > 0;
+                if (!ok)
+                    break;
+            }
+            ok = ok && !counts.isEmpty();
+        } else if (argument == u"--formats" && i + 1 < arguments.size())
             peers.formats = arguments.at(++i).split(u',', Qt::SkipEmptyParts);
         else if (path.isEmpty() && !argument.startsWith(u"--"))
             path = argument;
@@ -82,16 +95,22 @@ int main(int argc, char *argv[])
         if (!ok || threads < 0 || peers.rounds < 1 || peers.formats.isEmpty())
             return Bench::fail(textForId(SaveBenchUsageTextId));
     }
-    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers")
+    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers" && mode != u"scale")
         || (mode != u"peers" && !moreLibraries.isEmpty()))
         return Bench::fail(textForId(SaveBenchUsageTextId));
-    if (mode == u"peers") {
+    if (mode == u"peers" || mode == u"scale") {
         peers.threads = threads > 0 ? threads : 4;
         int result = 2;
         // In the event loop, as the program saves: what the writers release through it goes.
         QTimer::singleShot(0, &application, [&] {
             try {
                 SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+                if (mode == u"scale") {
+                    peers.library = path;
+                    result = PeerSave::runScale(peers, counts, expected);
+                    application.quit();
+                    return;
+                }
                 // Each library in turn (the one with pictures and the one without).
                 result = 0;
                 for (const QString &library : QStringList{path} + moreLibraries) {

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "app/model/audiofileloading.h"
@@ -24,6 +25,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "bench/save/savebenchtextids.h"
+#include "bench/tagread/readbench.h"
 #include "bench/taglibpeer/taglibpeer.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
@@ -88,6 +90,35 @@ QStringList copyTree(const QString &from, const QString &to)
         copies.append(target);
     }
     copies.sort();
+    return copies;
+}
+
+// The files of the library's first folders, in path order, until they hold at least `count`
+// audio files, copied to the same places under `to` (removed first), with what lies beside
+// them (a cover.jpg); the paths of the copied audio files.
+QStringList copyFirstAlbums(const QString &from, const QString &to, int count)
+{
+    QStringList all;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(it.next());
+    all.sort();
+    const QStringList audio = ReadBench::audioFiles(from);
+    const QSet<QString> isAudio(audio.cbegin(), audio.cend());
+    QDir(to).removeRecursively();
+    QStringList copies;
+    QString lastFolder;
+    for (const QString &source : std::as_const(all)) {
+        const QString folder = QFileInfo(source).path();
+        if (copies.size() >= count && folder != lastFolder)
+            break;
+        lastFolder = folder;
+        const QString target = to + source.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            throw Exception(SaveBenchCopyFailedTextId, {QDir::toNativeSeparators(source)});
+        if (isAudio.contains(source))
+            copies.append(target);
+    }
     return copies;
 }
 
@@ -170,8 +201,8 @@ struct Series {
 void printTimes(const char *format, const QByteArray &what, const Series &series, qsizetype files)
 {
     const double median = series.median();
-    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what.constData(), median, series.min(), series.max(),
-                median > 0 ? double(files) / median : 0.0);
+    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s\n", format, what.constData(), median, series.min(),
+                series.max(), median > 0 ? double(files) / median : 0.0);
 }
 
 void printRatio(const char *format, const QByteArray &what, const Series &series)
@@ -188,8 +219,8 @@ void printCpu(const char *format, const QByteArray &what, const Series &user, co
 
 // The figures of one change (the first or the second) over the rounds.
 struct PassSeries {
-    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
-        toTaglib, saveToTaglib, speedUp, saveSpeedUp;
+    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem,
+        taglibTime, toTaglib, saveToTaglib, speedUp, saveSpeedUp;
     // The phases by median: load, set, save and the rest (the window and its files deleted).
     Series phases[2][4];
 
@@ -220,7 +251,9 @@ struct PassSeries {
 
     void print(const char *format, const char *pass, int threads, qsizetype n) const
     {
-        const auto label = [pass](const QString &what) { return (QString::fromLatin1(pass) + what).toUtf8(); };
+        const auto label = [pass](const QString &what) {
+            return (QString::fromLatin1(pass) + what).toUtf8();
+        };
         printTimes(format, label(QStringLiteral("ours, load, set and save, 1 thread")), oursOne, n);
         printTimes(format, label(QStringLiteral("ours, of which the load")), oursLoad, n);
         printTimes(format, label(QStringLiteral("ours, of which the save")), oursSave, n);
@@ -229,15 +262,19 @@ struct PassSeries {
         printRatio(format, label(QStringLiteral("ours to TagLib")), toTaglib);
         printRatio(format, label(QStringLiteral("our save alone to TagLib")), saveToTaglib);
         printTimes(format, label(QStringLiteral("ours, %1 threads").arg(threads)), oursMany, n);
-        printTimes(format, label(QStringLiteral("ours, %1 threads, of which the save").arg(threads)), manySave, n);
+        printTimes(format, label(QStringLiteral("ours, %1 threads, of which the save").arg(threads)),
+                   manySave, n);
         printCpu(format, label(QStringLiteral("CPU time of the save on %1 threads").arg(threads)), manyUser,
                  manySystem);
         printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
         for (int i = 0; i < 2; ++i) {
             std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
-                        label(i == 0 ? QStringLiteral("phases, 1 thread") : QStringLiteral("phases, %1 threads").arg(threads)).constData(),
-                        phases[i][0].median(), phases[i][1].median(), phases[i][2].median(), phases[i][3].median());
+                        label(i == 0 ? QStringLiteral("phases, 1 thread")
+                                     : QStringLiteral("phases, %1 threads").arg(threads))
+                            .constData(),
+                        phases[i][0].median(), phases[i][1].median(), phases[i][2].median(),
+                        phases[i][3].median());
         }
     }
 };
@@ -278,9 +315,10 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 std::printf("%s: %lld files\n", name.constData(), qlonglong(n));
             }
             for (int pass = 0; pass < 2; ++pass) {
-                const QString album = QStringLiteral("Album %1 of the save %2")
-                                          .arg(round + 1)
-                                          .arg(pass == 0 ? QStringLiteral("benchmark") : QStringLiteral("Benchmark"));
+                const QString album =
+                    QStringLiteral("Album %1 of the save %2")
+                        .arg(round + 1)
+                        .arg(pass == 0 ? QStringLiteral("benchmark") : QStringLiteral("Benchmark"));
                 OursTime single, multi;
                 double peer = 0;
                 qsizetype peerSaved = 0;
@@ -321,6 +359,85 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
         std::fflush(stdout);
     }
     expected.check("files", double(allFiles));
+    expected.check("unsaved", double(unsaved));
+    return unsaved == 0 ? expected.exitCode() : 1;
+}
+
+int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::Expectations &expected)
+{
+    const QString library = QDir(options.library).absolutePath();
+    QTemporaryDir work(library + QStringLiteral("/../save-scale-XXXXXX"));
+    if (!work.isValid())
+        throw Exception(SaveBenchCopyFailedTextId, {QDir::toNativeSeparators(work.path())});
+    std::printf("rounds: %d, one thread\n", options.rounds);
+    qsizetype unsaved = 0;
+    qsizetype lastCount = 0;
+    std::vector<double> perFile, taglibPerFile, saveRatio, ratio;
+    for (int count : counts) {
+        const QString oursFolder = work.filePath(QStringLiteral("ours-%1").arg(count));
+        const QString taglibFolder = work.filePath(QStringLiteral("taglib-%1").arg(count));
+        copyFirstAlbums(library, oursFolder, count);
+        const QStringList taglibFiles = copyFirstAlbums(library, taglibFolder, count);
+        const qsizetype n = taglibFiles.size();
+        lastCount = n;
+        limitCpus(1);
+        // The first change gives every tag room for the second, untimed.
+        const QString first = QStringLiteral("Album of the scale benchmark");
+        unsaved += n - ours(oursFolder, first).saved;
+        double untimed = 0;
+        unsaved += n - taglib(taglibFiles, first, untimed);
+        Series oursTotal, oursLoad, oursSave, peerTime, toTaglib, saveToTaglib;
+        for (int round = 0; round < options.rounds; ++round) {
+            const QString album = QStringLiteral("Album of the scale benchmark %1").arg(round % 10);
+            OursTime single;
+            double peer = 0;
+            qsizetype peerSaved = 0;
+            const auto runOurs = [&] {
+                ::sync();
+                single = ours(oursFolder, album);
+            };
+            const auto runPeer = [&] {
+                ::sync();
+                peerSaved = taglib(taglibFiles, album, peer);
+            };
+            if (round % 2 == 0) {
+                runOurs();
+                runPeer();
+            } else {
+                runPeer();
+                runOurs();
+            }
+            unsaved += (n - single.saved) + (n - peerSaved);
+            oursTotal.add(single.total);
+            oursLoad.add(single.load);
+            oursSave.add(single.save);
+            peerTime.add(peer);
+            toTaglib.add(peer > 0 ? single.total / peer : 0);
+            saveToTaglib.add(peer > 0 ? single.save / peer : 0);
+        }
+        limitCpus(options.threads);
+        const double ms = 1000.0 / double(std::max<qsizetype>(n, 1));
+        std::printf(
+            "%lld files: ours %.3f ms per file (%.3f-%.3f; load %.3f, save %.3f), TagLib %.3f ms per file "
+            "(%.3f-%.3f); ours to TagLib %.2fx (%.2f-%.2f), the save alone %.2fx (%.2f-%.2f)\n",
+            qlonglong(n), oursTotal.median() * ms, oursTotal.min() * ms, oursTotal.max() * ms,
+            oursLoad.median() * ms, oursSave.median() * ms, peerTime.median() * ms, peerTime.min() * ms,
+            peerTime.max() * ms, toTaglib.median(), toTaglib.min(), toTaglib.max(), saveToTaglib.median(),
+            saveToTaglib.min(), saveToTaglib.max());
+        std::fflush(stdout);
+        perFile.push_back(oursTotal.median() * ms);
+        taglibPerFile.push_back(peerTime.median() * ms);
+        ratio.push_back(toTaglib.median());
+        saveRatio.push_back(saveToTaglib.median());
+        QDir(oursFolder).removeRecursively();
+        QDir(taglibFolder).removeRecursively();
+    }
+    for (size_t i = 1; i < perFile.size(); ++i) {
+        std::printf("cost per file at %d files to %d files: ours %.2fx, TagLib %.2fx\n",
+                    counts.at(qsizetype(i)), counts.first(), perFile[0] > 0 ? perFile[i] / perFile[0] : 0.0,
+                    taglibPerFile[0] > 0 ? taglibPerFile[i] / taglibPerFile[0] : 0.0);
+    }
+    expected.check("files", double(lastCount));
     expected.check("unsaved", double(unsaved));
     return unsaved == 0 ? expected.exitCode() : 1;
 }

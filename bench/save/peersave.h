@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -26,4 +27,13 @@ struct Options {
 // The exit code: 0 when every file of every round was saved (and the expectations "files"
 // and "saved", per format, were met), 1 otherwise; throws when the copies cannot be made.
 int run(const Options &options, Bench::Expectations &expected);
+
+// The cost per file of a one-field second change as the number of files grows: for each count,
+// the first albums of the library (whole folders, in path order) holding at least that many
+// audio files are copied twice; each copy gets a first change untimed (ours, and TagLib's), then
+// each round sets an album of the same length over both, ours on one CPU (load, set and save)
+// and TagLib's on one CPU in alternating order. Prints per count the milliseconds per file and
+// the ratios to TagLib measured within each round, then each count's cost per file to the
+// first count's. The exit code as run's ("files" counts the largest count's files).
+int runScale(const Options &options, const QList<int> &counts, Bench::Expectations &expected);
 } // namespace PeerSave

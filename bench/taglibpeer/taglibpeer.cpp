@@ -27,6 +27,26 @@ bool TagLibPeer::read(const QString &path)
     return values > 0 || file.tag() != nullptr;
 }
 
+QByteArray TagLibPeer::readLine(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef file(name.constData(), true, TagLib::AudioProperties::Average);
+    if (file.isNull())
+        return {};
+    QByteArray line = name;
+    const TagLib::PropertyMap properties = file.file()->properties();
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        line += '\t';
+        line += it->first.to8Bit(true).c_str();
+        line += '=';
+        line += it->second.toString(";").to8Bit(true).c_str();
+    }
+    if (const TagLib::AudioProperties *audio = file.audioProperties())
+        line += '\t' + QByteArray::number(audio->lengthInMilliseconds()) + '\t'
+            + QByteArray::number(audio->bitrate());
+    return line;
+}
+
 bool TagLibPeer::setAndSave(const QString &path, const char *field, const QString &value)
 {
     const QByteArray name = QFile::encodeName(path);

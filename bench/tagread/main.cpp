@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QStringList>
 
 #include "bench/benchoptions.h"
@@ -13,15 +14,34 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/texttable.h"
+#include "libtagging/model/filetype.h"
 #include "bench/tagread/tagreadbenchtextids.h"
 
 // tagread DIR... [--threads N] [--rounds N] [--baseline] [--expect NAME=N]...
+// tagread DIR... --taglib-lines
 // Reads every supported file under each DIR as the program does and compares the time with the
 // raw I/O of the same files and with TagLib's read of them, in alternating rounds in this
 // process; see README, "Performance". Each timed pass runs on a warm cache. With several
 // folders (the library with pictures and the one without), each is measured in turn and a
 // line per folder sums them up; the expectations count the files and errors of them all.
+// --taglib-lines only reads the files through TagLib and prints a line for each, as a
+// command-line reader does: the yardstick of `tagtool read` as a whole process.
 namespace {
+int printTagLibLines(const QStringList &folders)
+{
+    int errors = 0;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, FileType::fileDialogFilters(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QByteArray line = TagLibPeer::readLine(it.next());
+            errors += line.isEmpty() ? 1 : 0;
+            line += '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        }
+    }
+    return errors == 0 ? 0 : 1;
+}
+
 void printPass(const char *name, qsizetype files, const ReadBench::Pass &pass)
 {
     std::printf("%s: %.3f s, %.0f files/s, %d errors\n", name, pass.seconds,
@@ -43,7 +63,8 @@ void printRounds(const char *name, qsizetype files, const std::vector<double> &s
     const double m = median(seconds);
     std::printf("%s: %.3f s median (%.3f-%.3f s over %zu rounds), %.0f files/s\n", name, m,
                 *std::min_element(seconds.begin(), seconds.end()),
-                *std::max_element(seconds.begin(), seconds.end()), seconds.size(), m > 0 ? double(files) / m : 0.0);
+                *std::max_element(seconds.begin(), seconds.end()), seconds.size(),
+                m > 0 ? double(files) / m : 0.0);
 }
 
 struct Summary {
@@ -67,11 +88,12 @@ void printSummary(const Summary &summary, int threads)
     const auto [low, high] = range(summary.toTagLib);
     const auto [slow, fast] = range(summary.speedUp);
     const auto [cpuLow, cpuHigh] = range(summary.cpuToTagLib);
-    std::printf("%s: %lld files, to taglib %.2f (%.2f-%.2f), by processor time %.2f (%.2f-%.2f), %d threads %.2fx "
-                "(%.2f-%.2f), page faults per file %.1f (taglib %.1f)\n",
-                qPrintable(summary.folder), qlonglong(summary.files), median(summary.toTagLib), low, high,
-                median(summary.cpuToTagLib), cpuLow, cpuHigh, threads, median(summary.speedUp), slow, fast,
-                summary.faults, summary.taglibFaults);
+    std::printf(
+        "%s: %lld files, to taglib %.2f (%.2f-%.2f), by processor time %.2f (%.2f-%.2f), %d threads %.2fx "
+        "(%.2f-%.2f), page faults per file %.1f (taglib %.1f)\n",
+        qPrintable(summary.folder), qlonglong(summary.files), median(summary.toTagLib), low, high,
+        median(summary.cpuToTagLib), cpuLow, cpuHigh, threads, median(summary.speedUp), slow, fast,
+        summary.faults, summary.taglibFaults);
 }
 
 int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOnly, Summary &summary)
@@ -85,7 +107,8 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
 
     // One untimed pass brings every file into the page cache.
     ReadBench::baseline(files, 1);
-    std::printf("library: %s\nfiles: %lld, threads: 1 and %d, rounds: %d\n", qPrintable(folder), qlonglong(files.size()), threads, rounds);
+    std::printf("library: %s\nfiles: %lld, threads: 1 and %d, rounds: %d\n", qPrintable(folder),
+                qlonglong(files.size()), threads, rounds);
     const ReadBench::Pass baseline = ReadBench::baseline(files, 1);
     printPass("baseline", files.size(), baseline);
     if (baselineOnly) {
@@ -111,8 +134,8 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
     // Ours on one thread, TagLib on one thread and ours on N threads in turn, so that the
     // host's load moves all three alike; the ratios are taken within each round.
     ReadBench::custom(files, 1, TagLibPeer::read);
-    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, taglibCpu, cpuToTagLib, threadedCpu,
-        cpuGrowth, oursQueued, threadedQueued, oursFaults, taglibFaults;
+    std::vector<double> ours, taglib, threaded, toTagLib, speedUp, oursCpu, taglibCpu, cpuToTagLib,
+        threadedCpu, cpuGrowth, oursQueued, threadedQueued, oursFaults, taglibFaults;
     int taglibErrors = 0;
     for (int round = 0; round < rounds; ++round) {
         const ReadBench::Pass one = ReadBench::read(files, 1);
@@ -142,22 +165,26 @@ int benchLibrary(const QString &folder, int threads, int rounds, bool baselineOn
     std::printf("ratio (read time / taglib time, 1 thread): %.2f median (%.2f-%.2f)\n", median(toTagLib),
                 *std::min_element(toTagLib.begin(), toTagLib.end()),
                 *std::max_element(toTagLib.begin(), toTagLib.end()));
-    std::printf("speed-up (1 thread time / %d threads time): %.2f median (%.2f-%.2f)\n", threads, median(speedUp),
-                *std::min_element(speedUp.begin(), speedUp.end()), *std::max_element(speedUp.begin(), speedUp.end()));
+    std::printf("speed-up (1 thread time / %d threads time): %.2f median (%.2f-%.2f)\n", threads,
+                median(speedUp), *std::min_element(speedUp.begin(), speedUp.end()),
+                *std::max_element(speedUp.begin(), speedUp.end()));
     // On a busy host the wall time of one thread is mostly its wait for a processor; the
     // processor time of each read is the work alone.
-    std::printf("ratio by processor time (read / taglib, 1 thread): %.2f median (%.2f-%.2f); taglib %.3f s median\n",
-                median(cpuToTagLib), *std::min_element(cpuToTagLib.begin(), cpuToTagLib.end()),
-                *std::max_element(cpuToTagLib.begin(), cpuToTagLib.end()), median(taglibCpu));
+    std::printf(
+        "ratio by processor time (read / taglib, 1 thread): %.2f median (%.2f-%.2f); taglib %.3f s median\n",
+        median(cpuToTagLib), *std::min_element(cpuToTagLib.begin(), cpuToTagLib.end()),
+        *std::max_element(cpuToTagLib.begin(), cpuToTagLib.end()), median(taglibCpu));
     // Processor time tells work added by the threads (more of it than on one thread) from a
     // host too busy to give them their cores (less processor time than threads times the wall).
-    std::printf("processor time, 1 thread: %.3f s median, %d threads: %.3f s median; %d threads to 1: %.2f median "
-                "(%.2f-%.2f); cores used by %d threads: %.2f median\n",
-                median(oursCpu), threads, median(threadedCpu), threads, median(cpuGrowth),
-                *std::min_element(cpuGrowth.begin(), cpuGrowth.end()),
-                *std::max_element(cpuGrowth.begin(), cpuGrowth.end()), threads,
-                median(threaded) > 0 ? median(threadedCpu) / median(threaded) : 0.0);
-    std::printf("waiting for a processor, summed over the threads: 1 thread %.3f s median, %d threads %.3f s median\n",
+    std::printf(
+        "processor time, 1 thread: %.3f s median, %d threads: %.3f s median; %d threads to 1: %.2f median "
+        "(%.2f-%.2f); cores used by %d threads: %.2f median\n",
+        median(oursCpu), threads, median(threadedCpu), threads, median(cpuGrowth),
+        *std::min_element(cpuGrowth.begin(), cpuGrowth.end()),
+        *std::max_element(cpuGrowth.begin(), cpuGrowth.end()), threads,
+        median(threaded) > 0 ? median(threadedCpu) / median(threaded) : 0.0);
+    std::printf("waiting for a processor, summed over the threads: 1 thread %.3f s median, %d threads %.3f s "
+                "median\n",
                 median(oursQueued), threads, median(threadedQueued));
     std::printf("page faults per file, 1 thread: %.1f median, taglib %.1f median\n", median(oursFaults),
                 median(taglibFaults));
@@ -189,6 +216,7 @@ int main(int argc, char *argv[])
     int threads = 4;
     int rounds = 5;
     bool baselineOnly = false;
+    bool taglibLines = false;
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expectations;
     if (!expectations.take(arguments))
@@ -198,6 +226,8 @@ int main(int argc, char *argv[])
         bool ok = true;
         if (argument == u"--baseline")
             baselineOnly = true;
+        else if (argument == u"--taglib-lines")
+            taglibLines = true;
         else if (argument == u"--threads" && i + 1 < arguments.size())
             threads = arguments.at(++i).toInt(&ok);
         else if (argument == u"--rounds" && i + 1 < arguments.size())
@@ -211,6 +241,8 @@ int main(int argc, char *argv[])
     }
     if (folders.isEmpty())
         return Bench::fail(textForId(TagReadBenchUsageTextId));
+    if (taglibLines)
+        return printTagLibLines(folders);
 
     // Each library on its own, then one line per library to compare them.
     qsizetype files = 0;

@@ -1,7 +1,6 @@
 #include "libcore/io/fileattributes.h"
 
 #include <QByteArray>
-#include <QList>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,9 +18,6 @@ namespace {
 constexpr ssize_t attributeBytesMax = 1 << 20;
 // Tries when an attribute grows between asking its size and reading it.
 constexpr int readAttempts = 8;
-
-// The access control list of a file, kept by the system as this attribute.
-const QByteArray accessControlList("system.posix_acl_access");
 
 // Reads what `call` writes into a buffer of the size it answers for a null buffer: an
 // attribute's value or the list of names. Null with errno set when it cannot.
@@ -72,45 +68,30 @@ std::optional<QByteArray> attributeValue(int fd, const QByteArray &name)
     });
 }
 
-// Attributes the owner of a file may give it.
-bool ownersAttribute(const QByteArray &name)
-{
-    return name.startsWith("user.") || name == accessControlList;
-}
-
-bool isMemberOf(gid_t group)
-{
-    if (group == getegid())
-        return true;
-    std::vector<gid_t> groups(size_t(qMax(0, getgroups(0, nullptr))));
-    const int count = groups.empty() ? 0 : getgroups(int(groups.size()), groups.data());
-    groups.resize(size_t(qMax(0, count)));
-    return std::find(groups.cbegin(), groups.cend(), group) != groups.cend();
-}
-
 bool contains(const std::vector<QByteArray> &names, const QByteArray &name)
 {
     return std::find(names.cbegin(), names.cend(), name) != names.cend();
 }
 
-} // namespace
-
-bool canGiveFileAttributes(int fd, uint group)
+// A refusal of the system's to let this process set or remove an attribute.
+bool refused(int error)
 {
-    const bool superuser = geteuid() == 0;
-    if (!superuser && !isMemberOf(gid_t(group)))
-        return false;
-    const auto names = attributeNames(fd);
-    if (!names)
-        return false;
-    return superuser || std::all_of(names->cbegin(), names->cend(), ownersAttribute);
+    return error == EPERM || error == EACCES || error == ENOTSUP;
 }
 
-int giveFileAttributes(int from, int to, uint owner, uint group, uint mode)
+} // namespace
+
+int giveFileAttributes(int from, int to, uint owner, uint group, uint mode, AttributesNotGiven *notGiven,
+                       const QByteArray &ownMark)
 {
     // The owner first: a change of owner drops the set-user and set-group bits, which the
-    // permissions then give back.
-    if (fchown(to, uid_t(owner), gid_t(group)) != 0 || fchmod(to, mode_t(mode)) != 0)
+    // permissions then give back. A group this process may not give leaves the new file in
+    // the one it was made with.
+    if (fchown(to, uid_t(owner), gid_t(group)) != 0) {
+        if (errno != EPERM || fchown(to, uid_t(owner), gid_t(-1)) != 0)
+            return errno;
+    }
+    if (fchmod(to, mode_t(mode)) != 0)
         return errno;
     const auto names = attributeNames(from);
     const auto given = names ? attributeNames(to) : std::nullopt;
@@ -119,8 +100,13 @@ int giveFileAttributes(int from, int to, uint owner, uint group, uint mode)
     // An access control list the folder hands down to new files would change who may read or
     // write the file.
     for (const QByteArray &name : *given) {
-        if (!contains(*names, name) && fremovexattr(to, name.constData()) != 0 && errno != ENODATA)
-            return errno;
+        if (contains(*names, name) || name == ownMark)
+            continue;
+        if (fremovexattr(to, name.constData()) != 0 && errno != ENODATA) {
+            if (!refused(errno))
+                return errno;
+            notGiven->names.append(name);
+        }
     }
     // The access control list after the permissions, whose group part would otherwise become
     // its mask; the list sets the group part itself, to the mask.
@@ -134,13 +120,20 @@ int giveFileAttributes(int from, int to, uint owner, uint group, uint mode)
         // A label the system gave the new file already stays as it is.
         if (contains(*given, name) && attributeValue(to, name) == value)
             continue;
-        if (fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
-            return errno;
+        if (fsetxattr(to, name.constData(), value->constData(), size_t(value->size()), 0) != 0) {
+            if (!refused(errno))
+                return errno;
+            notGiven->names.append(name);
+        }
     }
     struct stat now {};
     if (fstat(to, &now) != 0)
         return errno;
-    if (now.st_uid != uid_t(owner) || now.st_gid != gid_t(group) || (now.st_mode & 07777) != mode_t(mode))
+    if (now.st_gid != gid_t(group))
+        notGiven->group = uint(now.st_gid);
+    // The system drops a set-group bit of a group the process is no member of.
+    const mode_t expected = notGiven->group ? mode_t(mode) & ~mode_t(S_ISGID) : mode_t(mode);
+    if (now.st_uid != uid_t(owner) || (now.st_mode & 07777) != expected)
         return EPERM;
     return 0;
 }

@@ -223,7 +223,9 @@ std::optional<FileIdentity> fileIdentity(const QString &path)
 FileState fileStateFrom(const struct stat &status)
 {
     return FileState{FileIdentity{quint64(status.st_dev), quint64(status.st_ino)}, qint64(status.st_size),
-                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+                     qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec,
+                     quint64(status.st_nlink)};
 }
 
 std::optional<FileState> fileState(const QString &path)

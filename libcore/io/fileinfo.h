@@ -78,13 +78,23 @@ std::optional<FileIdentity> fileIdentity(const QString &path);
 
 struct stat;
 
-// What tells one version of a file from the next: which file it is, how long it is and when it
-// was last written (to the nanosecond where the file system keeps that).
+// What tells one version of a file from the next: which file it is, how long it is, when it was
+// last written and when its data or status last changed (to the nanosecond where the file
+// system keeps that), and how many names it has. The change time is the system's own: a
+// program that puts the modification time back after an edit cannot put it back too.
 struct FileState {
     FileIdentity identity;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    quint64 links = 1;
     bool operator==(const FileState &other) const = default;
+    // The same version but for what a change of its permissions changes.
+    bool sameContent(const FileState &other) const
+    {
+        return identity == other.identity && size == other.size && modifiedNs == other.modifiedNs
+            && links == other.links;
+    }
 };
 // Nothing when the path does not exist or cannot be reached.
 std::optional<FileState> fileState(const QString &path);

@@ -18,11 +18,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <sys/utsname.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
@@ -31,6 +35,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/text/texttable.h"
 
 namespace {
 
@@ -52,6 +57,25 @@ QString temporaryNameFor(QString name)
     return u'.' + name + temporaryMark + random;
 }
 
+// The mark a save's new file carries from its creation until it is put in place: what makes a
+// file of a temporary name one that a save of this program made. Where the file system keeps
+// no extended attributes a new file has none, and what a stopped save left there stays.
+const char saveMarkName[] = "user.melotaxonic.save";
+const QByteArray saveMarkValue("melotaxonic save");
+
+bool hasSaveMark(int fd)
+{
+    char value[32];
+    const ssize_t size = fgetxattr(fd, saveMarkName, value, sizeof value);
+    return size == saveMarkValue.size() && std::memcmp(value, saveMarkValue.constData(), size_t(size)) == 0;
+}
+
+// Before the new file goes in place: the file the user gets carries nothing of the save's.
+void removeSaveMark(int fd)
+{
+    fremovexattr(fd, saveMarkName);
+}
+
 // A lock on the whole file that lasts while this opening of it stays open, and that no other
 // opening shares, in this process or another: a save holds a write lock on each of its new
 // files, and the clean-up of leftovers takes a read lock before it removes one. Answers 1
@@ -66,9 +90,10 @@ int lockWholeFile(int fd, short type)
     return errno == EAGAIN || errno == EACCES ? 0 : -1;
 }
 
-// Creates a new file beside `name` in the folder, locked for as long as it stays open. A
-// clean-up that met it before the lock took it for a leftover: it is the clean-up's then,
-// and another name is tried.
+// Creates a new file beside `name` in the folder, locked for as long as it stays open, and then
+// marked as a save's (the clean-up takes only marked files, and tries their lock after it has
+// seen the mark). A name whose lock another program takes first is given up, and removed
+// while it is still the file made.
 int createTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -84,8 +109,13 @@ int createTemporary(int folderFd, const QString &name, QByteArray *temporaryName
         const int locked = lockWholeFile(fd, F_WRLCK);
         const std::optional<FileState> mine = fileStateOf(fd);
         const std::optional<FileState> there = fileStateAt(folderFd, *temporaryName);
-        if (locked != 0 && mine && there && mine->identity == there->identity)
+        const bool atName = mine && there && mine->identity == there->identity;
+        if (locked != 0 && atName) {
+            markAsSaveTemporary(fd);
             return fd;
+        }
+        if (atName)
+            ::unlinkat(folderFd, temporaryName->constData(), 0);
         ::close(fd);
     }
     *error = EEXIST;
@@ -110,15 +140,74 @@ std::function<void(const QString &)> &beforePlaceCheck()
     return hook;
 }
 
+enum class Place { Holds, Changed, Linked };
+
 // Whether the place still holds the file as it was opened (`expected`): a new file goes there
-// only then. A file written in place is looked at through a link at its path.
-bool placeHolds(const SaveFolder &folder, const QByteArray &name, const FileState &expected, bool followLink,
-                const QString &path)
+// only then. A file that got another name meanwhile is told apart: both names are to stay one
+// file. A file written in place is looked at through a link at its path.
+Place placeHolds(const SaveFolder &folder, const QByteArray &name, const FileState &expected, bool followLink,
+                 const QString &path)
 {
     if (const auto &hook = beforePlaceCheck())
         hook(path);
     const std::optional<FileState> now = fileStateAt(folder.fd, name, followLink);
-    return now && *now == expected;
+    if (now && *now == expected)
+        return Place::Holds;
+    if (now && now->identity == expected.identity && now->size == expected.size
+        && now->modifiedNs == expected.modifiedNs && now->links > expected.links)
+        return Place::Linked;
+    return Place::Changed;
+}
+
+// The files (and folders) of the device mounted at a path of their own: a mount of a part of a
+// file system has a root other than its file system's, and its mount point is the file
+// mounted. Mounts of other devices are not looked at (a network mount may not answer).
+QSet<FileIdentity> readMountedFiles(quint64 device)
+{
+    QSet<FileIdentity> mounted;
+    FILE *info = std::fopen("/proc/self/mountinfo", "re");
+    if (!info)
+        return mounted;
+    // The fields escape a blank, a tab, a line break and a backslash as three octal digits.
+    const auto unescaped = [](const char *field) {
+        QByteArray bytes;
+        for (const char *c = field; *c; ++c) {
+            if (c[0] == '\\' && c[1] >= '0' && c[1] <= '3' && c[2] >= '0' && c[2] <= '7' && c[3] >= '0'
+                && c[3] <= '7') {
+                bytes += char((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0'));
+                c += 3;
+            } else {
+                bytes += *c;
+            }
+        }
+        return bytes;
+    };
+    char *line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, info) > 0) {
+        // id, parent id, major:minor, root, mount point, ...
+        char *fields[5] = {};
+        char *rest = line;
+        int count = 0;
+        while (count < 5) {
+            char *field = strsep(&rest, " ");
+            if (!field)
+                break;
+            fields[count++] = field;
+        }
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (count < 5 || std::strcmp(fields[3], "/") == 0
+            || std::sscanf(fields[2], "%u:%u", &major, &minor) != 2
+            || quint64(makedev(major, minor)) != device)
+            continue;
+        struct stat at {};
+        if (::stat(unescaped(fields[4]).constData(), &at) == 0)
+            mounted.insert(FileIdentity{quint64(at.st_dev), quint64(at.st_ino)});
+    }
+    std::free(line);
+    std::fclose(info);
+    return mounted;
 }
 
 // Descriptors the batches of the process keep open, and the batches alive (one per thread).
@@ -273,6 +362,31 @@ bool syncsWholeFileSystem(int fd)
     }
 }
 
+// A group's name, or its number where it has none.
+QString groupName(uint group)
+{
+    struct group entry {};
+    struct group *found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid_t(group), &entry, buffer, sizeof buffer, &found) == 0 && found && found->gr_name)
+        return QString::fromLocal8Bit(found->gr_name);
+    return QString::number(group);
+}
+
+// Once the new file is in its place: what it could not be given of the old one's.
+void reportNotGiven(const QString &displayName, const QList<QByteArray> &names, std::optional<uint> group,
+                    uint oldGroup)
+{
+    if (group)
+        Logger::warning(FileGroupNotKeptTextId, {displayName, groupName(*group), groupName(oldGroup)});
+    if (!names.isEmpty()) {
+        QStringList shown;
+        for (const QByteArray &name : names)
+            shown.append(QString::fromLatin1(name));
+        Logger::warning(FileAttributesNotKeptTextId, {displayName, shown.join(QStringLiteral(", "))});
+    }
+}
+
 } // namespace
 
 bool isSaveTemporaryName(const QString &name)
@@ -326,26 +440,55 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
             names.append(name);
     }
     ::closedir(dir);
-    int removed = 0;
+    QStringList removed;
     for (const QByteArray &name : std::as_const(names)) {
         const int fd =
             ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat info {};
-        // Held by a running save, here or in another process: it is that save's to finish.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockWholeFile(fd, F_RDLCK) == 1) {
+        // Made by a save of ours and held by no process: a running save, here or in another
+        // process, holds its lock until the file is in place; another program's lock of either
+        // kind keeps it too.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && hasSaveMark(fd)
+            && lockWholeFile(fd, F_RDLCK) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             const std::optional<FileState> there = fileStateAt(folderFd, name);
             if (there && there->identity == fileStateFrom(info).identity
                 && ::unlinkat(folderFd, name.constData(), 0) == 0) {
-                ++removed;
+                removed.append(QFile::decodeName(name));
             }
         }
         ::close(fd);
     }
-    if (removed > 0)
-        Logger::info(SaveLeftoversRemovedTextId, {removed, QDir::toNativeSeparators(folder)});
-    return removed;
+    if (!removed.isEmpty())
+        Logger::info(SaveLeftoversRemovedTextId,
+                     {removed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)});
+    return int(removed.size());
+}
+
+bool markAsSaveTemporary(int fd)
+{
+    return fsetxattr(fd, saveMarkName, saveMarkValue.constData(), size_t(saveMarkValue.size()), 0) == 0;
+}
+
+quint32 inPlaceReasonTextId(InPlaceReason reason)
+{
+    switch (reason) {
+    case InPlaceReason::SecondName:
+        return InPlaceSecondNameTextId;
+    case InPlaceReason::Mounted:
+        return InPlaceMountedTextId;
+    case InPlaceReason::Link:
+        return InPlaceLinkTextId;
+    case InPlaceReason::OtherOwner:
+        return InPlaceOtherOwnerTextId;
+    case InPlaceReason::Folder:
+        return InPlaceFolderTextId;
+    case InPlaceReason::None:
+    case InPlaceReason::NotRegular:
+        break;
+    }
+    return 0;
 }
 
 bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loaded, const QString &displayName,
@@ -362,35 +505,52 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
     return true;
 }
 
-bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat *status)
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat *status, InPlaceReason *why)
 {
-    if (!file || file->handle() < 0 || file->fileName().isEmpty())
+    const auto refuse = [why](InPlaceReason given) {
+        if (why)
+            *why = given;
         return false;
+    };
+    if (!file || file->handle() < 0 || file->fileName().isEmpty())
+        return refuse(InPlaceReason::NotRegular);
     struct stat opened {};
     if (status)
         opened = *status;
     else if (fstat(file->handle(), &opened) != 0)
-        return false;
+        return refuse(InPlaceReason::NotRegular);
+    if (!S_ISREG(opened.st_mode))
+        return refuse(InPlaceReason::NotRegular);
     // A second link would keep the old data.
-    if (!S_ISREG(opened.st_mode) || opened.st_nlink != 1)
-        return false;
+    if (opened.st_nlink != 1)
+        return refuse(InPlaceReason::SecondName);
     const uid_t me = effectiveUser();
-    if ((me != 0 && opened.st_uid != me) || !canGiveFileAttributes(file->handle(), uint(opened.st_gid)))
-        return false;
+    if (me != 0 && opened.st_uid != me)
+        return refuse(InPlaceReason::OtherOwner);
     // The folder as the path names it, never as its text would be cleaned: "link/.." is the
     // folder above the link's target.
     const QString path = absolutePath(file->fileName());
     struct stat folderInfo {};
     std::shared_ptr<SaveFolder> folder = openSaveFolder(parentPath(path), &folderInfo);
     if (!folder)
-        return false;
+        return refuse(InPlaceReason::Folder);
     const QByteArray name = QFile::encodeName(fileName(path));
     struct stat atPath {};
     // A link at the path would become a file; the file must be the one opened.
-    if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(atPath.st_mode)
-        || opened.st_ino != atPath.st_ino || opened.st_dev != atPath.st_dev)
-        return false;
+    if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
+        return refuse(InPlaceReason::NotRegular);
+    if (S_ISLNK(atPath.st_mode))
+        return refuse(InPlaceReason::Link);
+    if (!S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino || opened.st_dev != atPath.st_dev)
+        return refuse(InPlaceReason::NotRegular);
+    // A file mounted over its path (another file system's, or a file of this one mounted there)
+    // cannot be renamed over, and one mounted at another path is a second name of it.
     ReplacementBatch *batch = ReplacementBatch::current();
+    const FileIdentity identity{quint64(opened.st_dev), quint64(opened.st_ino)};
+    if (opened.st_dev != folderInfo.st_dev
+        || (batch ? batch->mountedFiles(quint64(opened.st_dev)) : readMountedFiles(quint64(opened.st_dev)))
+               .contains(identity))
+        return refuse(InPlaceReason::Mounted);
     ReplacementBatch::FolderCheck check;
     const auto known = batch ? batch->m_folders.constFind(folder->identity)
                              : QHash<FileIdentity, ReplacementBatch::FolderCheck>::const_iterator();
@@ -409,10 +569,12 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat
         }
     }
     if (!check.writable)
-        return false;
+        return refuse(InPlaceReason::Folder);
     // In a sticky folder only the owner of the file or the folder may rename over the file.
     if ((check.mode & S_ISVTX) && me != 0 && opened.st_uid != me && check.owner != me)
-        return false;
+        return refuse(InPlaceReason::Folder);
+    if (why)
+        *why = InPlaceReason::None;
     if (facts) {
         *facts = {qint64(opened.st_size), uint(opened.st_mode & 07777), uint(opened.st_uid),
                   uint(opened.st_gid), opened.st_atim, fileStateFrom(opened),
@@ -441,7 +603,7 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
     }
     batch->makeRoomForFile();
     batch->add({-1, ReplacementBatch::pathOf(file->fileName()), batch->shared(std::move(folder)), name, {},
-                displayName, *written, *written});
+                displayName, *written, *written, {}, std::nullopt, 0});
 }
 
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName, const ReplaceableFile &old)
@@ -474,12 +636,13 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
                          {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
     };
     // The whole room first: a full disk fails before a byte is written. It sets the size too.
+    // Where the file system cannot reserve room the file grows as it is written: the C library's
+    // stand-in for the reservation writes a byte into each block past the end, which some
+    // drivers refuse.
     const qint64 size = overlay.size();
-    if (size > 0) {
-        const int rc = posix_fallocate(fd, 0, size);
-        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL)
-            throw fail(rc);
-    }
+    if (size > 0 && ::fallocate(fd, 0, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS
+        && errno != EINVAL)
+        throw fail(errno);
     // What memory holds (new bytes, zeros, a small old file read whole) goes out in as few
     // writes as the system takes; the rest of the old file in blocks read one at a time.
     VectorWriter out(fd);
@@ -522,35 +685,46 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     if (out.written() != size)
         throw fail(EIO);
 
-    // The old file's owner, group, permissions and extended attributes, which the checks
-    // found we may give; the old access time, a new modification time as a write in place gives.
-    if (const int error = giveFileAttributes(file->handle(), fd, old.owner, old.group, old.mode))
+    // The old file's owner, group, permissions and extended attributes, as far as the system
+    // lets this process give them (what it does not is reported once the file is in place);
+    // the old access time, a new modification time as a write in place gives.
+    AttributesNotGiven notGiven;
+    if (const int error =
+            giveFileAttributes(file->handle(), fd, old.owner, old.group, old.mode, &notGiven, saveMarkName))
         throw fail(error);
     const timespec times[2] = {old.accessTime, {0, UTIME_NOW}};
     futimens(fd, times);
     if (batch) {
-        // On its way to the disk while the batch goes on; the batch waits for it. What the file
-        // is now is what the path holds once the batch has renamed it.
+        // On its way to the disk while the batch goes on; the batch waits for it.
         sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         const std::optional<FileState> written = fileStateOf(fd);
         if (!written)
             throw fail(errno);
-        batch->add({fd, path, old.folder, old.name, temporaryName, displayName, old.opened, *written});
+        batch->add({fd, path, old.folder, old.name, temporaryName, displayName, old.opened, *written,
+                    notGiven.names, notGiven.group, old.group});
         fd = -1;
         removeTemporary.dismiss();
         return false;
     }
     if (fdatasync(fd) != 0)
         throw fail(errno);
-    if (!placeHolds(*old.folder, old.name, old.opened, false, path))
+    switch (placeHolds(*old.folder, old.name, old.opened, false, path)) {
+    case Place::Holds:
+        break;
+    case Place::Changed:
         throw Exception(FileReplacementChangedTextId, {displayName}, false);
+    case Place::Linked:
+        throw Exception(FileReplacementLinkedTextId, {displayName}, false);
+    }
     // The new file stays open, and so locked, until it is in place.
+    removeSaveMark(fd);
     if (::renameat(folderFd, temporaryName.constData(), folderFd, old.name.constData()) != 0) {
         throw Exception(FileReplacementRenameFailedTextId,
                         {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
     }
     removeTemporary.dismiss();
     ::close(std::exchange(fd, -1));
+    reportNotGiven(displayName, notGiven.names, notGiven.group, old.group);
 
     // The device goes on with the new file; the old one is gone with its last handle.
     const QIODevice::OpenMode mode = file->openMode();
@@ -576,8 +750,10 @@ ReplacementBatch::~ReplacementBatch()
     currentBatch = m_outer;
     --liveBatches;
     for (const Pending &pending : m_pending) {
-        if (pending.fd < 0)
+        if (pending.fd < 0) {
+            heldDescriptors -= 1;
             continue;
+        }
         ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
         ::close(pending.fd);
         heldDescriptors -= 2;
@@ -608,6 +784,14 @@ std::shared_ptr<const SaveFolder> ReplacementBatch::shared(std::shared_ptr<const
     return folder;
 }
 
+const QSet<FileIdentity> &ReplacementBatch::mountedFiles(quint64 device)
+{
+    auto known = m_mountedFiles.find(device);
+    if (known == m_mountedFiles.end())
+        known = m_mountedFiles.insert(device, readMountedFiles(device));
+    return *known;
+}
+
 void ReplacementBatch::add(Pending pending)
 {
     heldDescriptors += pending.fd >= 0 ? 2 : 1;
@@ -623,8 +807,9 @@ void ReplacementBatch::makeRoomForFile()
 QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, FileState> *placed)
 {
     commitPending();
-    // The next batch looks at its folders anew.
+    // The next batch looks at its folders and mounts anew.
     m_folders.clear();
+    m_mountedFiles.clear();
     if (placed)
         placed->insert(m_placed);
     m_placed.clear();
@@ -688,17 +873,31 @@ void ReplacementBatch::commitPending()
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
             continue;
         }
-        // Another program's version of the file, written since it was opened or since it was
-        // written in place, stays; the file is reported as changed.
-        if (!placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace, entry.path)) {
-            m_failures.append({entry.path, Exception(FileReplacementChangedTextId, {entry.displayName}, false)});
-            if (!inPlace)
-                ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
+        // Another program's version of the file, written since it was opened, stays; the file is
+        // reported as changed. One written in place was saved, and then changed. A file that got
+        // another name keeps it.
+        const Place place =
+            placeHolds(*entry.folder, entry.name, inPlace ? entry.state : entry.opened, inPlace, entry.path);
+        if (inPlace) {
+            if (place != Place::Holds)
+                m_failures.append(
+                    {entry.path, Exception(FileChangedAfterWriteTextId, {entry.displayName}, false)});
+            m_placed.insert(entry.path, entry.state);
             continue;
         }
-        if (inPlace
-            || ::renameat(folderFd, entry.temporaryName.constData(), folderFd, entry.name.constData()) == 0) {
-            m_placed.insert(entry.path, entry.state);
+        if (place != Place::Holds) {
+            m_failures.append({entry.path,
+                               Exception(place == Place::Linked ? FileReplacementLinkedTextId
+                                                                : FileReplacementChangedTextId,
+                                         {entry.displayName}, false)});
+            ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
+            continue;
+        }
+        removeSaveMark(entry.fd);
+        if (::renameat(folderFd, entry.temporaryName.constData(), folderFd, entry.name.constData()) == 0) {
+            // The rename changed the file's change time: its state is the one it has in place.
+            m_placed.insert(entry.path, fileStateOf(entry.fd).value_or(entry.state));
+            reportNotGiven(entry.displayName, entry.attributesNotKept, entry.groupNotKept, entry.oldGroup);
             continue;
         }
         const int error = errno;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <ctime>
@@ -23,21 +24,47 @@ enum FileReplacementTextId : quint32 {
     FileReplacementWriteFailedTextId = 3158024706u,  // "cannot write the temporary file %1 to save %2: %3"
     FileReplacementRenameFailedTextId = 2931382115u, // "cannot put the temporary file %1 in the place of %2: %3"
     // Not logged where it is raised: whoever catches it reports the file as changed.
-    FileReplacementChangedTextId = 1137076456u, // "%1 changed on disk after it was loaded: reload it before saving"
-    SaveLeftoversRemovedTextId = 3797310433u,   // "removed what a stopped save left in %2 (temporary files: %1)"
+    FileReplacementChangedTextId = 1137076456u, // "%1 changed on disk after it was loaded and was not saved: ..."
+    // Not logged where it is raised: the file holds what was written, and whoever catches it
+    // reports it as saved, then changed.
+    FileChangedAfterWriteTextId = 3770260169u, // "%1 was saved, then changed by another program ..."
+    // Not logged where it is raised: a second name made while the file was saved, which keeps
+    // the new file from its place. [display name]
+    FileReplacementLinkedTextId = 199431963u, // "%1 got another name (a hard link or a mount) ..."
+    SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save left in %2: %1"
+    // Warnings of a save that went through: [display name, what].
+    FileAttributesNotKeptTextId = 511098495u, // "%1 was saved as a new file whose extended attributes %2 ..."
+    // [display name, the new file's group, the old file's group]
+    FileGroupNotKeptTextId = 1053152677u, // "%1 was saved as a new file of group %2: ..."
+    // [display name, one of the reasons below]
+    FileMovedInPlaceTextId = 2267262340u,  // "%1 was written in place while its audio moved, because %2: ..."
+    InPlaceSecondNameTextId = 2484020621u, // "it has another name (a hard link)"
+    InPlaceMountedTextId = 3838875538u,    // "it is mounted at another path"
+    InPlaceLinkTextId = 3583774521u,       // "its path is a symbolic link"
+    InPlaceOtherOwnerTextId = 3033475904u, // "it belongs to another user"
+    InPlaceFolderTextId = 1144856262u,     // "its folder may not be written"
 };
+
+// Why a file whose bytes move is written in place instead of replaced by a new file; None
+// where it may be replaced, or where nothing of that kind was asked.
+enum class InPlaceReason { None, NotRegular, SecondName, Mounted, Link, OtherOwner, Folder };
+// The text id of the reason (0 for None and NotRegular, which are not reported).
+quint32 inPlaceReasonTextId(InPlaceReason reason);
 
 // A save whose edits move bytes of a file writes the new file beside the old one and renames it
 // over the old one, so that whatever stops the program, the path holds either file whole.
 
-// Whether the name is one a save gives the new file while it is being written. Such files
-// are left behind only by a save that was stopped; they are no files of the user's.
+// Whether the name is one a save gives the new file while it is being written.
 bool isSaveTemporaryName(const QString &name);
 
-// Removes from the folder the files of such names that no running save holds (a save holds a
-// lock on each of its new files until it is in place), relative to the open folder when one
-// is given. Answers how many went; logs that once, with the folder's name.
+// Removes from the folder the files of such names that a save of this program made (a new
+// file carries a mark from its creation until it is put in place, where the file system keeps
+// extended attributes) and that no process holds (a save holds a lock on each of its new
+// files until it is in place), relative to the open folder when one is given. Anything else
+// of such a name stays. Answers how many went; logs their names once, with the folder's name.
 int removeSaveLeftovers(const QString &folder, int folderFd = -1);
+// For tests: marks the open file as a new file of a save, as a save marks its own.
+bool markAsSaveTemporary(int fd);
 
 // A file's folder, open while a save of the file lasts: the checks, the new file, the rename
 // and the removal all name the file relative to it, so that each meets the file the system
@@ -75,20 +102,28 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
 void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const QString &displayName);
 
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
-// the new one its owner) whose group and extended attributes we may give a new file (see
-// canGiveFileAttributes), the only link to its data, directly at its path, in a folder we may
-// write. Otherwise it is edited in place, so that its links, owner and attributes stay. When it may, what
-// the checks learnt of it goes to `facts` (if given), its open folder included. While a
-// ReplacementBatch lives in this thread, the folder's permissions are looked at once per
-// batch: a folder that changes meanwhile makes the rename fail, which keeps the old file.
-// `opened`, when given, is the open file's status just asked (by checkFileUnchanged).
-bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr, const struct stat *opened = nullptr);
+// the new one its owner), the only name of its data (no hard link, no mount of the file at
+// another path or over this one), directly at its path, in a folder we may write. Otherwise it
+// is edited in place, so that its names and owner stay, and `why` (if given) says why. A group
+// or an extended attribute that a new file cannot be given does not keep a file from being
+// replaced: the new file gets what the system lets it have, and the save says what it lacks
+// (see replaceFileWith). When it may, what the checks learnt of it goes to `facts` (if given),
+// its open folder included. While a ReplacementBatch lives in this thread, the folder's
+// permissions and the mounts are looked at once per batch: a folder that changes meanwhile
+// makes the rename fail, which keeps the old file. `opened`, when given, is the open file's
+// status just asked (by checkFileUnchanged).
+bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr, const struct stat *opened = nullptr,
+                    InPlaceReason *why = nullptr);
 
 // Writes the overlay's content beside its source file under a temporary name in the folder
 // canReplaceFile opened, with the old file's owner, group, permissions, extended attributes and
 // access time (as canReplaceFile found them), flushes it to disk and renames it
 // over the old file, unless the place no longer holds the file as it was opened (then
-// FileReplacementChangedTextId, not logged). The source device is then open on the new file.
+// FileReplacementChangedTextId, not logged) or it got another name (FileReplacementLinkedTextId).
+// A group or an attribute the system gives the new file as the old one had it is kept so; one
+// the system does not let it have is named in a warning once the new file is in place
+// (FileGroupNotKeptTextId, FileAttributesNotKeptTextId). The source device is then open on the
+// new file.
 // Answers true then. While a ReplacementBatch lives in this thread, the new file is handed to
 // it instead and false is answered: the source stays open on the old file, which stays at the
 // path until the batch is committed. On failure the temporary file is removed, the old file is
@@ -127,13 +162,15 @@ public:
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with
-    // FileReplacementChangedTextId (not logged), the others are logged. Each file put in place or
-    // written in place goes to `placed` (if given) under its path, with its state as written.
+    // FileReplacementChangedTextId (not logged), the others are logged. A file written in place
+    // whose place changed since fails with FileChangedAfterWriteTextId (not logged): it was
+    // saved. Each file put in place or written in place goes to `placed` (if given) under its
+    // path, with its state as written (as it is in its place).
     QList<std::pair<QString, Exception>> commit(QHash<QString, FileState> *placed = nullptr);
 
 private:
     friend bool replaceFileWith(EditOverlay &, qint64, const QString &, const ReplaceableFile &);
-    friend bool canReplaceFile(QFileDevice *, ReplaceableFile *, const struct stat *);
+    friend bool canReplaceFile(QFileDevice *, ReplaceableFile *, const struct stat *, InPlaceReason *);
     friend void noteWrittenInPlace(QFileDevice *, const ReplaceableFile *, const QString &);
     struct Pending {
         int fd = -1; // -1 for a file written in place
@@ -144,6 +181,9 @@ private:
         QString displayName;
         FileState opened; // what the place must hold for the rename
         FileState state;  // the file as written
+        QList<QByteArray> attributesNotKept;
+        std::optional<uint> groupNotKept; // the group the new file has instead
+        uint oldGroup = 0;
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {
@@ -155,10 +195,13 @@ private:
     // Before a new file is opened: commits now when the batches would keep too many open.
     void makeRoomForFile();
     void commitPending();
+    // The files of the device mounted at a path of their own, read once per batch.
+    const QSet<FileIdentity> &mountedFiles(quint64 device);
     // The folder already open for this batch when `folder` is the same one.
     std::shared_ptr<const SaveFolder> shared(std::shared_ptr<const SaveFolder> folder);
     std::vector<Pending> m_pending;
     QHash<FileIdentity, FolderCheck> m_folders;
+    QHash<quint64, QSet<FileIdentity>> m_mountedFiles;
     QList<std::pair<QString, Exception>> m_failures;
     QHash<QString, FileState> m_placed;
     ReplacementBatch *m_outer = nullptr;

@@ -37,8 +37,9 @@ struct Walk {
     // again for every folder it lists, which cost more than the listing itself.
     QRegularExpression nameMatcher;
     QStringList result;
-    // Canonical paths of the folders on the current branch, to stop at links that lead back.
-    QSet<QString> branch;
+    // The folders on the current branch, to stop at links that lead back. By their identity on
+    // disk: one status each, where the canonical path asked the system about every part of it.
+    QSet<FileIdentity> branch;
 };
 
 // Whether the walk matches names with its own expression rather than leaving it to QDir.
@@ -174,8 +175,9 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
     if (!walk.recursive)
         return;
 
-    const QString canonical = info.canonicalFilePath();
-    walk.branch.insert(canonical);
+    const std::optional<FileIdentity> identity = fileIdentity(path);
+    if (identity)
+        walk.branch.insert(*identity);
     if (!listed)
         subfolders = dir.entryList(SubfoldersFilter, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : subfolders) {
@@ -187,7 +189,8 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
         const QFileInfo childInfo(child);
         if (!childInfo.isDir() && !isUnreachable(child))
             continue;
-        if (walk.branch.contains(childInfo.canonicalFilePath()))
+        if (const auto childIdentity = fileIdentity(child);
+            childIdentity && walk.branch.contains(*childIdentity))
             continue;
         try {
             walkFolder(walk, child, withTrailingSlash(prefix) + name);
@@ -195,7 +198,8 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
             // Logged when it was raised; the other subfolders are still walked.
         }
     }
-    walk.branch.remove(canonical);
+    if (identity)
+        walk.branch.remove(*identity);
 }
 
 // The one expression that matches a name as QDir's name filters do, or an empty one where QDir

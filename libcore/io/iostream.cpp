@@ -24,8 +24,10 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/text/asciitextcodec.h"
 #include "libcore/text/textcodec.h"
+#include "libcore/text/texttable.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/byteview.h"
 
@@ -1150,6 +1152,7 @@ void IoStream::openGap(qint64 at, qint64 n)
     }
     if (m_journal.active()) {
         m_journal.openGap(at, n);
+        m_movedInPlace = true;
         seek(at);
         return;
     }
@@ -1220,6 +1223,7 @@ void IoStream::closeGap(qint64 at, qint64 n)
     }
     if (m_journal.active()) {
         m_journal.closeGap(at, n);
+        m_movedInPlace = true;
         seek(at);
         return;
     }
@@ -1296,10 +1300,12 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     struct stat opened {};
     const bool known = file && checkFileUnchanged(file, loaded, displayName(), &opened);
     m_replaceable = {};
+    m_inPlaceReason = InPlaceReason::None;
+    m_movedInPlace = false;
     // A file that may be replaced is a regular one: asking the device whether it is sequential
     // would ask the system again.
     const bool replaceable = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable()
-        && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr);
+        && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr, &m_inPlaceReason);
     if (!replaceable && m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
@@ -1364,6 +1370,7 @@ void IoStream::rollBack()
     }
     if (!m_journal.active())
         return;
+    m_movedInPlace = false;
     rollBackTo(0);
     m_journal.end();
     if (m_device->size() != m_journal.startSize())
@@ -1454,6 +1461,11 @@ void IoStream::commit()
     if (auto *file = qobject_cast<QFileDevice *>(m_device))
         noteWrittenInPlace(file, m_replaceable.folder ? &m_replaceable : nullptr, displayName());
     m_replaceable = {};
+    // Moved where it stood, which a stop part-way would have left damaged: the user learns why.
+    if (std::exchange(m_movedInPlace, false)) {
+        if (const quint32 reason = inPlaceReasonTextId(std::exchange(m_inPlaceReason, InPlaceReason::None)))
+            Logger::warning(FileMovedInPlaceTextId, {displayName(), textForId(reason)});
+    }
 }
 
 // The edits kept beside the file reach it as a new file in its place, unless they fit the

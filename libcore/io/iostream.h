@@ -188,7 +188,8 @@ public:
     // the file; others are written into a new file that takes the old one's place in one
     // rename, so that a save stopped at any moment leaves the old file or the new one whole.
     // A file that cannot be replaced so (see canReplaceFile) and a device handed in are
-    // edited in place.
+    // edited in place; where such a file's bytes moved, the commit warns
+    // (FileMovedInPlaceTextId) with the reason.
     // With `loaded`, the file open is first compared with that state: another file, or the
     // file written since, throws FileReplacementChangedTextId (not logged) before anything
     // changes.
@@ -266,6 +267,9 @@ private:
     EditOverlay *m_overlay = nullptr;
     // What the checks before the overlay learnt of its file, for the file that replaces it.
     ReplaceableFile m_replaceable;
+    // Why a ReplaceIfMoved transaction edits its file in place, and whether bytes moved there.
+    InPlaceReason m_inPlaceReason = InPlaceReason::None;
+    bool m_movedInPlace = false;
     // After a commit whose new file waits for a ReplacementBatch: the new content, read from
     // the edits over the old file, until the device closes.
     EditOverlay *m_readView = nullptr;

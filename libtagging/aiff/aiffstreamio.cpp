@@ -14,9 +14,11 @@
 #include "libtagging/riff/id3chunk.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QTimeZone>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 AiffStreamIo *AiffStreamIo::instance()
@@ -59,6 +61,65 @@ bool isPadding(const IffChunk *chunk)
     return chunk->data.count('\0') == chunk->data.size();
 }
 
+// The text a text chunk's data reads as: up to the first zero byte, the encoding detected.
+QString chunkText(const QByteArray &data)
+{
+    IoStream buffer(data, QIODevice::ReadOnly);
+    return buffer.readText(nullptr, TextLengthPrefix::None, -1, -1, true);
+}
+
+// The text of one comment of a "COMT" chunk, over exactly its bytes.
+QString commentText(const QByteArray &bytes)
+{
+    IoStream buffer(bytes, QIODevice::ReadOnly);
+    return buffer.readText(nullptr, TextLengthPrefix::None, int(bytes.size()), int(bytes.size()));
+}
+
+// The bytes a text is written as: UTF-8, every line end a single CR.
+QByteArray textBytes(const QString &text)
+{
+    IoStream buffer(QIODevice::ReadWrite);
+    buffer.setWriteLineEnding(LineEnding::Cr);
+    buffer.writeText(text, Utf8TextCodec::instance());
+    return buffer.data();
+}
+
+struct OldComment {
+    quint32 stamp = 0;
+    quint16 marker = 0;
+    QByteArray text;
+    QByteArray whole; // header, text and pad byte
+};
+
+// The comments of a "COMT" chunk's data up to a damaged rest, which is dropped.
+QList<OldComment> oldComments(const QByteArray &data)
+{
+    QList<OldComment> comments;
+    if (data.size() < 2)
+        return comments;
+    IoStream old(data, QIODevice::ReadOnly);
+    const int count = old.readUInt16(true);
+    for (int i = 0; i < count; ++i) {
+        const qint64 start = old.pos();
+        const qint64 available = old.size() - start;
+        if (available < 8)
+            break;
+        OldComment comment;
+        comment.stamp = old.readUInt32(true);
+        comment.marker = old.readUInt16(true);
+        const quint16 length = old.readUInt16(true);
+        if (8 + length > available)
+            break;
+        const qint64 whole = 8 + length + (length & 1);
+        comment.text = old.readBytesAt(start + 8, length);
+        comment.whole = old.readBytesAt(start, qMin(whole, available));
+        comment.whole.resize(whole, '\0');
+        comments.append(comment);
+        old.seek(qMin(start + whole, old.size()));
+    }
+    return comments;
+}
+
 TagItem *textItem(int itemType, const QString &text)
 {
     if (itemType == TagItemType::Comment)
@@ -78,7 +139,7 @@ void readComments(const QByteArray &data, AudioTag *tag)
         buffer.readUInt32(true);
         const quint16 marker = buffer.readUInt16(true);
         const quint16 length = buffer.readUInt16(true);
-        const QString text = buffer.readText(nullptr, TextLengthPrefix::None, length, length);
+        const QString text = commentText(buffer.readBytes(length));
         if (length & 1)
             buffer.seek(qMin(buffer.pos() + 1, buffer.size()));
         if (marker == 0 && !text.trimmed().isEmpty())
@@ -124,11 +185,8 @@ QList<AiffChunk *> AiffStreamIo::parseChunks(IoStream *stream, qint64 length, QO
 
 AiffChunk *AiffStreamIo::makeTextChunk(const QString &id, const QString &text, QObject *parent)
 {
-    IoStream buffer(QIODevice::ReadWrite);
-    buffer.setWriteLineEnding(LineEnding::Cr);
-    buffer.writeText(text, Utf8TextCodec::instance());
     auto *chunk = new AiffChunk(id, parent);
-    chunk->setData(buffer.data());
+    chunk->setData(textBytes(text));
     return chunk;
 }
 
@@ -151,65 +209,61 @@ quint32 AiffStreamIo::timeStamp(const QDateTime &time)
 
 AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const AudioTag *tag, QObject *parent)
 {
+    QStringList texts;
+    if (tag) {
+        for (const TagItem *item : tag->items(TagItemType::Comment))
+            texts.append(item->toString());
+    }
+    return makeCommentChunk(oldData, texts, parent);
+}
+
+AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStringList &texts,
+                                          QObject *parent)
+{
     IoStream buffer(QIODevice::ReadWrite);
-    buffer.setWriteLineEnding(LineEnding::Cr);
     buffer.writeUInt16(0, true);
     quint16 count = 0;
 
     // Comments on markers are kept as they are; a damaged rest of the old chunk is dropped.
     // The time stamps of the others are kept by their text: a comment written again unchanged
     // keeps the time it was made, and a save without a change leaves the chunk as it was.
-    QList<QPair<QByteArray, quint32>> oldStamps;
-    if (oldData.size() >= 2) {
-        IoStream old(oldData, QIODevice::ReadOnly);
-        const int oldCount = old.readUInt16(true);
-        for (int i = 0; i < oldCount && count < 0xFFFF; ++i) {
-            const qint64 start = old.pos();
-            const qint64 available = old.size() - start;
-            if (available < 8)
-                break;
-            const quint32 stamp = old.readUInt32(true);
-            const quint16 marker = old.readUInt16(true);
-            const quint16 length = old.readUInt16(true);
-            if (8 + length > available)
-                break;
-            const qint64 whole = 8 + length + (length & 1);
-            if (marker != 0) {
-                QByteArray comment = old.readBytesAt(start, qMin(whole, available));
-                comment.resize(whole, '\0');
-                buffer.writeBytes(comment);
-                ++count;
-            } else {
-                oldStamps.append({old.readBytesAt(start + 8, length), stamp});
-            }
-            old.seek(qMin(start + whole, old.size()));
+    QList<OldComment> oldStamps;
+    for (const OldComment &comment : oldComments(oldData)) {
+        if (count == 0xFFFF)
+            break;
+        if (comment.marker != 0) {
+            buffer.writeBytes(comment.whole);
+            ++count;
+        } else {
+            oldStamps.append(comment);
         }
     }
 
-    if (tag) {
-        const quint32 now = timeStamp(QDateTime::currentDateTimeUtc());
-        for (const TagItem *item : tag->items(TagItemType::Comment)) {
-            if (count == 0xFFFF)
+    const quint32 now = timeStamp(QDateTime::currentDateTimeUtc());
+    for (const QString &text : texts) {
+        if (count == 0xFFFF)
+            break;
+        QByteArray bytes = textBytes(text);
+        if (bytes.size() > 0xFFFF)
+            bytes.truncate(0xFFFF);
+        quint32 stamp = now;
+        const QString read = commentText(bytes);
+        for (qsizetype i = 0; i < oldStamps.size(); ++i) {
+            if (oldStamps.at(i).text == bytes || commentText(oldStamps.at(i).text) == read) {
+                // The text as it was, in the bytes it was read in.
+                stamp = oldStamps.at(i).stamp;
+                bytes = oldStamps.at(i).text;
+                oldStamps.removeAt(i);
                 break;
-            const qint64 at = buffer.pos();
-            buffer.writeUInt32(now, true);
-            buffer.writeUInt16(0, true);
-            buffer.writeText(item->toString(), Utf8TextCodec::instance(), TextLengthPrefix::UInt16Be);
-            const qint64 end = buffer.pos();
-            const QByteArray text = buffer.readBytesAt(at + 8, end - at - 8);
-            for (qsizetype i = 0; i < oldStamps.size(); ++i) {
-                if (oldStamps.at(i).first == text) {
-                    buffer.seek(at);
-                    buffer.writeUInt32(oldStamps.at(i).second, true);
-                    oldStamps.removeAt(i);
-                    break;
-                }
             }
-            buffer.seek(end);
-            if (buffer.pos() & 1)
-                buffer.writeByte('\0');
-            ++count;
         }
+        buffer.writeUInt32(stamp, true);
+        buffer.writeUInt16(0, true);
+        buffer.writeUInt16(quint16(bytes.size()), true);
+        buffer.writeBytes(bytes);
+        if (buffer.pos() & 1)
+            buffer.writeByte('\0');
+        ++count;
     }
     buffer.seek(0);
     buffer.writeUInt16(count, true);
@@ -220,9 +274,10 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const Audio
 }
 
 AiffChunk *AiffStreamIo::makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                      QObject *parent)
+                                      QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
 {
-    const QByteArray bytes = Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding);
+    const QByteArray bytes =
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new AiffChunk(QStringLiteral("ID3 "), parent);
@@ -273,8 +328,7 @@ QList<AudioTag *> AiffStreamIo::readTags(IoStream *stream, const QList<int> &tag
                 if (chunk->id == QLatin1String("COMT")) {
                     readComments(chunk->data, aiffTag);
                 } else {
-                    IoStream buffer(chunk->data, QIODevice::ReadOnly);
-                    const QString text = buffer.readText(nullptr, TextLengthPrefix::None, -1, -1, true);
+                    const QString text = chunkText(chunk->data);
                     if (!text.trimmed().isEmpty())
                         aiffTag->addItem(textItem(textFieldForId(chunk->id)->itemType, text));
                 }
@@ -322,6 +376,136 @@ QList<AudioTag *> AiffStreamIo::readTags(IoStream *stream, const QList<int> &tag
     return result;
 }
 
+namespace {
+
+// What a write does with the chunks of the AIFF tag.
+struct AiffChunkPlan {
+    // By the index of the form's chunks: whether a chunk of the tag stays as it was.
+    QList<bool> keep;
+    // The item types whose text chunk stays.
+    QList<int> keptTextTypes;
+    // The comment chunk rebuilt: the data of the first one replaced (for the comments on
+    // markers) and the comments it holds.
+    QByteArray oldComments;
+    QStringList comments;
+    // The text of a new "ANNO" chunk; null for none.
+    QString annotation;
+};
+
+// A text chunk stays where an item of its type reads as it; a comment chunk where
+// each of its comments is among the tag's comments, an annotation where its text is. The
+// comments no chunk that stays holds go where the file kept its comments: a file of
+// annotations alone gets no comment chunk repeating one of them (with the time of the save),
+// nor one of a comment chunk alone an annotation; a file without either gets both, the first
+// comment in "ANNO" and all of them in "COMT".
+AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag)
+{
+    AiffChunkPlan plan;
+    plan.keep.fill(false, form->children.size());
+    QStringList comments;
+    QStringList commentsRead;
+    QStringList annotationsRead;
+    if (tag) {
+        for (const TagItem *item : tag->items(TagItemType::Comment)) {
+            const QString text = item->toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            comments.append(text);
+            commentsRead.append(commentText(textBytes(text)));
+            annotationsRead.append(chunkText(textBytes(text)));
+        }
+    }
+    QList<bool> covered(comments.size(), false);
+    const auto cover = [&covered](const QStringList &read, const QString &text) {
+        bool found = false;
+        for (qsizetype j = 0; j < read.size(); ++j) {
+            if (read.at(j) == text)
+                found = covered[j] = true;
+        }
+        return found;
+    };
+    bool hadCommentChunk = false;
+    bool hadAnnotation = false;
+    bool annotationKept = false;
+    bool oldCommentsTaken = false;
+    qsizetype keptCommentChunk = -1;
+    QSet<qsizetype> inKeptCommentChunk;
+    for (qsizetype i = 0; i < form->children.size(); ++i) {
+        const IffChunk *chunk = form->children.at(i);
+        if (chunk->id == QLatin1String("COMT")) {
+            hadCommentChunk = true;
+            const QList<OldComment> old = oldComments(chunk->data);
+            bool all = old.size()
+                == (chunk->data.size() >= 2 ? qFromBigEndian<quint16>(chunk->data.constData()) : -1);
+            for (const OldComment &comment : old) {
+                if (comment.marker == 0)
+                    all = all && commentsRead.contains(commentText(comment.text));
+            }
+            if (all) {
+                for (const OldComment &comment : old) {
+                    if (comment.marker == 0)
+                        cover(commentsRead, commentText(comment.text));
+                }
+                plan.keep[i] = true;
+                if (keptCommentChunk < 0) {
+                    keptCommentChunk = i;
+                    for (const OldComment &comment : old) {
+                        for (qsizetype j = 0; j < commentsRead.size(); ++j) {
+                            if (comment.marker == 0 && commentsRead.at(j) == commentText(comment.text))
+                                inKeptCommentChunk.insert(j);
+                        }
+                    }
+                }
+            } else if (!oldCommentsTaken) {
+                plan.oldComments = chunk->data;
+                oldCommentsTaken = true;
+            }
+            continue;
+        }
+        const TextField *field = textFieldForId(chunk->id);
+        if (!field)
+            continue;
+        const QString text = chunkText(chunk->data);
+        if (field->itemType == TagItemType::Comment) {
+            hadAnnotation = true;
+            plan.keep[i] = !text.trimmed().isEmpty() && cover(annotationsRead, text);
+            annotationKept = annotationKept || plan.keep.at(i);
+            continue;
+        }
+        // The chunk holds one value of the type: the first, where it held none of the tag's.
+        const QList<TagItem *> items = tag ? tag->items(field->itemType) : QList<TagItem *>();
+        if (!plan.keptTextTypes.contains(field->itemType) && !text.trimmed().isEmpty()
+            && std::any_of(items.cbegin(), items.cend(),
+                           [&text](const TagItem *item) { return chunkText(textBytes(item->toString())) == text; })) {
+            plan.keep[i] = true;
+            plan.keptTextTypes.append(field->itemType);
+        }
+    }
+    QStringList left;
+    for (qsizetype j = 0; j < comments.size(); ++j) {
+        if (!covered.at(j))
+            left.append(comments.at(j));
+    }
+    const bool commentChunk = hadCommentChunk || !hadAnnotation || left.size() > 1;
+    if (commentChunk)
+        plan.comments = left;
+    if (commentChunk && !left.isEmpty() && !oldCommentsTaken && keptCommentChunk >= 0) {
+        // New comments go into the first comment chunk, written again with them.
+        plan.keep[keptCommentChunk] = false;
+        plan.oldComments = form->children.at(keptCommentChunk)->data;
+        plan.comments.clear();
+        for (qsizetype j = 0; j < comments.size(); ++j) {
+            if (!covered.at(j) || inKeptCommentChunk.contains(j))
+                plan.comments.append(comments.at(j));
+        }
+    }
+    if (!left.isEmpty() && (hadAnnotation || !hadCommentChunk) && (!annotationKept || !commentChunk))
+        plan.annotation = left.first();
+    return plan;
+}
+
+} // namespace
+
 void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                              const TaggingSettings *settings)
 {
@@ -342,27 +526,26 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         throw Exception(NoChunksToWrite, {stream->displayName()});
     AiffChunk *form = chunks.first();
 
-    // From the last chunk to the first, so that the sound chunk and the old comments
-    // remembered are the first ones and freed space counts only what lies before the sound.
+    // A chunk of the AIFF tag whose values the save writes again unchanged stays as it was,
+    // where it was.
+    const AiffChunkPlan plan = wantAiff ? planAiffChunks(form, tag) : AiffChunkPlan{};
+
+    // From the last chunk to the first, so that the sound chunk remembered is the first one
+    // and freed space counts only what lies before the sound.
     const IffChunk *soundChunk = nullptr;
-    QByteArray oldComments;
-    bool hadCommentChunk = false;
-    bool hadAnnotation = false;
+    QByteArray oldId3;
     qint64 freed = 0;
     for (int i = form->children.size() - 1; i >= 0; --i) {
         const IffChunk *chunk = form->children.at(i);
         bool remove = false;
-        if (wantAiff && chunk->id == QLatin1String("COMT")) {
-            oldComments = chunk->data;
-            hadCommentChunk = true;
-            remove = true;
-        } else if (wantAiff && textFieldForId(chunk->id)) {
-            hadAnnotation = hadAnnotation || textFieldForId(chunk->id)->itemType == TagItemType::Comment;
-            remove = true;
+        if (wantAiff && (chunk->id == QLatin1String("COMT") || textFieldForId(chunk->id))) {
+            remove = !plan.keep.value(i);
         } else if (isPadding(chunk)) {
             remove = true;
         } else if (wantId3 && chunk->id.startsWith(QLatin1String("ID3"), Qt::CaseInsensitive)) {
             remove = Id3Chunk::holdsTag(chunk->data, stream);
+            if (remove)
+                oldId3 = chunk->data;
         } else if (chunk->id == QLatin1String("SSND")) {
             soundChunk = chunk;
         }
@@ -374,27 +557,24 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
 
     if (wantAiff) {
-        // A comment goes where the file kept its comments: a file of an annotation alone
-        // gets no comment chunk repeating it (with the time of the save), nor one of a
-        // comment chunk alone an annotation. A new comment, or more than one annotation
-        // holds, goes into both.
-        const int commentCount = tag ? tag->itemCount(TagItemType::Comment) : 0;
-        const bool writeCommentChunk = hadCommentChunk || !hadAnnotation || commentCount > 1;
-        const bool writeAnnotation = hadAnnotation || !hadCommentChunk;
-        AiffChunk *comments = makeCommentChunk(oldComments, tag, form);
-        if (writeCommentChunk && comments->data.size() > 2)
+        AiffChunk *comments = makeCommentChunk(plan.oldComments, plan.comments, form);
+        if (comments->data.size() > 2)
             form->appendChild(comments);
         else
             delete comments;
         if (tag) {
             for (const TextField &field : textFields) {
-                if (field.itemType != TagItemType::Comment || writeAnnotation)
+                if (field.itemType == TagItemType::Comment) {
+                    if (!plan.annotation.isNull())
+                        form->appendChild(makeTextChunk(QLatin1String(field.id), plan.annotation, form));
+                } else if (!plan.keptTextTypes.contains(field.itemType)) {
                     addTextChunk(form, QLatin1String(field.id), tag, field.itemType);
+                }
             }
         }
     }
     if (tag && wantId3) {
-        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form))
+        if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form, settings, oldId3))
             form->appendChild(id3);
     }
 
@@ -438,5 +618,7 @@ qint64 AiffStreamIo::containerEnd(IoStream *stream)
     if (!header.startsWith("FORM") || (type != "AIFF" && type != "AIFC"))
         return -1;
     const qint64 size = qFromBigEndian<quint32>(header.constData() + 4);
-    return start + 8 + size + (size & 1);
+    // A size that leaves out part of the last chunk: the chunks decide.
+    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), true);
+    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
 }

@@ -5,6 +5,7 @@
 #include "libtagging/model/iaudiostreamio.h"
 
 #include <QString>
+#include <QStringList>
 
 class AudioTag;
 
@@ -57,8 +58,14 @@ public:
     // A "COMT" chunk: the comments of the old data that belong to a marker, then the
     // comments of the tag (none when tag is null).
     static AiffChunk *makeCommentChunk(const QByteArray &oldData, const AudioTag *tag, QObject *parent);
+    // The same with the comments' texts; one whose text the old data holds keeps its time stamp
+    // and its bytes.
+    static AiffChunk *makeCommentChunk(const QByteArray &oldData, const QStringList &texts, QObject *parent);
+    // save: the options of the whole save that the ID3v2 tag keeps (Id3Chunk::render); replaced:
+    // the data of the "ID3 " chunk the new one replaces.
     static AiffChunk *makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                   QObject *parent);
+                                   QObject *parent, const TaggingSettings *save = nullptr,
+                                   const QByteArray &replaced = QByteArray());
     static AiffChunk *makePaddingChunk(IoStream *stream, qint64 size, QObject *parent);
 
     // Seconds from 1904-01-01 00:00 to the time, counted in UTC, modulo 2^32: the time

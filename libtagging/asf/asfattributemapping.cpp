@@ -188,14 +188,17 @@ ArtworkTagItem *picture(IoStream *stream, const QByteArray &value, bool banner)
     data.setName(stream->name());
     const int pictureType = data.readByte();
     data.readUInt32(false); // the image's length: the rest of the value
-    AsfText::read(&data);   // MIME type
+    const QString mimeType = AsfText::read(&data);
     const QString description = AsfText::read(&data);
     const CodedImage image(data.readAll());
     if (image.isEmpty()) {
         Logger::warning(AsfStreamIo::PictureWithoutImage, {stream->displayName()});
         throw Unreadable();
     }
-    return new ArtworkTagItem(image, pictureType, description);
+    auto *item = new ArtworkTagItem(image, pictureType, description);
+    // Written back for bytes of no format known here.
+    item->readMimeType = mimeType;
+    return item;
 }
 
 SynchronizedLyricsTagItem *synchronizedLyrics(IoStream *stream, const QByteArray &value)
@@ -355,7 +358,7 @@ QByteArray pictureValue(const ArtworkTagItem *item)
     QByteArray bytes;
     bytes += char(item->pictureType);
     bytes += littleEndian(quint64(image.data.size()), 4);
-    bytes += AsfText::encode(image.mimeType());
+    bytes += AsfText::encode(item->mimeType());
     bytes += AsfText::encode(item->description);
     bytes += image.data;
     return bytes;

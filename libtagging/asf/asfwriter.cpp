@@ -18,15 +18,18 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
 using namespace TagItemType;
 
 // The attributes of one item type, following its row of the mapping table.
+// artistsName: the artists' attribute as the header a write replaces spelt it, empty when it
+// held none.
 void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int itemType,
-                       const QList<TagItem *> &items, QList<QByteArray> &descriptors,
-                       QList<QByteArray> &libraryRecords)
+                       const QList<TagItem *> &items, const QString &artistsName,
+                       QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
 {
     if (itemType == UnknownAsfString || itemType == UnknownAsfData) {
         AsfStreamIo::addUnknownAttributes(items, descriptors, libraryRecords);
@@ -38,12 +41,12 @@ void addTypeAttributes(const AudioTag *tag, const TaggingSettings *settings, int
     const bool separateCounts = settings->asf.writeCountSeparately;
     switch (row->rule) {
     case AsfWriteRule::Artists: {
-        QList<TagItem *> author = items;
-        if (settings->multiArtistsInExtraField && author.size() > 1)
-            author = {author.first()};
-        AsfStreamIo::addItemAttributes(author, row->written.at(0).name, descriptors, libraryRecords);
-        AsfStreamIo::addItemAttributes(tag->additionalArtists(), row->written.at(1).name, descriptors,
-                                       libraryRecords);
+        const AudioTag::ArtistFields fields =
+            tag->artistFields(settings->multiArtistsInExtraField, !artistsName.isEmpty());
+        AsfStreamIo::addItemAttributes(fields.artist, row->written.at(0).name, descriptors, libraryRecords);
+        AsfStreamIo::addItemAttributes(fields.artists,
+                                       artistsName.isEmpty() ? row->written.at(1).name : artistsName,
+                                       descriptors, libraryRecords);
         return;
     }
     case AsfWriteRule::Copyright: {
@@ -178,6 +181,83 @@ QList<std::pair<QString, QString>> storedTexts(IoStream *stream, const QList<Asf
     return texts;
 }
 
+// Calls f with the bytes of each attribute made for a write, the attribute read from them and
+// whether it is a library record: the descriptors, then the records.
+void forEachAttribute(IoStream *stream, const QList<QByteArray> &descriptors,
+                      const QList<QByteArray> &libraryRecords,
+                      const std::function<void(const QByteArray &, const AsfAttribute &, bool)> &f)
+{
+    for (const bool record : {false, true}) {
+        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
+            IoStream data(bytes, QIODevice::ReadOnly);
+            data.setName(stream->name());
+            f(bytes, record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data), record);
+        }
+    }
+}
+
+// The attributes made for a write, each text that reads as the same values as a text of its
+// name in the replaced header taking that text: an unchanged value keeps the text it was read
+// in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
+void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
+                   QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+{
+    struct Written {
+        AsfAttribute attribute;
+        bool record;
+        QString text;
+    };
+    QList<Written> written;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record,
+                                         attribute.valueType == AsfAttributeType::UnicodeString
+                                             ? AsfText::decode(attribute.value)
+                                             : QString()});
+                     });
+    QList<bool> used(replaced.size(), false);
+    QList<bool> asStored(written.size(), false);
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        for (qsizetype r = 0; r < replaced.size() && !asStored[w]; ++r) {
+            if (!used[r] && written[w].attribute.valueType == AsfAttributeType::UnicodeString
+                && replaced[r].first == written[w].attribute.name && replaced[r].second == written[w].text)
+                used[r] = asStored[w] = true;
+        }
+    }
+    const auto itemsOf = [stream](const QString &name, const QString &text, AudioTag *tag) {
+        const AsfAttribute attribute{name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0};
+        AsfStreamIo::readAttribute(stream, attribute, tag);
+        return tag->itemList();
+    };
+    bool changed = false;
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        if (asStored[w] || written[w].attribute.valueType != AsfAttributeType::UnicodeString)
+            continue;
+        for (qsizetype r = 0; r < replaced.size(); ++r) {
+            if (used[r] || replaced[r].first != written[w].attribute.name)
+                continue;
+            AudioTag old;
+            AudioTag now;
+            const QList<TagItem *> oldItems = itemsOf(replaced[r].first, replaced[r].second, &old);
+            if (!oldItems.isEmpty()
+                && TagItem::listsEqual(oldItems, itemsOf(written[w].attribute.name, written[w].text, &now))) {
+                written[w].attribute.value = AsfText::encode(replaced[r].second);
+                used[r] = true;
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Written &entry : std::as_const(written))
+        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // The attributes made for a write with the blank texts of the replaced header put back beside
 // the other values of their name, where those stay as they were (StoredFieldNames::withBlankValues).
 void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
@@ -190,19 +270,15 @@ void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>
     };
     QList<Entry> entries;
     QList<std::pair<QString, QString>> written;
-    for (const bool record : {false, true}) {
-        for (const QByteArray &bytes : record ? libraryRecords : descriptors) {
-            IoStream data(bytes, QIODevice::ReadOnly);
-            data.setName(stream->name());
-            const AsfAttribute attribute = record ? AsfStreamIo::readRecord(&data) : AsfStreamIo::readDescriptor(&data);
-            qsizetype text = -1;
-            if (attribute.valueType == AsfAttributeType::UnicodeString) {
-                text = written.size();
-                written.append({attribute.name, AsfText::decode(attribute.value)});
-            }
-            entries.append({bytes, record, text});
-        }
-    }
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&](const QByteArray &bytes, const AsfAttribute &attribute, bool record) {
+                         qsizetype text = -1;
+                         if (attribute.valueType == AsfAttributeType::UnicodeString) {
+                             text = written.size();
+                             written.append({attribute.name, AsfText::decode(attribute.value)});
+                         }
+                         entries.append({bytes, record, text});
+                     });
     const QList<std::pair<QString, QString>> result =
         StoredFieldNames::withBlankValues(written, replaced, Qt::CaseSensitive);
     if (result.size() == written.size())
@@ -279,6 +355,13 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     const qint64 oldHeaderSize = header->size;
     const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
     const QList<std::pair<QString, QString>> replacedTexts = storedTexts(stream, objects);
+    QString artistsName;
+    for (const auto &[name, text] : replacedTexts) {
+        if (alphanumericKey(name) == QLatin1String("wmartists") && !text.trimmed().isEmpty()) {
+            artistsName = name;
+            break;
+        }
+    }
 
     for (const QUuid *guid :
          {&AsfObject::contentDescriptionGuid(), &AsfObject::extendedContentDescriptionGuid(),
@@ -292,7 +375,8 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
         for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
             try {
-                addTypeAttributes(tag, settings, it.key(), it.value(), descriptors, libraryRecords);
+                addTypeAttributes(tag, settings, it.key(), it.value(), artistsName, descriptors,
+                                  libraryRecords);
             } catch (const Exception &e) {
                 // A value the file cannot hold fails the whole write, before anything is
                 // written; any other failure leaves out that item type alone.
@@ -301,6 +385,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             }
         }
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
+        keepReadTexts(stream, replacedTexts, descriptors, libraryRecords);
         putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);

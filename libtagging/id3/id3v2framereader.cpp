@@ -137,9 +137,11 @@ QStringList writtenFramesBeside(const QString &frameId, bool iTunesTags)
 
 bool userTextSplitsAtSlashes(const QString &key)
 {
-    // Not "mood": a mood is free text, written back as TMOO, which is not split either.
-    static const QStringList keys{"artists",      "asin",   "barcode",    "catalognumber",
-                                  "originalyear", "script", "totaldiscs", "totaltracks"};
+    // Not "mood": a mood is free text, written back as TMOO, which is not split either. Nor
+    // "artists", whose names are split where the artist frame shows that a slash separates
+    // them (splitArtists).
+    static const QStringList keys{"asin",   "barcode",    "catalognumber", "originalyear",
+                                  "script", "totaldiscs", "totaltracks"};
     return key.startsWith(QLatin1String("acoustid")) || key.startsWith(QLatin1String("musicbrainz"))
         || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
 }
@@ -275,17 +277,21 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         readPicture(state, frame);
     } else if (handler == Handler::Comment) {
         TextCodec *codec = encodingOf(frame);
-        const LanguageInfo language = languageByCode(readFixed(frame, 3));
+        const QString code = readFixed(frame, 3);
+        const LanguageInfo language = languageByCode(code);
         const QString description = nextString(frame, codec);
         // Every value of the frame, as in a text frame: a frame of several comments keeps them all.
         while (bytesLeft(frame) > 0) {
             const QString text = nextString(frame, codec);
             if (text.trimmed().isEmpty())
                 continue;
-            if (description.startsWith(QLatin1String("iTun")))
+            if (description.startsWith(QLatin1String("iTun"))) {
                 tag->addItem(new UserDefinedTextTagItem(text, description));
-            else
-                tag->addItem(new CommentTagItem(text, description, language));
+            } else {
+                auto *comment = new CommentTagItem(text, description, language);
+                comment->languageCode = code;
+                tag->addItem(comment);
+            }
         }
     } else if (handler == Handler::EventTiming) {
         auto *item = new EventTimingTagItem(state.parent);
@@ -378,10 +384,12 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         tag->addItem(new LicenseTagItem(nextString(frame, codec)));
     } else if (handler == Handler::Lyrics) {
         TextCodec *codec = encodingOf(frame);
-        const LanguageInfo language = languageByCode(readFixed(frame, 3));
+        const QString code = readFixed(frame, 3);
         const QString description = nextString(frame, codec);
         const QString lyrics = nextString(frame, codec);
-        tag->addItem(new LyricsTagItem(lyrics, description, language));
+        auto *item = new LyricsTagItem(lyrics, description, languageByCode(code));
+        item->languageCode = code;
+        tag->addItem(item);
     } else if (handler == Handler::UserLink) {
         readUserLink(state, frame);
     } else if (handler == Handler::Url) {
@@ -391,6 +399,41 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
     } else {
         Id3v2TagIo::addUnknownFrame(tag, frameId, state.flags, frame->data());
     }
+}
+
+QStringList Id3v2FrameReader::splitArtists(const QString &value, const QStringList &names)
+{
+    struct Part {
+        qsizetype start;
+        qsizetype end;
+    };
+    QList<Part> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const qsizetype separator = value.at(i) == u'/' ? 1 : value.mid(i, 2) == QLatin1String("; ") ? 2 : 0;
+        if (separator == 0)
+            continue;
+        parts.append({start, i});
+        start = i + separator;
+        i += separator - 1;
+    }
+    parts.append({start, value.size()});
+    const auto partOfName = [&names](const QString &text) {
+        return std::any_of(names.cbegin(), names.cend(),
+                           [&text](const QString &name) { return name.contains(text); });
+    };
+    QStringList result;
+    Part group = parts.first();
+    for (qsizetype k = 1; k < parts.size(); ++k) {
+        if (partOfName(value.mid(group.start, parts[k].end - group.start).trimmed())) {
+            group.end = parts[k].end;
+            continue;
+        }
+        result.append(value.mid(group.start, group.end - group.start).trimmed());
+        group = parts[k];
+    }
+    result.append(value.mid(group.start, group.end - group.start).trimmed());
+    return result;
 }
 
 QStringList Id3v2FrameReader::splitValues(const Id3v2ReadState &state, const QStringList &values)
@@ -581,6 +624,25 @@ void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
         }
     }
     state.waitingFrames.clear();
+
+    // The artists user texts' names, behind the artist frame's. A frame of several values
+    // separates them by terminators: a slash in one is the name's own.
+    const int written = state.settings->version;
+    const bool slashesSeparate = (written == 2 || written == 3) && state.version <= 3;
+    const QStringList names = state.tag->itemTexts(TagItemType::Artist);
+    for (const QStringList &values : std::as_const(state.artistsEntries)) {
+        QStringList artists = values;
+        if (slashesSeparate && values.size() == 1) {
+            // A value that stays whole stays as it was read, blanks at its ends included.
+            if (const QStringList parts = splitArtists(values.first(), names); parts.size() > 1)
+                artists = parts;
+        }
+        for (const QString &artist : std::as_const(artists)) {
+            if (!artist.trimmed().isEmpty())
+                state.tag->addItem(new ArtistTagItem(artist));
+        }
+    }
+    state.artistsEntries.clear();
 }
 
 void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *frame)
@@ -589,6 +651,14 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
     const QString description = nextString(frame, codec);
     const QString key = alphanumericKey(description);
     QStringList values = stringList(frame, codec);
+    const Id3v2FrameTable::KeyRow *row = Id3v2FrameTable::keyToRead(Id3v2FrameTable::userTexts(), key);
+    if ((row || key.startsWith(QLatin1String("replaygain")))
+        && !state.storedDescriptions.contains(description))
+        state.storedDescriptions.append(description);
+    if (key == QLatin1String("artists")) {
+        state.artistsEntries.append(values);
+        return;
+    }
     if (userTextSplitsAtSlashes(key))
         values = splitValues(state, values);
     VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
@@ -596,7 +666,6 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
     double fieldValue = 0.0;
     if (key.startsWith(QLatin1String("replaygain")) && replayGainText(frame->data(), &field, &fieldValue))
         state.replayGainFrames.append({state.flags, frame->data()});
-    const Id3v2FrameTable::KeyRow *row = Id3v2FrameTable::keyToRead(Id3v2FrameTable::userTexts(), key);
     for (const QString &text : std::as_const(values)) {
         // The user's text keeps the spaces at its ends; what is read as a date, a gain or a
         // peak is read without them.
@@ -666,6 +735,8 @@ void Id3v2FrameReader::readUserLink(Id3v2ReadState &state, Id3v2FrameCursor *fra
     const QString description = nextString(frame, codec);
     const Id3v2FrameTable::KeyRow *row =
         Id3v2FrameTable::keyToRead(Id3v2FrameTable::userLinks(), alphanumericKey(description));
+    if (row && !state.storedDescriptions.contains(description))
+        state.storedDescriptions.append(description);
     while (bytesLeft(frame) > 0) {
         const QString url = linkText(frame->readTerminatedBytes()).trimmed();
         if (row)
@@ -834,10 +905,11 @@ void Id3v2FrameReader::readRelativeVolumeAdjustment(Id3v2ReadState &state, Id3v2
 void Id3v2FrameReader::readSynchronizedLyrics(Id3v2ReadState &state, Id3v2FrameCursor *frame)
 {
     TextCodec *codec = encodingOf(frame);
-    const LanguageInfo language = languageByCode(readFixed(frame, 3));
+    const QString code = readFixed(frame, 3);
     const int timestampFormat = uchar(frame->readByte());
     auto *item = new SynchronizedLyricsTagItem(state.parent);
-    item->language = language;
+    item->language = languageByCode(code);
+    item->languageCode = code;
     item->timestampFormat = timestampFormat;
     item->contentType = uchar(frame->readByte());
     item->description = nextString(frame, codec);

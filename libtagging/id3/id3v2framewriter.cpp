@@ -1,6 +1,7 @@
 #include "libtagging/id3/id3v2framewriter.h"
 
 #include "libcore/io/iostream.h"
+#include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformidentity.h"
 #include "libcore/text/asciitextcodec.h"
@@ -8,6 +9,7 @@
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
+#include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2framecursor.h"
 #include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
@@ -209,6 +211,15 @@ bool isStaleVolumeFrame(const QList<KeptVolumeValue> &kept, const VolumeAdjustme
     });
 }
 
+// The code a frame of a comment or lyrics is written with: the one read while it still names
+// the item's language, else the language's own, else the one for an unknown language.
+QString languageCodeOf(const LanguageInfo &language, const QString &read, const QString &unknown)
+{
+    if (!read.isEmpty() && languageByCode(read).iso639_2T == language.iso639_2T)
+        return read;
+    return language.iso639_2T.isEmpty() ? unknown : language.iso639_2T;
+}
+
 QString twoDigits(int value)
 {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
@@ -272,11 +283,69 @@ void appendText(QByteArray &body, const QString &text, TextCodec *codec, bool wi
                               CodecErrorMode::Skip));
 }
 
-void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &texts,
-                     const Id3v2Settings *settings)
+// Whether two texts of a frame read as the same value: "01/12" as "1/12", " 7" as "7",
+// "2011-06-27T07:00:00Z" as "2011-06-27T07:00:00", "(17)" as "Rock".
+bool readAlike(const QString &frameId, const QString &a, const QString &b, const Id3v2Settings *settings)
 {
-    if (texts.isEmpty())
+    const Id3v2FrameTable::FrameRow *row =
+        Id3v2FrameTable::frameToRead(Id3v2FrameTable::textFrames(), frameId, settings->iTunesTags);
+    static const QStringList dateParts{QStringLiteral("TYER"), QStringLiteral("TORY"), QStringLiteral("TDAT"),
+                                       QStringLiteral("TIME")};
+    const int kind = row ? row->value : (dateParts.contains(frameId) ? int(Id3v2FrameTable::Number) : -1);
+    const auto numbers = [](const QString &text, QList<int> *values) {
+        for (const QString &part : text.split(QLatin1Char('/'))) {
+            bool ok = false;
+            values->append(part.trimmed().toInt(&ok, 10));
+            if (!ok)
+                return false;
+        }
+        return true;
+    };
+    switch (kind) {
+    case Id3v2FrameTable::Number:
+    case Id3v2FrameTable::NumberPair: {
+        QList<int> x;
+        QList<int> y;
+        return numbers(a, &x) && numbers(b, &y) && x == y
+            && (kind == Id3v2FrameTable::NumberPair || x.size() == 1);
+    }
+    case Id3v2FrameTable::Date: {
+        static const QString format = QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz");
+        const PartialDateTime x(a.trimmed(), format);
+        return x.year() >= 0 && x == PartialDateTime(b.trimmed(), format);
+    }
+    case Id3v2FrameTable::Genres: {
+        const QStringList genres = Id3v2TagIo::parseGenres(a);
+        return !genres.isEmpty() && genres == Id3v2TagIo::parseGenres(b);
+    }
+    default:
+        return false;
+    }
+}
+
+// The texts as the tag the save replaces held them in the frame of that id where each reads
+// as the same value: an unchanged value keeps the text it was read in.
+QStringList textsAsRead(const QHash<QString, QStringList> *stored, const QString &frameId,
+                        const QStringList &texts, const Id3v2Settings *settings)
+{
+    if (!stored)
+        return texts;
+    const auto it = stored->constFind(frameId);
+    if (it == stored->constEnd() || *it == texts || it->size() != texts.size())
+        return texts;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (it->at(i) != texts.at(i) && !readAlike(frameId, it->at(i), texts.at(i), settings))
+            return texts;
+    }
+    return *it;
+}
+
+void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &shownTexts,
+                     const Id3v2Settings *settings, const QHash<QString, QStringList> *stored = nullptr)
+{
+    if (shownTexts.isEmpty())
         return;
+    const QStringList texts = textsAsRead(stored, frameId, shownTexts, settings);
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, settings);
     QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(out, codec)));
@@ -286,7 +355,7 @@ void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
 }
 
 void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
-                     const Id3v2Settings *settings)
+                     const Id3v2Settings *settings, const QHash<QString, QStringList> *stored = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items) {
@@ -295,16 +364,17 @@ void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
         if (date->value.year() >= 0)
             texts.append(date->value.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     }
-    renderTextFrame(frames, out, frameId, texts, settings);
+    renderTextFrame(frames, out, frameId, texts, settings, stored);
 }
 
-void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
-                          const Id3v2Settings *settings)
+void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &frameId,
+                          const QList<TagItem *> &items, const Id3v2Settings *settings,
+                          const QHash<QString, QStringList> *stored = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items)
         texts.append(item->toString(textFormatFor(item)));
-    renderTextFrame(frames, out, frameId, texts, settings);
+    renderTextFrame(frames, out, frameId, texts, settings, stored);
 }
 
 void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
@@ -357,11 +427,13 @@ void appendInvolvedPeople(QList<InvolvedPerson> &out, char kind, const QString &
 } // namespace
 
 Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
-                                   bool multiArtistsInExtraField)
+                                   bool multiArtistsInExtraField,
+                                   const QHash<QString, QStringList> &storedTexts)
     : m_out(out),
       m_tag(tag),
       m_s(settings),
-      m_multiArtistsInExtraField(multiArtistsInExtraField)
+      m_multiArtistsInExtraField(multiArtistsInExtraField),
+      m_storedTexts(storedTexts)
 {
 }
 
@@ -475,7 +547,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     for (const QString &frameId : std::as_const(keptIds)) {
         const QList<TagItem *> frameItems = kept.value(frameId);
         if (frameItems.first()->dataType() == TagItemDataType::DateTime) {
-            renderDateFrame(m_frames, m_out, frameId, frameItems, m_s);
+            renderDateFrame(m_frames, m_out, frameId, frameItems, m_s, &m_storedTexts);
         } else if (itemType == PodcastUrl) {
             for (const TagItem *item : frameItems)
                 renderUrlFrame(m_frames, m_out, frameId, item->toString(), m_s, true);
@@ -485,16 +557,23 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 }))
                 Id3v2TagIo::appendFrame(m_frames, frameId, QByteArray(4, '\0'), {}, m_s);
         } else {
-            renderItemsTextFrame(m_frames, m_out, frameId, frameItems, m_s);
+            renderItemsTextFrame(m_frames, m_out, frameId, frameItems, m_s, &m_storedTexts);
         }
     }
     if (items.isEmpty())
         return;
     switch (itemType) {
     case Artist: {
-        const bool firstOnly = m_multiArtistsInExtraField && items.size() > 1;
-        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), firstOnly ? items.mid(0, 1) : items, m_s);
-        appendTextValues(m_userTexts, QStringLiteral("Artists"), m_tag->additionalArtists(), true);
+        // The artists user text stays where the tag held one, under its spelling.
+        const QString held = storedDescription(QStringLiteral("Artists"));
+        const AudioTag::ArtistFields fields =
+            m_tag->artistFields(m_multiArtistsInExtraField, !held.isEmpty());
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), fields.artist, m_s,
+                             &m_storedTexts);
+        m_artistsDescription = held.isEmpty() ? QStringLiteral("Artists") : held;
+        for (const TagItem *item : fields.artist)
+            m_artistTexts.append(item->toString());
+        appendTextValues(m_userTexts, m_artistsDescription, fields.artists, true);
         return;
     }
     case Copyright: {
@@ -502,7 +581,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         QList<TagItem *> urls;
         for (TagItem *item : items)
             (isUrlText(item->toString()) ? urls : texts).append(item);
-        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s);
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s, &m_storedTexts);
         renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
         return;
     }
@@ -524,7 +603,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     case PartOfCompilation:
         for (const TagItem *item : items) {
             if (static_cast<const BooleanTagItem *>(item)->value) {
-                renderTextFrame(m_frames, m_out, QStringLiteral("TCMP"), QStringList{QStringLiteral("1")}, m_s);
+                renderTextFrame(m_frames, m_out, QStringLiteral("TCMP"), QStringList{QStringLiteral("1")},
+                                m_s, &m_storedTexts);
                 return;
             }
         }
@@ -532,7 +612,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     case IsClassicalMusic:
         for (const TagItem *item : items) {
             if (static_cast<const BooleanTagItem *>(item)->value) {
-                m_userTexts.append({QStringLiteral("SHOWMOVEMENT"), QStringLiteral("1")});
+                m_userTexts.append({writtenDescription(QStringLiteral("SHOWMOVEMENT")), QStringLiteral("1")});
                 return;
             }
         }
@@ -565,7 +645,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto append = [&](const char *description, int field, bool gain) {
                 const double value = volumeField(volume, field);
                 if (isSetValue(value) && !(first && keptVolumeHolds(kept, volume, field)))
-                    m_userTexts.append({QString::fromLatin1(description),
+                    m_userTexts.append({writtenDescription(QString::fromLatin1(description)),
                                         gain ? VolumeAdjustmentTagItem::gainText(value)
                                              : VolumeAdjustmentTagItem::peakText(value)});
             };
@@ -621,24 +701,24 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             textItems[id].append(item);
         }
         for (const QString &id : std::as_const(textIds))
-            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s);
+            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s, &m_storedTexts);
         return;
     }
     case EncodingDate:
-        renderDateFrame(m_frames, m_out, QStringLiteral("TDEN"), items, m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDEN"), items, m_s, &m_storedTexts);
         return;
     case TaggingDate:
-        renderDateFrame(m_frames, m_out, QStringLiteral("TDTG"), items, m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDTG"), items, m_s, &m_storedTexts);
         return;
     case ReleaseDate:
         if (v4)
-            renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), items, m_s);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), items, m_s, &m_storedTexts);
         else
             writeReleaseDate(items);
         return;
     case OriginalReleaseDate:
         if (v4) {
-            renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), items, m_s);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), items, m_s, &m_storedTexts);
         } else {
             // The year frame holds one year. A date with more than its year, and further
             // dates, go whole into TDOR as well, which this version keeps like other 2.4
@@ -646,9 +726,10 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const QList<TagItem *> dates = yearFirst(items);
             const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
             if (date.year() >= 0)
-                renderTextFrame(m_frames, m_out, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s);
+                renderTextFrame(m_frames, m_out, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s,
+                                &m_storedTexts);
             if (dates.size() > 1 || !isYearOnly(date))
-                renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), dates, m_s);
+                renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), dates, m_s, &m_storedTexts);
         }
         return;
     case Artwork:
@@ -662,7 +743,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *comment = static_cast<const CommentTagItem *>(item);
             // A comment from a format without languages gets the code for an unknown one.
             const QString language =
-                comment->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : comment->language.iso639_2T;
+                languageCodeOf(comment->language, comment->languageCode, QStringLiteral("XXX"));
             const QPair<QString, QString> key(language, comment->description);
             if (!texts.contains(key))
                 keys.append(key);
@@ -677,7 +758,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const auto *lyrics = static_cast<const LyricsTagItem *>(item);
             // The frame needs a language code; "XXX" is the standard's for an unknown one.
             const QString language =
-                lyrics->language.iso639_2T.isEmpty() ? QStringLiteral("XXX") : lyrics->language.iso639_2T;
+                languageCodeOf(lyrics->language, lyrics->languageCode, QStringLiteral("XXX"));
             writeTextWithLanguage(QStringLiteral("USLT"), language, lyrics->description, {lyrics->value});
         }
         return;
@@ -691,7 +772,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, m_s);
             IoStream *body = newBody();
             body->writeByte(char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-            body->writeText(lyrics->language.iso639_2T, AsciiTextCodec::instance(), 0, 3, 3);
+            body->writeText(languageCodeOf(lyrics->language, lyrics->languageCode, QString()),
+                            AsciiTextCodec::instance(), 0, 3, 3);
             body->writeByte(char(lyrics->timestampFormat));
             body->writeByte(char(lyrics->contentType));
             body->writeText(lyrics->description, codec, 0, -1, -1, withBom, true);
@@ -825,6 +907,24 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     }
 }
 
+QString Id3v2FrameWriter::storedDescription(const QString &description) const
+{
+    if (m_s->storedDescriptions.isEmpty())
+        return QString();
+    const QString key = alphanumericKey(description);
+    for (const QString &stored : m_s->storedDescriptions) {
+        if (alphanumericKey(stored) == key)
+            return stored;
+    }
+    return QString();
+}
+
+QString Id3v2FrameWriter::writtenDescription(const QString &description) const
+{
+    const QString stored = storedDescription(description);
+    return stored.isEmpty() ? description : stored;
+}
+
 void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &items)
 {
     const bool iTunesTags = m_s->iTunesTags;
@@ -832,7 +932,8 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
          Id3v2FrameTable::framesToWrite(Id3v2FrameTable::textFrames(), itemType, iTunesTags)) {
         const QString id = QString::fromLatin1(row->frameId);
         if (row->value == Id3v2FrameTable::NumberPair) {
-            renderTextFrame(m_frames, m_out, id, m_tag->numberPairTexts(itemType, row->countType), m_s);
+            renderTextFrame(m_frames, m_out, id, m_tag->numberPairTexts(itemType, row->countType), m_s,
+                            &m_storedTexts);
         } else if (row->value == Id3v2FrameTable::FileType || row->value == Id3v2FrameTable::MediaType) {
             // The frames hold codes: a display text read from one is written as its code again.
             QStringList codes;
@@ -841,9 +942,9 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
                 codes.append(row->value == Id3v2FrameTable::FileType ? Id3v2TagIo::fileTypeCode(text)
                                                                      : Id3v2TagIo::mediaTypeCode(text));
             }
-            renderTextFrame(m_frames, m_out, id, codes, m_s);
+            renderTextFrame(m_frames, m_out, id, codes, m_s, &m_storedTexts);
         } else {
-            renderItemsTextFrame(m_frames, m_out, id, items, m_s);
+            renderItemsTextFrame(m_frames, m_out, id, items, m_s, &m_storedTexts);
         }
     }
     for (const Id3v2FrameTable::FrameRow *row :
@@ -851,10 +952,12 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
         renderUrlFrames(m_frames, m_out, QString::fromLatin1(row->frameId), items, m_s);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userTexts(), itemType, iTunesTags))
-        appendTextValues(m_userTexts, QString::fromLatin1(row->description), items, false);
+        appendTextValues(m_userTexts, writtenDescription(QString::fromLatin1(row->description)), items,
+                         false);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::userLinks(), itemType, iTunesTags))
-        appendTextValues(m_userLinks, QString::fromLatin1(row->description), items, false);
+        appendTextValues(m_userLinks, writtenDescription(QString::fromLatin1(row->description)), items,
+                         false);
     for (const Id3v2FrameTable::KeyRow *row :
          Id3v2FrameTable::keysToWrite(Id3v2FrameTable::roles(), itemType, iTunesTags))
         appendInvolvedPeople(m_people, InvolvedPerson::Involvement, QString::fromLatin1(row->description),
@@ -871,7 +974,8 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
     const QList<TagItem *> dates = yearFirst(items);
     const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
     if (date.year() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s,
+                        &m_storedTexts);
     if (date.month() >= 0 && date.day() >= 0)
         renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
                         m_s);
@@ -879,7 +983,8 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
         renderTextFrame(m_frames, m_out, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
                         m_s);
     if (dates.size() > 1 || !yearFramesHold(date))
-        renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s,
+                        &m_storedTexts);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
@@ -956,7 +1061,7 @@ void Id3v2FrameWriter::writeDeferred()
     }
     const auto writePeople = [&](const QString &frameId, const QStringList &strings) {
         if (!strings.isEmpty())
-            guarded([&] { renderTextFrame(m_frames, m_out, frameId, strings, m_s); });
+            guarded([&] { renderTextFrame(m_frames, m_out, frameId, strings, m_s, &m_storedTexts); });
     };
     writePeople(QStringLiteral("IPLS"), involvement);
     writePeople(QStringLiteral("TMCL"), musicians);
@@ -973,11 +1078,16 @@ void Id3v2FrameWriter::writeDeferred()
         QStringList values = valuesOf.value(description);
         // Version 2.4 separates values by a terminator, and each part gets its own byte order
         // mark (readers take a UTF-16 text without one for the platform's order); earlier
-        // versions know one value per frame, which their readers split at slashes.
-        if (m_s->version != 4)
+        // versions know one value per frame, which their readers split at slashes. Names of
+        // artists that a slash does not separate again ("AC/DC") are separated by terminators,
+        // as the artist frame's are.
+        const bool joined = description != m_artistsDescription
+            || Id3v2FrameReader::splitArtists(values.join(u'/'), m_artistTexts) == values;
+        if (m_s->version != 4 && joined)
             values = QStringList{values.join(u'/')};
         guarded([&] {
-            renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s);
+            renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s,
+                            &m_storedTexts);
         });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {

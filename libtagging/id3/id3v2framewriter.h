@@ -4,6 +4,7 @@
 #include "libtagging/model/involvedperson.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -16,8 +17,9 @@ class TagItem;
 class Id3v2FrameWriter
 {
 public:
+    // storedTexts: the text frames of the tag the frames replace (Id3v2TagIo::storedTexts).
     Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
-                     bool multiArtistsInExtraField);
+                     bool multiArtistsInExtraField, const QHash<QString, QStringList> &storedTexts = {});
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding, behind `offset` zero bytes, in an array with
@@ -39,6 +41,11 @@ private:
     IoStream *newBody();
     // About the size of the frames: their pictures, kept frames and long texts.
     qint64 estimatedSize() const;
+    // The description of a user text or link of the same key as the replaced tag spelt it;
+    // empty when it held none.
+    QString storedDescription(const QString &description) const;
+    // The stored spelling of the description, else the description as given.
+    QString writtenDescription(const QString &description) const;
 
     IoStream *m_out;
     const AudioTag *m_tag;
@@ -49,7 +56,12 @@ private:
     QList<InvolvedPerson> m_people;
     QList<StringPair> m_userTexts;
     QList<StringPair> m_userLinks;
+    // The description of the artists user text written, and the names of the artist frame: in
+    // versions before 2.4 the text's names are joined by "/" only where they read back so.
+    QString m_artistsDescription;
+    QStringList m_artistTexts;
     // The owners whose popularimeter a rating wrote: an unrated one kept as read with the
     // same owner would be a second frame of that owner.
     QSet<QString> m_ratingOwners;
+    QHash<QString, QStringList> m_storedTexts;
 };

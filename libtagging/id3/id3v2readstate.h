@@ -42,4 +42,10 @@ struct Id3v2ReadState {
     // which are then kept as read too.
     bool keptVolumeFrames = false;
     QList<QPair<Id3v2FrameFlags, QByteArray>> replayGainFrames;
+    // The values of the artists user texts, a list per frame: their names go behind those of
+    // the artist frame, which tell where a slash in them is part of a name.
+    QList<QStringList> artistsEntries;
+    // The descriptions of the user texts and links whose values a save writes under a name of
+    // its own, as the tag spelt them.
+    QStringList storedDescriptions;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // The write options of ID3v2 tags: the part "id3v2" of the tagging settings.
 struct Id3v2Settings {
     int version = 3; // major version written: 2, 3 or 4
@@ -14,6 +16,11 @@ struct Id3v2Settings {
     // Size of the tag the new one replaces, 0 when none; set on a working copy by the
     // writer that places the tag, never stored.
     int availableSize = 0;
+    // The descriptions of the user texts and links of the tag the new one replaces, as it spelt
+    // them (Id3v2TagIo::StoredDescriptionsKey): a value goes under its description's spelling
+    // again, and an artists user text stays where the tag held one. Set on a working copy by
+    // the writer, never stored.
+    QStringList storedDescriptions;
 
     bool isValidVersion() const { return version >= 2 && version <= 4; }
     bool isValidTextEncoding() const { return textEncoding >= 0 && textEncoding <= 6; }

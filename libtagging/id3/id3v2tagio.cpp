@@ -771,6 +771,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             tag->replaceItem(Id3v2FrameItem::keptIn(flags.at(i), QStringLiteral("PCST")), i);
     }
     removeRepeatedArtists(tag);
+    if (!state.storedDescriptions.isEmpty())
+        info->values.insert(StoredDescriptionsKey, state.storedDescriptions);
     tag->setParent(parent);
     return tag;
 }
@@ -862,7 +864,7 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
 }
 
 QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
-                                bool multiArtistsInExtraField)
+                                bool multiArtistsInExtraField, const QHash<QString, QStringList> &storedTexts)
 {
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.
@@ -873,7 +875,7 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
 
     // The frames go behind room for the header, in an array large enough for the tag that
     // fills the room available: header, frames and padding end up in it without a copy.
-    Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField);
+    Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField, storedTexts);
     QByteArray bytes = writer.renderFrames(HeaderSize, s.availableSize);
     char flags = 0;
     if (s.version < 4 && s.useUnsync) {
@@ -903,6 +905,57 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
     qToBigEndian(encodeSynchsafe(int(dataSize)), header + 6);
     bytes.append(padding, '\0');
     return bytes;
+}
+
+QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 offset)
+{
+    QHash<QString, QStringList> texts;
+    const qint64 back = stream->pos();
+    try {
+        if (offset < 0 || stream->size() - offset < HeaderSize)
+            return texts;
+        const QByteArray header = stream->readBytesAt(offset, HeaderSize);
+        const int version = uchar(header.at(3));
+        const int flags = uchar(header.at(5));
+        const int dataSize = decodeSizeField(qFromBigEndian<quint32>(header.constData() + 6));
+        if (!header.startsWith("ID3") || version < 2 || version > 4 || dataSize < 0 || (flags & 0xC0))
+            return texts;
+        const qint64 end = qMin(offset + HeaderSize + dataSize, stream->size());
+        const int headerSize = Id3v2FrameHeader::size(version);
+        qint64 position = offset + HeaderSize;
+        while (position + headerSize <= end) {
+            const QByteArray head = stream->readBytesAt(position, headerSize);
+            qsizetype at = 0;
+            Id3v2FrameHeader frame;
+            if (frame.decode(head, at, version, version == 4) != Id3v2FrameHeader::Read)
+                break;
+            position += headerSize;
+            if (frame.dataSize < 0 || position + frame.dataSize > end)
+                break;
+            const QString id = normalizedFrameId(frame.id, frame.idSize);
+            // Texts are short: a long frame is no text worth reading for this.
+            if (id.startsWith(QLatin1Char('T')) && id != QLatin1String("TXXX") && frame.dataSize <= 4096
+                && !texts.contains(id) && !frame.flags.compression && !frame.flags.encryption) {
+                QByteArray data = stream->readBytesAt(position, frame.dataSize);
+                if (version == 4 && frame.flags.unsynchronisation)
+                    removeUnsynchronisation(data);
+                const qsizetype extra = frame.flags.readExtraBytes(version, data);
+                if (extra >= 0 && data.size() > extra + 1) {
+                    Id3v2FrameCursor cursor(data.sliced(extra), stream);
+                    TextCodec *codec = codecForEncodingByte(cursor.readByte());
+                    QStringList values;
+                    while (cursor.bytesLeft() > 0)
+                        values.append(cursor.readString(codec));
+                    texts.insert(id, values);
+                }
+            }
+            position += frame.dataSize;
+        }
+    } catch (const Exception &) {
+        // What was read before the damage serves.
+    }
+    stream->seek(back);
+    return texts;
 }
 
 quint8 Id3v2TagIo::encodingByteForCodec(IoStream *out, TextCodec *codec)

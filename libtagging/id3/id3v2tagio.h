@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -58,6 +59,10 @@ public:
         UnsynchronisedKey = 12,
         CompressedKey = 13,
         ExperimentalKey = 14,
+        // The descriptions of its user texts and links that a save writes under names of its
+        // own, as the tag spelt them (QStringList; absent when there are none): a save of the
+        // file writes them so again (Id3v2Settings::storedDescriptions).
+        StoredDescriptionsKey = 15,
     };
 
     static constexpr int HeaderSize = 10;
@@ -88,8 +93,16 @@ public:
                           bool multiArtistsInExtraField = true);
     // The bytes renderTag writes, in one array sized for them; `named` only names the output
     // (in errors, and for pictures linked beside the audio file).
+    // storedTexts: the text frames of the tag the bytes replace (storedTexts), whose texts a
+    // frame written with the same values keeps.
     static QByteArray tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
-                               bool multiArtistsInExtraField = true);
+                               bool multiArtistsInExtraField = true,
+                               const QHash<QString, QStringList> &storedTexts = {});
+    // The texts of the text frames (TXXX aside) of the tag at offset, by frame id in its
+    // version 2.3 spelling, the first frame of an id; only those frames' bytes are read. Empty
+    // for a tag of no version known, an unsynchronised or extended one, and a damaged one
+    // from the damage on. Leaves the stream's position where it was.
+    static QHash<QString, QStringList> storedTexts(IoStream *stream, qint64 offset);
     QList<int> supportedItemTypes() const override;
 
     // Settings. Stored values out of range, or not numbers at all, give the defaults.

@@ -126,8 +126,12 @@ void ArtworkTagItem::loadLinkedFile()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = file.read(MaxLinkedFileSize + 1);
-    if (bytes.size() > MaxLinkedFileSize) { // grew since it was measured
+    // As long as the file is, and one byte more to see it grown: a read of the limit would
+    // have Qt allocate the limit for every picture.
+    QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > info.size()) // grew since it was measured
+        bytes += file.read(MaxLinkedFileSize + 1 - bytes.size());
+    if (bytes.size() > MaxLinkedFileSize) {
         Logger::warning(ArtworkLinkedFileTooLargeTextId, {QDir::toNativeSeparators(path), MaxLinkedFileSize});
         return;
     }
@@ -142,6 +146,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->m_modified = m_modified;
     item->m_savedPath = m_savedPath;
     item->readMimeType = readMimeType;
+    item->readSize = readSize;
     item->fromFolder = fromFolder;
     return item;
 }
@@ -207,6 +212,7 @@ void ArtworkTagItem::setImage(const CodedImage &image)
         m_modified = true;
         fromFolder = false;
         readMimeType.clear();
+        readSize = {};
     }
     m_image = image;
 }

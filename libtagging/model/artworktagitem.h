@@ -102,6 +102,16 @@ public:
     QString description;
     // The MIME type the tag gave the picture when it was read; empty when none.
     QString readMimeType;
+    // The pixel size and colour depth the tag gave the picture when it was read (a FLAC
+    // picture block's four numbers); 0 where it gave none. Like the MIME type read, they go
+    // with the old bytes: a writer takes them where the image itself cannot tell.
+    struct ReadSize {
+        quint32 width = 0;
+        quint32 height = 0;
+        quint32 depth = 0;
+        quint32 colours = 0;
+    };
+    ReadSize readSize;
     QString folder;
     // A picture of the folder beside the file, shown with the file's own pictures: a save
     // writes it into no file until the user changes it there (which clears the flag).

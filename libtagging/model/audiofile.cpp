@@ -41,6 +41,7 @@ AudioFile *AudioFile::workingCopy() const
     auto *copy = new AudioFile(filePath());
     copy->setFormat(typeRecord(), looseTagIo());
     copy->taggingSettings = taggingSettings;
+    copy->m_id3v2Descriptions = id3v2Descriptions();
     copy->m_diskState = m_diskState;
     if (const AudioTag *combined = combinedTag())
         copy->setTag(combined->clone(), 0);

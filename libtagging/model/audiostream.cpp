@@ -18,6 +18,7 @@
 #include "libcore/log/logger.h"
 #include "libcore/util/partialdatetime.h"
 #include "libcore/util/scratchowner.h"
+#include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
@@ -270,10 +271,12 @@ void AudioStream::writeTags(int tagType)
         if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
+    // What the file opened must be: the file as it was loaded (as our own change of its
+    // permissions below leaves it).
+    std::optional<FileState> loaded = diskState();
     // A file that another program changed since it was loaded is reported as such, not as one
     // that could not be opened, and is not made writable.
     const auto throwIfChanged = [&] {
-        const std::optional<FileState> loaded = diskState();
         if (loaded && !path.isEmpty() && fileState(path) != loaded)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
@@ -316,6 +319,10 @@ void AudioStream::writeTags(int tagType)
     ScratchOwner ownItems;
     const AudioTag *ownTag = tag ? tag->withoutFolderArtwork(&ownItems) : nullptr;
 
+    // The ID3v2 tag as read tells how the file spelt the names of its user texts.
+    TaggingSettings writeSettings = taggingSettings;
+    writeSettings.id3v2.storedDescriptions = id3v2Descriptions();
+
     const QList<IAudioStreamIo *> writers = streamIos();
     // Without a writer nothing can succeed: fail before the loose tags are stripped.
     if (writers.isEmpty())
@@ -326,8 +333,13 @@ void AudioStream::writeTags(int tagType)
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
         throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
-        // The owner gets write access; nothing is opened to anybody else.
-        makeWritable(path);
+        // The owner gets write access; nothing is opened to anybody else. That change of its
+        // permissions is ours: the file is compared as it is now, when nothing else changed.
+        if (makeWritable(path) && loaded) {
+            const std::optional<FileState> now = fileState(path);
+            if (now && now->sameContent(*loaded))
+                loaded = now;
+        }
     }
 
     bool succeeded = false;
@@ -346,7 +358,7 @@ void AudioStream::writeTags(int tagType)
         // One save is all or nothing: whatever fails, the file is put back as it was. A file
         // that cannot be put back is reported as such. A save that moves bytes of the file
         // writes a new file in its place, so that one stopped half-way leaves the old file.
-        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, diskState());
+        m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);
@@ -372,9 +384,9 @@ void AudioStream::writeTags(int tagType)
                 try {
                     m_stream->seek(0);
                     if (ownTag && !written.isEmpty())
-                        writer->writeTags(m_stream, ownTag, written, &taggingSettings);
+                        writer->writeTags(m_stream, ownTag, written, &writeSettings);
                     if (!removed.isEmpty())
-                        writer->removeTags(m_stream, removed, &taggingSettings);
+                        writer->removeTags(m_stream, removed, &writeSettings);
                     succeeded = true;
                     break;
                 } catch (const Exception &e) {
@@ -400,6 +412,14 @@ void AudioStream::writeTags(int tagType)
     }
     if (!succeeded)
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
+}
+
+QStringList AudioStream::id3v2Descriptions() const
+{
+    const AudioTag *stored = m_tags.value(TagType::Id3v2);
+    if (!stored || !stored->tagInfo())
+        return m_id3v2Descriptions;
+    return stored->tagInfo()->values.value(Id3v2TagIo::StoredDescriptionsKey).toStringList();
 }
 
 void AudioStream::refreshStoredTags()

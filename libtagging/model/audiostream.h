@@ -110,9 +110,15 @@ public:
     TaggingSettings taggingSettings;
 
 protected:
+    // How the file's ID3v2 tag spelt the descriptions of its user texts
+    // (Id3v2Settings::storedDescriptions): from the stored ID3v2 tag, else as a working copy
+    // took them over from its original.
+    QStringList id3v2Descriptions() const;
+
     IoStream *m_stream = nullptr;
     const FileType *m_typeRecord = nullptr;
     QMap<int, AudioTag *> m_tags;
+    QStringList m_id3v2Descriptions;
 
 private:
     // Kept equal to m_tags.value(0) after every change of m_tags.

@@ -319,6 +319,18 @@ QList<TagItem *> AudioTag::additionalArtists() const
     return artists;
 }
 
+AudioTag::ArtistFields AudioTag::artistFields(bool multiArtistsInExtraField, bool heldArtistsField) const
+{
+    ArtistFields fields;
+    fields.artist = items(TagItemType::Artist);
+    const bool leavesOut = multiArtistsInExtraField && fields.artist.size() > 1;
+    if (leavesOut)
+        fields.artist = fields.artist.mid(0, 1);
+    if (leavesOut || (heldArtistsField && !fields.artist.isEmpty()))
+        fields.artists = additionalArtists();
+    return fields;
+}
+
 QSet<int> AudioTag::differingItemTypes(const AudioTag *a, const AudioTag *b)
 {
     // Usually a working copy and its original: the same types in the same order, so the

@@ -49,6 +49,16 @@ public:
     QStringList numberPairTexts(int typeA, int typeB) const;
     // The artists after the joint artist text, or every artist when none names the others.
     QList<TagItem *> additionalArtists() const;
+    // The artists as a format with an artist field and a field for several artists writes
+    // them. The artist field holds the first alone where several go into the other field
+    // (multiArtistsInExtraField), else every artist. The artists field holds additionalArtists
+    // where the artist field leaves names out, or where the file held that field already
+    // (heldArtistsField); else nothing, so that one artist is not written twice.
+    struct ArtistFields {
+        QList<TagItem *> artist;
+        QList<TagItem *> artists;
+    };
+    ArtistFields artistFields(bool multiArtistsInExtraField, bool heldArtistsField) const;
     static QSet<int> differingItemTypes(const AudioTag *a, const AudioTag *b);
 
     // Editing: items passed in are taken over, items dropped are destroyed.

@@ -20,7 +20,9 @@ CommentTagItem::CommentTagItem(const QString &value, const QString &description,
 
 TagItem *CommentTagItem::clone(QObject *parent) const
 {
-    return new CommentTagItem(value, description, language, parent);
+    auto *copy = new CommentTagItem(value, description, language, parent);
+    copy->languageCode = languageCode;
+    return copy;
 }
 
 bool CommentTagItem::hasSameKey(const TagItem *other) const

@@ -20,6 +20,10 @@ public:
 
     QString description;
     LanguageInfo language;
+    // The code the language was read under, where the format stores one ("cli", which the
+    // language table lacks, or "ger" where the table's own is "deu"): written again while it
+    // names the language the item holds.
+    QString languageCode;
 
 protected:
     // The same description; the language takes no part, so the same text read from formats

@@ -20,7 +20,9 @@ LyricsTagItem::LyricsTagItem(const QString &value, const QString &description, Q
 
 TagItem *LyricsTagItem::clone(QObject *parent) const
 {
-    return new LyricsTagItem(value, description, language, parent);
+    auto *copy = new LyricsTagItem(value, description, language, parent);
+    copy->languageCode = languageCode;
+    return copy;
 }
 
 bool LyricsTagItem::hasSameKey(const TagItem *other) const

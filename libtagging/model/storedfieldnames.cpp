@@ -1,5 +1,7 @@
 #include "libtagging/model/storedfieldnames.h"
 
+#include "libcore/text/stringutils.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -7,6 +9,51 @@
 void StoredFieldNames::add(int itemType, const QString &name, const QString &value)
 {
     m_fields[itemType].append({name, value});
+}
+
+QStringList StoredFieldNames::values(int itemType) const
+{
+    QStringList result;
+    for (const Field &field : m_fields.value(itemType))
+        result.append(field.value);
+    return result;
+}
+
+QStringList
+StoredFieldNames::withReadForms(int itemType, const QStringList &values,
+                                const std::function<bool(qsizetype, const QString &)> &reads) const
+{
+    const auto it = m_fields.constFind(itemType);
+    if (it == m_fields.constEnd())
+        return values;
+    const QList<Field> &fields = *it;
+    QList<bool> used(fields.size(), false);
+    QList<bool> asStored(values.size(), false);
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        for (qsizetype f = 0; f < fields.size() && !asStored[v]; ++f) {
+            if (!used[f] && fields[f].value == values[v])
+                used[f] = asStored[v] = true;
+        }
+    }
+    QStringList result = values;
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        for (qsizetype f = 0; f < fields.size() && !asStored[v]; ++f) {
+            if (!used[f] && reads(v, fields[f].value)) {
+                result[v] = fields[f].value;
+                used[f] = asStored[v] = true;
+            }
+        }
+    }
+    return result;
+}
+
+QString StoredFieldNames::storedName(int itemType, const QString &key) const
+{
+    for (const Field &field : m_fields.value(itemType)) {
+        if (alphanumericKey(field.name) == key && !field.value.trimmed().isEmpty())
+            return field.name;
+    }
+    return QString();
 }
 
 QList<QStringList> StoredFieldNames::namesFor(int itemType, const QStringList &values,

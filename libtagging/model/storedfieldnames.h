@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // The names under which the tag a save replaces held its values, by the item type each was
@@ -15,6 +16,12 @@ class StoredFieldNames
 public:
     void add(int itemType, const QString &name, const QString &value);
     bool isEmpty() const { return m_fields.isEmpty(); }
+    // The stored values of the type, in order.
+    QStringList values(int itemType) const;
+    bool hasType(int itemType) const { return m_fields.contains(itemType); }
+    // The first name of the type's fields whose alphanumeric key is the given one and that held
+    // a value, spelt as the replaced tag held it; empty when it held none.
+    QString storedName(int itemType, const QString &key) const;
 
     // The names each value of the type is written under, in the order of values. A value
     // goes under every stored name that held that same text; another value under a name of
@@ -23,6 +30,13 @@ public:
     // stored names held one value, writes every value under the format's own names.
     QList<QStringList> namesFor(int itemType, const QStringList &values, const QStringList &ownNames,
                                 bool writeEveryName) const;
+
+    // The values with each one that no stored value of the type holds as it is replaced by a
+    // stored value that reads as the same item (reads(index of the value, stored text)), each
+    // stored value taken once: an unchanged value keeps the text it was read in
+    // ("2024-01-15T10:30:00Z" for a date the format writes "2024-01-15T10:30:00").
+    QStringList withReadForms(int itemType, const QStringList &values,
+                              const std::function<bool(qsizetype, const QString &)> &reads) const;
 
     // The values of namesFor grouped under each name, names in the order they first come.
     QList<std::pair<QString, QStringList>> valuesByName(int itemType, const QStringList &values,

@@ -28,6 +28,7 @@ TagItem *SynchronizedLyricsTagItem::clone(QObject *parent) const
 {
     auto *copy = new SynchronizedLyricsTagItem(language, description, contentType, lines, parent);
     copy->timestampFormat = timestampFormat;
+    copy->languageCode = languageCode;
     return copy;
 }
 

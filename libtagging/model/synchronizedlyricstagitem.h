@@ -30,6 +30,10 @@ public:
     int type() const override;
 
     LanguageInfo language;
+    // The code the language was read under, where the format stores one ("cli", which the
+    // language table lacks, or "ger" where the table's own is "deu"): written again while it
+    // names the language the item holds.
+    QString languageCode;
     QString description;
     int contentType = 1; // 1: lyrics
     // The unit of the times as ID3v2 stores it: 1 MPEG frames, 2 milliseconds. Kept as read,

@@ -30,6 +30,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -438,6 +439,16 @@ void Mp4StreamIo::readItemBox(IoStream *stream, const Mp4Box *itemBox, AudioTag 
     }
 }
 
+bool Mp4StreamIo::isArtistsBox(const Mp4Box *itemBox)
+{
+    if (itemBox->type != QLatin1String("----"))
+        return false;
+    const QString key = unknownDataKey(itemBox);
+    const QString mean = key.section(QLatin1Char(':'), 1, 1);
+    return (mean.isEmpty() || mean == iTunesMean)
+        && freeformItemType(alphanumericKey(key.section(QLatin1Char(':'), 2))) == Artist;
+}
+
 void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4Box *dataBox, AudioTag *tag)
 {
     // Version and flags (the type indicator), then four bytes of locale before the value.
@@ -555,7 +566,7 @@ void Mp4StreamIo::addStoredNames(const Mp4Box *itemList, StoredFieldNames &store
         } else {
             type = textItemType(itemBox->type);
         }
-        if (type < 0 || type == Artist)
+        if (type < 0)
             continue;
         for (const Mp4Box *child : itemBox->children) {
             if (child->type == QLatin1String("data") && child->data.size() >= 8)
@@ -747,9 +758,18 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         QStringList values;
         for (const TagItem *item : items)
             values.append(item->toString(itemTextFormat(item)));
-        for (const auto &[name, texts] : stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
+        // A date keeps the text it was read in while its value stays ("...T07:00:00Z").
+        values = stored.withReadForms(itemType, values, [&items, itemType](qsizetype v, const QString &text) {
+            if (items.at(v)->dataType() != TagItemDataType::DateTime)
+                return false;
+            const std::unique_ptr<TagItem> read(textItem(itemType, text));
+            return read->equals(items.at(v));
+        });
+        for (const auto &[name, texts] :
+             stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
             if (name.startsWith(freeformPrefix)) {
-                itemList->appendChild(makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
+                itemList->appendChild(
+                    makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));
             } else {
                 for (const QString &text : std::as_const(texts))
                     itemList->appendChild(makeTextBox(name, text, -1, nullptr));
@@ -766,10 +786,16 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
     };
     switch (itemType) {
     case Artist: {
-        const bool single =
-            (settings ? *settings : TaggingSettings::defaults()).multiArtistsInExtraField && items.size() > 1;
-        appendTextBoxes(itemList, QStringLiteral("\u00A9ART"), single ? items.mid(0, 1) : items);
-        appendFreeformBoxes(itemList, QStringLiteral("ARTISTS"), tag->additionalArtists());
+        // The artists' freeform name as the list spelt it.
+        const QString artistsName = stored.storedName(Artist, QStringLiteral("artists"));
+        const AudioTag::ArtistFields fields =
+            tag->artistFields((settings ? *settings : TaggingSettings::defaults()).multiArtistsInExtraField,
+                              !artistsName.isEmpty());
+        appendTextBoxes(itemList, QStringLiteral("\u00A9ART"), fields.artist);
+        appendFreeformBoxes(itemList,
+                            artistsName.isEmpty() ? QStringLiteral("ARTISTS")
+                                                  : artistsName.mid(freeformPrefix.size()),
+                            fields.artists);
         break;
     }
     case Artwork:

@@ -628,10 +628,19 @@ AudioTag *Mp4StreamIo::readItemList(IoStream *stream, const Mp4Box *root, QObjec
 {
     auto *tag = new AudioTag(parent);
     const QList<Mp4Box *> lists = findBoxes(root, QStringLiteral("moov.udta.meta.ilst"));
+    // The names of the artists box go behind those of the artist box: the first artist is
+    // the one the artist box holds, whichever box stands first.
+    QList<const Mp4Box *> artistsBoxes;
     for (const Mp4Box *list : lists) {
-        for (const Mp4Box *itemBox : list->children)
-            readItemBox(stream, itemBox, tag);
+        for (const Mp4Box *itemBox : list->children) {
+            if (isArtistsBox(itemBox))
+                artistsBoxes.append(itemBox);
+            else
+                readItemBox(stream, itemBox, tag);
+        }
     }
+    for (const Mp4Box *itemBox : std::as_const(artistsBoxes))
+        readItemBox(stream, itemBox, tag);
     if (tag->itemList().isEmpty()) {
         delete tag;
         return nullptr;

@@ -91,6 +91,8 @@ public:
 
     // Item list
     static void readItemBox(IoStream *stream, const Mp4Box *itemBox, AudioTag *tag);
+    // Whether the item box is the freeform box of the artists' names ("ARTISTS" in any spelling).
+    static bool isArtistsBox(const Mp4Box *itemBox);
     static void readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4Box *dataBox, AudioTag *tag);
     // stored: the names of the item list being replaced, under which its values are written again.
     static void writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,

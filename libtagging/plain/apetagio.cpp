@@ -66,6 +66,9 @@ struct ReadState {
     QObject *local;
     QList<InvolvedPerson> performers;
     VolumeAdjustmentTagItem *volume;
+    // The names of the artists item, which go behind those of the artist item: the first
+    // artist is the one the artist item holds, whichever item stands first.
+    QStringList artists;
 };
 
 double numberOf(QString text, bool gain)
@@ -157,6 +160,12 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
         case InvolvedPeopleList:
             state.performers.append(InvolvedPerson::fromPerformerText(value));
             break;
+        case Artist:
+            if (normalisedKey == QLatin1String("artists"))
+                state.artists.append(value);
+            else
+                state.tag->addItem(new ArtistTagItem(value, state.local));
+            break;
         case Artwork:
             // The linked file is read only inside the audio file's folder.
             state.tag->addItem(new ArtworkTagItem(state.stream->name(), fromNativeSeparators(value),
@@ -204,6 +213,8 @@ void readTextValues(ReadState &state, const QString &normalisedKey, const QStrin
 // The items gathered over all items of the tag, added after the last.
 void addGatheredItems(ReadState &state)
 {
+    for (const QString &artist : std::as_const(state.artists))
+        state.tag->addItem(new ArtistTagItem(artist, state.local));
     if (!state.performers.isEmpty())
         state.tag->addItem(new InvolvedPeopleListTagItem(state.performers, state.local));
     const VolumeAdjustmentTagItem *v = state.volume;
@@ -409,11 +420,15 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
     using namespace TagItemType;
     switch (type) {
     case Artist: {
-        if (multiArtistsInExtraField && typeItems.size() > 1)
-            ApeTagIo::renderItemList(items, QStringLiteral("Artist"), {typeItems.first()});
-        else
-            ApeTagIo::renderItemList(items, QStringLiteral("Artist"), typeItems);
-        ApeTagIo::renderItemList(items, QStringLiteral("Artists"), tag->additionalArtists());
+        // Under the keys as the replaced tag spelt them.
+        const QString artistKey = stored.storedName(type, QStringLiteral("artist"));
+        const QString artistsKey = stored.storedName(type, QStringLiteral("artists"));
+        const AudioTag::ArtistFields fields =
+            tag->artistFields(multiArtistsInExtraField, !artistsKey.isEmpty());
+        ApeTagIo::renderItemList(items, artistKey.isEmpty() ? QStringLiteral("Artist") : artistKey,
+                                 fields.artist);
+        ApeTagIo::renderItemList(items, artistsKey.isEmpty() ? QStringLiteral("Artists") : artistsKey,
+                                 fields.artists);
         return;
     }
     case Artwork: {
@@ -592,7 +607,7 @@ void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *rep
         QObject local;
         IoStream value(raw.mid(keyEnd + 1, size), QIODevice::ReadOnly);
         value.setName(out->name());
-        ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local)};
+        ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local), {}};
         QList<QByteArray> written;
         try {
             readTextValues(state, normalisedKey, key, contentType, size);
@@ -717,7 +732,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
     QObject local;
     auto *tag = new AudioTag(&local);
     tag->setTagInfo(info);
-    ReadState state{stream, tag, &local, {}, new VolumeAdjustmentTagItem(&local)};
+    ReadState state{stream, tag, &local, {}, new VolumeAdjustmentTagItem(&local), {}};
 
     const qint64 end = info->values.value(TagInfo::DataOffsetKey).toLongLong()
         + info->values.value(TagInfo::DataSizeKey).toLongLong();
@@ -752,7 +767,7 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
     }
 
     addGatheredItems(state);
-    // A single artist is written under "Artist" and again under "Artists".
+    // An artist may stand under "Artist" and again under "Artists".
     Id3v2TagIo::removeRepeatedArtists(tag);
     tag->setParent(parent);
     return tag;

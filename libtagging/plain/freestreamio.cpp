@@ -245,7 +245,11 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     qint64 end = 0;
     if (io->tagType() == TagType::Id3v2) {
         // The tag's one array becomes the record's bytes, shared, not copied into the stream.
-        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField);
+        // The texts of the tag replaced: a value written unchanged keeps its text.
+        const QHash<QString, QStringList> stored = existing.isEmpty()
+            ? QHash<QString, QStringList>()
+            : Id3v2TagIo::storedTexts(stream, existing.first()->offset());
+        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored);
     } else {
         if (io->tagType() == TagType::Ape)
             ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,
@@ -323,10 +327,9 @@ void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 void FreeStreamIo::removeLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                                    const TaggingSettings *)
 {
-    FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement, nullptr,
-                                 [stream, &containerIos](qint64 start) {
-                                     return declaredEnd(stream, containerIos, start);
-                                 });
+    FreeStreamTagManager manager(
+        stream, FreeStreamTagManager::Scan::Placement, nullptr,
+        [stream, &containerIos](qint64 start) { return declaredEnd(stream, containerIos, start); });
     const QList<TagInfo *> all = manager.allTags();
     for (qsizetype i = all.size() - 1; i >= 0; --i)
         manager.removeTag(all[i]);

@@ -29,17 +29,24 @@ bool Id3Chunk::holdsTag(const QByteArray &data, IoStream *file)
     return Id3v2TagIo::instance()->detect(&buffer, true, &local) != nullptr;
 }
 
-QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, int textEncoding)
+QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, int textEncoding,
+                            const TaggingSettings *save, const QByteArray &replaced)
 {
     TaggingSettings settings;
+    if (save) {
+        settings.multiArtistsInExtraField = save->multiArtistsInExtraField;
+        settings.id3v2.storedDescriptions = save->id3v2.storedDescriptions;
+    }
     settings.id3v2.version = version;
     settings.id3v2.textEncoding = textEncoding;
     settings.id3v2.useUnsync = false;
     settings.id3v2.preferredPaddingSize = 0;
     settings.id3v2.maximumPaddingSize = 1;
     settings.id3v2.availableSize = 0;
+    IoStream old(replaced, QIODevice::ReadOnly);
+    old.setName(file->name());
     IoStream buffer(QIODevice::ReadWrite);
     buffer.setName(file->name());
-    Id3v2TagIo::instance()->render(&buffer, tag, &settings);
-    return buffer.data();
+    return Id3v2TagIo::tagBytes(&buffer, tag, settings.id3v2, settings.multiArtistsInExtraField,
+                                Id3v2TagIo::storedTexts(&old, 0));
 }

@@ -19,6 +19,9 @@ public:
     // Whether an ID3v2 tag starts at the start of data.
     static bool holdsTag(const QByteArray &data, IoStream *file);
     // The tag rendered with the given version and text encoding, without unsynchronisation
-    // or padding; every other option keeps its default.
-    static QByteArray render(IoStream *file, const AudioTag *tag, int version, int textEncoding);
+    // or padding. Of the save's options (none: the defaults) it keeps the artists rule and the
+    // descriptions the file's tag spelt its user texts with; every other option keeps its default.
+    // replaced: the data of the chunk the tag replaces, whose texts a value written unchanged keeps.
+    static QByteArray render(IoStream *file, const AudioTag *tag, int version, int textEncoding,
+                             const TaggingSettings *save = nullptr, const QByteArray &replaced = QByteArray());
 };

@@ -152,6 +152,9 @@ QList<IffChunk *> IffChunk::parseRange(const Format &format, IoStream *stream, q
         // A chunk that claims more than its container holds keeps what is there.
         if (size > end - dataStart)
             size = end - dataStart;
+        // An outermost list whose size leaves out part of its last chunk holds that part too.
+        if (depth == 0 && size >= 4 && format.listIds.contains(id))
+            size = chunksEnd(stream, dataStart + 4, dataStart + size, end, bigEndian) - dataStart;
         const qint64 chunkSize = size + 8;
 
         IffChunk *chunk = nullptr;
@@ -186,6 +189,27 @@ QList<IffChunk *> IffChunk::parseRange(const Format &format, IoStream *stream, q
     }
     stream->seek(position);
     return result;
+}
+
+qint64 IffChunk::chunksEnd(IoStream *stream, qint64 first, qint64 declaredEnd, qint64 limit, bool bigEndian)
+{
+    const qint64 at = stream->pos();
+    qint64 end = qMin(declaredEnd, limit);
+    qint64 position = first;
+    while (headerFits(stream, position, end)) {
+        stream->seek(position + 4);
+        const qint64 size = stream->readUInt32(bigEndian);
+        const qint64 chunkEnd = position + 8 + size;
+        if (chunkEnd > end)
+            end = qMin(chunkEnd, limit);
+        position = chunkEnd;
+        // The pad byte as parseRange counts it.
+        if ((size & 1) && position < end
+            && (headerFits(stream, position + 1, end) || !headerFits(stream, position, end)))
+            position += 1;
+    }
+    stream->seek(at);
+    return end;
 }
 
 // Writing

@@ -83,9 +83,15 @@ public:
 
     // The chunks of the `length` bytes from the stream's position (cut to the stream's end),
     // QObject children of parent. A chunk claiming more than its container holds is cut to
-    // it; no chunk, pad byte or list reaches past the end of its container.
+    // it; no chunk, pad byte or list reaches past the end of its container. An outermost list
+    // ends where its chunks do (see chunksEnd), so that a rewrite keeps all of them.
     static QList<IffChunk *> parse(const Format &format, IoStream *stream, qint64 length, bool bigEndian,
                                    QObject *parent);
+
+    // The end of a container whose chunks begin at `first` and whose size field ends it at
+    // `declaredEnd`: where a chunk that begins inside it runs past that end (a writer that
+    // counted a shorter chunk in front), the chunks decide, up to `limit` (the stream's end).
+    static qint64 chunksEnd(IoStream *stream, qint64 first, qint64 declaredEnd, qint64 limit, bool bigEndian);
 
     // Lays the chunks out from start and writes them over the stream, moving payloads left in
     // the file through the stream's bounded in-place moves, then cuts the stream after them.

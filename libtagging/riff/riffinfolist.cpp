@@ -18,6 +18,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/stringtagitem.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -196,6 +197,84 @@ RiffChunk *RiffStreamIo::buildInfoList(const AudioTag *tag, QObject *parent)
         }
     }
     return list;
+}
+
+void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag,
+                                  IoStream *stream)
+{
+    if (!old || !tag)
+        return;
+    // What one sub-chunk reads as, alone.
+    QObject scratch;
+    const auto itemsOf = [stream, &scratch](const IffChunk *child) {
+        RiffChunk *single = createInfoList(&scratch);
+        auto *copy = new RiffChunk(child->id, single);
+        copy->setData(child->data);
+        single->appendChild(copy);
+        auto *read = new AudioTag(&scratch);
+        readInfoList(single, read, stream);
+        return read->itemList();
+    };
+    // A sub-chunk whose values the tag still holds stays; the values of its types are then not
+    // written anew. The list holds one value of a type (the first, where it held none of the
+    // tag's), and unknown values each.
+    const auto holds = [tag](const TagItem *item, const QList<const TagItem *> &claimed) -> const TagItem * {
+        for (const TagItem *other : tag->items(item->type())) {
+            if (other->equals(item) && !claimed.contains(other))
+                return other;
+        }
+        return nullptr;
+    };
+    QList<IffChunk *> result;
+    QList<const TagItem *> claimed;
+    QList<int> claimedTypes;
+    // Where a changed value's old sub-chunk stood, by position in result: its new one goes there.
+    QList<std::pair<qsizetype, QString>> places;
+    for (const IffChunk *child : old->children) {
+        if (!child->loaded)
+            continue;
+        const QList<TagItem *> items = itemsOf(child);
+        if (items.isEmpty() || !std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
+                return holds(item, claimed) != nullptr;
+            })) {
+            places.append({result.size(), child->id});
+            continue;
+        }
+        for (const TagItem *item : items) {
+            claimed.append(holds(item, claimed));
+            claimedTypes.append(item->type());
+        }
+        auto *kept = new RiffChunk(child->id, list);
+        kept->setData(child->data);
+        result.append(kept);
+    }
+    // The new sub-chunks of values no kept one holds, each where an old one of its id stood.
+    QList<IffChunk *> dropped;
+    QList<IffChunk *> added;
+    for (IffChunk *child : list->children) {
+        const QList<TagItem *> items = itemsOf(child);
+        const bool held =
+            !items.isEmpty() && std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
+                const int type = item->type();
+                if (type == TagItemType::UnknownRiffData || type == TagItemType::UnknownRiffString)
+                    return std::any_of(claimed.cbegin(), claimed.cend(),
+                                       [item](const TagItem *other) { return other->equals(item); });
+                return claimedTypes.contains(type);
+            });
+        (held ? dropped : added).append(child);
+    }
+    for (qsizetype p = places.size() - 1; p >= 0; --p) {
+        const auto same = std::find_if(added.begin(), added.end(), [&](const IffChunk *child) {
+            return child->id == places.at(p).second;
+        });
+        if (same != added.end()) {
+            result.insert(places.at(p).first, *same);
+            added.erase(same);
+        }
+    }
+    list->children.clear();
+    list->appendChildren(result + added);
+    qDeleteAll(dropped);
 }
 
 void RiffStreamIo::readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream)

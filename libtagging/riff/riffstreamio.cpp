@@ -12,6 +12,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 RiffStreamIo *RiffStreamIo::instance()
 {
     static RiffStreamIo *const io = new RiffStreamIo();
@@ -69,9 +71,10 @@ RiffChunk *RiffStreamIo::createJunkChunk(qint64 size, QObject *parent)
 }
 
 RiffChunk *RiffStreamIo::createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                        QObject *parent)
+                                        QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
 {
-    const QByteArray bytes = Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding);
+    const QByteArray bytes =
+        Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
     if (bytes.isEmpty())
         return nullptr;
     auto *chunk = new RiffChunk(QStringLiteral("id3 "), parent);
@@ -173,19 +176,46 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         throw Exception(NoChunksToWrite, {stream->displayName()});
     RiffChunk *riff = chunks.first();
 
+    // The new INFO list keeps what the first old one holds of the values it writes; when that
+    // is all of it, the old list stays as it was, where it was.
+    RiffChunk *info = nullptr;
+    const IffChunk *keptInfo = nullptr;
+    if (tag && wantInfo) {
+        info = buildInfoList(tag, riff);
+        const auto old =
+            std::find_if(riff->children.cbegin(), riff->children.cend(), [](const IffChunk *chunk) {
+                return chunk->id == QLatin1String("LIST") && isInfoList(chunk);
+            });
+        if (old != riff->children.cend()) {
+            keepStoredInfo(info, static_cast<const RiffChunk *>(*old), tag, stream);
+            const auto same = [](const IffChunk *a, const IffChunk *b) {
+                return a->id == b->id && a->data == b->data;
+            };
+            if (std::equal(info->children.cbegin(), info->children.cend(), (*old)->children.cbegin(),
+                           (*old)->children.cend(), same)) {
+                keptInfo = *old;
+                delete info;
+                info = nullptr;
+            }
+        }
+    }
+
     // From the last chunk to the first, so that the "data" chunk remembered is the first
     // one and freed space counts only what lies in front of it.
     const IffChunk *dataChunk = nullptr;
+    QByteArray oldId3;
     qint64 freed = 0;
     for (int i = riff->children.size() - 1; i >= 0; --i) {
         const IffChunk *chunk = riff->children.at(i);
         bool remove = false;
         if (chunk->id == QLatin1String("LIST") && isInfoList(chunk)) {
-            remove = wantInfo;
+            remove = wantInfo && chunk != keptInfo;
         } else if (chunk->id == QLatin1String("JUNK") || chunk->id == QLatin1String("PAD ")) {
             remove = true;
         } else if (wantId3 && isId3ChunkId(chunk->id)) {
             remove = Id3Chunk::holdsTag(chunk->data, stream);
+            if (remove)
+                oldId3 = chunk->data;
         } else if (chunk->id == QLatin1String("data")) {
             dataChunk = chunk;
         }
@@ -197,10 +227,10 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
 
     if (tag) {
-        if (wantInfo)
-            riff->appendChild(buildInfoList(tag, riff));
+        if (info)
+            riff->appendChild(info);
         if (wantId3) {
-            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff))
+            if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff, settings, oldId3))
                 riff->appendChild(id3);
         }
     }
@@ -257,5 +287,7 @@ qint64 RiffStreamIo::containerEnd(IoStream *stream)
         return -1;
     const qint64 size = little ? qFromLittleEndian<quint32>(header.constData() + 4)
                                : qFromBigEndian<quint32>(header.constData() + 4);
-    return start + 8 + size + (size & 1);
+    // A size that leaves out part of the last chunk: the chunks decide.
+    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), !little);
+    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
 }

@@ -55,8 +55,10 @@ public:
                                           QObject *parent);
     // A "JUNK" chunk of exactly size bytes, header included.
     static RiffChunk *createJunkChunk(qint64 size, QObject *parent);
+    // save: the options of the whole save that the ID3v2 tag keeps (Id3Chunk::render).
     static RiffChunk *createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                     QObject *parent);
+                                     QObject *parent, const TaggingSettings *save = nullptr,
+                                     const QByteArray &replaced = QByteArray());
 
     // INFO list
     static RiffChunk *createInfoList(QObject *parent);
@@ -67,6 +69,10 @@ public:
     static void appendUnknownInfoChunks(RiffChunk *list, const QList<TagItem *> &items);
     // A new INFO list holding the tag's values, also when it holds none.
     static RiffChunk *buildInfoList(const AudioTag *tag, QObject *parent);
+    // The new list of the tag with the sub-chunks of the old one (null for none) whose values
+    // the tag writes again: those stand as they were, in their order, before the sub-chunks of
+    // the other values. An unchanged value keeps its name, the text it was read in and its place.
+    static void keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag, IoStream *stream);
     // Adds the values of an INFO list to tag; a sub-chunk that cannot be converted becomes
     // an unknown data item. stream names the file in messages.
     static void readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream);

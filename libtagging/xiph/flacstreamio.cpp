@@ -136,7 +136,7 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     checkSignature(stream);
     QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Kept);
     const qint64 end = stream->pos();
-    rewriteBlocks(stream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac);
+    rewriteBlocks(stream, blocks, tag, settings ? *settings : TaggingSettings::defaults());
     // The blocks go into one buffer of their final size, each copied once.
     qsizetype total = 0;
     for (const FlacMetadataBlock &block : std::as_const(blocks))
@@ -208,7 +208,7 @@ void FlacStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets,
     checkSignature(blockStream);
     QList<FlacMetadataBlock> blocks = readBlocks(blockStream);
     // The mapping requires a comment block, so removal writes an empty one.
-    rewriteBlocks(blockStream, blocks, tag, (settings ? *settings : TaggingSettings::defaults()).flac, true);
+    rewriteBlocks(blockStream, blocks, tag, settings ? *settings : TaggingSettings::defaults(), true);
     QList<QByteArray> packets = serializeBlocks(blockStream, blocks);
     if (headerPackets.first().size() < 13 || packets.size() - 1 > 0xFFFF)
         throw Exception(OggHeaderTooShort, {stream->displayName()});
@@ -254,14 +254,21 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     const int pictureType = int(stream->readUInt32(true));
     const QString mimeType = readPictureText(stream, AsciiTextCodec::instance());
     const QString description = readPictureText(stream, Utf8TextCodec::instance());
-    // Width, height, colour depth and colour count come from the image itself.
-    stream->readBytes(16);
+    // Width, height, colour depth and colour count come from the image itself; they are kept
+    // for a save of an image that cannot be decoded.
+    ArtworkTagItem::ReadSize size;
+    size.width = stream->readUInt32(true);
+    size.height = stream->readUInt32(true);
+    size.depth = stream->readUInt32(true);
+    size.colours = stream->readUInt32(true);
     if (mimeType == QLatin1String("-->")) {
         QString path = readPictureText(stream, nullptr);
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // The item loads the file only when it lies inside the audio file's folder.
-        return new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description,
-                                  parent);
+        auto *item =
+            new ArtworkTagItem(stream->name(), withoutTrailingSlash(path), pictureType, description, parent);
+        item->readSize = size;
+        return item;
     }
     const quint32 length = stream->readUInt32(true);
     const CodedImage image(stream->readBytes(qint64(length)));
@@ -271,6 +278,7 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     }
     auto *item = new ArtworkTagItem(image, pictureType, description, parent);
     item->readMimeType = mimeType;
+    item->readSize = size;
     return item;
 }
 
@@ -293,11 +301,15 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
+        // What the image cannot tell (bytes no reader here decodes) is written as it was read.
+        const ArtworkTagItem::ReadSize &read = item->readSize;
+        const bool sized = image.width > 0 && image.height > 0;
+        stream->writeUInt32(sized ? quint32(image.width) : read.width, true);
+        stream->writeUInt32(sized ? quint32(image.height) : read.height, true);
         const CodedImage::Depth depth = image.depth();
-        stream->writeUInt32(quint32(qMax(0, image.width)), true);
-        stream->writeUInt32(quint32(qMax(0, image.height)), true);
-        stream->writeUInt32(quint32(depth.bitPlanes), true);
-        stream->writeUInt32(quint32(depth.colours), true);
+        const bool decoded = depth.bitPlanes > 0;
+        stream->writeUInt32(decoded ? quint32(depth.bitPlanes) : read.depth, true);
+        stream->writeUInt32(decoded ? quint32(depth.colours) : read.colours, true);
         if (linked) {
             const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
@@ -390,8 +402,9 @@ AudioProperties FlacStreamIo::streamInfoProperties(const QList<FlacMetadataBlock
 }
 
 void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blocks, const AudioTag *tag,
-                                 const FlacSettings &settings, bool keepComment)
+                                 const TaggingSettings &options, bool keepComment)
 {
+    const FlacSettings &settings = options.flac;
     const qint64 oldTotal = metadataSize(blocks);
     QString vendor;
     QByteArray oldComment;
@@ -409,8 +422,7 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         throw Exception(RebuiltWithoutStreamInfo, {stream->displayName()});
 
     if (tag || keepComment) {
-        // Pictures go into blocks of their own, never into the comment. Only the FLAC options
-        // reach this point, so the other options take their defaults.
+        // Pictures go into blocks of their own, never into the comment.
         VorbisCommentSettings commentSettings;
         commentSettings.coverArtType = 0;
         commentSettings.vendor = vendor;
@@ -418,8 +430,8 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         commentSettings.framingBit = false;
         FlacMetadataBlock commentBlock;
         commentBlock.type = FlacMetadataBlock::VorbisComment;
-        commentBlock.data =
-            VorbisCommentTagIo::instance()->renderComment(stream->name(), QByteArray(), tag, commentSettings, true);
+        commentBlock.data = VorbisCommentTagIo::instance()->renderComment(
+            stream->name(), QByteArray(), tag, commentSettings, options.multiArtistsInExtraField);
         qsizetype at = 1;
         blocks.insert(at++, commentBlock);
         if (tag) {

@@ -79,7 +79,7 @@ public:
     // Replaces the comment, picture and padding blocks by those of the tag. Without a tag
     // no comment block is written unless keepComment asks for an empty one.
     static void rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blocks, const AudioTag *tag,
-                              const FlacSettings &settings, bool keepComment = false);
+                              const TaggingSettings &settings, bool keepComment = false);
     static QList<QByteArray> serializeBlocks(IoStream *stream, const QList<FlacMetadataBlock> &blocks);
     // A block's header and body, appended to out; throws BlockTooLong.
     static void appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last);

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -45,6 +46,9 @@ using namespace VorbisCommentConversion;
 // values, each stored as one item after the last field.
 struct Collectors {
     QList<InvolvedPerson> performers;
+    // The names of the artists fields, which go behind those of the artist fields: the first
+    // artist is the one the artist field holds, wherever the fields stand.
+    QStringList artists;
     double trackGain = 0.0;
     double trackPeak = 0.0;
     double albumGain = 0.0;
@@ -206,8 +210,14 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         throwSilently();
     int number = 0;
     switch (row->conversion) {
-    case PlainText:
     case Artist:
+        if (key == QLatin1String("artists")) {
+            collectors.artists.append(value);
+            break;
+        }
+        addText(tag, row->itemType, value);
+        break;
+    case PlainText:
         addText(tag, row->itemType, value);
         break;
     case Artwork:
@@ -384,10 +394,50 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().data.isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
+                pictures.append(
+                    {texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().data});
             }
         }
     }
+}
+
+// The number pair row whose count is of the type; null for none.
+const VorbisCommentFieldRow *pairRowOfCount(int itemType)
+{
+    for (const VorbisCommentFieldRow &row : VorbisCommentFieldTable::rows()) {
+        if (row.conversion == NumberPair && row.countType == itemType)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The numbers of a "number/count" text ("01/12" as 1 and 12); empty for another text.
+QList<int> pairNumbers(const QString &text)
+{
+    QList<int> numbers;
+    for (const QString &part :
+         QString(text).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
+        bool ok = false;
+        numbers.append(part.trimmed().toInt(&ok, 10));
+        if (!ok)
+            return {};
+    }
+    return numbers;
+}
+
+// Whether the file held the row's numbers with their counts in one field ("01/12") and the
+// tag holds those pairs still: they are written so again, the counts with their numbers.
+bool pairsAsStored(const VorbisCommentFieldRow *row, const AudioTag *tag, const StoredFieldNames &stored)
+{
+    const QStringList held = stored.values(row->itemType);
+    if (!std::any_of(held.cbegin(), held.cend(), [](const QString &value) { return value.contains(u'/'); }))
+        return false;
+    const QStringList pairs = tag->numberPairTexts(row->itemType, row->countType);
+    return !pairs.isEmpty() && std::all_of(pairs.cbegin(), pairs.cend(), [&held](const QString &pair) {
+        return std::any_of(held.cbegin(), held.cend(), [&pair](const QString &value) {
+            return value.contains(u'/') && pairNumbers(value) == pairNumbers(pair);
+        });
+    });
 }
 
 void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
@@ -399,11 +449,15 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
         return;
     switch (row->conversion) {
     case Artist: {
-        QList<TagItem *> first = items;
-        if (multiArtistsInExtraField && first.size() >= 2)
-            first = {first.first()};
-        VorbisCommentTagIo::appendFieldTexts(texts, QStringLiteral("ARTIST"), first);
-        VorbisCommentTagIo::appendFieldTexts(texts, QStringLiteral("ARTISTS"), tag->additionalArtists());
+        // Under the names as the comment spelt them.
+        const QString artistsName = stored.storedName(row->itemType, QStringLiteral("artists"));
+        const QString artistName = stored.storedName(row->itemType, QStringLiteral("artist"));
+        const AudioTag::ArtistFields fields =
+            tag->artistFields(multiArtistsInExtraField, !artistsName.isEmpty());
+        VorbisCommentTagIo::appendFieldTexts(
+            texts, artistName.isEmpty() ? row->writtenNames.at(0) : artistName, fields.artist);
+        VorbisCommentTagIo::appendFieldTexts(
+            texts, artistsName.isEmpty() ? row->writtenNames.at(1) : artistsName, fields.artists);
         break;
     }
     case Artwork:
@@ -447,8 +501,16 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
     default: {
         // Each value under the name it was read under; the names of the row for the others.
         QStringList values;
-        for (const TagItem *item : items)
-            values.append(VorbisCommentTagIo::fieldValue(item));
+        if (row->conversion == NumberPair && pairsAsStored(row, tag, stored)) {
+            // A number read with its count in one field ("1/12") is written so again.
+            values = tag->numberPairTexts(itemType, row->countType);
+        } else if (const VorbisCommentFieldRow *numberRow = pairRowOfCount(itemType);
+                   numberRow && !stored.hasType(itemType) && pairsAsStored(numberRow, tag, stored)) {
+            break; // written with its number
+        } else {
+            for (const TagItem *item : items)
+                values.append(VorbisCommentTagIo::fieldValue(item));
+        }
         // Name by name, as the rows write them.
         for (const auto &[name, nameValues] :
              stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
@@ -475,6 +537,7 @@ bool hasTextForms(int conversion)
     case Boolean:
     case Rating:
     case ReplayGain:
+    case NumberPair:
         return true;
     default:
         return false;
@@ -511,9 +574,12 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
                                                         collectors.albumGain, collectors.albumPeak));
         QStringList written;
         QList<PictureText> noPictures; // the fields with text forms hold none
+        // Written as that field alone would be: a number with its count in one text again.
+        StoredFieldNames field;
+        field.add(row->itemType, name, value);
         const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
         for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
-            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, StoredFieldNames(), out);
+            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, field, out);
         // A value written under several names (a count, a country) is left to the rules of
         // those names.
         if (written.size() != 1)
@@ -535,6 +601,76 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
         if (it != asRead.end() && !it->isEmpty())
             text = name + QLatin1Char('=') + it->takeFirst();
     }
+}
+
+// The fields in the order the replaced comment held them. A field takes the place of a stored
+// field of the same name (in any case) and value, else of the next one of its name that no
+// field took, else the place behind the last of its name; fields of names the comment did not
+// hold follow in the order they were made. Pictures stay in front of the text they were made
+// in front of.
+void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
+                     const QList<std::pair<QString, QString>> &storedFields)
+{
+    if (storedFields.isEmpty() || texts.size() < 2)
+        return;
+    const auto nameOf = [](const QString &text) {
+        return text.left(text.indexOf(QLatin1Char('='))).toCaseFolded();
+    };
+    QList<QString> storedNames;
+    storedNames.reserve(storedFields.size());
+    for (const auto &[name, value] : storedFields)
+        storedNames.append(name.toCaseFolded());
+    QList<bool> taken(storedFields.size(), false);
+    constexpr double unplaced = -1.0;
+    QList<double> places(texts.size(), unplaced);
+    // The same field first, then the free fields of the same name.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString name = nameOf(texts.at(i));
+        const QString value = texts.at(i).mid(texts.at(i).indexOf(QLatin1Char('=')) + 1);
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (!taken[f] && storedNames.at(f) == name && storedFields.at(f).second == value) {
+                taken[f] = true;
+                places[i] = double(f);
+                break;
+            }
+        }
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (places[i] != unplaced)
+            continue;
+        const QString name = nameOf(texts.at(i));
+        qsizetype last = -1;
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (storedNames.at(f) != name)
+                continue;
+            last = f;
+            if (!taken[f]) {
+                taken[f] = true;
+                places[i] = double(f);
+                break;
+            }
+        }
+        if (places[i] == unplaced)
+            places[i] = last >= 0 ? double(last) + 0.5 : double(storedFields.size() + i);
+    }
+    QList<qsizetype> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
+    QStringList sorted;
+    sorted.reserve(texts.size());
+    QList<qsizetype> newIndex(texts.size());
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        sorted.append(texts.at(order[at]));
+        newIndex[order[at]] = at;
+    }
+    texts = sorted;
+    for (PictureText &picture : pictures) {
+        if (picture.before < newIndex.size())
+            picture.before = newIndex[picture.before];
+    }
+    std::stable_sort(pictures.begin(), pictures.end(),
+                     [](const PictureText &a, const PictureText &b) { return a.before < b.before; });
 }
 
 } // namespace
@@ -638,6 +774,8 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         }
     }
 
+    for (const QString &artist : std::as_const(collectors.artists))
+        addText(tag, ArtistTagItem::Type, artist);
     if (!tag->contains(EncoderTagItem::Type))
         tag->addItem(new EncoderTagItem(vendor));
     if (!collectors.performers.isEmpty())
@@ -691,6 +829,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
             }
         }
         keepStoredForms(texts, settings.storedFields, &out);
+        keepStoredOrder(texts, pictures, settings.storedFields);
     }
     if (!settings.storedFields.isEmpty()) {
         // Blank values the reading skipped stay where the rest of their field stays as it was.

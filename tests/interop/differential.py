@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Differential save test: files tagged by mutagen with random values of every frame, atom,
-attribute and field kind mutagen writes, saved by tagtool with the album changed, and
-mutagen's whole view of each file compared before and after the save.
+attribute and field kind mutagen writes, and files that other programs make with values real
+collections hold (--writers), saved by tagtool without a change and then with the album
+changed. Mutagen's whole view of each file is compared before and after the saves, and the
+program's own item lists (every value, key and order) of the three loads with each other.
 
-    differential.py --tagtool PATH [--seed N] [--count N] [--formats a,b] [--work DIR]
+    differential.py --tagtool PATH [--seed N] [--count N] [--formats a,b] [--writers all|a,b]
+                    [--work DIR]
 
 A difference other than the album, the additions every save makes (see "What a save writes
 besides the changes" in the README) and the known failures below is printed with its file,
@@ -13,6 +16,7 @@ repeated; --keep leaves the files in the work folder.
 
 import argparse
 import base64
+import difflib
 import hashlib
 import json
 import os
@@ -38,6 +42,41 @@ from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm, AtomDataType
 KNOWN_FAILURES = [
     # (format pattern, key pattern, the finding)
 ]
+
+# ---- Pending: mended on another branch; delete this block when that branch lands. ----------
+# Artists split (a name with "/" read back from ID3v2.3 as several values), the second ARTIST
+# (a FLAC file's fields moved and re-sorted), the ARTISTS key, the ID3v1 comment copy (values of
+# the ID3v1 tag taken for more values), the comment language (one of no table written "XXX").
+# Each: (file name pattern, key pattern ("items:TAG" for the program's item lists), the
+# finding, whether it applies to the before and after values).
+PENDING = [
+    (r'mp3$', r'^TIT2$', 'the ID3v1 tag\'s title cut to 30 bytes taken for more titles (the ID3v1 comment copy)',
+     lambda b, a: id3v1_parts_added(b, a)),
+    (r'.', r'^COMM:', 'a comment language of no table is written as "XXX"',
+     lambda b, a: (b or a or {}).get('lang') in ('cli', 'XXX')),
+    (r'.', r'^items:Id3v2$', 'a name with "/" or "; " read back from ID3v2.3 as several values, and several '
+     'values of a user text as one joined by "/" (the artists split)', lambda b, a: slash_parts(b) == slash_parts(a)),
+    (r'(flac|ogg|opus|oga)$|^(vorbis|kid3-flac|ffmpeg-(ogg|opus|flac)|opusenc|flac-|sox-(ogg|flac))',
+     r'^items:VorbisComment$', 'the fields of a FLAC or Ogg file re-sorted (the second ARTIST)',
+     lambda b, a: sorted(map(item_key, b)) == sorted(map(item_key, a))),
+]
+
+
+def id3v1_parts_added(before, after):
+    """The after texts are the before texts and pieces of their first 30 characters."""
+    texts, more = (before or {}).get('text', []), (after or {}).get('text', [])
+    start = '/'.join(texts)[:30]
+    return more[:len(texts)] == texts and all(x.strip() and x.strip() in start for x in more[len(texts):])
+
+
+def slash_parts(items):
+    """The items' values cut at "/" and "; " and trimmed, with their kinds and keys, order and
+    repeats aside."""
+    return {(x['item'], x.get('key'), p.strip()) for x in items
+            for part in str(x.get('value', x.get('sha1'))).split('/') for p in part.split('; ')}
+
+
+# ---- end of pending --------------------------------------------------------------------------
 
 # What mutagen cannot read of what a save writes as it was: (format pattern, key pattern,
 # whether it applies to the before and after views, the reader's limit). A run that finds one
@@ -647,6 +686,238 @@ FORMATS = {
 
 
 # ---------------------------------------------------------------------------------------------
+# Files of other writers: made at test time by the tools that made the collections users load,
+# with values those collections hold (names with "/", "&", ";" and "feat.", numbers with
+# leading zeros, dates with a time zone, a language code of no table).
+
+REAL = {
+    'artist': 'AC/DC', 'albumartist': 'Simon & Garfunkel', 'composer': 'Lennon/McCartney',
+    'title': 'Part 1/2 (feat. Mötley Crüe)', 'genre': 'Rock; Pop', 'track': '01/12', 'disc': '1/2',
+    'date': '2011-06-27T07:00:00Z', 'comment': 'Tom & Jerry; live/edit', 'copyright': '2011 Label/Co',
+}
+
+
+def ffmpeg_metadata():
+    names = {'artist': 'artist', 'albumartist': 'album_artist', 'composer': 'composer', 'title': 'title',
+             'genre': 'genre', 'track': 'track', 'disc': 'disc', 'date': 'date', 'comment': 'comment',
+             'copyright': 'copyright'}
+    command = ['-metadata', 'album=Old album']
+    for key, name in names.items():
+        command += ['-metadata', '%s=%s' % (name, REAL[key])]
+    return command
+
+
+def make_ffmpeg(options, suffix):
+    def make(path, source, work):
+        return [['ffmpeg', '-v', 'error', '-y', '-i', source, '-map_metadata', '-1', '-fflags', '+bitexact']
+                + ffmpeg_metadata() + options + [path]]
+    return make
+
+
+def make_lame_plain(path, source, work):
+    return [['lame', '--quiet', source, path]]
+
+
+def make_eyed3(version):
+    def make(path, source, work):
+        return make_lame_plain(path, source, work) + [[
+            'eyeD3', '--quiet', '--no-color', '--to-v2.%d' % version, '--encoding',
+            'utf16' if version == 3 else 'utf8', '-a', REAL['artist'], '-b', REAL['albumartist'],
+            '-t', REAL['title'], '-A', 'Old album', '-G', 'Rock', '--text-frame', 'TCOM:' + REAL['composer'],
+            '--text-frame', 'TRCK:' + REAL['track'], '--text-frame', 'TPOS:' + REAL['disc'],
+            '--recording-date', '2011-06-27T07:00:00' if version == 4 else '2011',
+            '--add-comment', REAL['comment'] + ':Note:cli', '--user-text-frame', 'CATALOGNUMBER:CAT-01/A',
+            path]]
+    return make
+
+
+def make_id3v2_cli(path, source, work):
+    return make_lame_plain(path, source, work) + [[
+        'id3v2', '-a', REAL['artist'], '-A', 'Old album', '-t', 'Song; part 2', '-y', '2011', '-T', REAL['track'],
+        '-g', '17', '-c', 'Note:%s:cli' % REAL['comment'], '--TPE2', REAL['albumartist'],
+        '--TCOM', REAL['composer'], '--TPOS', REAL['disc'], path]]
+
+
+def make_lame_tags(path, source, work):
+    return [['lame', '--quiet', '--tt', REAL['title'], '--ta', REAL['artist'], '--tl', 'Old album', '--ty', '2011',
+             '--tn', REAL['track'], '--tc', REAL['comment'], '--tg', 'Rock', '--tv', 'TPE2=' + REAL['albumartist'],
+             '--tv', 'TPOS=' + REAL['disc'], '--tv', 'TXXX=CATALOGNUMBER=CAT/01', source, path]]
+
+
+def make_opusenc(path, source, work):
+    return [['opusenc', '--quiet', '--artist', REAL['artist'], '--artist', REAL['albumartist'], '--title',
+             REAL['title'], '--album', 'Old album', '--date', '2011-06-27', '--tracknumber', REAL['track'],
+             '--genre', REAL['genre'], '--comment', 'DISCNUMBER=01', '--comment', 'COMPOSER=' + REAL['composer'],
+             '--comment', 'LANGUAGE=cli', source, path]]
+
+
+def make_flac_ogg(path, source, work):
+    return [['flac', '--silent', '--ogg', '-T', 'ARTIST=Simon', '-T', 'ARTIST=Garfunkel', '-T', 'ALBUM=Old album',
+             '-T', 'TRACKNUMBER=02', '-T', 'TRACKTOTAL=12', '-T', 'DATE=' + REAL['date'], '-T',
+             'COMPOSER=' + REAL['composer'], '-T', 'GENRE=' + REAL['genre'], '-T', 'DISCNUMBER=01/02',
+             '-o', path, source]]
+
+
+def make_flac_picture(path, source, work):
+    # A picture whose bytes no image reader decodes: its block gives 640x480x24.
+    picture = os.path.join(work, 'undecodable.jpg')
+    with open(picture, 'wb') as out:
+        out.write(b'\xff\xd8\xff\xe0' + bytes(range(256)) * 8)
+    return [['flac', '--silent', '-T', 'ALBUM=Old album', '-T', 'TRACKNUMBER=02/12', '-T', 'ARTIST=' + REAL['artist'],
+             '--picture=3|image/jpeg|Front|640x480x24/0|' + picture, '-o', path, source]]
+
+
+def make_sox(path, source, work):
+    # sox keeps every comment line as a field (Ogg, FLAC) or one comment of a "COMT" chunk (AIFF).
+    return [['sox', source, '--comment', 'ALBUM=Old album', '--add-comment', 'ARTIST=' + REAL['artist'],
+             '--add-comment', 'TRACKNUMBER=03', '--add-comment', 'DATE=' + REAL['date'], path]]
+
+
+def make_kid3(path, source, work):
+    base = {'m4a': ['ffmpeg', '-v', 'error', '-y', '-i', source, '-map_metadata', '-1', '-fflags', '+bitexact',
+                    '-c:a', 'aac', path],
+            'mp3': ['lame', '--quiet', source, path],
+            'flac': ['flac', '--silent', '-o', path, source]}[path.rsplit('.', 1)[1]]
+    return [base, ['kid3-cli', '-c', "set artist '%s'" % REAL['artist'], '-c', "set albumartist '%s'"
+                   % REAL['albumartist'], '-c', "set album 'Old album'", '-c', 'set tracknumber ' + REAL['track'],
+                   '-c', 'set date ' + REAL['date'], '-c', "set comment '%s'" % REAL['comment'],
+                   '-c', 'set composer ' + REAL['composer'], path]]
+
+
+def aiff_chunk(chunk_id, data):
+    return chunk_id + struct.pack('>I', len(data)) + data + (b'\0' if len(data) & 1 else b'')
+
+
+def make_aiff_comments(path, source, work):
+    """An AIFF file (sox's) with a "COMT" chunk of three comments and two "ANNO" chunks."""
+    def add(path=path):
+        with open(path, 'rb') as f:
+            data = f.read()
+        comments = [(3000000000, 0, 'First/one'), (3000000001, 0, 'Tom & Jerry'), (3000000002, 0, 'Ünïcödé; x')]
+        body = struct.pack('>H', len(comments))
+        for stamp, marker, text in comments:
+            raw = text.encode('utf-8')
+            body += struct.pack('>IHH', stamp, marker, len(raw)) + raw + (b'\0' if len(raw) & 1 else b'')
+        extra = aiff_chunk(b'COMT', body) + aiff_chunk(b'ANNO', b'Annotation one') \
+            + aiff_chunk(b'ANNO', b'Annotation 2/2') + aiff_chunk(b'NAME', b'Part 1/2')
+        data = data[:12] + extra + data[12:]
+        data = data[:4] + struct.pack('>I', len(data) - 8) + data[8:]
+        with open(path, 'wb') as f:
+            f.write(data)
+    return [['sox', source, path], add]
+
+
+def chunk_text(data):
+    return data.split(b'\0', 1)[0].decode('utf-8', 'replace')
+
+
+def view_chunks(path):
+    """The text chunks of an AIFF file and the RIFF INFO list of a WAVE file, in file order:
+    "<chunks>" lists their ids, each id its values."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    out = {}
+    big = data[:4] == b'FORM'
+
+    def walk(start, end):
+        at = start
+        while at + 8 <= end:
+            cid = data[at:at + 4]
+            size = struct.unpack('>I' if big else '<I', data[at + 4:at + 8])[0]
+            body = data[at + 8:at + 8 + size]
+            yield cid, body
+            at += 8 + size + (size & 1)
+
+    for cid, body in walk(12, len(data)):
+        name = cid.decode('latin-1')
+        if big and cid in (b'NAME', b'AUTH', b'(c) ', b'ANNO'):
+            out.setdefault('<chunks>', []).append(name)
+            out.setdefault('chunk ' + name, []).append(chunk_text(body))
+        elif big and cid == b'COMT' and len(body) >= 2:
+            out.setdefault('<chunks>', []).append(name)
+            comments, at = [], 2
+            for _ in range(struct.unpack('>H', body[:2])[0]):
+                stamp, marker, length = struct.unpack('>IHH', body[at:at + 8])
+                comments.append([stamp, marker, body[at + 8:at + 8 + length].decode('utf-8', 'replace')])
+                at += 8 + length + (length & 1)
+            out.setdefault('chunk COMT', []).append(comments)
+        elif not big and cid == b'LIST' and body[:4] == b'INFO':
+            out.setdefault('<chunks>', []).append('LIST')
+            for sub, text in walk_info(body[4:]):
+                out.setdefault('<info>', []).append(sub)
+                out.setdefault('info ' + sub, []).append(text)
+    return out
+
+
+def walk_info(body):
+    at = 0
+    while at + 8 <= len(body):
+        size = struct.unpack('<I', body[at + 4:at + 8])[0]
+        yield body[at:at + 4].decode('latin-1'), chunk_text(body[at + 8:at + 8 + size])
+        at += 8 + size + (size & 1)
+
+
+def view_flac_picture_blocks(path):
+    """The Vorbis comment view with each picture block's pixel size, colour depth and colour count."""
+    out = view_vorbis(path)
+    out['<picture block>'] = [['picture', p.type, p.mime, p.desc, hashlib.md5(p.data).hexdigest(), p.width,
+                               p.height, p.depth, p.colors] for p in FLAC(path).pictures]
+    return out
+
+
+def view_id3_and_chunks(path):
+    out = view_chunks(path)
+    out.update(view_id3(path))
+    return out
+
+
+# name: (suffix, the commands (lists run as processes, callables called), view, view family)
+WRITERS = {
+    'eyed3-v23': ('mp3', make_eyed3(3), view_id3, 'id3'),
+    'eyed3-v24': ('mp3', make_eyed3(4), view_id3, 'id3'),
+    'id3v2-cli': ('mp3', make_id3v2_cli, view_id3, 'id3'),
+    'lame-tags': ('mp3', make_lame_tags, view_id3, 'id3'),
+    'kid3-mp3': ('mp3', make_kid3, view_id3, 'id3'),
+    'kid3-m4a': ('m4a', make_kid3, view_mp4, 'mp4'),
+    'kid3-flac': ('flac', make_kid3, view_vorbis, 'vorbis'),
+    'ffmpeg-v23': ('mp3', make_ffmpeg(['-id3v2_version', '3'], 'mp3'), view_id3, 'id3'),
+    'ffmpeg-v24': ('mp3', make_ffmpeg(['-id3v2_version', '4'], 'mp3'), view_id3, 'id3'),
+    'ffmpeg-m4a': ('m4a', make_ffmpeg(['-c:a', 'aac'], 'm4a'), view_mp4, 'mp4'),
+    'ffmpeg-ogg': ('ogg', make_ffmpeg(['-c:a', 'libvorbis'], 'ogg'), view_vorbis, 'vorbis'),
+    'ffmpeg-opus': ('opus', make_ffmpeg(['-c:a', 'libopus'], 'opus'), view_vorbis, 'vorbis'),
+    'ffmpeg-flac': ('flac', make_ffmpeg([], 'flac'), view_vorbis, 'vorbis'),
+    'ffmpeg-wav': ('wav', make_ffmpeg([], 'wav'), view_id3_and_chunks, 'id3'),
+    'ffmpeg-aiff': ('aiff', make_ffmpeg(['-write_id3v2', '1'], 'aiff'), view_id3_and_chunks, 'id3'),
+    'ffmpeg-wma': ('wma', make_ffmpeg(['-c:a', 'wmav2'], 'wma'), view_asf, 'asf'),
+    'ffmpeg-wv': ('wv', make_ffmpeg(['-c:a', 'wavpack'], 'wv'), view_ape, 'ape'),
+    'opusenc': ('opus', make_opusenc, view_vorbis, 'vorbis'),
+    'flac-ogg': ('oga', make_flac_ogg, view_vorbis, 'vorbis'),
+    'flac-picture': ('flac', make_flac_picture, view_flac_picture_blocks, 'vorbis'),
+    'sox-ogg': ('ogg', make_sox, view_vorbis, 'vorbis'),
+    'sox-flac': ('flac', make_sox, view_vorbis, 'vorbis'),
+    'sox-aiff': ('aiff', make_sox, view_id3_and_chunks, 'id3'),
+    'aiff-comments': ('aiff', make_aiff_comments, view_id3_and_chunks, 'id3'),
+}
+
+
+def make_writer_file(name, path, source, work):
+    """Runs the writer's commands; False (and a line saying so) when one of its tools is missing."""
+    suffix, make, view, family = WRITERS[name]
+    steps = make(path, source, work)
+    for step in steps:
+        if not callable(step) and shutil.which(step[0]) is None:
+            print('differential: %s skipped, %s is not installed' % (name, step[0]))
+            return False
+    env = dict(os.environ, HOME=work)  # kid3-cli keeps its settings there
+    for step in steps:
+        if callable(step):
+            step()
+        else:
+            subprocess.run(step, check=True, env=env, stdout=subprocess.DEVNULL)
+    return True
+
+
+# ---------------------------------------------------------------------------------------------
 # Comparing
 
 def strings(value, change):
@@ -675,6 +946,19 @@ def artist_texts(family, value):
     return value
 
 
+def copied_from_other_tags(key, before, after, view_before, view_after):
+    """An AIFF text chunk that a save adds with a value the file's ID3v2 chunk held: each tag
+    gets the values of the others that it has fields for."""
+    held = json.dumps(view_before, ensure_ascii=False)
+    if key.startswith('chunk ') and before is None and after is not None:
+        return all(json.dumps(x, ensure_ascii=False)[1:-1] in held for x in after)
+    if key == '<chunks>' and before is not None and after is not None and after[:len(before)] == before:
+        return all(view_before.get('chunk ' + x) is None and view_after.get('chunk ' + x) is not None
+                   and copied_from_other_tags('chunk ' + x, None, view_after['chunk ' + x], view_before, view_after)
+                   for x in after[len(before):])
+    return False
+
+
 def documented(family, key, before, after, view_after=None):
     """Whether the key's change is one every save makes (see "What a save writes besides the
     changes" in the README)."""
@@ -693,11 +977,17 @@ def documented(family, key, before, after, view_after=None):
     if family == 'vorbis' and key == 'encoder' and after is not None \
             and len([x for x in after if x not in (before or [])]) <= 1:
         return True  # the encoder name of the comment header
+    if family == 'asf' and before is not None and after is None \
+            and any(k != key and k.lower() == key.lower() and x == before for k, x in (view_after or {}).items()):
+        return True  # an equal copy of a value under another spelling of its name is written once
     partner = WRITTEN_BOTH.get(family, {}).get(key)
     if partner and before is None and after is not None and (view_after or {}).get(partner) == after:
         return True  # a count or a country written under both names readers know
     if family == 'asf' and before is not None and strings(before, crlf) == after:
         return True  # line breaks take the format's form, CR LF
+    if family == 'id3' and key == 'TDRC' and before is not None and after is not None \
+            and [t + ':00' for t in before.get('text', [])] == after.get('text'):
+        return True  # ID3v2.3: a time of day to the minute goes into TIME, which holds a whole minute
     return False
 
 
@@ -830,20 +1120,24 @@ def flat(value):
 def compare(family, fmt, before, after, album):
     """(failures, known): lines naming each key whose view differs."""
     failures, known = [], []
+    view_before = before
     before = flac_pictures_as_blocks(fmt, before, after)
     for key in sorted(set(before) | set(after), key=str):
         b, a = before.get(key), after.get(key)
-        if key == ALBUM_KEYS[family]:
+        if key == ALBUM_KEYS[family] or key == 'info IPRD':
             if a is None or album not in json.dumps(a, ensure_ascii=False):
                 failures.append('%s: the album was not saved (%s)' % (key, shorten(a)))
             continue
         b, a = as_read(fmt, family, key, b), as_read(fmt, family, key, a)
         if as_written(fmt, family, key, b) == as_written(fmt, family, key, a) \
-                or documented(family, key, b, a, after):
+                or documented(family, key, b, a, after) \
+                or copied_from_other_tags(key, b, a, view_before, after):
             continue
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
         points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
                   if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)]
+        points += ['pending: ' + why for file_pattern, key_pattern, why, applies in PENDING
+                   if re.search(file_pattern, fmt) and re.search(key_pattern, key) and applies(b, a)]
         points += ['reader: ' + name for fmt_pattern, key_pattern, applies, name in READER_LIMITS
                    if re.search(fmt_pattern, fmt) and re.search(key_pattern, key) and applies(b, a)]
         if not points:
@@ -878,12 +1172,119 @@ def shorten(value):
 
 # ---------------------------------------------------------------------------------------------
 
+# ---------------------------------------------------------------------------------------------
+# The program's own read-back: the item lists of three loads (before any save, after a save
+# without a change, after the save of the album) are equal but for the album and what the
+# README lists under "What a save writes besides the changes".
+
+def load_items(tagtool, folder, env):
+    """{file name: {tag type: [item, ...]}} as `tagtool read` reports the folder's files."""
+    run = subprocess.run([tagtool, 'read', folder], capture_output=True, text=True, env=env)
+    loads = {}
+    for line in run.stdout.splitlines():
+        report = json.loads(line)
+        loads[os.path.basename(report['path'])] = report['tags'] if report.get('error') is None \
+            else {'<error>': [report['error']]}
+    return loads
+
+
+# Items every save renews: the tagging date.
+RENEWED_ITEMS = {'TaggingDate'}
+# Tags a save writes beside those a file held: an ID3v1 tag beside the ID3v2 tag of MPEG audio,
+# an ID3v2 chunk in Wave and AIFF files.
+ADDED_TAGS = {'Id3v1': r'\.mp3$', 'Id3v2': r'\.(wav|aiff)$'}
+# Tags whose fields a save writes in the order of their item types.
+ORDERED_BY_TYPE = {'Id3v2', 'Id3v1', 'Mp4', 'Ape', 'Asf'}
+
+
+def item_key(item):
+    return json.dumps(item, sort_keys=True, ensure_ascii=False)
+
+
+def converted_for_23(name, tag, before, after):
+    """The lists without the frames kept as read whose bytes the conversion of an ID3v2.4 tag to
+    version 2.3 changed (a text encoding 2.3 does not have): such a frame's key stays."""
+    if tag != 'Id3v2' or name.startswith('id3v23'):
+        return before, after
+    kinds = lambda items: sorted(x.get('key') for x in items if x['item'] == 'UnknownId3v2Data')
+    if kinds(before) != kinds(after):
+        return before, after
+    return ([x for x in before if x['item'] != 'UnknownId3v2Data'],
+            [x for x in after if x['item'] != 'UnknownId3v2Data'])
+
+
+def documented_items(tag, before, after, others):
+    """The two lists without what the README lists as a save's own changes: equal copies of a
+    value go; the artists field is written beside the artist where it was missing; each tag
+    gets the values of the file's other tags (others) that it has fields for; the fields of
+    some formats go in the order of their item types."""
+    before = [x for i, x in enumerate(before) if item_key(x) not in map(item_key, before[:i])]
+    if not any(x['item'] == 'AdditionalArtists' for x in before):
+        after = [x for x in after if x['item'] != 'AdditionalArtists']
+    held = set(map(item_key, before))
+    after = [x for x in after if item_key(x) in held or not copied(x, others)]
+    if tag in ORDERED_BY_TYPE:
+        before, after = sorted(before, key=item_key), sorted(after, key=item_key)
+    return before, after
+
+
+def copied(item, others):
+    """Whether the item holds a value of another tag of the file (others: item type and value
+    pairs) in the form of its own tag: a date may be shorter there."""
+    value = item.get('value')
+    return any(t == item['item'] and (x == value or (t.endswith('Date') and value and x.startswith(value)))
+               for t, x in others)
+
+
+def item_differences(name, loads, album):
+    """(failures, known) lines for one file over the three loads."""
+    failures, known = [], []
+    l0, l1, l2 = ({t: [x for x in items if x['item'] not in RENEWED_ITEMS] for t, items in load.items()}
+                  for load in loads)
+    if not any(x['item'] == 'Album' and x.get('value') == album for items in l2.values() for x in items):
+        failures.append('items: the album was not read back after its save')
+    for stage, before, after in (('the save without a change', l0, l1), ('the save of the album', l1, l2)):
+        for tag in sorted(set(before) | set(after)):
+            b, a = before.get(tag), after.get(tag)
+            if b is None and tag in ADDED_TAGS and re.search(ADDED_TAGS[tag], name):
+                continue
+            b, a = b or [], a or []
+            if stage == 'the save of the album':
+                b = [x for x in b if x['item'] != 'Album']
+                a = [x for x in a if x['item'] != 'Album']
+            others = {(x['item'], x.get('value')) for t, items in before.items() if t != tag for x in items}
+            b, a = documented_items(tag, b, a, others)
+            if stage == 'the save without a change':
+                b, a = converted_for_23(name, tag, b, a)
+            if list(map(item_key, b)) == list(map(item_key, a)):
+                continue
+            line = 'items of %s after %s: %s' % (tag, stage, list_difference(b, a))
+            points = ['pending: ' + why for file_pattern, key_pattern, why, applies in PENDING
+                      if re.search(file_pattern, name) and re.search(key_pattern, 'items:' + tag)
+                      and applies(b, a)]
+            (known if points else failures).append(('[%s] ' % '; '.join(points) if points else '') + line)
+    return failures, known
+
+
+def list_difference(before, after):
+    """The items that went and came, in their order."""
+    b, a = list(map(item_key, before)), list(map(item_key, after))
+    lines = []
+    for op, i1, i2, j1, j2 in difflib.SequenceMatcher(a=b, b=a, autojunk=False).get_opcodes():
+        if op != 'equal':
+            lines.append('%s %s -> %s' % (op, b[i1:i2], a[j1:j2]))
+    return '; '.join(lines)
+
+
+# ---------------------------------------------------------------------------------------------
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--tagtool', required=True)
     parser.add_argument('--seed', type=int, default=None)
     parser.add_argument('--count', type=int, default=2, help='files per format')
-    parser.add_argument('--formats', default=','.join(FORMATS))
+    parser.add_argument('--formats', default=','.join(FORMATS), help='formats of files mutagen tags')
+    parser.add_argument('--writers', default='', help='other writers whose files join, or "all"')
     parser.add_argument('--work', default=None)
     parser.add_argument('--keep', action='store_true')
     args = parser.parse_args()
@@ -901,8 +1302,8 @@ def main():
     subprocess.run(['ffmpeg', '-v', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=440:duration=0.2',
                     '-ac', '2', '-ar', '44100', '-fflags', '+bitexact', '-map_metadata', '-1', source], check=True)
 
-    files = []  # (format, path, before view)
-    for fmt in args.formats.split(','):
+    files = []  # (format, family, path, before view)
+    for fmt in [f for f in args.formats.split(',') if f]:
         suffix, kinds_of, tagging, view, family = FORMATS[fmt]
         base = os.path.join(work, 'base-%s.%s' % (fmt, suffix))
         if not os.path.exists(base):
@@ -921,31 +1322,44 @@ def main():
             shutil.copyfile(base, path)
             tagging(path, v, chosen)
             files.append((fmt, family, path, view(path)))
+    writers = list(WRITERS) if args.writers == 'all' else [w for w in args.writers.split(',') if w]
+    for name in writers:
+        suffix, make, view, family = WRITERS[name]
+        path = os.path.join(audio, '%s.%s' % (name, suffix))
+        if make_writer_file(name, path, source, work):
+            files.append((name, family, path, view(path)))
 
     album = 'New album %d' % rng.randint(0, 999)
     env = dict(os.environ)
     home = os.path.join(work, 'home')
     os.makedirs(home, exist_ok=True)
     env.update({'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'QT_QPA_PLATFORM': 'offscreen'})
-    run = subprocess.run([args.tagtool, 'edit', audio, '--set', 'Album=' + album, '--save'],
-                         capture_output=True, text=True, env=env)
-    if run.returncode != 0:
-        print('differential: tagtool failed (%d): %s %s' % (run.returncode, run.stdout[-2000:],
-                                                            run.stderr[-2000:]))
-        return 1
+    loads = [load_items(args.tagtool, audio, env)]
+    for edit in (['--save-all'], ['--set', 'Album=' + album, '--save']):
+        run = subprocess.run([args.tagtool, 'edit', audio] + edit, capture_output=True, text=True, env=env)
+        if run.returncode != 0:
+            print('differential: tagtool failed (%d): %s %s' % (run.returncode, run.stdout[-2000:],
+                                                                run.stderr[-2000:]))
+            return 1
+        loads.append(load_items(args.tagtool, audio, env))
 
     failed = 0
     known_count = 0
     for fmt, family, path, before in files:
-        after = FORMATS[fmt][3](path)
+        view = FORMATS[fmt][3] if fmt in FORMATS else WRITERS[fmt][2]
+        after = view(path)
+        if re.search(ADDED_TAGS['Id3v2'], path) and not any(re.match(r'[A-Z0-9]{4}', k) for k in before):
+            # The ID3v2 chunk a save adds to a Wave or AIFF file that had none.
+            after = {k: x for k, x in after.items() if not re.match(r'[A-Z0-9]{4}', k) or k == 'TALB'}
         failures, known = compare(family, fmt, before, after, album)
         name = os.path.basename(path)
-        for line in known:
+        item_failures, item_known = item_differences(name, [load.get(name, {}) for load in loads], album)
+        for line in known + item_known:
             print('KNOWN %s %s' % (name, line))
-        for line in failures:
+        for line in failures + item_failures:
             print('FAIL %s %s' % (name, line))
-        failed += bool(failures)
-        known_count += len(known)
+        failed += bool(failures or item_failures)
+        known_count += len(known) + len(item_known)
     print('differential: %d files, %d with differences, %d known differences (seed %d)'
           % (len(files), failed, known_count, seed))
     if not args.keep and not args.work:

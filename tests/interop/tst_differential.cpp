@@ -1,8 +1,10 @@
 // The differential save test (differential.py beside this file): files that python3-mutagen
-// tags with random values of every frame, atom, attribute and field kind it writes, saved by
-// tagtool with the album changed; mutagen's whole view of each file before and after must
-// differ in the album and the documented additions alone. A fixed seed and small counts keep
-// the run to seconds; scripts/fuzz runs it with a free seed and more files.
+// tags with random values of every frame, atom, attribute and field kind it writes, and files
+// that other programs write with values real collections hold, saved by tagtool without a
+// change and then with the album changed; mutagen's whole view of each file before and after
+// must differ in the album and the documented additions alone, and so must the program's own
+// item lists of the three loads. A fixed seed and small counts keep the run to seconds;
+// scripts/fuzz runs it with a free seed and more files.
 
 #include <QtTest>
 
@@ -126,10 +128,32 @@ private Q_SLOTS:
         QCOMPARE(tags.value(key), values);
     }
 
-    void everyKindKeptThroughASave()
+    // Each row a run of differential.py over its files.
+    void keptThroughSaves_data()
     {
-        for (const char *tool : {"ffmpeg", "lame", "flac", "oggenc", "opusenc", "wavpack"}) {
-            if (!hasTool(QString::fromLatin1(tool)))
+        QTest::addColumn<QStringList>("tools");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("every kind mutagen writes, at random")
+            << QStringList{"ffmpeg", "lame", "flac", "oggenc", "opusenc", "wavpack"}
+            << QStringList{"--seed", "78", "--count", "2"} << " 20 files,";
+        // Files of the taggers, encoders and converters collections come from, with names
+        // holding "/", "&", ";" and "feat.", numbers with leading zeros, dates with a time zone,
+        // a language of no table, AIFF comments in both of their chunks and a picture no reader
+        // here decodes.
+        QTest::newRow("other writers, values of real collections")
+            << QStringList{"ffmpeg", "lame",     "flac", "opusenc", "eyeD3",
+                           "id3v2",  "kid3-cli", "sox",  "wavpack"}
+            << QStringList{"--seed", "1", "--formats", "", "--writers", "all"}
+            << " 24 files, 0 with differences";
+    }
+    void keptThroughSaves()
+    {
+        QFETCH(QStringList, tools);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, summary);
+        for (const QString &tool : std::as_const(tools)) {
+            if (!hasTool(tool))
                 MELO_SKIP_TOOL(QStringLiteral("%1 is not installed (scripts/setup installs it)").arg(tool));
         }
         if (!hasMutagen())
@@ -138,17 +162,17 @@ private Q_SLOTS:
         QVERIFY(work.isValid());
         QByteArray out;
         QByteArray errors;
-        const bool passed =
-            run(python,
-                {QStringLiteral(MELO_SOURCE_DIR "/tests/interop/differential.py"), "--tagtool",
-                 QStringLiteral(MELO_TAGTOOL), "--seed", "78", "--count", "2", "--work", work.path()},
-                &out, &errors);
+        const bool passed = run(python,
+                                QStringList{QStringLiteral(MELO_SOURCE_DIR "/tests/interop/differential.py"),
+                                            "--tagtool", QStringLiteral(MELO_TAGTOOL), "--work", work.path()}
+                                    + arguments,
+                                &out, &errors);
         // Every difference names its file and key; the known ones are printed, not fatal.
         const QString report = QString::fromUtf8(out + errors);
         if (!passed)
             QFAIL(qPrintable(report));
         qInfo().noquote() << report.trimmed().section(u'\n', -1);
-        QVERIFY2(report.contains(QLatin1String(" 20 files,")), qPrintable(report));
+        QVERIFY2(report.contains(summary), qPrintable(report));
     }
 };
 

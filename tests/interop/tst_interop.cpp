@@ -300,10 +300,9 @@ struct Kid3View {
 };
 
 // kid3-cli rewrites the item list in the order of the box names, the freeform ARTISTS box
-// before the artist's; our tag keeps the order of the file, and the artists our save put in
-// ARTISTS stay there, so the first artist we show is the old one.
-const Kid3View kid3Mp4{
-    "2", {}, {{Artists, Reduction::Dropped, "kid3-cli's artist comes behind the old ARTISTS"}}};
+// before the artist's; the names of the ARTISTS box are read behind the artist's, so the first
+// artist we show is kid3-cli's.
+const Kid3View kid3Mp4{"2", {}, {}};
 
 // kid3-cli's view of the Vorbis comment rows.
 const Kid3View kid3Vorbis{

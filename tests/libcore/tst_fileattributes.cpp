@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <grp.h>
+#include <signal.h>
 #include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +10,9 @@
 
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logmessage.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -182,60 +185,119 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"song.mp3"});
     }
 
-    // A user's file whose group or attribute a new file of the user's cannot be given is
-    // written in place: it stays the same file, with all it had. The save runs as that user.
-    void inPlaceWhenNotGivable_data()
+    // A file saved by its owner, where a new file of the owner's cannot be given its group (one
+    // the owner is no member of) or an attribute (a security module's, which only the superuser
+    // may set; as the superuser a trusted one stands in), and a plain one: an edit that moves
+    // bytes puts a new file in its place with what the system lets it have, and says what it
+    // lacks; one that fits is written in place. A save killed just before the rename leaves the
+    // old file whole, and the new file it left goes at the next clean-up.
+    void savedByItsOwner_data()
     {
-        QTest::addColumn<QByteArray>("attribute");
-        QTest::addColumn<uint>("group");
-        QTest::newRow("group the owner is no member of") << QByteArray() << uint(strangerGroup);
-        QTest::newRow("security module's attribute") << QByteArray("security.melotaxonic") << uint(otherUser);
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("moves");
+        for (const char *kind : {"plain", "another group", "security attribute", "trusted, as superuser"}) {
+            QTest::addRow("%s, moves the bytes", kind) << QString(kind) << true;
+            QTest::addRow("%s, fits", kind) << QString(kind) << false;
+        }
     }
-    void inPlaceWhenNotGivable()
+    void savedByItsOwner()
     {
-        QFETCH(QByteArray, attribute);
-        QFETCH(uint, group);
+        QFETCH(QString, kind);
+        QFETCH(bool, moves);
         if (geteuid() != 0)
             MELO_SKIP_TOOL(QStringLiteral("only the superuser can make a file that its owner cannot give a copy"));
-        const QString folder = newFolder();
-        const QString path = folder + "/song.flac";
-        QVERIFY(writeWhole(path, content));
-        QVERIFY(setAttribute(path, "user.comment", "kept"));
-        if (!attribute.isEmpty() && !setAttribute(path, attribute.constData(), "label"))
-            MELO_SKIP_TOOL(QStringLiteral("the file system refuses %1").arg(QString::fromLatin1(attribute)));
-        QVERIFY(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser) == 0);
-        QVERIFY(::chown(QFile::encodeName(path).constData(), otherUser, gid_t(group)) == 0);
-        const struct stat before = statOf(path);
-        const Attributes attributes = attributesOf(path);
+        const bool asSuperuser = kind.startsWith(u"trusted");
+        const QByteArray attribute = kind == u"security attribute" ? "security.melotaxonic"
+            : asSuperuser                                          ? "trusted.melotaxonic"
+                                                                   : "";
+        const gid_t group = kind == u"another group" ? strangerGroup : gid_t(otherUser);
+        const QByteArray edited = moves ? QByteArray(content).insert(5, "new tags") : "new" + content.mid(3);
 
-        QByteArray expected = content;
-        const pid_t child = fork();
-        if (child == 0) {
-            const gid_t own = otherUser;
-            if (setgroups(1, &own) != 0 || setresgid(own, own, own) != 0
-                || setresuid(otherUser, otherUser, otherUser) != 0)
-                _exit(2);
-            try {
-                saveMovingBytes(path, true, &expected);
-            } catch (const Exception &e) {
-                fprintf(stderr, "%s\n", qPrintable(e.message()));
-                _exit(1);
-            } catch (...) {
-                _exit(1);
+        for (const bool killed : {true, false}) {
+            const QString folder = newFolder();
+            const QString path = folder + "/song.flac";
+            QVERIFY(writeWhole(path, content));
+            QVERIFY(setAttribute(path, "user.comment", "kept"));
+            if (!attribute.isEmpty() && !setAttribute(path, attribute.constData(), "label"))
+                MELO_SKIP_TOOL(
+                    QStringLiteral("the file system refuses %1").arg(QString::fromLatin1(attribute)));
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), otherUser, otherUser) == 0);
+            QVERIFY(::chown(QFile::encodeName(path).constData(), otherUser, group) == 0);
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
+            const struct stat before = statOf(path);
+            const Attributes attributes = attributesOf(path);
+            // What the save warns of: the group or the attribute it could not give.
+            const quint32 warning = !moves      ? 0u
+                : kind == u"another group"      ? quint32(FileGroupNotKeptTextId)
+                : kind == u"security attribute" ? quint32(FileAttributesNotKeptTextId)
+                                                : 0u;
+
+            const pid_t child = fork();
+            if (child == 0) {
+                const gid_t own = otherUser;
+                if (!asSuperuser
+                    && (setgroups(1, &own) != 0 || setresgid(own, own, own) != 0
+                        || setresuid(otherUser, otherUser, otherUser) != 0))
+                    _exit(2);
+                if (killed)
+                    ReplacementBatch::setBeforePlaceCheck(
+                        [](const QString &) { ::kill(::getpid(), SIGKILL); });
+                BufferedLogger log;
+                try {
+                    ReplacementBatch batch;
+                    {
+                        IoStream stream(path, QIODevice::ReadWrite);
+                        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                        if (moves) {
+                            stream.seek(5);
+                            stream.insert("new tags");
+                        } else {
+                            stream.writeBytes("new");
+                        }
+                        stream.commit();
+                    }
+                    if (!batch.commit().isEmpty())
+                        _exit(1);
+                } catch (...) {
+                    _exit(1);
+                }
+                QList<quint32> codes;
+                for (const LogMessage &message : log.messages())
+                    codes.append(message.code);
+                const QList<quint32> expected = warning ? QList<quint32>{warning} : QList<quint32>();
+                codes.removeIf([](quint32 code) {
+                    return code != FileGroupNotKeptTextId && code != FileAttributesNotKeptTextId
+                        && code != FileMovedInPlaceTextId;
+                });
+                _exit(codes == expected ? 0 : 4);
             }
-            _exit(0);
+            int status = -1;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            const struct stat after = statOf(path);
+            if (killed) {
+                QVERIFY(WIFSIGNALED(status));
+                // Moved: the old file, the same one. Fitting: written in place before the batch
+                // looked at its place.
+                QCOMPARE(readWhole(path), moves ? content : edited);
+                QCOMPARE(after.st_ino, before.st_ino);
+                QCOMPARE(attributesOf(path), attributes);
+                QCOMPARE(removeSaveLeftovers(folder), moves ? 1 : 0);
+                QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"song.flac"});
+                continue;
+            }
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+            QCOMPARE(readWhole(path), edited);
+            QCOMPARE(after.st_ino != before.st_ino, moves);
+            QCOMPARE(after.st_uid, before.st_uid);
+            QCOMPARE(after.st_mode, before.st_mode);
+            Attributes kept = attributes;
+            if (moves && kind == u"security attribute")
+                kept.remove(attribute);
+            QCOMPARE(attributesOf(path), kept);
+            QCOMPARE(after.st_gid, moves && kind == u"another group" ? gid_t(otherUser) : before.st_gid);
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"song.flac"});
         }
-        int status = -1;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-        expected.insert(5, "new tags");
-        const struct stat after = statOf(path);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(readWhole(path), expected);
-        QCOMPARE(after.st_gid, before.st_gid);
-        QCOMPARE(after.st_mode, before.st_mode);
-        QCOMPARE(attributesOf(path), attributes);
     }
 };
 

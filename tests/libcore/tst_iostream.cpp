@@ -21,6 +21,8 @@
 #include <vector>
 
 #include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,9 +34,13 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/text/texttable.h"
 #include "libcore/text/textcodec.h"
 #include "shared/support_heldsave.h"
+#include "shared/support_skip.h"
 
 namespace {
 
@@ -1600,8 +1606,8 @@ private Q_SLOTS:
 
     // Another program that appends to the file, renames its own version into place, removes the
     // file or cuts it after the save opened it: its version stays, and the file is reported as
-    // changed, whether the new file waits for a batch or goes in place at once, or the file was
-    // written in place while a batch waits.
+    // changed, whether the new file waits for a batch or goes in place at once; a file written
+    // in place while a batch waits is reported as saved, then changed.
     void otherProgramsVersionStays_data()
     {
         QTest::addColumn<QString>("change");
@@ -1658,11 +1664,13 @@ private Q_SLOTS:
                 QCOMPARE(failures.first().first, path);
                 QVERIFY(!failures.first().second.logged);
                 code = failures.first().second.code;
-                QVERIFY(placed.isEmpty());
+                // Written in place, the file was saved before the other program changed it.
+                QCOMPARE(placed.contains(path), how == u"in place");
             }
         }
         QVERIFY(acted);
-        QCOMPARE(code, quint32(FileReplacementChangedTextId));
+        QCOMPARE(code,
+                 quint32(how == u"in place" ? FileChangedAfterWriteTextId : FileReplacementChangedTextId));
         QCOMPARE(QFileInfo::exists(path), change != u"delete");
         QCOMPARE(readWhole(path), theirs);
         QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
@@ -1670,10 +1678,138 @@ private Q_SLOTS:
         QCOMPARE(left, QStringList());
     }
 
+    // A hard link made to the file while it is saved, just before the save looks at its place
+    // for the last time: the new file is not put in the place of one of the names, which would
+    // split them; both keep the old file, and the save says why.
+    void linkMadeDuringSaveIsNotSplit_data()
+    {
+        QTest::addColumn<bool>("inBatch");
+        QTest::newRow("batch") << true;
+        QTest::newRow("alone") << false;
+    }
+    void linkMadeDuringSaveIsNotSplit()
+    {
+        QFETCH(bool, inBatch);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("song.mp3"));
+        const QString second = folder.filePath(QStringLiteral("second.mp3"));
+        QVERIFY(writeWhole(path, pattern(100)));
+        ReplacementBatch::setBeforePlaceCheck([&](const QString &) {
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        });
+        const auto noHook = qScopeGuard([] { ReplacementBatch::setBeforePlaceCheck({}); });
+        quint32 code = 0;
+        {
+            std::optional<ReplacementBatch> batch;
+            if (inBatch)
+                batch.emplace();
+            code = thrownBy([&] {
+                       IoStream stream(path, QIODevice::ReadWrite);
+                       stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                       EditScript{{"i5+10"}}.apply(&stream, nullptr);
+                       stream.commit();
+                   }).code;
+            if (batch) {
+                const auto failures = batch->commit();
+                QCOMPARE(failures.size(), 1);
+                code = failures.first().second.code;
+            }
+        }
+        QCOMPARE(code, quint32(FileReplacementLinkedTextId));
+        QCOMPARE(statOf(path).st_ino, statOf(second).st_ino);
+        QCOMPARE(readWhole(path), pattern(100));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"second.mp3", "song.mp3"}));
+    }
+
+    // A file mounted at another path (a bind mount of the file) is one file under two names:
+    // saved through either, its bytes move where they stand, so that both names keep showing
+    // it, and the save says why it was not written as a new file. In a mount namespace of a
+    // child's own, so that nothing of it outlives the test.
+    void mountedFileIsWrittenInPlace_data()
+    {
+        QTest::addColumn<bool>("throughMount");
+        QTest::newRow("through its own name") << false;
+        QTest::newRow("through the mount") << true;
+    }
+    void mountedFileIsWrittenInPlace()
+    {
+        QFETCH(bool, throughMount);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("source"))
+                && QDir(folder.path()).mkpath(QStringLiteral("shown")));
+        const QString source = folder.filePath(QStringLiteral("source/a.mp3"));
+        const QString shown = folder.filePath(QStringLiteral("shown/a.mp3"));
+        QVERIFY(writeWhole(source, pattern(100)));
+        QVERIFY(writeWhole(shown, QByteArray()));
+        const ino_t before = statOf(source).st_ino;
+        QByteArray expected = pattern(100);
+        EditScript{{"i5+10"}}.apply(nullptr, &expected);
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(ready[0]);
+            const auto report = [&](char verdict) {
+                if (::write(ready[1], &verdict, 1) != 1)
+                    _exit(1);
+                _exit(0);
+            };
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(QFile::encodeName(source).constData(), QFile::encodeName(shown).constData(),
+                           nullptr, MS_BIND, nullptr)
+                    != 0)
+                report('m');
+            BufferedLogger log;
+            try {
+                ReplacementBatch batch;
+                {
+                    IoStream stream(throughMount ? shown : source, QIODevice::ReadWrite);
+                    stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                    EditScript{{"i5+10"}}.apply(&stream, nullptr);
+                    stream.commit();
+                }
+                if (!batch.commit().isEmpty())
+                    report('c');
+            } catch (...) {
+                report('e');
+            }
+            if (readWhole(shown) != expected || readWhole(source) != expected)
+                report('b');
+            const QList<LogMessage> messages = log.messages();
+            const bool warned =
+                std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &message) {
+                    return message.code == FileMovedInPlaceTextId
+                        && message.arguments.value(1).toString() == textForId(InPlaceMountedTextId);
+                });
+            report(warned ? 'y' : 'w');
+        }
+        ::close(ready[1]);
+        char verdict = 0;
+        const bool answered = ::read(ready[0], &verdict, 1) == 1;
+        ::close(ready[0]);
+        QCOMPARE(waitpid(child, nullptr, 0), child);
+        QVERIFY(answered);
+        if (verdict == 'm')
+            MELO_SKIP_TOOL(QStringLiteral("this process may not mount: no bind mount can be made"));
+        QCOMPARE(verdict, 'y');
+        QCOMPARE(statOf(source).st_ino, before);
+        QCOMPARE(readWhole(source), expected);
+    }
+
     // A file written by another program after it was loaded is not written at all: the file
-    // opened is compared with the state noted at the load.
+    // opened is compared with the state noted at the load, also where the other program put
+    // the modification time back.
+    void fileChangedSinceLoadedIsNotWritten_data()
+    {
+        QTest::addColumn<bool>("timePutBack");
+        QTest::newRow("later modification time") << false;
+        QTest::newRow("modification time put back") << true;
+    }
     void fileChangedSinceLoadedIsNotWritten()
     {
+        QFETCH(bool, timePutBack);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("song.flac"));
         QVERIFY(writeWhole(path, pattern(100)));
@@ -1681,9 +1817,13 @@ private Q_SLOTS:
         QByteArray theirs = pattern(100);
         theirs[0] = 'T';
         QVERIFY(writeWhole(path, theirs));
-        // The same size, a later modification time.
-        const timespec times[2] = {{0, UTIME_OMIT}, {qint64(loaded->modifiedNs / 1000000000) + 5, 0}};
+        // The same size; the time the loaded file had, or a later one.
+        const qint64 modified = loaded->modifiedNs;
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   timePutBack ? timespec{modified / 1000000000, modified % 1000000000}
+                                               : timespec{modified / 1000000000 + 5, 0}};
         QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+        QCOMPARE(fileState(path)->modifiedNs == loaded->modifiedNs, timePutBack);
         for (const auto commit : {IoStream::Commit::ReplaceIfMoved, IoStream::Commit::InPlace}) {
             IoStream stream(path, QIODevice::ReadWrite);
             const Exception e = thrownBy([&] { stream.beginTransaction(commit, loaded); });
@@ -1787,6 +1927,46 @@ private Q_SLOTS:
         for (int i = 0; i < files; ++i)
             QCOMPARE(readWhole(at(i)), expected);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), files);
+    }
+
+    // Batches that go without a commit give back the open files they counted, those written in
+    // place included: later batches keep their new files waiting as many as before.
+    void droppedBatchesGiveBackTheirFiles()
+    {
+        QTemporaryDir folder;
+        const auto at = [&](int i) { return folder.filePath(QStringLiteral("%1.ogg").arg(i)); };
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(writeWhole(at(i), pattern(64)));
+        const pid_t child = fork();
+        if (child == 0) {
+            // Room for 64 files: the batches may keep about 28 open.
+            rlimit limit{64, 64};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                _exit(254);
+            const auto edit = [&](int i, const char *script) {
+                IoStream stream(at(i), QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                EditScript{{script}}.apply(&stream, nullptr);
+                stream.commit();
+            };
+            try {
+                for (int round = 0; round < 40; ++round) {
+                    ReplacementBatch dropped;
+                    edit(0, "w0=3");
+                }
+                ReplacementBatch batch;
+                for (int i = 1; i < 10; ++i)
+                    edit(i, "i5+10");
+                _exit(batch.size() == 9 && batch.commit().isEmpty() ? 0 : 1);
+            } catch (...) {
+                _exit(2);
+            }
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // What a killed save left behind goes when the folder is next saved; what a running save

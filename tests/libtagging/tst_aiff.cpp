@@ -334,6 +334,59 @@ private Q_SLOTS:
         QVERIFY(qAbs(AiffStreamIo::timeStamp(QDateTime::currentDateTimeUtc()) - stamp) < 60);
     }
 
+    // A save keeps the chunks whose values it writes again as they were, in their order; a
+    // new comment joins the first comment chunk, which is written again.
+    void unchangedChunksStay_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("comments");
+        QTest::newRow("no change") << ""
+                                   << "" << QStringList{"21:one", "21:two", "21:three", "21:four", "21:five"};
+        QTest::newRow("a comment added")
+            << "+new"
+            << "FORM0+188{COMM12+26 ANNO38+12 ANNO50+12 JUNK62+48 SSND110+18~ COMT128+60}"
+            << QStringList{"21:four", "21:five", "21:one", "21:two", "21:three", "21:new"};
+        QTest::newRow("an annotation's comment removed")
+            << "-four"
+            << "FORM0+128{COMM12+26 COMT38+48 ANNO86+12 JUNK98+12 SSND110+18~}"
+            << QStringList{"21:one", "21:two", "21:three", "21:five"};
+        QTest::newRow("a comment chunk's comment removed")
+            << "-two"
+            << "FORM0+164{COMM12+26 ANNO38+12 ANNO50+12 JUNK62+48 SSND110+18~ COMT128+36}"
+            << QStringList{"21:four", "21:five", "21:one", "21:three"};
+    }
+
+    void unchangedChunksStay()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, after);
+        QFETCH(QStringList, comments);
+        const QByteArray file = form(comm() + comt({{1000, 0, "one"}, {1001, 0, "two"}, {1002, 0, "three"}})
+                                     + chunk("ANNO", "four") + chunk("ANNO", "five") + ssnd("ab"));
+        IoStream stream(file, QIODevice::ReadOnly);
+        QObject parent;
+        const QList<AudioTag *> tags =
+            AiffStreamIo::instance()->readTags(&stream, {TagType::Aiff}, nullptr, &parent);
+        QCOMPARE(tags.size(), 1);
+        AudioTag *tag = tags.first();
+        if (change.startsWith('+'))
+            tag->addItem(new CommentTagItem(change.mid(1), ""));
+        for (TagItem *item : tag->items(TagItemType::Comment)) {
+            if (change.startsWith('-') && item->toString() == change.mid(1))
+                tag->removeItem(item);
+        }
+        const QByteArray out = written(file, tag, {TagType::Aiff});
+        if (after.isEmpty())
+            QCOMPARE(out, file);
+        else
+            QCOMPARE(describeForm(out), after);
+        QCOMPARE(readItems(out), comments);
+        // Kept comments keep their time stamps.
+        const QByteArray stamps = chunkData(out, "COMT");
+        QCOMPARE(stamps.mid(2, 4), be32(1000));
+    }
+
     void timeStamps_data()
     {
         QTest::addColumn<QDateTime>("time");

@@ -400,34 +400,48 @@ private Q_SLOTS:
         QCOMPARE(render(&tag), block(2000, 32 + 32, 2, 0xA0000000) + items + block(2000, 64, 2, 0x80000000));
     }
 
+    // "Artists" holds the names where "Artist" holds the first artist alone, or where the tag
+    // replaced held it; a single artist is not written there again.
     void artists_data()
     {
         QTest::addColumn<QStringList>("artists");
         QTest::addColumn<bool>("extraField");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<QStringList>("artistValues");
         QTest::addColumn<QStringList>("artistsValues");
         const QStringList three{"Ann & Bob", "Ann", "Bob"};
         QTest::newRow("joint text, extra field")
-            << three << true << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
-        QTest::newRow("single artist")
-            << QStringList{"Ann"} << true << QStringList{"Ann"} << QStringList{"Ann"};
-        QTest::newRow("joint text, no extra field") << three << false << three << QStringList{"Ann", "Bob"};
+            << three << true << false << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
+        QTest::newRow("single artist") << QStringList{"Ann"} << true << false << QStringList{"Ann"} << QStringList{};
+        QTest::newRow("single artist, the tag held the field")
+            << QStringList{"Ann"} << true << true << QStringList{"Ann"} << QStringList{"Ann"};
+        QTest::newRow("joint text, no extra field") << three << false << false << three << QStringList{};
+        QTest::newRow("joint text, no extra field, the tag held the field")
+            << three << false << true << three << QStringList{"Ann", "Bob"};
     }
     void artists()
     {
         QFETCH(QStringList, artists);
         QFETCH(bool, extraField);
+        QFETCH(bool, held);
         QFETCH(QStringList, artistValues);
         QFETCH(QStringList, artistsValues);
         AudioTag tag;
         for (const QString &artist : artists)
             tag.addItem(new ArtistTagItem(artist));
-        // No settings: the defaults, which keep the extra field.
         TaggingSettings settings;
-        settings.multiArtistsInExtraField = false;
-        const QByteArray bytes = render(&tag, extraField ? nullptr : &settings);
+        settings.multiArtistsInExtraField = extraField;
+        if (held) {
+            AudioTag replaced;
+            replaced.addItem(new ArtistTagItem("Ann"));
+            replaced.addItem(new ArtistTagItem("Bob"));
+            settings.replacedTag = render(&replaced);
+        }
+        const QByteArray bytes = render(&tag, &settings);
         auto valuesOf = [&](const QByteArray &key) {
             const qsizetype at = bytes.indexOf(QByteArray(key).append('\0'));
+            if (at < 8)
+                return QStringList();
             const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + at - 8);
             return QString::fromUtf8(bytes.mid(at + key.size() + 1, size)).split(QChar(0));
         };
@@ -479,7 +493,7 @@ private Q_SLOTS:
         AudioTag *back = readTag(render(&tag), &parent);
         QVERIFY(back);
         QCOMPARE(back->itemText(TagItemType::Title), QStringLiteral("Tëst title"));
-        // Written under "Artist" and "Artists", read as one artist.
+        // Read as one artist.
         QCOMPARE(texts(back, TagItemType::Artist), QStringList({"Ann"}));
         QCOMPARE(back->itemText(TagItemType::Album), lone);
         QCOMPARE(back->itemText(TagItemType::Composer), control);

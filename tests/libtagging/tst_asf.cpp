@@ -1130,8 +1130,7 @@ void TestAsf::writeRules_data()
         << false << true << QStringList{cd("Author", "A & B"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B")};
     QTest::newRow("artists all in author")
         << Items{{TagItemType::Artist, "A"}, {TagItemType::Artist, "B"}} << false << false
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), t("WM/ARTISTS", "B"),
-                       "library " + t("Author", "B")};
+        << QStringList{cd("Author", "A"), "library " + t("Author", "B")};
     QTest::newRow("copyright text and address")
         << Items{{TagItemType::Copyright, "http://c.example"}, {TagItemType::Copyright, "(c) 2004"}} << false
         << true << QStringList{cd("Copyright", "(c) 2004"), t("CopyrightURL", "http://c.example")};
@@ -1253,7 +1252,10 @@ void TestAsf::writeRemovesTagObjects()
     const QByteArray rewritten = writeTag(original, tag);
     QCOMPARE(rewritten.size(), original.size());
     const AudioTag *again = readTag(rewritten, &parent);
-    QCOMPARE(summaries(again).size(), summaries(tag).size());
+    // Every item comes back but the branding object's empty copyright address.
+    QStringList expected = summaries(tag);
+    expected.removeAll(QStringLiteral("26:"));
+    QCOMPARE(summaries(again), expected);
     const QList<QPair<QUuid, qint64>> children = headerChildren(rewritten);
     QCOMPARE(children.size(), 5);
     QCOMPARE(children.at(0).first, AsfObject::filePropertiesGuid());
@@ -1391,8 +1393,7 @@ void TestAsf::contentDescriptionWritten_data()
         tag->addItem(new AlbumTagItem("L"));
         tag->addItem(new UnknownAsfStringTagItem("Rating", "R", 0, 0));
     }) << QStringList{cd("Title", "T"),       cd("Author", "A"), cd("Copyright", "(c) C"),
-                      cd("Description", "N"), cd("Rating", "R"), t("WM/AlbumTitle", "L"),
-                      t("WM/ARTISTS", "A")};
+                      cd("Description", "N"), cd("Rating", "R"), t("WM/AlbumTitle", "L")};
     // The reader takes the content description first, then the library records.
     QTest::newRow("further values behind the first") << TagFiller([](AudioTag *tag) {
         tag->addItem(new TitleTagItem("One"));
@@ -1407,7 +1408,7 @@ void TestAsf::contentDescriptionWritten_data()
                tag->addItem(new TitleTagItem("short"));
                tag->addItem(new ArtistTagItem("A"));
            })
-        << QStringList{cd("Author", "A"), t("WM/ARTISTS", "A"), "library Title:0:<80002 bytes>",
+        << QStringList{cd("Author", "A"), "library Title:0:<80002 bytes>",
                        "library " + t("Title", "short")};
     QTest::newRow("rating texts that are not the field") << TagFiller([](AudioTag *tag) {
         tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));

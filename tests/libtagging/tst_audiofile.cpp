@@ -553,14 +553,17 @@ private Q_SLOTS:
         file->tag(0)->addItem(new TitleTagItem(QStringLiteral("x")));
         file->taggingSettings.updateWriteProtectedFiles = update;
         const QString path = filePath(QStringLiteral("song.flac"));
+        const auto readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup;
+        // Write-protected when it was loaded; a change of its permissions since is a change.
+        if (!changed)
+            QVERIFY(QFile::setPermissions(path, readOnly));
         file->noteDiskState();
         if (changed) {
             QFile other(path);
             QVERIFY(other.open(QIODevice::Append));
             QCOMPARE(other.write("more"), qint64(4));
+            QVERIFY(QFile::setPermissions(path, readOnly));
         }
-        const auto readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup;
-        QVERIFY(QFile::setPermissions(path, readOnly));
         // Held open, the stream cannot be probed for writing even where the process may
         // write any file, so the permission step runs; the open for writing then fails.
         file->stream()->open(QIODevice::ReadOnly);

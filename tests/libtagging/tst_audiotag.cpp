@@ -459,6 +459,44 @@ private Q_SLOTS:
         QCOMPARE(apart->itemTexts(Artist), QStringList({"B", "A"}));
     }
 
+    // The artist field holds the first artist alone where the others go into the artists
+    // field; that field holds the names where the artist field leaves some out, or where the
+    // file held it, and never a single artist otherwise.
+    void artistFields_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("multiArtistsInExtraField");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QStringList>("artistField");
+        QTest::addColumn<QStringList>("artistsField");
+        const QStringList three{"A & B", "A", "B"};
+        QTest::newRow("one artist") << QStringList{"AC/DC"} << true << false << QStringList{"AC/DC"}
+                                    << QStringList{};
+        QTest::newRow("one artist, the field held")
+            << QStringList{"AC/DC"} << true << true << QStringList{"AC/DC"} << QStringList{"AC/DC"};
+        QTest::newRow("joint credit and names")
+            << three << true << false << QStringList{"A & B"} << QStringList{"A", "B"};
+        QTest::newRow("two names") << QStringList{"A", "B"} << true << false << QStringList{"A"}
+                                   << QStringList{"A", "B"};
+        QTest::newRow("setting off") << three << false << false << three << QStringList{};
+        QTest::newRow("setting off, the field held")
+            << three << false << true << three << QStringList{"A", "B"};
+        QTest::newRow("no artist, the field held")
+            << QStringList{} << true << true << QStringList{} << QStringList{};
+    }
+    void artistFields()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, multiArtistsInExtraField);
+        QFETCH(bool, held);
+        QFETCH(QStringList, artistField);
+        QFETCH(QStringList, artistsField);
+        std::unique_ptr<AudioTag> tag(makeTag(-1, artists(names)));
+        const AudioTag::ArtistFields fields = tag->artistFields(multiArtistsInExtraField, held);
+        QCOMPARE(texts(fields.artist), artistField);
+        QCOMPARE(texts(fields.artists), artistsField);
+    }
+
     void numberPairTexts()
     {
         std::unique_ptr<AudioTag> tag(makeTag(-1, {makeItem(TrackNumber, 3)}));

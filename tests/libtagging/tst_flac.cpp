@@ -6,6 +6,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/taggingsettings.h"
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/oggpage.h"
 #include "support_xiph.h"
@@ -109,6 +110,27 @@ private Q_SLOTS:
         IoStream wrongType(pictureBody(3, "image/png", "", jpeg), QIODevice::ReadOnly);
         back.reset(FlacStreamIo::readPictureBlock(&wrongType, nullptr));
         QCOMPARE(back->image().mimeType(), QStringLiteral("image/jpeg"));
+    }
+
+    // What the image cannot tell is written as the block gave it; a new image is measured.
+    void pictureSizeKeptWhereNotDecoded()
+    {
+        const QByteArray undecodable = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, '\x5A');
+        QByteArray body = pictureBody(3, "image/jpeg", "Front", undecodable);
+        const qsizetype sizes = 8 + 10 + 4 + 5;
+        body.replace(sizes, 16, be32(640) + be32(480) + be32(24) + be32(16));
+        IoStream in(body, QIODevice::ReadOnly);
+        std::unique_ptr<ArtworkTagItem> item(FlacStreamIo::readPictureBlock(&in, nullptr));
+        IoStream out(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&out, item.get());
+        QCOMPARE(out.data(), body);
+
+        const QByteArray jpeg = jpegBytes(4, 3);
+        item->setImage(CodedImage(jpeg));
+        IoStream changed(QIODevice::ReadWrite);
+        FlacStreamIo::writePictureBlock(&changed, item.get());
+        QCOMPARE(changed.data().mid(sizes, 16),
+                 be32(4) + be32(3) + be32(quint32(QImage::fromData(jpeg).bitPlaneCount())) + be32(0));
     }
 
     void pictureBlockErrors()
@@ -245,7 +267,7 @@ private Q_SLOTS:
         if (oldPadding > 0)
             blocks.append(block(1, QByteArray(oldPadding - 4, char(0))));
         IoStream name(QIODevice::ReadOnly);
-        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, FlacSettings(), true);
+        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, TaggingSettings(), true);
         QCOMPARE(typesOf(blocks).mid(0, 3), QList<int>({0, 4, 2}));
         qint64 total = 0;
         for (const FlacMetadataBlock &b : blocks)

@@ -128,8 +128,8 @@ private Q_SLOTS:
         QCOMPARE(first(frames, "TCON"), QStringLiteral("Rock"));
         QCOMPARE(first(frames, "TXXX:MusicBrainz Album Id"), QStringLiteral("album-id"));
         QCOMPARE(first(frames, "TXXX:Mine"), QStringLiteral("value"));
-        // Our own extra frame: every artist in one text.
-        QCOMPARE(first(frames, "TXXX:Artists"), QStringLiteral("Artist"));
+        // A single artist is not written again in an artists text.
+        QVERIFY(!frames.contains(QStringLiteral("TXXX:Artists")));
         // Versions 2.2 and 2.3 store year and day-month apart; mutagen joins them again.
         QCOMPARE(first(frames, "TDRC"), QStringLiteral("2009-05-23"));
     }

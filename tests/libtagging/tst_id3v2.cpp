@@ -205,6 +205,35 @@ private Q_SLOTS:
                  QStringLiteral("spa"));
     }
 
+    // The language code of a comment, lyrics or synchronised lyrics is written as it was read
+    // (a code the table lacks, the bibliographic code, another case) while the item's language
+    // is the one it names; a language changed since is written with its own code.
+    void languageCodesAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("not in the table") << QByteArray("cli");
+        QTest::newRow("bibliographic") << QByteArray("ger");
+        QTest::newRow("upper case") << QByteArray("ENG");
+        QTest::newRow("unknown") << QByteArray("XXX");
+        QTest::newRow("zero bytes") << QByteArray(3, '\0');
+    }
+    void languageCodesAsRead()
+    {
+        QFETCH(QByteArray, code);
+        const QByteArray comment = frame23("COMM", '\0' + code + QByteArray("d\0text\0", 7));
+        const QByteArray lyrics = frame23("USLT", '\0' + code + QByteArray("\0la la\0", 7));
+        const QByteArray synchronized =
+            frame23("SYLT", '\0' + code + QByteArray("\2\1\0hola\0\0\0\x01\xf4", 12));
+        const auto tag = readTag(tagBytes(3, comment + lyrics + synchronized), taggingSettings(3));
+        QVERIFY(tag);
+        const QByteArray bytes = renderTag(tag.get(), taggingSettings(3, 0));
+        for (const QByteArray &frame : {comment, lyrics, synchronized})
+            QVERIFY2(bytes.contains(frame), frame.toHex().constData());
+        static_cast<CommentTagItem *>(tag->item(TagItemType::Comment))->language = languageByCode("fra");
+        QVERIFY(renderTag(tag.get(), taggingSettings(3, 0))
+                    .contains(frame23("COMM", QByteArray("\0frad\0text\0", 11))));
+    }
+
     // The CD table of contents travels as the binary READ TOC response in MCDI.
     void discToc_data()
     {
@@ -246,30 +275,141 @@ private Q_SLOTS:
                  frame23("MCDI", QByteArray("\x00\x01\xff", 3)));
     }
 
-    // A single artist is written as TPE1 and again in the "Artists" text; reading gives one
-    // artist, while several artists keep the joint text and each name.
-    void artistsExtraText_data()
+    // The artists user text holds the names where TPE1 holds the first artist alone, or where
+    // the tag replaced held one (under its spelling); a single artist is not written twice.
+    // Before 2.4 its names are joined by "/" where that reads back as the same names, else
+    // separated by terminators; either way they read back as written.
+    void artistsUserText_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<QStringList>("artists");
+        QTest::addColumn<bool>("multiArtistsInExtraField");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QByteArray>("frames");
         QTest::addColumn<QStringList>("readBack");
-        QTest::newRow("one") << QStringList{"X"} << QStringList{"X"};
-        QTest::newRow("joint and names") << QStringList{"A & B", "A", "B"} << QStringList{"A & B", "A", "B"};
+        const QStringList none;
+        QTest::newRow("one artist") << 3 << QStringList{"AC/DC"} << true << none
+                                    << frame23("TPE1", text("AC/DC")) << QStringList{"AC/DC"};
+        QTest::newRow("one artist, the tag held the text")
+            << 3 << QStringList{"AC/DC"} << true << QStringList{"ARTISTS"}
+            << frame23("TPE1", text("AC/DC")) + frame23("TXXX", text(QByteArray("ARTISTS\0AC/DC", 13)))
+            << QStringList{"AC/DC"};
+        QTest::newRow("two names, 2.3")
+            << 3 << QStringList{"Queen", "AC/DC"} << true << none
+            << frame23("TPE1", text("Queen")) + frame23("TXXX", text(QByteArray("Artists\0Queen\0AC/DC", 19)))
+            << QStringList{"Queen", "AC/DC"};
+        QTest::newRow("two names joined by a slash, 2.3")
+            << 3 << QStringList{"AC/DC", "Queen"} << true << none
+            << frame23("TPE1", text("AC/DC")) + frame23("TXXX", text(QByteArray("Artists\0AC/DC/Queen", 19)))
+            << QStringList{"AC/DC", "Queen"};
+        QTest::newRow("two names, 2.4")
+            << 4 << QStringList{"AC/DC", "Queen"} << true << none
+            << frame24("TPE1", text("AC/DC")) + frame24("TXXX", text(QByteArray("Artists\0AC/DC\0Queen", 19)))
+            << QStringList{"AC/DC", "Queen"};
+        QTest::newRow("two names, 2.2")
+            << 2 << QStringList{"Queen", "AC/DC"} << true << none
+            << frame22("TP1", text("Queen")) + frame22("TXX", text(QByteArray("Artists\0Queen\0AC/DC", 19)))
+            << QStringList{"Queen", "AC/DC"};
+        QTest::newRow("joint credit and names")
+            << 3 << QStringList{"A & B", "A", "B"} << true << none
+            << frame23("TPE1", text("A & B")) + frame23("TXXX", text(QByteArray("Artists\0A/B", 11)))
+            << QStringList{"A & B", "A", "B"};
+        QTest::newRow("several in TPE1 with the setting off")
+            << 3 << QStringList{"Simon", "Garfunkel"} << false << none
+            << frame23("TPE1", text(QByteArray("Simon\0Garfunkel", 15))) << QStringList{"Simon", "Garfunkel"};
+        QTest::newRow("setting off, the tag held the text")
+            << 3 << QStringList{"Simon", "Garfunkel"} << false << QStringList{"Artists"}
+            << frame23("TPE1", text(QByteArray("Simon\0Garfunkel", 15)))
+                + frame23("TXXX", text(QByteArray("Artists\0Simon/Garfunkel", 23)))
+            << QStringList{"Simon", "Garfunkel"};
     }
-    void artistsExtraText()
+    void artistsUserText()
     {
+        QFETCH(int, version);
         QFETCH(QStringList, artists);
+        QFETCH(bool, multiArtistsInExtraField);
+        QFETCH(QStringList, stored);
+        QFETCH(QByteArray, frames);
         QFETCH(QStringList, readBack);
         QList<TagItem *> items;
         for (const QString &artist : artists)
             items.append(makeItem(ArtistTagItem::Type, artist));
         const std::unique_ptr<AudioTag> tag(makeTag(3, items));
-        const QByteArray bytes = renderTag(tag.get(), taggingSettings(3));
-        QVERIFY(bytes.contains("Artists"));
-        QCOMPARE(readTag(bytes, taggingSettings(3))->itemTexts(ArtistTagItem::Type), readBack);
-        // Whatever order the frames come in.
-        const QByteArray swapped =
-            tagBytes(3, frame23("TXXX", QByteArray("\0Artists\0X", 10)) + frame23("TPE1", text("X")));
-        QCOMPARE(readTag(swapped)->itemTexts(ArtistTagItem::Type), QStringList{"X"});
+        Id3v2Settings settings = taggingSettings(version, 0);
+        settings.storedDescriptions = stored;
+        IoStream out(QIODevice::ReadWrite);
+        Id3v2TagIo::renderTag(&out, tag.get(), settings, multiArtistsInExtraField);
+        QCOMPARE(out.data().mid(10), frames);
+        QCOMPARE(readTag(out.data(), taggingSettings(3))->itemTexts(ArtistTagItem::Type), readBack);
+    }
+
+    // The names of an artists user text come behind TPE1's, whatever the order of the frames.
+    // In a tag before 2.4 read for a 2.3 tag to be written, a value of one text is split at "/"
+    // and "; " except where the text around the separator is part of a name TPE1 holds; a text
+    // of several values, or one read for 2.4, is not split.
+    void artistsUserTextRead_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        QTest::addColumn<int>("writtenVersion");
+        QTest::addColumn<QStringList>("artists");
+        const auto artist = [](const QByteArray &name) { return frame23("TPE1", text(name)); };
+        const auto artists = [](const QByteArray &values) {
+            return frame23("TXXX", text(QByteArray("ARTISTS\0", 8) + values));
+        };
+        QTest::newRow("a name equal to TPE1's")
+            << artist("AC/DC") + artists("AC/DC") << 3 << QStringList{"AC/DC"};
+        QTest::newRow("a name with blanks round its slash")
+            << artist("Crue / Various") + artists("Crue / Various") << 3 << QStringList{"Crue / Various"};
+        QTest::newRow("a name inside TPE1's joint credit") << artist("AC/DC & Queen")
+                + artists("AC/DC/Queen") << 3 << QStringList{"AC/DC & Queen", "AC/DC", "Queen"};
+        QTest::newRow("names joined by slashes and by semicolons")
+            << artist("Simon & Garfunkel") + artists("Simon/Garfunkel; Paul") << 3
+            << QStringList{"Simon & Garfunkel", "Simon", "Garfunkel", "Paul"};
+        QTest::newRow("without TPE1 every slash separates")
+            << artists("AC/DC") << 3 << QStringList{"AC", "DC"};
+        QTest::newRow("several values keep their slashes")
+            << artist("Queen") + artists(QByteArray("AC/DC\0Queen", 11)) << 3
+            << QStringList{"Queen", "AC/DC"};
+        QTest::newRow("the text before TPE1") << artists("B") + artist("A") << 3 << QStringList{"A", "B"};
+        QTest::newRow("read for 2.4") << artist("A") + artists("B/C") << 4 << QStringList{"A", "B/C"};
+    }
+    void artistsUserTextRead()
+    {
+        QFETCH(QByteArray, frames);
+        QFETCH(int, writtenVersion);
+        QFETCH(QStringList, artists);
+        const auto tag = readTag(tagBytes(3, frames), taggingSettings(writtenVersion));
+        QVERIFY(tag);
+        QCOMPARE(tag->itemTexts(ArtistTagItem::Type), artists);
+    }
+
+    // User texts and links are written under the descriptions the replaced tag spelt them
+    // with, which reading records; without them, under the program's own.
+    void userTextDescriptionsAsRead()
+    {
+        const QByteArray frames = frame23("TXXX",
+                                          text(QByteArray("Barcode\0"
+                                                          "0123",
+                                                          12)))
+            + frame23("TXXX", text(QByteArray("replaygain_track_gain\0-1.50 dB", 30)))
+            + frame23("WXXX", QByteArray("\0official_release\0http://x.org/", 31));
+        const auto tag = readTag(tagBytes(3, frames), taggingSettings(3));
+        QVERIFY(tag);
+        const QStringList stored =
+            tag->tagInfo()->values.value(Id3v2TagIo::StoredDescriptionsKey).toStringList();
+        QCOMPARE(stored, (QStringList{"Barcode", "replaygain_track_gain", "official_release"}));
+        Id3v2Settings settings = taggingSettings(3, 0);
+        QByteArray bytes = renderTag(tag.get(), settings);
+        QVERIFY(bytes.contains("BARCODE") && bytes.contains("REPLAYGAIN_TRACK_GAIN")
+                && bytes.contains("OFFICIAL_RELEASE"));
+        settings.storedDescriptions = stored;
+        bytes = renderTag(tag.get(), settings);
+        QVERIFY(bytes.contains(frame23("TXXX",
+                                       text(QByteArray("Barcode\0"
+                                                       "0123",
+                                                       12)))));
+        QVERIFY(bytes.contains(frame23("TXXX", text(QByteArray("replaygain_track_gain\0-1.50 dB", 30)))));
+        QVERIFY(bytes.contains(frame23("WXXX", QByteArray("\0official_release\0http://x.org/\0", 32))));
     }
 
     void flagsOfAnyUnknownFrameItem()
@@ -672,6 +812,41 @@ private Q_SLOTS:
         IoStream stream(frames, QIODevice::ReadOnly);
         QCOMPARE(Id3v2TagIo::hasSynchsafeFrameSizes(&stream), synchsafe);
         QCOMPARE(stream.pos(), qint64(0));
+    }
+
+    // Frames saved again over the tag they were read from: each keeps the text it was read in
+    // where another text reads as the same value; a changed value takes the format's form.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("frames");
+        QTest::newRow("track with a leading zero, disc with its count")
+            << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2"));
+        QTest::newRow("number with a blank") << frame23("TBPM", text(" 120"));
+        QTest::newRow("genre by its number") << frame23("TCON", text("(17)"));
+        QTest::newRow("date with a time zone") << frame23("TDRC", text("2011-06-27T07:00:30Z"));
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QByteArray, frames);
+        const QByteArray bytes = tagBytes(3, frames);
+        const auto tag = readTag(bytes);
+        QVERIFY(tag);
+        IoStream in(bytes, QIODevice::ReadOnly);
+        const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
+        QVERIFY(!stored.isEmpty());
+        IoStream named(QIODevice::ReadWrite);
+        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                     QIODevice::ReadOnly);
+        const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            QCOMPARE(written.value(it.key()), it.value());
+
+        if (tag->contains(TagItemType::TrackNumber)) {
+            tag->setItemValue(TagItemType::TrackNumber, 3);
+            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+                             QIODevice::ReadOnly);
+            QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
+        }
     }
 
     void read_data()

@@ -6,6 +6,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/audiotag.h"
@@ -240,6 +241,15 @@ QStringList itemsOfFile(const QByteArray &bytes)
         }
     }
     return result;
+}
+
+// The one tag of the stream's file, null for none or several; the stream stands at its start
+// again, ready for the write.
+AudioTag *theTag(IoStream &stream, QObject *parent)
+{
+    const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, parent);
+    stream.seek(0);
+    return tags.size() == 1 ? tags.first() : nullptr;
 }
 
 // The item boxes written for tag, each as its type and the hex bytes of its payload.
@@ -929,7 +939,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("extra"); // the "data" texts of the "ARTISTS" box, one box
         QTest::newRow("joint text first")
             << QStringList{"A & B", "A", "B"} << QStringList{"A & B"} << QStringList{"A|B"};
-        QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{"A"};
+        // One artist is not written twice.
+        QTest::newRow("single artist") << QStringList{"A"} << QStringList{"A"} << QStringList{};
     }
     void artists()
     {
@@ -963,8 +974,10 @@ private Q_SLOTS:
         tag.addItem(new UserDefinedTextTagItem("2", "X"));
         tag.addItem(new UnknownMp4StringTagItem("----", "a", "org.example", "N"));
         tag.addItem(new UnknownMp4StringTagItem("----", "b", "org.example", "N"));
-        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ff")));
-        tag.addItem(new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ee")));
+        tag.addItem(
+            new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ff")));
+        tag.addItem(
+            new UnknownMp4DataTagItem("----:org.example:B", QByteArray::fromHex("0000000000000000ee")));
         QStringList boxes;
         for (const QString &line : writtenItems(&tag)) {
             QStringList parts;
@@ -1052,10 +1065,9 @@ private Q_SLOTS:
         const QByteArray bytes = fileWithItems(item("\xA9nam", "Title") + box("covr", payload));
         IoStream stream(bytes, QIODevice::ReadWrite);
         QObject parent;
-        const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
-        QCOMPARE(tags.size(), 1);
-        stream.seek(0);
-        Mp4StreamIo::instance()->writeTags(&stream, tags.first(), {}, nullptr);
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
         IoStream in(stream.data(), QIODevice::ReadOnly);
         Mp4Box root{QString(), QByteArray()};
         root.appendChildren(Mp4StreamIo::parseBoxes(&in, in.size(), QString(), &parent));
@@ -1064,6 +1076,27 @@ private Q_SLOTS:
             for (const Mp4Box *data : picture->children)
                 written.append(data->data);
         QCOMPARE(written, values);
+    }
+
+    // A date saved again unchanged keeps the text it was read in; a changed one is written in
+    // the form of the format.
+    void unchangedDateKeepsItsText()
+    {
+        const QByteArray bytes = fileWithItems(item("\xA9"
+                                                    "day",
+                                                    "2011-06-27T07:00:00Z"));
+        IoStream stream(bytes, QIODevice::ReadWrite);
+        QObject parent;
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
+        QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T07:00:00Z"});
+
+        static_cast<DateTimeTagItem *>(tag->item(TagItemType::ReleaseDate))->value =
+            PartialDateTime(QStringLiteral("2011-06-27T08"), QStringLiteral("yyyy-MM-ddThh"));
+        stream.seek(0);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
+        QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T08"});
     }
 
     void tableOfContents()

@@ -480,6 +480,45 @@ private Q_SLOTS:
         QCOMPARE(written(out, &tag, types), out);
     }
 
+    // The entries whose values a save writes again stay as they were, in their order; a
+    // changed value takes its old entry's place, in the list's own form.
+    void unchangedInfoStays_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList kept{"IPRT=01/12", "ICRD=2011-06-27T07:00:00Z", "INAM=Title", "IART=A"};
+        QTest::newRow("no change") << "Title" << kept;
+        QTest::newRow("the title changed")
+            << "New" << QStringList{"IPRT=01/12", "ICRD=2011-06-27T07:00:00Z", "INAM=New", "IART=A"};
+    }
+    void unchangedInfoStays()
+    {
+        QFETCH(QString, title);
+        QFETCH(QStringList, entries);
+        const QByteArray info = chunk("IPRT", "01/12") + chunk("ICRD", "2011-06-27T07:00:00Z")
+            + chunk("INAM", "Title") + chunk("IART", "A");
+        const QByteArray file = riff(fmtPcm() + list("INFO", info) + chunk("data", audio(101)));
+        IoStream stream(file, QIODevice::ReadOnly);
+        QObject parent;
+        const QList<AudioTag *> tags = RiffStreamIo::instance()->readTags(&stream, {TagType::RiffInfo}, nullptr, &parent);
+        QCOMPARE(tags.size(), 1);
+        tags.first()->setItemValue(TagItemType::Title, title);
+        const QByteArray out = written(file, tags.first(), {TagType::RiffInfo});
+        if (title == u"Title")
+            QCOMPARE(out, file);
+        IoStream in(out, QIODevice::ReadOnly);
+        QStringList read;
+        for (const IffChunk *top : RiffStreamIo::parseChunks(&in, in.size(), true, &parent)) {
+            for (const IffChunk *child : top->children) {
+                if (child->id == u"LIST") {
+                    for (const IffChunk *entry : child->children)
+                        read << entry->id + "=" + QString::fromLatin1(entry->data).section(QChar(0), 0, 0);
+                }
+            }
+        }
+        QCOMPARE(read, entries);
+    }
+
     void removeTags()
     {
         const QByteArray file = riff(fmtPcm() + list("INFO", chunk("INAM", "t")) + chunk("data", "ab"));
@@ -519,6 +558,78 @@ private Q_SLOTS:
         QCOMPARE(f.readAll(), written(before, &tag, {TagType::RiffInfo}));
         QCOMPARE(written(before, &tag, {TagType::RiffInfo}),
                  riff(fmtPcm() + chunk("data", samples) + list("INFO", chunk("INAM", QByteArray("x\0", 2)))));
+    }
+
+    // Writers that count a shorter chunk in front than they write (a 16-byte "fmt " beside one
+    // of 18 or 40 bytes, a LIST before the data left out) give the outer container a size that
+    // ends inside its last chunk. Two saves keep every data byte, and the container then holds
+    // all of its chunks; AIFF's FORM the same.
+    void tooSmallOuterSizeKeepsTheData_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray samples = audio(17640);
+        const QByteArray pcm = fmtPcm(1, 44100, 16);
+        const QByteArray pcm18 = chunk("fmt ", pcm.mid(8) + le16(0));
+        const QByteArray extensible = chunk("fmt ",
+                                            le16(0xFFFE) + pcm.mid(10, 14) + le16(22) + le16(16) + le32(4)
+                                                + QByteArray::fromHex("0100000000001000800000aa00389b71"));
+        const auto shortRiff = [&](const QByteArray &body) {
+            return "RIFF" + le32(quint32(36 + samples.size())) + "WAVE" + body;
+        };
+        QTest::newRow("WAV, fmt of 18 bytes")
+            << "a.wav" << shortRiff(pcm18 + chunk("data", samples)) << chunk("data", samples);
+        QTest::newRow("WAV, fmt of 40 bytes")
+            << "a.wav" << shortRiff(extensible + chunk("data", samples)) << chunk("data", samples);
+        QTest::newRow("WAV, LIST before the data")
+            << "a.wav"
+            << shortRiff(pcm + list("INFO", chunk("ISFT", QByteArray("writer\0", 7)))
+                         + chunk("data", samples))
+            << chunk("data", samples);
+        // A FORM counting an 18-byte COMM beside one of 38 (an AIFC's compression name).
+        const QByteArray sound = be32(0) + be32(0) + samples;
+        QByteArray comm = "COMM" + be32(18) + be16(1) + be32(quint32(samples.size() / 2)) + be16(16)
+            + QByteArray::fromHex("400EAC44000000000000");
+        QByteArray aifc = comm.left(4) + be32(38) + comm.mid(8) + "NONE" + char(14) + "not compressed" + '\0';
+        const QByteArray ssnd = "SSND" + be32(quint32(sound.size())) + sound;
+        const QByteArray fver = "FVER" + be32(4) + be32(0xA2805140);
+        QTest::newRow("AIFC, COMM of 38 bytes")
+            << "a.aifc"
+            << QByteArray("FORM" + be32(quint32(4 + 12 + 26 + 8 + sound.size())) + "AIFC" + fver + aifc
+                          + ssnd)
+            << ssnd;
+    }
+    void tooSmallOuterSizeKeepsTheData()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        }
+        for (const QString &title : {QStringLiteral("First"), QStringLiteral("A longer second title")}) {
+            AudioFile audioFile(path);
+            audioFile.taggingSettings.updateTaggingDate = false;
+            audioFile.readTags();
+            audioFile.tag(0)->setItemValue(TitleTagItem::Type, title);
+            audioFile.writeTags();
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY2(bytes.contains(data), qPrintable(title));
+            // The outer size counts every byte of the file: its chunks, the data's among them.
+            const bool big = bytes.startsWith("FORM");
+            const qint64 outer = big ? qFromBigEndian<quint32>(bytes.constData() + 4)
+                                     : qFromLittleEndian<quint32>(bytes.constData() + 4);
+            QCOMPARE(outer + 8, qint64(bytes.size()));
+            AudioFile reread(path);
+            reread.readTags();
+            QCOMPARE(reread.tag(0)->itemValue(TitleTagItem::Type).toString(), title);
+        }
     }
 
     void behindAnId3v2TagInFront()

@@ -106,7 +106,9 @@ private Q_SLOTS:
         row("empty name dropped on writing", {"=x"}, {});
         row("user-defined keeps its spelling", {"MyField=x", "MYFIELD=y"}, {"MyField=x", "MYFIELD=y"});
         row("description is the comment", {"DESCRIPTION=x"}, {"COMMENT=x"});
-        row("single artist", {"ARTIST=X"}, {"ARTIST=X", "ARTISTS=X"});
+        row("single artist", {"ARTIST=X"}, {"ARTIST=X"});
+        row("artists field before the artist field", {"ARTISTS=B", "ARTIST=A"},
+            {"ARTIST=A", "ARTISTS=A", "ARTISTS=B"});
         row("joint artist", {"ARTIST=A & B", "ARTIST=A", "GUESTARTIST=B"},
             {"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B"});
         row("track number and count", {"TRACKNUMBER=3/12"},
@@ -145,11 +147,66 @@ private Q_SLOTS:
         QCOMPARE(commentFields(renderTag(tag.get())), written);
     }
 
+    // Fields saved again unchanged over the comment they were read from: each value keeps the
+    // text it was read in where another text reads as the same value.
+    void unchangedValuesKeepTheirText_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("number with a leading zero")
+            << QStringList{"TRACKNUMBER=02", "TRACKTOTAL=12"}
+            << QStringList{"TOTALTRACKS=12", "TRACKNUMBER=02", "TRACKTOTAL=12"};
+        QTest::newRow("number with its count in one field")
+            << QStringList{"TRACKNUMBER=01/12", "DISCNUMBER=1/2"}
+            << QStringList{"DISCNUMBER=1/2", "TRACKNUMBER=01/12"};
+        QTest::newRow("date with a time zone")
+            << QStringList{"DATE=2011-06-27T07:00:00Z"} << QStringList{"DATE=2011-06-27T07:00:00Z"};
+    }
+    void unchangedValuesKeepTheirText()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, written);
+        const auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        VorbisCommentSettings settings;
+        for (const QString &field : std::as_const(fields))
+            settings.storedFields.append({field.section('=', 0, 0), field.section('=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, true);
+        QStringList actual = commentFields(out.data());
+        actual.sort();
+        QCOMPARE(actual, written);
+    }
+
     void artistsInOneField()
     {
         const auto tag = readPacket(commentPacket(QByteArray(), {"ARTIST=A & B", "ARTIST=A", "ARTIST=B"}));
         QCOMPARE(commentFields(renderTag(tag.get(), QString(), false, 1, false)),
-                 QStringList({"ARTIST=A & B", "ARTIST=A", "ARTIST=B", "ARTISTS=A", "ARTISTS=B"}));
+                 QStringList({"ARTIST=A & B", "ARTIST=A", "ARTIST=B"}));
+    }
+
+    // With the fields of the comment it replaces, a render keeps their order and the spelling
+    // of their names: a changed value stays in its field's place, new names follow, and a
+    // picture field comes back whole.
+    void storedOrderKept()
+    {
+        const QStringList fields{"TITLE=Old", "Artist=A", "ALBUM=L", "Artist=B"};
+        auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        QVERIFY(tag->setItemValue(TitleTagItem::Type, QStringLiteral("New")) >= 0);
+        tag->addItem(new GenreTagItem(QStringLiteral("Rock")));
+        const QByteArray png = pngBytes(2, 2);
+        tag->addItem(new ArtworkTagItem(CodedImage(png), 3, QString()));
+        VorbisCommentSettings settings;
+        for (const QString &field : fields)
+            settings.storedFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, false);
+        QStringList written = commentFields(out.data());
+        QCOMPARE(written.size(), 6);
+        QVERIFY(written.at(4).startsWith(QLatin1String("METADATA_BLOCK_PICTURE=")));
+        written.removeAt(4);
+        QCOMPARE(written, QStringList({"TITLE=New", "Artist=A", "ALBUM=L", "Artist=B", "GENRE=Rock"}));
+        const auto back = readPacket(out.data());
+        QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().data, png);
     }
 
     void readItems()
@@ -410,7 +467,9 @@ private Q_SLOTS:
         settings.framingBit = false;
         QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
-        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().data,
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
+                     ->image()
+                     .data,
                  image);
     }
 

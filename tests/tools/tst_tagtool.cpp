@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include "app/identification/identificationtextids.h"
+#include "libcore/io/folderwalk.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
 #include "tools/tagtool/tagtooltextids.h"
@@ -188,7 +189,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder + "/b/inner"));
         QVERIFY(QDir().mkpath(folder + "/a"));
         QVERIFY(QDir().mkpath(folder + "/empty"));
-        const QStringList files{folder + "/z.mp3", folder + "/a/x.mp3", folder + "/b/y.mp3", folder + "/b/inner/w.mp3"};
+        const QStringList files{folder + "/z.mp3", folder + "/a/x.mp3", folder + "/b/y.mp3",
+                                folder + "/b/inner/w.mp3"};
         for (const QString &file : files)
             QVERIFY(QFile::copy(m_audio, file));
         QVERIFY(QFile::copy(m_notPicture, folder + "/b/notes.txt"));
@@ -209,7 +211,9 @@ private Q_SLOTS:
                 QCOMPARE(report.value("merged").toObject().value("Title").toArray(), QJsonArray{"Why"});
         }
         const QString root = QFileInfo(folder).canonicalFilePath();
-        QCOMPARE(paths, (QStringList{root + "/z.mp3", root + "/a/x.mp3", root + "/b/y.mp3", root + "/b/inner/w.mp3"}));
+        QCOMPARE(
+            paths,
+            (QStringList{root + "/z.mp3", root + "/a/x.mp3", root + "/b/y.mp3", root + "/b/inner/w.mp3"}));
 
         // A folder without audio files, or one that is not there, is a path that cannot be read;
         // the others are still reported.
@@ -567,8 +571,9 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("code");
         QTest::newRow("no audio files") << "pictures" << QStringList{"--set", "Title=X"}
                                         << QByteArray("no audio files") << quint32(TagToolNoAudioFilesTextId);
+        // The listing's own error, not an empty folder.
         QTest::newRow("missing folder") << "nowhere" << QStringList{"--set", "Title=X"}
-                                        << QByteArray("no audio files") << quint32(TagToolNoAudioFilesTextId);
+                                        << QByteArray("nowhere") << quint32(FolderListFailedTextId);
         QTest::newRow("no edit") << "edit-bad" << QStringList{"--save"} << QByteArray("at least one")
                                  << quint32(TagToolNoEditsTextId);
         QTest::newRow("unknown item") << "edit-bad" << QStringList{"--set", "Nonsense=X"}
@@ -587,6 +592,60 @@ private Q_SLOTS:
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.contains(error), run.err.constData());
         QVERIFY2(run.err.contains("Error " + QByteArray::number(code) + ": "), run.err.constData());
+    }
+
+    // What the window's load reports reaches the tool's user: every file of a folder of more
+    // than 5,000 is loaded (the window's question is not asked), and files that cannot be read
+    // are named on standard error with their count, never taken for an empty folder.
+    void editLoadReport_data()
+    {
+        QTest::addColumn<int>("audioFiles");
+        QTest::addColumn<int>("damagedFiles");
+        QTest::newRow("5,001 files") << 5001 << 0;
+        QTest::newRow("none readable") << 0 << 2;
+        QTest::newRow("one of two readable") << 1 << 1;
+    }
+    void editLoadReport()
+    {
+        QFETCH(int, audioFiles);
+        QFETCH(int, damagedFiles);
+        const QString folder =
+            m_dir.filePath(QStringLiteral("edit-load-%1-%2").arg(audioFiles).arg(damagedFiles));
+        QVERIFY(QDir().mkpath(folder));
+        // Written, not copied: QFile::copy takes milliseconds a file.
+        const QByteArray audio = contents(m_audio);
+        for (int i = 0; i < audioFiles; ++i) {
+            QFile file(folder + QStringLiteral("/%1.mp3").arg(i, 4, 10, QLatin1Char('0')));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(audio) == audio.size());
+        }
+        for (int i = 0; i < damagedFiles; ++i) {
+            QFile damaged(folder + QStringLiteral("/damaged%1.flac").arg(i));
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("fLaC but nothing after it");
+        }
+        const Run run = tagtool({"edit", folder, "--set", "Title=X"});
+        QCOMPARE(jsonLines(run.out.isEmpty() ? QByteArray("{}") : run.out).size(), std::max(audioFiles, 1));
+        if (audioFiles > 0)
+            QCOMPARE(jsonLines(run.out)
+                         .last()
+                         .value("changed")
+                         .toObject()
+                         .value("Title")
+                         .toObject()
+                         .value("new")
+                         .toArray(),
+                     QJsonArray({"X"}));
+        QCOMPARE(run.exitCode, damagedFiles == 0 ? 0 : 1);
+        QVERIFY2(!run.err.contains("no audio files"), run.err.constData());
+        for (int i = 0; i < damagedFiles; ++i)
+            QVERIFY2(run.err.contains(QStringLiteral("damaged%1.flac").arg(i).toUtf8()), run.err.constData());
+        if (damagedFiles > 0) {
+            QVERIFY2(run.err.contains(QStringLiteral("%1 of %2 files could not be read")
+                                          .arg(damagedFiles)
+                                          .arg(audioFiles + damagedFiles)
+                                          .toUtf8()),
+                     run.err.constData());
+        }
     }
 
     // A file not saved is reported with the reason the window gives: the error its save
@@ -614,7 +673,8 @@ private Q_SLOTS:
             reason = qt_error_string(EPERM);
         } else {
             // A title that no padding holds: each file is written anew, past the size limit.
-            run = tagtool({"edit", folder, "--set", "Title=" + QString(5000, u'x'), "--save"}, before.size() + 1000);
+            run = tagtool({"edit", folder, "--set", "Title=" + QString(5000, u'x'), "--save"},
+                          before.size() + 1000);
             reason = qt_error_string(EFBIG);
         }
         QCOMPARE(run.exitCode, 1);

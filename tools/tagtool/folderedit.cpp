@@ -19,6 +19,7 @@
 #include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "tools/tagtool/toolloading.h"
 
 #include <algorithm>
 #include <memory>
@@ -53,11 +54,13 @@ FolderEdit FolderEdit::parse(const QString &folder, const QStringList &arguments
             result.undo = true;
         else if (argument == u"--save")
             result.save = true;
+        else if (argument == u"--save-all")
+            result.save = result.saveAll = true;
         else
             rest.append(argument);
     }
     result.edits = TagEdit::parse(rest);
-    if (result.edits.isEmpty())
+    if (result.edits.isEmpty() && !result.saveAll)
         throw Exception(TagToolNoEditsTextId, {}, false);
     return result;
 }
@@ -66,12 +69,10 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
 {
     HeadlessMainWindow window;
     window.showsHints = false;
-    // The questions of a large load get their default answers: nothing waits for a user.
-    addFolders({QDir(folder).absolutePath()}, true);
-    QList<AudioFile *> files = window.store()->loadedFiles().values();
-    if (files.isEmpty())
-        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
-    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    const ToolLoad load = ToolLoad::run(
+        window, [this] { addFolders({QDir(folder).absolutePath()}, true); }, folder);
+    const QList<AudioFile *> &files = load.files;
+    printProblems(load.problems);
 
     auto update = std::make_unique<ModelUpdateOperation>(AudioFileSelection(window.model()));
     for (AudioFile *file : std::as_const(files))
@@ -86,7 +87,9 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
     QSet<AudioFile *> modified;
     for (AudioFile *file : window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().keys())
         modified.insert(file);
-    bool allSaved = true;
+    if (saveAll)
+        modified = QSet<AudioFile *>(files.cbegin(), files.cend());
+    bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
     if (save && !modified.isEmpty()) {
         QList<AudioFile *> toSave;
@@ -94,7 +97,7 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
             if (modified.contains(file))
                 toSave.append(file);
         }
-        allSaved = saveAudioFiles(toSave, false);
+        allSaved = saveAudioFiles(toSave, false) && allSaved;
     }
     const QHash<AudioFile *, QSet<ModelDataType>> stillModified =
         window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile();

@@ -17,16 +17,19 @@ class FolderEdit
 {
 public:
     // Reads the options after the folder. Throws a coded Exception as TagEdit::parse does,
-    // or when no edit is given.
+    // or when no edit is given without --save-all.
     static FolderEdit parse(const QString &folder, const QStringList &arguments);
     // Needs a QApplication. Prints one object per loaded file, in path order: "path",
     // "changed" (item type to {"old", "new"} values), "saved" and "error" (null, or why the
-    // file was not saved). Throws a coded Exception when the folder holds no audio file or an
-    // edit does not apply; nothing is changed then. False when a file was not saved.
+    // file was not saved). Throws a coded Exception when no audio file was loaded or an edit
+    // does not apply; nothing is changed then. False when a file was not saved or could not be
+    // read (the load's report is printed).
     bool run(const std::function<void(const QJsonObject &)> &print) const;
 
     QString folder;
     QList<TagEdit> edits;
     bool undo = false;
     bool save = false;
+    // Every loaded file is saved, changed or not, as the program's "save all" does.
+    bool saveAll = false;
 };

@@ -20,6 +20,7 @@
 #include "libtagging/model/audiotag.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "tools/tagtool/toolloading.h"
 
 #include <algorithm>
 #include <memory>
@@ -110,7 +111,7 @@ IdentifyReport IdentifyReport::parse(const QStringList &arguments)
     return result;
 }
 
-void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) const
+bool IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) const
 {
     if (!service.isEmpty())
         SettingsStore::setValue(QLatin1String(ServiceEndpointSettingsKey), service);
@@ -119,11 +120,10 @@ void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     QStringList absolutePaths;
     for (const QString &path : paths)
         absolutePaths.append(QDir(path).absolutePath());
-    openPaths(absolutePaths, true);
-    QList<AudioFile *> files = window.store()->loadedFiles().values();
-    if (files.isEmpty())
-        throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(paths.join(u' '))}, false);
-    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    const ToolLoad load = ToolLoad::run(
+        window, [&absolutePaths] { openPaths(absolutePaths, true); }, paths.join(u' '));
+    const QList<AudioFile *> &files = load.files;
+    printProblems(load.problems);
 
     // Every tag cell of every file, as when the whole table is selected.
     AudioFileSelection selection(window.model());
@@ -148,4 +148,5 @@ void IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
                           {QStringLiteral("group"), group(findings)},
                           {QStringLiteral("working"), working(operation.get(), file)}});
     }
+    return load.problems.isEmpty();
 }

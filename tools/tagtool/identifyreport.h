@@ -18,9 +18,9 @@ public:
     // Needs a QApplication. Prints one object per file, in path order: "path", "onlineLookup",
     // "identified" (field to {"value", "confidence"}), "group" ({"index", "type", "artist",
     // "album"} or null) and "working" (item type to the values the update would give the file;
-    // only types it changes). Throws a coded Exception when no audio file was found or the run
-    // failed.
-    void run(const std::function<void(const QJsonObject &)> &print) const;
+    // only types it changes). Throws a coded Exception when no audio file was loaded or the run
+    // failed; false when some file could not be read (the load's report is printed).
+    bool run(const std::function<void(const QJsonObject &)> &print) const;
 
     QString service; // empty: the online lookup is left out
     QStringList paths;

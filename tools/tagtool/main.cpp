@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "libcore/image/codedimage.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformservices.h"
@@ -14,12 +15,14 @@
 #include "libcore/text/formatting.h"
 #include "app/shell/applicationresources.h"
 #include "libcore/text/texttable.h"
+#include "libgui/icons/icons.h"
 #include "tools/tagtool/folderedit.h"
 #include "tools/tagtool/identifyreport.h"
 #include "tools/tagtool/scriptreport.h"
 #include "tools/tagtool/tagedit.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "tools/tagtool/toolloading.h"
 
 #include <functional>
 #include <memory>
@@ -30,16 +33,9 @@
 //   tagtool write FILE EDITS...   exit code 0 when the file was saved, 1 otherwise
 //   tagtool script PATTERN FILE...  what a naming pattern makes of each file, one JSON line each
 //   tagtool edit FOLDER --set ITEM=VALUE... [--undo] [--save]  load, update, undo, save; a line per file
+//   tagtool edit FOLDER [--set ITEM=VALUE]... --save-all  the same, saving every file as "save all" does
 //   tagtool identify [--service URL] FILE|FOLDER...  what identification finds and would write, a line per file
 namespace {
-void printError(quint32 code, const QString &message)
-{
-    QString line = textForId(TagToolErrorLineTextId);
-    argLongLong(line, code);
-    argInPlace(line, message);
-    std::fprintf(stderr, "%s\n", upperCaseFirst(line).toLocal8Bit().constData());
-}
-
 void printJsonLine(const QJsonObject &object)
 {
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -93,6 +89,12 @@ int main(int argc, char *argv[])
         printError(e.code, e.arguments.value(0).toString());
         return 1;
     }
+    // The model's browse tree shows icons, as in the program; a missing one is a warning of
+    // the load, which the verbs report.
+    if (widgets) {
+        for (const QString &root : {QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")})
+            iconRootDirectories().append(root);
+    }
 
     const QStringList arguments = application.arguments().mid(1);
     const QString command = arguments.value(0);
@@ -115,6 +117,10 @@ int main(int argc, char *argv[])
                 const QJsonObject report = TagReport::read(path);
                 allRead = allRead && report.value(QStringLiteral("error")).isNull();
                 printJsonLine(report);
+                // The file is gone, and with it the last holder of its pictures but the pool:
+                // nothing else lets go of them without the event loop, so the run would keep
+                // every picture it read.
+                CodedImage::releaseUnusedData();
             }
         }
         return allRead ? 0 : 1;
@@ -158,10 +164,7 @@ int main(int argc, char *argv[])
         try {
             SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
             const IdentifyReport report = IdentifyReport::parse(arguments.mid(1));
-            return runInEventLoop(application, [&] {
-                report.run(printJsonLine);
-                return 0;
-            });
+            return runInEventLoop(application, [&] { return report.run(printJsonLine) ? 0 : 1; });
         } catch (const Exception &e) {
             printError(e.code, e.message());
             return 1;

@@ -12,19 +12,58 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/encapsulatedobjecttagitem.h"
 #include "libtagging/model/eventtimingtagitem.h"
 #include "libtagging/model/fileidentifiertagitem.h"
 #include "libtagging/model/filetype.h"
+#include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/privatetagitem.h"
 #include "libtagging/model/unknowndatatagitem.h"
+#include "libtagging/model/unknownstringtagitem.h"
+#include "libtagging/model/userdefinedlinktagitem.h"
+#include "libtagging/model/userdefinedtexttagitem.h"
 #include "libtagging/model/volumeadjustmenttagitem.h"
 #include "tools/tagtool/tagtooltextids.h"
 
+#include <array>
+
 namespace {
 const QString StorageFormat = QStringLiteral("[data]");
+
+// The storage text; the display text of the coded items (a language, country or script),
+// which have no storage text.
+QString valueText(const TagItem *item)
+{
+    const QString stored = item->toString(StorageFormat);
+    return stored.isEmpty() ? item->toString() : stored;
 }
+
+// The SHA-1 of an item's bytes, in hex. The files of an album mostly hold one cover, which the
+// picture pool hands to all of them as one shared array: its hash is worked out once. The last
+// few arrays are held with their hashes, so that their memory holds the same bytes while they
+// are compared by address.
+QString sha1Hex(const QByteArray &bytes)
+{
+    struct Known {
+        QByteArray bytes;
+        QString hash;
+    };
+    constexpr size_t Kept = 4;
+    thread_local std::array<Known, Kept> known;
+    thread_local size_t next = 0;
+    for (const Known &entry : known) {
+        if (!bytes.isEmpty() && entry.bytes.constData() == bytes.constData()
+            && entry.bytes.size() == bytes.size())
+            return entry.hash;
+    }
+    const QString hash =
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    known[next++ % Kept] = {bytes, hash};
+    return hash;
+}
+} // namespace
 
 QJsonObject TagReport::read(const QString &path)
 {
@@ -105,7 +144,7 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
     QMap<QString, QJsonArray> byType;
     for (const TagItem *entry : tag->itemList()) {
         if (entry->isTextual()) {
-            byType[TagItem::typeKey(entry->type())].append(entry->toString(StorageFormat));
+            byType[TagItem::typeKey(entry->type())].append(valueText(entry));
             continue;
         }
         byType[TagItem::typeKey(entry->type())].append(item(entry));
@@ -115,17 +154,38 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
     return result;
 }
 
+QString TagReport::key(const TagItem *item)
+{
+    if (const auto *text = dynamic_cast<const UserDefinedTextTagItem *>(item))
+        return text->description;
+    if (const auto *link = dynamic_cast<const UserDefinedLinkTagItem *>(item))
+        return link->description;
+    if (const auto *comment = dynamic_cast<const CommentTagItem *>(item))
+        return comment->language.iso639_2B + QLatin1Char(':') + comment->description;
+    if (const auto *lyrics = dynamic_cast<const LyricsTagItem *>(item))
+        return lyrics->language.iso639_2B + QLatin1Char(':') + lyrics->description;
+    if (const auto *artwork = dynamic_cast<const ArtworkTagItem *>(item))
+        return QString::number(artwork->pictureType) + QLatin1Char(':') + artwork->description;
+    if (const auto *unknown = dynamic_cast<const UnknownStringTagItem *>(item))
+        return unknown->name;
+    if (const auto *unknown = dynamic_cast<const UnknownDataTagItem *>(item))
+        return unknown->name;
+    return QString();
+}
+
 QJsonObject TagReport::item(const TagItem *item)
 {
     QJsonObject result{{QStringLiteral("item"), TagItem::typeKey(item->type())}};
+    const QString name = key(item);
+    if (!name.isNull())
+        result.insert(QStringLiteral("key"), name);
     if (item->isTextual()) {
-        result.insert(QStringLiteral("value"), item->toString(StorageFormat));
+        result.insert(QStringLiteral("value"), valueText(item));
         return result;
     }
     const QByteArray bytes = content(item);
     result.insert(QStringLiteral("size"), bytes.size());
-    result.insert(QStringLiteral("sha1"),
-                  QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex()));
+    result.insert(QStringLiteral("sha1"), sha1Hex(bytes));
     return result;
 }
 

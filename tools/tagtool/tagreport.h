@@ -23,12 +23,17 @@ public:
     static QStringList audioFilesUnder(const QString &folder);
 
     static QJsonObject properties(AudioFile &file);
-    // [{"item", "value"}...] in the tag's order.
+    // [{"item", "key", "value"}...] in the tag's order.
     static QJsonArray itemList(const AudioTag *tag);
     // {"item type": ["value"...]...}.
     static QJsonObject itemsByType(const AudioTag *tag);
-    // The storage text of a textual item; size and hash of the content of any other.
+    // The storage text of a textual item; size and hash of the content of any other; the
+    // item's key ("key") where it has one.
     static QJsonObject item(const TagItem *item);
+    // What tells items of one type apart beside their value: a description (with a comment's
+    // language code or a picture's type before it), an unknown field's name; null for items
+    // without one.
+    static QString key(const TagItem *item);
     // The bytes that stand for a non-textual item's content.
     static QByteArray content(const TagItem *item);
 };

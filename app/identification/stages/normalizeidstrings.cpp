@@ -367,6 +367,58 @@ void markWebAddresses(IdString *string)
     }
 }
 
+void markSourceTags(IdString *string)
+{
+    if (kindOf(string) != 0)
+        return;
+    const QList<IdWord *> words = string->words();
+    const auto unclaimed = [](const QList<IdWord *> &run) {
+        return std::all_of(run.cbegin(), run.cend(), [](const IdWord *word) {
+            return !isWord(word) || word->category == IdWordCategory::PlainWord;
+        });
+    };
+    const auto mark = [&words](qsizetype from, qsizetype to) {
+        endBefore(words, from);
+        setCategory(words, from, to, IdWordCategory::IgnoredWord);
+        words.at(to)->boundary = SegmentEnd;
+    };
+
+    // "[MP3 320]", "(WEB)": a bracket holding nothing else.
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (!startsWith(words.at(i), QChar::Punctuation_Open))
+            continue;
+        qsizetype closing = i + 1;
+        while (closing < words.size() && !isBracket(words.at(closing)))
+            ++closing;
+        if (closing == words.size() || !startsWith(words.at(closing), QChar::Punctuation_Close))
+            continue;
+        const QList<IdWord *> inner = words.mid(i + 1, closing - i - 1);
+        if (unclaimed(inner) && isSourceTag(inner)) {
+            mark(i, closing);
+            i = closing;
+        }
+    }
+
+    // "Artist - Album - WEB - 2016": between dashes only after two parts that name something,
+    // so that an album called "Vinyl" stays.
+    int named = 0;
+    qsizetype start = 0;
+    for (qsizetype k = 0; k <= words.size(); ++k) {
+        if (k < words.size() && words.at(k)->kind() != IdWordKind::Dash)
+            continue;
+        const QList<IdWord *> run = words.mid(start, k - start);
+        const bool bracketed = std::any_of(run.cbegin(), run.cend(), isBracket);
+        if (!bracketed && named >= 2 && k > start && unclaimed(run) && isSourceTag(run))
+            mark(start, k - 1);
+        else if (std::any_of(run.cbegin(), run.cend(), [](const IdWord *word) {
+                     return isWord(word) && word->category == IdWordCategory::PlainWord
+                         && !isDecimalNumber(word->text());
+                 }))
+            ++named;
+        start = k + 1;
+    }
+}
+
 void markInvalidPhrases(IdString *string)
 {
     const QList<IdWord *> words = string->words();
@@ -650,6 +702,7 @@ void normalizeIdStrings(const QList<IdAudioFile *> &files, const QList<IdGroup *
                 markYears(string);
                 markBracketedNumberLists(string);
                 markWebAddresses(string);
+                markSourceTags(string);
                 markInvalidPhrases(string);
                 markSectionEnds(string);
                 markCategoryChanges(string);

@@ -18,6 +18,8 @@ void splitFileNameAtTagValue(IdString *string);
 void markYears(IdString *string);
 void markBracketedNumberLists(IdString *string);
 void markWebAddresses(IdString *string);
+// Folder names only: release and encoding tags ("[MP3 320]", "(FLAC)", "- WEB -").
+void markSourceTags(IdString *string);
 void markInvalidPhrases(IdString *string);
 void markSectionEnds(IdString *string);
 void markCategoryChanges(IdString *string);

@@ -86,6 +86,24 @@ private Q_SLOTS:
             << "/Lumens/Amber.mp3" << QStringList{"Lumens"} << false << QStringList{"Lumens:1/0"};
         QTest::newRow("one folder of two parts") << "/Lumens - Quiet Hours/Amber.mp3" << QStringList()
                                                  << false << QStringList{"Lumens:1/0", "Quiet Hours:0/1"};
+        // A folder named as downloads and rips are names both; the folder above is no artist.
+        QTest::newRow("artist and album with a year and a source tag, under another folder")
+            << "/downloads/Pale Signal - Radio Dust (2016) [MP3 320]/01 - Slow Fire.mp3" << QStringList()
+            << false
+            << QStringList{"Pale Signal:1/0", "Radio Dust:0/1", "2016:0/0", "[MP3 320]:0/0",
+                           "downloads:-30/-30"};
+        QTest::newRow("artist, year and album, under another folder")
+            << "/rips/Moth Orchestra - 2001 - Night Shift/Track 01 - Seven Bridges.mp3" << QStringList()
+            << false << QStringList{"Moth Orchestra:1/0", "2001:0/0", "Night Shift:0/1", "rips:-30/-30"};
+        QTest::newRow("artist and album under the artist's folder")
+            << "/Lumens/Lumens - Quiet Hours/Amber.mp3" << QStringList() << false
+            << QStringList{"Lumens:1/0", "Quiet Hours:0/1", "Lumens:-30/-30"};
+        QTest::newRow("year and album under the artist's folder")
+            << "/Lumens/2001 - Quiet Hours/Amber.mp3" << QStringList() << false
+            << QStringList{"2001:0/0", "Quiet Hours:0/1", "Lumens:1/0"};
+        QTest::newRow("album and subtitle under the artist's folder")
+            << "/Lumens/Quiet Hours - Live/Amber.mp3" << QStringList() << false
+            << QStringList{"Quiet Hours:0/1", "Live:0/0", "Lumens:1/0"};
     }
     void folderLevels()
     {

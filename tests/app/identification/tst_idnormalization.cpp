@@ -99,6 +99,48 @@ private Q_SLOTS:
         QCOMPARE(marks(string), expected);
     }
 
+    // Release and encoding tags of folder names are cut off as ignored words; a file name
+    // keeps them, and so does a folder name with too little else to name artist and album.
+    void sourceTags_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bracketed, after a year") << 0 << "Pale Signal - Radio Dust (2016) [MP3 320]"
+                                                 << "Pale Signal Radio Dust|2016:8|MP 3 320:14";
+        QTest::newRow("bracketed format") << 0 << "Quiet Hours [FLAC]"
+                                          << "Quiet Hours|FLAC:14";
+        QTest::newRow("units after numbers") << 0 << "Quiet Hours (24bit-96kHz) [320kbps]"
+                                             << "Quiet Hours|24 bit 96 kHz:14|320 kbps:14";
+        QTest::newRow("between dashes after artist and album") << 0 << "Lumens - Quiet Hours - WEB - 2001"
+                                                               << "Lumens Quiet Hours|WEB:14|2001:8";
+        QTest::newRow("between dashes after one part") << 0 << "Lumens - Vinyl"
+                                                       << "Lumens Vinyl";
+        QTest::newRow("a disc number stays one") << 0 << "Quiet Hours (CD 2)"
+                                                 << "Quiet Hours|CD:9|2:5";
+        QTest::newRow("numbers alone") << 0 << "Quiet Hours [320]"
+                                       << "Quiet Hours 320";
+        QTest::newRow("other words in the bracket") << 0 << "Quiet Hours (Deluxe CD)"
+                                                    << "Quiet Hours Deluxe CD";
+        QTest::newRow("a file name") << 1 << "01 - Amber [FLAC]"
+                                     << "01 Amber FLAC";
+    }
+    void sourceTags()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QObject owner;
+        const QList<IdAudioFile *> files =
+            kind == 0 ? idFiles({"Amber"}, &owner, {}, "/" + name) : idFiles({name}, &owner, {}, "/music");
+        IdString *string = files.first()->stringList(kind)->strings().first();
+        markNumberPhrases(string, true);
+        markNumberPhrases(string, false);
+        markYears(string);
+        markSourceTags(string);
+        QCOMPARE(marks(string), expected);
+    }
+
     void trackKeywordInFolderNames()
     {
         QObject owner;

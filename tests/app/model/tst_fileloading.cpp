@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -48,6 +49,10 @@
 #include <cstdio>
 
 #include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +117,8 @@ private Q_SLOTS:
     void saveAudioFiles_outcomes();
     void saveAudioFiles_failedFileIntact();
     void saveAudioFiles_sameFileTwice();
+    void saveAudioFiles_failuresCountFilesWithChanges_data();
+    void saveAudioFiles_failuresCountFilesWithChanges();
     void saveAudioFiles_cancel_data();
     void saveAudioFiles_cancel();
     void saveAudioFiles_outsideEventLoop_data();
@@ -135,16 +142,21 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
     QTest::addColumn<QStringList>("second");
     QTest::addColumn<int>("loaded");
     QTest::addColumn<int>("steps");
+    // Whether the load says that a name was left out as another name of a file shown.
+    QTest::addColumn<bool>("otherName");
 
-    QTest::newRow("same path twice") << QStringList{"a.mp3", "a.mp3"} << QStringList() << 1 << 1;
-    QTest::newRow("already loaded") << QStringList{"a.mp3"} << QStringList{"a.mp3"} << 1 << 1;
-    QTest::newRow("link to folder, later") << QStringList{"a.mp3"} << QStringList{"alias/a.mp3"} << 1 << 1;
+    QTest::newRow("same path twice") << QStringList{"a.mp3", "a.mp3"} << QStringList() << 1 << 1 << false;
+    QTest::newRow("already loaded") << QStringList{"a.mp3"} << QStringList{"a.mp3"} << 1 << 1 << false;
+    QTest::newRow("link to folder, later")
+        << QStringList{"a.mp3"} << QStringList{"alias/a.mp3"} << 1 << 1 << true;
     QTest::newRow("link to folder, same call")
-        << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1;
-    QTest::newRow("hard link") << QStringList{"a.mp3"} << QStringList{"hard.mp3"} << 1 << 1;
-    QTest::newRow("two files") << QStringList{"a.mp3"} << QStringList{"sub/b.mp3"} << 2 << 2;
-    QTest::newRow("unsupported suffix") << QStringList{"notes.txt"} << QStringList() << 0 << 0;
-    QTest::newRow("suffix in other case") << QStringList{"sub/B.MP3"} << QStringList() << 0 << 0;
+        << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1 << true;
+    QTest::newRow("hard link") << QStringList{"a.mp3"} << QStringList{"hard.mp3"} << 1 << 1 << true;
+    QTest::newRow("hard link, same call")
+        << QStringList{"a.mp3", "hard.mp3"} << QStringList() << 1 << 1 << true;
+    QTest::newRow("two files") << QStringList{"a.mp3"} << QStringList{"sub/b.mp3"} << 2 << 2 << false;
+    QTest::newRow("unsupported suffix") << QStringList{"notes.txt"} << QStringList() << 0 << 0 << false;
+    QTest::newRow("suffix in other case") << QStringList{"sub/B.MP3"} << QStringList() << 0 << 0 << false;
 }
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce()
@@ -153,6 +165,7 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce()
     QFETCH(QStringList, second);
     QFETCH(int, loaded);
     QFETCH(int, steps);
+    QFETCH(bool, otherName);
 
     AudioFileFactory files;
     const QDir dir(files.folder());
@@ -178,6 +191,7 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce()
     QCOMPARE(window.store()->loadedFiles().size(), loaded);
     QCOMPARE(window.operationQueue()->undoStack().size(), steps);
     QVERIFY(shownWith(window, FilesNotReadTextId).isEmpty());
+    QCOMPARE(!shownWith(window, OtherNameOfFileTextId).isEmpty(), otherName);
 }
 
 void TestFileLoading::addAudioFiles_largeLoads_data()
@@ -539,6 +553,42 @@ void TestFileLoading::saveAudioFiles_sameFileTwice()
     QCOMPARE(codes.last(), quint32(FilesNotSavedTextId));
 }
 
+// "save all" writes files without changes too: one of them that cannot be written is said as
+// such, and only the files with changes count as not saved.
+void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges_data()
+{
+    QTest::addColumn<bool>("changedFails");
+    QTest::newRow("a file without changes fails") << false;
+    QTest::newRow("a file with changes fails") << true;
+}
+
+void TestFileLoading::saveAudioFiles_failuresCountFilesWithChanges()
+{
+    QFETCH(bool, changedFails);
+    AudioFileFactory factory;
+    const QStringList paths{factory.copyFixture("a.mp3"), factory.copyFixture("b.mp3"), factory.copyFixture("c.mp3")};
+    // Before the load: a change of the file's flags afterwards is a change on disk.
+    const QString locked = paths.at(changedFails ? 0 : 1);
+    if (!makeImmutable(locked, true))
+        MELO_SKIP_TOOL("chattr +i is not available here");
+    const auto unlock = qScopeGuard([&] { makeImmutable(locked, false); });
+    TestMainWindow window;
+    addAudioFiles(paths, QString());
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), 3);
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    update->workingTag(files.first())->setItemValue(TagItemType::Title, QStringLiteral("changed"));
+    window.operationQueue()->apply(update);
+    const bool saved = saveAudioFiles(files, true);
+    QVERIFY(!saved);
+    const QList<LogMessage> shown = shownWith(window, FileNotSavedTextId);
+    const QList<quint32> codes = messageCodes(shown);
+    QCOMPARE(codes.contains(FilesNotSavedTextId), changedFails);
+    QCOMPARE(codes.contains(UnchangedNotWrittenOneTextId), !changedFails);
+    QCOMPARE(shown.last().arguments, changedFails ? QVariantList({1, 3}) : QVariantList({1}));
+}
+
 // A cancelled save logs how many files it saved and how many it left, and shows that for
 // every caller: the save commands, the close and the saves before a rename or a move.
 void TestFileLoading::saveAudioFiles_cancel_data()
@@ -686,6 +736,11 @@ void TestFileLoading::endToEnd_realFiles()
         QVERIFY2(encode(wav, dir.filePath(name)), qPrintable(name));
     }
     const QString locked = dir.filePath("sub/e.mp3");
+    // Before the load: a change of the file's flags afterwards is a change on disk.
+    const QByteArray lockedBefore = contents(locked);
+    if (!makeImmutable(locked, true))
+        MELO_SKIP_TOOL("chattr +i is not available here");
+    const auto unlock = qScopeGuard([&] { makeImmutable(locked, false); });
 
     TestMainWindow window;
     openPaths({dir.path()}, true);
@@ -711,9 +766,6 @@ void TestFileLoading::endToEnd_realFiles()
     window.operationQueue()->redo();
     QCOMPARE(titles(), QStringList(names.size(), "changed"));
 
-    const QByteArray lockedBefore = contents(locked);
-    if (!makeImmutable(locked, true))
-        MELO_SKIP_TOOL("chattr +i is not available here");
     const bool saved = saveAudioFiles(files, true);
     makeImmutable(locked, false);
     QVERIFY(!saved);
@@ -1054,6 +1106,8 @@ void TestFileLoading::saveAudioFiles_changedOnDisk_data()
     QTest::newRow("truncated") << "truncate" << "original" << false;
     QTest::newRow("appended to") << "append" << "original" << false;
     QTest::newRow("rewritten in place, same size") << "rewrite" << "ORIGINAL" << false;
+    // As another tagger's "keep the modification time" does: only the change time tells.
+    QTest::newRow("rewritten in place, time put back") << "rewrite, time put back" << "ORIGINAL" << false;
     QTest::newRow("replaced by another song while saved") << "replace" << "other song" << true;
     QTest::newRow("truncated while saved") << "truncate" << "original" << true;
     QTest::newRow("appended to while saved") << "append" << "original" << true;
@@ -1105,10 +1159,16 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
             if (path == a && changes++ == 0)
                 changeFile();
         });
-    } else if (change != u"rewrite") {
+    } else if (!change.startsWith(u"rewrite")) {
         QVERIFY(changeFile());
     } else {
-        // The same bytes but for the title's letters: only the modification time tells.
+        const struct stat loaded = [&] {
+            struct stat status {};
+            ::stat(QFile::encodeName(a).constData(), &status);
+            return status;
+        }();
+        // The same bytes but for the title's letters: only the modification time tells, or
+        // where that was put back, the change time.
         // The encoder writes the title in ISO-8859-1 and in UTF-16.
         const auto utf16 = [](const QString &text) {
             return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
@@ -1119,6 +1179,10 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
         bytes.replace(utf16(QStringLiteral("original")), utf16(QStringLiteral("ORIGINAL")));
         QTest::qWait(20);
         writeBytes(a, bytes);
+        if (change.endsWith(u"time put back")) {
+            const timespec times[2] = {{0, UTIME_OMIT}, loaded.st_mtim};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(a).constData(), times, 0) == 0);
+        }
     }
     QByteArray before = contents(a);
 
@@ -1140,9 +1204,11 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
     const QList<quint32> codes = messageCodes(shown);
     QCOMPARE(codes.count(FileChangedOnDiskTextId), 1);
     QVERIFY(!codes.contains(FileNotSavedTextId));
-    QCOMPARE(shown.at(codes.indexOf(FileChangedOnDiskTextId)).text(),
-             QStringLiteral("%1 changed on disk after it was loaded: reload it before saving")
-                 .arg(QDir::toNativeSeparators(a)));
+    QCOMPARE(
+        shown.at(codes.indexOf(FileChangedOnDiskTextId)).text(),
+        QStringLiteral("%1 changed on disk after it was loaded and was not saved: revert ▸ revert tag reads "
+                       "what it holds now")
+            .arg(QDir::toNativeSeparators(a)));
     QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
 
     // Still modified, and still what was set.
@@ -1278,7 +1344,9 @@ void TestFileLoading::saveAudioFiles_folderArtworkStaysBeside()
 }
 
 // What a killed save left beside the files goes when their folder is loaded, and the load
-// says so once; what a running save holds stays.
+// says so once, with its name; what a running save holds stays, and so does every file that
+// only looks like a leftover: one of a save of ours held by another program's lock, and files
+// of such names that no save of ours made (a note, a whole song, an old file).
 void TestFileLoading::addAudioFiles_removesSaveLeftovers()
 {
     QTemporaryDir dir;
@@ -1314,18 +1382,47 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
         QVERIFY(child > 0);
         ::kill(child, SIGKILL);
         QCOMPARE(waitpid(child, nullptr, 0), child);
-        QCOMPARE(leftovers().size(), 2);
+        QStringList killed = leftovers();
+        killed.removeAll(held.first());
+        QCOMPARE(killed.size(), 1);
+
+        // Look-alikes: a read-only note, a whole song and a five-year-old file of such names.
+        QStringList lookAlikes;
+        const auto lookAlike = [&](const QString &name, const QByteArray &bytes) {
+            writeBytes(album + u'/' + name, bytes);
+            lookAlikes.append(name);
+        };
+        lookAlike(".notes.txt.melotaxonic-save-abc123", "my notes");
+        QVERIFY(QFile::setPermissions(album + "/.notes.txt.melotaxonic-save-abc123", QFile::ReadOwner));
+        lookAlike(".c.mp3.melotaxonic-save-zzz999", contents(a));
+        lookAlike(".old.mp3.melotaxonic-save-000000", "old");
+        const timespec old[2] = {{1, 0}, {1, 0}};
+        QVERIFY(::utimensat(AT_FDCWD,
+                            QFile::encodeName(album + "/.old.mp3.melotaxonic-save-000000").constData(), old,
+                            0)
+                == 0);
+        // One of ours that another program holds with a lock of the whole-file kind.
+        lookAlike(".d.mp3.melotaxonic-save-d00000", contents(a));
+        const int held2 =
+            ::open(QFile::encodeName(album + "/.d.mp3.melotaxonic-save-d00000").constData(), O_RDWR);
+        QVERIFY(held2 >= 0 && markAsSaveTemporary(held2) && ::flock(held2, LOCK_SH) == 0);
+        const auto closeHeld = qScopeGuard([held2] { ::close(held2); });
 
         addFolders({album}, false);
-        QCOMPARE(leftovers(), held);
+        QStringList kept = held + lookAlikes;
+        kept.sort();
+        QCOMPARE(leftovers(), kept);
         QVERIFY(running.commit().isEmpty());
+        QCOMPARE(contents(album + "/.c.mp3.melotaxonic-save-zzz999"), contents(a));
+        QList<LogMessage> removals = log.messages();
+        removals.removeIf(
+            [](const LogMessage &message) { return message.code != SaveLeftoversRemovedTextId; });
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(removals.first().arguments, QVariantList({killed.first(), QDir::toNativeSeparators(album)}));
     }
     QCOMPARE(loadedFiles(window).size(), 2);
-    QCOMPARE(leftovers(), QStringList());
-    QList<LogMessage> removals = log.messages();
-    removals.removeIf([](const LogMessage &message) { return message.code != SaveLeftoversRemovedTextId; });
-    QCOMPARE(removals.size(), 1);
-    QCOMPARE(removals.first().arguments, QVariantList({1, QDir::toNativeSeparators(album)}));
+    // The look-alikes, all four.
+    QCOMPARE(leftovers().size(), 4);
 }
 
 QTEST_MAIN(TestFileLoading)

@@ -1,0 +1,396 @@
+// Files other writers made at test time (eyeD3, metaflac, vorbiscomment, python3-mutagen),
+// loaded, changed in one field (the genre unless the row says otherwise), saved and loaded
+// again: the artists, the comments and the names of their fields are as they were, both as
+// the program reads them back and as they lie in the file (mutagen's view, entry by entry),
+// and a second save without a change writes the same entries.
+
+#include <QtTest>
+
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/plaintagitems.h"
+#include "support_interop.h"
+
+#include "shared/support_skip.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace interop;
+
+namespace {
+
+// Runs before a tagging script given as a row's maker: f is the file as mutagen opens it,
+// its tag emptied.
+const char *const prologue = R"PY(
+import sys
+import mutagen
+from mutagen.id3 import ID3, TPE1, COMM, USLT, TXXX
+from mutagen.mp4 import MP4FreeForm
+f = mutagen.File(sys.argv[1])
+if f.tags is None:
+    f.add_tags()
+t = f.tags
+t.clear()
+)PY";
+
+// The entries of the file that hold artists and comments, as they lie in it, in their order:
+// ID3v2 frames under mutagen's keys (the ID3v1 tag apart, its comment last), every Vorbis
+// comment field but the encoder's (a save adds that one), the artist atoms of MP4, the artist
+// items of APE and the artist attributes of ASF. Several values are joined by "|".
+const char *const dumpScript = R"PY(
+import sys
+import mutagen
+from mutagen.id3 import ID3
+from mutagen.apev2 import APEv2
+
+def texts(frame):
+    return '|'.join(str(t) for t in frame.text) if isinstance(frame.text, list) else frame.text
+
+path = sys.argv[1]
+if path.endswith('.mp3'):
+    for frame in ID3(path, load_v1=False, translate=False).values():
+        if frame.FrameID in ('TPE1', 'TXXX', 'COMM', 'USLT'):
+            print(frame.HashKey + '=' + texts(frame))
+    with open(path, 'rb') as fileobj:
+        fileobj.seek(-128, 2)
+        v1 = fileobj.read(128)
+    if v1[:3] == b'TAG':
+        comment = v1[97:125] if v1[125] == 0 and v1[126] != 0 else v1[97:127]
+        comment = comment.split(b'\0')[0].decode('latin-1')
+        if comment:
+            print('ID3v1 comment=' + comment)
+elif path.endswith(('.wav', '.aiff')):
+    for frame in mutagen.File(path).tags.values():
+        if frame.FrameID in ('TPE1', 'TXXX', 'COMM'):
+            print(frame.HashKey + '=' + texts(frame))
+elif path.endswith(('.flac', '.ogg')):
+    for key, value in mutagen.File(path).tags:
+        if key.upper() != 'ENCODER':
+            print(key + '=' + value)
+elif path.endswith('.m4a'):
+    for key, values in mutagen.File(path).tags.items():
+        if key == '\xa9ART' or key.lower().endswith(':artists'):
+            print(key + '=' + '|'.join(v.decode('utf-8') if isinstance(v, bytes) else str(v) for v in values))
+elif path.endswith('.wv'):
+    for key, value in APEv2(path).items():
+        if key.lower() in ('artist', 'artists'):
+            print(key + '=' + '|'.join(value))
+elif path.endswith('.wma'):
+    for key, values in mutagen.File(path).tags.items():
+        if key in ('Author', 'WM/ARTISTS'):
+            print(key + '=' + '|'.join(str(v) for v in values))
+)PY";
+
+// A change of a row: the item type and its new values.
+struct Change {
+    int itemType = TagItemType::Genre;
+    QStringList values{QStringLiteral("Rock")};
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class TestSavedAsRead : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+
+    QStringList encoder(const QString &name, const QString &path) const
+    {
+        const QString suffix = QFileInfo(name).suffix();
+        if (suffix == u"mp3")
+            return {"lame", "--quiet", m_source, path};
+        if (suffix == u"flac")
+            return {"flac", "--silent", "-o", path, m_source};
+        if (suffix == u"ogg")
+            return {"oggenc", "--quiet", "-o", path, m_source};
+        if (suffix == u"wv")
+            return {"wavpack", "-q", m_source, "-o", path};
+        QStringList command{"ffmpeg",        "-v", "error",   "-i",       m_source,
+                            "-map_metadata", "-1", "-fflags", "+bitexact"};
+        if (suffix == u"m4a")
+            command << "-c:a"
+                    << "aac";
+        else if (suffix == u"wma")
+            command << "-c:a"
+                    << "wmav2";
+        return command << path; // wav and aiff hold PCM
+    }
+
+    // The maker's command with the file's path in place of "@"; a maker that starts with
+    // "mutagen" runs the tagging script that follows it.
+    static QStringList command(const QStringList &maker, const QString &path)
+    {
+        if (maker.value(0) == u"mutagen")
+            return {python, "-c", QString::fromLatin1(prologue) + maker.value(1), path};
+        QStringList result = maker;
+        result.replaceInStrings(QStringLiteral("@"), path);
+        return result;
+    }
+
+    static QStringList dump(const QString &path)
+    {
+        QByteArray out;
+        QByteArray errors;
+        if (!run(python, {"-c", QString::fromLatin1(dumpScript), path}, &out, &errors))
+            return {QStringLiteral("<failed> ") + QString::fromUtf8(errors)};
+        return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // The artists and comments the program reads, as "Artist=..." and "Comment=...".
+    static QStringList readBack(const QString &path, const TaggingSettings &settings)
+    {
+        AudioFile file(path);
+        file.taggingSettings = settings;
+        file.readTags(0, true);
+        QStringList values;
+        if (const AudioTag *tag = file.tag(0)) {
+            for (const QString &artist : tag->itemTexts(TagItemType::Artist))
+                values.append(QStringLiteral("Artist=") + artist);
+            for (const QString &comment : tag->itemTexts(TagItemType::Comment))
+                values.append(QStringLiteral("Comment=") + comment);
+        }
+        return values;
+    }
+
+    // As the program saves: the loaded file's working copy, given the options, writes.
+    static void save(const QString &path, const TaggingSettings &settings, const Change *change)
+    {
+        AudioFile file(path);
+        file.taggingSettings = settings;
+        file.readTags(0, true);
+        QVERIFY(file.tag(0));
+        if (change) {
+            QVariantList values;
+            for (const QString &value : change->values)
+                values.append(value);
+            QVERIFY(file.tag(0)->setItemValues(change->itemType, values, false));
+        }
+        const std::unique_ptr<AudioFile> copy(file.workingCopy());
+        copy->taggingSettings = settings;
+        copy->writeTags(0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (!hasTool(QStringLiteral("ffmpeg")))
+            return;
+        m_source = m_dir.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-ac", "2", "-ar",
+                     "44100", m_source}));
+    }
+
+    void savedAsRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("maker");
+        QTest::addColumn<bool>("multiArtistsInExtraField");
+        QTest::addColumn<int>("id3v2Version");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("values");
+
+        const Change genre;
+        const auto artists = [](const QStringList &names) { return Change{TagItemType::Artist, names}; };
+        const QStringList none{"mutagen", "f.save()\n"};
+
+        // ID3v2: a slash in a name stays the name's; a single artist is not written twice.
+        QTest::newRow("eyeD3, ID3v2.3: a name with a slash and a comment")
+            << "eyed3.mp3"
+            << QStringList{"eyeD3", "--quiet", "--to-v2.3", "-a", "AC/DC", "-c", "A comment", "@"} << true
+            << 3 << genre << QStringList{"TPE1=AC/DC", "COMM::eng=A comment", "ID3v1 comment=A comment"}
+            << QStringList{"Artist=AC/DC", "Comment=A comment"};
+        QTest::newRow("ID3v2.3: another writer's artists text beside the name")
+            << "artists23.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['AC/DC']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['AC/DC']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre << QStringList{"TPE1=AC/DC", "TXXX:ARTISTS=AC/DC"}
+            << QStringList{"Artist=AC/DC"};
+        QTest::newRow("ID3v2.3: a name with a slash between blanks")
+            << "motley.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['M\\u00f6tley Cr\\u00fce / Various']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['M\\u00f6tley Cr\\u00fce / "
+                           "Various']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"TPE1=M\u00f6tley Cr\u00fce / Various",
+                           "TXXX:ARTISTS=M\u00f6tley Cr\u00fce / Various"}
+            << QStringList{"Artist=M\u00f6tley Cr\u00fce / Various"};
+        QTest::newRow("ID3v2.3: a joint credit and its names joined by slashes")
+            << "joint.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['AC/DC & Queen']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['AC/DC', 'Queen']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre << QStringList{"TPE1=AC/DC & Queen", "TXXX:ARTISTS=AC/DC/Queen"}
+            << QStringList{"Artist=AC/DC & Queen", "Artist=AC/DC", "Artist=Queen"};
+        // Before 2.4 the names are joined by "/" where they read back so.
+        QTest::newRow("ID3v2.3: two names typed, the first alone in TPE1")
+            << "typed23.mp3" << none << true << 3 << artists({"AC/DC", "Queen"})
+            << QStringList{"TPE1=AC/DC", "TXXX:Artists=AC/DC/Queen"}
+            << QStringList{"Artist=AC/DC", "Artist=Queen"};
+        QTest::newRow("ID3v2.3: two names typed, a slash in the second")
+            << "typedslash.mp3" << none << true << 3 << artists({"Queen", "AC/DC"})
+            << QStringList{"TPE1=Queen", "TXXX:Artists=Queen|AC/DC"}
+            << QStringList{"Artist=Queen", "Artist=AC/DC"};
+        QTest::newRow("ID3v2.4: two names typed")
+            << "typed24.mp3" << none << true << 4 << artists({"AC/DC", "Queen"})
+            << QStringList{"TPE1=AC/DC", "TXXX:Artists=AC/DC|Queen"}
+            << QStringList{"Artist=AC/DC", "Artist=Queen"};
+        QTest::newRow("ID3v2.3: two names typed, several artists in the artist frame")
+            << "typedoff.mp3" << none << false << 3 << artists({"Simon", "Garfunkel"})
+            << QStringList{"TPE1=Simon|Garfunkel"} << QStringList{"Artist=Simon", "Artist=Garfunkel"};
+        // The ID3v1 tag's comment is a copy of the one comment frame.
+        QTest::newRow("ID3v2.3: a comment typed")
+            << "comment.mp3" << none << true << 3 << Change{TagItemType::Comment, {"Typed by the user"}}
+            << QStringList{"COMM::XXX=Typed by the user", "ID3v1 comment=Typed by the user"}
+            << QStringList{"Comment=Typed by the user"};
+        QTest::newRow("ID3v2.3: comments in languages as read")
+            << "languages.mp3"
+            << QStringList{"mutagen",
+                           "t.add(COMM(encoding=1, lang='cli', desc='', text=['tlhIngan']))\n"
+                           "t.add(COMM(encoding=1, lang='ger', desc='d', text=['Deutsch']))\n"
+                           "t.add(USLT(encoding=1, lang='ENG', desc='', text='la la'))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"COMM::cli=tlhIngan", "COMM:d:ger=Deutsch", "USLT::ENG=la la",
+                           "ID3v1 comment=tlhIngan"}
+            << QStringList{"Comment=tlhIngan", "Comment=Deutsch"};
+        // The names of user texts as the tag spelt them.
+        QTest::newRow("ID3v2.3: user text names as read")
+            << "names.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['A']))\n"
+                           "t.add(TXXX(encoding=1, desc='Barcode', text=['0123']))\n"
+                           "t.add(TXXX(encoding=1, desc='MUSICBRAINZ_ALBUMID', text=['x-1']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"TPE1=A", "TXXX:MUSICBRAINZ_ALBUMID=x-1", "TXXX:Barcode=0123"}
+            << QStringList{"Artist=A"};
+        QTest::newRow("WAV, ID3 chunk: several artists in the artist frame")
+            << "off.wav" << none << false << 3 << artists({"Simon", "Garfunkel"})
+            << QStringList{"TPE1=Simon|Garfunkel"} << QStringList{"Artist=Simon", "Artist=Garfunkel"};
+        QTest::newRow("AIFF, ID3 chunk: another writer's artists text")
+            << "artists.aiff"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['AC/DC']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['AC/DC']))\n"
+                           "f.save(v2_version=3)\n"}
+            << true << 3 << genre << QStringList{"TPE1=AC/DC", "TXXX:ARTISTS=AC/DC"}
+            << QStringList{"Artist=AC/DC"};
+
+        // Vorbis comments: the fields in their order, both artist fields with the setting off.
+        QTest::newRow("FLAC by metaflac, two artist fields, several artists in the artist field")
+            << "off.flac"
+            << QStringList{"metaflac",
+                           "--set-tag=ARTIST=Simon",
+                           "--set-tag=TITLE=Song",
+                           "--set-tag=ARTIST=Garfunkel",
+                           "--set-tag=ALBUM=Alb",
+                           "@"}
+            << false << 3 << genre
+            << QStringList{"ARTIST=Simon", "TITLE=Song", "ARTIST=Garfunkel", "ALBUM=Alb", "GENRE=Rock"}
+            << QStringList{"Artist=Simon", "Artist=Garfunkel"};
+        QTest::newRow("Ogg by vorbiscomment, two artist fields, several artists in the artist field")
+            << "off.ogg" << QStringList{"vorbiscomment",
+                                        "-w",
+                                        "-t",
+                                        "ARTIST=Simon",
+                                        "-t",
+                                        "TITLE=Song",
+                                        "-t",
+                                        "ARTIST=Garfunkel",
+                                        "-t",
+                                        "ALBUM=Alb",
+                                        "@"}
+            << false << 3 << genre
+            << QStringList{"ARTIST=Simon", "TITLE=Song", "ARTIST=Garfunkel", "ALBUM=Alb", "GENRE=Rock"}
+            << QStringList{"Artist=Simon", "Artist=Garfunkel"};
+        QTest::newRow("FLAC: one artist gains no artists field")
+            << "one.flac" << QStringList{"metaflac", "--set-tag=Artist=AC/DC", "--set-tag=TITLE=Song", "@"}
+            << true << 3 << genre << QStringList{"Artist=AC/DC", "TITLE=Song", "GENRE=Rock"}
+            << QStringList{"Artist=AC/DC"};
+        QTest::newRow("FLAC: another writer's artists field beside one artist")
+            << "held.flac"
+            << QStringList{"metaflac", "--set-tag=ARTIST=AC/DC", "--set-tag=Artists=AC/DC", "@"} << true << 3
+            << genre << QStringList{"ARTIST=AC/DC", "Artists=AC/DC", "GENRE=Rock"}
+            << QStringList{"Artist=AC/DC"};
+        // The artist field's name stays first, wherever the fields stand.
+        QTest::newRow("FLAC: the artists field before the artist field")
+            << "before.flac"
+            << QStringList{"metaflac", "--set-tag=ARTISTS=Garfunkel", "--set-tag=ARTIST=Simon", "@"} << true
+            << 3 << genre << QStringList{"ARTISTS=Garfunkel", "ARTISTS=Simon", "ARTIST=Simon", "GENRE=Rock"}
+            << QStringList{"Artist=Simon", "Artist=Garfunkel"};
+
+        // The other formats with an artists field.
+        QTest::newRow("MP4: one artist gains no artists atom")
+            << "one.m4a" << QStringList{"mutagen", "t['\\xa9ART'] = ['AC/DC']\nf.save()\n"} << true << 3
+            << genre << QStringList{"\u00a9ART=AC/DC"} << QStringList{"Artist=AC/DC"};
+        QTest::newRow("MP4: another writer's artists atom keeps its name")
+            << "held.m4a"
+            << QStringList{"mutagen",
+                           "t['\\xa9ART'] = ['AC/DC']\n"
+                           "t['----:com.apple.iTunes:Artists'] = [MP4FreeForm(b'AC/DC')]\n"
+                           "f.save()\n"}
+            << true << 3 << genre << QStringList{"\u00a9ART=AC/DC", "----:com.apple.iTunes:Artists=AC/DC"}
+            << QStringList{"Artist=AC/DC"};
+        QTest::newRow("APE: one artist gains no artists item")
+            << "one.wv" << QStringList{"mutagen", "t['Artist'] = 'AC/DC'\nf.save()\n"} << true << 3 << genre
+            << QStringList{"Artist=AC/DC"} << QStringList{"Artist=AC/DC"};
+        QTest::newRow("WMA: one artist gains no artists attribute")
+            << "one.wma" << QStringList{"mutagen", "t['Author'] = ['AC/DC']\nf.save()\n"} << true << 3
+            << genre << QStringList{"Author=AC/DC"} << QStringList{"Artist=AC/DC"};
+    }
+
+    void savedAsRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, maker);
+        QFETCH(bool, multiArtistsInExtraField);
+        QFETCH(int, id3v2Version);
+        QFETCH(Change, change);
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, values);
+
+        const QString path = m_dir.filePath(name);
+        const QStringList encode = encoder(name, path);
+        const QStringList tagging = command(maker, path);
+        for (const QString &program : {encode.first(), tagging.first()}) {
+            if (m_source.isEmpty() || !hasTool(program) || !hasMutagen())
+                MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
+                                              "installs them)")
+                                   .arg(program));
+        }
+        QByteArray errors;
+        QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
+        QVERIFY2(run(tagging.first(), tagging.mid(1), nullptr, &errors), errors.constData());
+
+        TaggingSettings settings;
+        settings.multiArtistsInExtraField = multiArtistsInExtraField;
+        settings.id3v2.version = id3v2Version;
+        settings.riff.id3Version = id3v2Version;
+        settings.aiff.id3Version = id3v2Version;
+        settings.updateTaggingDate = false;
+        save(path, settings, &change);
+        QCOMPARE(dump(path), entries);
+        QCOMPARE(readBack(path, settings), values);
+        // A second save writes what the first did.
+        save(path, settings, nullptr);
+        QCOMPARE(dump(path), entries);
+        QCOMPARE(readBack(path, settings), values);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedAsRead)
+#include "tst_savedasread.moc"

@@ -1,0 +1,54 @@
+#include "tools/tagtool/toolloading.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/shell/headlessmainwindow.h"
+#include "libcore/log/exception.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libtagging/model/audiofile.h"
+#include "tools/tagtool/tagtooltextids.h"
+
+ToolLoad ToolLoad::run(HeadlessMainWindow &window, const std::function<void()> &load, const QString &named)
+{
+    window.answer = QMessageBox::Yes;
+    const qsizetype shownBefore = window.shownMessages.size();
+    load();
+    ToolLoad result;
+    for (qsizetype i = shownBefore; i < window.shownMessages.size(); ++i) {
+        for (const LogMessage &message : window.shownMessages.at(i)) {
+            if (message.level == LogLevel::Error || message.level == LogLevel::Warning)
+                result.problems.append(message);
+        }
+    }
+    result.files = window.store()->loadedFiles().values();
+    if (result.files.isEmpty()) {
+        if (result.problems.isEmpty())
+            throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(named)}, false);
+        const LogMessage last = result.problems.takeLast();
+        printProblems(result.problems);
+        throw Exception(last.code, last.arguments, false);
+    }
+    std::sort(result.files.begin(), result.files.end(), audioFilePathLessThan);
+    return result;
+}
+
+void printError(quint32 code, const QString &message)
+{
+    QString line = textForId(TagToolErrorLineTextId);
+    argLongLong(line, code);
+    argInPlace(line, message);
+    std::fprintf(stderr, "%s\n", upperCaseFirst(line).toLocal8Bit().constData());
+}
+
+void printProblems(const QList<LogMessage> &problems)
+{
+    for (const LogMessage &problem : problems)
+        printError(problem.code, problem.text());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+#include "libcore/log/logmessage.h"
+
+class AudioFile;
+class HeadlessMainWindow;
+
+// The files a verb loads into the headless main window's model, as the program loads them.
+struct ToolLoad {
+    // Runs `load` (addFolders or openPaths) with the window registered. The user named what
+    // is loaded, so a load of more than 5,000 files is not asked about. Throws a coded
+    // Exception when nothing was loaded: the load's own last error or warning (a folder that
+    // could not be listed, files that could not be read; the ones before it are printed), or
+    // "there are no audio files in `named`" when nothing was found.
+    static ToolLoad run(HeadlessMainWindow &window, const std::function<void()> &load, const QString &named);
+
+    QList<AudioFile *> files; // in path order
+    // What the window's report of the load would list: the files that could not be read and
+    // the count of them.
+    QList<LogMessage> problems;
+};
+
+// "Error CODE: message" on standard error.
+void printError(quint32 code, const QString &message);
+void printProblems(const QList<LogMessage> &problems);
