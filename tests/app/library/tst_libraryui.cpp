@@ -35,6 +35,7 @@
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/modeldatatypecombobox.h"
 #include "app/dialogs/simplepatterneditorwidget.h"
+#include "app/library/addtolibrarycreatepreviewthread.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/addnewlibrarypages.h"
@@ -740,6 +741,30 @@ private Q_SLOTS:
         QVERIFY(planning.isNull());
         QCOMPARE(filesUnder(m_src).size(), 30);
         QVERIFY(filesUnder(m_root).isEmpty());
+    }
+
+    // A cancel that comes between the planning's first stage and its second: the thread ends
+    // cancelled with no plan, and the stage the root no longer takes is freed with the rest
+    // (the sanitizer tree reports it otherwise).
+    void cancelBetweenPlanningStages()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("A"), m_root);
+        AudioFile *file = load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        QVERIFY(file);
+        AddToLibraryCreatePreviewThread planning(library, {file});
+        CombinedProgressObject *root = planning.progressObject();
+        // Called in the worker as the first stage joins the root.
+        connect(
+            root, &ProgressObject::progressUpdated, root, [root] { root->cancel(); }, Qt::DirectConnection);
+        QSignalSpy canceled(&planning, &ProgressThread::canceled);
+        planning.start();
+        QVERIFY(planning.wait(60000));
+        QTRY_COMPARE(canceled.size(), 1);
+        QCOMPARE(root->childCount(), 1);
+        QVERIFY(!planning.takeProcessingData(this));
+        QCOMPARE(filesUnder(m_src), QStringList{"x/one.mp3"});
     }
 
     // Cancel during the run: the wizard waits for the worker, the files it placed leave the
