@@ -17,6 +17,24 @@ int selectionFileCount()
     return window ? window->selectionFileCount() : 0;
 }
 
+// The deleted files, as many whole paths as a summary shows and the argument's limit leaves
+// room for beside the other outcomes' text; the details name every one.
+QString deletedSummary(const QStringList &deleted, qsizetype othersLength)
+{
+    const qsizetype count = deleted.size();
+    for (qsizetype named = std::min<qsizetype>(count, AddToLibraryWizard::NamedDeletionsMax); named > 0;
+         --named) {
+        QString names = deleted.mid(0, named).join(QStringLiteral("; "));
+        if (named < count)
+            names = textForId(MoreDeletedTextId).arg(names, QString::number(count - named));
+        const QString text = textForCount(count, DeletedSummaryOneTextId, DeletedSummaryTextId)
+                                 .arg(QString::number(count), names);
+        if (othersLength + text.size() <= LogMessage::MaxArgumentLength)
+            return text;
+    }
+    return textForCount(count, CountDeletedOneTextId, CountDeletedTextId).arg(count);
+}
+
 } // namespace
 
 AddToLibraryWorkerThread::AddToLibraryWorkerThread(const MusicLibrary *library,
@@ -80,20 +98,15 @@ void AddToLibraryWorkerThread::run()
         if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
-        if (const qsizetype deleted = report.deleted.size(); deleted > 0) {
-            // Whole paths, as many as a summary can show; the details name every one.
-            const qsizetype named = std::min<qsizetype>(deleted, AddToLibraryWizard::NamedDeletionsMax);
-            QString names = report.deleted.mid(0, named).join(QStringLiteral("; "));
-            if (named < deleted)
-                names = textForId(MoreDeletedTextId).arg(names, QString::number(deleted - named));
-            others.append(textForCount(deleted, DeletedSummaryOneTextId, DeletedSummaryTextId)
-                              .arg(QString::number(deleted), names));
-        }
+        const qsizetype deletedAt = others.size();
         if (report.kept > 0)
             others.append(
                 textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
+        if (!report.deleted.isEmpty())
+            others.insert(deletedAt,
+                          deletedSummary(report.deleted, others.join(QLatin1Char(' ')).size() + 1));
         const LogLevel level = report.failed == 0 ? Info : report.failed < n ? Warning : Error;
         Logger::logToAll(
             LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));

@@ -21,6 +21,8 @@ enum AddToLibraryTextId : quint32 {
     DeletedSummaryTextId = 0x0f3e87e7u,      // [count, native paths]
     DeletedSummaryOneTextId = 0xa3447cbau,   // the same for one: [count, native path]
     MoreDeletedTextId = 0x6b2d90e4u,         // [the paths named, the count of those not named]
+    CountDeletedTextId = 0x58363e18u,        // [count], where no path fits the summary
+    CountDeletedOneTextId = 0x1654b80au,     // the same for one: [count]
     KeptSummaryTextId = 0xe70d3c5fu,         // [count]
     KeptSummaryOneTextId = 0x3c4b7d89u,      // the same for one: [count]
     FailedSummaryTextId = 0x3524d883u,       // [count]

@@ -610,10 +610,23 @@ private Q_SLOTS:
         QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
     }
 
-    // Eight copies deleted as duplicates: the finished page names five of them whole, counts
-    // the others (each is in the details), and its summary fits the page, nothing cut off.
+    // Eight copies deleted as duplicates: the finished page names as many of them whole as its
+    // summary holds (five at most), counts the others (each is in the details), and its summary
+    // fits the page, nothing cut off.
+    void deletedSummary_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("named");
+        const QString downloads = QStringLiteral("downloads/a folder named as downloads name them (2024)");
+        QTest::newRow("five named") << downloads << 5;
+        const QString longName(200, QLatin1Char('f'));
+        QTest::newRow("one long path named") << longName + QLatin1Char('/') + longName << 1;
+        QTest::newRow("no path fits") << QStringList(6, longName).join(QLatin1Char('/')) << 0;
+    }
     void deletedSummary()
     {
+        QFETCH(QString, folder);
+        QFETCH(int, named);
         if (m_mp3.isEmpty())
             MELO_SKIP_TOOL("lame is needed for real files");
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
@@ -626,9 +639,7 @@ private Q_SLOTS:
             // The same audio, tagged again.
             Tags tags = track("Art", QString(), title);
             tags.insert(TagItemType::Bpm, 120);
-            AudioFile *copy = load(
-                QStringLiteral("downloads/a folder named as downloads name them (2024)/%1.mp3").arg(title),
-                tags);
+            AudioFile *copy = load(QStringLiteral("%1/%2.mp3").arg(folder, title), tags);
             QVERIFY(copy);
             copies.append(QDir::toNativeSeparators(copy->filePath()));
         }
@@ -639,10 +650,14 @@ private Q_SLOTS:
             return;
         QCOMPARE(filesUnder(m_src), QStringList());
         const QString summary = wizard.finishedPage->logWidget->summaryText();
-        const auto named = std::count_if(copies.cbegin(), copies.cend(),
-                                         [&summary](const QString &path) { return summary.contains(path); });
-        QVERIFY2(named == 5, qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral(" and 3 more")), qPrintable(summary));
+        QVERIFY2(std::count_if(copies.cbegin(), copies.cend(),
+                               [&summary](const QString &path) { return summary.contains(path); })
+                     == named,
+                 qPrintable(summary));
+        QVERIFY2(summary.endsWith(
+                     named > 0 ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
+                               : QStringLiteral("8 were deleted as duplicates, each named in the details.")),
+                 qPrintable(summary));
         const QList<LogMessage> messages = wizard.logger->messages();
         QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
                                [](const LogMessage &m) { return m.code == NewFileDeletedTextId; }),
