@@ -19,7 +19,9 @@ DbTaggerImageSelectionDownloadThread::~DbTaggerImageSelectionDownloadThread()
 void DbTaggerImageSelectionDownloadThread::run()
 {
     DbImageLookupResult &images = lookupResult.images;
-    auto *progress = new LinearProgressObject;
+    // Owned here until the root adopts it, which it refuses once cancelled.
+    QObject stage;
+    auto *progress = new LinearProgressObject(&stage);
     progress->setMaximum(int(images.entries.size()) - images.downloadedCount());
     progressObject()->addChild(progress, 1.0, true);
     for (int i = 0; i < images.entries.size(); ++i) {

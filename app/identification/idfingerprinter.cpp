@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/model/audiofile.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -75,6 +78,33 @@ IdFingerprintResult parseFingerprintOutput(const QByteArray &output)
     return result;
 }
 
+IdFingerprintResult parseWholeAudioOutput(const QByteArray &output)
+{
+    const Utf8TextCodec *codec = Utf8TextCodec::instance();
+    if (!codec->canDecode(output))
+        return {};
+    QJsonObject object;
+    int objects = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.trimmed().isEmpty())
+            continue;
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (!document.isObject())
+            return {};
+        object = document.object();
+        ++objects;
+    }
+    const QJsonValue duration = object.value(QLatin1String("duration"));
+    const QJsonValue fingerprint = object.value(QLatin1String("fingerprint"));
+    if (objects != 1 || !duration.isDouble() || !fingerprint.isString())
+        return {};
+    // Hundredths of a second, kept exactly as milliseconds.
+    const double ms = duration.toDouble() * 1000;
+    if (!(ms >= 0 && ms <= std::numeric_limits<int>::max()))
+        return {};
+    return IdFingerprintResult{int(std::llround(ms)), fingerprint.toString()};
+}
+
 QString fingerprintCalculatorPath()
 {
     return withTrailingSlash(QCoreApplication::applicationDirPath()) + QStringLiteral("fp.calc");
@@ -89,10 +119,12 @@ QMap<IdAudioFile *, IdFingerprintResult> fingerprintFiles(const QList<IdAudioFil
     return fingerprinter.results();
 }
 
-QMap<QString, IdFingerprintResult> fingerprintPaths(const QStringList &paths, LinearProgressObject *progress)
+QMap<QString, IdFingerprintResult> fingerprintWholeAudio(const QStringList &paths,
+                                                         LinearProgressObject *progress)
 {
     IdFingerprinter fingerprinter(paths, progress);
     fingerprinter.setQuiet(true);
+    fingerprinter.setWholeAudio(true);
     fingerprinter.startProcesses();
     fingerprinter.waitForFinished();
     return fingerprinter.resultsByPath();
@@ -196,7 +228,9 @@ void IdFingerprinter::dispatchWork()
             process->readAllStandardOutput();
             process->readAllStandardError();
         }
-        startProcess(process, m_calculatorPath, {path}, QIODevice::ReadOnly);
+        startProcess(process, m_calculatorPath,
+                     m_wholeAudio ? QStringList{QStringLiteral("--whole"), path} : QStringList{path},
+                     QIODevice::ReadOnly);
     }
 }
 
@@ -226,7 +260,8 @@ void IdFingerprinter::finishRun(QProcess *process, Run &run)
     }
     // The exit code says little (the calculator ends with 3 after a valid run of a short
     // file); only a duration and a fingerprint make a result the lookup can send.
-    const IdFingerprintResult result = parseFingerprintOutput(output);
+    const IdFingerprintResult result =
+        m_wholeAudio ? parseWholeAudioOutput(output) : parseFingerprintOutput(output);
     if (!result.isComplete()) {
         const QString message = lastErrorLine(run.errorOutput);
         if (message.isEmpty())

@@ -26,6 +26,12 @@ struct IdFingerprintResult {
 // wins. Output that is not UTF-8 reads as empty.
 IdFingerprintResult parseFingerprintOutput(const QByteArray &output);
 
+// Reads the calculator's output over the whole audio ("--whole"): one JSON object per line,
+// whose "duration" counts the decoded audio in seconds (to the hundredth) and whose
+// "fingerprint" covers all of it. More than one object (the audio was cut into parts) or
+// anything else reads as empty.
+IdFingerprintResult parseWholeAudioOutput(const QByteArray &output);
+
 // The calculator "fp.calc" in the application's folder.
 QString fingerprintCalculatorPath();
 
@@ -33,9 +39,10 @@ QString fingerprintCalculatorPath();
 // files whose run gave a duration and a fingerprint get an entry; the others are logged.
 QMap<IdAudioFile *, IdFingerprintResult> fingerprintFiles(const QList<IdAudioFile *> &files,
                                                           LinearProgressObject *progress);
-// The same for files given by path; the keys are the paths.
-// Quiet: a file without a fingerprint simply has no entry.
-QMap<QString, IdFingerprintResult> fingerprintPaths(const QStringList &paths, LinearProgressObject *progress);
+// The same for files given by path, over their whole audio ("--whole"), with the duration as
+// decoded; the keys are the paths. Quiet: a file without a fingerprint simply has no entry.
+QMap<QString, IdFingerprintResult> fingerprintWholeAudio(const QStringList &paths,
+                                                         LinearProgressObject *progress);
 
 // Runs the calculator once per file on a few reused processes, driven by a local event loop
 // so that it works in a worker thread that has no loop of its own. A run that takes longer
@@ -56,6 +63,8 @@ public:
     void setTimeout(int msecs) { m_timeoutMs = msecs; }
     // Runs without a message per file, for callers to whom a missing fingerprint is no error.
     void setQuiet(bool quiet) { m_quiet = quiet; }
+    // Fingerprints the whole audio instead of its first two minutes (parseWholeAudioOutput).
+    void setWholeAudio(bool whole) { m_wholeAudio = whole; }
 
     void startProcesses();
     // Returns when every file is handled or the progress object was cancelled; finishes the
@@ -103,4 +112,5 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_canceled = false;
     bool m_quiet = false;
+    bool m_wholeAudio = false;
 };

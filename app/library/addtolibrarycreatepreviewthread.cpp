@@ -90,15 +90,17 @@ AddToLibraryPreviewResult AddToLibraryCreatePreviewThread::takeResult()
 void AddToLibraryCreatePreviewThread::run()
 {
     processingData = nullptr;
-    // A progress cancelled before the run adopts no stage objects: they would be lost.
     if (progressObject()->isCanceled())
         return;
     if (!library) {
         progressObject()->finish();
         return;
     }
-    auto *preparation = new CombinedProgressObject;
-    auto *folders = new LinearProgressObject;
+    // The stages are owned here until the root adopts them: a cancel from the owner's thread
+    // may come at any moment, and a root no longer idle adopts nothing.
+    QObject stages;
+    auto *preparation = new CombinedProgressObject(&stages);
+    auto *folders = new LinearProgressObject(&stages);
     progressObject()->addChild(preparation, 35, true);
     progressObject()->addChild(folders, 10, true);
 

@@ -1,6 +1,7 @@
 #include "app/library/addtolibraryduplicatepage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSet>
@@ -19,6 +20,7 @@
 #include "libgui/icons/icons.h"
 #include "libgui/widgets/exttreewidget.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
 
 AddToLibraryDuplicatePage::AddToLibraryDuplicatePage(AddToLibraryWizard *wizard, QWidget *parent)
     : CommonDialogPage(parent),
@@ -98,7 +100,8 @@ void AddToLibraryDuplicatePage::setUpColumns()
     QStringList headers{textForId(DuplicateNameColumnTextId)};
     for (const ModelDataType &type : std::as_const(columnDataTypes))
         headers.append(dataTypeDisplayName(type));
-    headers.append(textForId(DuplicateStatusColumnTextId));
+    headers << textForId(DuplicateDiffersColumnTextId) << textForId(DuplicateStatusColumnTextId)
+            << textForId(DuplicateFolderColumnTextId);
     treeWidget->setColumnCount(int(headers.size()));
     treeWidget->setHeaderLabels(headers);
 }
@@ -143,7 +146,6 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
     auto *section = new QTreeWidgetItem(
         groupRow, {textForId(planned ? PlannedFilesSectionTextId : LibraryFilesSectionTextId)});
     const QIcon fileIcon = loadIcon(QStringLiteral("audioFile"));
-    const int statusColumn = int(columnDataTypes.size()) + 1;
     for (AudioFile *file : files) {
         const QString path = planned ? wizard->processingData->targetPaths.value(file) : file->filePath();
         auto *row = new QTreeWidgetItem(section, {fileName(path)});
@@ -153,9 +155,14 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
         fileOfRow.insert(row, file);
         rowOfFile.insert(file, row);
         DuplicateSet *set = setOfFile.value(file);
+        row->setText(differsColumn(), differingFields(file, set).join(QStringLiteral(", ")));
         row->setIcon(
-            statusColumn,
+            statusColumn(),
             loadIcon(set && set->keptFile == file ? QStringLiteral("check") : QStringLiteral("remove")));
+        // Where the file is now: files of one name are told apart by their folders.
+        const QString folder = QDir::toNativeSeparators(parentPath(file->filePath()));
+        row->setText(folderColumn(), folder);
+        row->setToolTip(folderColumn(), QDir::toNativeSeparators(file->filePath()));
     }
 }
 
@@ -170,8 +177,34 @@ void AddToLibraryDuplicatePage::updateGui()
 void AddToLibraryDuplicatePage::setStatusIcon(AudioFile *file, bool kept)
 {
     if (QTreeWidgetItem *row = rowOfFile.value(file))
-        row->setIcon(int(columnDataTypes.size()) + 1,
-                     loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")));
+        row->setIcon(statusColumn(), loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")));
+}
+
+QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const DuplicateSet *set)
+{
+    if (!set)
+        return {};
+    // Every field any file of the set holds, in the order they are first met.
+    QList<int> types;
+    for (AudioFile *member : set->files) {
+        if (const AudioTag *tag = member->combinedTag()) {
+            for (int type : tag->itemTypes()) {
+                if (!types.contains(type))
+                    types.append(type);
+            }
+        }
+    }
+    QStringList names;
+    for (int type : std::as_const(types)) {
+        const ModelDataType dataType(ModelDataType::CategoryTagItem, type);
+        const QVariant value = dataTypeValue(file, dataType, Qt::DisplayRole);
+        const bool differs = std::any_of(set->files.cbegin(), set->files.cend(), [&](AudioFile *other) {
+            return other != file && dataTypeValue(other, dataType, Qt::DisplayRole) != value;
+        });
+        if (differs)
+            names.append(dataTypeDisplayName(dataType));
+    }
+    return names;
 }
 
 void AddToLibraryDuplicatePage::onKeepButtonClicked()

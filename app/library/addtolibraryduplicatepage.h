@@ -20,9 +20,12 @@ enum AddToLibraryDuplicateTextId : quint32 {
     DuplicateStatusColumnTextId = 0xa1c205fau,
     DuplicatePageInfoTextId = 0x65e4684bu,
     KeepFileButtonTextId = 0xd7773ab6u,
+    DuplicateDiffersColumnTextId = 0x4f1c27d3u,
+    DuplicateFolderColumnTextId = 0x8a95e06bu,
 };
 
-// The duplicates of a plan, group by group, with the values that matter for choosing; the
+// The duplicates of a plan, group by group, with the values that matter for choosing, the
+// fields in which each file differs from the others of its set and the folder it is in; the
 // user can make any file its set's kept file, directly in the plan.
 class AddToLibraryDuplicatePage : public CommonDialogPage
 {
@@ -41,6 +44,13 @@ public:
     QHash<QTreeWidgetItem *, AudioFile *> fileOfRow;
     QHash<AudioFile *, QTreeWidgetItem *> rowOfFile;
     QToolButton *keepButton;
+
+    // After the value columns: the fields a file differs in, its status, its folder.
+    int differsColumn() const { return int(columnDataTypes.size()) + 1; }
+    int statusColumn() const { return int(columnDataTypes.size()) + 2; }
+    int folderColumn() const { return int(columnDataTypes.size()) + 3; }
+    // The names of the fields whose values in the file differ from another file's of the set.
+    static QStringList differingFields(AudioFile *file, const DuplicateSet *set);
 
 public Q_SLOTS:
     void updateGui();

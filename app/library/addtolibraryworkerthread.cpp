@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/library/addtolibrarywizard.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/log/logger.h"
@@ -14,6 +15,24 @@ int selectionFileCount()
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     return window ? window->selectionFileCount() : 0;
+}
+
+// The deleted files, as many whole paths as a summary shows and the argument's limit leaves
+// room for beside the other outcomes' text; the details name every one.
+QString deletedSummary(const QStringList &deleted, qsizetype othersLength)
+{
+    const qsizetype count = deleted.size();
+    for (qsizetype named = std::min<qsizetype>(count, AddToLibraryWizard::NamedDeletionsMax); named > 0;
+         --named) {
+        QString names = deleted.mid(0, named).join(QStringLiteral("; "));
+        if (named < count)
+            names = textForId(MoreDeletedTextId).arg(names, QString::number(count - named));
+        const QString text = textForCount(count, DeletedSummaryOneTextId, DeletedSummaryTextId)
+                                 .arg(QString::number(count), names);
+        if (othersLength + text.size() <= LogMessage::MaxArgumentLength)
+            return text;
+    }
+    return textForCount(count, CountDeletedOneTextId, CountDeletedTextId).arg(count);
 }
 
 } // namespace
@@ -79,15 +98,15 @@ void AddToLibraryWorkerThread::run()
         if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
-        if (!report.deleted.isEmpty())
-            others.append(
-                textForCount(report.deleted.size(), DeletedSummaryOneTextId, DeletedSummaryTextId)
-                    .arg(QString::number(report.deleted.size()), report.deleted.join(QStringLiteral("; "))));
+        const qsizetype deletedAt = others.size();
         if (report.kept > 0)
             others.append(
                 textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
+        if (!report.deleted.isEmpty())
+            others.insert(deletedAt,
+                          deletedSummary(report.deleted, others.join(QLatin1Char(' ')).size() + 1));
         const LogLevel level = report.failed == 0 ? Info : report.failed < n ? Warning : Error;
         Logger::logToAll(
             LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));

@@ -9,23 +9,26 @@ class AudioFile;
 class MusicLibraryProcessingData;
 
 enum AddToLibraryTextId : quint32 {
-    AllFilesAddedTextId = 0x87d9dfb0u,      // [file count]
-    AllFilesAddedOneTextId = 0x8e96ba87u,   // the same for one: [file count]
-    NoFileAddedTextId = 0xd15d2f87u,        // [file count]
-    NoFileAddedOneTextId = 0x3e843b2cu,     // the same for one: [file count]
-    SomeFilesAddedTextId = 0x192afb28u,     // [added count, file count]
-    AdditionCancelledTextId = 0xd51d3801u,  // [added count, file count]
-    AdditionSummaryTextId = 0xdf162413u,    // [placed count, file count, the other outcomes]
-    SetAsideSummaryTextId = 0xd75489b9u,    // [count]
-    SetAsideSummaryOneTextId = 0xfd90dafcu, // the same for one: [count]
-    DeletedSummaryTextId = 0x0f3e87e7u,     // [count, native paths]
-    DeletedSummaryOneTextId = 0xa3447cbau,  // the same for one: [count, native path]
-    KeptSummaryTextId = 0xe70d3c5fu,        // [count]
-    KeptSummaryOneTextId = 0x3c4b7d89u,     // the same for one: [count]
-    FailedSummaryTextId = 0x3524d883u,      // [count]
-    NumberedSummaryTextId = 0xe6819946u,    // [count]
-    NumberedSummaryOneTextId = 0xa2c05c64u, // the same for one: [count]
-    NotProvenSummaryTextId = 0x4e8a1c3bu,   // [count], after the set-aside count
+    AllFilesAddedTextId = 0x87d9dfb0u,       // [file count]
+    AllFilesAddedOneTextId = 0x8e96ba87u,    // the same for one: [file count]
+    NoFileAddedTextId = 0xd15d2f87u,         // [file count]
+    NoFileAddedOneTextId = 0x3e843b2cu,      // the same for one: [file count]
+    SomeFilesAddedTextId = 0x192afb28u,      // [added count, file count]
+    AdditionCancelledTextId = 0xd51d3801u,   // [added count, file count]
+    AdditionSummaryTextId = 0xdf162413u,     // [placed count, file count, the other outcomes]
+    SetAsideSummaryTextId = 0xd75489b9u,     // [count]
+    SetAsideSummaryOneTextId = 0xfd90dafcu,  // the same for one: [count]
+    DeletedSummaryTextId = 0x0f3e87e7u,      // [count, native paths]
+    DeletedSummaryOneTextId = 0xa3447cbau,   // the same for one: [count, native path]
+    MoreDeletedTextId = 0x6b2d90e4u,         // [the paths named, the count of those not named]
+    CountDeletedTextId = 0x58363e18u,        // [count], where no path fits the summary
+    CountDeletedOneTextId = 0x1654b80au,     // the same for one: [count]
+    KeptSummaryTextId = 0xe70d3c5fu,         // [count]
+    KeptSummaryOneTextId = 0x3c4b7d89u,      // the same for one: [count]
+    FailedSummaryTextId = 0x3524d883u,       // [count]
+    NumberedSummaryTextId = 0xe6819946u,     // [count]
+    NumberedSummaryOneTextId = 0xa2c05c64u,  // the same for one: [count]
+    NotProvenSummaryTextId = 0x4e8a1c3bu,    // [count], after the set-aside count
     NotProvenSummaryOneTextId = 0x93d05f6au, // the same for one: [count]
 };
 

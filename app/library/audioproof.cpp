@@ -1,73 +1,319 @@
 #include "app/library/audioproof.h"
 
 #include <QCryptographicHash>
-#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 #include "app/identification/idfingerprinter.h"
+#include "app/library/libraryfiletransfer.h"
+#include "libcore/log/exception.h"
+#include "libcore/progress/combinedprogressobject.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libtagging/model/audiofile.h"
 
 namespace {
 
-QByteArray hashOf(const QString &path)
+bool isCanceled(const ProgressObject *progress)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    return hash.addData(&file) ? hash.result() : QByteArray();
+    return progress && progress->isCanceled();
+}
+
+// Runs work(i) for every i below count on a few threads, the counter advanced from the
+// calling thread as items are done; hands out no more work once the progress is cancelled.
+// The work must not throw.
+void inParallel(qsizetype count, const std::function<void(qsizetype)> &work, LinearProgressObject *counter,
+                const ProgressObject *progress)
+{
+    counter->setMaximum(int(count));
+    const int threads = int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), count));
+    if (threads <= 1) {
+        for (qsizetype i = 0; i < count && !isCanceled(progress); ++i) {
+            work(i);
+            counter->advance(1);
+        }
+        counter->finish();
+        return;
+    }
+    std::atomic<qsizetype> next = 0;
+    std::atomic<qsizetype> done = 0;
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (qsizetype i = next++; i < count && !stop; i = next++) {
+                work(i);
+                ++done;
+            }
+        });
+    }
+    qsizetype reported = 0;
+    while (reported < count) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (isCanceled(progress)) {
+            stop = true;
+            break;
+        }
+        const qsizetype now = done;
+        counter->advance(int(now - reported));
+        reported = now;
+    }
+    for (std::thread &thread : pool)
+        thread.join();
+    counter->finish();
+}
+
+// A counter of the progress, or one of its own when there is none to report to.
+LinearProgressObject *stage(CombinedProgressObject *combined, QObject *owner, double weight)
+{
+    auto *counter = new LinearProgressObject(owner);
+    if (combined)
+        combined->addChild(counter, weight, true);
+    return counter;
+}
+
+// What the calculator found for a file in a given state; kept for the process, since
+// decoding the whole audio is the dearest measure.
+struct CachedFingerprint {
+    FileState state;
+    int durationMs = 0;
+    QByteArray digest;
+};
+constexpr qsizetype MaxCachedFingerprints = 20000;
+QMutex fingerprintCacheLock;
+QHash<QString, CachedFingerprint> fingerprintCache;
+
+std::optional<CachedFingerprint> cachedFingerprint(const QString &path, const FileState &state)
+{
+    QMutexLocker locker(&fingerprintCacheLock);
+    const auto it = fingerprintCache.constFind(path);
+    if (it == fingerprintCache.cend() || !(it->state == state))
+        return std::nullopt;
+    return *it;
+}
+
+void cacheFingerprint(const QString &path, const CachedFingerprint &fingerprint)
+{
+    QMutexLocker locker(&fingerprintCacheLock);
+    if (fingerprintCache.size() >= MaxCachedFingerprints)
+        fingerprintCache.clear();
+    fingerprintCache.insert(path, fingerprint);
+}
+
+// Whether the file's audio is stored without loss: only then can other bytes decode to the
+// same audio.
+bool isLossless(AudioFile *file)
+{
+    try {
+        return file->audioProperties().compression == CompressionType::Lossless;
+    } catch (const Exception &) {
+        return false;
+    }
 }
 
 } // namespace
 
-void AudioProof::measure(const QList<AudioFile *> &files, LinearProgressObject *progress)
+void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *progress)
 {
-    QList<AudioFile *> fresh;
-    QStringList paths;
-    for (AudioFile *file : files) {
-        if (!file || m_identities.contains(file) || fresh.contains(file))
+    QObject owner;
+    auto *combined = qobject_cast<CombinedProgressObject *>(progress);
+    LinearProgressObject *measuring = stage(combined, &owner, 1);
+    LinearProgressObject *comparing = stage(combined, &owner, 3);
+    LinearProgressObject *fingerprinting = stage(combined, &owner, 6);
+    const auto finish = [&] {
+        if (!isCanceled(progress) && progress)
+            progress->finish();
+    };
+
+    // Groups not proven yet, and their files, each once.
+    QList<QList<AudioFile *>> open;
+    QList<AudioFile *> files;
+    for (const QList<AudioFile *> &group : groups) {
+        if (std::all_of(group.cbegin(), group.cend(),
+                        [this](AudioFile *file) { return !file || isMeasured(file); }))
             continue;
-        fresh.append(file);
-        paths.append(file->filePath());
+        QList<AudioFile *> members;
+        for (AudioFile *file : group) {
+            if (file && !members.contains(file))
+                members.append(file);
+        }
+        open.append(members);
+        files += members;
     }
-    for (AudioFile *file : std::as_const(fresh)) {
-        Identity identity;
-        identity.path = file->filePath();
-        identity.state = fileState(identity.path);
-        m_identities.insert(file, identity);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    if (open.isEmpty()) {
+        measuring->finish();
+        comparing->finish();
+        fingerprinting->finish();
+        finish();
+        return;
     }
-    // Only files of one size can hold the same bytes.
-    QHash<qint64, int> sizes;
-    for (const Identity &identity : std::as_const(m_identities)) {
-        if (identity.state)
-            ++sizes[identity.state->size];
+
+    // Each file's state and where its audio lies.
+    std::vector<Measure> measures(size_t(files.size()));
+    QHash<AudioFile *, qsizetype> index;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        measures[size_t(i)].path = files.at(i)->filePath();
+        index.insert(files.at(i), i);
     }
-    for (Identity &identity : m_identities) {
-        if (identity.state && identity.hash.isEmpty() && sizes.value(identity.state->size) > 1)
-            identity.hash = hashOf(identity.path);
+    inParallel(
+        files.size(),
+        [&measures](qsizetype i) {
+            Measure &measure = measures[size_t(i)];
+            try {
+                // A pipe or a device is never opened for reading; a file gone proves nothing.
+                if (QFileInfo(measure.path).isFile())
+                    measure.state = fileState(measure.path);
+                if (measure.state) {
+                    AudioFile file(measure.path);
+                    measure.audio = file.audioRanges();
+                }
+            } catch (const Exception &) {
+                measure.audio.clear();
+            }
+        },
+        measuring, progress);
+    if (isCanceled(progress))
+        return;
+
+    // Within each group, classes of the same bytes: of the whole files, else of the audio.
+    const auto sameBytesOf = [](const Measure &x, const Measure &y) {
+        if (!x.state || !y.state || x.state->identity == y.state->identity)
+            return false;
+        if (x.state->size == y.state->size
+            && LibraryFileTransfer::haveEqualBytes(x.path, {{0, x.state->size}}, y.path,
+                                                   {{0, y.state->size}}))
+            return true;
+        return !x.audio.isEmpty() && LibraryFileTransfer::haveEqualBytes(x.path, x.audio, y.path, y.audio);
+    };
+    // Per group: each member's class (-1: unproven), and the first member of each class.
+    std::vector<QList<int>> classes(size_t(open.size()));
+    std::vector<QList<qsizetype>> firsts(size_t(open.size()));
+    inParallel(
+        open.size(),
+        [&](qsizetype g) {
+            const QList<AudioFile *> &group = open.at(g);
+            QList<int> &own = classes[size_t(g)];
+            QList<qsizetype> &first = firsts[size_t(g)];
+            for (AudioFile *file : group) {
+                const Measure &measure = measures[size_t(index.value(file))];
+                int found = -1;
+                if (measure.state) {
+                    for (qsizetype c = 0; c < first.size() && found < 0; ++c) {
+                        if (sameBytesOf(measure, measures[size_t(first.at(c))]))
+                            found = int(c);
+                    }
+                    if (found < 0) {
+                        found = int(first.size());
+                        first.append(index.value(file));
+                    }
+                }
+                own.append(found);
+            }
+        },
+        comparing, progress);
+    if (isCanceled(progress))
+        return;
+
+    // Groups whose bytes leave several classes of audio stored without loss: one fingerprint
+    // of the whole audio per such class. Other bytes of lossy audio are another encoding,
+    // never the same audio; the audio properties were measured for the recordings already.
+    QStringList toFingerprint;
+    QSet<QString> listed;
+    QHash<qsizetype, CachedFingerprint> fingerprints;
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        QList<qsizetype> lossless;
+        for (qsizetype i : std::as_const(firsts[g])) {
+            if (isLossless(files.at(i)))
+                lossless.append(i);
+        }
+        if (lossless.size() < 2)
+            continue;
+        for (qsizetype i : std::as_const(lossless)) {
+            const Measure &measure = measures[size_t(i)];
+            if (std::optional<CachedFingerprint> cached = cachedFingerprint(measure.path, *measure.state))
+                fingerprints.insert(i, *cached);
+            else if (!listed.contains(measure.path)) {
+                listed.insert(measure.path);
+                toFingerprint.append(measure.path);
+            }
+        }
     }
-    const QMap<QString, IdFingerprintResult> results = fingerprintPaths(paths, progress);
-    for (AudioFile *file : std::as_const(fresh)) {
-        Identity &identity = m_identities[file];
-        const IdFingerprintResult result = results.value(identity.path);
-        identity.fingerprint = result.fingerprint;
-        identity.fingerprintDurationMs = result.durationMs;
+    const QMap<QString, IdFingerprintResult> results = fingerprintWholeAudio(toFingerprint, fingerprinting);
+    if (isCanceled(progress))
+        return;
+    for (qsizetype i = 0; i < qsizetype(measures.size()); ++i) {
+        const Measure &measure = measures[size_t(i)];
+        const auto result = results.constFind(measure.path);
+        if (result == results.cend() || !result->isComplete())
+            continue;
+        // The state after the run: a file changed meanwhile may not have been the one decoded.
+        if (fileState(measure.path) != measure.state)
+            continue;
+        const CachedFingerprint fingerprint{
+            *measure.state, result->durationMs,
+            QCryptographicHash::hash(result->fingerprint.toUtf8(), QCryptographicHash::Sha256)};
+        cacheFingerprint(measure.path, fingerprint);
+        fingerprints.insert(i, fingerprint);
     }
+
+    // Classes of one fingerprint over one decoded duration are one audio; then each class
+    // gets a number of its own over the whole proof.
+    for (size_t g = 0; g < firsts.size(); ++g) {
+        const QList<qsizetype> &first = firsts[g];
+        QList<int> target(first.size());
+        std::iota(target.begin(), target.end(), 0);
+        for (qsizetype c = 1; c < first.size(); ++c) {
+            const auto mine = fingerprints.constFind(first.at(c));
+            if (mine == fingerprints.cend())
+                continue;
+            for (qsizetype d = 0; d < c; ++d) {
+                const auto other = fingerprints.constFind(first.at(d));
+                if (other != fingerprints.cend() && other->digest == mine->digest
+                    && other->durationMs == mine->durationMs
+                    && !(measures[size_t(first.at(c))].state->identity
+                         == measures[size_t(first.at(d))].state->identity)) {
+                    target[c] = target.at(d);
+                    break;
+                }
+            }
+        }
+        const QList<AudioFile *> &group = open.at(qsizetype(g));
+        for (qsizetype m = 0; m < group.size(); ++m) {
+            Measure measure = measures[size_t(index.value(group.at(m)))];
+            const int local = classes[g].at(m);
+            measure.audioClass = local < 0 ? -1 : m_nextClass + target.at(local);
+            m_files.insert(group.at(m), measure);
+        }
+        m_nextClass += int(first.size());
+    }
+    finish();
 }
 
 bool AudioProof::isUnchanged(AudioFile *file) const
 {
-    const auto it = m_identities.constFind(file);
-    return it != m_identities.cend() && it->state && fileState(it->path) == it->state;
+    const auto it = m_files.constFind(file);
+    return it != m_files.cend() && it->state && fileState(it->path) == it->state;
 }
 
 bool AudioProof::isSameAudio(AudioFile *a, AudioFile *b) const
 {
-    const auto x = m_identities.constFind(a);
-    const auto y = m_identities.constFind(b);
-    if (x == m_identities.cend() || y == m_identities.cend() || !isUnchanged(a) || !isUnchanged(b))
+    const auto x = m_files.constFind(a);
+    const auto y = m_files.constFind(b);
+    if (a == b || x == m_files.cend() || y == m_files.cend() || x->audioClass < 0
+        || x->audioClass != y->audioClass || x->state->identity == y->state->identity)
         return false;
-    if (!x->hash.isEmpty() && x->hash == y->hash && x->state->size == y->state->size)
-        return true;
-    return !x->fingerprint.isEmpty() && x->fingerprint == y->fingerprint
-        && x->fingerprintDurationMs == y->fingerprintDurationMs;
+    return isUnchanged(a) && isUnchanged(b);
 }

@@ -1,42 +1,51 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 #include "libcore/io/fileinfo.h"
 
 class AudioFile;
-class LinearProgressObject;
+class ProgressObject;
 
-// Whether two files hold the same audio, which agreeing tags never prove: the same bytes, or
-// the same fingerprint from the fingerprint calculator over the same duration (what a
-// lossless copy or a retagged copy of one encoding gives; two encodings of one master in
-// lossy formats mostly do not, and then nothing is proven). A file counts only as it was
-// when it was measured: one written or replaced since proves nothing.
+// Whether files hold the same audio, which agreeing tags never prove: the same bytes of the
+// whole files, the same bytes of their audio without the tags (what a retagged copy gives),
+// or, for two files stored without loss, the same fingerprint of the whole audio over the
+// same decoded duration (what a lossless copy in another encoding gives). Lossy audio of
+// other bytes is another encoding and never proven the same. Two entries of one file (a
+// link, a hard link) are never the same audio as each other: neither is a copy that could
+// go. A file counts only as it was when it was measured: one written or replaced since
+// proves nothing.
 class AudioProof
 {
 public:
-    // Measures the files not measured yet: their state on disk, a hash of the bytes of those
-    // that share their size with another file, and their fingerprints. Files the calculator
-    // cannot fingerprint (too short, unreadable, no calculator) just have none.
-    void measure(const QList<AudioFile *> &files, LinearProgressObject *progress);
-    bool isMeasured(AudioFile *file) const { return m_identities.contains(file); }
-    // Both measured, both still as measured, and the same audio.
+    // Sorts the files of each group not proven yet into classes of the same audio, within
+    // the group: the cheapest proof first, the groups in parallel, and the fingerprint only of
+    // one file of each lossless class of a group whose files the bytes leave apart. Runs in
+    // the planning thread, which may ask the files for their audio properties. Each file is
+    // measured once (its state, where its audio lies, its fingerprint); the fingerprints stay
+    // cached for the process by file and state. Stops early when the progress is cancelled,
+    // and then leaves the groups it did not finish unproven.
+    void prove(const QList<QList<AudioFile *>> &groups, ProgressObject *progress);
+    bool isMeasured(AudioFile *file) const { return m_files.contains(file); }
+    // Both measured in one group, both still as measured, and the same audio.
     bool isSameAudio(AudioFile *a, AudioFile *b) const;
     // Measured, and the file at its path is still the one measured.
     bool isUnchanged(AudioFile *file) const;
 
 private:
-    struct Identity {
+    struct Measure {
         QString path;
         std::optional<FileState> state;
-        QByteArray hash;
-        int fingerprintDurationMs = 0;
-        QString fingerprint;
+        // Where the audio lies without the tags; empty when the format does not tell.
+        QList<std::pair<qint64, qint64>> audio;
+        // The class of the same audio, unique over the proof; -1 when unproven.
+        int audioClass = -1;
     };
-    QHash<AudioFile *, Identity> m_identities;
+    QHash<AudioFile *, Measure> m_files;
+    int m_nextClass = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/library/fsmusiclibrary.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 
@@ -155,13 +156,17 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
         m_proven.clear();
     });
     if (duplicateResolutionStrategy == 3) {
-        // A plan made under another action has not measured what deleting needs.
-        data->measureAudio(nullptr);
+        // A plan made under another action has not proven what deleting needs.
+        data->proveAudio(nullptr);
         for (AudioFile *file : data->files + data->libraryFiles()) {
             if (data->isProvenDuplicate(file))
                 m_proven.insert(file);
         }
     }
+
+    // Entries of a file the plan or the library holds already stay as they are.
+    for (auto it = data->sameFiles.cbegin(); it != data->sameFiles.cend(); ++it)
+        Logger::info(SameFileStaysTextId, {nativePath(it.key()->filePath()), nativePath(it.value())});
 
     QList<AudioFile *> result;
     // The kept files first: a losing file is dealt with only after its kept one was placed.
@@ -410,16 +415,23 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
                                      const LibraryAddOptions &options)
 {
     const QString path = file->filePath();
+    bool alreadyThere = false;
+    // A copy left at its source because its bytes were set aside before stays where it was.
+    const auto count = [this, &alreadyThere, &options] {
+        ++(alreadyThere && !options.move ? addReport.kept : addReport.setAside);
+    };
     switch (duplicateResolutionStrategy) {
     case 1:
-        transferToDuplicateFolder(path, fileName(path), options.move);
-        ++addReport.setAside;
+        transferToDuplicateFolder(path, fileName(path), options.move, &alreadyThere);
+        count();
         break;
     case 2: {
         const QString used =
-            transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move);
-        ++addReport.setAside;
-        retagFile(used, file->combinedTag());
+            transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move, &alreadyThere);
+        count();
+        // A copy set aside before keeps the tags it has.
+        if (!alreadyThere)
+            retagFile(used, file->combinedTag());
         break;
     }
     case 3:
@@ -434,11 +446,55 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
     }
 }
 
-QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move)
+QString FsMusicLibrary::setAsideCopyOf(const QString &path, const QString &first) const
+{
+    const QString base = removeSuffix(first);
+    const QString suffix = first.mid(base.size());
+    const QString stem = fileName(base);
+    QStringList names;
+    try {
+        if (isDirectory(parentPath(first)))
+            names = listDirectory(parentPath(first), QDir::Files | QDir::Hidden | QDir::System, QDir::Name,
+                                  false, false);
+    } catch (const Exception &) {
+    }
+    // The name and its numbered forms, "name (2).suffix" and on.
+    static const QRegularExpression numbered(QStringLiteral("^ \\([1-9][0-9]*\\)$"));
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    for (const QString &name : std::as_const(names)) {
+        if (!name.startsWith(stem, cs) || !name.endsWith(suffix, cs)
+            || name.size() < stem.size() + suffix.size())
+            continue;
+        const QString between = name.mid(stem.size(), name.size() - stem.size() - suffix.size());
+        const QString candidate = withTrailingSlash(parentPath(first)) + name;
+        if ((between.isEmpty() || numbered.match(between).hasMatch()) && !isSameEntry(candidate, path)
+            && LibraryFileTransfer::haveEqualContents(path, candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move,
+                                                  bool *alreadyThere)
 {
     // The relative name comes from paths inside the root: no ".." may lead it out.
     const QString first = withTrailingSlash(rootPath)
         + withTrailingSlash(withoutDotComponents(duplicateSubfolder)) + withoutDotComponents(relativeName);
+    if (alreadyThere)
+        *alreadyThere = false;
+    // A copy set aside before with these very bytes is not set aside again: the file it
+    // would have become is there already.
+    if (const QString copy = setAsideCopyOf(path, first); !copy.isEmpty()) {
+        if (alreadyThere)
+            *alreadyThere = true;
+        if (move) {
+            Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
+            removePath(path);
+        } else {
+            Logger::info(AlreadySetAsideTextId, {nativePath(path), nativePath(copy)});
+        }
+        return copy;
+    }
     const QString destination = LibraryFileTransfer::freePath(first);
     const QString folder = parentPath(destination);
     if (!isDirectory(folder)) {

@@ -29,6 +29,9 @@ enum FsMusicLibraryTextId : quint32 {
     DuplicateKeptTextId = 0x5b1d7e29u,          // [native file]
     DuplicateNotProvenTextId = 0x7c2e91d4u,     // [native file, native kept file]
     DuplicateStaysTextId = 0x2f6b0c85u,         // [native file]
+    SameFileStaysTextId = 0x3d0e7a61u,          // [native file, native other entry of it]
+    AlreadySetAsideTextId = 0x9c41f2b7u,        // [native file, native copy in the duplicate folder]
+    AlreadySetAsideRemovedTextId = 0x5e8a13d2u, // [native file, native copy in the duplicate folder]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -55,10 +58,18 @@ public:
     void placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
                    MusicLibraryProcessingData *data);
     void handleDuplicate(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options);
-    QString transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move);
+    // Puts the file into the duplicate folder under the relative name, numbered when that is
+    // taken, and returns the path used. A byte copy set aside there before (under the name or
+    // a numbered form of it) stands for the file: a moved file is then removed, a copied one
+    // left alone, alreadyThere set, and that copy's path returned.
+    QString transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move,
+                                      bool *alreadyThere = nullptr);
     void retagFile(const QString &path, AudioTag *tag);
 
 private:
+    // A file in the duplicate folder at first or a numbered form of it with the same bytes as
+    // the file at path; empty when there is none.
+    QString setAsideCopyOf(const QString &path, const QString &first) const;
     // Sets aside or deletes a library file that lost against a new file, by the action.
     void handleLosingLibraryFile(AudioFile *file);
     // Deleting a losing file: only one proven to hold its kept file's audio goes; any other is

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -178,19 +179,54 @@ void LibraryFileTransfer::copyFile(const QString &source, const QString &target)
     copyChecked(source, target);
 }
 
+namespace {
+
+bool equalBytes(QFile &x, const LibraryFileTransfer::Ranges &xRanges, QFile &y,
+                const LibraryFileTransfer::Ranges &yRanges)
+{
+    if (xRanges.size() != yRanges.size())
+        return false;
+    for (qsizetype i = 0; i < xRanges.size(); ++i) {
+        const qint64 length = xRanges.at(i).second - xRanges.at(i).first;
+        if (length < 0 || length != yRanges.at(i).second - yRanges.at(i).first)
+            return false;
+    }
+    QByteArray xBlock(ChunkSize, Qt::Uninitialized);
+    QByteArray yBlock(ChunkSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < xRanges.size(); ++i) {
+        if (!x.seek(xRanges.at(i).first) || !y.seek(yRanges.at(i).first))
+            return false;
+        for (qint64 left = xRanges.at(i).second - xRanges.at(i).first; left > 0;) {
+            const qint64 n = std::min(ChunkSize, left);
+            // A file that ends before its ranges do was cut short since they were found.
+            if (x.read(xBlock.data(), n) != n || y.read(yBlock.data(), n) != n
+                || std::memcmp(xBlock.constData(), yBlock.constData(), size_t(n)) != 0)
+                return false;
+            left -= n;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool LibraryFileTransfer::haveEqualContents(const QString &a, const QString &b)
 {
     QFile fa(a);
     QFile fb(b);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
         return false;
-    while (!fa.atEnd()) {
-        const QByteArray ca = fa.read(ChunkSize);
-        const QByteArray cb = fb.read(ChunkSize);
-        if (ca.isEmpty() || ca != cb)
-            return false;
-    }
-    return fb.atEnd();
+    const qint64 size = fa.size();
+    return equalBytes(fa, {{0, size}}, fb, {{0, size}}) && fa.atEnd() && fb.atEnd();
+}
+
+bool LibraryFileTransfer::haveEqualBytes(const QString &a, const Ranges &aRanges, const QString &b,
+                                         const Ranges &bRanges)
+{
+    QFile fa(a);
+    QFile fb(b);
+    return !aRanges.isEmpty() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
+        && equalBytes(fa, aRanges, fb, bRanges);
 }
 
 QString LibraryFileTransfer::temporaryPathBeside(const QString &target)

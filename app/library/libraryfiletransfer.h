@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 enum LibraryFileTransferTextId : quint32 {
     TransferTargetExistsTextId = 0xf5e5f13bu, // [native source, native target]
@@ -21,6 +24,11 @@ public:
     static void copyFile(const QString &source, const QString &target);
     // Whether the two files hold the same bytes; false when either cannot be read.
     static bool haveEqualContents(const QString &a, const QString &b);
+    // Whether the files hold the same bytes in their ranges [first, second), range by range
+    // (as many ranges, of the same lengths); false when either cannot be read.
+    using Ranges = QList<std::pair<qint64, qint64>>;
+    static bool haveEqualBytes(const QString &a, const Ranges &aRanges, const QString &b,
+                               const Ranges &bRanges);
     // The path itself when nothing stands there, else the first of "name (2).suffix",
     // "name (3).suffix" ... that is free.
     static QString freePath(const QString &path);

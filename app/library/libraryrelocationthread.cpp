@@ -112,10 +112,11 @@ void LibraryRelocationThread::finishRelocation(qsizetype fileCount)
 
 void LibraryRelocationThread::moveEntries()
 {
-    // A progress cancelled before the run adopts no stage object, which would be lost.
     if (progressObject()->isCanceled())
         return;
-    auto *progress = new LinearProgressObject;
+    // Owned here until the root adopts it, which it refuses once cancelled.
+    QObject stage;
+    auto *progress = new LinearProgressObject(&stage);
     progressObject()->addChild(progress, 1.0, true);
     const QDir::Filters hidden = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     QStringList folders = listDirectory(sourceRoot, QDir::Dirs | hidden, QDir::NoSort, true, false);

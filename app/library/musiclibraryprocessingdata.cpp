@@ -1,12 +1,14 @@
 #include "app/library/musiclibraryprocessingdata.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 
 #include <memory>
+#include <optional>
 
 #include "app/library/duplicatefilesgroup.h"
 #include "app/library/musiclibrary.h"
@@ -90,6 +92,24 @@ public:
     {
         return folderIndex(folder).value(caseKey(stem));
     }
+    // The folder with each component in the case the disk stores, links left as they are; the
+    // folder as given when the file system keeps case anyway or the lookup fails.
+    QString exactFolder(const QString &folder)
+    {
+        if (isFileSystemCaseSensitive() == Qt::CaseSensitive)
+            return folder;
+        const QString key = caseKey(folder);
+        auto it = m_exactFolders.constFind(key);
+        if (it == m_exactFolders.cend()) {
+            QString exact;
+            try {
+                exact = exactCasePath(folder);
+            } catch (const Exception &) {
+            }
+            it = m_exactFolders.insert(key, exact.isEmpty() ? folder : exact);
+        }
+        return *it;
+    }
     // Whether an audio file of exactly this stem is in the folder.
     bool hasStem(const QString &folder, const QString &stem)
     {
@@ -143,6 +163,7 @@ private:
     }
 
     QHash<QString, QHash<QString, QStringList>> m_folders;
+    QHash<QString, QString> m_exactFolders;
 };
 
 } // namespace
@@ -171,7 +192,7 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     auto *related = new LinearProgressObject(&spare);
     auto *duplicates = new CombinedProgressObject(&spare);
     auto *resolution = new LinearProgressObject(&spare);
-    auto *proof = new LinearProgressObject(&spare);
+    auto *proof = new CombinedProgressObject(&spare);
     // Without a caller's progress the counters live only for this call.
     std::unique_ptr<CombinedProgressObject> local;
     auto *combined = qobject_cast<CombinedProgressObject *>(progress);
@@ -188,12 +209,17 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     computeTargets(library, targets);
     if (combined->isCanceled())
         return;
+    leaveOutSameFiles();
     collectRelatedFiles(related);
     if (combined->isCanceled())
         return;
+    const qsizetype leftOut = sameFiles.size();
     detectDuplicates(library, duplicates);
     if (combined->isCanceled())
         return;
+    // Links into the library left out of the plan take no related files along.
+    if (sameFiles.size() > leftOut)
+        collectRelatedFiles(nullptr);
     resolution->setMaximum(int(duplicateGroups.size()));
     for (DuplicateGroup *group : std::as_const(duplicateGroups)) {
         group->resolve(library->duplicateResolutionConditions, files);
@@ -220,21 +246,91 @@ void MusicLibraryProcessingData::prepare(MusicLibrary *library, ProgressObject *
     indexSets();
     // Only deleting needs to know whether two files hold the same audio.
     if (library->duplicateResolutionStrategy == 3)
-        measureAudio(proof);
+        proveAudio(proof);
+    else
+        proof->finish();
     if (combined->isCanceled())
         return;
     if (progress)
         progress->finish();
 }
 
-void MusicLibraryProcessingData::measureAudio(LinearProgressObject *progress)
+void MusicLibraryProcessingData::proveAudio(ProgressObject *progress)
 {
-    QList<AudioFile *> members;
+    QList<QList<AudioFile *>> sets;
     for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
         for (const DuplicateSet *set : group->sets)
-            members += set->files;
+            sets.append(set->files);
     }
-    audioProof.measure(members, progress);
+    audioProof.prove(sets, progress);
+}
+
+void MusicLibraryProcessingData::leaveOutSameFiles()
+{
+    sameFiles.clear();
+    // By identity, the file itself before its links, then in path order so that every run
+    // keeps the same entry.
+    struct Entry {
+        bool link;
+        QString path;
+        AudioFile *file;
+        FileIdentity identity;
+    };
+    QList<Entry> entries;
+    for (auto it = targetPaths.cbegin(); it != targetPaths.cend(); ++it) {
+        const QString path = it.key()->filePath();
+        if (const std::optional<FileIdentity> identity = fileIdentity(path))
+            entries.append({QFileInfo(path).isSymLink(), path, it.key(), *identity});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return std::pair(a.link, a.path) < std::pair(b.link, b.path);
+    });
+    QHash<FileIdentity, QString> seen;
+    for (const Entry &entry : std::as_const(entries)) {
+        const auto first = seen.constFind(entry.identity);
+        if (first == seen.cend()) {
+            seen.insert(entry.identity, entry.path);
+            continue;
+        }
+        targetPaths.remove(entry.file);
+        sameFiles.insert(entry.file, *first);
+        m_incomplete.remove(entry.file);
+        incompleteFiles.removeAll(entry.file);
+        ownNameFiles.removeAll(entry.file);
+    }
+}
+
+QList<AudioFile *> MusicLibraryProcessingData::oneEntryPerFile(const QList<AudioFile *> &files)
+{
+    QList<AudioFile *> order;
+    for (AudioFile *file : files) {
+        if (!targetPaths.contains(file))
+            order.append(file);
+    }
+    for (AudioFile *file : files) {
+        if (targetPaths.contains(file))
+            order.append(file);
+    }
+    QHash<FileIdentity, AudioFile *> seen;
+    QSet<AudioFile *> dropped;
+    for (AudioFile *file : std::as_const(order)) {
+        const std::optional<FileIdentity> identity = fileIdentity(file->filePath());
+        AudioFile *first = identity ? seen.value(*identity, nullptr) : nullptr;
+        if (!first) {
+            if (identity)
+                seen.insert(*identity, file);
+            continue;
+        }
+        dropped.insert(file);
+        if (targetPaths.remove(file) > 0)
+            sameFiles.insert(file, first->filePath());
+    }
+    QList<AudioFile *> kept;
+    for (AudioFile *file : files) {
+        if (!dropped.contains(file))
+            kept.append(file);
+    }
+    return kept;
 }
 
 QList<AudioFile *> MusicLibraryProcessingData::libraryFiles() const
@@ -434,6 +530,7 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
     qDeleteAll(duplicateGroups);
     duplicateGroups.clear();
     m_setByFile.clear();
+    m_setByPath.clear();
     if (!(library->duplicateDetectionStrategy & 1)) {
         if (progress)
             progress->finish();
@@ -501,10 +598,9 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
             const QString candidate = withTrailingSlash(folder) + name;
             if (inPlace.contains(caseKey(candidate)))
                 continue;
-            QString path = exactCasePath(candidate);
-            if (path.isEmpty())
-                path = candidate;
-            auto *file = new AudioFile(path, this);
+            // The listed name is as the disk has it; the folder's case is looked up once. A link
+            // stays the link: a library entry is never taken for the file it points to.
+            auto *file = new AudioFile(withTrailingSlash(folders.exactFolder(folder)) + name, this);
             try {
                 file->readTags();
             } catch (const Exception &) {
@@ -525,7 +621,11 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
         plannedBases.insert(caseKey(removeSuffix(target)));
     QList<QPair<QString, DuplicateSet>> recordingSets;
     for (const QString &key : std::as_const(keys)) {
-        const DuplicateSet &set = sets[key];
+        DuplicateSet &set = sets[key];
+        if (set.files.size() < 2)
+            continue;
+        // A link (or a hard link) into the library is that library file, no copy of it.
+        set.files = oneEntryPerFile(set.files);
         if (set.files.size() < 2)
             continue;
         const auto baseTaken = [&folders](const QString &candidate) {
@@ -669,11 +769,15 @@ QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(
 void MusicLibraryProcessingData::indexSets()
 {
     m_setByFile.clear();
+    m_setByPath.clear();
     for (const DuplicateGroup *group : std::as_const(duplicateGroups)) {
         for (const DuplicateSet *set : group->sets) {
             for (AudioFile *file : set->files) {
                 if (!m_setByFile.contains(file))
                     m_setByFile.insert(file, set);
+                const QString key = caseKey(file->filePath());
+                if (!m_setByPath.contains(key))
+                    m_setByPath.insert(key, set);
             }
         }
     }
@@ -701,12 +805,21 @@ bool MusicLibraryProcessingData::isDiscardedDuplicate(AudioFile *file) const
 bool MusicLibraryProcessingData::isDiscardedDuplicate(const QString &path) const
 {
     const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    const auto answer = [&path, cs](const DuplicateSet *set) -> std::optional<bool> {
+        for (AudioFile *file : set->files) {
+            if (file->filePath().compare(path, cs) == 0)
+                return set->keptFile && set->keptFile != file;
+        }
+        return std::nullopt;
+    };
+    if (!m_setByFile.isEmpty()) {
+        const DuplicateSet *set = m_setByPath.value(caseKey(path), nullptr);
+        return set && answer(set).value_or(false);
+    }
     for (const DuplicateGroup *group : duplicateGroups) {
         for (const DuplicateSet *set : group->sets) {
-            for (AudioFile *file : set->files) {
-                if (file->filePath().compare(path, cs) == 0)
-                    return set->keptFile && set->keptFile != file;
-            }
+            if (const std::optional<bool> found = answer(set))
+                return *found;
         }
     }
     return false;

@@ -48,9 +48,9 @@ public:
     // lose, each only when its audio is proven the same as its kept file's. Follows the kept
     // files as they are now.
     QStringList plannedDeletions(const MusicLibrary *library, bool move) const;
-    // Measures the audio of every file of a duplicate set that is not measured yet, so that
-    // a losing file may be deleted when it is proven to hold its kept file's audio.
-    void measureAudio(LinearProgressObject *progress);
+    // Proves which files of each duplicate set not proven yet hold the same audio, so that a
+    // losing file may be deleted when it holds its kept file's audio, whichever file is kept.
+    void proveAudio(ProgressObject *progress);
     // Whether the losing file may be deleted: its audio is proven the same as its set's kept
     // file's, and neither was changed since they were measured.
     bool isProvenDuplicate(AudioFile *file) const;
@@ -74,6 +74,10 @@ public:
     QList<AudioFile *> ownNameFiles;
     // Planned files that got a numbered name because another recording has theirs.
     QList<AudioFile *> separatedFiles;
+    // Files left out of the plan because they are another entry (a link, a hard link) of a
+    // file that the plan or the library holds: never a duplicate of it, they stay where they
+    // are. The path of that other entry.
+    QHash<AudioFile *, QString> sameFiles;
     AudioProof audioProof;
 
 private:
@@ -87,11 +91,19 @@ private:
                                          const std::function<bool(const QString &)> &baseTaken);
     const DuplicateSet *setOf(AudioFile *file) const;
     void indexSets();
+    // Leaves out of the plan each planned file that is one file with a planned file before it
+    // (a file before the links to it); the file kept in the plan is named in sameFiles.
+    void leaveOutSameFiles();
+    // One entry per file among the files of a set, library files first, then files before
+    // links; the planned entries dropped leave the plan.
+    QList<AudioFile *> oneEntryPerFile(const QList<AudioFile *> &files);
 
     QSet<AudioFile *> m_incomplete;
     // The name the patterns give, without its suffix, of each planned file that keeps the
     // numbered name it has in the library.
     QHash<AudioFile *, QString> m_nameBases;
-    // Built once the groups are complete, so that lookups stay cheap for large additions.
+    // Built once the groups are complete, so that lookups stay cheap for large additions: the
+    // set of each file, and of each path under the file system's case rule.
     QHash<AudioFile *, const DuplicateSet *> m_setByFile;
+    QHash<QString, const DuplicateSet *> m_setByPath;
 };

@@ -24,6 +24,8 @@
 #include "app/shell/applicationresources.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
 #include "libtagging/model/filetype.h"
 #include "bench/library/librarybenchtextids.h"
 
@@ -31,8 +33,10 @@
 // Plans and adds the audio files under DIR (made by bench/make-library.py) into an empty
 // library on the same file system, moving them, with retagging off and on; compares adding
 // with the bare rename calls for the same files, and adding with retagging with saving the
-// same tags through the save procedure. Works on copies of DIR; DIR is left alone. See
-// README, "Performance".
+// same tags through the save procedure. Then plans and adds copies of the library's files
+// again under "delete it", some of them twice, some with other tags or other audio: the
+// plan's proofs of equal audio. Works on copies of DIR; DIR is left alone. See README,
+// "Performance".
 namespace {
 double seconds(const QElapsedTimer &timer)
 {
@@ -216,6 +220,72 @@ int main(int argc, char *argv[])
     const double saveTime = seconds(timer);
     printPhase("save", saveTime, n);
     std::printf("ratio (add with retagging / save): %.2f\n", saveTime > 0 ? retagTime / saveTime : 0.0);
+
+    // The files added again into the library the first run filled, deleting proven
+    // duplicates: every file meets its library copy, a sixth of them come twice, a third
+    // carry another comment, a twentieth other audio of the same length.
+    Run again;
+    again.library = std::move(plain.library);
+    again.library->duplicateDetectionStrategy = 1;
+    again.library->duplicateResolutionStrategy = 3;
+    const QString againFolder = work.filePath(QStringLiteral("again"));
+    qsizetype otherAudio = 0;
+    qsizetype twice = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString placed = plain.plan->targetPaths.value(plain.files.at(i));
+        QStringList copies{againFolder + QLatin1Char('/') + relative.at(i)};
+        if (i % 6 == 0)
+            copies.append(againFolder + QStringLiteral("/second/") + relative.at(i));
+        twice += copies.size() - 1;
+        for (const QString &copy : std::as_const(copies)) {
+            if (!QDir().mkpath(parentPath(copy)) || !QFile::copy(placed, copy))
+                return Bench::fail(
+                    textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(againFolder)));
+            auto *file = new AudioFile(copy, again.owner.get());
+            try {
+                file->readTags();
+                if (i % 3 == 1 && copy == copies.first()) {
+                    AudioTag *tag = file->combinedTag();
+                    TagItem *comment = TagItem::create(TagItemType::Comment, tag);
+                    if (tag && comment && comment->fromVariant(QStringLiteral("ripped again")))
+                        tag->addItem(comment);
+                    file->writeTags(0);
+                }
+                if (i % 20 == 7 && copy == copies.first()) {
+                    const QList<std::pair<qint64, qint64>> audio = file->audioRanges();
+                    QFile bytes(copy);
+                    if (audio.isEmpty() || !bytes.open(QIODevice::ReadWrite))
+                        return Bench::fail(textForId(LibraryBenchNoWorkCopyTextId)
+                                               .arg(QDir::toNativeSeparators(againFolder)));
+                    const qint64 at = (audio.last().first + audio.last().second) / 2;
+                    bytes.seek(at);
+                    const char flipped = char(bytes.peek(1).at(0) ^ 0x55);
+                    bytes.write(&flipped, 1);
+                    ++otherAudio;
+                }
+            } catch (const Exception &e) {
+                return Bench::fail(e.message());
+            }
+            again.files.append(file);
+        }
+    }
+    again.plan = std::make_unique<MusicLibraryProcessingData>(again.files);
+    timer.restart();
+    again.plan->prepare(again.library.get(), nullptr);
+    const double againPlanTime = seconds(timer);
+    printPhase("plan with duplicates, deleting proven ones", againPlanTime, again.files.size());
+    const qsizetype deletions = again.plan->plannedDeletions(again.library.get(), true).size();
+    std::printf("duplicates: %lld added twice, %lld with other audio; deletions planned: %lld\n",
+                qlonglong(twice), qlonglong(otherAudio), qlonglong(deletions));
+    expected.check("deletions", double(deletions));
+    timer.restart();
+    again.library->addFiles(again.plan.get(), LibraryAddOptions{true, false, false}, nullptr);
+    printPhase("add with duplicates (move)", seconds(timer), again.files.size());
+    const LibraryAddReport &report = again.library->addReport;
+    expected.check("deleted", double(report.deleted.size()));
+    expected.check("set-aside", double(report.setAside));
+    if (report.failed > 0)
+        return countMismatch("add with duplicates", again.files.size() - report.failed, again.files.size());
     std::printf("peak memory: %lld KiB\n", peakMemoryKiB());
     return expected.exitCode();
 }

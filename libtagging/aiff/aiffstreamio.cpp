@@ -595,6 +595,19 @@ QList<int> AiffStreamIo::supportedItemTypes() const
     return Id3v2TagIo::instance()->supportedItemTypes();
 }
 
+QList<std::pair<qint64, qint64>> AiffStreamIo::audioRanges(IoStream *stream, qint64 end)
+{
+    QObject local;
+    const qint64 start = stream->pos();
+    checkHeader(stream);
+    stream->seek(start);
+    const QList<AiffChunk *> chunks = parseChunks(stream, end - start, &local);
+    if (chunks.isEmpty())
+        return {};
+    return IffChunk::payloadRanges(chunks.first()->children,
+                                   {QStringLiteral("COMM"), QStringLiteral("SSND")});
+}
+
 qint64 AiffStreamIo::containerEnd(IoStream *stream)
 {
     const qint64 start = stream->pos();

@@ -38,6 +38,8 @@ public:
     QList<int> supportedItemTypes() const override;
     // The end of the outer chunk as its size field declares it, pad byte included.
     qint64 containerEnd(IoStream *stream) override;
+    // The format description and the samples.
+    QList<std::pair<qint64, qint64>> audioRanges(IoStream *stream, qint64 end) override;
 
     // Settings
     static AiffSettings loadSettings(const QString &group);

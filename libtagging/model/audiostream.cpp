@@ -1,6 +1,7 @@
 #include "libtagging/model/audiostream.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include "libtagging/model/storedtags.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/plain/freestreamio.h"
+#include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
 
 namespace {
@@ -647,6 +649,44 @@ AudioProperties AudioStream::audioProperties()
     if (!m_properties.valid)
         throw Exception(AudioStreamNoAudioPropertiesTextId, {displayName});
     return m_properties;
+}
+
+QList<std::pair<qint64, qint64>> AudioStream::audioRanges()
+{
+    m_stream->open(QIODevice::ReadOnly);
+    DeviceCloser closer(m_stream);
+    const QList<IAudioStreamIo *> readers = streamIos();
+    qint64 start = 0;
+    qint64 end = m_stream->size();
+    if (m_looseTagIo == FreeStreamIo::instance()) {
+        // The tags at both ends, behind a container only past the end it declares, as a
+        // save places them.
+        FreeStreamTagManager::ContainerEnd containerEnd;
+        if (!readers.contains(m_looseTagIo)) {
+            containerEnd = [this, &readers](qint64 at) {
+                return FreeStreamIo::declaredEnd(m_stream, readers, at);
+            };
+        }
+        std::tie(start, end) =
+            FreeStreamTagManager(m_stream, FreeStreamTagManager::Scan::Placement, nullptr, containerEnd)
+                .audioRange();
+    }
+    if (start >= end)
+        return {};
+    for (IAudioStreamIo *reader : readers) {
+        try {
+            m_stream->seek(start);
+            QList<std::pair<qint64, qint64>> ranges = reader->audioRanges(m_stream, end);
+            const bool inside = std::all_of(ranges.cbegin(), ranges.cend(), [start, end](const auto &range) {
+                return range.first >= start && range.first <= range.second && range.second <= end;
+            });
+            if (!ranges.isEmpty() && inside)
+                return ranges;
+        } catch (const Exception &) {
+            // The next reader may know the layout.
+        }
+    }
+    return {};
 }
 
 void AudioStream::measureAudioProperties(qint64 start)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "libcore/io/fileinfo.h"
 #include "libtagging/model/audioproperties.h"
@@ -91,6 +92,10 @@ public:
     // Measured on first success and kept for the object's life; reading every tag (type 0)
     // measures them on the way when it can.
     AudioProperties audioProperties();
+    // Where the file holds its audio, without any tag (IAudioStreamIo::audioRanges): byte
+    // ranges [first, second) in file order; empty when the file type's readers cannot tell.
+    // Throws when the file cannot be opened.
+    QList<std::pair<qint64, qint64>> audioRanges();
     // Appends the pictures of the image files beside the stream that the tag does not
     // hold yet; skipped for folders of more than 100 entries. Never throws. Whoever reads
     // many files in a row holds a FolderListingCache::Scope, so a folder is listed once.

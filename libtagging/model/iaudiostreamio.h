@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <utility>
+
 #include "libtagging/model/audioproperties.h"
 
 class AudioTag;
@@ -39,6 +41,19 @@ public:
     {
         Q_UNUSED(stream);
         return -1;
+    }
+
+    // The stream stands where the container begins, and the tags standing loose behind it
+    // begin at end. Answers, in stream order, the byte ranges [first, second) that hold the
+    // audio and the description a decoder needs (sample rate, channels), none of whose bytes
+    // a change of tags rewrites; empty when the reader cannot tell them apart. Two files whose
+    // ranges hold the same bytes hold the same audio whatever their tags. Throws when the layout
+    // is not this reader's.
+    virtual QList<std::pair<qint64, qint64>> audioRanges(IoStream *stream, qint64 end)
+    {
+        Q_UNUSED(stream);
+        Q_UNUSED(end);
+        return {};
     }
 
     // The tags standing loose at either end of a container file whose readers are

@@ -704,6 +704,26 @@ void Mp4StreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const
     writeTags(stream, nullptr, tagTypes, settings);
 }
 
+QList<std::pair<qint64, qint64>> Mp4StreamIo::audioRanges(IoStream *stream, qint64 end)
+{
+    QObject local;
+    const Mp4Box *root = parseFile(stream, &local);
+    QList<std::pair<qint64, qint64>> ranges;
+    for (const Mp4Box *table : findBoxes(root, QStringLiteral("moov.trak.mdia.minf.stbl"))) {
+        for (const Mp4Box *box : table->children) {
+            if (box->type != QLatin1String("stco") && box->type != QLatin1String("co64") && box->offset >= 0)
+                ranges.append({box->offset, box->offset + box->size});
+        }
+    }
+    const QList<Mp4Box *> media = findBoxes(root, QStringLiteral("mdat"));
+    if (media.isEmpty())
+        return {};
+    for (const Mp4Box *box : media)
+        ranges.append({box->offset + box->headerSize, std::min(end, box->offset + box->size)});
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
 qint64 Mp4StreamIo::containerEnd(IoStream *stream)
 {
     // Boxes a file's top level holds; bytes of a tag behind the file read as anything else.

@@ -59,6 +59,9 @@ public:
     // The end of the last top-level box that lies whole in the stream; a known box that
     // runs past the stream's end (a cut file) declares its own end.
     qint64 containerEnd(IoStream *stream) override;
+    // The sample tables but the chunk offsets, which a change of tags moves, and the media
+    // data.
+    QList<std::pair<qint64, qint64>> audioRanges(IoStream *stream, qint64 end) override;
 
     // Box tree. A path is four-character types joined by one separator ("moov.udta").
     static QList<Mp4Box *> parseBoxes(IoStream *stream, qint64 length, const QString &parentType,

@@ -66,6 +66,14 @@ QList<AudioTag *> FreeStreamIo::readTags(IoStream *stream, const QList<int> &tag
     return readStack(stream, manager, tagTypes, settings, parent);
 }
 
+QList<std::pair<qint64, qint64>> FreeStreamIo::audioRanges(IoStream *stream, qint64 end)
+{
+    const qint64 start = stream->pos();
+    if (start >= end)
+        return {};
+    return {{start, end}};
+}
+
 QList<AudioTag *> FreeStreamIo::readLooseTags(IoStream *stream, const QList<IAudioStreamIo *> &containerIos,
                                               const TaggingSettings *settings, QObject *parent)
 {

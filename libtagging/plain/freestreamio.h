@@ -31,6 +31,8 @@ public:
     void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
+    // The stream between the tags is all audio.
+    QList<std::pair<qint64, qint64>> audioRanges(IoStream *stream, qint64 end) override;
 
     // The loose tags of a container file: those in front, and those behind the end the
     // container declares (see declaredEnd), so audio that looks like a tag stays.

@@ -1,5 +1,7 @@
 #include "libtagging/riff/iffchunk.h"
 
+#include <algorithm>
+
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 
@@ -111,6 +113,22 @@ bool headerFits(IoStream *stream, qint64 position, qint64 end)
 }
 
 } // namespace
+
+QList<std::pair<qint64, qint64>> IffChunk::payloadRanges(const QList<IffChunk *> &chunks,
+                                                         const QStringList &ids)
+{
+    QList<std::pair<qint64, qint64>> ranges;
+    for (const QString &id : ids) {
+        const auto found = std::find_if(chunks.cbegin(), chunks.cend(), [&id](const IffChunk *chunk) {
+            return chunk->id == id && chunk->offset >= 0 && chunk->dataSize >= 0;
+        });
+        if (found == chunks.cend())
+            return {};
+        ranges.append({(*found)->offset + 8, (*found)->offset + 8 + (*found)->dataSize});
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
 
 QList<IffChunk *> IffChunk::parse(const Format &format, IoStream *stream, qint64 length, bool bigEndian,
                                   QObject *parent)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class IoStream;
 
 // One chunk of a RIFF/RIFX or AIFF/AIFC file held in memory. Both families share this
@@ -73,6 +75,11 @@ public:
     // past the chunk and its pad byte and returns that padded length. `size` keeps the
     // unpadded length.
     qint64 layout(qint64 &position);
+
+    // The payloads [first, second) of the first chunk of each id among the chunks, in file
+    // order; empty unless each id has one.
+    static QList<std::pair<qint64, qint64>> payloadRanges(const QList<IffChunk *> &chunks,
+                                                          const QStringList &ids);
 
     // The chunks of the `length` bytes from the stream's position (cut to the stream's end),
     // QObject children of parent. A chunk claiming more than its container holds is cut to

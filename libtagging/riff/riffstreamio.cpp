@@ -260,6 +260,19 @@ QList<int> RiffStreamIo::supportedItemTypes() const
     return types;
 }
 
+QList<std::pair<qint64, qint64>> RiffStreamIo::audioRanges(IoStream *stream, qint64 end)
+{
+    QObject local;
+    const qint64 start = stream->pos();
+    const bool littleEndian = checkHeader(stream);
+    stream->seek(start);
+    const QList<RiffChunk *> chunks = parseChunks(stream, end - start, littleEndian, &local);
+    if (chunks.isEmpty())
+        return {};
+    return IffChunk::payloadRanges(chunks.first()->children,
+                                   {QStringLiteral("fmt "), QStringLiteral("data")});
+}
+
 qint64 RiffStreamIo::containerEnd(IoStream *stream)
 {
     const qint64 start = stream->pos();

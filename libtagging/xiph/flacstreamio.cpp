@@ -162,6 +162,17 @@ AudioProperties FlacStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
     return streamInfoProperties(blocks, stream->size(), stream->size() - stream->pos());
 }
 
+QList<std::pair<qint64, qint64>> FlacStreamIo::audioRanges(IoStream *stream, qint64 end)
+{
+    checkSignature(stream);
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo);
+    const qint64 frames = stream->pos();
+    const qint64 info = blocks.first().offset + 4;
+    if (frames >= end || info + blocks.first().size() > frames)
+        return {};
+    return {{info, info + blocks.first().size()}, {frames, end}};
+}
+
 QList<int> FlacStreamIo::supportedItemTypes() const
 {
     return VorbisCommentTagIo::instance()->supportedItemTypes();

@@ -41,6 +41,8 @@ public:
     void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
+    // The stream information and the frames behind the metadata.
+    QList<std::pair<qint64, qint64>> audioRanges(IoStream *stream, qint64 end) override;
 
     QList<AudioTag *> readTags(IoStream *stream, const QList<QByteArray> &headerPackets,
                                const QList<int> &tagTypes, const TaggingSettings *settings,

@@ -152,6 +152,35 @@ private Q_SLOTS:
         QCOMPARE(result.fingerprint, expected.fingerprint);
     }
 
+    // The output over the whole audio: one JSON object, its duration to the hundredth of a
+    // second; audio cut into parts, or anything but such an object, gives nothing.
+    void parseWholeAudioOutput_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<IdFingerprintResult>("expected");
+        QTest::newRow("one part") << QByteArray(
+            R"({"timestamp": 0.00, "duration": 124.94, "fingerprint": "AQAD"})"
+            "\n") << IdFingerprintResult{124940, "AQAD"};
+        QTest::newRow("two parts") << QByteArray(R"({"duration": 1.00, "fingerprint": "A"})"
+                                                 "\n"
+                                                 R"({"duration": 2.00, "fingerprint": "B"})")
+                                   << IdFingerprintResult{};
+        QTest::newRow("text lines") << QByteArray("DURATION=4\nFINGERPRINT=AQAB\n") << IdFingerprintResult{};
+        QTest::newRow("duration as text")
+            << QByteArray(R"({"duration": "4", "fingerprint": "A"})") << IdFingerprintResult{};
+        QTest::newRow("negative duration")
+            << QByteArray(R"({"duration": -1, "fingerprint": "A"})") << IdFingerprintResult{};
+        QTest::newRow("past the milliseconds' range")
+            << QByteArray(R"({"duration": 3e6, "fingerprint": "A"})") << IdFingerprintResult{};
+        QTest::newRow("empty") << QByteArray() << IdFingerprintResult{};
+    }
+    void parseWholeAudioOutput()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(IdFingerprintResult, expected);
+        QCOMPARE(::parseWholeAudioOutput(output), expected);
+    }
+
     // One file against a fake calculator: a run gives a result only when it exited normally
     // with a duration and a fingerprint, whatever its exit code; anything else is logged.
     void fakeCalculator_data()
@@ -354,6 +383,14 @@ private Q_SLOTS:
         QCOMPARE(errors.first().code, MissingWithMessageCode);
         QCOMPARE(errors.first().arguments.value(0).toString(), broken);
         QCOMPARE(errors.first().arguments.value(1).toInt(), 2);
+
+        // Over the whole audio: the duration as decoded, quietly nothing for the broken file.
+        messages.messages.clear();
+        const QMap<QString, IdFingerprintResult> whole = fingerprintWholeAudio({flac, broken}, nullptr);
+        QCOMPARE(whole.keys(), QStringList{flac});
+        QCOMPARE(whole.value(flac).durationMs, 8000);
+        QVERIFY(whole.value(flac).fingerprint.startsWith("AQAA"));
+        QVERIFY(messages.withLevel(LogLevel::Error).isEmpty());
     }
 
 private:

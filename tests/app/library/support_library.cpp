@@ -1,6 +1,8 @@
 #include "app/library/support_library.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QLocale>
@@ -122,9 +124,21 @@ QByteArray audioPayload(const QString &path)
 
 QByteArray decodedAudioMd5(const QString &path)
 {
+    // Decoding is what makes the tests slow: files whose audio bytes (and, for FLAC, stream
+    // information) are the same decode the same, once per process.
+    static QHash<QByteArray, QByteArray> decoded;
+    const QByteArray bytes = fileBytes(path);
+    const QByteArray key = QCryptographicHash::hash((bytes.startsWith("fLaC") ? bytes.left(42) : QByteArray())
+                                                        + audioPayload(path),
+                                                    QCryptographicHash::Sha256);
+    if (const auto it = decoded.constFind(key); it != decoded.cend())
+        return *it;
     const QByteArray output =
         outputOf(QStringLiteral("ffmpeg"), {"-v", "error", "-i", path, "-map", "0:a", "-f", "md5", "-"}).trimmed();
-    return output.startsWith("MD5=") ? output.mid(4) : QByteArray();
+    const QByteArray md5 = output.startsWith("MD5=") ? output.mid(4) : QByteArray();
+    if (!md5.isEmpty())
+        decoded.insert(key, md5);
+    return md5;
 }
 
 QStringList filesBelow(const QString &folder)

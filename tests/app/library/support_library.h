@@ -25,7 +25,7 @@ void loadLibraryTestEnvironment();
 QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed, int tenths = 1);
 
 // The MD5 of the decoded audio (ffmpeg's md5 muxer), empty when it cannot be decoded: what
-// stays the same whatever the tags.
+// stays the same whatever the tags. Decoded once per process for each audio payload.
 QByteArray decodedAudioMd5(const QString &path);
 
 // A copy of an encoded file at the path with the tags written by our own writer.

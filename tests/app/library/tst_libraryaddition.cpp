@@ -11,6 +11,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/util/partialdatetime.h"
@@ -25,6 +26,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using Tags = QMap<int, QVariant>;
 
@@ -597,6 +599,258 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_root + "/Tracks/Art/01 (3).mp3"));
     }
 
+    // Entries of one file are never each other's duplicates, whatever the action: a link or a
+    // hard link into the library stays where it is, with the cover beside it, as does a link
+    // beside its file when both are added; nothing is deleted or set aside, and every file
+    // keeps its bytes.
+    void sameFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("strategy");
+        QTest::newRow("link into the library, delete it") << "link" << 3;
+        QTest::newRow("link into the library, keep its path") << "link" << 2;
+        QTest::newRow("hard link into the library") << "hardlink" << 3;
+        QTest::newRow("link beside its file, both added") << "favourite" << 3;
+        QTest::newRow("library entry links to the added file") << "librarylink" << 3;
+    }
+    void sameFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, strategy);
+        m_library->duplicateResolutionStrategy = strategy;
+        const Tags tags = track("Art", QString(), "Song");
+        const QString home = m_root + QStringLiteral("/Tracks/Art/Song.mp3");
+        const QString real = m_src + QStringLiteral("/a/Song.mp3");
+        const QString entry = m_src + QStringLiteral("/fav/Song.mp3");
+        QVERIFY(QDir().mkpath(m_src + QStringLiteral("/fav")));
+        QList<AudioFile *> added;
+        QString file; // the file all entries lead to
+        if (kind == QLatin1String("librarylink")) {
+            QVERIFY(source("a/Song.mp3", tags));
+            QVERIFY(QDir().mkpath(parentPath(home)) && QFile::link(real, home));
+            file = real;
+            added.append(new AudioFile(real, m_owner.get()));
+        } else if (kind == QLatin1String("favourite")) {
+            QVERIFY(source("a/Song.mp3", tags));
+            QVERIFY(QFile::link(real, entry));
+            file = real;
+            added << new AudioFile(entry, m_owner.get()) << new AudioFile(real, m_owner.get());
+        } else {
+            QVERIFY(!libraryFile("Tracks/Art/Song.mp3", tags).isEmpty());
+            if (kind == QLatin1String("link"))
+                QVERIFY(QFile::link(home, entry));
+            else
+                QVERIFY(::link(QFile::encodeName(home).constData(), QFile::encodeName(entry).constData())
+                        == 0);
+            file = home;
+            added.append(new AudioFile(entry, m_owner.get()));
+        }
+        for (AudioFile *each : std::as_const(added))
+            each->readTags();
+        const QByteArray bytes = fileBytes(file);
+        // A cover beside the entry that stays.
+        const QString cover = (kind == QLatin1String("librarylink") ? parentPath(real) : parentPath(entry))
+            + QStringLiteral("/cover.jpg");
+        QFile coverFile(cover);
+        QVERIFY(coverFile.open(QIODevice::WriteOnly) && coverFile.write("cover") > 0);
+        coverFile.close();
+
+        CollectingLogger log;
+        auto data = plan(added);
+        QVERIFY(data->duplicateGroups.isEmpty());
+        QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, false}, nullptr);
+        QVERIFY(QFile::exists(cover));
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(m_library->addReport.setAside, 0);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        QCOMPARE(log.count(SameFileStaysTextId), 1);
+        QVERIFY(!filesBelow(m_root).contains(QStringLiteral("Dup"), Qt::CaseInsensitive));
+        if (kind == QLatin1String("favourite")) {
+            // The file itself moved in; its link, left behind, is still a link.
+            QCOMPARE(fileBytes(home), bytes);
+            QVERIFY(QFileInfo(entry).isSymLink());
+            QCOMPARE(filesBelow(m_root), QStringList{"Tracks/Art/Song.mp3"});
+        } else {
+            // Both entries where they were, one file with its bytes.
+            QCOMPARE(fileBytes(file), bytes);
+            const QString other = kind == QLatin1String("librarylink") ? home : entry;
+            QCOMPARE(fileIdentity(other), fileIdentity(file));
+        }
+    }
+
+    // The same audio under other tags is proven by the audio's own bytes, in every format
+    // whose tags lie apart from its audio: a copy too short for a fingerprint, moved under
+    // "delete it", goes; other audio of the same length in bytes does not.
+    void tagOnlyDifferences_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("sameAudio");
+        QTest::newRow("MP3") << "mp3" << true;
+        QTest::newRow("FLAC") << "flac" << true;
+        QTest::newRow("WAV") << "wav" << true;
+        QTest::newRow("AIFF") << "aiff" << true;
+        QTest::newRow("M4A") << "m4a" << true;
+        QTest::newRow("MP3, other audio of one size") << "mp3" << false;
+    }
+    void tagOnlyDifferences()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, sameAudio);
+        m_library->duplicateResolutionStrategy = 3;
+        QString audio = suffix == QLatin1String("flac") ? m_flac : m_mp3;
+        QString other = m_mp3b;
+        if (suffix == QLatin1String("wav") || suffix == QLatin1String("aiff")
+            || suffix == QLatin1String("m4a")) {
+            audio = m_encoded.filePath(QStringLiteral("pcm.") + suffix);
+            if (!QFile::exists(audio))
+                QVERIFY(run(QStringLiteral("ffmpeg"),
+                            {"-v", "error", "-f", "lavfi", "-i", "anoisesrc=d=0.2:r=22050:seed=7", audio}));
+        }
+        const QString home = libraryFile(QStringLiteral("Tracks/Art/Song.") + suffix,
+                                         withBpm(track("Art", QString(), "Song"), 100), audio);
+        QVERIFY(!home.isEmpty());
+        Tags tags = withBpm(track("Art", QString(), "Song"), 128);
+        tags.insert(TagItemType::Comment, QStringLiteral("ripped again, with a longer tag than before"));
+        AudioFile *copy = source(QStringLiteral("new/Song.") + suffix, tags, sameAudio ? audio : other);
+        QVERIFY(copy);
+        QVERIFY(fileBytes(home) != fileBytes(copy->filePath()));
+        if (!sameAudio)
+            QCOMPARE(audioPayload(copy->filePath()).size(), audioPayload(home).size());
+        const QByteArray homeBytes = fileBytes(home);
+        const QString copyPath = copy->filePath();
+
+        auto data = plan({copy});
+        QCOMPARE(data->plannedDeletions(m_library.get(), true),
+                 sameAudio ? QStringList{copyPath} : QStringList());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.deleted.size(), sameAudio ? 1 : 0);
+        QCOMPARE(m_library->addReport.notProven, sameAudio ? 0 : 1);
+        QCOMPARE(fileBytes(home), homeBytes);
+        QCOMPARE(filesBelow(m_root).size(), sameAudio ? 1 : 2);
+    }
+
+    // The fingerprint covers the whole audio and the duration as decoded: two files that agree
+    // for more than the calculator's first two minutes and declare one length in their headers
+    // (other last seconds; a download cut short whose header keeps the whole length) are not
+    // proven the same, and the intact library file is set aside, not deleted, even when the
+    // user keeps the other one. Lossy audio of other bytes is another encoding, never proven.
+    void lateDifferences_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("other last seconds, FLAC") << "flac" << false;
+        QTest::newRow("cut short, header keeps the length, FLAC") << "flac" << true;
+        QTest::newRow("cut short, header keeps the length, MP3") << "mp3" << true;
+    }
+    void lateDifferences()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, cut);
+        if (!hasTool(QStringLiteral("fpcalc")))
+            MELO_SKIP_TOOL("fpcalc is needed for fingerprints");
+        // 130 seconds of noise, then six of a tone; mono at 11.025 kHz keeps it small.
+        const auto make = [this](const QString &name, int tone) {
+            const QString wav = m_dir->filePath(name + QStringLiteral(".wav"));
+            return run(QStringLiteral("ffmpeg"),
+                       {"-v", "error", "-f", "lavfi", "-i", "anoisesrc=d=130:c=pink:r=11025:seed=5", "-f",
+                        "lavfi", "-i", QStringLiteral("sine=f=%1:d=6:r=11025").arg(tone), "-filter_complex",
+                        "[0][1]concat=n=2:v=0:a=1", wav})
+                ? wav
+                : QString();
+        };
+        const QString a = make(QStringLiteral("a"), 440);
+        const QString b = cut ? a : make(QStringLiteral("b"), 1000);
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        const QString intact = m_dir->filePath(QStringLiteral("intact.") + suffix);
+        const QString other = m_dir->filePath(QStringLiteral("other.") + suffix);
+        // FLAC's stream information and lame's Info header count every sample or frame: a
+        // copy cut at 126 seconds still declares 136.
+        const auto encode = [&suffix](const QString &wav, const QString &out) {
+            return suffix == QLatin1String("mp3")
+                ? run(QStringLiteral("lame"), {"--quiet", "-b", "32", wav, out})
+                : run(QStringLiteral("flac"), {"--silent", "-f", wav, "-o", out});
+        };
+        QVERIFY(encode(a, intact));
+        if (cut) {
+            const QByteArray whole = fileBytes(intact);
+            QFile part(other);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            QVERIFY(part.write(whole.left(whole.size() * 126 / 136)) > 0);
+        } else {
+            QVERIFY(encode(b, other));
+        }
+        // What a proof over the first two minutes and the declared length took for the same.
+        QByteArray first;
+        QByteArray second;
+        run(QStringLiteral("fpcalc"), {intact}, &first);
+        run(QStringLiteral("fpcalc"), {other}, &second);
+        QVERIFY(first.contains("FINGERPRINT="));
+        QCOMPARE(first, second);
+
+        m_library->duplicateResolutionStrategy = 3;
+        const Tags tags = track("Art", QString(), "Song");
+        const QString home = libraryFile(QStringLiteral("Tracks/Art/Song.") + suffix, tags, intact);
+        AudioFile *added = source(QStringLiteral("new/Song.") + suffix, tags, other);
+        QVERIFY(!home.isEmpty() && added);
+        const QByteArray intactAudio = decodedAudioMd5(home);
+        auto data = plan({added});
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        // The user keeps the added file: the library's would go if it were proven the same.
+        data->duplicateGroups.first()->sets.first()->keptFile = added;
+        QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        QCOMPARE(m_library->addReport.notProven, 1);
+        QCOMPARE(decodedAudioMd5(m_root + QStringLiteral("/Dup/Tracks/Art/Song.") + suffix), intactAudio);
+    }
+
+    // A losing file whose very bytes an earlier addition set aside is not set aside again:
+    // moved, it leaves its source, as it would have; copied, it stays; the duplicate folder
+    // keeps one copy.
+    void setAsideOnce_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("keep its path, move") << 2 << true;
+        QTest::newRow("keep its path, copy") << 2 << false;
+        QTest::newRow("by file name, move") << 1 << true;
+        QTest::newRow("delete it, not proven") << 3 << true;
+    }
+    void setAsideOnce()
+    {
+        QFETCH(int, strategy);
+        QFETCH(bool, move);
+        m_library->duplicateResolutionStrategy = strategy;
+        const Tags tags = track("Art", QString(), "Song");
+        QVERIFY(!libraryFile("Tracks/Art/Song.mp3", tags).isEmpty());
+        const QString aside = m_root
+            + (strategy == 1 ? QStringLiteral("/Dup/Song.mp3") : QStringLiteral("/Dup/Tracks/Art/Song.mp3"));
+        // The same download, added twice: the second time its very bytes.
+        AudioFile *first = source(QStringLiteral("run0/Song.mp3"), tags, m_mp3b);
+        QVERIFY(first);
+        const QByteArray bytes = fileBytes(first->filePath());
+        for (int run = 0; run < 2; ++run) {
+            const QString path = m_src + QStringLiteral("/run%1/Song.mp3").arg(run);
+            if (run > 0) {
+                QVERIFY(QDir().mkpath(parentPath(path)));
+                QFile again(path);
+                QVERIFY(again.open(QIODevice::WriteOnly) && again.write(bytes) == bytes.size());
+            }
+            auto *copy = new AudioFile(path, m_owner.get());
+            copy->readTags();
+            CollectingLogger log;
+            auto data = plan({copy});
+            QVERIFY(data->isDiscardedDuplicate(copy));
+            m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
+            QCOMPARE(m_library->addReport.failed, 0);
+            QCOMPARE(QFile::exists(path), !move);
+            QCOMPARE(log.count(move ? AlreadySetAsideRemovedTextId : AlreadySetAsideTextId), run);
+        }
+        QCOMPARE(filesBelow(m_root).size(), 2);
+        QCOMPARE(fileBytes(aside), bytes);
+    }
+
     // The library's file leaves only once the file that replaces it has arrived: a transfer
     // or a setting aside that fails leaves the library as it was and the new file at its
     // source; a losing new file stays when the file kept in its place could not be placed.
@@ -815,8 +1069,9 @@ private Q_SLOTS:
     void numberedCollisions()
     {
         for (int i = 0; i < 3; ++i)
-            QVERIFY(
-                !libraryFile(QStringLiteral("src%1/Name.mp3").arg(i), track("A", QString(), "T")).isEmpty());
+            QVERIFY(!libraryFile(QStringLiteral("src%1/Name.mp3").arg(i),
+                                 track("A", QString(), QString::number(i)))
+                         .isEmpty());
         QStringList used;
         for (int i = 0; i < 3; ++i)
             used.append(rel(m_library->transferToDuplicateFolder(

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QToolButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libgui/logviews/logmessagewidget.h"
 #include "shared/support_modal.h"
 #include "shared/support_tools.h"
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -33,6 +35,7 @@
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/modeldatatypecombobox.h"
 #include "app/dialogs/simplepatterneditorwidget.h"
+#include "app/library/addtolibrarycreatepreviewthread.h"
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/addnewlibrarypages.h"
@@ -214,6 +217,17 @@ class TestLibraryUi : public QObject
             static QPushButton *CommonDialog::*member() { return &OkButton::okButton; }
         };
         return {album, dialog.*OkButton::member()};
+    }
+
+    // Shows the wizard, waits for its plan and runs it with Return, as a user would.
+    static void runByKeyboard(AddToLibraryWizard &wizard)
+    {
+        wizard.show();
+        wizard.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&wizard));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QTest::keyClick(focused(&wizard), Qt::Key_Return);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
     }
 
     static void next(WizardDialog &wizard)
@@ -523,9 +537,9 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(kept));
     }
 
-    // A library that deletes duplicates: the review shows the field in which the two copies
-    // differ, and the last page and the question say which file will be deleted, following
-    // the file the user keeps.
+    // A library that deletes duplicates: the review tells the two copies of one name apart by
+    // their folders and shows the fields in which they differ, and the last page and the
+    // question say which file will be deleted, following the file the user keeps.
     void duplicateReviewTellsDeletions()
     {
         if (m_longMp3.isEmpty())
@@ -535,7 +549,9 @@ private Q_SLOTS:
         // One recording twice: the same audio, one copy with an album.
         const QString atHome = m_root + QStringLiteral("/Art/Song.mp3");
         QVERIFY(makeTaggedFile(m_longMp3, atHome, track("Art", "Alb", "Song")));
-        AudioFile *added = load(QStringLiteral("b/Song.mp3"), track("Art", QString(), "Song"), m_longMp3);
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
         QVERIFY(added);
         selectAll();
         AddToLibraryWizard wizard(true);
@@ -563,6 +579,21 @@ private Q_SLOTS:
                  dataTypeDisplayName(ModelDataType(TagItemType::Album)));
         QVERIFY(!page->columnDataTypes.contains(ModelDataType(TagItemType::TrackNumber)));
         QCOMPARE(page->rowOfFile.value(added)->text(albumColumn), QString());
+        QCOMPARE(page->rowOfFile.size(), 2);
+        QStringList differs{dataTypeDisplayName(ModelDataType(TagItemType::Album)),
+                            dataTypeDisplayName(ModelDataType(TagItemType::Bpm))};
+        differs.sort();
+        for (auto it = page->rowOfFile.cbegin(); it != page->rowOfFile.cend(); ++it) {
+            QCOMPARE(it.value()->text(0), QStringLiteral("Song.mp3"));
+            QCOMPARE(it.value()->text(page->folderColumn()),
+                     QDir::toNativeSeparators(parentPath(it.key() == added ? added->filePath() : atHome)));
+            QStringList fields = it.value()->text(page->differsColumn()).split(QStringLiteral(", "));
+            fields.sort();
+            QCOMPARE(fields, differs);
+        }
+        QCOMPARE(page->treeWidget->headerItem()->text(page->folderColumn()),
+                 textForId(DuplicateFolderColumnTextId));
+        QVERIFY(!textForId(DuplicateFolderColumnTextId).isEmpty());
         page->treeWidget->setFocus();
         page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
@@ -577,6 +608,64 @@ private Q_SLOTS:
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
         QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.mp3")});
         QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
+    }
+
+    // Eight copies deleted as duplicates: the finished page names as many of them whole as its
+    // summary holds (five at most), counts the others (each is in the details), and its summary
+    // fits the page, nothing cut off.
+    void deletedSummary_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("named");
+        const QString downloads = QStringLiteral("downloads/a folder named as downloads name them (2024)");
+        QTest::newRow("five named") << downloads << 5;
+        const QString longName(200, QLatin1Char('f'));
+        QTest::newRow("one long path named") << longName + QLatin1Char('/') + longName << 1;
+        QTest::newRow("no path fits") << QStringList(6, longName).join(QLatin1Char('/')) << 0;
+    }
+    void deletedSummary()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, named);
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        QStringList copies;
+        for (int i = 1; i <= 8; ++i) {
+            const QString title = QStringLiteral("A song with a title of some length, part %1").arg(i);
+            QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/%1.mp3").arg(title),
+                                   track("Art", QString(), title)));
+            // The same audio, tagged again.
+            Tags tags = track("Art", QString(), title);
+            tags.insert(TagItemType::Bpm, 120);
+            AudioFile *copy = load(QStringLiteral("%1/%2.mp3").arg(folder, title), tags);
+            QVERIFY(copy);
+            copies.append(QDir::toNativeSeparators(copy->filePath()));
+        }
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        runByKeyboard(wizard);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(filesUnder(m_src), QStringList());
+        const QString summary = wizard.finishedPage->logWidget->summaryText();
+        QVERIFY2(std::count_if(copies.cbegin(), copies.cend(),
+                               [&summary](const QString &path) { return summary.contains(path); })
+                     == named,
+                 qPrintable(summary));
+        QVERIFY2(summary.endsWith(
+                     named > 0 ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
+                               : QStringLiteral("8 were deleted as duplicates, each named in the details.")),
+                 qPrintable(summary));
+        const QList<LogMessage> messages = wizard.logger->messages();
+        QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
+                               [](const LogMessage &m) { return m.code == NewFileDeletedTextId; }),
+                 8);
+        // The label gets the height its text needs, inside the window.
+        QLabel *label = wizard.finishedPage->logWidget->textLabel;
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(label->mapTo(&wizard, QPoint(0, label->height())).y() <= wizard.height());
     }
 
     // The same tags over other audio: under "delete it" the losing file is put into the
@@ -667,6 +756,30 @@ private Q_SLOTS:
         QVERIFY(planning.isNull());
         QCOMPARE(filesUnder(m_src).size(), 30);
         QVERIFY(filesUnder(m_root).isEmpty());
+    }
+
+    // A cancel that comes between the planning's first stage and its second: the thread ends
+    // cancelled with no plan, and the stage the root no longer takes is freed with the rest
+    // (the sanitizer tree reports it otherwise).
+    void cancelBetweenPlanningStages()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("A"), m_root);
+        AudioFile *file = load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        QVERIFY(file);
+        AddToLibraryCreatePreviewThread planning(library, {file});
+        CombinedProgressObject *root = planning.progressObject();
+        // Called in the worker as the first stage joins the root.
+        connect(
+            root, &ProgressObject::progressUpdated, root, [root] { root->cancel(); }, Qt::DirectConnection);
+        QSignalSpy canceled(&planning, &ProgressThread::canceled);
+        planning.start();
+        QVERIFY(planning.wait(60000));
+        QTRY_COMPARE(canceled.size(), 1);
+        QCOMPARE(root->childCount(), 1);
+        QVERIFY(!planning.takeProcessingData(this));
+        QCOMPARE(filesUnder(m_src), QStringList{"x/one.mp3"});
     }
 
     // Cancel during the run: the wizard waits for the worker, the files it placed leave the
@@ -783,12 +896,9 @@ private Q_SLOTS:
         load(QStringLiteral("x/one.mp3"), track("Art", "Alb", "One"));
         selectAll();
         AddToLibraryWizard wizard(true);
-        wizard.show();
-        wizard.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&wizard));
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
-        QTest::keyClick(focused(&wizard), Qt::Key_Return);
-        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        runByKeyboard(wizard);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(filesUnder(m_root), QStringList({QStringLiteral("Art/One.mp3")}));
         QTest::keyClick(focused(&wizard), Qt::Key_Return);
         QVERIFY(!wizard.isVisible());
