@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -606,12 +607,13 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
 // The fields in the order the replaced comment held them. A field takes the place of a stored
 // field of the same name (in any case) and value, else of the next one of its name that no
 // field took, else the place behind the last of its name; fields of names the comment did not
-// hold follow in the order they were made. Pictures stay in front of the text they were made
-// in front of.
+// hold follow in the order they were made. A picture takes the place of the next picture
+// field of its name that the comment held, else the place behind the last of its name, else it
+// stays in front of the text it was made in front of.
 void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
                      const QList<std::pair<QString, QString>> &storedFields)
 {
-    if (storedFields.isEmpty() || texts.size() < 2)
+    if (storedFields.isEmpty() || texts.size() + pictures.size() < 2)
         return;
     const auto nameOf = [](const QString &text) {
         return text.left(text.indexOf(QLatin1Char('='))).toCaseFolded();
@@ -653,24 +655,58 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
         if (places[i] == unplaced)
             places[i] = last >= 0 ? double(last) + 0.5 : double(storedFields.size() + i);
     }
+    // Placed in front of the text they were made in front of: a quarter before its place,
+    // which lies between the places of the texts around it (whole and half numbers).
+    QList<double> picturePlaces;
+    picturePlaces.reserve(pictures.size());
+    for (const PictureText &picture : std::as_const(pictures)) {
+        const QString name = QString::fromLatin1(picture.name.chopped(1)).toCaseFolded();
+        double place = unplaced;
+        qsizetype last = -1;
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (storedNames.at(f) != name)
+                continue;
+            last = f;
+            if (!taken[f]) {
+                taken[f] = true;
+                place = double(f);
+                break;
+            }
+        }
+        if (place == unplaced && last >= 0)
+            place = double(last) + 0.5;
+        else if (place == unplaced)
+            place = picture.before < texts.size() ? places[picture.before] - 0.25
+                                                  : std::numeric_limits<double>::infinity();
+        picturePlaces.append(place);
+    }
     QList<qsizetype> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
     QStringList sorted;
     sorted.reserve(texts.size());
-    QList<qsizetype> newIndex(texts.size());
-    for (qsizetype at = 0; at < order.size(); ++at) {
-        sorted.append(texts.at(order[at]));
-        newIndex[order[at]] = at;
+    QList<double> sortedPlaces;
+    sortedPlaces.reserve(texts.size());
+    for (const qsizetype i : std::as_const(order)) {
+        sorted.append(texts.at(i));
+        sortedPlaces.append(places[i]);
     }
     texts = sorted;
-    for (PictureText &picture : pictures) {
-        if (picture.before < newIndex.size())
-            picture.before = newIndex[picture.before];
+    // The pictures in the order of their places, each in front of the first text placed
+    // behind it.
+    QList<qsizetype> pictureOrder(pictures.size());
+    std::iota(pictureOrder.begin(), pictureOrder.end(), 0);
+    std::stable_sort(pictureOrder.begin(), pictureOrder.end(),
+                     [&](qsizetype a, qsizetype b) { return picturePlaces[a] < picturePlaces[b]; });
+    QList<PictureText> placed;
+    placed.reserve(pictures.size());
+    for (const qsizetype p : std::as_const(pictureOrder)) {
+        placed.append(pictures.at(p));
+        placed.last().before = std::upper_bound(sortedPlaces.cbegin(), sortedPlaces.cend(), picturePlaces[p])
+            - sortedPlaces.cbegin();
     }
-    std::stable_sort(pictures.begin(), pictures.end(),
-                     [](const PictureText &a, const PictureText &b) { return a.before < b.before; });
+    pictures = placed;
 }
 
 } // namespace
@@ -774,8 +810,20 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         }
     }
 
-    for (const QString &artist : std::as_const(collectors.artists))
-        addText(tag, ArtistTagItem::Type, artist);
+    if (!collectors.artists.isEmpty()) {
+        // Right behind the artist fields' names, where a save that moved names between the
+        // two fields finds them again: the items behind the last of those move behind them.
+        const QList<TagItem *> items = tag->itemList();
+        qsizetype behind = items.size();
+        while (behind > 0 && items.at(behind - 1)->type() != ArtistTagItem::Type)
+            --behind;
+        for (const QString &artist : std::as_const(collectors.artists))
+            addText(tag, ArtistTagItem::Type, artist);
+        if (behind > 0) {
+            for (qsizetype i = behind; i < items.size(); ++i)
+                tag->addItem(items.at(i));
+        }
+    }
     if (!tag->contains(EncoderTagItem::Type))
         tag->addItem(new EncoderTagItem(vendor));
     if (!collectors.performers.isEmpty())

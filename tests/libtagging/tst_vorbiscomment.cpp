@@ -18,6 +18,7 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 #include "libtagging/xiph/vorbiscommenttagio.h"
+#include "libtagging/support_tags.h"
 #include "support_xiph.h"
 
 #include <QBuffer>
@@ -207,6 +208,29 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList({"TITLE=New", "Artist=A", "ALBUM=L", "Artist=B", "GENRE=Rock"}));
         const auto back = readPacket(out.data());
         QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().data, png);
+    }
+
+    // A save without a change keeps the fields where they were and reads back the same items
+    // in the same order: a picture field in its place, and the artists when the save moved the
+    // names behind the first into the artists field.
+    void unchangedSaveReadsBackInOrder()
+    {
+        const QString picture = QStringLiteral("METADATA_BLOCK_PICTURE=")
+            + toBase64String(pictureBody(3, "image/png", "", pngBytes(2, 2)));
+        const QStringList fields{"TITLE=T", "ARTIST=A", "ARTIST=B", picture, "ALBUM=L"};
+        const auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        VorbisCommentSettings settings;
+        for (const QString &field : fields)
+            settings.storedFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, true);
+        QStringList written = commentFields(out.data());
+        QVERIFY(written.size() == 6 && written.at(2).startsWith(QLatin1String("METADATA_BLOCK_PICTURE=")));
+        written.removeAt(2);
+        QCOMPARE(written, QStringList({"TITLE=T", "ARTIST=A", "ALBUM=L", "ARTISTS=A", "ARTISTS=B"}));
+        auto back = readPacket(out.data());
+        back->removeDuplicates();
+        QCOMPARE(describe(back.get()), describe(tag.get()));
     }
 
     void readItems()
