@@ -178,9 +178,9 @@ std::optional<PictureField> readPictureFieldBytes(IoStream *stream, quint32 leng
     return std::nullopt;
 }
 
-// Passes over a long field of an embedded picture (see readPictureFieldBytes); false (the
-// stream where it was) for any other field.
-bool skipPictureField(IoStream *stream, quint32 length)
+// Passes over a long field of an embedded picture (see readPictureFieldBytes), giving its name
+// and the start of its value (field); false (the stream where it was) for any other field.
+bool skipPictureField(IoStream *stream, quint32 length, std::pair<QString, QString> *field)
 {
     constexpr quint32 minLength = 1024;
     constexpr qsizetype maxName = 64;
@@ -193,6 +193,8 @@ bool skipPictureField(IoStream *stream, quint32 length)
         const QString key = alphanumericKey(QString::fromLatin1(head.constData(), equals));
         const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
         if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
+            *field = {QString::fromLatin1(head.constData(), equals),
+                      QString::fromLatin1(head.mid(equals + 1))};
             stream->seek(start + length);
             return true;
         }
@@ -637,45 +639,36 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
             }
         }
     }
+    // The place of the next free stored field of the name, which it takes, else the place
+    // behind the last of that name; unplaced for a name the comment did not hold.
+    const auto placeOfName = [&](const QString &name) {
+        qsizetype last = -1;
+        for (qsizetype f = 0; f < storedFields.size(); ++f) {
+            if (storedNames.at(f) != name)
+                continue;
+            last = f;
+            if (!taken[f]) {
+                taken[f] = true;
+                return double(f);
+            }
+        }
+        return last >= 0 ? double(last) + 0.5 : unplaced;
+    };
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (places[i] != unplaced)
             continue;
-        const QString name = nameOf(texts.at(i));
-        qsizetype last = -1;
-        for (qsizetype f = 0; f < storedFields.size(); ++f) {
-            if (storedNames.at(f) != name)
-                continue;
-            last = f;
-            if (!taken[f]) {
-                taken[f] = true;
-                places[i] = double(f);
-                break;
-            }
-        }
+        places[i] = placeOfName(nameOf(texts.at(i)));
         if (places[i] == unplaced)
-            places[i] = last >= 0 ? double(last) + 0.5 : double(storedFields.size() + i);
+            places[i] = double(storedFields.size() + i);
     }
-    // Placed in front of the text they were made in front of: a quarter before its place,
-    // which lies between the places of the texts around it (whole and half numbers).
+    // Pictures of names the comment did not hold go in front of the text they were made in
+    // front of: a quarter before its place, which lies between the places of the texts around
+    // it (whole and half numbers).
     QList<double> picturePlaces;
     picturePlaces.reserve(pictures.size());
     for (const PictureText &picture : std::as_const(pictures)) {
-        const QString name = QString::fromLatin1(picture.name.chopped(1)).toCaseFolded();
-        double place = unplaced;
-        qsizetype last = -1;
-        for (qsizetype f = 0; f < storedFields.size(); ++f) {
-            if (storedNames.at(f) != name)
-                continue;
-            last = f;
-            if (!taken[f]) {
-                taken[f] = true;
-                place = double(f);
-                break;
-            }
-        }
-        if (place == unplaced && last >= 0)
-            place = double(last) + 0.5;
-        else if (place == unplaced)
+        double place = placeOfName(QString::fromLatin1(picture.name.chopped(1)).toCaseFolded());
+        if (place == unplaced)
             place = picture.before < texts.size() ? places[picture.before] - 0.25
                                                   : std::numeric_limits<double>::infinity();
         picturePlaces.append(place);
@@ -886,10 +879,25 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
             const qsizetype equals = text.indexOf(QLatin1Char('='));
             fields.append({text.left(equals), text.mid(equals + 1)});
         }
-        texts.clear();
-        for (const auto &[fieldName, value] :
-             StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
-            texts.append(fieldName + QLatin1Char('=') + value);
+        const QList<std::pair<QString, QString>> withBlanks =
+            StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive);
+        if (withBlanks.size() != fields.size()) {
+            // The fields keep their order among the blank ones put back: each picture stays in
+            // front of the field it stood in front of.
+            QList<qsizetype> newIndex(fields.size() + 1, withBlanks.size());
+            qsizetype at = 0;
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                while (at < withBlanks.size() && withBlanks.at(at) != fields.at(i))
+                    ++at;
+                newIndex[i] = qMin(at, withBlanks.size());
+                at = qMin(at + 1, withBlanks.size());
+            }
+            for (PictureText &picture : pictures)
+                picture.before = newIndex.value(picture.before, withBlanks.size());
+            texts.clear();
+            for (const auto &[fieldName, value] : withBlanks)
+                texts.append(fieldName + QLatin1Char('=') + value);
+        }
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
@@ -1010,9 +1018,13 @@ QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteA
         for (quint32 i = 0; i < count; ++i) {
             const quint32 length = readLength(&stream);
             // Pictures are written from their items, never under a stored name: their Base64
-            // is passed over rather than read as text.
-            if (skipPictureField(&stream, length))
+            // is passed over rather than read as text. The name and the start of the value
+            // mark the place a picture is written to again.
+            std::pair<QString, QString> picture;
+            if (skipPictureField(&stream, length, &picture)) {
+                fields.append(picture);
                 continue;
+            }
             // Read as the fields are read, line ends included, so that the values compare.
             const QString text = readUtf8(&stream, length);
             const qsizetype equals = text.indexOf(QLatin1Char('='));

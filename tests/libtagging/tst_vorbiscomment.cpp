@@ -211,23 +211,32 @@ private Q_SLOTS:
     }
 
     // A save without a change keeps the fields where they were and reads back the same items
-    // in the same order: a picture field in its place, and the artists when the save moved the
+    // in the same order: a picture field in its place (a short one read as text, a long one
+    // passed over, blank values put back before it), and the artists when the save moved the
     // names behind the first into the artists field.
+    void unchangedSaveReadsBackInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::newRow("short picture field") << QByteArray();
+        QTest::newRow("long picture field") << QByteArray(1100, 'd');
+    }
     void unchangedSaveReadsBackInOrder()
     {
+        QFETCH(QByteArray, description);
         const QString picture = QStringLiteral("METADATA_BLOCK_PICTURE=")
-            + toBase64String(pictureBody(3, "image/png", "", pngBytes(2, 2)));
-        const QStringList fields{"TITLE=T", "ARTIST=A", "ARTIST=B", picture, "ALBUM=L"};
-        const auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+            + toBase64String(pictureBody(3, "image/png", description, pngBytes(2, 2)));
+        const QByteArray packet = commentPacket(
+            QByteArray(), utf8({"TITLE=T", "TITLE=", "ARTIST=A", "ARTIST=B", picture, "ALBUM=L"}));
+        const auto tag = readPacket(packet);
         VorbisCommentSettings settings;
-        for (const QString &field : fields)
-            settings.storedFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        settings.storedFields = VorbisCommentTagIo::storedFields(packet);
         IoStream out(QIODevice::ReadWrite);
         io()->renderComment(&out, tag.get(), settings, true);
         QStringList written = commentFields(out.data());
-        QVERIFY(written.size() == 6 && written.at(2).startsWith(QLatin1String("METADATA_BLOCK_PICTURE=")));
-        written.removeAt(2);
-        QCOMPARE(written, QStringList({"TITLE=T", "ARTIST=A", "ALBUM=L", "ARTISTS=A", "ARTISTS=B"}));
+        QVERIFY(written.size() == 7 && written.at(3).startsWith(QLatin1String("METADATA_BLOCK_PICTURE=")));
+        written.removeAt(3);
+        QCOMPARE(written,
+                 QStringList({"TITLE=T", "TITLE=", "ARTIST=A", "ALBUM=L", "ARTISTS=A", "ARTISTS=B"}));
         auto back = readPacket(out.data());
         back->removeDuplicates();
         QCOMPARE(describe(back.get()), describe(tag.get()));
