@@ -1226,6 +1226,20 @@ def flac_pictures_in_blocks(name, tag, before, after):
     return [x for x in before if x['item'] != 'Artwork'] + moved
 
 
+def encoder_as_field(tag, before, after):
+    """The before list with its encoder where the after list has it, where the save wrote the
+    encoder name of the comment header as an "ENCODER" field (see the README): that field is
+    read where it stands."""
+    if tag != 'VorbisComment':
+        return before
+    encoders = lambda items: [x for x in items if x['item'] == 'Encoder']
+    if encoders(before) != encoders(after) or len(encoders(after)) != 1:
+        return before
+    rest = [x for x in before if x['item'] != 'Encoder']
+    at = after.index(encoders(after)[0])
+    return rest[:at] + encoders(after) + rest[at:]
+
+
 def item_differences(name, loads, album):
     """(failures, known) lines for one file over the three loads."""
     failures, known = [], []
@@ -1244,7 +1258,7 @@ def item_differences(name, loads, album):
                 a = [x for x in a if x['item'] != 'Album']
             others = {(x['item'], x.get('value')) for t, items in before.items() if t != tag for x in items}
             b, a = documented_items(tag, b, a, others)
-            b = flac_pictures_in_blocks(name, tag, b, a)
+            b = encoder_as_field(tag, flac_pictures_in_blocks(name, tag, b, a), a)
             if stage == 'the save without a change':
                 b, a = converted_for_23(name, tag, b, a)
             if list(map(item_key, b)) == list(map(item_key, a)):
