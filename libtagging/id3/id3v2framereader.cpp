@@ -135,17 +135,6 @@ QStringList writtenFramesBeside(const QString &frameId, bool iTunesTags)
     return frames.value(frameId);
 }
 
-bool userTextSplitsAtSlashes(const QString &key)
-{
-    // Not "mood": a mood is free text, written back as TMOO, which is not split either. Nor
-    // "artists", whose names are split where the artist frame shows that a slash separates
-    // them (splitArtists).
-    static const QStringList keys{"asin",   "barcode",    "catalognumber", "originalyear",
-                                  "script", "totaldiscs", "totaltracks"};
-    return key.startsWith(QLatin1String("acoustid")) || key.startsWith(QLatin1String("musicbrainz"))
-        || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
-}
-
 // An address in a frame without an encoding byte, or a user link's, is ISO 8859-1; only
 // UTF-8, which writing uses for an address beyond it, is read as such. A guess could take an
 // address with control characters for UTF-16.
@@ -436,6 +425,25 @@ QStringList Id3v2FrameReader::splitArtists(const QString &value, const QStringLi
     return result;
 }
 
+bool Id3v2FrameReader::userTextSplitsAtSlashes(const QString &key)
+{
+    // Codes, identifiers and numbers, which hold no slash of their own. Not "mood": a mood is
+    // free text, written back as TMOO, which is not split either; nor a catalog number, which
+    // labels write with slashes ("CAT-01/A"). Nor "artists", whose names are split where the
+    // artist frame shows that a slash separates them (splitArtists).
+    static const QStringList keys{"asin", "barcode", "originalyear", "script", "totaldiscs", "totaltracks"};
+    return key.startsWith(QLatin1String("acoustid")) || key.startsWith(QLatin1String("musicbrainz"))
+        || key.startsWith(QLatin1String("replaygain")) || keys.contains(key);
+}
+
+QStringList Id3v2FrameReader::slashParts(const QString &value)
+{
+    QStringList result;
+    for (const QString &part : value.split(u'/'))
+        result.append(part.split(QStringLiteral("; ")));
+    return result;
+}
+
 QStringList Id3v2FrameReader::splitValues(const Id3v2ReadState &state, const QStringList &values)
 {
     // Only the slashes of an older tag separate values: a 2.4 tag separates them with a
@@ -450,8 +458,7 @@ QStringList Id3v2FrameReader::splitValues(const Id3v2ReadState &state, const QSt
             result.append(value);
             continue;
         }
-        for (const QString &part : value.split(u'/'))
-            result.append(part.split(QStringLiteral("; ")));
+        result.append(slashParts(value));
     }
     return result;
 }
@@ -659,7 +666,10 @@ void Id3v2FrameReader::readUserText(Id3v2ReadState &state, Id3v2FrameCursor *fra
         state.artistsEntries.append(values);
         return;
     }
-    if (userTextSplitsAtSlashes(key))
+    // A frame of several values separates them by terminators: a slash in one is its own.
+    const auto filled = std::count_if(values.cbegin(), values.cend(),
+                                      [](const QString &value) { return !value.trimmed().isEmpty(); });
+    if (filled == 1 && userTextSplitsAtSlashes(key))
         values = splitValues(state, values);
     VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     int field = 0;

@@ -46,6 +46,11 @@ public:
     // a name the artist frame holds (names): "AC/DC" beside "AC/DC", or in "AC/DC & Queen". The
     // parts are trimmed.
     static QStringList splitArtists(const QString &value, const QStringList &names);
+    // Whether one value of a user text of that key (alphanumericKey of its description) in a
+    // tag before 2.4 holds several values separated by "/" or "; ", as older writers join them.
+    static bool userTextSplitsAtSlashes(const QString &key);
+    // A value cut at each "/" and "; ".
+    static QStringList slashParts(const QString &value);
 
 private:
     static void readTextFrame(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame);

@@ -1077,14 +1077,19 @@ void Id3v2FrameWriter::writeDeferred()
     for (const QString &description : std::as_const(descriptions)) {
         QStringList values = valuesOf.value(description);
         // Version 2.4 separates values by a terminator, and each part gets its own byte order
-        // mark (readers take a UTF-16 text without one for the platform's order); earlier
-        // versions know one value per frame, which their readers split at slashes. Names of
-        // artists that a slash does not separate again ("AC/DC") are separated by terminators,
-        // as the artist frame's are.
-        const bool joined = description != m_artistsDescription
-            || Id3v2FrameReader::splitArtists(values.join(u'/'), m_artistTexts) == values;
+        // mark (readers take a UTF-16 text without one for the platform's order). Earlier
+        // versions know one value per frame, which their readers split at slashes: values are
+        // joined by "/" only where reading splits them so again (codes and identifiers without a
+        // slash of their own, artists' names beside the artist frame's); others, free texts and
+        // names such as "AC/DC", are separated by terminators, as text frames' values are.
+        const QString joint = values.join(u'/');
+        const bool joined = values.size() > 1
+            && (description == m_artistsDescription
+                    ? Id3v2FrameReader::splitArtists(joint, m_artistTexts) == values
+                    : Id3v2FrameReader::userTextSplitsAtSlashes(alphanumericKey(description))
+                        && Id3v2FrameReader::slashParts(joint) == values);
         if (m_s->version != 4 && joined)
-            values = QStringList{values.join(u'/')};
+            values = QStringList{joint};
         guarded([&] {
             renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s,
                             &m_storedTexts);

@@ -26,12 +26,20 @@ qsizetype utf8Length(char32_t c)
 
 // Whether copy is what a format of single bytes (each character it cannot hold written as
 // one "?") or one of UTF-8 (utf8) makes of full: the same characters, cut at a field length
-// with the blanks before the cut dropped, or whole with blanks at the end dropped.
+// with the blanks before the cut dropped, or whole with blanks at the end dropped. The blanks
+// at the start count in the field's length, and its reader may have dropped them (ID3v1's
+// values are read trimmed).
 bool isCopyIn(QStringView copy, QStringView full, bool utf8)
 {
     qsizetype c = 0;
     qsizetype f = 0;
     qsizetype bytes = 0;
+    if (copy.isEmpty() || !copy.front().isSpace()) {
+        while (f < full.size() && full.at(f).isSpace()) {
+            bytes += utf8 ? utf8Length(full.at(f).unicode()) : 1;
+            ++f;
+        }
+    }
     while (c < copy.size()) {
         if (f >= full.size())
             return false;

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -177,9 +178,9 @@ std::optional<PictureField> readPictureFieldBytes(IoStream *stream, quint32 leng
     return std::nullopt;
 }
 
-// Passes over a long field of an embedded picture (see readPictureFieldBytes); false (the
-// stream where it was) for any other field.
-bool skipPictureField(IoStream *stream, quint32 length)
+// Passes over a long field of an embedded picture (see readPictureFieldBytes), giving its name
+// and the start of its value (field); false (the stream where it was) for any other field.
+bool skipPictureField(IoStream *stream, quint32 length, std::pair<QString, QString> *field)
 {
     constexpr quint32 minLength = 1024;
     constexpr qsizetype maxName = 64;
@@ -192,6 +193,8 @@ bool skipPictureField(IoStream *stream, quint32 length)
         const QString key = alphanumericKey(QString::fromLatin1(head.constData(), equals));
         const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
         if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
+            *field = {QString::fromLatin1(head.constData(), equals),
+                      QString::fromLatin1(head.mid(equals + 1))};
             stream->seek(start + length);
             return true;
         }
@@ -605,12 +608,13 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
 // The fields in the order the replaced comment held them. A field takes the place of a stored
 // field of the same name (in any case) and value, else of the next one of its name that no
 // field took, else the place behind the last of its name; fields of names the comment did not
-// hold follow in the order they were made. Pictures stay in front of the text they were made
-// in front of.
+// hold follow in the order they were made. A picture takes the place of the next picture
+// field of its name that the comment held, else the place behind the last of its name, else it
+// stays in front of the text it was made in front of.
 void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
                      const QList<std::pair<QString, QString>> &storedFields)
 {
-    if (storedFields.isEmpty() || texts.size() < 2)
+    if (storedFields.isEmpty() || texts.size() + pictures.size() < 2)
         return;
     const auto nameOf = [](const QString &text) {
         return text.left(text.indexOf(QLatin1Char('='))).toCaseFolded();
@@ -634,10 +638,9 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
             }
         }
     }
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (places[i] != unplaced)
-            continue;
-        const QString name = nameOf(texts.at(i));
+    // The place of the next free stored field of the name, which it takes, else the place
+    // behind the last of that name; unplaced for a name the comment did not hold.
+    const auto placeOfName = [&](const QString &name) {
         qsizetype last = -1;
         for (qsizetype f = 0; f < storedFields.size(); ++f) {
             if (storedNames.at(f) != name)
@@ -645,12 +648,29 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
             last = f;
             if (!taken[f]) {
                 taken[f] = true;
-                places[i] = double(f);
-                break;
+                return double(f);
             }
         }
+        return last >= 0 ? double(last) + 0.5 : unplaced;
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (places[i] != unplaced)
+            continue;
+        places[i] = placeOfName(nameOf(texts.at(i)));
         if (places[i] == unplaced)
-            places[i] = last >= 0 ? double(last) + 0.5 : double(storedFields.size() + i);
+            places[i] = double(storedFields.size() + i);
+    }
+    // Pictures of names the comment did not hold go in front of the text they were made in
+    // front of: a quarter before its place, which lies between the places of the texts around
+    // it (whole and half numbers).
+    QList<double> picturePlaces;
+    picturePlaces.reserve(pictures.size());
+    for (const PictureText &picture : std::as_const(pictures)) {
+        double place = placeOfName(QString::fromLatin1(picture.name.chopped(1)).toCaseFolded());
+        if (place == unplaced)
+            place = picture.before < texts.size() ? places[picture.before] - 0.25
+                                                  : std::numeric_limits<double>::infinity();
+        picturePlaces.append(place);
     }
     QList<qsizetype> order(texts.size());
     std::iota(order.begin(), order.end(), 0);
@@ -658,18 +678,27 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
                      [&](qsizetype a, qsizetype b) { return places[a] < places[b]; });
     QStringList sorted;
     sorted.reserve(texts.size());
-    QList<qsizetype> newIndex(texts.size());
-    for (qsizetype at = 0; at < order.size(); ++at) {
-        sorted.append(texts.at(order[at]));
-        newIndex[order[at]] = at;
+    QList<double> sortedPlaces;
+    sortedPlaces.reserve(texts.size());
+    for (const qsizetype i : std::as_const(order)) {
+        sorted.append(texts.at(i));
+        sortedPlaces.append(places[i]);
     }
     texts = sorted;
-    for (PictureText &picture : pictures) {
-        if (picture.before < newIndex.size())
-            picture.before = newIndex[picture.before];
+    // The pictures in the order of their places, each in front of the first text placed
+    // behind it.
+    QList<qsizetype> pictureOrder(pictures.size());
+    std::iota(pictureOrder.begin(), pictureOrder.end(), 0);
+    std::stable_sort(pictureOrder.begin(), pictureOrder.end(),
+                     [&](qsizetype a, qsizetype b) { return picturePlaces[a] < picturePlaces[b]; });
+    QList<PictureText> placed;
+    placed.reserve(pictures.size());
+    for (const qsizetype p : std::as_const(pictureOrder)) {
+        placed.append(pictures.at(p));
+        placed.last().before = std::upper_bound(sortedPlaces.cbegin(), sortedPlaces.cend(), picturePlaces[p])
+            - sortedPlaces.cbegin();
     }
-    std::stable_sort(pictures.begin(), pictures.end(),
-                     [](const PictureText &a, const PictureText &b) { return a.before < b.before; });
+    pictures = placed;
 }
 
 } // namespace
@@ -773,8 +802,20 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
         }
     }
 
-    for (const QString &artist : std::as_const(collectors.artists))
-        addText(tag, ArtistTagItem::Type, artist);
+    if (!collectors.artists.isEmpty()) {
+        // Right behind the artist fields' names, where a save that moved names between the
+        // two fields finds them again: the items behind the last of those move behind them.
+        const QList<TagItem *> items = tag->itemList();
+        qsizetype behind = items.size();
+        while (behind > 0 && items.at(behind - 1)->type() != ArtistTagItem::Type)
+            --behind;
+        for (const QString &artist : std::as_const(collectors.artists))
+            addText(tag, ArtistTagItem::Type, artist);
+        if (behind > 0) {
+            for (qsizetype i = behind; i < items.size(); ++i)
+                tag->addItem(items.at(i));
+        }
+    }
     if (!tag->contains(EncoderTagItem::Type))
         tag->addItem(new EncoderTagItem(vendor));
     if (!collectors.performers.isEmpty())
@@ -841,10 +882,25 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
             const qsizetype equals = text.indexOf(QLatin1Char('='));
             fields.append({text.left(equals), text.mid(equals + 1)});
         }
-        texts.clear();
-        for (const auto &[fieldName, value] :
-             StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive))
-            texts.append(fieldName + QLatin1Char('=') + value);
+        const QList<std::pair<QString, QString>> withBlanks =
+            StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive);
+        if (withBlanks.size() != fields.size()) {
+            // The fields keep their order among the blank ones put back: each picture stays in
+            // front of the field it stood in front of.
+            QList<qsizetype> newIndex(fields.size() + 1, withBlanks.size());
+            qsizetype at = 0;
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                while (at < withBlanks.size() && withBlanks.at(at) != fields.at(i))
+                    ++at;
+                newIndex[i] = qMin(at, withBlanks.size());
+                at = qMin(at + 1, withBlanks.size());
+            }
+            for (PictureText &picture : pictures)
+                picture.before = newIndex.value(picture.before, withBlanks.size());
+            texts.clear();
+            for (const auto &[fieldName, value] : withBlanks)
+                texts.append(fieldName + QLatin1Char('=') + value);
+        }
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
@@ -965,9 +1021,13 @@ QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteA
         for (quint32 i = 0; i < count; ++i) {
             const quint32 length = readLength(&stream);
             // Pictures are written from their items, never under a stored name: their Base64
-            // is passed over rather than read as text.
-            if (skipPictureField(&stream, length))
+            // is passed over rather than read as text. The name and the start of the value
+            // mark the place a picture is written to again.
+            std::pair<QString, QString> picture;
+            if (skipPictureField(&stream, length, &picture)) {
+                fields.append(picture);
                 continue;
+            }
             // Read as the fields are read, line ends included, so that the values compare.
             const QString text = readUtf8(&stream, length);
             const qsizetype equals = text.indexOf(QLatin1Char('='));

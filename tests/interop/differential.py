@@ -43,41 +43,6 @@ KNOWN_FAILURES = [
     # (format pattern, key pattern, the finding)
 ]
 
-# ---- Pending: mended on another branch; delete this block when that branch lands. ----------
-# Artists split (a name with "/" read back from ID3v2.3 as several values), the second ARTIST
-# (a FLAC file's fields moved and re-sorted), the ARTISTS key, the ID3v1 comment copy (values of
-# the ID3v1 tag taken for more values), the comment language (one of no table written "XXX").
-# Each: (file name pattern, key pattern ("items:TAG" for the program's item lists), the
-# finding, whether it applies to the before and after values).
-PENDING = [
-    (r'mp3$', r'^TIT2$', 'the ID3v1 tag\'s title cut to 30 bytes taken for more titles (the ID3v1 comment copy)',
-     lambda b, a: id3v1_parts_added(b, a)),
-    (r'.', r'^COMM:', 'a comment language of no table is written as "XXX"',
-     lambda b, a: (b or a or {}).get('lang') in ('cli', 'XXX')),
-    (r'.', r'^items:Id3v2$', 'a name with "/" or "; " read back from ID3v2.3 as several values, and several '
-     'values of a user text as one joined by "/" (the artists split)', lambda b, a: slash_parts(b) == slash_parts(a)),
-    (r'(flac|ogg|opus|oga)$|^(vorbis|kid3-flac|ffmpeg-(ogg|opus|flac)|opusenc|flac-|sox-(ogg|flac))',
-     r'^items:VorbisComment$', 'the fields of a FLAC or Ogg file re-sorted (the second ARTIST)',
-     lambda b, a: sorted(map(item_key, b)) == sorted(map(item_key, a))),
-]
-
-
-def id3v1_parts_added(before, after):
-    """The after texts are the before texts and pieces of their first 30 characters."""
-    texts, more = (before or {}).get('text', []), (after or {}).get('text', [])
-    start = '/'.join(texts)[:30]
-    return more[:len(texts)] == texts and all(x.strip() and x.strip() in start for x in more[len(texts):])
-
-
-def slash_parts(items):
-    """The items' values cut at "/" and "; " and trimmed, with their kinds and keys, order and
-    repeats aside."""
-    return {(x['item'], x.get('key'), p.strip()) for x in items
-            for part in str(x.get('value', x.get('sha1'))).split('/') for p in part.split('; ')}
-
-
-# ---- end of pending --------------------------------------------------------------------------
-
 # What mutagen cannot read of what a save writes as it was: (format pattern, key pattern,
 # whether it applies to the before and after views, the reader's limit). A run that finds one
 # prints it as known, and it does not fail.
@@ -946,9 +911,22 @@ def artist_texts(family, value):
     return value
 
 
+def chunk_texts(view):
+    """The texts of a view's AIFF text chunks and RIFF INFO entries, each comment of a "COMT"."""
+    texts = set()
+    for key, values in view.items():
+        if key.startswith('chunk ') or key.startswith('info '):
+            for value in values:
+                texts.update([value] if isinstance(value, str) else [comment[2] for comment in value])
+    return texts
+
+
 def copied_from_other_tags(key, before, after, view_before, view_after):
-    """An AIFF text chunk that a save adds with a value the file's ID3v2 chunk held: each tag
-    gets the values of the others that it has fields for."""
+    """An AIFF text chunk that a save adds with a value the file's ID3v2 chunk held, or an ID3v2
+    frame it adds with texts the file's text chunks held: each tag gets the values of the others
+    that it has fields for."""
+    if re.match(r'[A-Z0-9]{4}', key) and before is None and isinstance(after, dict) and after.get('text'):
+        return all(text in chunk_texts(view_before) for text in after['text'])
     held = json.dumps(view_before, ensure_ascii=False)
     if key.startswith('chunk ') and before is None and after is not None:
         return all(json.dumps(x, ensure_ascii=False)[1:-1] in held for x in after)
@@ -1037,7 +1015,8 @@ def as_read(fmt, family, key, value):
 
 def as_written(fmt, family, key, value):
     """The value as the documented conversions leave it: an ID3v2.3 tag (every ID3v2 tag is
-    saved so) holds a user text's values joined by "/"."""
+    saved so) holds a user text's values joined by "/" where the program's reader splits them
+    there, else separated as in 2.4; both read as one here."""
     if value is not None and family == 'id3' and key.startswith('TXXX:') and isinstance(value.get('text'), list):
         value = dict(value, text=['/'.join(value['text'])])
     return value
@@ -1136,8 +1115,6 @@ def compare(family, fmt, before, after, album):
         line = '%s: before %s; after %s' % (key, shorten(b), shorten(a))
         points = [name for fmt_pattern, key_pattern, name in KNOWN_FAILURES
                   if re.search(fmt_pattern, fmt) and re.search(key_pattern, key)]
-        points += ['pending: ' + why for file_pattern, key_pattern, why, applies in PENDING
-                   if re.search(file_pattern, fmt) and re.search(key_pattern, key) and applies(b, a)]
         points += ['reader: ' + name for fmt_pattern, key_pattern, applies, name in READER_LIMITS
                    if re.search(fmt_pattern, fmt) and re.search(key_pattern, key) and applies(b, a)]
         if not points:
@@ -1236,6 +1213,33 @@ def copied(item, others):
                for t, x in others)
 
 
+def flac_pictures_in_blocks(name, tag, before, after):
+    """The before list with its pictures where a FLAC file's pictures are read after a save that
+    put them into picture blocks (see the README): behind the comment's fields."""
+    if tag != 'VorbisComment' or not name.endswith('.flac'):
+        return before
+    pictures = lambda items: [x for x in items if x['item'] == 'Artwork']
+    moved = pictures(after)
+    if not moved or sorted(map(item_key, pictures(before))) != sorted(map(item_key, moved)) \
+            or after[len(after) - len(moved):] != moved:
+        return before
+    return [x for x in before if x['item'] != 'Artwork'] + moved
+
+
+def encoder_as_field(tag, before, after):
+    """The before list with its encoder where the after list has it, where the save wrote the
+    encoder name of the comment header as an "ENCODER" field (see the README): that field is
+    read where it stands."""
+    if tag != 'VorbisComment':
+        return before
+    encoders = lambda items: [x for x in items if x['item'] == 'Encoder']
+    if encoders(before) != encoders(after) or len(encoders(after)) != 1:
+        return before
+    rest = [x for x in before if x['item'] != 'Encoder']
+    at = after.index(encoders(after)[0])
+    return rest[:at] + encoders(after) + rest[at:]
+
+
 def item_differences(name, loads, album):
     """(failures, known) lines for one file over the three loads."""
     failures, known = [], []
@@ -1254,15 +1258,13 @@ def item_differences(name, loads, album):
                 a = [x for x in a if x['item'] != 'Album']
             others = {(x['item'], x.get('value')) for t, items in before.items() if t != tag for x in items}
             b, a = documented_items(tag, b, a, others)
+            b = encoder_as_field(tag, flac_pictures_in_blocks(name, tag, b, a), a)
             if stage == 'the save without a change':
                 b, a = converted_for_23(name, tag, b, a)
             if list(map(item_key, b)) == list(map(item_key, a)):
                 continue
             line = 'items of %s after %s: %s' % (tag, stage, list_difference(b, a))
-            points = ['pending: ' + why for file_pattern, key_pattern, why, applies in PENDING
-                      if re.search(file_pattern, name) and re.search(key_pattern, 'items:' + tag)
-                      and applies(b, a)]
-            (known if points else failures).append(('[%s] ' % '; '.join(points) if points else '') + line)
+            failures.append(line)
     return failures, known
 
 

@@ -383,6 +383,38 @@ private Q_SLOTS:
         QCOMPARE(tag->itemTexts(ArtistTagItem::Type), artists);
     }
 
+    // A user text's values in a 2.3 tag read back as they were read from 2.4: joined by "/"
+    // only where reading splits them there again (identifiers), else separated by terminators;
+    // a text of several values is not split, nor a catalog number.
+    void userTextValuesIn23_data()
+    {
+        QTest::addColumn<QByteArray>("values");
+        QTest::addColumn<QByteArray>("written");
+        const QByteArray mbid("MusicBrainz Artist Id\0", 22);
+        QTest::newRow("free text of two values")
+            << QByteArray("My Field\0one\0two", 16) << QByteArray("My Field\0one\0two", 16);
+        QTest::newRow("free text of one value with a slash")
+            << QByteArray("My Field\0a/b", 12) << QByteArray("My Field\0a/b", 12);
+        QTest::newRow("catalog number with a slash")
+            << QByteArray("CATALOGNUMBER\0CAT-01/A", 22) << QByteArray("CATALOGNUMBER\0CAT-01/A", 22);
+        QTest::newRow("identifiers joined by a slash")
+            << mbid + QByteArray("id1\0id2", 7) << mbid + "id1/id2";
+        QTest::newRow("identifiers holding a slash")
+            << mbid + QByteArray("a/b\0c", 5) << mbid + QByteArray("a/b\0c", 5);
+    }
+    void userTextValuesIn23()
+    {
+        QFETCH(QByteArray, values);
+        QFETCH(QByteArray, written);
+        const auto tag = readTag(tagBytes(4, frame24("TXXX", text(values))), taggingSettings(4));
+        QVERIFY(tag);
+        const QByteArray bytes = renderTag(tag.get(), taggingSettings(3, 0));
+        QVERIFY2(bytes.contains(frame23("TXXX", text(written))), bytes.toHex(' ').constData());
+        const auto back = readTag(bytes, taggingSettings(3));
+        QVERIFY(back);
+        QCOMPARE(describe(back.get()), describe(tag.get()));
+    }
+
     // User texts and links are written under the descriptions the replaced tag spelt them
     // with, which reading records; without them, under the program's own.
     void userTextDescriptionsAsRead()

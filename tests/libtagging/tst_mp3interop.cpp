@@ -617,7 +617,7 @@ private Q_SLOTS:
         QTest::newRow("user text of two values, written as 2.3")
             << twoValues << 4 << QString() << 3
             << QStringList{"2.3 TALB TIT2 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",
-                           "TXXX(desc='My Custom Field', text=['a/b'])"};
+                           "TXXX(desc='My Custom Field', text=['a', 'b'])"};
         QTest::newRow("user text of two values, written as 2.4")
             << twoValues << 4 << QString() << 4
             << QStringList{"2.4 TALB TIT2 TXXX", "TALB(text=['Changed'])", "TIT2(text=['Old'])",

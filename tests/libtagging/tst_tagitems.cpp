@@ -272,6 +272,15 @@ private Q_SLOTS:
         QTest::newRow("UTF-8 copy cut at 30 bytes")
             << title << QVariant("Caf\u00e9 \u2013 \u65e5\u672c\u306e\u6b4c (Live V") << title
             << QVariant(full) << false << true;
+        QTest::newRow("UTF-8 copy read without the blank it starts with")
+            << title << QVariant("Stra\u00dfe/ Tom & Jerry \u00dcn\u00efc\u00f6") << title
+            << QVariant(" Stra\u00dfe/ Tom & Jerry \u00dcn\u00efc\u00f6d\u00e9 Gamma Ray") << false << true;
+        QTest::newRow("Latin-1 copy read without the blanks it starts with")
+            << title << QVariant("Caf\u00e9 ? ???? (Live Version Ex") << title << QVariant("\t " + full)
+            << false << true;
+        QTest::newRow("the blanks dropped at the start count in the field's length")
+            << title << QVariant("Caf\u00e9 ? ???? (Live Version Ex") << title << QVariant("    " + full)
+            << false << false;
         const QString song = QStringLiteral("\u65e5\u672c\u306e\u6b4c");
         QTest::newRow("UTF-8 cut inside a character drops it")
             << title << QVariant(song + " " + song + " \u65e5") << title

@@ -18,6 +18,7 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/xiph/vorbiscommentfieldtable.h"
 #include "libtagging/xiph/vorbiscommenttagio.h"
+#include "libtagging/support_tags.h"
 #include "support_xiph.h"
 
 #include <QBuffer>
@@ -207,6 +208,38 @@ private Q_SLOTS:
         QCOMPARE(written, QStringList({"TITLE=New", "Artist=A", "ALBUM=L", "Artist=B", "GENRE=Rock"}));
         const auto back = readPacket(out.data());
         QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().bytes(), png);
+    }
+
+    // A save without a change keeps the fields where they were and reads back the same items
+    // in the same order: a picture field in its place (a short one read as text, a long one
+    // passed over, blank values put back before it), and the artists when the save moved the
+    // names behind the first into the artists field.
+    void unchangedSaveReadsBackInOrder_data()
+    {
+        QTest::addColumn<QByteArray>("description");
+        QTest::newRow("short picture field") << QByteArray();
+        QTest::newRow("long picture field") << QByteArray(1100, 'd');
+    }
+    void unchangedSaveReadsBackInOrder()
+    {
+        QFETCH(QByteArray, description);
+        const QString picture = QStringLiteral("METADATA_BLOCK_PICTURE=")
+            + toBase64String(pictureBody(3, "image/png", description, pngBytes(2, 2)));
+        const QByteArray packet = commentPacket(
+            QByteArray(), utf8({"TITLE=T", "TITLE=", "ARTIST=A", "ARTIST=B", picture, "ALBUM=L"}));
+        const auto tag = readPacket(packet);
+        VorbisCommentSettings settings;
+        settings.storedFields = VorbisCommentTagIo::storedFields(packet);
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, true);
+        QStringList written = commentFields(out.data());
+        QVERIFY(written.size() == 7 && written.at(3).startsWith(QLatin1String("METADATA_BLOCK_PICTURE=")));
+        written.removeAt(3);
+        QCOMPARE(written,
+                 QStringList({"TITLE=T", "TITLE=", "ARTIST=A", "ALBUM=L", "ARTISTS=A", "ARTISTS=B"}));
+        auto back = readPacket(out.data());
+        back->removeDuplicates();
+        QCOMPARE(describe(back.get()), describe(tag.get()));
     }
 
     void readItems()

@@ -169,6 +169,11 @@ QString TagReport::key(const TagItem *item)
         return lyrics->language.iso639_2B + QLatin1Char(':') + lyrics->description;
     if (const auto *artwork = dynamic_cast<const ArtworkTagItem *>(item))
         return QString::number(artwork->pictureType) + QLatin1Char(':') + artwork->description;
+    // Two owners' equal data are two items.
+    if (const auto *identifier = dynamic_cast<const FileIdentifierTagItem *>(item))
+        return identifier->owner;
+    if (const auto *data = dynamic_cast<const PrivateTagItem *>(item))
+        return data->owner;
     if (const auto *unknown = dynamic_cast<const UnknownStringTagItem *>(item))
         return unknown->name;
     if (const auto *unknown = dynamic_cast<const UnknownDataTagItem *>(item))
