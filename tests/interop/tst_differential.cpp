@@ -141,11 +141,30 @@ private Q_SLOTS:
         // holding "/", "&", ";" and "feat.", numbers with leading zeros, dates with a time zone,
         // a language of no table, AIFF comments in both of their chunks and a picture no reader
         // here decodes.
-        QTest::newRow("other writers, values of real collections")
-            << QStringList{"ffmpeg", "lame",     "flac", "opusenc", "eyeD3",
-                           "id3v2",  "kid3-cli", "sox",  "wavpack"}
-            << QStringList{"--seed", "1", "--formats", "", "--writers", "all"}
-            << " 24 files, 0 with differences";
+        // Two runs of half the writers each: one of all of them outlasts the wait on a busy machine.
+        const QStringList otherTools{"ffmpeg", "lame",     "flac", "opusenc", "eyeD3",
+                                     "id3v2",  "kid3-cli", "sox",  "wavpack"};
+        QTest::newRow("other writers, values of real collections: MP3 taggers, ffmpeg")
+            << otherTools
+            << QStringList{"--seed",
+                           "1",
+                           "--formats",
+                           "",
+                           "--writers",
+                           "eyed3-v23,eyed3-v24,id3v2-cli,lame-tags,kid3-mp3,kid3-m4a,kid3-flac,ffmpeg-v23,"
+                           "ffmpeg-v24,ffmpeg-m4a,ffmpeg-ogg,ffmpeg-opus"}
+            << " 12 files, 0 with differences";
+        QTest::newRow("other writers, values of real collections: ffmpeg, encoders, converters")
+            << otherTools
+            << QStringList{"--seed",
+                           "1",
+                           "--formats",
+                           "",
+                           "--writers",
+                           "ffmpeg-flac,ffmpeg-wav,ffmpeg-aiff,ffmpeg-wma,ffmpeg-wv,opusenc,flac-ogg,flac-"
+                           "picture,"
+                           "sox-ogg,sox-flac,sox-aiff,aiff-comments"}
+            << " 12 files, 0 with differences";
     }
     void keptThroughSaves()
     {

@@ -17,15 +17,16 @@
 // Runs a program of the system; false when it is missing, fails or times out (a failure
 // prints the program's errors as a warning, so a failing interop check shows why).
 inline bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
-                QByteArray *errors = nullptr)
+                QByteArray *errors = nullptr, int timeoutMs = 120000)
 {
     if (QStandardPaths::findExecutable(program).isEmpty())
         return false;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();
+        qWarning() << program << arguments << "timed out after" << timeoutMs / 1000 << "s";
         return false;
     }
     const QByteArray errorText = process.readAllStandardError();
