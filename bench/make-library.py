@@ -307,6 +307,14 @@ def tag_collection_file(path, fmt, fields, id3_version, id3v1):
     audio["COMMENT"] = [fields["comment"]]
     if lyrics_text:
         audio["LYRICS"] = [lyrics_text]
+    add_xiph_pictures(audio, fmt, pictures)
+    audio.save()
+
+
+def add_xiph_pictures(audio, fmt, pictures):
+    """The (type, mime, bytes) pictures as FLAC picture blocks, or in an Ogg file as its
+    METADATA_BLOCK_PICTURE fields, through python3-mutagen."""
+    import mutagen.flac
     blocks = []
     for picture_type, mime, data in pictures:
         picture = mutagen.flac.Picture()
@@ -320,7 +328,6 @@ def tag_collection_file(path, fmt, fields, id3_version, id3v1):
             audio.add_picture(picture)
     elif blocks:
         audio["METADATA_BLOCK_PICTURE"] = [base64.b64encode(p.write()).decode("ascii") for p in blocks]
-    audio.save()
 
 
 def make_collection(args):

@@ -12,7 +12,6 @@ leaves the files as the encoders made them.
 usage: make-save-library.py DIR N [--formats mp3,flac,ogg,m4a] [--plain]
 """
 import argparse
-import base64
 import importlib.util
 import os
 import shutil
@@ -83,19 +82,7 @@ def add_pictures(path, fmt, pictures, lyrics):
         audio.save(padding=no_padding)
         return
     audio = mutagen.flac.FLAC(path) if fmt == "flac" else mutagen.oggvorbis.OggVorbis(path)
-    blocks = []
-    for picture_type, data in pictures:
-        picture = mutagen.flac.Picture()
-        picture.type = picture_type
-        picture.mime = "image/jpeg"
-        picture.desc = LIBRARY.description(picture_type).decode()
-        picture.data = data
-        blocks.append(picture)
-    if fmt == "flac":
-        for picture in blocks:
-            audio.add_picture(picture)
-    elif blocks:
-        audio["METADATA_BLOCK_PICTURE"] = [base64.b64encode(p.write()).decode("ascii") for p in blocks]
+    LIBRARY.add_xiph_pictures(audio, fmt, [(picture_type, "image/jpeg", data) for picture_type, data in pictures])
     if lyrics:
         audio["LYRICS"] = [lyrics]
     # FLAC keeps the padding block its encoder left; Ogg's comment packet has none.
