@@ -75,11 +75,12 @@ void AudioFileReaderThread::run()
             removeSaveLeftovers(folder);
         try {
             // Nothing but a regular file is opened: a pipe would block this thread for good.
-            checkRegularFile(path);
+            // The same look at the file is the state noted before reading: a file changed
+            // while it is read is then not the one noted, and a save refuses it instead of
+            // writing tags it may not hold.
+            const FileState state = checkRegularFile(path);
             auto *file = new AudioFile(path, &scratch);
-            // Before reading: a file changed while it is read is then not the one noted, and
-            // a save refuses it instead of writing tags it may not hold.
-            file->noteDiskState();
+            file->setDiskState(state);
             file->readTags(0, true);
             // Reading the tags measured the audio; a file whose audio is not what its name
             // says throws here with the reason, which the load reports.

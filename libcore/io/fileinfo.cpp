@@ -188,7 +188,7 @@ QString exactCasePath(const QString &path)
     }
 }
 
-void checkRegularFile(const QString &path)
+FileState checkRegularFile(const QString &path)
 {
     struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
@@ -197,6 +197,7 @@ void checkRegularFile(const QString &path)
     }
     if (!S_ISREG(status.st_mode))
         throw Exception(FileNotRegularTextId, {nativePath(path)}, true);
+    return fileStateFrom(status);
 }
 
 bool isSameEntry(const QString &a, const QString &b)
