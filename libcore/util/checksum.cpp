@@ -81,9 +81,10 @@ quint64 fastDigest(const char *data, qsizetype size)
         hash = Prime5;
     }
     hash += quint64(size);
-    for (; p + 8 <= end; p += 8)
+    // Counted by what is left, never by a pointer past the end: empty data may have none.
+    for (; end - p >= 8; p += 8)
         hash = rotateLeft(hash ^ mixRound(0, load64(p)), 27) * Prime1 + Prime4;
-    if (p + 4 <= end) {
+    if (end - p >= 4) {
         hash = rotateLeft(hash ^ (quint64(load32(p)) * Prime1), 23) * Prime2 + Prime3;
         p += 4;
     }
