@@ -191,7 +191,8 @@ PartialDateTime dateAsStored(const AudioTag *tag, const TagItem *item)
 //   id padded with a space, "TYE ", becomes "TYER");
 // - ID3v2 writes a flag (part of a compilation, say) only when it is on: no frame says off;
 // - RIFF INFO, AIFF text chunks and Lyrics3 fields hold one value per field: the first is
-//   kept when a file with two lists, chunks or fields of a kind is read; timed and plain
+//   kept when a file with two lists, chunks or fields of a kind is read (RIFF INFO keeps the
+//   value its list held where the tag still holds it); timed and plain
 //   lyrics share the one Lyrics3 lyrics field, where the timed ones are written;
 // - a date keeps the parts before its first missing one, and those its format holds: ID3v2.2
 //   keeps of a release date its year (TYE), its day with its month (TDA) and its hour with its
@@ -227,6 +228,18 @@ bool isLossByDesign(const AudioTag *before, const TagItem *item, const AudioTag 
                         && other->toString(QStringLiteral("[data]")) == firstStored);
             })) {
             return true;
+        }
+        // An INFO list keeps the value it held where the tag still holds it, which need not be
+        // the first of its type.
+        if (type == TagType::RiffInfo) {
+            const QList<TagItem *> sameType = before->items(item->type());
+            if (std::any_of(sameType.cbegin(), sameType.cend(), [&](const TagItem *kept) {
+                    return kept != item
+                        && std::any_of(after.cbegin(), after.cend(),
+                                       [kept](const TagItem *other) { return kept->equals(other); });
+                })) {
+                return true;
+            }
         }
     }
     if (type == TagType::Lyrics3 && item->type() == TagItemType::Lyrics
