@@ -118,8 +118,11 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
 
     QHash<FileIdentity, QString> known;
     known.reserve(loaded.size() + candidates.size());
+    // A loaded file's identity is the one noted when it was read, saved or moved: asking the
+    // system again for every file shown made each addition cost a look per row of the table.
     for (AudioFile *file : loaded) {
-        if (const auto identity = fileIdentity(file->filePath()))
+        const std::optional<FileState> state = file->diskState();
+        if (const auto identity = state ? std::optional<FileIdentity>(state->identity) : fileIdentity(file->filePath()))
             known.insert(*identity, file->filePath());
     }
     QStringList distinct;
