@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -145,4 +147,24 @@ qint64 ReadBench::pageFaults()
 {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? qint64(usage.ru_minflt) + qint64(usage.ru_majflt) : 0;
+}
+
+double ReadBench::firstTouchMicroseconds()
+{
+    constexpr qsizetype pages = 4096;
+    const qsizetype pageSize = qsizetype(sysconf(_SC_PAGESIZE));
+    const qsizetype length = pages * pageSize;
+    void *region = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED)
+        return 0.0;
+    // Every page as the heap gets it: small pages, written once.
+    madvise(region, size_t(length), MADV_NOHUGEPAGE);
+    auto *bytes = static_cast<volatile char *>(region);
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype page = 0; page < pages; ++page)
+        bytes[page * pageSize] = 1;
+    const double microseconds = double(timer.nsecsElapsed()) / 1e3 / double(pages);
+    munmap(region, size_t(length));
+    return microseconds;
 }

@@ -33,6 +33,10 @@ public:
     static double cpuSeconds();
     // Page faults (minor and major) of the process so far.
     static qint64 pageFaults();
+    // What this host charges for the first write to a page of fresh memory, in microseconds:
+    // the cost every page a loaded file keeps pays once, which a read that keeps nothing does
+    // not. Virtual machines charge far more for it than bare hardware does.
+    static double firstTouchMicroseconds();
 
 private:
     template<class Work>
