@@ -190,6 +190,13 @@ void keepFreedMemoryForReuse()
 #endif
 }
 
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
 void raiseOpenFileLimit()
 {
     struct rlimit limit {};

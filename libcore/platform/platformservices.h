@@ -52,6 +52,10 @@ void raiseOpenFileLimit();
 // of hundreds of KiB per file, and each one mapped afresh costs a page fault per 4 KiB, more
 // than copying the bytes. Thresholds set from the environment (GLIBC_TUNABLES) are left alone.
 void keepFreedMemoryForReuse();
+// Hands what the allocator keeps freed back to the system: after work on threads of their own
+// (a load's readers), each thread's heap would otherwise keep the buffers it freed, so that the
+// memory left after a load grew with the number of threads it ran on.
+void returnFreedMemory();
 
 // Write a file's data, or a folder's entries, through to the disk.
 void flushFile(const QString &path);

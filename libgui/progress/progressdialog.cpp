@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "libcore/platform/platformidentity.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/progressthread.h"
 #include "libcore/text/formatting.h"
@@ -158,6 +159,9 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     const bool finished = combined.isFinished();
     for (ProgressThread *thread : threads)
         disposeProgressThread(thread);
+    // Each thread's heap keeps what it freed (a file's buffers, its covers' bytes); kept after
+    // the threads end, the memory left by a load or a save grew with the number of threads.
+    returnFreedMemory();
     return finished;
 }
 
