@@ -122,7 +122,9 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
     // system again for every file shown made each addition cost a look per row of the table.
     for (AudioFile *file : loaded) {
         const std::optional<FileState> state = file->diskState();
-        if (const auto identity = state ? std::optional<FileIdentity>(state->identity) : fileIdentity(file->filePath()))
+        const std::optional<FileIdentity> identity =
+            state ? std::optional(state->identity) : fileIdentity(file->filePath());
+        if (identity)
             known.insert(*identity, file->filePath());
     }
     QStringList distinct;

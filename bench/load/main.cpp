@@ -144,11 +144,13 @@ int main(int argc, char *argv[])
     // the host charges much for that, it alone can set the ratio. Measured here, in the same
     // run, so that the ratio can be read without it. The readers fault in parallel.
     const double touch = ReadBench::firstTouchMicroseconds();
-    const double touchSeconds = double(std::max<qint64>(0, loadFaults - read.pageFaults)) * touch / 1e6 / threads;
-    std::printf("first write to a fresh page: %.2f us; the load's faults beyond the read's: %.1f us per file; "
-                "the ratio without them: %.2f\n",
-                touch, n > 0 ? touchSeconds * 1e6 / double(n) : 0.0,
-                read.seconds > 0 ? std::max(0.0, loadTime - touchSeconds) / read.seconds : 0.0);
+    const double touchSeconds =
+        double(std::max<qint64>(0, loadFaults - read.pageFaults)) * touch / 1e6 / threads;
+    std::printf(
+        "first write to a fresh page: %.2f us; the load's faults beyond the read's: %.1f us per file; "
+        "the ratio without them: %.2f\n",
+        touch, n > 0 ? touchSeconds * 1e6 / double(n) : 0.0,
+        read.seconds > 0 ? std::max(0.0, loadTime - touchSeconds) / read.seconds : 0.0);
 
     timer.restart();
     window.proxyModel()->sort(0);
