@@ -116,16 +116,24 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
         return candidates;
     std::sort(candidates.begin(), candidates.end());
 
-    QHash<FileIdentity, QString> known;
-    known.reserve(loaded.size() + candidates.size());
     // A loaded file's identity is the one noted when it was read, saved or moved: asking the
     // system again for every file shown made each addition cost a look per row of the table.
+    // A noted identity may be out of date (the file was deleted or moved away outside the
+    // program, and the system gave its number to a new file), so a match with one is asked
+    // again before a name is left out.
+    struct Known {
+        QString path;
+        bool noted = false;
+    };
+    QMultiHash<FileIdentity, Known> known;
+    known.reserve(loaded.size() + candidates.size());
     for (AudioFile *file : loaded) {
         const std::optional<FileState> state = file->diskState();
-        const std::optional<FileIdentity> identity =
-            state ? std::optional(state->identity) : fileIdentity(file->filePath());
-        if (identity)
-            known.insert(*identity, file->filePath());
+        if (state) {
+            known.insert(state->identity, {file->filePath(), true});
+        } else if (const std::optional<FileIdentity> identity = fileIdentity(file->filePath())) {
+            known.insert(*identity, {file->filePath(), false});
+        }
     }
     QStringList distinct;
     distinct.reserve(candidates.size());
@@ -134,11 +142,17 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
         if (const auto identity = fileIdentity(path)) {
             // Another name of a file shown (a hard link, a link to its folder): one row, and a
             // word on why the name has none.
-            if (const auto first = known.constFind(*identity); first != known.cend()) {
-                Logger::warning(OtherNameOfFileTextId, {native(path), native(*first)});
+            const QString *other = nullptr;
+            for (auto it = known.constFind(*identity); !other && it != known.cend() && it.key() == *identity;
+                 ++it) {
+                if (!it->noted || fileIdentity(it->path) == identity)
+                    other = &it->path;
+            }
+            if (other) {
+                Logger::warning(OtherNameOfFileTextId, {native(path), native(*other)});
                 continue;
             }
-            known.insert(*identity, path);
+            known.insert(*identity, {path, false});
         }
         distinct.append(path);
     }

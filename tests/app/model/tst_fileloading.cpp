@@ -144,19 +144,30 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
     QTest::addColumn<int>("steps");
     // Whether the load says that a name was left out as another name of a file shown.
     QTest::addColumn<bool>("otherName");
+    // Outside the program between the two loads, a.mp3 moves to this name and a new file takes
+    // its place: the row shown names the new file, so the moved one is no other name of it.
+    QTest::addColumn<QString>("movedTo");
 
-    QTest::newRow("same path twice") << QStringList{"a.mp3", "a.mp3"} << QStringList() << 1 << 1 << false;
-    QTest::newRow("already loaded") << QStringList{"a.mp3"} << QStringList{"a.mp3"} << 1 << 1 << false;
+    QTest::newRow("same path twice") << QStringList{"a.mp3", "a.mp3"} << QStringList() << 1 << 1 << false
+                                     << QString();
+    QTest::newRow("already loaded") << QStringList{"a.mp3"} << QStringList{"a.mp3"} << 1 << 1 << false
+                                    << QString();
     QTest::newRow("link to folder, later")
-        << QStringList{"a.mp3"} << QStringList{"alias/a.mp3"} << 1 << 1 << true;
+        << QStringList{"a.mp3"} << QStringList{"alias/a.mp3"} << 1 << 1 << true << QString();
     QTest::newRow("link to folder, same call")
-        << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1 << true;
-    QTest::newRow("hard link") << QStringList{"a.mp3"} << QStringList{"hard.mp3"} << 1 << 1 << true;
+        << QStringList{"alias/a.mp3", "a.mp3"} << QStringList() << 1 << 1 << true << QString();
+    QTest::newRow("hard link") << QStringList{"a.mp3"} << QStringList{"hard.mp3"} << 1 << 1 << true
+                               << QString();
     QTest::newRow("hard link, same call")
-        << QStringList{"a.mp3", "hard.mp3"} << QStringList() << 1 << 1 << true;
-    QTest::newRow("two files") << QStringList{"a.mp3"} << QStringList{"sub/b.mp3"} << 2 << 2 << false;
-    QTest::newRow("unsupported suffix") << QStringList{"notes.txt"} << QStringList() << 0 << 0 << false;
-    QTest::newRow("suffix in other case") << QStringList{"sub/B.MP3"} << QStringList() << 0 << 0 << false;
+        << QStringList{"a.mp3", "hard.mp3"} << QStringList() << 1 << 1 << true << QString();
+    QTest::newRow("two files") << QStringList{"a.mp3"} << QStringList{"sub/b.mp3"} << 2 << 2 << false
+                               << QString();
+    QTest::newRow("unsupported suffix")
+        << QStringList{"notes.txt"} << QStringList() << 0 << 0 << false << QString();
+    QTest::newRow("moved away, new file in its place")
+        << QStringList{"a.mp3"} << QStringList{"moved.mp3"} << 2 << 2 << false << QStringLiteral("moved.mp3");
+    QTest::newRow("suffix in other case")
+        << QStringList{"sub/B.MP3"} << QStringList() << 0 << 0 << false << QString();
 }
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce()
@@ -166,6 +177,7 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce()
     QFETCH(int, loaded);
     QFETCH(int, steps);
     QFETCH(bool, otherName);
+    QFETCH(QString, movedTo);
 
     AudioFileFactory files;
     const QDir dir(files.folder());
@@ -186,6 +198,10 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce()
         return list;
     };
     addAudioFiles(absolute(first), QString());
+    if (!movedTo.isEmpty()) {
+        QVERIFY(QFile::rename(dir.filePath("a.mp3"), dir.filePath(movedTo)));
+        files.copyFixture("a.mp3");
+    }
     if (!second.isEmpty())
         addAudioFiles(absolute(second), QString());
     QCOMPARE(window.store()->loadedFiles().size(), loaded);
