@@ -581,8 +581,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     if (freed > 0 && freed <= options.maximumPaddingSize)
         form->insertChild(form->children.indexOf(soundChunk), makePaddingChunk(stream, freed, form));
 
-    QList<IffChunk *> topLevel(chunks.cbegin(), chunks.cend());
-    IffChunk::rewrite(AiffChunk::format(), stream, topLevel, start, true);
+    IffChunk::rewrite(AiffChunk::format(), stream, form, start, true);
 }
 
 void AiffStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings)
@@ -618,7 +617,5 @@ qint64 AiffStreamIo::containerEnd(IoStream *stream)
     if (!header.startsWith("FORM") || (type != "AIFF" && type != "AIFC"))
         return -1;
     const qint64 size = qFromBigEndian<quint32>(header.constData() + 4);
-    // A size that leaves out part of the last chunk: the chunks decide.
-    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), true);
-    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
+    return IffChunk::containerEnd(stream, start, size, true);
 }

@@ -112,6 +112,35 @@ bool headerFits(IoStream *stream, qint64 position, qint64 end)
     return position + 8 <= end && isPrintableId(stream->readBytesAt(position, 4));
 }
 
+// Whether one of the tags that stand loose behind a container (ID3v1, APE, ID3v2, Lyrics3)
+// begins at position.
+bool looseTagAt(IoStream *stream, qint64 position, qint64 end)
+{
+    const QByteArray bytes = stream->readBytesAt(position, qMin<qint64>(11, end - position));
+    if (bytes.startsWith("TAG") || bytes.startsWith("APETAGEX") || bytes.startsWith("LYRICSBEGIN"))
+        return true;
+    // An ID3v2 header, not a chunk of id "ID3 ": a version byte follows.
+    return bytes.size() >= 5 && bytes.startsWith("ID3") && uchar(bytes.at(3)) >= 2 && uchar(bytes.at(3)) <= 4
+        && uchar(bytes.at(4)) != 0xFF;
+}
+
+// Whether the byte at position, right behind a chunk of odd size, is that chunk's pad byte.
+// Some writers leave the pad byte out: inside a container, when an id starts right behind
+// the data and none behind the pad, there is none. Behind the outermost chunk a non-zero
+// byte where a loose tag begins is that tag's first byte.
+bool padByteAt(IoStream *stream, qint64 position, qint64 end, bool outermost)
+{
+    if (position >= end)
+        return false;
+    if (outermost) {
+        if (stream->readBytesAt(position, 1) == QByteArray(1, '\0'))
+            return true;
+        if (looseTagAt(stream, position, end))
+            return false;
+    }
+    return headerFits(stream, position + 1, end) || !headerFits(stream, position, end);
+}
+
 } // namespace
 
 QList<std::pair<qint64, qint64>> IffChunk::payloadRanges(const QList<IffChunk *> &chunks,
@@ -178,17 +207,21 @@ QList<IffChunk *> IffChunk::parseRange(const Format &format, IoStream *stream, q
         }
 
         // The next chunk starts behind this one whatever its children read, and its pad byte
-        // counts only inside the container. Some writers leave the pad byte out: when an id
-        // starts right behind the data and none behind the pad, there is no pad byte.
+        // counts only inside the container.
         position = dataStart + size;
-        if ((size & 1) && position < end) {
-            const bool padded = headerFits(stream, position + 1, end) || !headerFits(stream, position, end);
-            if (padded)
-                position += 1;
-        }
+        if ((size & 1) && padByteAt(stream, position, end, depth == 0))
+            position += 1;
     }
     stream->seek(position);
     return result;
+}
+
+qint64 IffChunk::containerEnd(IoStream *stream, qint64 start, qint64 size, bool bigEndian)
+{
+    // As parse measures an outermost list.
+    const qint64 limit = stream->size();
+    const qint64 end = chunksEnd(stream, start + 12, qMin(start + 8 + size, limit), limit, bigEndian);
+    return end + (((end - start) & 1) && padByteAt(stream, end, limit, true));
 }
 
 qint64 IffChunk::chunksEnd(IoStream *stream, qint64 first, qint64 declaredEnd, qint64 limit, bool bigEndian)
@@ -204,8 +237,7 @@ qint64 IffChunk::chunksEnd(IoStream *stream, qint64 first, qint64 declaredEnd, q
             end = qMin(chunkEnd, limit);
         position = chunkEnd;
         // The pad byte as parseRange counts it.
-        if ((size & 1) && position < end
-            && (headerFits(stream, position + 1, end) || !headerFits(stream, position, end)))
+        if ((size & 1) && padByteAt(stream, position, end, false))
             position += 1;
     }
     stream->seek(at);
@@ -286,27 +318,30 @@ void IffChunk::collect(const Format &format, Writer &writer) const
         writer.run += '\0';
 }
 
-void IffChunk::rewrite(const Format &format, IoStream *stream, const QList<IffChunk *> &chunks, qint64 start,
+void IffChunk::rewrite(const Format &format, IoStream *stream, IffChunk *container, qint64 start,
                        bool bigEndian)
 {
+    // The old extent, before the layout gives the chunk its new size.
+    const qint64 sourceSize = stream->size();
+    qint64 sourceEnd = start;
+    if (container->offset >= 0) {
+        sourceEnd = container->offset + container->size;
+        if ((container->size & 1) && padByteAt(stream, sourceEnd, sourceSize, true))
+            sourceEnd += 1;
+    }
     qint64 position = start;
-    for (IffChunk *chunk : chunks)
-        chunk->layout(position);
-    for (const IffChunk *chunk : chunks)
-        chunk->checkSizeFields(stream);
+    container->layout(position);
+    container->checkSizeFields(stream);
 
     // The room the file needs is made before the first byte changes.
-    const qint64 sourceEnd = stream->size();
     Writer measure{stream, bigEndian, start, start, {}, true};
-    for (const IffChunk *chunk : chunks)
-        chunk->collect(format, measure);
+    container->collect(format, measure);
     measure.flush(sourceEnd);
     stream->reserve(measure.mostGrowth);
 
     Writer writer{stream, bigEndian, start, start, {}};
-    for (const IffChunk *chunk : chunks)
-        chunk->collect(format, writer);
+    container->collect(format, writer);
     writer.flush(sourceEnd);
-    stream->resize(writer.position);
+    stream->resize(writer.position + (sourceSize - sourceEnd));
     stream->seek(writer.position);
 }

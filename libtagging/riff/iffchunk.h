@@ -93,10 +93,17 @@ public:
     // counted a shorter chunk in front), the chunks decide, up to `limit` (the stream's end).
     static qint64 chunksEnd(IoStream *stream, qint64 first, qint64 declaredEnd, qint64 limit, bool bigEndian);
 
-    // Lays the chunks out from start and writes them over the stream, moving payloads left in
-    // the file through the stream's bounded in-place moves, then cuts the stream after them.
-    // Refuses, before writing anything, a chunk whose size no longer fits its size field.
-    static void rewrite(const Format &format, IoStream *stream, const QList<IffChunk *> &chunks, qint64 start,
+    // The end of the outermost chunk at start whose size field says size: where its chunks
+    // end (see chunksEnd), behind its pad byte where it has one. Behind an odd size, a zero
+    // byte is a pad byte and the first byte of a loose tag (ID3v1, APE, ID3v2, Lyrics3) is not.
+    static qint64 containerEnd(IoStream *stream, qint64 start, qint64 size, bool bigEndian);
+
+    // Lays the outermost chunk, as parsed from the stream, out from start and writes it over
+    // the bytes it took (its pad byte too, where it had one), moving payloads left in the file
+    // through the stream's bounded in-place moves. The bytes behind it stay as they are: they
+    // are no chunk of it. Refuses, before writing anything, a chunk whose size no longer fits
+    // its size field.
+    static void rewrite(const Format &format, IoStream *stream, IffChunk *container, qint64 start,
                         bool bigEndian);
 
     QString id;

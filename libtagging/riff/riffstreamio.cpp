@@ -244,8 +244,7 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         riff->insertChild(index, createJunkChunk(freed, riff));
     }
 
-    QList<IffChunk *> topLevel(chunks.cbegin(), chunks.cend());
-    IffChunk::rewrite(RiffChunk::format(), stream, topLevel, 0, !littleEndian);
+    IffChunk::rewrite(RiffChunk::format(), stream, riff, 0, !littleEndian);
 }
 
 void RiffStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings)
@@ -287,7 +286,5 @@ qint64 RiffStreamIo::containerEnd(IoStream *stream)
         return -1;
     const qint64 size = little ? qFromLittleEndian<quint32>(header.constData() + 4)
                                : qFromBigEndian<quint32>(header.constData() + 4);
-    // A size that leaves out part of the last chunk: the chunks decide.
-    const qint64 end = IffChunk::chunksEnd(stream, start + 12, start + 8 + size, stream->size(), !little);
-    return end > start + 8 + size ? end : start + 8 + size + (size & 1);
+    return IffChunk::containerEnd(stream, start, size, !little);
 }

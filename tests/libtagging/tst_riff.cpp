@@ -9,6 +9,7 @@
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/aiff/aiffstreamio.h"
 #include "libtagging/riff/riffstreamio.h"
 
 #include "support_tags.h"
@@ -282,9 +283,9 @@ private Q_SLOTS:
         QList<RiffChunk *> chunks = RiffStreamIo::parseChunks(&stream, stream.size(), true, &parent);
         RiffChunk *data = chunks.first()->child(1);
         data->dataSize = IffChunk::maximumSizeField - 20;
-        QCOMPARE(exceptionCode(
-                     [&] { IffChunk::rewrite(RiffChunk::format(), &stream, {chunks.first()}, 0, false); }),
-                 quint32(IffChunk::SizeFieldOverflow));
+        QCOMPARE(
+            exceptionCode([&] { IffChunk::rewrite(RiffChunk::format(), &stream, chunks.first(), 0, false); }),
+            quint32(IffChunk::SizeFieldOverflow));
         QCOMPARE(stream.data(), file);
     }
 
@@ -630,6 +631,70 @@ private Q_SLOTS:
             reread.readTags();
             QCOMPARE(reread.tag(0)->itemValue(TitleTagItem::Type).toString(), title);
         }
+    }
+
+    // A container of odd size written without its pad byte, with a tag right behind it: the
+    // byte behind the container is its pad byte only when it is zero or no loose tag starts
+    // there. A rewrite keeps everything behind the container as it was; AIFF's FORM the same.
+    void bytesBehindAnOddContainer_data()
+    {
+        QTest::addColumn<bool>("aiff");
+        QTest::addColumn<QByteArray>("behind");
+        QTest::addColumn<bool>("padded");
+
+        QByteArray id3v1 = "TAG" + QByteArray("Titl").leftJustified(30, '\0')
+            + QByteArray("Artist").leftJustified(60, '\0') + "1999";
+        id3v1 = id3v1.leftJustified(127, '\0') + char(12);
+        const QByteArray ape =
+            QByteArray("APETAGEX") + le32(2000) + le32(32) + le32(0) + le32(0) + QByteArray(8, '\0');
+        const QByteArray id3v2 = QByteArray("ID3\x04\0\0\0\0\0\x0a", 10) + QByteArray(10, '\0');
+        for (const bool aiff : {false, true}) {
+            const char *name = aiff ? "AIFF" : "WAV";
+            QTest::addRow("%s, zero pad byte, ID3v1", name) << aiff << '\0' + id3v1 << true;
+            QTest::addRow("%s, ID3v1 at the unpadded end", name) << aiff << id3v1 << false;
+            QTest::addRow("%s, APE at the unpadded end", name) << aiff << ape << false;
+            QTest::addRow("%s, ID3v2 at the unpadded end", name) << aiff << id3v2 << false;
+            QTest::addRow("%s, other pad byte", name) << aiff << QByteArray("x12345678") << true;
+        }
+    }
+    void bytesBehindAnOddContainer()
+    {
+        QFETCH(bool, aiff);
+        QFETCH(QByteArray, behind);
+        QFETCH(bool, padded);
+        const QByteArray samples = audio(801);
+        QByteArray container;
+        if (aiff) {
+            const QByteArray body = "COMM" + be32(18) + be16(1) + be32(801) + be16(8)
+                + QByteArray::fromHex("400BFA00000000000000") + "SSND" + be32(8 + 801) + be32(0) + be32(0)
+                + samples;
+            container = "FORM" + be32(quint32(4 + body.size())) + "AIFF" + body;
+        } else {
+            container = riff(fmtPcm(1, 8000, 8) + chunk("data", samples, false));
+        }
+        QVERIFY(container.size() & 1);
+        const QByteArray file = container + behind;
+        IAudioStreamIo *io = aiff ? static_cast<IAudioStreamIo *>(AiffStreamIo::instance())
+                                  : static_cast<IAudioStreamIo *>(RiffStreamIo::instance());
+        IoStream stream(file, QIODevice::ReadWrite);
+        QCOMPARE(io->containerEnd(&stream), qint64(container.size() + (padded ? 1 : 0)));
+
+        AudioTag tag;
+        tag.addItem(new TitleTagItem(QStringLiteral("Saved")));
+        stream.seek(0);
+        io->writeTags(&stream, &tag, {}, nullptr);
+        const QByteArray saved = stream.data();
+        const QByteArray kept = padded ? behind.mid(1) : behind;
+        QVERIFY(saved.endsWith(kept));
+        QVERIFY(saved.contains(samples));
+        const qint64 outer = aiff ? qFromBigEndian<quint32>(saved.constData() + 4)
+                                  : qFromLittleEndian<quint32>(saved.constData() + 4);
+        QCOMPARE(outer + 8 + kept.size(), qint64(saved.size()));
+        QObject parent;
+        stream.seek(0);
+        const QList<AudioTag *> tags = io->readTags(&stream, {}, nullptr, &parent);
+        QVERIFY(!tags.isEmpty());
+        QCOMPARE(tags.first()->itemText(TitleTagItem::Type), QStringLiteral("Saved"));
     }
 
     void behindAnId3v2TagInFront()

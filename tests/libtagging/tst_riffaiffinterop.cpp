@@ -272,6 +272,86 @@ private Q_SLOTS:
         QCOMPARE(qint64(qFromLittleEndian<quint32>(head.constData() + 4)) + 8, file.size());
     }
 
+    // A file written without pad bytes whose outer size is exact and odd, with an ID3v1 tag
+    // right behind it: the tag is read, and a save carries its values into the file's own tags
+    // while the audio stays as it was.
+    void oddContainerKeepsTheId3v1TagBehind_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codec");
+        QTest::newRow("wav") << "odd.wav"
+                             << "pcm_u8";
+        QTest::newRow("aiff") << "odd.aiff"
+                              << "pcm_s8";
+    }
+    void oddContainerKeepsTheId3v1TagBehind()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, codec);
+        const bool aiff = name.endsWith(".aiff");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=sample_rate=8000:duration=1", "-af",
+                     "atrim=end_sample=801", "-ac", "1", "-c:a", codec, "-metadata", "title=Inner", path}));
+        const QString md5 = audioMd5(path);
+        QVERIFY(md5.startsWith("MD5="));
+        QByteArray id3v1 = "TAG" + QByteArray("Titl").leftJustified(30, '\0')
+            + QByteArray("Outer artist").leftJustified(60, '\0') + "1999";
+        id3v1 = id3v1.leftJustified(127, '\0') + char(12);
+        QByteArray samples;
+        {
+            // The sound chunk comes last: its pad byte goes, the outer size counts without it.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            QVERIFY(bytes.endsWith('\0'));
+            bytes.chop(1);
+            QVERIFY(bytes.size() & 1);
+            const quint32 outer = quint32(bytes.size() - 8);
+            QByteArray size(4, '\0');
+            if (aiff)
+                qToBigEndian(outer, size.data());
+            else
+                qToLittleEndian(outer, size.data());
+            bytes.replace(4, 4, size);
+            samples = bytes.right(801);
+            QVERIFY(file.resize(0) && file.seek(0));
+            QCOMPARE(file.write(bytes + id3v1), qint64(bytes.size() + id3v1.size()));
+        }
+        QCOMPARE(audioMd5(path), md5);
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tags().contains(TagType::Id3v1));
+            QCOMPARE(file.tags().value(TagType::Id3v1)->itemText(TagItemType::Artist),
+                     QStringLiteral("Outer artist"));
+            file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Saved title"));
+            file.writeTags(0);
+        }
+        QCOMPARE(audioMd5(path), md5);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY(saved.contains(samples));
+        const qint64 outer = aiff ? qFromBigEndian<quint32>(saved.constData() + 4)
+                                  : qFromLittleEndian<quint32>(saved.constData() + 4);
+        QCOMPARE(outer + 8, qint64(saved.size()));
+        AudioFile reread(path);
+        reread.readTags(0, true);
+        const AudioTag *merged = reread.tag(0);
+        QCOMPARE(merged->itemText(TagItemType::Title), QStringLiteral("Saved title"));
+        QCOMPARE(merged->itemText(TagItemType::Artist), QStringLiteral("Outer artist"));
+        QVERIFY(!reread.tags().contains(TagType::Id3v1));
+        if (m_mutagen) {
+            const QString script = "import sys, mutagen\n"
+                                   "f = mutagen.File(sys.argv[1])\n"
+                                   "print(f.tags['TIT2'].text[0] + '|' + f.tags['TPE1'].text[0])";
+            QCOMPARE(QString::fromUtf8(outputOf(python, {"-c", script, path})).trimmed(),
+                     QStringLiteral("Saved title|Outer artist"));
+        }
+    }
+
     // Zeros behind the container's end (what a save stopped while it grew the file left) go
     // with the next save; other bytes there stay.
     void zerosBehindTheContainerGo_data()
