@@ -28,6 +28,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/storedtags.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/mp4/mp4streamio.h"
 #include "libtagging/plain/freestreamio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
@@ -36,12 +37,14 @@ namespace {
 
 const int MaxArtworkFolderEntries = 100;
 
-// Whether the device refused to write (a full disk, a size limit): every writer would meet the
-// same refusal, and the others would only add their complaints about a layout not theirs.
+// Whether the device refused to write (a full disk, a size limit) or the file cannot hold a tag
+// as it is (cut short): every writer would meet the same refusal, and the others would only add
+// their complaints about a layout not theirs.
 bool isWriteRefused(quint32 code)
 {
     return code == IoStreamWriteShortTextId || code == IoStreamWriteBytesShortTextId
-        || code == IoStreamWriteByteFailedTextId || code == IoStreamFileResizeFailedTextId;
+        || code == IoStreamWriteByteFailedTextId || code == IoStreamFileResizeFailedTextId
+        || code == Mp4StreamIo::NoMovieBox || code == Mp4StreamIo::BoxCutShort;
 }
 
 // Closes the device on every way out, so that a failure part-way does not leave the file

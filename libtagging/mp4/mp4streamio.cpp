@@ -105,6 +105,14 @@ QString boxType(const char *bytes)
     return QString::fromLatin1(bytes, 4);
 }
 
+// Boxes a file's top level holds; bytes of a tag behind the file read as anything else.
+const QList<QByteArray> &fileLevelTypes()
+{
+    static const QList<QByteArray> types{"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid",
+                                         "moof", "mfra", "meta", "udta", "pdin", "sidx", "styp"};
+    return types;
+}
+
 } // namespace
 
 Mp4StreamIo *Mp4StreamIo::instance()
@@ -467,6 +475,27 @@ void Mp4StreamIo::writeLayout(IoStream *stream, const Mp4Box *root, qint64 start
     stream->seek(position);
 }
 
+void Mp4StreamIo::refuseIncomplete(IoStream *stream, const Mp4Box *root)
+{
+    // A file cut short keeps the sizes its boxes declare: a rewrite would write the cut ones,
+    // and what recovers such a file goes by them.
+    for (const Mp4Box *box : root->children) {
+        if (box->offset < 0 || !fileLevelTypes().contains(box->type.toLatin1()))
+            continue;
+        const QByteArray header = stream->readBytesAt(box->offset, box->headerSize);
+        const qint64 declared = box->headerSize == 16
+            ? qint64(qFromBigEndian<quint64>(header.constData() + 8))
+            : qint64(qFromBigEndian<quint32>(header.constData()));
+        if (declared > box->size)
+            throw Exception(
+                BoxCutShort,
+                {stream->displayName(), box->type, box->offset, declared, stream->size() - box->offset});
+    }
+    // The tag lives in the movie box, which a file cut short before its end was written lacks.
+    if (findBoxes(root, QStringLiteral("moov")).isEmpty())
+        throw Exception(NoMovieBox, {stream->displayName()});
+}
+
 void Mp4StreamIo::loadBlankPictures(IoStream *stream, const Mp4Box *itemList)
 {
     QList<Mp4Box *> left;
@@ -508,6 +537,7 @@ void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
     QObject local;
     // The old item list goes: its pictures are not read.
     Mp4Box *root = parseFile(stream, &local, true);
+    refuseIncomplete(stream, root);
 
     QList<Mp4Box *> obsolete;
     for (const char *path : {"free", "moov.free", "moov.udta.free", "moov.udta.meta.free",
@@ -726,9 +756,7 @@ QList<std::pair<qint64, qint64>> Mp4StreamIo::audioRanges(IoStream *stream, qint
 
 qint64 Mp4StreamIo::containerEnd(IoStream *stream)
 {
-    // Boxes a file's top level holds; bytes of a tag behind the file read as anything else.
-    static const QList<QByteArray> topLevelTypes{"ftyp", "moov", "mdat", "free", "skip", "wide", "uuid",
-                                                 "moof", "mfra", "meta", "udta", "pdin", "sidx", "styp"};
+    const QList<QByteArray> &topLevelTypes = fileLevelTypes();
     const qint64 size = stream->size();
     qint64 position = stream->pos();
     qint64 end = -1;

@@ -38,6 +38,9 @@ public:
         ChunkOffsetOutOfRange = 608638317u, // "MP4 chunk offset %3 does not fit table "%2": %1"
         FragmentedDataMoves =
             466488858u, // "fragmented MP4 file cannot be written when its media data would move (the tag needs more room than the padding has): %1"
+        NoMovieBox = 3515446989u, // "MP4 file has no movie box (moov) to hold a tag; it may be cut short: %1"
+        BoxCutShort =
+            1621277261u, // "MP4 file is cut short: box "%2" at %3 claims %4 bytes, the file holds %5: %1"
         // Items
         NumberPairEmpty = 411402902u,   // "MP4 number pair "%1" without number and count"
         NoArtworkData = 3086240438u,    // "MP4 picture box "%1" without any picture data"
@@ -153,6 +156,9 @@ private:
                           bool leavePictures = false);
     // Parses the whole stream from its position under a new root box owned by parent.
     static Mp4Box *parseFile(IoStream *stream, QObject *parent, bool leavePictures = false);
+    // Refuses to rewrite a file that cannot hold a tag as it is: one without a movie box, or
+    // one whose top-level boxes claim more bytes than the file holds.
+    static void refuseIncomplete(IoStream *stream, const Mp4Box *root);
     // Loads the picture data boxes parseFile left in the stream that may be blank values (a
     // blank's bytes or a list whose key holds a blank): what putBackBlankData compares.
     static void loadBlankPictures(IoStream *stream, const Mp4Box *itemList);

@@ -469,6 +469,8 @@ bool isRefusedStructure(const Exception &e)
     case Mp4StreamIo::ChunkOffsetOutOfRange:
     case Mp4StreamIo::FragmentedDataMoves:
     case Mp4StreamIo::NoMetaForPadding:
+    case Mp4StreamIo::BoxCutShort:
+    case Mp4StreamIo::NoMovieBox:
     case OggStreamIo::SequenceMismatch:
     case OggStreamIo::NoKnownCodec:
     case FlacStreamIo::RebuiltWithoutStreamInfo:

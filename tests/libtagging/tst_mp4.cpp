@@ -624,13 +624,40 @@ private Q_SLOTS:
             ftyp()
                 + box("moov",
                       box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
-        // No moov: the whole path is appended at the end.
-        const QByteArray noMoov = ftyp() + box("mdat", "data");
-        QCOMPARE(
-            rewrite(noMoov, {item("\xA9nam", "b")}),
-            noMoov
-                + box("moov",
-                      box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "b"))))));
+    }
+
+    // A file without a movie box, or whose top-level boxes claim more than the file holds (cut
+    // short), is refused as it is, before a byte changes: removing tags too.
+    void incompleteFileRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<quint32>("code");
+        const QByteArray moov =
+            box("moov", box("udta", box("meta", be32(0) + handler() + box("ilst", item("\xA9nam", "a")))));
+        const auto cut = [](QByteArray bytes) {
+            bytes.chop(3);
+            return bytes;
+        };
+        QTest::newRow("no movie box") << ftyp() + box("mdat", "data") << quint32(Mp4StreamIo::NoMovieBox);
+        QTest::newRow("media cut short")
+            << cut(ftyp() + moov + box("mdat", "sound data")) << quint32(Mp4StreamIo::BoxCutShort);
+        QTest::newRow("media of 64-bit size cut short")
+            << cut(ftyp() + moov + largeBox("mdat", "sound data")) << quint32(Mp4StreamIo::BoxCutShort);
+        QTest::newRow("movie box cut short")
+            << cut(ftyp() + box("mdat", "sound data") + moov) << quint32(Mp4StreamIo::BoxCutShort);
+    }
+    void incompleteFileRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(quint32, code);
+        AudioTag tag;
+        tag.addItem(new TitleTagItem(QStringLiteral("b")));
+        for (const AudioTag *written : {&tag, static_cast<AudioTag *>(nullptr)}) {
+            IoStream stream(bytes, QIODevice::ReadWrite);
+            QCOMPARE(codeOf([&] { Mp4StreamIo::instance()->writeTags(&stream, written, {}, nullptr); }),
+                     code);
+            QCOMPARE(stream.data(), bytes);
+        }
     }
 
     // Each chunk offset moves with the media box that held it as parsed, once, whatever

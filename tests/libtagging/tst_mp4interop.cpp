@@ -3,6 +3,7 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -211,6 +212,51 @@ private Q_SLOTS:
         IoStream stream(path, QIODevice::ReadOnly);
         QObject parent;
         QVERIFY(Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent).isEmpty());
+    }
+
+    // A file cut short cannot take a tag as it is: a save says why and leaves every byte. An
+    // index behind the media is cut off with it; a cut media box would be written with the
+    // length left.
+    void cutFileRefused_data()
+    {
+        QTest::addColumn<bool>("faststart");
+        QTest::addColumn<bool>("atIndex");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("index after the media, cut at 70 %")
+            << false << false << quint32(Mp4StreamIo::BoxCutShort);
+        QTest::newRow("index first, media cut at 70 %") << true << false << quint32(Mp4StreamIo::BoxCutShort);
+        QTest::newRow("media whole, index cut off") << false << true << quint32(Mp4StreamIo::NoMovieBox);
+    }
+    void cutFileRefused()
+    {
+        QFETCH(bool, faststart);
+        QFETCH(bool, atIndex);
+        QFETCH(quint32, code);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("cut.m4a");
+        QStringList arguments{"-v", "error", "-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac"};
+        if (faststart)
+            arguments << "-movflags"
+                      << "+faststart";
+        QVERIFY(run("ffmpeg", arguments << path));
+        const QByteArray whole = readFile(path);
+        const qint64 index = whole.indexOf("moov") - 4;
+        QVERIFY(index > 0);
+        const QByteArray cut = whole.left(atIndex ? index : whole.size() * 7 / 10);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(cut) == cut.size());
+        }
+        AudioFile audio(path);
+        audio.readTags(0, true);
+        audio.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("X"));
+        try {
+            audio.writeTags(0);
+            QFAIL("a file cut short was written");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, code);
+        }
+        QCOMPARE(readFile(path), cut);
     }
 
     // Through AudioFile what the shared interop table does not check: the CD table of

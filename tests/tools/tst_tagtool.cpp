@@ -138,7 +138,8 @@ private Q_SLOTS:
     // Every test but those of bad input and usage works on copies of the audio file.
     void init()
     {
-        static const QStringList withoutAudio{"writeOfMissingFileFails", "identifyBadInput", "usage"};
+        static const QStringList withoutAudio{"writeOfMissingFileFails", "cutMp4Refused", "identifyBadInput",
+                                              "usage"};
         if (m_audio.isEmpty() && !withoutAudio.contains(QLatin1String(QTest::currentTestFunction())))
             MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
     }
@@ -399,6 +400,26 @@ private Q_SLOTS:
         // A save that needs no room goes through under the same limit.
         QCOMPARE(tagtool({"write", path, "--set", "Title=After"}, before.size()).exitCode, 0);
         QCOMPARE(readReport(path).value("merged").toObject().value("Title").toArray(), QJsonArray{"After"});
+    }
+
+    // An M4A cut short has no place for a tag: the write says why and leaves the file whole.
+    void cutMp4Refused()
+    {
+        if (!hasTool(QStringLiteral("ffmpeg")))
+            MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it)");
+        const QString path = m_dir.filePath("cut.m4a");
+        QVERIFY(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path}));
+        QByteArray cut = contents(path);
+        cut.truncate(cut.size() * 7 / 10);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(cut) == cut.size());
+        }
+        const Run run = tagtool({"write", path, "--set", "Title=X"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cut short"), run.err.constData());
+        QCOMPARE(contents(path), cut);
     }
 
     void writeOfMissingFileFails()
