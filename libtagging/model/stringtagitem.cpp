@@ -2,6 +2,9 @@
 
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
+#include "libcore/text/wordsplitting.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,16 @@ bool StringTagItem::isSimilar(const TagItem *other) const
         return true;
     if (key.size() > 19 && otherKey.startsWith(key))
         return true;
+    // A copy without the accents that its format could not hold or that older taggers fold, in
+    // any case ("Antonin Dvorak", "SIGUR ROS"): the value with the accents is the fuller one,
+    // never the other way round. Most texts have nothing to fold.
+    // The key drops the marks that decomposing a letter leaves; the accent table folds the
+    // letters that have no decomposition (o with stroke, sharp s) where it is loaded.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        const QString plainKey = alphanumericKey(removeAccents(text).normalized(QString::NormalizationForm_D));
+        if (plainKey != otherKey && (key == plainKey || (key.size() > 19 && plainKey.startsWith(key))))
+            return true;
+    }
     // A copy in a single-byte or size-limited format beside the Unicode value it was made
     // from (ID3v1, RIFF INFO): "?" for what the format could not hold, cut at its length.
     return isCopyIn(value, text, false) || isCopyIn(value, text, true);

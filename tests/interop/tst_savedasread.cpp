@@ -278,6 +278,26 @@ private Q_SLOTS:
             << true << 3 << genre
             << QStringList{"TPE1=A", "TXXX:MUSICBRAINZ_ALBUMID=x-1", "TXXX:Barcode=0123"}
             << QStringList{"Artist=A"};
+        // An ID3v1 copy that lost its accents, or was upper-cased, is no second artist.
+        const auto withFoldedCopy = [](const QString &name, const QByteArray &copy) {
+            return QStringList{"mutagen", "t.add(TPE1(encoding=1, text=['" + name
+                                              + "']))\n"
+                                                "t.save(sys.argv[1], v2_version=3, v1=0)\n"
+                                                "v1 = b'TAG' + bytes(30) + b'"
+                                              + QString::fromLatin1(copy)
+                                              + "'.ljust(30, b'\\0') + bytes(64) + b'\\xff'\n"
+                                                "open(sys.argv[1], 'ab').write(v1)\n"};
+        };
+        QTest::newRow("ID3v2.3 and an ID3v1 copy without accents")
+            << "dvorak.mp3" << withFoldedCopy("Anton\\u00edn Dvo\\u0159\\u00e1k", "Antonin Dvorak") << true << 3
+            << genre << QStringList{"TPE1=Anton\u00edn Dvo\u0159\u00e1k"}
+            << QStringList{"Artist=Anton\u00edn Dvo\u0159\u00e1k"};
+        QTest::newRow("ID3v2.3 and an ID3v1 copy without its Latin-1 accent")
+            << "bjork.mp3" << withFoldedCopy("Bj\\u00f6rk", "Bjork") << true << 3 << genre
+            << QStringList{"TPE1=Bj\u00f6rk"} << QStringList{"Artist=Bj\u00f6rk"};
+        QTest::newRow("ID3v2.3 and an upper-cased ID3v1 copy")
+            << "sigur.mp3" << withFoldedCopy("Sigur R\\u00f3s", "SIGUR ROS") << true << 3 << genre
+            << QStringList{"TPE1=Sigur R\u00f3s"} << QStringList{"Artist=Sigur R\u00f3s"};
         QTest::newRow("WAV, ID3 chunk: several artists in the artist frame")
             << "off.wav" << none << false << 3 << artists({"Simon", "Garfunkel"})
             << QStringList{"TPE1=Simon|Garfunkel"} << QStringList{"Artist=Simon", "Artist=Garfunkel"};

@@ -294,6 +294,21 @@ private Q_SLOTS:
         QTest::newRow("question marks in the fuller value")
             << title << QVariant("Caf\u00e9 Ni\u00f1o") << title << QVariant("Caf? Ni?o (Live)") << false
             << false;
+        // A copy that lost its accents, in any case; the value with the accents never goes.
+        QTest::newRow("accents folded")
+            << title << QVariant("Antonin Dvorak") << title << QVariant("Anton\u00edn Dvo\u0159\u00e1k") << false
+            << true;
+        QTest::newRow("accents and case folded")
+            << title << QVariant("SIGUR ROS") << title << QVariant("Sigur R\u00f3s") << false << true;
+        QTest::newRow("accents folded and cut")
+            << title << QVariant("Ma Vlast: Vltava (The Moldau)") << title
+            << QVariant("M\u00e1 vlast: Vltava (The Moldau), Live in Prague") << false << true;
+        QTest::newRow("the value with accents against its folded copy")
+            << title << QVariant("Bj\u00f6rk") << title << QVariant("Bjork") << false << false;
+        QTest::newRow("other accents are another value")
+            << title << QVariant("Bj\u00f6rk") << title << QVariant("Bj\u00f3rk") << false << false;
+        QTest::newRow("a letter more is another value")
+            << title << QVariant("Bjork") << title << QVariant("Bj\u00f6rks") << false << false;
         QTest::newRow("equal numbers")
             << title << QVariant("12") << title << QVariant("0012") << false << true;
         QTest::newRow("title and subtitle")
