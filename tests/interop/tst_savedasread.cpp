@@ -278,6 +278,18 @@ private Q_SLOTS:
             << true << 3 << genre
             << QStringList{"TPE1=A", "TXXX:MUSICBRAINZ_ALBUMID=x-1", "TXXX:Barcode=0123"}
             << QStringList{"Artist=A"};
+        // Unchanged replay gain values keep their texts, other writers' forms included.
+        QTest::newRow("ID3v2.3: replay gain texts as read")
+            << "gain.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_GAIN', text=['+1.10 dB']))\n"
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_PEAK', text=['0.98']))\n"
+                           "t.add(TXXX(encoding=1, desc='replaygain_album_gain', text=['-1.020000 dB']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.98",
+                           "TXXX:replaygain_album_gain=-1.020000 dB"}
+            << QStringList{};
         // An ID3v1 copy that lost its accents, or was upper-cased, is no second artist.
         const auto withFoldedCopy = [](const QString &name, const QByteArray &copy) {
             return QStringList{"mutagen", "t.add(TPE1(encoding=1, text=['" + name
