@@ -116,6 +116,17 @@ bool StringTagItem::isSimilar(const TagItem *other) const
         return true;
     if (key.size() > 19 && otherKey.startsWith(key))
         return true;
+    // One of the names that another tag joins by "/" or "; " (an ID3v2.3 frame holds one text,
+    // older writers join its values so), copied alone: "Paul Simon" beside "Paul Simon/Art
+    // Garfunkel". A list that holds it and more is the fuller value.
+    if (!key.isEmpty() && (text.contains(u'/') || text.contains(QLatin1String("; ")))) {
+        for (const QString &name : text.split(u'/')) {
+            for (const QString &part : name.split(QLatin1String("; "))) {
+                if (alphanumericKey(part) == key)
+                    return true;
+            }
+        }
+    }
     // A copy without the accents that its format could not hold or that older taggers fold, in
     // any case ("Antonin Dvorak", "SIGUR ROS"): the value with the accents is the fuller one,
     // never the other way round. Most texts have nothing to fold.

@@ -36,7 +36,8 @@ t.clear()
 )PY";
 
 // The entries of the file that hold artists and comments, as they lie in it, in their order:
-// ID3v2 frames under mutagen's keys (the ID3v1 tag apart, its comment last), every Vorbis
+// ID3v2 frames under mutagen's keys (composers and lyricists too; the ID3v1 tag apart, its
+// comment last), its APE tag's composers (an MP3 file's keeps none), every Vorbis
 // comment field but the encoder's (a save adds that one), the artist atoms of MP4, the artist
 // items of APE and the artist attributes of ASF. Several values are joined by "|".
 const char *const dumpScript = R"PY(
@@ -51,8 +52,14 @@ def texts(frame):
 path = sys.argv[1]
 if path.endswith('.mp3'):
     for frame in ID3(path, load_v1=False, translate=False).values():
-        if frame.FrameID in ('TPE1', 'TXXX', 'COMM', 'USLT'):
+        if frame.FrameID in ('TPE1', 'TCOM', 'TEXT', 'TXXX', 'COMM', 'USLT'):
             print(frame.HashKey + '=' + texts(frame))
+    try:
+        for key, value in APEv2(path).items():
+            if key.lower() == 'composer':
+                print('APE ' + key + '=' + '|'.join(value))
+    except Exception:
+        pass
     with open(path, 'rb') as fileobj:
         fileobj.seek(-128, 2)
         v1 = fileobj.read(128)
@@ -142,7 +149,8 @@ private:
         return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // The artists and comments the program reads, as "Artist=..." and "Comment=...".
+    // The artists, comments, composers and lyricists the program reads, as "Artist=...",
+    // "Comment=...", "Composer=..." and "Lyricist=...".
     static QStringList readBack(const QString &path, const TaggingSettings &settings)
     {
         AudioFile file(path);
@@ -154,6 +162,10 @@ private:
                 values.append(QStringLiteral("Artist=") + artist);
             for (const QString &comment : tag->itemTexts(TagItemType::Comment))
                 values.append(QStringLiteral("Comment=") + comment);
+            for (const QString &composer : tag->itemTexts(TagItemType::Composer))
+                values.append(QStringLiteral("Composer=") + composer);
+            for (const QString &lyricist : tag->itemTexts(TagItemType::Lyricist))
+                values.append(QStringLiteral("Lyricist=") + lyricist);
         }
         return values;
     }
@@ -278,6 +290,28 @@ private Q_SLOTS:
             << true << 3 << genre
             << QStringList{"TPE1=A", "TXXX:MUSICBRAINZ_ALBUMID=x-1", "TXXX:Barcode=0123"}
             << QStringList{"Artist=A"};
+        // Before 2.4 a frame holds one text, whose names older writers join by "/": another
+        // tag's copy of one of them is no further value. Several values read back as written.
+        QTest::newRow("ID3v2.3 and an APE tag: one of the composers copied")
+            << "composers.mp3"
+            << QStringList{"mutagen",
+                           "from mutagen.id3 import TCOM\n"
+                           "from mutagen.apev2 import APEv2\n"
+                           "t.add(TCOM(encoding=1, text=['Paul Simon/Art Garfunkel']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"
+                           "a = APEv2()\n"
+                           "a['Composer'] = 'Paul Simon'\n"
+                           "a.save(sys.argv[1])\n"}
+            << true << 3 << genre << QStringList{"TCOM=Paul Simon/Art Garfunkel"}
+            << QStringList{"Composer=Paul Simon/Art Garfunkel"};
+        QTest::newRow("ID3v2.3: two composers typed, one with a slash")
+            << "typedcomposers.mp3" << none << true << 3 << Change{TagItemType::Composer, {"AC/DC", "Queen"}}
+            << QStringList{"TCOM=AC/DC|Queen"} << QStringList{"Composer=AC/DC", "Composer=Queen"};
+        QTest::newRow("ID3v2.3: two lyricists typed")
+            << "typedlyricists.mp3" << none << true << 3
+            << Change{TagItemType::Lyricist, {"Paul Simon", "Art Garfunkel"}}
+            << QStringList{"TEXT=Paul Simon|Art Garfunkel"}
+            << QStringList{"Lyricist=Paul Simon", "Lyricist=Art Garfunkel"};
         // Unchanged replay gain values keep their texts, other writers' forms included.
         QTest::newRow("ID3v2.3: replay gain texts as read")
             << "gain.mp3"

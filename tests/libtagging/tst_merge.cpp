@@ -90,6 +90,14 @@ private Q_SLOTS:
         QTest::newRow("other accents stay apart")
             << QList<SourceTag>({{Id3v2, -1, {"11:Bj\u00f6rk"}}, {Id3v1, -1, {"11:Bj\u00f3rk"}}})
             << QStringList({"11:Bj\u00f6rk", "11:Bj\u00f3rk"}) << -1;
+        // A tag that copied one name of another's list alone ("/" separates the names of an
+        // ID3v2.3 frame); a name alone in the earlier tag goes too.
+        QTest::newRow("one name of another tag's list goes")
+            << QList<SourceTag>({{Id3v2, -1, {"23:Paul Simon/Art Garfunkel"}}, {Ape, -1, {"23:Paul Simon"}}})
+            << QStringList({"23:Paul Simon/Art Garfunkel"}) << -1;
+        QTest::newRow("the list stays from the later source")
+            << QList<SourceTag>({{Id3v2, -1, {"57:Art Garfunkel"}}, {Ape, -1, {"57:Paul Simon; Art Garfunkel"}}})
+            << QStringList({"57:Paul Simon; Art Garfunkel"}) << -1;
         QTest::newRow("equal numbers are duplicates")
             << QList<SourceTag>({{Id3v2, -1, {"108:3"}}, {Ape, -1, {"108:03"}}}) << QStringList({"108:3"})
             << -1;

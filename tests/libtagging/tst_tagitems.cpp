@@ -309,6 +309,16 @@ private Q_SLOTS:
             << title << QVariant("Bj\u00f6rk") << title << QVariant("Bj\u00f3rk") << false << false;
         QTest::newRow("a letter more is another value")
             << title << QVariant("Bjork") << title << QVariant("Bj\u00f6rks") << false << false;
+        // One of the names another value joins by "/" or "; ", in any case.
+        QTest::newRow("a name of a list joined by slashes")
+            << title << QVariant("paul simon") << title << QVariant("Paul Simon/Art Garfunkel") << false << true;
+        QTest::newRow("the last name of a list joined by semicolons")
+            << title << QVariant("Art Garfunkel") << title << QVariant("Paul Simon; Art Garfunkel") << false
+            << true;
+        QTest::newRow("a part of a name is no name")
+            << title << QVariant("Paul") << title << QVariant("Paul Simon/Art Garfunkel") << false << false;
+        QTest::newRow("the list against one of its names")
+            << title << QVariant("Paul Simon/Art Garfunkel") << title << QVariant("Paul Simon") << false << false;
         QTest::newRow("equal numbers")
             << title << QVariant("12") << title << QVariant("0012") << false << true;
         QTest::newRow("title and subtitle")
