@@ -806,6 +806,17 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
     return tag;
 }
 
+QHash<QString, QStringList> ApeTagIo::replayGainTexts(const QByteArray &raw)
+{
+    QHash<QString, QStringList> texts;
+    for (const StoredItem &item : storedTextItems(raw)) {
+        const QString key = alphanumericKey(item.key);
+        if (item.contentType == Text && key.startsWith(QLatin1String("replaygain")) && !texts.contains(key))
+            texts.insert(key, item.values);
+    }
+    return texts;
+}
+
 void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings)
 {
     renderReplacing(out, tag, settings, nullptr);

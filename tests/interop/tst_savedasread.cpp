@@ -324,6 +324,23 @@ private Q_SLOTS:
             << QStringList{"TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.98",
                            "TXXX:replaygain_album_gain=-1.020000 dB"}
             << QStringList{};
+        // An MP3 file's APE tag goes at the first save; its values, mp3gain's among them, move
+        // into ID3v2 user texts, the gains in the texts they were read in.
+        QTest::newRow("MP3 with mp3gain's APE tag: its values move into ID3v2 as read")
+            << "mp3gain.mp3"
+            << QStringList{"mutagen",
+                           "from mutagen.apev2 import APEv2\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"
+                           "a = APEv2()\n"
+                           "a['MP3GAIN_MINMAX'] = '120,210'\n"
+                           "a['MP3GAIN_UNDO'] = '+002,+002,N'\n"
+                           "a['REPLAYGAIN_TRACK_GAIN'] = '+1.10 dB'\n"
+                           "a['REPLAYGAIN_TRACK_PEAK'] = '0.988525'\n"
+                           "a.save(sys.argv[1])\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:MP3GAIN_MINMAX=120,210", "TXXX:MP3GAIN_UNDO=+002,+002,N",
+                           "TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.988525"}
+            << QStringList{};
         // An ID3v1 copy that lost its accents, or was upper-cased, is no second artist.
         const auto withFoldedCopy = [](const QString &name, const QByteArray &copy) {
             return QStringList{"mutagen", "t.add(TPE1(encoding=1, text=['" + name
