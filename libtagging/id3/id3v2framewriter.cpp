@@ -193,7 +193,8 @@ QList<KeptVolumeValue> keptVolumeValues(const AudioTag *tag)
 // The text the replaced tag's replay gain user text of that description held where it reads
 // as the text written now: an unchanged value keeps the text it was read in ("+1.10 dB",
 // "-1.020000 dB").
-QString gainTextAsRead(const QHash<QString, QStringList> &stored, const QString &description, const QString &text)
+QString gainTextAsRead(const QHash<QString, QStringList> &stored, const QString &description,
+                       const QString &text)
 {
     const QString key = alphanumericKey(description);
     const auto it = stored.constFind(QStringLiteral("TXXX:") + key);
@@ -202,7 +203,8 @@ QString gainTextAsRead(const QHash<QString, QStringList> &stored, const QString 
     const bool gain = key.endsWith(QLatin1String("gain"));
     for (const QString &held : *it) {
         const double read = Id3v2FrameReader::replayGainValue(key, held);
-        if ((gain ? VolumeAdjustmentTagItem::gainText(read) : VolumeAdjustmentTagItem::peakText(read)) == text)
+        if ((gain ? VolumeAdjustmentTagItem::gainText(read) : VolumeAdjustmentTagItem::peakText(read))
+            == text)
             return held;
     }
     return text;
@@ -665,8 +667,8 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 if (!isSetValue(value) || (first && keptVolumeHolds(kept, volume, field)))
                     return;
                 const QString written = writtenDescription(QString::fromLatin1(description));
-                const QString text =
-                    gain ? VolumeAdjustmentTagItem::gainText(value) : VolumeAdjustmentTagItem::peakText(value);
+                const QString text = gain ? VolumeAdjustmentTagItem::gainText(value)
+                                          : VolumeAdjustmentTagItem::peakText(value);
                 m_userTexts.append({written, gainTextAsRead(m_storedTexts, written, text)});
             };
             append("REPLAYGAIN_TRACK_GAIN", Id3v2FrameReader::TrackGain, true);

@@ -133,7 +133,8 @@ bool StringTagItem::isSimilar(const TagItem *other) const
     // The key drops the marks that decomposing a letter leaves; the accent table folds the
     // letters that have no decomposition (o with stroke, sharp s) where it is loaded.
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
-        const QString plainKey = alphanumericKey(removeAccents(text).normalized(QString::NormalizationForm_D));
+        const QString plainKey =
+            alphanumericKey(removeAccents(text).normalized(QString::NormalizationForm_D));
         if (plainKey != otherKey && (key == plainKey || (key.size() > 19 && plainKey.startsWith(key))))
             return true;
     }

@@ -447,7 +447,8 @@ QString takeStoredKey(QStringList &storedKeys, const QString &key)
 
 // binaryKeys: the keys of the replaced tag's binary items not taken yet (storedBinaryKeys).
 void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bool multiArtistsInExtraField,
-                const StoredFieldNames &stored, QStringList &binaryKeys, int type, const QList<TagItem *> &typeItems)
+                const StoredFieldNames &stored, QStringList &binaryKeys, int type,
+                const QList<TagItem *> &typeItems)
 {
     using namespace TagItemType;
     switch (type) {

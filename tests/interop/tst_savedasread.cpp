@@ -343,17 +343,18 @@ private Q_SLOTS:
             << QStringList{};
         // An ID3v1 copy that lost its accents, or was upper-cased, is no second artist.
         const auto withFoldedCopy = [](const QString &name, const QByteArray &copy) {
-            return QStringList{"mutagen", "t.add(TPE1(encoding=1, text=['" + name
-                                              + "']))\n"
-                                                "t.save(sys.argv[1], v2_version=3, v1=0)\n"
-                                                "v1 = b'TAG' + bytes(30) + b'"
-                                              + QString::fromLatin1(copy)
-                                              + "'.ljust(30, b'\\0') + bytes(64) + b'\\xff'\n"
-                                                "open(sys.argv[1], 'ab').write(v1)\n"};
+            return QStringList{"mutagen",
+                               "t.add(TPE1(encoding=1, text=['" + name
+                                   + "']))\n"
+                                     "t.save(sys.argv[1], v2_version=3, v1=0)\n"
+                                     "v1 = b'TAG' + bytes(30) + b'"
+                                   + QString::fromLatin1(copy)
+                                   + "'.ljust(30, b'\\0') + bytes(64) + b'\\xff'\n"
+                                     "open(sys.argv[1], 'ab').write(v1)\n"};
         };
         QTest::newRow("ID3v2.3 and an ID3v1 copy without accents")
-            << "dvorak.mp3" << withFoldedCopy("Anton\\u00edn Dvo\\u0159\\u00e1k", "Antonin Dvorak") << true << 3
-            << genre << QStringList{"TPE1=Anton\u00edn Dvo\u0159\u00e1k"}
+            << "dvorak.mp3" << withFoldedCopy("Anton\\u00edn Dvo\\u0159\\u00e1k", "Antonin Dvorak") << true
+            << 3 << genre << QStringList{"TPE1=Anton\u00edn Dvo\u0159\u00e1k"}
             << QStringList{"Artist=Anton\u00edn Dvo\u0159\u00e1k"};
         QTest::newRow("ID3v2.3 and an ID3v1 copy without its Latin-1 accent")
             << "bjork.mp3" << withFoldedCopy("Bj\\u00f6rk", "Bjork") << true << 3 << genre

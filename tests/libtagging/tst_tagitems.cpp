@@ -295,9 +295,8 @@ private Q_SLOTS:
             << title << QVariant("Caf\u00e9 Ni\u00f1o") << title << QVariant("Caf? Ni?o (Live)") << false
             << false;
         // A copy that lost its accents, in any case; the value with the accents never goes.
-        QTest::newRow("accents folded")
-            << title << QVariant("Antonin Dvorak") << title << QVariant("Anton\u00edn Dvo\u0159\u00e1k") << false
-            << true;
+        QTest::newRow("accents folded") << title << QVariant("Antonin Dvorak") << title
+                                        << QVariant("Anton\u00edn Dvo\u0159\u00e1k") << false << true;
         QTest::newRow("accents and case folded")
             << title << QVariant("SIGUR ROS") << title << QVariant("Sigur R\u00f3s") << false << true;
         QTest::newRow("accents folded and cut")
@@ -311,14 +310,16 @@ private Q_SLOTS:
             << title << QVariant("Bjork") << title << QVariant("Bj\u00f6rks") << false << false;
         // One of the names another value joins by "/" or "; ", in any case.
         QTest::newRow("a name of a list joined by slashes")
-            << title << QVariant("paul simon") << title << QVariant("Paul Simon/Art Garfunkel") << false << true;
+            << title << QVariant("paul simon") << title << QVariant("Paul Simon/Art Garfunkel") << false
+            << true;
         QTest::newRow("the last name of a list joined by semicolons")
             << title << QVariant("Art Garfunkel") << title << QVariant("Paul Simon; Art Garfunkel") << false
             << true;
         QTest::newRow("a part of a name is no name")
             << title << QVariant("Paul") << title << QVariant("Paul Simon/Art Garfunkel") << false << false;
         QTest::newRow("the list against one of its names")
-            << title << QVariant("Paul Simon/Art Garfunkel") << title << QVariant("Paul Simon") << false << false;
+            << title << QVariant("Paul Simon/Art Garfunkel") << title << QVariant("Paul Simon") << false
+            << false;
         QTest::newRow("equal numbers")
             << title << QVariant("12") << title << QVariant("0012") << false << true;
         QTest::newRow("title and subtitle")

@@ -283,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
         QVERIFY(wizard.libraryStartPage()->setUpButton->isChecked());
         int steps = 0;
-        while (wizard.currentPage() != static_cast<CommonDialogPage *>(wizard.quickStartPage()) && steps < 12) {
+        while (wizard.currentPage() != static_cast<CommonDialogPage *>(wizard.quickStartPage())
+               && steps < 12) {
             if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryGeneralPage()))
                 wizard.libraryGeneralPage()->nameEdit->setText(QStringLiteral("First library"));
             if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryConfigPage())
