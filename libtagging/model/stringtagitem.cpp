@@ -133,9 +133,11 @@ bool StringTagItem::isSimilar(const TagItem *other) const
     // The key drops the marks that decomposing a letter leaves; the accent table folds the
     // letters that have no decomposition (o with stroke, sharp s) where it is loaded.
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
-        const QString plainKey =
-            alphanumericKey(removeAccents(text).normalized(QString::NormalizationForm_D));
-        if (plainKey != otherKey && (key == plainKey || (key.size() > 19 && plainKey.startsWith(key))))
+        const auto folded = [&](const QString &plain) {
+            const QString plainKey = alphanumericKey(plain);
+            return plainKey != otherKey && (key == plainKey || (key.size() > 19 && plainKey.startsWith(key)));
+        };
+        if (folded(text.normalized(QString::NormalizationForm_D)) || folded(removeAccents(text)))
             return true;
     }
     // A copy in a single-byte or size-limited format beside the Unicode value it was made

@@ -51,6 +51,14 @@ class TestTagItems : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Letters without a decomposition are folded through the accent table of the core
+        // package, as the program mounts it.
+        QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/libcore.rcc",
+                                            QStringLiteral(":/libcore")));
+    }
+
     void everyTypeIsRegistered()
     {
         static_assert(sizeof(expectedDataTypes) - 1 == TagItemType::Count);
@@ -302,6 +310,9 @@ private Q_SLOTS:
         QTest::newRow("accents folded and cut")
             << title << QVariant("Ma Vlast: Vltava (The Moldau)") << title
             << QVariant("M\u00e1 vlast: Vltava (The Moldau), Live in Prague") << false << true;
+        QTest::newRow("letters without a decomposition folded")
+            << title << QVariant("Oystein Sevag") << title << QVariant("\u00d8ystein Sev\u00e5g") << false
+            << true;
         QTest::newRow("the value with accents against its folded copy")
             << title << QVariant("Bj\u00f6rk") << title << QVariant("Bjork") << false << false;
         QTest::newRow("other accents are another value")
