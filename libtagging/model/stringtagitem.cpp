@@ -129,9 +129,9 @@ bool StringTagItem::isSimilar(const TagItem *other) const
     }
     // A copy without the accents that its format could not hold or that older taggers fold, in
     // any case ("Antonin Dvorak", "SIGUR ROS"): the value with the accents is the fuller one,
-    // never the other way round. Most texts have nothing to fold.
-    // The key drops the marks that decomposing a letter leaves; the accent table folds the
-    // letters that have no decomposition (o with stroke, sharp s) where it is loaded.
+    // never the other way round. The key drops the marks that decomposing a letter leaves; the
+    // accent table folds the letters that have none (o with stroke, sharp s) where it is loaded.
+    // Most texts have nothing to fold.
     if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
         const auto folded = [&](const QString &plain) {
             const QString plainKey = alphanumericKey(plain);
