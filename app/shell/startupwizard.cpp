@@ -61,15 +61,16 @@ void StartupWizard::createPages()
     auto *duplicates = new LibraryDuplicateActionSettingsPage(m_library);
     connect(m_libraryGeneralPage, &LibraryGeneralSettingsPage::rootPathChanged, duplicates,
             &LibraryDuplicateActionSettingsPage::onRootPathChanged);
-    m_successPage = new StartupWizardSuccessPage();
+    // The page that says the set-up is done is the last, where OK is shown.
     m_quickStartPage = new StartupWizardQuickStartPage();
+    m_successPage = new StartupWizardSuccessPage();
     setPages({m_startPage, m_artworkPage, m_libraryStartPage, m_libraryGeneralPage, m_libraryConfigPage,
-              album, compilation, tracks, duplicates, m_successPage, m_quickStartPage});
+              album, compilation, tracks, duplicates, m_quickStartPage, m_successPage});
 }
 
 CommonDialogPage *StartupWizard::previousPage(CommonDialogPage *page)
 {
-    if (page == m_successPage) {
+    if (page == m_quickStartPage) {
         if (m_libraryStartPage->isSkipLibrarySelected())
             return m_libraryStartPage;
         if (m_libraryConfigPage->useDefaultSettings())
@@ -81,9 +82,9 @@ CommonDialogPage *StartupWizard::previousPage(CommonDialogPage *page)
 CommonDialogPage *StartupWizard::nextPage(CommonDialogPage *page)
 {
     if (page == m_libraryStartPage && m_libraryStartPage->isSkipLibrarySelected())
-        return m_successPage;
+        return m_quickStartPage;
     if (page == m_libraryConfigPage && m_libraryConfigPage->useDefaultSettings())
-        return m_successPage;
+        return m_quickStartPage;
     return WizardDialog::nextPage(page);
 }
 

@@ -14,8 +14,9 @@ class StartupWizardStartPage;
 class StartupWizardSuccessPage;
 
 // The wizard of the first start: welcome, artwork downloads, the first music library (or
-// skipping it), the end of the set-up and the first steps. Finishing it or confirming its cancellation turns "firstStart" off and saves
-// the settings file, so it opens by itself only once.
+// skipping it), the first steps and the end of the set-up. Finishing it or confirming its
+// cancellation turns "firstStart" off and saves the settings file, so it opens by itself only
+// once.
 class StartupWizard : public WizardDialog
 {
     Q_OBJECT

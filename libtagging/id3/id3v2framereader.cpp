@@ -845,6 +845,11 @@ bool Id3v2FrameReader::relativeVolume(const QByteArray &data, bool *album, doubl
     }
 }
 
+double Id3v2FrameReader::replayGainValue(const QString &key, const QString &text)
+{
+    return key.endsWith(QLatin1String("gain")) ? gainValue(text) : text.trimmed().toDouble();
+}
+
 bool Id3v2FrameReader::replayGainText(const QByteArray &data, int *field, double *value)
 {
     static const QHash<QString, int> fields{{QStringLiteral("replaygaintrackgain"), TrackGain},

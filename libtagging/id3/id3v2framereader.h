@@ -41,6 +41,9 @@ public:
     // The field and value of a user text frame's data that holds a replay gain value; false
     // for any other.
     static bool replayGainText(const QByteArray &data, int *field, double *value);
+    // The value a text of a replay gain or peak user text reads as; key: the alphanumericKey
+    // of its description.
+    static double replayGainValue(const QString &key, const QString &text);
     // The names one value of an artists user text of a tag before 2.4 holds, which writers
     // separate by "/" or "; ": a separator splits it except where the text around it is part of
     // a name the artist frame holds (names): "AC/DC" beside "AC/DC", or in "AC/DC & Queen". The

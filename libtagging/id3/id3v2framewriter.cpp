@@ -190,6 +190,26 @@ QList<KeptVolumeValue> keptVolumeValues(const AudioTag *tag)
     return result;
 }
 
+// The text the replaced tag's replay gain user text of that description held where it reads
+// as the text written now: an unchanged value keeps the text it was read in ("+1.10 dB",
+// "-1.020000 dB").
+QString gainTextAsRead(const QHash<QString, QStringList> &stored, const QString &description,
+                       const QString &text)
+{
+    const QString key = alphanumericKey(description);
+    const auto it = stored.constFind(QStringLiteral("TXXX:") + key);
+    if (it == stored.constEnd())
+        return text;
+    const bool gain = key.endsWith(QLatin1String("gain"));
+    for (const QString &held : *it) {
+        const double read = Id3v2FrameReader::replayGainValue(key, held);
+        if ((gain ? VolumeAdjustmentTagItem::gainText(read) : VolumeAdjustmentTagItem::peakText(read))
+            == text)
+            return held;
+    }
+    return text;
+}
+
 // Whether a frame kept as read holds the volume adjustment's value of the field as it stands.
 bool keptVolumeHolds(const QList<KeptVolumeValue> &kept, const VolumeAdjustmentTagItem *volume, int field)
 {
@@ -644,10 +664,12 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             // in album mode from falling back to the track gain.
             const auto append = [&](const char *description, int field, bool gain) {
                 const double value = volumeField(volume, field);
-                if (isSetValue(value) && !(first && keptVolumeHolds(kept, volume, field)))
-                    m_userTexts.append({writtenDescription(QString::fromLatin1(description)),
-                                        gain ? VolumeAdjustmentTagItem::gainText(value)
-                                             : VolumeAdjustmentTagItem::peakText(value)});
+                if (!isSetValue(value) || (first && keptVolumeHolds(kept, volume, field)))
+                    return;
+                const QString written = writtenDescription(QString::fromLatin1(description));
+                const QString text = gain ? VolumeAdjustmentTagItem::gainText(value)
+                                          : VolumeAdjustmentTagItem::peakText(value);
+                m_userTexts.append({written, gainTextAsRead(m_storedTexts, written, text)});
             };
             append("REPLAYGAIN_TRACK_GAIN", Id3v2FrameReader::TrackGain, true);
             append("REPLAYGAIN_TRACK_PEAK", Id3v2FrameReader::TrackPeak, false);

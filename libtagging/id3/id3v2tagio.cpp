@@ -933,9 +933,10 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
             if (frame.dataSize < 0 || position + frame.dataSize > end)
                 break;
             const QString id = normalizedFrameId(frame.id, frame.idSize);
-            // Texts are short: a long frame is no text worth reading for this.
-            if (id.startsWith(QLatin1Char('T')) && id != QLatin1String("TXXX") && frame.dataSize <= 4096
-                && !texts.contains(id) && !frame.flags.compression && !frame.flags.encryption) {
+            // Texts are short: a long frame is no text worth reading for this. Of the user texts
+            // only those whose values have several text forms, under "TXXX:" and their key.
+            if (id.startsWith(QLatin1Char('T')) && frame.dataSize <= 4096 && !texts.contains(id)
+                && !frame.flags.compression && !frame.flags.encryption) {
                 QByteArray data = stream->readBytesAt(position, frame.dataSize);
                 if (version == 4 && frame.flags.unsynchronisation)
                     removeUnsynchronisation(data);
@@ -946,7 +947,12 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
                     QStringList values;
                     while (cursor.bytesLeft() > 0)
                         values.append(cursor.readString(codec));
-                    texts.insert(id, values);
+                    if (id != QLatin1String("TXXX"))
+                        texts.insert(id, values);
+                    else if (const QString key = QStringLiteral("TXXX:") + alphanumericKey(values.first());
+                             values.size() > 1 && key.startsWith(QLatin1String("TXXX:replaygain"))
+                             && !texts.contains(key))
+                        texts.insert(key, values.mid(1));
                 }
             }
             position += frame.dataSize;

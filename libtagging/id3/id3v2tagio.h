@@ -98,8 +98,9 @@ public:
     static QByteArray tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
                                bool multiArtistsInExtraField = true,
                                const QHash<QString, QStringList> &storedTexts = {});
-    // The texts of the text frames (TXXX aside) of the tag at offset, by frame id in its
-    // version 2.3 spelling, the first frame of an id; only those frames' bytes are read. Empty
+    // The texts of the text frames of the tag at offset, by frame id in its version 2.3
+    // spelling, the first frame of an id, and of its replay gain user texts, by "TXXX:" and
+    // the alphanumericKey of the description; only those frames' bytes are read. Empty
     // for a tag of no version known, an unsynchronised or extended one, and a damaged one
     // from the damage on. Leaves the stream's position where it was.
     static QHash<QString, QStringList> storedTexts(IoStream *stream, qint64 offset);

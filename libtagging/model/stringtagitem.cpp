@@ -2,6 +2,9 @@
 
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
+#include "libcore/text/wordsplitting.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,30 @@ bool StringTagItem::isSimilar(const TagItem *other) const
         return true;
     if (key.size() > 19 && otherKey.startsWith(key))
         return true;
+    // One of the names that another tag joins by "/" or "; " (an ID3v2.3 frame holds one text,
+    // older writers join its values so), copied alone: "Paul Simon" beside "Paul Simon/Art
+    // Garfunkel". A list that holds it and more is the fuller value.
+    if (!key.isEmpty() && (text.contains(u'/') || text.contains(QLatin1String("; ")))) {
+        for (const QString &name : text.split(u'/')) {
+            for (const QString &part : name.split(QLatin1String("; "))) {
+                if (alphanumericKey(part) == key)
+                    return true;
+            }
+        }
+    }
+    // A copy without the accents that its format could not hold or that older taggers fold, in
+    // any case ("Antonin Dvorak", "SIGUR ROS"): the value with the accents is the fuller one,
+    // never the other way round. The key drops the marks that decomposing a letter leaves; the
+    // accent table folds the letters that have none (o with stroke, sharp s) where it is loaded.
+    // Most texts have nothing to fold.
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x80; })) {
+        const auto folded = [&](const QString &plain) {
+            const QString plainKey = alphanumericKey(plain);
+            return plainKey != otherKey && (key == plainKey || (key.size() > 19 && plainKey.startsWith(key)));
+        };
+        if (folded(text.normalized(QString::NormalizationForm_D)) || folded(removeAccents(text)))
+            return true;
+    }
     // A copy in a single-byte or size-limited format beside the Unicode value it was made
     // from (ID3v1, RIFF INFO): "?" for what the format could not hold, cut at its length.
     return isCopyIn(value, text, false) || isCopyIn(value, text, true);

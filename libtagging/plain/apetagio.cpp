@@ -311,8 +311,9 @@ QList<StoredItem> storedTextItems(const QByteArray &raw)
                                                                   int(part.size()), true));
                 }
                 fields.append({key, contentType, values});
-            } else if (size == 0) {
-                fields.append({key, contentType, {QString()}});
+            } else {
+                // A binary item's key alone: its bytes are not the business of this list.
+                fields.append({key, contentType, size == 0 ? QStringList{QString()} : QStringList()});
             }
             stream.seek(itemStart + size);
         }
@@ -414,8 +415,40 @@ QString textForm(const TagItem *item)
     }
 }
 
+// The keys of the replaced tag's binary items as it spelt them, in its order.
+QStringList storedBinaryKeys(const QList<StoredItem> &replaced)
+{
+    QStringList keys;
+    for (const StoredItem &item : replaced) {
+        if (item.contentType == ApeTagIo::Binary)
+            keys.append(item.key);
+    }
+    return keys;
+}
+
+// The key of the first of the stored keys that reads as the same item as the given key (each
+// taken once), else the given key: a value goes under the key it was read under.
+QString takeStoredKey(QStringList &storedKeys, const QString &key)
+{
+    const auto reads = [](const QString &k) {
+        const QString normalised = alphanumericKey(k);
+        // Every picture key but the back cover's reads as the front cover.
+        if (normalised.startsWith(QLatin1String("coverart")) && normalised != QLatin1String("coverartback"))
+            return QStringLiteral("coverartfront");
+        return normalised;
+    };
+    const QString wanted = reads(key);
+    for (qsizetype i = 0; i < storedKeys.size(); ++i) {
+        if (reads(storedKeys.at(i)) == wanted)
+            return storedKeys.takeAt(i);
+    }
+    return key;
+}
+
+// binaryKeys: the keys of the replaced tag's binary items not taken yet (storedBinaryKeys).
 void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bool multiArtistsInExtraField,
-                const StoredFieldNames &stored, int type, const QList<TagItem *> &typeItems)
+                const StoredFieldNames &stored, QStringList &binaryKeys, int type,
+                const QList<TagItem *> &typeItems)
 {
     using namespace TagItemType;
     switch (type) {
@@ -454,7 +487,7 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
                 // stand under the front cover's key, where readers would take it as the front.
                 const QString key = artwork->pictureType == 4 ? QStringLiteral("Cover art (back)")
                                                               : QStringLiteral("Cover art (front)");
-                ApeTagIo::renderItem(items, key, value, ApeTagIo::Binary);
+                ApeTagIo::renderItem(items, takeStoredKey(binaryKeys, key), value, ApeTagIo::Binary);
             }
         }
         ApeTagIo::renderItemList(items, QStringLiteral("Picture"), linked);
@@ -473,7 +506,7 @@ void renderType(QList<QByteArray> &items, IoStream *out, const AudioTag *tag, bo
         return;
     case DiscToc:
         for (TagItem *item : typeItems)
-            ApeTagIo::renderItem(items, QStringLiteral("_cdtoc"),
+            ApeTagIo::renderItem(items, takeStoredKey(binaryKeys, QStringLiteral("_cdtoc")),
                                  static_cast<DiscTocTagItem *>(item)->toBinary(), ApeTagIo::Binary);
         return;
     case InvolvedPeopleList: {
@@ -609,12 +642,13 @@ void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *rep
         value.setName(out->name());
         ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local), {}};
         QList<QByteArray> written;
+        QStringList noBinaryKeys; // text items only
         try {
             readTextValues(state, normalisedKey, key, contentType, size);
             addGatheredItems(state);
             const QMap<int, QList<TagItem *>> byType = state.tag->itemsByType();
             for (auto it = byType.cbegin(); it != byType.cend(); ++it)
-                renderType(written, out, state.tag, false, stored, it.key(), it.value());
+                renderType(written, out, state.tag, false, stored, noBinaryKeys, it.key(), it.value());
         } catch (const Exception &) {
             continue;
         }
@@ -773,6 +807,17 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
     return tag;
 }
 
+QHash<QString, QStringList> ApeTagIo::replayGainTexts(const QByteArray &raw)
+{
+    QHash<QString, QStringList> texts;
+    for (const StoredItem &item : storedTextItems(raw)) {
+        const QString key = alphanumericKey(item.key);
+        if (item.contentType == Text && key.startsWith(QLatin1String("replaygain")) && !texts.contains(key))
+            texts.insert(key, item.values);
+    }
+    return texts;
+}
+
 void ApeTagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings)
 {
     renderReplacing(out, tag, settings, nullptr);
@@ -787,10 +832,14 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
     // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
     const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());
     const StoredFieldNames stored = storedNames(replaced);
+    QStringList binaryKeys = storedBinaryKeys(replaced);
+    // A key an item kept as its bytes goes back under is no other item's.
+    for (const TagItem *item : tag->items(TagItemType::UnknownApeData))
+        binaryKeys.removeAll(static_cast<const UnknownApeDataTagItem *>(item)->name);
     const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
     for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
         try {
-            renderType(items, out, tag, multiArtistsInExtraField, stored, it.key(), it.value());
+            renderType(items, out, tag, multiArtistsInExtraField, stored, binaryKeys, it.key(), it.value());
         } catch (const Exception &e) {
             // This type is dropped from here on; the others are still written. A link to a
             // picture that could not be written stops the save instead.

@@ -3,6 +3,7 @@
 #include "libtagging/model/itagio.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,10 @@ public:
     // not change keep the text form they had there.
     void renderReplacing(IoStream *out, const AudioTag *tag, const TaggingSettings *settings,
                          const TagInfo *replaced);
+
+    // The texts of the replay gain items of a tag's bytes (TagInfo::RawDataKey), by the
+    // alphanumericKey of their keys; empty when the bytes are no tag.
+    static QHash<QString, QStringList> replayGainTexts(const QByteArray &raw);
 
     // Item encoders: each appends one complete item.
     static void renderItem(QList<QByteArray> &items, const QString &key, const QByteArray &value,

@@ -246,9 +246,17 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     if (io->tagType() == TagType::Id3v2) {
         // The tag's one array becomes the record's bytes, shared, not copied into the stream.
         // The texts of the tag replaced: a value written unchanged keeps its text.
-        const QHash<QString, QStringList> stored = existing.isEmpty()
+        QHash<QString, QStringList> stored = existing.isEmpty()
             ? QHash<QString, QStringList>()
             : Id3v2TagIo::storedTexts(stream, existing.first()->offset());
+        // The replay gain texts of an APE tag beside, which an MPEG file's save moves into
+        // ID3v2 user texts, are texts the values were read in too.
+        for (const TagInfo *ape : manager.tags(TagType::Ape, false) + manager.tags(TagType::Ape, true)) {
+            const QHash<QString, QStringList> gains =
+                ApeTagIo::replayGainTexts(ape->values.value(TagInfo::RawDataKey).toByteArray());
+            for (auto it = gains.cbegin(); it != gains.cend(); ++it)
+                stored[QStringLiteral("TXXX:") + it.key()].append(it.value());
+        }
         bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored);
     } else {
         if (io->tagType() == TagType::Ape)

@@ -40,8 +40,8 @@ t.clear()
 
 // One line per stored entry, as it lies in the file: MP4 item atoms (a freeform atom's type
 // with its mean and name, its data atoms' values joined by "|") and APE items (a binary value
-// as the text before its first zero byte and the picture behind it). Texts stand in brackets,
-// so that blanks show.
+// as the text before its first zero byte and the picture behind it), under their keys as
+// spelt. Texts stand in brackets, so that blanks show.
 const char *const dumpScript = R"PY(
 import sys, struct, hashlib
 import mutagen
@@ -80,9 +80,9 @@ else:
         if value.kind == 1:
             data = value.value
             cut = data.index(b'\0') if b'\0' in data else -1
-            print(key.lower() + '=' + text(data[:cut]) + 'picture:' + hashlib.md5(data[cut + 1:]).hexdigest())
+            print(key + '=' + text(data[:cut]) + 'picture:' + hashlib.md5(data[cut + 1:]).hexdigest())
         else:
-            print(key.lower() + '=' + '|'.join(text(v.encode('utf-8')) for v in value))
+            print(key + '=' + '|'.join(text(v.encode('utf-8')) for v in value))
 )PY";
 
 QString bracketed(const QString &text)
@@ -126,6 +126,8 @@ private:
             return {"opusenc", "--quiet", m_source, path};
         if (suffix == u"wv")
             return {"wavpack", "-q", m_source, "-o", path};
+        if (suffix == u"mpc")
+            return {"mpcenc", "--silent", m_source, path};
         QStringList command{"ffmpeg", "-v", "error", "-i", m_source, "-map_metadata", "-1", "-fflags", "+bitexact"};
         if (suffix == u"m4a")
             command << "-c:a" << "aac";
@@ -255,15 +257,25 @@ private Q_SLOTS:
 
         const QString pngKey = pictureKey(pngImage(3));
         const QString jpegKey = pictureKey(jpegImage());
+        // The keys as the tag spelt them, in WavPack and Musepack files alike.
+        const QString pictures = "t['Title'] = 'Old'\n"
+                                 "t['Cover Art (Front)'] = APEValue(b'front.png\\0' + png, BINARY)\n"
+                                 "t['Cover Art (Back)'] = APEValue(b'back.jpg\\0' + jpg, BINARY)\n"
+                                 "f.save()\n";
+        const QStringList keptPictures{"Cover Art (Back)=[back.jpg]" + jpegKey,
+                                       "Cover Art (Front)=[front.png]" + pngKey, "Title=[New]"};
         QTest::newRow("APE: pictures keep their stored names")
-            << "pictures.wv"
-            << "t['Title'] = 'Old'\n"
-               "t['Cover Art (Front)'] = APEValue(b'front.png\\0' + png, BINARY)\n"
-               "t['Cover Art (Back)'] = APEValue(b'back.jpg\\0' + jpg, BINARY)\n"
+            << "pictures.wv" << pictures << int(TagItemType::Title) << "New" << keptPictures;
+        QTest::newRow("Musepack, APE: pictures keep their stored names")
+            << "pictures.mpc" << pictures << int(TagItemType::Title) << "New" << keptPictures;
+        // A picture under a key of another spelling still reads as the front cover.
+        QTest::newRow("APE: a picture under another key keeps it")
+            << "other.wv"
+            << "t['TITLE'] = 'Old'\n"
+               "t['COVER ART (MEDIA)'] = APEValue(b'cd.png\\0' + png, BINARY)\n"
                "f.save()\n"
             << int(TagItemType::Title) << "New"
-            << QStringList{"cover art (back)=[back.jpg]" + jpegKey, "cover art (front)=[front.png]" + pngKey,
-                           "title=[New]"};
+            << QStringList{"COVER ART (MEDIA)=[cd.png]" + pngKey, "TITLE=[New]"};
     }
 
     void oneFieldChanged()

@@ -36,7 +36,8 @@ t.clear()
 )PY";
 
 // The entries of the file that hold artists and comments, as they lie in it, in their order:
-// ID3v2 frames under mutagen's keys (the ID3v1 tag apart, its comment last), every Vorbis
+// ID3v2 frames under mutagen's keys (composers and lyricists too; the ID3v1 tag apart, its
+// comment last), its APE tag's composers (an MP3 file's keeps none), every Vorbis
 // comment field but the encoder's (a save adds that one), the artist atoms of MP4, the artist
 // items of APE and the artist attributes of ASF. Several values are joined by "|".
 const char *const dumpScript = R"PY(
@@ -51,8 +52,14 @@ def texts(frame):
 path = sys.argv[1]
 if path.endswith('.mp3'):
     for frame in ID3(path, load_v1=False, translate=False).values():
-        if frame.FrameID in ('TPE1', 'TXXX', 'COMM', 'USLT'):
+        if frame.FrameID in ('TPE1', 'TCOM', 'TEXT', 'TXXX', 'COMM', 'USLT'):
             print(frame.HashKey + '=' + texts(frame))
+    try:
+        for key, value in APEv2(path).items():
+            if key.lower() == 'composer':
+                print('APE ' + key + '=' + '|'.join(value))
+    except Exception:
+        pass
     with open(path, 'rb') as fileobj:
         fileobj.seek(-128, 2)
         v1 = fileobj.read(128)
@@ -142,7 +149,8 @@ private:
         return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // The artists and comments the program reads, as "Artist=..." and "Comment=...".
+    // The artists, comments, composers and lyricists the program reads, as "Artist=...",
+    // "Comment=...", "Composer=..." and "Lyricist=...".
     static QStringList readBack(const QString &path, const TaggingSettings &settings)
     {
         AudioFile file(path);
@@ -154,6 +162,10 @@ private:
                 values.append(QStringLiteral("Artist=") + artist);
             for (const QString &comment : tag->itemTexts(TagItemType::Comment))
                 values.append(QStringLiteral("Comment=") + comment);
+            for (const QString &composer : tag->itemTexts(TagItemType::Composer))
+                values.append(QStringLiteral("Composer=") + composer);
+            for (const QString &lyricist : tag->itemTexts(TagItemType::Lyricist))
+                values.append(QStringLiteral("Lyricist=") + lyricist);
         }
         return values;
     }
@@ -278,6 +290,78 @@ private Q_SLOTS:
             << true << 3 << genre
             << QStringList{"TPE1=A", "TXXX:MUSICBRAINZ_ALBUMID=x-1", "TXXX:Barcode=0123"}
             << QStringList{"Artist=A"};
+        // Before 2.4 a frame holds one text, whose names older writers join by "/": another
+        // tag's copy of one of them is no further value. Several values read back as written.
+        QTest::newRow("ID3v2.3 and an APE tag: one of the composers copied")
+            << "composers.mp3"
+            << QStringList{"mutagen",
+                           "from mutagen.id3 import TCOM\n"
+                           "from mutagen.apev2 import APEv2\n"
+                           "t.add(TCOM(encoding=1, text=['Paul Simon/Art Garfunkel']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"
+                           "a = APEv2()\n"
+                           "a['Composer'] = 'Paul Simon'\n"
+                           "a.save(sys.argv[1])\n"}
+            << true << 3 << genre << QStringList{"TCOM=Paul Simon/Art Garfunkel"}
+            << QStringList{"Composer=Paul Simon/Art Garfunkel"};
+        QTest::newRow("ID3v2.3: two composers typed, one with a slash")
+            << "typedcomposers.mp3" << none << true << 3 << Change{TagItemType::Composer, {"AC/DC", "Queen"}}
+            << QStringList{"TCOM=AC/DC|Queen"} << QStringList{"Composer=AC/DC", "Composer=Queen"};
+        QTest::newRow("ID3v2.3: two lyricists typed")
+            << "typedlyricists.mp3" << none << true << 3
+            << Change{TagItemType::Lyricist, {"Paul Simon", "Art Garfunkel"}}
+            << QStringList{"TEXT=Paul Simon|Art Garfunkel"}
+            << QStringList{"Lyricist=Paul Simon", "Lyricist=Art Garfunkel"};
+        // Unchanged replay gain values keep their texts, other writers' forms included.
+        QTest::newRow("ID3v2.3: replay gain texts as read")
+            << "gain.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_GAIN', text=['+1.10 dB']))\n"
+                           "t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_PEAK', text=['0.98']))\n"
+                           "t.add(TXXX(encoding=1, desc='replaygain_album_gain', text=['-1.020000 dB']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.98",
+                           "TXXX:replaygain_album_gain=-1.020000 dB"}
+            << QStringList{};
+        // An MP3 file's APE tag goes at the first save; its values, mp3gain's among them, move
+        // into ID3v2 user texts, the gains in the texts they were read in.
+        QTest::newRow("MP3 with mp3gain's APE tag: its values move into ID3v2 as read")
+            << "mp3gain.mp3"
+            << QStringList{"mutagen",
+                           "from mutagen.apev2 import APEv2\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"
+                           "a = APEv2()\n"
+                           "a['MP3GAIN_MINMAX'] = '120,210'\n"
+                           "a['MP3GAIN_UNDO'] = '+002,+002,N'\n"
+                           "a['REPLAYGAIN_TRACK_GAIN'] = '+1.10 dB'\n"
+                           "a['REPLAYGAIN_TRACK_PEAK'] = '0.988525'\n"
+                           "a.save(sys.argv[1])\n"}
+            << true << 3 << genre
+            << QStringList{"TXXX:MP3GAIN_MINMAX=120,210", "TXXX:MP3GAIN_UNDO=+002,+002,N",
+                           "TXXX:REPLAYGAIN_TRACK_GAIN=+1.10 dB", "TXXX:REPLAYGAIN_TRACK_PEAK=0.988525"}
+            << QStringList{};
+        // An ID3v1 copy that lost its accents, or was upper-cased, is no second artist.
+        const auto withFoldedCopy = [](const QString &name, const QByteArray &copy) {
+            return QStringList{"mutagen",
+                               "t.add(TPE1(encoding=1, text=['" + name
+                                   + "']))\n"
+                                     "t.save(sys.argv[1], v2_version=3, v1=0)\n"
+                                     "v1 = b'TAG' + bytes(30) + b'"
+                                   + QString::fromLatin1(copy)
+                                   + "'.ljust(30, b'\\0') + bytes(64) + b'\\xff'\n"
+                                     "open(sys.argv[1], 'ab').write(v1)\n"};
+        };
+        QTest::newRow("ID3v2.3 and an ID3v1 copy without accents")
+            << "dvorak.mp3" << withFoldedCopy("Anton\\u00edn Dvo\\u0159\\u00e1k", "Antonin Dvorak") << true
+            << 3 << genre << QStringList{"TPE1=Anton\u00edn Dvo\u0159\u00e1k"}
+            << QStringList{"Artist=Anton\u00edn Dvo\u0159\u00e1k"};
+        QTest::newRow("ID3v2.3 and an ID3v1 copy without its Latin-1 accent")
+            << "bjork.mp3" << withFoldedCopy("Bj\\u00f6rk", "Bjork") << true << 3 << genre
+            << QStringList{"TPE1=Bj\u00f6rk"} << QStringList{"Artist=Bj\u00f6rk"};
+        QTest::newRow("ID3v2.3 and an upper-cased ID3v1 copy")
+            << "sigur.mp3" << withFoldedCopy("Sigur R\\u00f3s", "SIGUR ROS") << true << 3 << genre
+            << QStringList{"TPE1=Sigur R\u00f3s"} << QStringList{"Artist=Sigur R\u00f3s"};
         QTest::newRow("WAV, ID3 chunk: several artists in the artist frame")
             << "off.wav" << none << false << 3 << artists({"Simon", "Garfunkel"})
             << QStringList{"TPE1=Simon|Garfunkel"} << QStringList{"Artist=Simon", "Artist=Garfunkel"};

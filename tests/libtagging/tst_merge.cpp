@@ -77,6 +77,30 @@ private Q_SLOTS:
             << QList<SourceTag>({{Id3v1, 128, {"104:" + longTitle.left(30), "11:A"}},
                                  {Id3v2, 4096, {"104:" + longTitle, "11:A & B", "11:B", "11:A"}}})
             << QStringList({"104:" + longTitle, "11:A & B", "11:A", "11:B"}) << 4224;
+        // Older taggers fold what Latin-1 cannot hold, some the case too: the folded copy goes,
+        // whichever source holds it.
+        QTest::newRow("an ID3v1 copy without accents goes") << QList<SourceTag>(
+            {{Id3v1, 128, {"11:Antonin Dvorak", "1:Bjork", "104:SIGUR ROS"}},
+             {Id3v2, 4096, {"11:Anton\u00edn Dvo\u0159\u00e1k", "1:Bj\u00f6rk", "104:Sigur R\u00f3s"}}})
+                                                            << QStringList(
+                                                                   {"11:Anton\u00edn Dvo\u0159\u00e1k",
+                                                                    "1:Bj\u00f6rk", "104:Sigur R\u00f3s"})
+                                                            << 4224;
+        QTest::newRow("the value with accents stays from the later source")
+            << QList<SourceTag>({{Id3v2, -1, {"11:Bjork"}}, {Ape, -1, {"11:Bj\u00f6rk"}}})
+            << QStringList({"11:Bj\u00f6rk"}) << -1;
+        QTest::newRow("other accents stay apart")
+            << QList<SourceTag>({{Id3v2, -1, {"11:Bj\u00f6rk"}}, {Id3v1, -1, {"11:Bj\u00f3rk"}}})
+            << QStringList({"11:Bj\u00f6rk", "11:Bj\u00f3rk"}) << -1;
+        // A tag that copied one name of another's list alone ("/" separates the names of an
+        // ID3v2.3 frame); a name alone in the earlier tag goes too.
+        QTest::newRow("one name of another tag's list goes")
+            << QList<SourceTag>({{Id3v2, -1, {"23:Paul Simon/Art Garfunkel"}}, {Ape, -1, {"23:Paul Simon"}}})
+            << QStringList({"23:Paul Simon/Art Garfunkel"}) << -1;
+        QTest::newRow("the list stays from the later source")
+            << QList<SourceTag>(
+                   {{Id3v2, -1, {"57:Art Garfunkel"}}, {Ape, -1, {"57:Paul Simon; Art Garfunkel"}}})
+            << QStringList({"57:Paul Simon; Art Garfunkel"}) << -1;
         QTest::newRow("equal numbers are duplicates")
             << QList<SourceTag>({{Id3v2, -1, {"108:3"}}, {Ape, -1, {"108:03"}}}) << QStringList({"108:3"})
             << -1;

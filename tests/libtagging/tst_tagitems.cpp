@@ -51,6 +51,14 @@ class TestTagItems : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Letters without a decomposition are folded through the accent table of the core
+        // package, as the program mounts it.
+        QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/libcore.rcc",
+                                            QStringLiteral(":/libcore")));
+    }
+
     void everyTypeIsRegistered()
     {
         static_assert(sizeof(expectedDataTypes) - 1 == TagItemType::Count);
@@ -293,6 +301,35 @@ private Q_SLOTS:
             << title << QVariant("????") << title << QVariant("Live") << false << false;
         QTest::newRow("question marks in the fuller value")
             << title << QVariant("Caf\u00e9 Ni\u00f1o") << title << QVariant("Caf? Ni?o (Live)") << false
+            << false;
+        // A copy that lost its accents, in any case; the value with the accents never goes.
+        QTest::newRow("accents folded") << title << QVariant("Antonin Dvorak") << title
+                                        << QVariant("Anton\u00edn Dvo\u0159\u00e1k") << false << true;
+        QTest::newRow("accents and case folded")
+            << title << QVariant("SIGUR ROS") << title << QVariant("Sigur R\u00f3s") << false << true;
+        QTest::newRow("accents folded and cut")
+            << title << QVariant("Ma Vlast: Vltava (The Moldau)") << title
+            << QVariant("M\u00e1 vlast: Vltava (The Moldau), Live in Prague") << false << true;
+        QTest::newRow("letters without a decomposition folded")
+            << title << QVariant("Oystein Sevag") << title << QVariant("\u00d8ystein Sev\u00e5g") << false
+            << true;
+        QTest::newRow("the value with accents against its folded copy")
+            << title << QVariant("Bj\u00f6rk") << title << QVariant("Bjork") << false << false;
+        QTest::newRow("other accents are another value")
+            << title << QVariant("Bj\u00f6rk") << title << QVariant("Bj\u00f3rk") << false << false;
+        QTest::newRow("a letter more is another value")
+            << title << QVariant("Bjork") << title << QVariant("Bj\u00f6rks") << false << false;
+        // One of the names another value joins by "/" or "; ", in any case.
+        QTest::newRow("a name of a list joined by slashes")
+            << title << QVariant("paul simon") << title << QVariant("Paul Simon/Art Garfunkel") << false
+            << true;
+        QTest::newRow("the last name of a list joined by semicolons")
+            << title << QVariant("Art Garfunkel") << title << QVariant("Paul Simon; Art Garfunkel") << false
+            << true;
+        QTest::newRow("a part of a name is no name")
+            << title << QVariant("Paul") << title << QVariant("Paul Simon/Art Garfunkel") << false << false;
+        QTest::newRow("the list against one of its names")
+            << title << QVariant("Paul Simon/Art Garfunkel") << title << QVariant("Paul Simon") << false
             << false;
         QTest::newRow("equal numbers")
             << title << QVariant("12") << title << QVariant("0012") << false << true;

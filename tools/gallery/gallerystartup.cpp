@@ -48,8 +48,8 @@ void renderStartup(Gallery &gallery)
     gallery.snap(QStringLiteral("startup-wizard-library-general"), wizard);
     wizard->setCurrentPage(wizard->libraryConfigPage(), CommonDialogPage::Forward);
     gallery.snap(QStringLiteral("startup-wizard-library-config"), wizard);
-    wizard->setCurrentPage(wizard->successPage(), CommonDialogPage::Forward);
-    gallery.snap(QStringLiteral("startup-wizard-success"), wizard);
     wizard->setCurrentPage(wizard->quickStartPage(), CommonDialogPage::Forward);
-    gallery.save(QStringLiteral("startup-wizard-quickstart"), wizard);
+    gallery.snap(QStringLiteral("startup-wizard-quickstart"), wizard);
+    wizard->setCurrentPage(wizard->successPage(), CommonDialogPage::Forward);
+    gallery.save(QStringLiteral("startup-wizard-success"), wizard);
 }

@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(line(first.out, QStringLiteral("wizard")), QStringLiteral("Start-up wizard"));
         // Skipping the library leaves out its settings pages.
         QCOMPARE(line(first.out, QStringLiteral("wizard pages")),
-                 QStringLiteral("start, artwork, library, success, quick start"));
+                 QStringLiteral("start, artwork, library, quick start, success"));
         QVERIFY2(!first.out.contains(QStringLiteral("child: modal")), qPrintable(first.out));
         QVERIFY2(first.out.contains(QStringLiteral("child: window shown maximised")), qPrintable(first.out));
         // A first start shows the tag editor in front of the display filter, and no log.

@@ -192,7 +192,8 @@ private Q_SLOTS:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
-    // Skipping nothing: start, artwork, success, quick start; OK only on the last page.
+    // Skipping the library: start, artwork, library, quick start, success; OK only on the last
+    // page, the one that says the set-up is done.
     // OK turns "firstStart" off, stores the artwork choice and writes the settings file.
     void wizardFinished()
     {
@@ -223,22 +224,24 @@ private Q_SLOTS:
                           QPoint(5, size->size1000Button->height() / 2));
         QCOMPARE(size->shownValue(), 1000);
         QTest::mouseClick(next, Qt::LeftButton);
-        // Skipping the library leads straight to the end, and Back there comes back here.
+        // Skipping the library leads straight to the first steps, and Back there comes back here.
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
         wizard.libraryStartPage()->skipButton->click();
         QVERIFY(wizard.libraryStartPage()->isSkipLibrarySelected());
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
         QTest::mouseClick(visibleButton(&wizard, QStringLiteral("<")), Qt::LeftButton);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
         QTest::mouseClick(next, Qt::LeftButton);
-        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
-        QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
+        QVERIFY(next->isVisible());
+        QVERIFY(!visibleButton(&wizard, QStringLiteral("OK")));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
         QVERIFY(!next->isVisible());
         QPushButton *back = visibleButton(&wizard, QStringLiteral("<"));
         QTest::mouseClick(back, Qt::LeftButton);
-        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.successPage()));
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
         QTest::mouseClick(next, Qt::LeftButton);
         QPushButton *ok = visibleButton(&wizard, QStringLiteral("OK"));
         QVERIFY(ok);
@@ -256,8 +259,8 @@ private Q_SLOTS:
     }
 
     // Creating the library: with the default settings only the general page is shown and
-    // stored, Back from the end returns to the choice of settings; individual settings show
-    // every library page, Back from the end returns to the duplicates page. Either way OK
+    // stored, Back from the first steps returns to the choice of settings; individual settings
+    // show every library page, Back from the first steps returns to the duplicates page. Either way OK
     // registers one library under the name given.
     void wizardLibrary_data()
     {
@@ -280,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.libraryStartPage()));
         QVERIFY(wizard.libraryStartPage()->setUpButton->isChecked());
         int steps = 0;
-        while (wizard.currentPage() != static_cast<CommonDialogPage *>(wizard.successPage()) && steps < 12) {
+        while (wizard.currentPage() != static_cast<CommonDialogPage *>(wizard.quickStartPage())
+               && steps < 12) {
             if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryGeneralPage()))
                 wizard.libraryGeneralPage()->nameEdit->setText(QStringLiteral("First library"));
             if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.libraryConfigPage())
@@ -339,7 +343,7 @@ private Q_SLOTS:
                 QTest::keyClicks(focused(), QStringLiteral("Keyed library"));
             }
             // Next clicked on the page before the last takes the focus, and hides under it.
-            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.successPage()))
+            if (wizard.currentPage() == static_cast<CommonDialogPage *>(wizard.quickStartPage()))
                 QTest::mouseClick(visibleButton(&wizard, QStringLiteral("Next")), Qt::LeftButton);
             else
                 QTest::keyClick(focused(), Qt::Key_Return);
@@ -352,7 +356,8 @@ private Q_SLOTS:
         }
         QVERIFY(!wizard.isVisible());
         QCOMPARE(wizard.result(), int(QDialog::Accepted));
-        QCOMPARE(seen.last(), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
+        QCOMPARE(seen.last(), static_cast<CommonDialogPage *>(wizard.successPage()));
+        QCOMPARE(seen.at(seen.size() - 2), static_cast<CommonDialogPage *>(wizard.quickStartPage()));
         QCOMPARE(int(MusicLibrary::libraries().size()), before + 1);
         MusicLibrary *library = wizard.library();
         QCOMPARE(library->name, QStringLiteral("Keyed library"));
