@@ -459,7 +459,8 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
         }
         case DiscToc: {
             // The text form in a byte array, as the players that write this attribute store it.
-            const QString text = static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::HexTrackList);
+            const QString text =
+                static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::HexTrackList);
             if (text.isEmpty())
                 continue;
             attribute.valueType = AsfAttributeType::ByteArray;

@@ -1401,9 +1401,8 @@ void TestAsf::valuesKeptAsRead_data()
         << "WM/EncodingTime:4:" + hex(le64(10000));
     QTest::newRow("QWORD duration below the millisecond")
         << descriptor("Duration", 4, le64(1234567891)) << genreOnly << "Duration:4:" + hex(le64(1234567891));
-    QTest::newRow("QWORD file size past 32 bits")
-        << descriptor("FileSize", 4, le64(5000000000ULL)) << genreOnly
-        << "FileSize:4:" + hex(le64(5000000000ULL));
+    QTest::newRow("QWORD file size past 32 bits") << descriptor("FileSize", 4, le64(5000000000ULL))
+                                                  << genreOnly << "FileSize:4:" + hex(le64(5000000000ULL));
     QTest::newRow("DWORD rating above the scale")
         << descriptor("WM/SharedUserRating", 3, le32(100)) << genreOnly << "WM/SharedUserRating:3:64000000";
     QTest::newRow("DWORD flag") << descriptor("WM/IsCompilation", 3, le32(1)) << genreOnly

@@ -1085,7 +1085,7 @@ private Q_SLOTS:
     void itemOrderKept_data()
     {
         QTest::addColumn<QByteArray>("items");
-        QTest::addColumn<QString>("genre");   // the genre set, none when null
+        QTest::addColumn<QString>("genre");    // the genre set, none when null
         QTest::addColumn<QList<int>>("added"); // item types added: a comment, a picture, a user text
         QTest::addColumn<QStringList>("expected");
         const QByteArray smpb = freeform("com.apple.iTunes", {"iTunSMPB"}, " 00000000 00000840");
@@ -1103,9 +1103,9 @@ private Q_SLOTS:
         QTest::newRow("genre added to a list without one")
             << smpb + title << "Jazz" << QList<int>{}
             << QStringList{"---- iTunSMPB= 00000000 00000840", "\u00A9nam T", "\u00A9gen Jazz"};
-        QTest::newRow("genre removed") << title + genre + smpb + cover << "" << QList<int>{}
-                                       << QStringList{"\u00A9nam T", "---- iTunSMPB= 00000000 00000840",
-                                                      "covr \x89PNG\r\n\x1A\n...."};
+        QTest::newRow("genre removed")
+            << title + genre + smpb + cover << "" << QList<int>{}
+            << QStringList{"\u00A9nam T", "---- iTunSMPB= 00000000 00000840", "covr \x89PNG\r\n\x1A\n...."};
         QTest::newRow("new picture behind a new freeform item")
             << title + smpb << QString()
             << QList<int>{TagItemType::Artwork, TagItemType::UserDefinedText, TagItemType::Comment}
@@ -1126,10 +1126,12 @@ private Q_SLOTS:
         AudioTag *tag = theTag(stream, &parent);
         QVERIFY(tag);
         if (!genre.isNull())
-            tag->setItemValues(TagItemType::Genre, genre.isEmpty() ? QVariantList{} : QVariantList{genre}, false);
+            tag->setItemValues(TagItemType::Genre, genre.isEmpty() ? QVariantList{} : QVariantList{genre},
+                               false);
         for (int type : std::as_const(added)) {
             if (type == TagItemType::Artwork)
-                tag->addItem(new ArtworkTagItem(CodedImage(QByteArray("\x89PNG\r\n\x1A\n....")), 3, QString()));
+                tag->addItem(
+                    new ArtworkTagItem(CodedImage(QByteArray("\x89PNG\r\n\x1A\n....")), 3, QString()));
             else if (type == TagItemType::UserDefinedText)
                 tag->addItem(new UserDefinedTextTagItem("x", "X"));
             else

@@ -66,7 +66,9 @@ qint64 decodedSamples(const QString &path)
 QStringList mutagenKeys(const QString &path)
 {
     QByteArray out;
-    if (!run(python, {"-c", "import sys, mutagen.mp4\nprint('\\n'.join(mutagen.mp4.MP4(sys.argv[1]).tags.keys()))", path},
+    if (!run(python,
+             {"-c", "import sys, mutagen.mp4\nprint('\\n'.join(mutagen.mp4.MP4(sys.argv[1]).tags.keys()))",
+              path},
              &out))
         return {"<failed>"};
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
@@ -294,9 +296,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("withCover");
         QTest::addColumn<QStringList>("keys"); // after the save
-        QTest::newRow("genre changed") << true
-                                       << QStringList{"\u00A9nam", "\u00A9gen", "\u00A9too",
-                                                      "----:com.apple.iTunes:iTunSMPB", "covr"};
+        QTest::newRow("genre changed")
+            << true
+            << QStringList{"\u00A9nam", "\u00A9gen", "\u00A9too", "----:com.apple.iTunes:iTunSMPB", "covr"};
         QTest::newRow("cover added") << false
                                      << QStringList{"\u00A9nam", "\u00A9gen", "\u00A9too",
                                                     "----:com.apple.iTunes:iTunSMPB", "covr"};
@@ -312,19 +314,20 @@ private Q_SLOTS:
         QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path}));
         const qint64 untrimmed = decodedSamples(path);
         // The items in a store's order, the cover last.
-        QVERIFY(run(python, {"-c",
-                             "import sys\n"
-                             "from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm\n"
-                             "f = MP4(sys.argv[1])\n"
-                             "f.tags['\\xa9nam'] = ['Title']\n"
-                             "f.tags['\\xa9gen'] = ['Rock']\n"
-                             "f.tags['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000840 "
-                             "000001C0 000000000000AC44 00000000 00000000 00000000 00000000 00000000 "
-                             "00000000 00000000 00000000')]\n"
-                             "if sys.argv[2] == '1':\n"
-                             "    f.tags['covr'] = [MP4Cover(bytes.fromhex(sys.argv[3]), MP4Cover.FORMAT_PNG)]\n"
-                             "f.save()\n",
-                             path, withCover ? "1" : "0", QString::fromLatin1(pngBytes().toHex())}));
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\n"
+                     "from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm\n"
+                     "f = MP4(sys.argv[1])\n"
+                     "f.tags['\\xa9nam'] = ['Title']\n"
+                     "f.tags['\\xa9gen'] = ['Rock']\n"
+                     "f.tags['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000840 "
+                     "000001C0 000000000000AC44 00000000 00000000 00000000 00000000 00000000 "
+                     "00000000 00000000 00000000')]\n"
+                     "if sys.argv[2] == '1':\n"
+                     "    f.tags['covr'] = [MP4Cover(bytes.fromhex(sys.argv[3]), MP4Cover.FORMAT_PNG)]\n"
+                     "f.save()\n",
+                     path, withCover ? "1" : "0", QString::fromLatin1(pngBytes().toHex())}));
         const qint64 trimmed = decodedSamples(path);
         QVERIFY(trimmed > 0);
         QVERIFY(trimmed < untrimmed);
@@ -336,7 +339,8 @@ private Q_SLOTS:
             if (withCover)
                 tag->setItemValue(TagItemType::Genre, QStringLiteral("Jazz"));
             else
-                tag->addItem(new ArtworkTagItem(CodedImage(pngBytes()), ArtworkTagItem::FrontCover, QString()));
+                tag->addItem(
+                    new ArtworkTagItem(CodedImage(pngBytes()), ArtworkTagItem::FrontCover, QString()));
             audio.writeTags(0);
         }
         QCOMPARE(mutagenKeys(path), keys);

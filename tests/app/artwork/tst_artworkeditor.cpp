@@ -627,15 +627,16 @@ void TestArtworkEditor::importedPictureFollowsTheCover()
     const QString path = f.loaded.path(QStringLiteral("w/song.wma"));
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", "wmav2", path}));
-    QVERIFY(run(python, {"-c",
-                         "import sys, struct\n"
-                         "from mutagen.asf import ASF, ASFByteArrayAttribute\n"
-                         "image = bytes.fromhex(sys.argv[2])\n"
-                         "f = ASF(sys.argv[1])\n"
-                         "f.tags['WM/Picture'] = [ASFByteArrayAttribute(b'\\x03' + struct.pack('<I', len(image))"
-                         " + 'image/jpeg\\0'.encode('utf-16-le') + 'cover\\0'.encode('utf-16-le') + image)]\n"
-                         "f.save()\n",
-                         path, QString::fromLatin1(jpegCover().bytes().toHex())}));
+    QVERIFY(run(python,
+                {"-c",
+                 "import sys, struct\n"
+                 "from mutagen.asf import ASF, ASFByteArrayAttribute\n"
+                 "image = bytes.fromhex(sys.argv[2])\n"
+                 "f = ASF(sys.argv[1])\n"
+                 "f.tags['WM/Picture'] = [ASFByteArrayAttribute(b'\\x03' + struct.pack('<I', len(image))"
+                 " + 'image/jpeg\\0'.encode('utf-16-le') + 'cover\\0'.encode('utf-16-le') + image)]\n"
+                 "f.save()\n",
+                 path, QString::fromLatin1(jpegCover().bytes().toHex())}));
     auto *wma = new AudioFile(path);
     wma->readTags();
     auto *insert = new ModelInsertOperation(AudioFileSelection(f.loaded.window.model()));
@@ -657,11 +658,12 @@ void TestArtworkEditor::importedPictureFollowsTheCover()
 
     QVERIFY(f.save());
     QByteArray out;
-    QVERIFY(run(python, {"-c",
-                         "import sys\n"
-                         "from mutagen.asf import ASF\n"
-                         "print(' '.join(str(bytes(v.value)[0]) for v in ASF(sys.argv[1]).tags['WM/Picture']))\n",
-                         path},
+    QVERIFY(run(python,
+                {"-c",
+                 "import sys\n"
+                 "from mutagen.asf import ASF\n"
+                 "print(' '.join(str(bytes(v.value)[0]) for v in ASF(sys.argv[1]).tags['WM/Picture']))\n",
+                 path},
                 &out));
     QCOMPARE(out.trimmed(), QByteArray("3 0"));
 }
