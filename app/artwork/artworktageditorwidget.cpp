@@ -667,12 +667,41 @@ bool ArtworkTagEditorWidget::insertArtworkFromMimeData(const QMimeData *data)
     const QList<ArtworkTagItem *> items = artworkItemsFromMimeData(data, &owner);
     if (items.isEmpty())
         return false;
-    setWidgetConcealed(this, true);
-    const int at = qMax(0, m_currentRow);
-    for (qsizetype i = items.size() - 1; i >= 0; --i)
-        insertRow(items.at(i), at);
-    setWidgetConcealed(this, false);
+    appendPictures({items.cbegin(), items.cend()});
     return true;
+}
+
+namespace {
+
+// The picture type of a picture that is none of the named kinds.
+constexpr int otherPicture = 0;
+
+} // namespace
+
+void ArtworkTagEditorWidget::appendPictures(const QList<const ArtworkTagItem *> &items)
+{
+    if (items.isEmpty())
+        return;
+    setWidgetConcealed(this, true);
+    const int first = int(m_rows.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        insertRow(items.at(i), first + int(i));
+    for (AudioFile *file : files()) {
+        bool hasFrontCover = false;
+        for (int row = 0; row < m_rows.size(); ++row) {
+            ArtworkTagItem *item = artworkItem(file, row);
+            if (!item || item->pictureType != ArtworkTagItem::FrontCover)
+                continue;
+            if (row >= first && hasFrontCover)
+                item->pictureType = otherPicture;
+            hasFrontCover = true;
+        }
+    }
+    for (int row = first; row < m_rows.size(); ++row)
+        updateProperty(row, ArtworkProperty::PictureType);
+    m_currentRow = first;
+    onClipboardChanged();
+    setWidgetConcealed(this, false);
 }
 
 void ArtworkTagEditorWidget::onDownloadArtwork()
@@ -822,7 +851,7 @@ void ArtworkTagEditorWidget::onImportArtwork()
     if (image.isEmpty() || image.image().isNull())
         return;
     const ArtworkTagItem item(image, ArtworkTagItem::FrontCover, QString());
-    insertRow(&item, qMax(0, m_currentRow));
+    appendPictures({&item});
     finishCommand(ArtworkImportedTextId);
 }
 

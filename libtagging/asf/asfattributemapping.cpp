@@ -457,13 +457,16 @@ void AsfStreamIo::addItemAttributes(const QList<TagItem *> &items, const QString
             attribute.value = pictureValue(artwork);
             break;
         }
-        case DiscToc:
-            // The binary form, as the reader expects from a byte array.
-            attribute.valueType = AsfAttributeType::ByteArray;
-            attribute.value = static_cast<const DiscTocTagItem *>(item)->toBinary();
-            if (attribute.value.isEmpty())
+        case DiscToc: {
+            // The text form in a byte array, as the players that write this attribute store it.
+            const QString text =
+                static_cast<const DiscTocTagItem *>(item)->toText(DiscTocTextForm::HexTrackList);
+            if (text.isEmpty())
                 continue;
+            attribute.valueType = AsfAttributeType::ByteArray;
+            attribute.value = AsfText::encode(text);
             break;
+        }
         case EncodingDate: {
             const qint64 time = asfTime(static_cast<const DateTimeTagItem *>(item)->value);
             if (time < 0)

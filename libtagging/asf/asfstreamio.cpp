@@ -135,11 +135,13 @@ void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> 
         || attribute.valueType > AsfAttributeType::Word || attribute.value.size() > 0xFFFF
         || std::any_of(libraryRecords.cbegin(), libraryRecords.cend(), recordOfName);
     QByteArray value = attribute.value;
-    // A flag is a WORD in a record and a DWORD in a descriptor. A value of another size was
-    // kept from the file because the reader could not take it for a number; made into a flag
-    // it would read back as one (a track number of 1), so its bytes go back as they were.
+    // A flag is a WORD in a record and a DWORD in a descriptor; one of that size goes as it
+    // is. A value of another size was kept from the file because the reader could not take it
+    // for a number; made into a flag it would read back as one (a track number of 1), so its
+    // bytes go back as they were.
     const qsizetype size = attribute.value.size();
-    if (attribute.valueType == AsfAttributeType::Bool && (size == 0 || size == 2 || size == 4 || size == 8)) {
+    if (attribute.valueType == AsfAttributeType::Bool && size != (library ? 2 : 4)
+        && (size == 0 || size == 2 || size == 4 || size == 8)) {
         value = QByteArray(library ? 2 : 4, '\0');
         value[0] = attribute.value.count('\0') == attribute.value.size() ? 0 : 1;
     }

@@ -258,6 +258,82 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
     libraryRecords = newRecords;
 }
 
+// Every attribute of the header a write replaces, as stored.
+QList<AsfAttribute> storedAttributes(IoStream *stream, const QList<AsfObject *> &objects)
+{
+    QList<AsfAttribute> attributes;
+    forEachStoredAttribute(stream, objects,
+                           [&attributes](const AsfAttribute &attribute) { attributes.append(attribute); });
+    return attributes;
+}
+
+// The attributes made for a write, each one that is not text and reads as the same values as
+// an attribute of its name in the replaced header taking that attribute's type and bytes: a
+// value the user left alone is stored as it was read, whatever the item keeps of it (a time
+// to the 100 ns, a rating above the scale, a table of contents in its text form, a number
+// stored as a DWORD where the item is a flag).
+void keepReadValues(IoStream *stream, const QList<AsfAttribute> &replaced, QList<QByteArray> &descriptors,
+                    QList<QByteArray> &libraryRecords)
+{
+    struct Written {
+        AsfAttribute attribute;
+        bool record;
+    };
+    QList<Written> written;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record});
+                     });
+    const auto sameValue = [](const AsfAttribute &a, const AsfAttribute &b) {
+        return a.name == b.name && a.valueType == b.valueType && a.value == b.value;
+    };
+    QList<bool> used(replaced.size(), false);
+    QList<bool> asStored(written.size(), false);
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        for (qsizetype r = 0; r < replaced.size() && !asStored[w]; ++r) {
+            if (!used[r] && sameValue(replaced[r], written[w].attribute))
+                used[r] = asStored[w] = true;
+        }
+    }
+    const auto itemsOf = [stream](const AsfAttribute &attribute, AudioTag *tag) {
+        AsfStreamIo::readAttribute(stream, {attribute.name, attribute.value, attribute.valueType, 0, 0}, tag);
+        return tag->itemList();
+    };
+    bool changed = false;
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        AsfAttribute &attribute = written[w].attribute;
+        if (asStored[w])
+            continue;
+        for (qsizetype r = 0; r < replaced.size(); ++r) {
+            // Texts against texts are the matter of keepReadTexts.
+            if (used[r] || replaced[r].name != attribute.name
+                || (replaced[r].valueType == AsfAttributeType::UnicodeString
+                    && attribute.valueType == AsfAttributeType::UnicodeString))
+                continue;
+            AudioTag old;
+            AudioTag now;
+            const QList<TagItem *> oldItems = itemsOf(replaced[r], &old);
+            if (!oldItems.isEmpty() && TagItem::listsEqual(oldItems, itemsOf(attribute, &now))) {
+                attribute.valueType = replaced[r].valueType;
+                attribute.value = replaced[r].value;
+                attribute.languageIndex = replaced[r].languageIndex;
+                attribute.streamNumber = replaced[r].streamNumber;
+                used[r] = true;
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!changed)
+        return;
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Written &entry : std::as_const(written))
+        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // The attributes made for a write with the blank texts of the replaced header put back beside
 // the other values of their name, where those stay as they were (StoredFieldNames::withBlankValues).
 void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
@@ -355,6 +431,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     const qint64 oldHeaderSize = header->size;
     const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
     const QList<std::pair<QString, QString>> replacedTexts = storedTexts(stream, objects);
+    const QList<AsfAttribute> replacedAttributes = storedAttributes(stream, objects);
     QString artistsName;
     for (const auto &[name, text] : replacedTexts) {
         if (alphanumericKey(name) == QLatin1String("wmartists") && !text.trimmed().isEmpty()) {
@@ -385,6 +462,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             }
         }
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
+        keepReadValues(stream, replacedAttributes, descriptors, libraryRecords);
         keepReadTexts(stream, replacedTexts, descriptors, libraryRecords);
         putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.

@@ -736,6 +736,45 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
     }
 }
 
+QStringList Mp4StreamIo::itemOrder(const Mp4Box *itemList)
+{
+    QStringList keys;
+    for (const Mp4Box *itemBox : itemList->children)
+        keys.append(unknownDataKey(itemBox));
+    return keys;
+}
+
+void Mp4StreamIo::keepItemOrder(Mp4Box *itemList, const QStringList &stored)
+{
+    QHash<QString, QList<qsizetype>> places;
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        places[stored.at(i)].append(i);
+    // The n-th box of a key takes the place of the key's n-th box in the stored list; boxes
+    // beyond those stand behind the key's last one.
+    struct Ranked {
+        qsizetype place;
+        int late; // new boxes: 0, or 1 for a picture box
+        Mp4Box *box;
+    };
+    QList<Ranked> ranked;
+    QHash<QString, qsizetype> seen;
+    for (Mp4Box *itemBox : std::as_const(itemList->children)) {
+        const QString key = unknownDataKey(itemBox);
+        const auto found = places.constFind(key);
+        if (found == places.cend()) {
+            ranked.append({stored.size(), itemBox->type == QLatin1String("covr") ? 1 : 0, itemBox});
+            continue;
+        }
+        const qsizetype n = seen[key]++;
+        ranked.append({n < found->size() ? found->at(n) : found->last(), 0, itemBox});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked &a, const Ranked &b) {
+        return a.place != b.place ? a.place < b.place : a.late < b.late;
+    });
+    for (qsizetype i = 0; i < ranked.size(); ++i)
+        itemList->children[i] = ranked.at(i).box;
+}
+
 void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
                                  int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored)
 {

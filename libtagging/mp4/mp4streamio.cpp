@@ -704,6 +704,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     StoredFieldNames stored;
     QList<std::pair<QString, QByteArray>> replaced;
     QHash<QString, QList<QByteArray>> storedFreeform;
+    QStringList storedOrder;
     if (tag) {
         fill = [&](Mp4Box *itemList) {
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
@@ -718,6 +719,9 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             // between them.
             joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
+            // Players read meaning into the order (a gapless trim goes to the stream made
+            // last): the items stay where the file held them.
+            keepItemOrder(itemList, storedOrder);
         };
     }
     rewriteFile(stream, (settings ? *settings : TaggingSettings::defaults()).mp4, fill,
@@ -726,6 +730,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
                     loadBlankPictures(stream, itemList);
                     replaced += itemData(itemList);
                     addStoredFreeformData(itemList, storedFreeform);
+                    storedOrder += itemOrder(itemList);
                 });
 }
 

@@ -114,6 +114,12 @@ public:
     // Joins the boxes of one freeform name into its first; values the stored list held come in
     // its order, the others after them.
     static void joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList<QByteArray>> &stored);
+    // The keys of an item list's boxes (as itemData names them), in their order.
+    static QStringList itemOrder(const Mp4Box *itemList);
+    // Puts the item boxes in the order of the stored keys; boxes of keys the list did not hold
+    // follow in the order they were made, a new picture box last (behind every freeform box,
+    // as stores write it).
+    static void keepItemOrder(Mp4Box *itemList, const QStringList &stored);
     static Mp4Box *makeFreeformBox(const QString &mean, const QString &name, const QString &text,
                                    QObject *parent);
     static Mp4Box *makeFreeformBox(const QString &name, const QString &text, QObject *parent);

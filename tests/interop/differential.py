@@ -836,6 +836,67 @@ def view_id3_and_chunks(path):
     return out
 
 
+SMPB = (' 00000000 00000840 000001C0 000000000000AC44 00000000 00000000 00000000 00000000 00000000 00000000'
+        ' 00000000 00000000')
+
+
+def make_store_m4a(path, source, work):
+    """An M4A file as a store sells it: the gapless trim in "iTunSMPB", the store's 64-bit and
+    32-bit ids, two covers, the items in the store's order (mutagen's, the covers last)."""
+    def add(path=path):
+        f = MP4(path)
+        f.tags['\xa9gen'] = ['Rock']
+        f.tags['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(SMPB.encode('ascii'))]
+        f.tags['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b' 00000298 000002A0 00001E52 00001E52')]
+        f.tags['plID'] = [2 ** 63 - 3]
+        f.tags['cnID'] = [2 ** 31 + 7]
+        f.tags['geID'] = [4294967295]
+        f.tags['stik'] = [1]
+        f.tags['covr'] = [MP4Cover(Values(random.Random(1)).png(), imageformat=MP4Cover.FORMAT_PNG),
+                          MP4Cover(Values(random.Random(2)).png(), imageformat=MP4Cover.FORMAT_PNG)]
+        f.save()
+    return make_ffmpeg(['-c:a', 'aac'], 'm4a')(path, source, work) + [add]
+
+
+def decoded_samples(path):
+    """The number of samples ffmpeg decodes from the file's audio: a gapless trim given to
+    another stream makes it longer."""
+    run = subprocess.run(['ffmpeg', '-v', 'error', '-i', path, '-map', '0:a', '-ac', '1', '-f', 's16le', '-'],
+                         capture_output=True, check=True)
+    return len(run.stdout) // 2
+
+
+def view_store_m4a(path):
+    out = view_mp4(path)
+    out['<item order>'] = list(MP4(path).tags.keys())
+    out['<decoded samples>'] = decoded_samples(path)
+    return out
+
+
+# A CD's table of contents as a player writes it: UTF-16 text in a byte array.
+MCDI_TEXT = '4+96+5CD5+92CF+C8A2+FE2B'
+
+
+def make_typed_wma(path, source, work):
+    """A WMA file with the typed values a player writes: a 64-bit time to the 100 ns, the table
+    of contents as text, flags and numbers of several widths, a GUID, a cover."""
+    def add(path=path):
+        f = ASF(path)
+        f.tags['WM/EncodingTime'] = [ASFQWordAttribute(132537600000000001)]
+        f.tags['WM/MCDI'] = [ASFByteArrayAttribute((MCDI_TEXT + '\0').encode('utf-16-le'))]
+        f.tags['WM/IsCompilation'] = [ASFBoolAttribute(True)]
+        f.tags['WM/SharedUserRating'] = [ASFDWordAttribute(99)]
+        f.tags['WM/TrackNumber'] = [ASFDWordAttribute(3)]
+        f.tags['WM/MediaClassPrimaryID'] = [ASFGUIDAttribute(bytes.fromhex('bc7d60d1231ce34eb6c3ffb4bd45c3e2'))]
+        f.tags['Custom QWORD'] = [ASFQWordAttribute(2 ** 64 - 1)]
+        png = Values(random.Random(3)).png()
+        f.tags['WM/Picture'] = [ASFByteArrayAttribute(b'\x03' + struct.pack('<I', len(png))
+                                                      + 'image/png\0'.encode('utf-16-le') + '\0\0'.encode('ascii')
+                                                      + png)]
+        f.save()
+    return make_ffmpeg(['-c:a', 'wmav2'], 'wma')(path, source, work) + [add]
+
+
 # name: (suffix, the commands (lists run as processes, callables called), view, view family)
 WRITERS = {
     'eyed3-v23': ('mp3', make_eyed3(3), view_id3, 'id3'),
@@ -848,12 +909,14 @@ WRITERS = {
     'ffmpeg-v23': ('mp3', make_ffmpeg(['-id3v2_version', '3'], 'mp3'), view_id3, 'id3'),
     'ffmpeg-v24': ('mp3', make_ffmpeg(['-id3v2_version', '4'], 'mp3'), view_id3, 'id3'),
     'ffmpeg-m4a': ('m4a', make_ffmpeg(['-c:a', 'aac'], 'm4a'), view_mp4, 'mp4'),
+    'store-m4a': ('m4a', make_store_m4a, view_store_m4a, 'mp4'),
     'ffmpeg-ogg': ('ogg', make_ffmpeg(['-c:a', 'libvorbis'], 'ogg'), view_vorbis, 'vorbis'),
     'ffmpeg-opus': ('opus', make_ffmpeg(['-c:a', 'libopus'], 'opus'), view_vorbis, 'vorbis'),
     'ffmpeg-flac': ('flac', make_ffmpeg([], 'flac'), view_vorbis, 'vorbis'),
     'ffmpeg-wav': ('wav', make_ffmpeg([], 'wav'), view_id3_and_chunks, 'id3'),
     'ffmpeg-aiff': ('aiff', make_ffmpeg(['-write_id3v2', '1'], 'aiff'), view_id3_and_chunks, 'id3'),
     'ffmpeg-wma': ('wma', make_ffmpeg(['-c:a', 'wmav2'], 'wma'), view_asf, 'asf'),
+    'typed-wma': ('wma', make_typed_wma, view_asf, 'asf'),
     'ffmpeg-wv': ('wv', make_ffmpeg(['-c:a', 'wavpack'], 'wv'), view_ape, 'ape'),
     'opusenc': ('opus', make_opusenc, view_vorbis, 'vorbis'),
     'flac-ogg': ('oga', make_flac_ogg, view_vorbis, 'vorbis'),

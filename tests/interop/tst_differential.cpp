@@ -165,6 +165,14 @@ private Q_SLOTS:
                            "picture,"
                            "sox-ogg,sox-flac,sox-aiff,aiff-comments"}
             << " 12 files, 0 with differences";
+        // A store's M4A file: the gapless trim ("iTunSMPB") ffmpeg gives the stream made last,
+        // checked by the number of samples ffmpeg decodes, 64-bit ids and covers last; a
+        // player's WMA file: a 64-bit time to the 100 ns, a table of contents as text in a byte
+        // array, flags, numbers and a GUID.
+        QTest::newRow("a store's M4A, a player's typed WMA values")
+            << QStringList{"ffmpeg"}
+            << QStringList{"--seed", "1", "--formats", "", "--writers", "store-m4a,typed-wma"}
+            << " 2 files, 0 with differences";
     }
     void keptThroughSaves()
     {

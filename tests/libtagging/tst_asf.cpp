@@ -389,6 +389,8 @@ private Q_SLOTS:
     void writePadding();
     void writeRefusesOversizedAttribute();
     void writeKeepsOtherTagTypes();
+    void valuesKeptAsRead_data();
+    void valuesKeptAsRead();
     void contentDescriptionWritten_data();
     void contentDescriptionWritten();
     void contentDescriptionOverDescriptors_data();
@@ -618,8 +620,14 @@ void TestAsf::addAttribute_data()
                         AsfAttributeType::UnicodeString, 0, 0}
         << ByteBuilder().le16(6).raw(nameAb).le16(0).le16(4).raw(QByteArray::fromHex("78000000")).bytes
         << QByteArray();
-    QTest::newRow("bool descriptor normalised")
+    // A flag of the descriptor's width goes as it is; one of a record's width takes the
+    // descriptor's, true or false.
+    QTest::newRow("bool descriptor as it is")
         << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("00000002"), AsfAttributeType::Bool, 0, 0}
+        << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(4).raw(QByteArray::fromHex("00000002")).bytes
+        << QByteArray();
+    QTest::newRow("bool of a record's width normalised")
+        << AsfAttribute{QStringLiteral("AB"), QByteArray::fromHex("0002"), AsfAttributeType::Bool, 0, 0}
         << ByteBuilder().le16(6).raw(nameAb).le16(2).le16(4).raw(QByteArray::fromHex("01000000")).bytes
         << QByteArray();
     QTest::newRow("empty bool is false")
@@ -1370,6 +1378,92 @@ void TestAsf::writeKeepsOtherTagTypes()
     IoStream noExtension(header({fileProperties(1, 0)}) + dataObject(10), QIODevice::ReadWrite);
     QCOMPARE(codeOf([&] { AsfStreamIo::instance()->writeTags(&noExtension, &tag, {}, nullptr); }),
              quint32(AsfStreamIo::NoHeaderToWrite));
+}
+
+// A save of another value stores every typed value as it was read, whatever its item keeps
+// of it; a value the user changed is written from the item.
+void TestAsf::valuesKeptAsRead_data()
+{
+    QTest::addColumn<QByteArray>("entry"); // a descriptor, or "library" and a record
+    QTest::addColumn<TagFiller>("change");
+    QTest::addColumn<QString>("written"); // the attribute of the entry's name after the save
+
+    const auto hex = [](const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); };
+    const TagFiller genreOnly;
+    const QByteArray time = le64(132537600000000001ULL);
+    QTest::newRow("QWORD time to the 100 ns")
+        << descriptor("WM/EncodingTime", 4, time) << genreOnly << "WM/EncodingTime:4:" + hex(time);
+    QTest::newRow("QWORD time changed by the user")
+        << descriptor("WM/EncodingTime", 4, time) << TagFiller([](AudioTag *tag) {
+               tag->setItemValues(TagItemType::EncodingDate,
+                                  {QVariant::fromValue(PartialDateTime(1601, 1, 1, 0, 0, 0, 1))}, false);
+           })
+        << "WM/EncodingTime:4:" + hex(le64(10000));
+    QTest::newRow("QWORD duration below the millisecond")
+        << descriptor("Duration", 4, le64(1234567891)) << genreOnly << "Duration:4:" + hex(le64(1234567891));
+    QTest::newRow("QWORD file size past 32 bits") << descriptor("FileSize", 4, le64(5000000000ULL))
+                                                  << genreOnly << "FileSize:4:" + hex(le64(5000000000ULL));
+    QTest::newRow("DWORD rating above the scale")
+        << descriptor("WM/SharedUserRating", 3, le32(100)) << genreOnly << "WM/SharedUserRating:3:64000000";
+    QTest::newRow("DWORD flag") << descriptor("WM/IsCompilation", 3, le32(1)) << genreOnly
+                                << "WM/IsCompilation:3:01000000";
+    QTest::newRow("BOOL flag of another true value")
+        << descriptor("WM/IsCompilation", 2, le32(0xFFFFFFFF)) << genreOnly << "WM/IsCompilation:2:ffffffff";
+    QTest::newRow("BOOL record of another true value")
+        << "library" + record(0, 1, "WM/IsCompilation", 2, QByteArray::fromHex("0200")) << genreOnly
+        << "library WM/IsCompilation:2:0200";
+    QTest::newRow("BOOL flag changed by the user")
+        << descriptor("WM/IsCompilation", 2, le32(0xFFFFFFFF)) << TagFiller([](AudioTag *tag) {
+               tag->setItemValues(TagItemType::PartOfCompilation, {false}, false);
+           })
+        << "WM/IsCompilation:2:00000000";
+    const QByteArray guid = QByteArray::fromHex("bc7d60d1231ce34eb6c3ffb4bd45c3e2");
+    QTest::newRow("GUID") << "library" + record(0, 0, "WM/MediaClassPrimaryID", 6, guid) << genreOnly
+                          << "library WM/MediaClassPrimaryID:6:" + hex(guid);
+    // A table of contents as a player writes it: text in a byte array, upper-case digits.
+    const QByteArray toc = utf16("4+96+5CD5+92CF+C8A2+FE2B");
+    QTest::newRow("table of contents as text in a byte array")
+        << descriptor("WM/MCDI", 1, toc) << genreOnly << "WM/MCDI:1:" + hex(toc);
+    const QByteArray binary = QByteArray::fromHex("001a0102"
+                                                  "0010010000000000"
+                                                  "0010020000001000"
+                                                  "0010aa0000003000");
+    QTest::newRow("table of contents in its binary form")
+        << descriptor("WM/MCDI", 1, binary) << genreOnly << "WM/MCDI:1:" + hex(binary);
+    QTest::newRow("table of contents changed by the user")
+        << descriptor("WM/MCDI", 1, toc) << TagFiller([](AudioTag *tag) {
+               tag->setItems(TagItemType::DiscToc, {DiscTocTagItem::parseText("2+96+3A98+5D5C")});
+           })
+        << "WM/MCDI:1:" + hex(utf16("2+96+3a98+5d5c"));
+}
+
+void TestAsf::valuesKeptAsRead()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(TagFiller, change);
+    QFETCH(QString, written);
+    const bool library = entry.startsWith("library");
+    const QByteArray genre = descriptor("WM/Genre", 0, utf16("Rock"));
+    const QByteArray file = library
+        ? asfFile({listObject(AsfObject::extendedContentDescriptionGuid(), {genre})},
+                  {listObject(AsfObject::metadataLibraryGuid(), {entry.mid(7)})})
+        : asfFile({listObject(AsfObject::extendedContentDescriptionGuid(), {entry, genre})});
+    QObject parent;
+    AudioTag *tag = readTag(file, &parent);
+    QVERIFY(tag);
+    tag->setItemValues(TagItemType::Genre, {QStringLiteral("Jazz")}, false);
+    if (change)
+        change(tag);
+    const QByteArray saved = writeTag(file, tag);
+    const QString name = written.section(u':', 0, 0);
+    QStringList attributes;
+    for (const QString &attribute : writtenAttributes(saved)) {
+        if (attribute.section(u':', 0, 0) == name)
+            attributes.append(attribute);
+    }
+    QCOMPARE(attributes, QStringList{written});
+    // Saved again without a change, nothing moves.
+    QCOMPARE(writeTag(saved, readTag(saved, &parent)), saved);
 }
 
 void TestAsf::contentDescriptionWritten_data()

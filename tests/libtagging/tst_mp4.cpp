@@ -1041,10 +1041,11 @@ private Q_SLOTS:
         tag.addItem(new ArtworkTagItem(CodedImage(png), 3, QString()));
         tag.addItem(new ArtworkTagItem(CodedImage(gif), 3, QString()));
         tag.addItem(new TitleTagItem("t"));
+        // A new picture box goes behind the other new items, as stores write it.
         QCOMPARE(writtenItems(&tag),
-                 QStringList({"covr data=0000000d00000000" + jpeg.toHex() + " data=0000000e00000000"
-                                  + png.toHex() + " data=0000000e00000000" + gif.toHex(),
-                              "\u00A9nam data=000000010000000074"}));
+                 QStringList({"\u00A9nam data=000000010000000074",
+                              "covr data=0000000d00000000" + jpeg.toHex() + " data=0000000e00000000"
+                                  + png.toHex() + " data=0000000e00000000" + gif.toHex()}));
         // A PNG stored with the JPEG indicator is read by its bytes and written as PNG.
         const QStringList read = itemsOf(fileWithItems(item("covr", png, 13)));
         QCOMPARE(read.size(), 1);
@@ -1103,6 +1104,68 @@ private Q_SLOTS:
             for (const Mp4Box *data : picture->children)
                 written.append(data->data);
         QCOMPARE(written, values);
+    }
+
+    // A save keeps the order of the items the list held (players read meaning into it: one
+    // gives the gapless trim of "iTunSMPB" to the stream made last, a cover stream when the
+    // picture stands first); new items follow, a new picture behind every freeform item.
+    void itemOrderKept_data()
+    {
+        QTest::addColumn<QByteArray>("items");
+        QTest::addColumn<QString>("genre");    // the genre set, none when null
+        QTest::addColumn<QList<int>>("added"); // item types added: a comment, a picture, a user text
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray smpb = freeform("com.apple.iTunes", {"iTunSMPB"}, " 00000000 00000840");
+        const QByteArray cover = item("covr", "\x89PNG\r\n\x1A\n....", 14);
+        const QByteArray title = item("\xA9nam", "T");
+        const QByteArray genre = item("\xA9gen", "Rock");
+        QTest::newRow("genre changed, the picture last")
+            << title + genre + smpb + cover << "Jazz" << QList<int>{}
+            << QStringList{"\u00A9nam T", "\u00A9gen Jazz", "---- iTunSMPB= 00000000 00000840",
+                           "covr \x89PNG\r\n\x1A\n...."};
+        QTest::newRow("the picture first, as another writer held it")
+            << cover + smpb + genre << "Jazz" << QList<int>{}
+            << QStringList{"covr \x89PNG\r\n\x1A\n....", "---- iTunSMPB= 00000000 00000840",
+                           "\u00A9gen Jazz"};
+        QTest::newRow("genre added to a list without one")
+            << smpb + title << "Jazz" << QList<int>{}
+            << QStringList{"---- iTunSMPB= 00000000 00000840", "\u00A9nam T", "\u00A9gen Jazz"};
+        QTest::newRow("genre removed")
+            << title + genre + smpb + cover << "" << QList<int>{}
+            << QStringList{"\u00A9nam T", "---- iTunSMPB= 00000000 00000840", "covr \x89PNG\r\n\x1A\n...."};
+        QTest::newRow("new picture behind a new freeform item")
+            << title + smpb << QString()
+            << QList<int>{TagItemType::Artwork, TagItemType::UserDefinedText, TagItemType::Comment}
+            << QStringList{"\u00A9nam T", "---- iTunSMPB= 00000000 00000840", "\u00A9cmt c", "---- X=x",
+                           "covr \x89PNG\r\n\x1A\n...."};
+        QTest::newRow("boxes of one type apart, one more added")
+            << genre + title + item("\xA9gen", "Pop") << QString() << QList<int>{TagItemType::Comment}
+            << QStringList{"\u00A9gen Rock", "\u00A9nam T", "\u00A9gen Pop", "\u00A9cmt c"};
+    }
+    void itemOrderKept()
+    {
+        QFETCH(QByteArray, items);
+        QFETCH(QString, genre);
+        QFETCH(QList<int>, added);
+        QFETCH(QStringList, expected);
+        IoStream stream(fileWithItems(items), QIODevice::ReadWrite);
+        QObject parent;
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        if (!genre.isNull())
+            tag->setItemValues(TagItemType::Genre, genre.isEmpty() ? QVariantList{} : QVariantList{genre},
+                               false);
+        for (int type : std::as_const(added)) {
+            if (type == TagItemType::Artwork)
+                tag->addItem(
+                    new ArtworkTagItem(CodedImage(QByteArray("\x89PNG\r\n\x1A\n....")), 3, QString()));
+            else if (type == TagItemType::UserDefinedText)
+                tag->addItem(new UserDefinedTextTagItem("x", "X"));
+            else
+                tag->addItem(new CommentTagItem("c", QString(), LanguageInfo()));
+        }
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
+        QCOMPARE(itemsOfFile(stream.data()), expected);
     }
 
     // A date saved again unchanged keeps the text it was read in; a changed one is written in

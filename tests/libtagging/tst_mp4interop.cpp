@@ -54,6 +54,27 @@ void writeTag(const QString &path, const AudioTag *tag)
     Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
 }
 
+// The number of samples ffmpeg decodes from the file's audio; -1 when it cannot.
+qint64 decodedSamples(const QString &path)
+{
+    QByteArray pcm;
+    if (!run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-"}, &pcm))
+        return -1;
+    return pcm.size() / 2;
+}
+
+// The keys of the item list in their order, as mutagen reads them.
+QStringList mutagenKeys(const QString &path)
+{
+    QByteArray out;
+    if (!run(python,
+             {"-c", "import sys, mutagen.mp4\nprint('\\n'.join(mutagen.mp4.MP4(sys.argv[1]).tags.keys()))",
+              path},
+             &out))
+        return {"<failed>"};
+    return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
 QByteArray pngBytes()
 {
     QImage image(4, 4, QImage::Format_RGB32);
@@ -311,6 +332,65 @@ private Q_SLOTS:
                      path},
                     &out));
         QCOMPARE(QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts), QStringList({"(3, 12)", toc, "3"}));
+    }
+
+    // A store file holds its gapless trim in "iTunSMPB" and its cover last: ffmpeg gives the
+    // trim to the stream it made last, so a cover written before the freeform would take it
+    // and the audio would decode longer. A genre saved, or a cover added to a file without
+    // one, leaves the decoded length as it was.
+    void storeFileKeepsItsTrim_data()
+    {
+        QTest::addColumn<bool>("withCover");
+        QTest::addColumn<QStringList>("keys"); // after the save
+        QTest::newRow("genre changed")
+            << true
+            << QStringList{"\u00A9nam", "\u00A9gen", "\u00A9too", "----:com.apple.iTunes:iTunSMPB", "covr"};
+        QTest::newRow("cover added") << false
+                                     << QStringList{"\u00A9nam", "\u00A9gen", "\u00A9too",
+                                                    "----:com.apple.iTunes:iTunSMPB", "covr"};
+    }
+    void storeFileKeepsItsTrim()
+    {
+        QFETCH(bool, withCover);
+        QFETCH(QStringList, keys);
+        if (!haveMutagen())
+            MELO_SKIP_TOOL("python3-mutagen is not installed: it writes the store file's items");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.m4a");
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path}));
+        const qint64 untrimmed = decodedSamples(path);
+        // The items in a store's order, the cover last.
+        QVERIFY(run(python,
+                    {"-c",
+                     "import sys\n"
+                     "from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm\n"
+                     "f = MP4(sys.argv[1])\n"
+                     "f.tags['\\xa9nam'] = ['Title']\n"
+                     "f.tags['\\xa9gen'] = ['Rock']\n"
+                     "f.tags['----:com.apple.iTunes:iTunSMPB'] = [MP4FreeForm(b' 00000000 00000840 "
+                     "000001C0 000000000000AC44 00000000 00000000 00000000 00000000 00000000 "
+                     "00000000 00000000 00000000')]\n"
+                     "if sys.argv[2] == '1':\n"
+                     "    f.tags['covr'] = [MP4Cover(bytes.fromhex(sys.argv[3]), MP4Cover.FORMAT_PNG)]\n"
+                     "f.save()\n",
+                     path, withCover ? "1" : "0", QString::fromLatin1(pngBytes().toHex())}));
+        const qint64 trimmed = decodedSamples(path);
+        QVERIFY(trimmed > 0);
+        QVERIFY(trimmed < untrimmed);
+        {
+            AudioFile audio(path);
+            audio.readTags(0, true);
+            AudioTag *tag = audio.tag(0);
+            QVERIFY(tag);
+            if (withCover)
+                tag->setItemValue(TagItemType::Genre, QStringLiteral("Jazz"));
+            else
+                tag->addItem(
+                    new ArtworkTagItem(CodedImage(pngBytes()), ArtworkTagItem::FrontCover, QString()));
+            audio.writeTags(0);
+        }
+        QCOMPARE(mutagenKeys(path), keys);
+        QCOMPARE(decodedSamples(path), trimmed);
     }
 
     // Every star count the user sets comes back from the "rate" value we write (1 to 100,

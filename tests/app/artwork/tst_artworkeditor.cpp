@@ -31,6 +31,7 @@
 #include "app/model/extmimedata.h"
 #include "app/model/mimedataentry.h"
 #include "app/model/variantmimedataentry.h"
+#include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/settings/settingsdialog.h"
@@ -58,6 +59,7 @@
 #include "libtagging/model/tagitem.h"
 #include "shared/support_filedialog.h"
 #include "shared/support_skip.h"
+#include "shared/support_tools.h"
 
 namespace {
 
@@ -228,6 +230,7 @@ private Q_SLOTS:
     void mimeData_data();
     void mimeData();
     void drop();
+    void importedPictureFollowsTheCover();
     void copyKeepsWholeItem();
     void converterChoices();
     void resizeSizes_data();
@@ -346,7 +349,6 @@ void TestArtworkEditor::commands_data()
     const QString bad = QStringLiteral("0/bad/damaged");
     const QString leaflet = QStringLiteral("5/leaflet/4000x4000/PNG");
     const QString u1 = QStringLiteral("3//64x64/PNG");
-    const QString u2 = QStringLiteral("3//32x16/JPEG");
     QTest::newRow("remove row 2") << "remove" << QStringList{cover} << QStringList{cover} << QStringList{bad};
     QTest::newRow("reorder row 2 to 1")
         << "reorder" << QStringList{back, cover} << QStringList{cover} << QStringList{leaflet, bad};
@@ -356,8 +358,12 @@ void TestArtworkEditor::commands_data()
     QTest::newRow("resize row 2 to 50 %")
         << "resize" << QStringList{cover, QStringLiteral("4/back/100x50/PNG")} << QStringList{cover}
         << QStringList{bad, QStringLiteral("5/leaflet/2000x2000/PNG")};
-    QTest::newRow("paste two file URLs") << "paste" << QStringList{u1, u2, cover, back}
-                                         << QStringList{u1, u2, cover} << QStringList{u1, u2, bad, leaflet};
+    // Behind every picture of the files; a front cover only in the file without one, for
+    // readers show the first front cover they find.
+    const QString o1 = QStringLiteral("0//64x64/PNG");
+    const QString o2 = QStringLiteral("0//32x16/JPEG");
+    QTest::newRow("paste two file URLs") << "paste" << QStringList{cover, back, o1, o2}
+                                         << QStringList{cover, o1, o2} << QStringList{bad, leaflet, u1, o2};
     QTest::newRow("common description")
         << "details" << QStringList{QStringLiteral("3/same/300x200/JPEG"), back}
         << QStringList{QStringLiteral("3/same/300x200/JPEG")}
@@ -430,7 +436,7 @@ void TestArtworkEditor::commands()
         QApplication::clipboard()->setMimeData(data);
         QVERIFY(editor->pasteAction->isEnabled());
         editor->pasteAction->trigger();
-        QCOMPARE(editor->currentRow(), 0);
+        QCOMPARE(editor->currentRow(), 2);
     } else if (command == QLatin1String("details")) {
         whenModalShown([](QWidget *modal) {
             auto *details = modal->findChild<ArtworkDetailsWidget *>();
@@ -598,7 +604,8 @@ void TestArtworkEditor::drop()
     QApplication::sendEvent(editor, &dropped);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(describeFile(f.two),
-             (QStringList{QStringLiteral("3//40x30/JPEG"), QStringLiteral("3/cover/300x200/JPEG")}));
+             (QStringList{QStringLiteral("3/cover/300x200/JPEG"), QStringLiteral("0//40x30/JPEG")}));
+    QCOMPARE(editor->currentRow(), 2);
 
     // A drop that decodes to nothing changes nothing.
     QMimeData empty;
@@ -606,6 +613,59 @@ void TestArtworkEditor::drop()
     QDropEvent nothing(at, Qt::CopyAction, &empty, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(editor, &nothing);
     QCOMPARE(finished.size(), 1);
+}
+
+// A WMA file as another program tagged it, one front cover; the user imports a picture in the
+// dock. It comes behind the cover as another picture, in the window and in the saved file,
+// where a second front cover first would be the one other readers show.
+void TestArtworkEditor::importedPictureFollowsTheCover()
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!hasTool(QStringLiteral("ffmpeg")) || !run(python, {"-c", "import mutagen.asf"}))
+        MELO_SKIP_TOOL("ffmpeg or python3-mutagen is not installed (scripts/setup installs them)");
+    ArtworkFiles f;
+    const QString path = f.loaded.path(QStringLiteral("w/song.wma"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.3", "-c:a", "wmav2", path}));
+    QVERIFY(run(python,
+                {"-c",
+                 "import sys, struct\n"
+                 "from mutagen.asf import ASF, ASFByteArrayAttribute\n"
+                 "image = bytes.fromhex(sys.argv[2])\n"
+                 "f = ASF(sys.argv[1])\n"
+                 "f.tags['WM/Picture'] = [ASFByteArrayAttribute(b'\\x03' + struct.pack('<I', len(image))"
+                 " + 'image/jpeg\\0'.encode('utf-16-le') + 'cover\\0'.encode('utf-16-le') + image)]\n"
+                 "f.save()\n",
+                 path, QString::fromLatin1(jpegCover().bytes().toHex())}));
+    auto *wma = new AudioFile(path);
+    wma->readTags();
+    auto *insert = new ModelInsertOperation(AudioFileSelection(f.loaded.window.model()));
+    insert->files = {wma};
+    f.loaded.window.operationQueue()->apply(insert);
+    f.files = {wma};
+
+    ArtworkTagEditorWidget *editor = f.editor({wma});
+    QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
+    const QString image = writeImageFile(f.loaded.path(QStringLiteral("in/new.png")),
+                                         CodedImage(pattern(64, 64, Qt::yellow), QStringLiteral("PNG")));
+    answerNextFileDialog(image);
+    editor->importAction->trigger();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(editor->currentRow(), 1);
+    QCOMPARE(editor->positionLabel->text(), upperCaseFirst(QStringLiteral("artwork 2 of 2")));
+    const QStringList pictures{QStringLiteral("3/cover/300x200/JPEG"), QStringLiteral("0//64x64/PNG")};
+    QCOMPARE(describeFile(wma), pictures);
+
+    QVERIFY(f.save());
+    QByteArray out;
+    QVERIFY(run(python,
+                {"-c",
+                 "import sys\n"
+                 "from mutagen.asf import ASF\n"
+                 "print(' '.join(str(bytes(v.value)[0]) for v in ASF(sys.argv[1]).tags['WM/Picture']))\n",
+                 path},
+                &out));
+    QCOMPARE(out.trimmed(), QByteArray("3 0"));
 }
 
 void TestArtworkEditor::copyKeepsWholeItem()
