@@ -53,12 +53,11 @@ void AudioFile::adoptSave(AudioFile *copy)
     if (!copy || copy == this)
         return;
     // The combined tag stays the same object: the table, the editors and the record of what
-    // was saved hold on to it.
+    // was saved hold on to it. It keeps its own items where they are as written: what the
+    // writer made lies among what it freed, and kept it would hold that memory too.
     AudioTag *combined = combinedTag();
-    if (AudioTag *written = copy->combinedTag(); combined && written) {
-        combined->clear();
-        combined->takeAllItems(written);
-    }
+    if (const AudioTag *written = copy->combinedTag(); combined && written)
+        combined->matchItems(written);
     // The stored tags of each format go; views may still hold them until the event loop runs.
     for (AudioTag *tag : takeStoredTags(m_tags))
         tag->deleteLater();
