@@ -469,11 +469,14 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
             oursLoad.median() * ms, oursSave.median() * ms, peerTime.median() * ms, peerTime.min() * ms,
             peerTime.max() * ms, toTaglib.median(), toTaglib.min(), toTaglib.max(), saveToTaglib.median(),
             saveToTaglib.min(), saveToTaglib.max());
-        std::printf("%lld files: our save %.3f ms per file, its undo %.4f ms per file; memory per file after the "
-                    "load %.1f KiB, the set %.1f, the save %.1f, the undo %.1f; left by the save (after it, less "
+        // Over what the load held: the process held the files of the changes before, whose
+        // memory the load took again.
+        std::printf("%lld files: our save %.3f ms per file, its undo %.4f ms per file; memory per file over the "
+                    "load's after the set %.1f KiB, the save %.1f, the undo %.1f; left by the save (after it, less "
                     "after the set, which holds the undo) %.1f KiB (%.1f-%.1f)\n",
-                    qlonglong(n), oursSave.median() * ms, oursUndo.median() * ms, loadKiB.median(), setKiB.median(),
-                    saveKiB.median(), undoKiB.median(), leftKiB.median(), leftKiB.min(), leftKiB.max());
+                    qlonglong(n), oursSave.median() * ms, oursUndo.median() * ms, setKiB.median() - loadKiB.median(),
+                    saveKiB.median() - loadKiB.median(), undoKiB.median() - loadKiB.median(), leftKiB.median(),
+                    leftKiB.min(), leftKiB.max());
         std::fflush(stdout);
         savePerFile.push_back(oursSave.median() * ms);
         undoPerFile.push_back(oursUndo.median() * ms);

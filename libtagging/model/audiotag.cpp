@@ -557,7 +557,13 @@ void AudioTag::matchItems(const AudioTag *other)
         if (found >= 0) {
             items.append(std::exchange(held[found], nullptr));
         } else {
-            items.append(wanted->clone(this));
+            TagItem *copy = wanted->clone(this);
+            // A text of its own, not the one the other thread read.
+            if (const QVariant value = copy->toVariant(); value.typeId() == QMetaType::QString) {
+                const QString text = value.toString();
+                copy->fromVariant(QString(text.constData(), text.size()));
+            }
+            items.append(copy);
         }
         types.append(type);
     }
