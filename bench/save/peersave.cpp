@@ -424,8 +424,8 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
         unsaved += n - ours(oursFolder, first).saved;
         double untimed = 0;
         unsaved += n - taglib(taglibFiles, first, untimed);
-        Series oursTotal, oursLoad, oursSave, oursUndo, peerTime, toTaglib, saveToTaglib, loadKiB, setKiB, saveKiB,
-            undoKiB, leftKiB;
+        Series oursTotal, oursLoad, oursSave, oursUndo, peerTime, toTaglib, saveToTaglib, loadKiB, setKiB,
+            saveKiB, undoKiB, leftKiB;
         for (int round = 0; round < options.rounds; ++round) {
             const QString album = QStringLiteral("Album of the scale benchmark %1").arg(round % 10);
             OursTime single;
@@ -471,12 +471,12 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
             saveToTaglib.min(), saveToTaglib.max());
         // Over what the load held: the process held the files of the changes before, whose
         // memory the load took again.
-        std::printf("%lld files: our save %.3f ms per file, its undo %.4f ms per file; memory per file over the "
-                    "load's after the set %.1f KiB, the save %.1f, the undo %.1f; left by the save (after it, less "
-                    "after the set, which holds the undo) %.1f KiB (%.1f-%.1f)\n",
-                    qlonglong(n), oursSave.median() * ms, oursUndo.median() * ms, setKiB.median() - loadKiB.median(),
-                    saveKiB.median() - loadKiB.median(), undoKiB.median() - loadKiB.median(), leftKiB.median(),
-                    leftKiB.min(), leftKiB.max());
+        std::printf("%lld files: our save %.3f ms per file, its undo %.4f ms per file; memory per file "
+                    "over the load's after the set %.1f KiB, the save %.1f, the undo %.1f; left by the save "
+                    "(after it, less after the set, which holds the undo) %.1f KiB (%.1f-%.1f)\n",
+                    qlonglong(n), oursSave.median() * ms, oursUndo.median() * ms,
+                    setKiB.median() - loadKiB.median(), saveKiB.median() - loadKiB.median(),
+                    undoKiB.median() - loadKiB.median(), leftKiB.median(), leftKiB.min(), leftKiB.max());
         std::fflush(stdout);
         savePerFile.push_back(oursSave.median() * ms);
         undoPerFile.push_back(oursUndo.median() * ms);
@@ -492,9 +492,10 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
         std::printf("cost per file at %d files to %d files: ours %.2fx, TagLib %.2fx\n",
                     counts.at(qsizetype(i)), counts.first(), perFile[0] > 0 ? perFile[i] / perFile[0] : 0.0,
                     taglibPerFile[0] > 0 ? taglibPerFile[i] / taglibPerFile[0] : 0.0);
-        std::printf("at %d files to %d files: our save per file %.2fx, its undo per file %.2fx; memory left by the "
-                    "save %.1f and %.1f KiB per file\n",
-                    counts.at(qsizetype(i)), counts.first(), savePerFile[0] > 0 ? savePerFile[i] / savePerFile[0] : 0.0,
+        std::printf("at %d files to %d files: our save per file %.2fx, its undo per file %.2fx; memory "
+                    "left by the save %.1f and %.1f KiB per file\n",
+                    counts.at(qsizetype(i)), counts.first(),
+                    savePerFile[0] > 0 ? savePerFile[i] / savePerFile[0] : 0.0,
                     undoPerFile[0] > 0 ? undoPerFile[i] / undoPerFile[0] : 0.0, left[i], left[0]);
     }
     expected.check("files", double(lastCount));

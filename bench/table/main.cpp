@@ -319,8 +319,9 @@ public:
                     yes->click();
                 else
                     box->done(QMessageBox::Ok);
-            } else if (auto *other = qobject_cast<QDialog *>(modal); other && !qobject_cast<ProgressDialog *>(other)) {
-                other->reject();
+            } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+                if (!qobject_cast<ProgressDialog *>(other))
+                    other->reject();
             }
         });
         m_timer.start(20);
@@ -415,19 +416,22 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         f.left = saveKiB - setKiB;
         figures.append(f);
         lastRows = rows;
-        std::printf("%d files: add folder %.3f s, set %.3f s, save %.3f s, undo %.3f s, save after the undo %.3f s; "
-                    "per file %.1f / %.3f / %.3f ms; memory per file after the load %.1f KiB, the set %.1f, the "
-                    "save %.1f, the undo %.1f, the second save %.1f; left by the save %.1f KiB\n",
-                    rows, load, set, f.save, f.undo, f.again, f.save * 1e3 / n, f.undo * 1e3 / n, f.again * 1e3 / n,
-                    loadKiB, setKiB, saveKiB, undoKiB, againKiB, f.left);
+        std::printf("%d files: add folder %.3f s, set %.3f s, save %.3f s, undo %.3f s, save after the "
+                    "undo %.3f s; per file %.1f / %.3f / %.3f ms; memory per file after the load %.1f KiB, "
+                    "the set %.1f, the save %.1f, the undo %.1f, the second save %.1f; left by the save "
+                    "%.1f KiB\n",
+                    rows, load, set, f.save, f.undo, f.again, f.save * 1e3 / n, f.undo * 1e3 / n,
+                    f.again * 1e3 / n, loadKiB, setKiB, saveKiB, undoKiB, againKiB, f.left);
         std::fflush(stdout);
     }
     for (qsizetype i = 1; i < figures.size(); ++i) {
         const double scale = double(counts.first()) / double(counts.at(i));
         const auto ratio = [scale](double a, double b) { return b > 0 ? a * scale / b : 0.0; };
-        std::printf("cost per file at %d files to %d files: save %.2fx, undo %.2fx, save after the undo %.2fx\n",
+        std::printf("cost per file at %d files to %d files: save %.2fx, undo %.2fx, save after the "
+                    "undo %.2fx\n",
                     counts.at(i), counts.first(), ratio(figures.at(i).save, figures.first().save),
-                    ratio(figures.at(i).undo, figures.first().undo), ratio(figures.at(i).again, figures.first().again));
+                    ratio(figures.at(i).undo, figures.first().undo),
+                    ratio(figures.at(i).again, figures.first().again));
     }
     expected.check("save-rows", lastRows);
     expected.check("albums-saved", lastSaved);
@@ -533,7 +537,8 @@ int main(int argc, char *argv[])
     Bench::Expectations expected;
     const bool loadOnly = arguments.removeAll(QStringLiteral("--load-only")) > 0;
     QList<int> saveCounts;
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--save-counts")); at >= 0 && at + 1 < arguments.size()) {
+    const qsizetype at = arguments.indexOf(QStringLiteral("--save-counts"));
+    if (at >= 0 && at + 1 < arguments.size()) {
         for (const QString &count : arguments.at(at + 1).split(u',', Qt::SkipEmptyParts))
             saveCounts.append(std::max(0, count.toInt()));
         arguments.remove(at, 2);

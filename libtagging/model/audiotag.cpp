@@ -549,7 +549,8 @@ void AudioTag::matchItems(const AudioTag *other)
         const TagItem *wanted = other->m_items.at(i);
         const int type = other->m_types[i];
         // Mostly the same item at the same place.
-        qsizetype found = i < held.size() && held.at(i) && m_types[i] == type && standsFor(held.at(i), wanted) ? i : -1;
+        qsizetype found =
+            i < held.size() && held.at(i) && m_types[i] == type && standsFor(held.at(i), wanted) ? i : -1;
         for (qsizetype j = 0; found < 0 && j < held.size(); ++j) {
             if (held.at(j) && m_types[j] == type && standsFor(held.at(j), wanted))
                 found = j;

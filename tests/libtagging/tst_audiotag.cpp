@@ -542,7 +542,8 @@ private Q_SLOTS:
         std::unique_ptr<AudioTag> held(makeTag(-1, {text(Title, "T"), text(Album, "Old"), text(Genre, "G")}));
         held->addItem(new ArtworkTagItem(CodedImage(QByteArray("png bytes")), 3, QString()));
         const QList<TagItem *> before = held->itemList();
-        std::unique_ptr<AudioTag> written(makeTag(-1, {text(Album, "New"), text(Title, "T"), text(Composer, "C")}));
+        std::unique_ptr<AudioTag> written(
+            makeTag(-1, {text(Album, "New"), text(Title, "T"), text(Composer, "C")}));
         written->addItem(new ArtworkTagItem(CodedImage(QByteArray("png bytes")), 3, QString()));
         QPointer<TagItem> album = before.at(1);
         QPointer<TagItem> genre = before.at(2);

@@ -564,10 +564,11 @@ private Q_SLOTS:
         const QList<QJsonObject> lines = jsonLines(picture.out);
         QCOMPARE(lines.size(), 2);
         const auto sha1 = [](const QString &path) {
-            return QString::fromLatin1(QCryptographicHash::hash(contents(path), QCryptographicHash::Sha1).toHex());
+            return QString::fromLatin1(
+                QCryptographicHash::hash(contents(path), QCryptographicHash::Sha1).toHex());
         };
-        const QJsonObject newPicture{{"item", "Artwork"}, {"key", "3:"}, {"size", int(contents(other).size())},
-                                     {"sha1", sha1(other)}};
+        const QJsonObject newPicture{
+            {"item", "Artwork"}, {"key", "3:"}, {"size", int(contents(other).size())}, {"sha1", sha1(other)}};
         const QJsonObject a = lines.at(0).value("changed").toObject().value("Artwork").toObject();
         QCOMPARE(a.value("old").toArray().size(), 1);
         const QJsonObject oldPicture = a.value("old").toArray().first().toObject();
