@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -558,6 +560,15 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     // After the saves are marked: a file saved in place and changed by another program before
     // the save ended is measured against what it holds now.
     takeTagsOnDisk(window, changedOnDisk);
+    // What the writers made and the files let go of is freed by now, and the stored tags they
+    // replaced once the event loop runs: the memory goes back then, not only the threads'
+    // buffers that the end of the run gave back.
+    for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
+        if (writer && writer->parent() == &scope)
+            delete writer.data();
+    }
+    returnFreedMemory();
+    QTimer::singleShot(0, qApp, [] { returnFreedMemory(); });
     if (showLog && window)
         window->showLogMessages(&logger);
     return result;

@@ -134,11 +134,15 @@ struct OursTime {
     qsizetype saved = 0;
     // The most memory the load, set and save took, beyond what the process held before.
     double peakKiBPerFile = 0;
+    // With an undo after the save: its time, and the memory held beyond what the process held
+    // before, per file, after the load, the set, the save and the undo.
+    double undo = 0;
+    double loadKiB = 0, setKiB = 0, saveKiB = 0, undoKiB = 0;
 };
 
 // The album set over every file of the folder and saved, as `tagtool edit FOLDER
 // --set Album=... --save` does it.
-OursTime ours(const QString &folder, const QString &album)
+OursTime ours(const QString &folder, const QString &album, bool undo = false)
 {
     OursTime time;
     const qint64 before = Bench::residentKiB();
@@ -156,6 +160,15 @@ OursTime ours(const QString &folder, const QString &album)
         QList<AudioFile *> files = window.store()->loadedFiles().values();
         std::sort(files.begin(), files.end(), audioFilePathLessThan);
         time.load = seconds(timer);
+        const double n = double(std::max<qsizetype>(files.size(), 1));
+        // What is held once the event loop has run (the deferred deletions, the memory given back).
+        const auto held = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return double(Bench::residentKiB() - before) / n;
+        };
+        if (undo)
+            time.loadKiB = held();
 
         timer.restart();
         auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
@@ -163,6 +176,8 @@ OursTime ours(const QString &folder, const QString &album)
             update->workingTag(file)->setItemValue(TagItemType::Album, album);
         window.operationQueue()->apply(update);
         time.set = seconds(timer);
+        if (undo)
+            time.setKiB = held();
 
         timer.restart();
         const CpuTime cpu = CpuTime::now();
@@ -175,6 +190,13 @@ OursTime ours(const QString &folder, const QString &album)
         }
         if (!files.isEmpty())
             time.peakKiBPerFile = double(Bench::peakMemoryKiB() - before) / double(files.size());
+        if (undo) {
+            time.saveKiB = held();
+            timer.restart();
+            window.operationQueue()->undo();
+            time.undo = seconds(timer);
+            time.undoKiB = held();
+        }
     }
     // What the save released through the event loop goes too.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -388,7 +410,7 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
     std::printf("rounds: %d, one thread\n", options.rounds);
     qsizetype unsaved = 0;
     qsizetype lastCount = 0;
-    std::vector<double> perFile, taglibPerFile, saveRatio, ratio;
+    std::vector<double> perFile, taglibPerFile, saveRatio, ratio, savePerFile, undoPerFile, left;
     for (int count : counts) {
         const QString oursFolder = work.filePath(QStringLiteral("ours-%1").arg(count));
         const QString taglibFolder = work.filePath(QStringLiteral("taglib-%1").arg(count));
@@ -402,7 +424,8 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
         unsaved += n - ours(oursFolder, first).saved;
         double untimed = 0;
         unsaved += n - taglib(taglibFiles, first, untimed);
-        Series oursTotal, oursLoad, oursSave, peerTime, toTaglib, saveToTaglib;
+        Series oursTotal, oursLoad, oursSave, oursUndo, peerTime, toTaglib, saveToTaglib, loadKiB, setKiB,
+            saveKiB, undoKiB, leftKiB;
         for (int round = 0; round < options.rounds; ++round) {
             const QString album = QStringLiteral("Album of the scale benchmark %1").arg(round % 10);
             OursTime single;
@@ -410,7 +433,7 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
             qsizetype peerSaved = 0;
             const auto runOurs = [&] {
                 ::sync();
-                single = ours(oursFolder, album);
+                single = ours(oursFolder, album, true);
             };
             const auto runPeer = [&] {
                 ::sync();
@@ -427,6 +450,12 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
             oursTotal.add(single.total);
             oursLoad.add(single.load);
             oursSave.add(single.save);
+            oursUndo.add(single.undo);
+            loadKiB.add(single.loadKiB);
+            setKiB.add(single.setKiB);
+            saveKiB.add(single.saveKiB);
+            undoKiB.add(single.undoKiB);
+            leftKiB.add(single.saveKiB - single.setKiB);
             peerTime.add(peer);
             toTaglib.add(peer > 0 ? single.total / peer : 0);
             saveToTaglib.add(peer > 0 ? single.save / peer : 0);
@@ -440,7 +469,18 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
             oursLoad.median() * ms, oursSave.median() * ms, peerTime.median() * ms, peerTime.min() * ms,
             peerTime.max() * ms, toTaglib.median(), toTaglib.min(), toTaglib.max(), saveToTaglib.median(),
             saveToTaglib.min(), saveToTaglib.max());
+        // Over what the load held: the process held the files of the changes before, whose
+        // memory the load took again.
+        std::printf("%lld files: our save %.3f ms per file, its undo %.4f ms per file; memory per file "
+                    "over the load's after the set %.1f KiB, the save %.1f, the undo %.1f; left by the save "
+                    "(after it, less after the set, which holds the undo) %.1f KiB (%.1f-%.1f)\n",
+                    qlonglong(n), oursSave.median() * ms, oursUndo.median() * ms,
+                    setKiB.median() - loadKiB.median(), saveKiB.median() - loadKiB.median(),
+                    undoKiB.median() - loadKiB.median(), leftKiB.median(), leftKiB.min(), leftKiB.max());
         std::fflush(stdout);
+        savePerFile.push_back(oursSave.median() * ms);
+        undoPerFile.push_back(oursUndo.median() * ms);
+        left.push_back(leftKiB.median());
         perFile.push_back(oursTotal.median() * ms);
         taglibPerFile.push_back(peerTime.median() * ms);
         ratio.push_back(toTaglib.median());
@@ -452,6 +492,11 @@ int PeerSave::runScale(const Options &options, const QList<int> &counts, Bench::
         std::printf("cost per file at %d files to %d files: ours %.2fx, TagLib %.2fx\n",
                     counts.at(qsizetype(i)), counts.first(), perFile[0] > 0 ? perFile[i] / perFile[0] : 0.0,
                     taglibPerFile[0] > 0 ? taglibPerFile[i] / taglibPerFile[0] : 0.0);
+        std::printf("at %d files to %d files: our save per file %.2fx, its undo per file %.2fx; memory "
+                    "left by the save %.1f and %.1f KiB per file\n",
+                    counts.at(qsizetype(i)), counts.first(),
+                    savePerFile[0] > 0 ? savePerFile[i] / savePerFile[0] : 0.0,
+                    undoPerFile[0] > 0 ? undoPerFile[i] / undoPerFile[0] : 0.0, left[i], left[0]);
     }
     expected.check("files", double(lastCount));
     expected.check("unsaved", double(unsaved));

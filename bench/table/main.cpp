@@ -4,6 +4,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -33,6 +36,7 @@
 #include "app/model/audiofileproxymodel.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelupdateoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/search/searchhandler.h"
 #include "app/shell/appmainwindow.h"
@@ -76,6 +80,13 @@
 // window's times to those. Last, resets of the table sorted by a tag column and by a file
 // property column: ten files removed and the removal undone. --load-only stops after the
 // addition, for timing or profiling it alone.
+//
+// bench_table DIR --save-counts N,N... [--expect NAME=N ...]
+// For each count, the first albums of DIR holding that many files, copied beside it, are added
+// to the emptied window as above, every file selected, the album set in the tag dock, saved
+// through the save command, the set undone and the files saved again; it prints each step's time
+// per file, the memory per file after each, and what the save left (after it less after the set,
+// which holds the undo), then each count's cost per file to the first count's.
 namespace {
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
@@ -261,6 +272,174 @@ protected:
     }
 };
 
+// The files of the library's first folders, in path order, until they hold at least `count`
+// audio files, copied to the same places under `to` with what lies beside them; the number of
+// audio files copied, or -1 when a copy failed.
+int copyFirstAlbums(const QString &from, const QString &to, int count)
+{
+    QStringList all;
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all.append(it.next());
+    all.sort();
+    int copied = 0;
+    QString lastFolder;
+    for (const QString &source : std::as_const(all)) {
+        const QString folder = QFileInfo(source).path();
+        if (copied >= count && folder != lastFolder)
+            break;
+        lastFolder = folder;
+        const QString target = to + source.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return -1;
+        const QString suffix = QFileInfo(source).suffix().toLower();
+        copied += suffix != u"jpg" && suffix != u"jpeg" && suffix != u"png" ? 1 : 0;
+    }
+    return copied;
+}
+
+// Answers what the window asks while a command runs: the folder dialog with the folder, a
+// question with Yes, any other dialog (the save's report) closed; progress dialogs run on.
+class ModalAnswerer : public QObject
+{
+public:
+    QString folder;
+    ModalAnswerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    edit->setText(folder);
+                else
+                    dialog->selectFile(folder);
+                QMetaObject::invokeMethod(dialog, "accept");
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                    yes->click();
+                else
+                    box->done(QMessageBox::Ok);
+            } else if (auto *other = qobject_cast<QDialog *>(modal)) {
+                if (!qobject_cast<ProgressDialog *>(other))
+                    other->reject();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The window's save and undo over growing counts of files (see --save-counts above).
+int saveScale(AppMainWindow *window, const QString &library, const QList<int> &counts,
+              Bench::Expectations &expected)
+{
+    const QString root = QFileInfo(library).absoluteFilePath();
+    QTemporaryDir work(root + QStringLiteral("/../table-save-XXXXXX"));
+    if (!work.isValid())
+        return Bench::fail(QStringLiteral("no folder for the copies beside the library"));
+    struct Figures {
+        double save = 0, undo = 0, again = 0;
+        double left = 0;
+    };
+    QList<Figures> figures;
+    int lastRows = 0, lastSaved = 0, lastUndone = 0, lastModifiedAfter = -1;
+    for (const int count : counts) {
+        const QString folder = work.filePath(QString::number(count));
+        if (copyFirstAlbums(root, folder, count) < 0)
+            return Bench::fail(QStringLiteral("the library could not be copied"));
+        ModalAnswerer answerer;
+        answerer.folder = folder;
+        // The window emptied of the files before, with nothing left to undo.
+        if (!window->model()->modelData()->loadedFiles().isEmpty()) {
+            FileActions::removeAllFilesAction()->trigger();
+            window->operationQueue()->clear();
+            window->model()->modelData()->releaseUnusedAudioFiles(window->operationQueue());
+        }
+        settle();
+        returnFreedMemory();
+        const qint64 before = Bench::residentKiB();
+        const auto held = [&](double n) {
+            settle();
+            return double(Bench::residentKiB() - before) / n;
+        };
+        QElapsedTimer timer;
+        timer.start();
+        FileActions::addSubfolderAction()->trigger();
+        settle();
+        const double load = seconds(timer);
+        IAudioFileModel *model = window->model();
+        const int rows = int(model->audioFiles().size());
+        if (rows == 0)
+            return Bench::fail(QStringLiteral("no files loaded"));
+        const double n = rows;
+        const double loadKiB = held(n);
+        window->tableView()->selectAll();
+        settle();
+        LineTagEditorWidget *album = albumEditor(window);
+        const int column = albumColumn(model);
+        if (column < 0 || !album || !album->rowWidgets(0))
+            return Bench::fail(QStringLiteral("no album column or album editor in the tag dock"));
+        const LineEditorRow *albumRow = album->rowWidgets(0);
+        if (!albumRow->input->isEnabled())
+            albumRow->editButton->click();
+        auto *input = qobject_cast<QLineEdit *>(albumRow->input);
+        if (!input || !input->isEnabled())
+            return Bench::fail(QStringLiteral("the tag dock's album input is not open"));
+        input->setText(benchAlbum);
+        timer.restart();
+        pressKey(input, Qt::Key_Return);
+        settle();
+        const double set = seconds(timer);
+        const double setKiB = held(n);
+        Figures f;
+        timer.restart();
+        FileActions::saveAction()->trigger();
+        settle();
+        f.save = seconds(timer);
+        const double saveKiB = held(n);
+        const ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker();
+        lastSaved = rows - int(tracker->modifiedSelection().dataTypesByFile().size());
+        timer.restart();
+        EditActions::undoAction()->trigger();
+        settle();
+        f.undo = seconds(timer);
+        const double undoKiB = held(n);
+        lastUndone = rows - albumsWith(model, column, benchAlbum);
+        timer.restart();
+        FileActions::saveAction()->trigger();
+        settle();
+        f.again = seconds(timer);
+        const double againKiB = held(n);
+        lastModifiedAfter = int(tracker->modifiedSelection().dataTypesByFile().size());
+        f.left = saveKiB - setKiB;
+        figures.append(f);
+        lastRows = rows;
+        std::printf("%d files: add folder %.3f s, set %.3f s, save %.3f s, undo %.3f s, save after the "
+                    "undo %.3f s; per file %.1f / %.3f / %.3f ms; memory per file after the load %.1f KiB, "
+                    "the set %.1f, the save %.1f, the undo %.1f, the second save %.1f; left by the save "
+                    "%.1f KiB\n",
+                    rows, load, set, f.save, f.undo, f.again, f.save * 1e3 / n, f.undo * 1e3 / n,
+                    f.again * 1e3 / n, loadKiB, setKiB, saveKiB, undoKiB, againKiB, f.left);
+        std::fflush(stdout);
+    }
+    for (qsizetype i = 1; i < figures.size(); ++i) {
+        const double scale = double(counts.first()) / double(counts.at(i));
+        const auto ratio = [scale](double a, double b) { return b > 0 ? a * scale / b : 0.0; };
+        std::printf("cost per file at %d files to %d files: save %.2fx, undo %.2fx, save after the "
+                    "undo %.2fx\n",
+                    counts.at(i), counts.first(), ratio(figures.at(i).save, figures.first().save),
+                    ratio(figures.at(i).undo, figures.first().undo),
+                    ratio(figures.at(i).again, figures.first().again));
+    }
+    expected.check("save-rows", lastRows);
+    expected.check("albums-saved", lastSaved);
+    expected.check("albums-undone", lastUndone);
+    expected.check("modified-after-second-save", lastModifiedAfter);
+    return expected.exitCode();
+}
+
 // The loading benchmark's set, undo and redo and the search benchmark's dialog replace all,
 // without a window, over copies of the files with the window's columns.
 Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType> &columns,
@@ -357,8 +536,17 @@ int main(int argc, char *argv[])
     QStringList arguments = application.arguments().mid(1);
     Bench::Expectations expected;
     const bool loadOnly = arguments.removeAll(QStringLiteral("--load-only")) > 0;
+    QList<int> saveCounts;
+    const qsizetype at = arguments.indexOf(QStringLiteral("--save-counts"));
+    if (at >= 0 && at + 1 < arguments.size()) {
+        for (const QString &count : arguments.at(at + 1).split(u',', Qt::SkipEmptyParts))
+            saveCounts.append(std::max(0, count.toInt()));
+        arguments.remove(at, 2);
+        if (saveCounts.isEmpty() || saveCounts.contains(0))
+            arguments.clear();
+    }
     if (!expected.take(arguments) || arguments.size() != 1)
-        return Bench::fail(QStringLiteral("usage: bench_table DIR [--load-only]"));
+        return Bench::fail(QStringLiteral("usage: bench_table DIR [--load-only | --save-counts N,N...]"));
 
     QElapsedTimer timer;
     timer.start();
@@ -384,6 +572,9 @@ int main(int argc, char *argv[])
         if (!dock || !dock->isVisible())
             return Bench::fail(QStringLiteral("the tag, artwork and find results docks are not all shown"));
     }
+
+    if (!saveCounts.isEmpty())
+        return saveScale(window, arguments.first(), saveCounts, expected);
 
     // The library added as the user adds it: the add-folder-with-subfolders command, its
     // folder dialog answered with the library's folder and, with more than 5000 files, the

@@ -48,29 +48,92 @@ AudioFile *AudioFile::workingCopy() const
     return copy;
 }
 
+namespace {
+// The values with memory of their own, not shared with what another thread read.
+QMap<int, QVariant> ownCopy(const QMap<int, QVariant> &values)
+{
+    QMap<int, QVariant> copy;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QVariant &value = it.value();
+        switch (value.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            copy.insert(it.key(), QByteArray(bytes.constData(), bytes.size()));
+            break;
+        }
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            copy.insert(it.key(), QString(text.constData(), text.size()));
+            break;
+        }
+        case QMetaType::QStringList: {
+            QStringList texts;
+            for (const QString &text : value.toStringList())
+                texts.append(QString(text.constData(), text.size()));
+            copy.insert(it.key(), texts);
+            break;
+        }
+        default:
+            copy.insert(it.key(), value);
+        }
+    }
+    return copy;
+}
+// The record of where the written tag lies, in the held tag, with memory of its own.
+void takeTagInfo(AudioTag *held, const AudioTag *written)
+{
+    if (!written->tagInfo()) {
+        held->setTagInfo(nullptr);
+        return;
+    }
+    if (!held->tagInfo())
+        held->setTagInfo(new TagInfo);
+    held->tagInfo()->values = ownCopy(written->tagInfo()->values);
+}
+} // namespace
+
 void AudioFile::adoptSave(AudioFile *copy)
 {
     if (!copy || copy == this)
         return;
     // The combined tag stays the same object: the table, the editors and the record of what
-    // was saved hold on to it.
+    // was saved hold on to it. It keeps its own items where they are as written: what the
+    // writer made lies among what it freed, and kept it would hold that memory too.
     AudioTag *combined = combinedTag();
-    if (AudioTag *written = copy->combinedTag(); combined && written) {
-        combined->clear();
-        combined->takeAllItems(written);
-    }
-    // The stored tags of each format go; views may still hold them until the event loop runs.
-    for (AudioTag *tag : takeStoredTags(m_tags))
-        tag->deleteLater();
+    if (const AudioTag *written = copy->combinedTag(); combined && written)
+        combined->matchItems(written);
+    // The stored tags of each format take what the file holds now in place, as the combined
+    // tag does: replaced whole, their memory would leave holes among what the file keeps.
     const AudioTag *copyCombined = copy->combinedTag();
-    for (auto it = copy->m_tags.begin(); it != copy->m_tags.end();) {
-        if (it.key() == 0 || !it.value() || it.value() == copyCombined) {
+    QMap<int, AudioTag *> now;
+    for (auto it = copy->m_tags.cbegin(); it != copy->m_tags.cend(); ++it) {
+        if (it.key() != 0 && it.value() && it.value() != copyCombined)
+            now.insert(it.key(), it.value());
+    }
+    for (auto it = m_tags.begin(); it != m_tags.end();) {
+        AudioTag *held = it.value();
+        if (it.key() == 0 || !held || held == combined) {
             ++it;
             continue;
         }
-        it.value()->setParent(this);
-        m_tags.insert(it.key(), it.value());
-        it = copy->m_tags.erase(it);
+        const AudioTag *written = now.value(it.key());
+        if (!written) {
+            // Views may still hold it until the event loop runs.
+            held->deleteLater();
+            it = m_tags.erase(it);
+            continue;
+        }
+        held->matchItems(written);
+        takeTagInfo(held, written);
+        ++it;
+    }
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        if (!m_tags.contains(it.key())) {
+            auto *tag = new AudioTag(this);
+            tag->matchItems(it.value());
+            takeTagInfo(tag, it.value());
+            m_tags.insert(it.key(), tag);
+        }
     }
     taggingSettings = copy->taggingSettings;
     m_diskState = copy->m_diskState;

@@ -1,5 +1,8 @@
 #include "libtagging/model/audiotag.h"
 
+#include <utility>
+
+#include "libcore/image/filepicture.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/scratchowner.h"
 #include "libcore/util/threads.h"
@@ -511,6 +514,66 @@ void AudioTag::takeAllItems(AudioTag *other)
     other->m_types.clear();
     for (TagItem *item : taken)
         addItem(item);
+}
+
+namespace {
+// An item that may stand for the other one: equal, and a picture also in the same file (a save
+// puts a picture from memory or from another file into its file) and as far as its linked
+// file is written.
+bool standsFor(const TagItem *held, const TagItem *wanted)
+{
+    if (!held->equals(wanted))
+        return false;
+    if (held->type() != TagItemType::Artwork)
+        return true;
+    const auto *a = static_cast<const ArtworkTagItem *>(held);
+    const auto *b = static_cast<const ArtworkTagItem *>(wanted);
+    if (a->isModified() != b->isModified())
+        return false;
+    const std::shared_ptr<FilePicture> &x = a->image().filePicture();
+    const std::shared_ptr<FilePicture> &y = b->image().filePicture();
+    // Two pictures of one file with equal bytes are one: the old one follows the new content.
+    return x == y || (x && y && x->path() == y->path());
+}
+} // namespace
+
+void AudioTag::matchItems(const AudioTag *other)
+{
+    if (!other || other == this)
+        return;
+    QList<TagItem *> held = m_items;
+    QList<TagItem *> items;
+    QVarLengthArray<int, 12> types;
+    items.reserve(other->m_items.size());
+    for (qsizetype i = 0; i < other->m_items.size(); ++i) {
+        const TagItem *wanted = other->m_items.at(i);
+        const int type = other->m_types[i];
+        // Mostly the same item at the same place.
+        qsizetype found =
+            i < held.size() && held.at(i) && m_types[i] == type && standsFor(held.at(i), wanted) ? i : -1;
+        for (qsizetype j = 0; found < 0 && j < held.size(); ++j) {
+            if (held.at(j) && m_types[j] == type && standsFor(held.at(j), wanted))
+                found = j;
+        }
+        if (found >= 0) {
+            items.append(std::exchange(held[found], nullptr));
+        } else {
+            TagItem *copy = wanted->clone(this);
+            // A text of its own, not the one the other thread read.
+            if (const QVariant value = copy->toVariant(); value.typeId() == QMetaType::QString) {
+                const QString text = value.toString();
+                copy->fromVariant(QString(text.constData(), text.size()));
+            }
+            items.append(copy);
+        }
+        types.append(type);
+    }
+    m_items = items;
+    m_types = types;
+    for (TagItem *item : std::as_const(held)) {
+        if (item)
+            deleteObjectSafely(item);
+    }
 }
 
 void AudioTag::addItemCopies(const AudioTag *other)

@@ -71,6 +71,11 @@ public:
     void removeItems(int type);
     void clear();
     void takeAllItems(AudioTag *other);
+    // Makes the items equal to those of other, in its order: an item held that equals one of
+    // other's stays as it is, the others are copies made in this thread, and the items held
+    // beyond those go. Nothing of other is taken, so that what another thread made of it
+    // (a save's working copy) goes with it.
+    void matchItems(const AudioTag *other);
     void addItemCopies(const AudioTag *other);
     void addItemCopies(const AudioTag *other, int type);
     AudioTag *clone(QObject *parent = nullptr) const;

@@ -535,6 +535,32 @@ private Q_SLOTS:
         QCOMPARE(AudioTag::differingItemTypes(a.get(), copy.get()), QSet<int>({Artist}));
     }
 
+    // What a save wrote: the tag keeps its own item objects where they are as written, in the
+    // order written; changed and new ones are copies, and the items not written go.
+    void matchItemsKeepsEqualItems()
+    {
+        std::unique_ptr<AudioTag> held(makeTag(-1, {text(Title, "T"), text(Album, "Old"), text(Genre, "G")}));
+        held->addItem(new ArtworkTagItem(CodedImage(QByteArray("png bytes")), 3, QString()));
+        const QList<TagItem *> before = held->itemList();
+        std::unique_ptr<AudioTag> written(
+            makeTag(-1, {text(Album, "New"), text(Title, "T"), text(Composer, "C")}));
+        written->addItem(new ArtworkTagItem(CodedImage(QByteArray("png bytes")), 3, QString()));
+        QPointer<TagItem> album = before.at(1);
+        QPointer<TagItem> genre = before.at(2);
+        held->matchItems(written.get());
+        QCOMPARE(describe(held.get()), describe(written.get()));
+        QCOMPARE(held->itemList().at(1), before.at(0)); // the title, moved
+        QVERIFY(held->itemList().at(0) != written->itemList().at(0));
+        QCOMPARE(held->itemList().at(0)->parent(), held.get());
+        QCOMPARE(held->itemList().at(3), before.at(3)); // same bytes, both in memory
+        QVERIFY(AudioTag::differingItemTypes(held.get(), written.get()).isEmpty());
+        QCOMPARE(held->itemCount(Album), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!album);
+        QVERIFY(!genre);
+        QCOMPARE(written->itemList().size(), 4); // nothing taken from it
+    }
+
     void artworkByPictureType()
     {
         auto picture = [](const char *bytes, int pictureType) {

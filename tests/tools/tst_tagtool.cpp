@@ -565,6 +565,42 @@ private Q_SLOTS:
                  QJsonArray({"second"}));
     }
 
+    // The change report names pictures only where they change, with both sides' size and hash.
+    void editReportsPicturesThatChange()
+    {
+        const QString folder = editFolder("edit-pictures");
+        QVERIFY(!folder.isEmpty());
+        QCOMPARE(tagtool({"write", folder + "/a.mp3", "--picture", m_picture}).exitCode, 0);
+        const Run title = tagtool({"edit", folder, "--set", "Title=X"});
+        QCOMPARE(title.exitCode, 0);
+        for (const QJsonObject &line : jsonLines(title.out))
+            QCOMPARE(line.value("changed").toObject().keys(), QStringList({"Title"}));
+
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString other = m_pictures + "/edit-other.png";
+        QVERIFY(image.save(other, "PNG"));
+        const Run picture = tagtool({"edit", folder, "--picture", other});
+        QCOMPARE(picture.exitCode, 0);
+        const QList<QJsonObject> lines = jsonLines(picture.out);
+        QCOMPARE(lines.size(), 2);
+        const auto sha1 = [](const QString &path) {
+            return QString::fromLatin1(
+                QCryptographicHash::hash(contents(path), QCryptographicHash::Sha1).toHex());
+        };
+        const QJsonObject newPicture{
+            {"item", "Artwork"}, {"key", "3:"}, {"size", int(contents(other).size())}, {"sha1", sha1(other)}};
+        const QJsonObject a = lines.at(0).value("changed").toObject().value("Artwork").toObject();
+        QCOMPARE(a.value("old").toArray().size(), 1);
+        const QJsonObject oldPicture = a.value("old").toArray().first().toObject();
+        QCOMPARE(oldPicture.value("size").toInt(), int(contents(m_picture).size()));
+        QCOMPARE(oldPicture.value("sha1").toString(), sha1(m_picture));
+        QCOMPARE(a.value("new").toArray(), QJsonArray({newPicture}));
+        const QJsonObject b = lines.at(1).value("changed").toObject().value("Artwork").toObject();
+        QCOMPARE(b.value("old").toArray(), QJsonArray());
+        QCOMPARE(b.value("new").toArray(), QJsonArray({newPicture}));
+    }
+
     void editUndoneLeavesFilesAlone()
     {
         const QString folder = editFolder("edit-undo");

@@ -14,8 +14,10 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libcore/log/exception.h"
+#include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
 #include "tools/tagtool/savereasons.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
@@ -25,11 +27,20 @@
 #include <memory>
 
 namespace {
-// {"item type": {"old": [...], "new": [...]}} for the item types whose values differ.
+QList<TagItem *> itemsOf(const AudioTag *tag, int itemType)
+{
+    return tag ? tag->items(itemType) : QList<TagItem *>();
+}
+
+// {"item type": {"old": [...], "new": [...]}} for the item types whose values differ. Pictures
+// are told apart by their size and digest: only those of a file whose pictures changed are read
+// for their hashes, not every cover of the folder.
 QJsonObject changes(const AudioTag *before, const AudioTag *after)
 {
-    const QJsonObject old = TagReport::itemsByType(before);
-    const QJsonObject now = TagReport::itemsByType(after);
+    const int artwork = ArtworkTagItem::Type;
+    const bool pictures = !TagItem::listsEqual(itemsOf(before, artwork), itemsOf(after, artwork));
+    const QJsonObject old = TagReport::itemsByType(before, pictures);
+    const QJsonObject now = TagReport::itemsByType(after, pictures);
     QStringList keys = old.keys() + now.keys();
     keys.removeDuplicates();
     QJsonObject result;

@@ -138,7 +138,7 @@ QJsonArray TagReport::itemList(const AudioTag *tag)
     return list;
 }
 
-QJsonObject TagReport::itemsByType(const AudioTag *tag)
+QJsonObject TagReport::itemsByType(const AudioTag *tag, bool withPictures)
 {
     QJsonObject result;
     if (!tag)
@@ -150,6 +150,8 @@ QJsonObject TagReport::itemsByType(const AudioTag *tag)
             byType[TagItem::typeKey(entry->type())].append(valueText(entry));
             continue;
         }
+        if (!withPictures && entry->type() == ArtworkTagItem::Type)
+            continue;
         byType[TagItem::typeKey(entry->type())].append(item(entry));
     }
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)

@@ -25,8 +25,9 @@ public:
     static QJsonObject properties(AudioFile &file);
     // [{"item", "key", "value"}...] in the tag's order.
     static QJsonArray itemList(const AudioTag *tag);
-    // {"item type": ["value"...]...}.
-    static QJsonObject itemsByType(const AudioTag *tag);
+    // {"item type": ["value"...]...}; without the pictures when `withPictures` is false (their
+    // hashes read the bytes of every picture kept in a file).
+    static QJsonObject itemsByType(const AudioTag *tag, bool withPictures = true);
     // The storage text of a textual item; size and hash of the content of any other; the
     // item's key ("key") where it has one.
     static QJsonObject item(const TagItem *item);
