@@ -31,6 +31,7 @@
 #include "app/shell/tageditordockwidget.h"
 #include "app/shell/windowkeyboard.h"
 #include "app/tageditors/tageditorwidget.h"
+#include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "app/shell/shelltextids.h"
 #include "app/tagscript/scriptvariables.h"
 #include "libcore/text/counttext.h"
@@ -478,6 +479,8 @@ void AppMainWindow::onSettingsChanged()
 
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
+    // What the user typed into a dock and has not applied yet is one of the changes asked about.
+    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();

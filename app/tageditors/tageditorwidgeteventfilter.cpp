@@ -56,9 +56,21 @@ TagEditorWidget *TagEditorWidgetEventFilter::findTagEditor(QWidget *widget)
     return findTagEditorIn(widget, visited);
 }
 
+void TagEditorWidgetEventFilter::applyCurrentEdit()
+{
+    if (!currentEditor || currentEditor->mode() == TagEditorWidget::InlineMode)
+        return;
+    QEvent finished(TagEditorWidget::editingFinishedEventType());
+    QCoreApplication::sendEvent(currentEditor, &finished);
+}
+
 bool TagEditorWidgetEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     try {
+        // A window command chosen by its key runs on the files' values: what the user typed
+        // into the editor counts first.
+        if (event->type() == QEvent::Shortcut && currentEditor)
+            applyCurrentEdit();
         if (trackCurrentEditor(watched, event))
             return true;
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()

@@ -29,6 +29,12 @@ public:
 
     static TagEditorWidget *findTagEditor(QWidget *widget);
 
+    // Applies what the user has typed into the current editor of a dock and not applied yet,
+    // as leaving the editor would: a command that reads the files' values (a save, a close,
+    // removing files, renaming) runs next. The editor stays current. The in-place editor of
+    // the table is left to the table.
+    void applyCurrentEdit();
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:

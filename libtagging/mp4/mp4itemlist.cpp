@@ -674,6 +674,59 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
     }
 }
 
+void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
+                                         const QList<std::pair<QString, QByteArray>> &replaced)
+{
+    QHash<QString, QList<QByteArray>> unread;
+    for (const TagItem *item : tag->items(UnknownMp4Data)) {
+        const auto *unknown = static_cast<const UnknownDataTagItem *>(item);
+        unread[unknown->name].append(unknown->data);
+    }
+    if (unread.isEmpty())
+        return;
+    QSet<QString> setAnew;
+    QHash<QString, QList<QByteArray>> pending = unread;
+    for (const Mp4Box *itemBox : std::as_const(itemList->children)) {
+        const QString key = unknownDataKey(itemBox);
+        if (!unread.contains(key))
+            continue;
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type != QLatin1String("data") || pending[key].removeOne(child->data))
+                continue;
+            const QByteArray payload = child->payload();
+            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
+                return old.first == key && old.second == payload;
+            });
+            if (!held)
+                setAnew.insert(key);
+        }
+    }
+    for (const QString &key : std::as_const(setAnew)) {
+        QList<QByteArray> drop = unread.value(key);
+        for (int i = 0; i < itemList->children.size();) {
+            Mp4Box *itemBox = itemList->children.at(i);
+            if (unknownDataKey(itemBox) != key) {
+                ++i;
+                continue;
+            }
+            bool hasData = false;
+            for (int c = 0; c < itemBox->children.size();) {
+                const Mp4Box *child = itemBox->children.at(c);
+                if (child->type == QLatin1String("data") && drop.removeOne(child->data)) {
+                    itemBox->removeChild(c);
+                    continue;
+                }
+                hasData = hasData || child->type == QLatin1String("data");
+                ++c;
+            }
+            if (hasData)
+                ++i;
+            else
+                itemList->removeChild(i);
+        }
+    }
+}
+
 void Mp4StreamIo::addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored)
 {
     for (const Mp4Box *itemBox : itemList->children) {

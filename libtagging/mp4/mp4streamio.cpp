@@ -686,6 +686,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             }
             // The freeform values take their stored order first; the blanks then go back
             // between them.
+            dropReplacedUnreadData(itemList, tag, replaced);
             joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
         };
