@@ -380,6 +380,9 @@ QMessageBox::StandardButton AppMainWindow::askQuestion(const QString &text,
 
 void AppMainWindow::onSelectionUpdated()
 {
+    // What the user typed into a dock goes to the files it was typed for, before the docks
+    // load the new ones.
+    TagEditorWidgetEventFilter::instance()->finishLeftEditors();
     if (!m_tableView)
         return;
     m_selection = m_model->cellSelection(m_tableView->normalizedSelection());

@@ -455,6 +455,7 @@ bool TagEditorWidget::event(QEvent *event)
         return true;
     }
     if (event->type() == editingFinishedEventType()) {
+        TagEditorWidgetEventFilter::instance()->forgetLeftEditor(this);
         finishEditing(event);
         return true;
     }

@@ -112,7 +112,8 @@ for path in sys.argv[1:]:
             for fr in f.tags.getall(fid):
                 put(k, fr.text)
         for fr in f.tags.getall('COMM'):
-            put('comment', fr.text)
+            if fr.desc == '':
+                put('comment', fr.text)
         for fr in f.tags.getall('POPM'):
             put('rating', [fr.rating])
     elif ext in ('flac', 'ogg'):
@@ -377,9 +378,13 @@ private Q_SLOTS:
             clickTableRow(2);
             QTest::keyClick(window->tableView(), Qt::Key_A, Qt::ControlModifier);
         } else if (leave == QLatin1String("tab")) {
-            QTest::keyClick(input, Qt::Key_Tab);
+            // Past the field's own buttons, into the next field.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!editorOf(itemType)->isAncestorOf(QApplication::focusWidget()));
         } else if (leave == QLatin1String("escape")) {
-            QTest::keyClick(input, Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         }
         QTest::qWait(50);
         QCOMPARE(unsavedFiles(), 0);
@@ -416,7 +421,7 @@ private Q_SLOTS:
         QWidget *input = openField(itemType);
         QVERIFY(input);
         const qsizetype steps = window->operationQueue()->undoStack().size();
-        QTest::keyClicks(input, QStringLiteral("Typed"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Typed"));
         if (command == QLatin1String("ctrl+s")) {
             save();
             QCOMPARE(fieldOnDisk(field), QStringList(Names.size(), QStringLiteral("Typed")));
@@ -439,7 +444,7 @@ private Q_SLOTS:
             box->button(QMessageBox::No)->click();
             return true;
         });
-        QTest::keyClick(input, Qt::Key_W, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!question.isEmpty());
         QString warning = textForId(RemoveUnsavedTextId);
         argInPlace(warning, QString::number(Names.size()));
@@ -495,8 +500,8 @@ private Q_SLOTS:
         QVERIFY(loadFiles({{"6.wma", QJsonObject{{"date", "2003-05-27"}}}}));
         QWidget *input = openField(TagItemType::Genre);
         QVERIFY(input);
-        QTest::keyClicks(input, QStringLiteral("Jazz"));
-        QTest::keyClick(input, Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(unsavedFiles(), Names.size());
         QStringList reports;
         save(&reports);
@@ -515,9 +520,11 @@ private Q_SLOTS:
         const QStringList before = fieldOnDisk(QStringLiteral("date"));
         auto *input = qobject_cast<DateTimeEditor *>(openField(TagItemType::ReleaseDate));
         QVERIFY(input);
-        QTest::keyClicks(input, QStringLiteral("2003-13-40"));
+        QTest::keyClicks(input, QStringLiteral("2003-13"));
         QVERIFY(input->isRefused());
         QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")), qPrintable(ContentTipLabel::tipText()));
+        QTest::keyClicks(input, QStringLiteral("-40"));
+        QVERIFY(input->isRefused());
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClick(input, Qt::Key_Backspace);
@@ -555,6 +562,11 @@ private Q_SLOTS:
         QTest::keyClick(box, Qt::Key_Tab);
         QTRY_VERIFY(!box->hasFocus());
         QCOMPARE(box->toPlainText(), QStringLiteral("one\ttwo"));
+        LineTagEditorWidget *editor = editorOf(TagItemType::Comment);
+        // On past the field's own buttons: the comment is applied as the focus leaves it.
+        for (int i = 0; i < 3 && editor->isAncestorOf(QApplication::focusWidget()); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!editor->isAncestorOf(QApplication::focusWidget()));
         QTRY_COMPARE(unsavedFiles(), Names.size());
         save();
         QCOMPARE(fieldOnDisk(QStringLiteral("comment")), QStringList(Names.size(), QStringLiteral("one\ttwo")));
@@ -579,7 +591,7 @@ private Q_SLOTS:
         selectAll();
         QWidget *album = openField(TagItemType::Album);
         QVERIFY(album);
-        QTest::keyClicks(album, QStringLiteral("Closing"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Closing"));
         QString question;
         onNextModal([&question](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
