@@ -67,8 +67,12 @@ void ComboBoxStringTagEditorWidget::writeInput(TagItem *item, QWidget *input)
 
 void ComboBoxStringTagEditorWidget::onActivated()
 {
-    if (mode() != InlineMode)
+    // Return in the list of completions picks the entry and ends the edit, as Return in the
+    // field does: the list takes the key before the field can report it.
+    if (mode() != InlineMode) {
+        finishEditingLater();
         return;
+    }
     // The same key a user would type: the file table ends its in-place edit on it.
     QCoreApplication::postEvent(
         this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString(), false, 1));

@@ -677,10 +677,22 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
 void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
                                          const QList<std::pair<QString, QByteArray>> &replaced)
 {
+    // The data boxes the kept values make, by key: bytes as they were, and the texts of plain
+    // item boxes (a freeform text is a name's value of its own).
     QHash<QString, QList<QByteArray>> unread;
     for (const TagItem *item : tag->items(UnknownMp4Data)) {
         const auto *unknown = static_cast<const UnknownDataTagItem *>(item);
         unread[unknown->name].append(unknown->data);
+    }
+    for (const TagItem *item : tag->items(UnknownMp4String)) {
+        const auto *unknown = static_cast<const UnknownMp4StringTagItem *>(item);
+        if (unknown->name == QLatin1String("----"))
+            continue;
+        const std::unique_ptr<Mp4Box> box(makeTextBox(unknown->name, unknown->value, -1, nullptr));
+        for (const Mp4Box *child : box->children) {
+            if (child->type == QLatin1String("data"))
+                unread[unknown->name].append(child->data);
+        }
     }
     if (unread.isEmpty())
         return;

@@ -123,8 +123,15 @@ for path in sys.argv[1:]:
         for k, a in (('album', '\xa9alb'), ('title', '\xa9nam'), ('date', '\xa9day'), ('genre', '\xa9gen'),
                      ('comment', '\xa9cmt'), ('albumartist', 'aART')):
             put(k, f.tags.get(a, []))
-        for v in f.tags.get('rate', []):
-            put('rating', [v if isinstance(v, str) else int.from_bytes(bytes(v), 'big')])
+        put('rating', f.tags.get('rate', []))
+        # Number data mutagen does not parse: each atom's data boxes, the number behind their
+        # type and locale.
+        for atom in getattr(f.tags, '_failed_atoms', {}).get('rate', []):
+            at = 0
+            while at + 16 <= len(atom):
+                size = int.from_bytes(atom[at:at + 4], 'big')
+                put('rating', [int.from_bytes(atom[at + 16:at + size], 'big')])
+                at += max(size, 16)
     elif ext == 'wma':
         for k, a in (('album', 'WM/AlbumTitle'), ('title', 'Title'), ('date', 'WM/Year'), ('genre', 'WM/Genre'),
                      ('comment', 'Description'), ('albumartist', 'WM/AlbumArtist'),
@@ -453,6 +460,25 @@ private Q_SLOTS:
         QCOMPARE(window->model()->audioFiles().size(), Names.size());
     }
 
+    // A field typed into and left with Tab, then another opened with its edit button: the
+    // click opens it at once and the typing goes there; both reach every file.
+    void editButtonAfterTab()
+    {
+        QVERIFY(loadFiles());
+        QVERIFY(openField(TagItemType::Album));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("First"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *title = openField(TagItemType::Title);
+        QVERIFY(title);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Second"));
+        clickTableRow(0);
+        QTRY_COMPARE(unsavedFiles(), Names.size());
+        selectAll();
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("album")), QStringList(Names.size(), QStringLiteral("First")));
+        QCOMPARE(fieldOnDisk(QStringLiteral("title")), QStringList(Names.size(), QStringLiteral("Second")));
+    }
+
     // Four stars set over files whose ratings the reading could not take: each file holds one
     // rating afterwards, and the same rating stored on each format's own scale reads back as
     // one rating.
@@ -501,7 +527,8 @@ private Q_SLOTS:
         QWidget *input = openField(TagItemType::Genre);
         QVERIFY(input);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Into the list of completions when it shows, as the user's key goes.
+        journeykeys::key(Qt::Key_Return);
         QTRY_COMPARE(unsavedFiles(), Names.size());
         QStringList reports;
         save(&reports);
