@@ -24,6 +24,7 @@ void applyDockEdit(TagEditorWidget *editor, OperationQueue *queue)
     // An edit that leaves every file as it was is no step to undo.
     if (operation->workingTags().isEmpty())
         return;
+    const TagEditorWidget::DockEditScope scope;
     queue->apply(operation);
 }
 

@@ -67,12 +67,8 @@ void ComboBoxStringTagEditorWidget::writeInput(TagItem *item, QWidget *input)
 
 void ComboBoxStringTagEditorWidget::onActivated()
 {
-    // Return in the list of completions picks the entry and ends the edit, as Return in the
-    // field does: the list takes the key before the field can report it.
-    if (mode() != InlineMode) {
-        finishEditingLater();
+    if (mode() != InlineMode)
         return;
-    }
     // The same key a user would type: the file table ends its in-place edit on it.
     QCoreApplication::postEvent(
         this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Enter, Qt::NoModifier, QString(), false, 1));

@@ -527,9 +527,7 @@ private Q_SLOTS:
         QWidget *input = openField(TagItemType::Genre);
         QVERIFY(input);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
-        // Into the list of completions when it shows, as the user's key goes.
-        journeykeys::key(Qt::Key_Return);
-        QTRY_COMPARE(unsavedFiles(), Names.size());
+        // Saved with the field still open: the genre typed is applied first.
         QStringList reports;
         save(&reports);
         QCOMPARE(fieldOnDisk(QStringLiteral("genre")), QStringList(Names.size(), QStringLiteral("Jazz")));
