@@ -277,12 +277,16 @@ bool TagEditorWidget::keepLoadAcrossUpdate(const QSet<int> &changedItemTypes)
 bool TagEditorWidget::resumeKeptLoad(const AudioFileSelection &selection)
 {
     const bool kept = m_loadKept && (!m_touched || m_keptThroughDockEdit) && m_changedItems.isEmpty();
+    const bool throughDockEdit = m_keptThroughDockEdit;
     m_loadKept = false;
     m_keptThroughDockEdit = false;
     if (!kept || selection.isEmpty() || !haveSameFiles(m_selection, selection))
         return false;
     m_selection = selection;
     m_files = filesOf(selection);
+    // The selection that follows an edit may come more than once (from the model and from
+    // the table): what the user opened stays until an update changes more.
+    m_loadKept = m_keptThroughDockEdit = throughDockEdit;
     return true;
 }
 
