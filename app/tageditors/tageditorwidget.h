@@ -123,6 +123,7 @@ public:
     // opened or typed into keep what they show as well (none of their own entries provided):
     // the click that left the edited field may just have opened one of them.
     virtual bool keepLoadAcrossUpdate(const QSet<int> &changedItemTypes);
+    static bool isApplyingDockEdit() { return s_dockEdits > 0; }
     // Marks the application of an edit made in a dock, for keepLoadAcrossUpdate.
     class DockEditScope
     {

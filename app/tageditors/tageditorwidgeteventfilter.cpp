@@ -60,6 +60,9 @@ TagEditorWidget *TagEditorWidgetEventFilter::findTagEditor(QWidget *widget)
 
 void TagEditorWidgetEventFilter::finishLeftEditors()
 {
+    // Not inside the application of another edit: the posted events come after it.
+    if (TagEditorWidget::isApplyingDockEdit())
+        return;
     const QList<QPointer<TagEditorWidget>> left = std::exchange(leftEditors, {});
     for (const QPointer<TagEditorWidget> &editor : left) {
         if (!editor || editor == currentEditor)

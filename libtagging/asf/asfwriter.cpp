@@ -336,7 +336,8 @@ QList<AsfAttribute> storedAttributes(IoStream *stream, const QList<AsfObject *> 
 // reading could not take (kept as they were) too: the attributes made from such kept values
 // go where the write sets a value of their name that the replaced header did not hold.
 void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList<AsfAttribute> &stored,
-                              QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+                              const QList<std::pair<QString, QString>> &storedTexts, QList<QByteArray> &descriptors,
+                              QList<QByteArray> &libraryRecords)
 {
     const QList<TagItem *> unread = tag->items(UnknownAsfString) + tag->items(UnknownAsfData);
     if (unread.isEmpty())
@@ -351,7 +352,11 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
                      [&unreadNames](const QByteArray &, const AsfAttribute &attribute, bool) {
                          unreadNames.insert(attribute.name);
                      });
-    const auto wasStored = [&stored](const AsfAttribute &attribute) {
+    const auto wasStored = [&stored, &storedTexts](const AsfAttribute &attribute) {
+        // A text may have stood in the content description.
+        if (attribute.valueType == AsfAttributeType::UnicodeString
+            && storedTexts.contains(std::pair<QString, QString>(attribute.name, AsfText::decode(attribute.value))))
+            return true;
         return std::any_of(stored.cbegin(), stored.cend(), [&attribute](const AsfAttribute &old) {
             return old.name == attribute.name && old.valueType == attribute.valueType && old.value == attribute.value;
         });
@@ -368,7 +373,9 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
     forEachAttribute(stream, descriptors, libraryRecords,
                      [&](const QByteArray &bytes, const AsfAttribute &attribute, bool record) {
                          const bool kept = pending.removeOne(bytes);
-                         entries.append({bytes, attribute.name, record, kept});
+                         // Only what the replaced header held: a value of no file is no field
+                         // the file held.
+                         entries.append({bytes, attribute.name, record, kept && wasStored(attribute)});
                          if (!kept && unreadNames.contains(attribute.name) && !wasStored(attribute))
                              setAnew.insert(attribute.name);
                      });
@@ -515,7 +522,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
         keepTextsOfUnchangedValues(stream, tag, replacedTexts, descriptors, libraryRecords);
         keepReadTexts(stream, replacedTexts, descriptors, libraryRecords);
-        dropReplacedUnreadValues(stream, tag, replacedAttributes, descriptors, libraryRecords);
+        dropReplacedUnreadValues(stream, tag, replacedAttributes, replacedTexts, descriptors, libraryRecords);
         putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);

@@ -714,7 +714,15 @@ void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
         }
     }
     for (const QString &key : std::as_const(setAnew)) {
-        QList<QByteArray> drop = unread.value(key);
+        // Only what the replaced list held: a value of no file is no field the file held.
+        QList<QByteArray> drop;
+        for (const QByteArray &data : unread.value(key)) {
+            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
+                return old.first == key && old.second == data;
+            });
+            if (held)
+                drop.append(data);
+        }
         for (int i = 0; i < itemList->children.size();) {
             Mp4Box *itemBox = itemList->children.at(i);
             if (unknownDataKey(itemBox) != key) {

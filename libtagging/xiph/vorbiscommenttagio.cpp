@@ -498,6 +498,7 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
             const QString key = alphanumericKey(description);
             const VorbisCommentFieldRow *named = VorbisCommentFieldTable::rowForKey(key);
             if (named && named->conversion != UserDefined && named->keys.contains(key)
+                && stored.values(named->itemType).contains(item->toString())
                 && setsNewValues(named->itemType, tag, stored))
                 continue;
             texts.append(description + QLatin1Char('=') + item->toString());

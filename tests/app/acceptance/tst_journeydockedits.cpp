@@ -470,6 +470,9 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *title = openField(TagItemType::Title);
         QVERIFY(title);
+        // What the event loop does between the click and the first key.
+        QCoreApplication::processEvents();
+        QVERIFY(title->isEnabled() && title->hasFocus());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Second"));
         clickTableRow(0);
         QTRY_COMPARE(unsavedFiles(), Names.size());
@@ -520,10 +523,14 @@ private Q_SLOTS:
     }
 
     // A genre-only save leaves a full date in a field whose format is the year as it was read,
-    // and says nothing of values that the tag cannot hold.
+    // and the ratings the reading could not take, and says nothing of values that the tag
+    // cannot hold.
     void untouchedFullDateKeepsItsText()
     {
-        QVERIFY(loadFiles({{"6.wma", QJsonObject{{"date", "2003-05-27"}}}}));
+        QVERIFY(loadFiles({{"4.ogg", QJsonObject{{"raw", QJsonObject{{"RATING", "196"}}}}},
+                           {"5.m4a", QJsonObject{{"raw", QJsonObject{{"rate", "80"}}}}},
+                           {"6.wma", QJsonObject{{"date", "2003-05-27"},
+                                                 {"raw", QJsonObject{{"WM/SharedUserRating", "75"}}}}}}));
         QWidget *input = openField(TagItemType::Genre);
         QVERIFY(input);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Jazz"));
@@ -532,6 +539,7 @@ private Q_SLOTS:
         save(&reports);
         QCOMPARE(fieldOnDisk(QStringLiteral("genre")), QStringList(Names.size(), QStringLiteral("Jazz")));
         QCOMPARE(fieldOnDisk(QStringLiteral("date")).last(), QStringLiteral("2003-05-27"));
+        QCOMPARE(fieldOnDisk(QStringLiteral("rating")), QStringList({"", "", "", "196", "80", "75"}));
         const QString notStored = textForId(ValuesNotStoredTextId).section(QLatin1String("%2"), 0, 0).mid(4);
         QVERIFY(!notStored.isEmpty());
         QVERIFY2(!reports.join(u'\n').contains(notStored), qPrintable(reports.join(u'\n')));
