@@ -31,6 +31,7 @@
 #include "app/shell/tageditordockwidget.h"
 #include "app/shell/windowkeyboard.h"
 #include "app/tageditors/tageditorwidget.h"
+#include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "app/shell/shelltextids.h"
 #include "app/tagscript/scriptvariables.h"
 #include "libcore/text/counttext.h"
@@ -379,6 +380,9 @@ QMessageBox::StandardButton AppMainWindow::askQuestion(const QString &text,
 
 void AppMainWindow::onSelectionUpdated()
 {
+    // What the user typed into a dock goes to the files it was typed for, before the docks
+    // load the new ones.
+    TagEditorWidgetEventFilter::instance()->finishLeftEditors();
     if (!m_tableView)
         return;
     m_selection = m_model->cellSelection(m_tableView->normalizedSelection());
@@ -478,6 +482,8 @@ void AppMainWindow::onSettingsChanged()
 
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
+    // What the user typed into a dock and has not applied yet is one of the changes asked about.
+    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();

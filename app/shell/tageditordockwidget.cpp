@@ -21,6 +21,10 @@ void applyDockEdit(TagEditorWidget *editor, OperationQueue *queue)
     const BusyCursorScope busy;
     auto *operation = new ModelUpdateOperation(editor->selection(), &owner);
     editor->applyTo(operation);
+    // An edit that leaves every file as it was is no step to undo.
+    if (operation->workingTags().isEmpty())
+        return;
+    const TagEditorWidget::DockEditScope scope;
     queue->apply(operation);
 }
 

@@ -1,5 +1,7 @@
 #include "app/tageditors/datetimetageditorwidget.h"
 
+#include <memory>
+
 #include "libgui/edits/datetimeeditor.h"
 #include "libtagging/model/datetimetagitem.h"
 
@@ -14,7 +16,16 @@ QWidget *DateTimeTagEditorWidget::createInputWidget(QWidget *parent)
     // Inside the table Return and Escape must end the cell's edit even while the tip shows.
     editor->setTipInterceptsKeys(mode() != InlineMode);
     connect(editor, &QLineEdit::returnPressed, this, &DateTimeTagEditorWidget::onReturnPressed);
-    connect(editor, &QLineEdit::textChanged, this, &DateTimeTagEditorWidget::onInputChanged);
+    // The text changes without the value when the field takes or loses the focus (its
+    // frame comes and goes): only a changed value is the user's change.
+    auto last = std::make_shared<PartialDateTime>(editor->value());
+    connect(editor, &QLineEdit::textChanged, this, [this, editor, last] {
+        const PartialDateTime value = editor->value();
+        if (value == *last)
+            return;
+        *last = value;
+        inputChanged(editor);
+    });
     return editor;
 }
 
@@ -25,7 +36,12 @@ void DateTimeTagEditorWidget::setInputItems(QWidget *input, const QList<TagItem 
     if (uniform && item && item->dataType() == TagItemDataType::DateTime)
         editor->setValue(item->value);
     else
-        editor->clear();
+        editor->setValue(PartialDateTime());
+}
+
+bool DateTimeTagEditorWidget::isInputRefused(QWidget *input) const
+{
+    return static_cast<const DateTimeEditor *>(input)->isRefused();
 }
 
 bool DateTimeTagEditorWidget::isInputEmpty(QWidget *input) const

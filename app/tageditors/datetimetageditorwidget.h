@@ -14,4 +14,5 @@ protected:
     void setInputItems(QWidget *input, const QList<TagItem *> &items, bool uniform) override;
     bool isInputEmpty(QWidget *input) const override;
     void writeInput(TagItem *item, QWidget *input) override;
+    bool isInputRefused(QWidget *input) const override;
 };

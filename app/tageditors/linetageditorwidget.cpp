@@ -225,7 +225,14 @@ void LineTagEditorWidget::readInputValues()
 bool LineTagEditorWidget::writesInput(const LineEditorRow *r, int row) const
 {
     // A row opened by a click and left empty keeps each file's own value.
-    return r && isRowEditing(row) && r->changed && !(r->openedByClick && r->inputEmpty);
+    return r && isRowEditing(row) && r->changed && !(r->openedByClick && r->inputEmpty)
+        && !isInputRefused(r->input);
+}
+
+bool LineTagEditorWidget::isInputRefused(QWidget *input) const
+{
+    Q_UNUSED(input)
+    return false;
 }
 
 bool LineTagEditorWidget::isRowModified(AudioFile *file, int row) const
@@ -258,9 +265,22 @@ void LineTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
 void LineTagEditorWidget::finishEditing(QEvent *event)
 {
     Q_UNUSED(event)
+    // A mixed row opened and left untouched shows the different values again, and so does
+    // a row whose input holds what it refused; any other such row shows its value again.
     for (int row = 0; row < rows.size(); ++row) {
-        const LineEditorRow *r = rows.at(row);
-        if (r->openedByClick && isRowEditing(row) && (!r->changed || isInputEmpty(r->input)))
+        LineEditorRow *r = rows.at(row);
+        if (isRowEditing(row) && isInputRefused(r->input)) {
+            if (r->undoButton->isHidden()) {
+                loadInput(row, true, true, true);
+                r->changed = false;
+            } else {
+                toggleRowEditing(row);
+            }
+            continue;
+        }
+        if (!isRowEditing(row) || r->undoButton->isHidden())
+            continue;
+        if (!r->changed || (r->openedByClick && isInputEmpty(r->input)))
             toggleRowEditing(row);
     }
     for (int row = int(rows.size()) - 1; row >= 1; --row) {
@@ -437,11 +457,10 @@ void LineTagEditorWidget::onEditOrUndoButtonClicked()
     if (row < 0)
         return;
     toggleRowEditing(row);
-    if (isRowEditing(row)) {
-        // Opening a mixed row is the user's choice to give every file one value.
-        rows.at(row)->changed = true;
+    // The opened row is written once the user types into it: opened and left as it is, it
+    // leaves each file its own value, however the user leaves it.
+    if (isRowEditing(row))
         rows.at(row)->input->setFocus(Qt::OtherFocusReason);
-    }
     ensureRowVisible(row);
 }
 
@@ -456,7 +475,12 @@ void LineTagEditorWidget::onRemoveButtonClicked()
 
 void LineTagEditorWidget::onInputChanged()
 {
-    const int row = rowOfSender(sender());
+    inputChanged(sender());
+}
+
+void LineTagEditorWidget::inputChanged(QObject *input)
+{
+    const int row = rowOfSender(input);
     if (row < 0)
         return;
     LineEditorRow *r = rows.at(row);

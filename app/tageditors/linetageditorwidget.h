@@ -86,10 +86,15 @@ protected:
     virtual void setInputItems(QWidget *input, const QList<TagItem *> &items, bool uniform) = 0;
     virtual bool isInputEmpty(QWidget *input) const = 0;
     virtual void writeInput(TagItem *item, QWidget *input) = 0;
+    // The input holds what it refused to take as a value (an impossible date): the row is
+    // written from it to no file, and leaving the editor shows the row as loaded again.
+    virtual bool isInputRefused(QWidget *input) const;
     virtual QList<int> detailFields() const;
     virtual QVariant detailValue(const TagItem *item, int field) const;
     virtual void setDetailValue(TagItem *item, int field, const QVariant &value);
 
+    // What onInputChanged does, for a change of the row's input (or one of its buttons).
+    void inputChanged(QObject *input);
     void createRow();
     void removeRowWidgets(int row);
     int rowOfSender(QObject *sender) const;

@@ -1,5 +1,6 @@
 #include "app/tageditors/multilinestringtageditorwidget.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include "libgui/edits/extlineedit.h"
@@ -9,6 +10,29 @@ namespace {
 
 constexpr int TextBoxMinimumHeight = 120;
 constexpr int TextBoxMaximumHeight = 350;
+
+// Tab and Shift+Tab move the focus out of a text box, as out of every other field (a tab
+// typed by mistake would go unseen into the value); Ctrl+Tab types a tab.
+class TabKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::ControlModifier)
+            return false;
+        // Taken here before the tab widget around the box turns the page.
+        key->accept();
+        if (event->type() == QEvent::KeyPress)
+            static_cast<QPlainTextEdit *>(watched)->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+};
 
 } // namespace
 
@@ -40,6 +64,8 @@ QWidget *MultiLineStringTagEditorWidget::createInputWidget(QWidget *parent)
     auto *box = new QPlainTextEdit(parent);
     box->setMinimumHeight(TextBoxMinimumHeight);
     box->setMaximumHeight(TextBoxMaximumHeight);
+    box->setTabChangesFocus(true);
+    box->installEventFilter(new TabKeys(box));
     connect(box, &QPlainTextEdit::textChanged, this, &MultiLineStringTagEditorWidget::onInputChanged);
     return box;
 }

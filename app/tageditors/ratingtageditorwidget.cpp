@@ -48,3 +48,11 @@ void RatingTagEditorWidget::writeInput(TagItem *item, QWidget *input)
 {
     item->fromVariant(QVariant(static_cast<const RatingWidget *>(input)->rating()));
 }
+
+QVariant RatingTagEditorWidget::comparedValue(const TagItem *item) const
+{
+    const auto *rating = dynamic_cast<const FloatingPointTagItem *>(item);
+    if (!rating)
+        return LineTagEditorWidget::comparedValue(item);
+    return FloatingPointTagItem::ratingOnScale(rating->value, 4) + 1;
+}

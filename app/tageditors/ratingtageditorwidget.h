@@ -15,4 +15,7 @@ protected:
     void setInputItems(QWidget *input, const QList<TagItem *> &items, bool uniform) override;
     bool isInputEmpty(QWidget *input) const override;
     void writeInput(TagItem *item, QWidget *input) override;
+    // The stars: each format stores a rating on a scale of its own (1-255, 1-5, 1-100), so one
+    // rating reads back as slightly different fractions.
+    QVariant comparedValue(const TagItem *item) const override;
 };

@@ -262,23 +262,31 @@ void TagEditorWidget::setSelection(const AudioFileSelection &selection, int firs
     updateGui();
     m_touched = false;
     m_loadKept = false;
+    m_keptThroughDockEdit = false;
 }
 
 bool TagEditorWidget::keepLoadAcrossUpdate(const QSet<int> &changedItemTypes)
 {
+    const bool untouched = !m_touched && TagEditorWidgetEventFilter::instance()->currentTagEditor() != this;
     m_loadKept = !m_selection.isEmpty() && !changedItemTypes.contains(m_itemType) && m_changedItems.isEmpty()
-        && !m_touched && TagEditorWidgetEventFilter::instance()->currentTagEditor() != this;
+        && (untouched || s_dockEdits > 0);
+    m_keptThroughDockEdit = m_loadKept && !untouched;
     return m_loadKept;
 }
 
 bool TagEditorWidget::resumeKeptLoad(const AudioFileSelection &selection)
 {
-    const bool kept = m_loadKept && !m_touched && m_changedItems.isEmpty();
+    const bool kept = m_loadKept && (!m_touched || m_keptThroughDockEdit) && m_changedItems.isEmpty();
+    const bool throughDockEdit = m_keptThroughDockEdit;
     m_loadKept = false;
+    m_keptThroughDockEdit = false;
     if (!kept || selection.isEmpty() || !haveSameFiles(m_selection, selection))
         return false;
     m_selection = selection;
     m_files = filesOf(selection);
+    // The selection that follows an edit may come more than once (from the model and from
+    // the table): what the user opened stays until an update changes more.
+    m_loadKept = m_keptThroughDockEdit = throughDockEdit;
     return true;
 }
 
@@ -455,6 +463,7 @@ bool TagEditorWidget::event(QEvent *event)
         return true;
     }
     if (event->type() == editingFinishedEventType()) {
+        TagEditorWidgetEventFilter::instance()->forgetLeftEditor(this);
         finishEditing(event);
         return true;
     }

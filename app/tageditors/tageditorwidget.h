@@ -119,7 +119,20 @@ public:
     // would show alike. Not when the update changed its item type, it holds entries of its
     // own (which may point into a replaced tag) or the user has been in it since the load:
     // the caller then empties it. The editor reads the files' tags anew whenever it asks.
+    // While an edit of a dock's editor is applied, the editors of other fields the user has
+    // opened or typed into keep what they show as well (none of their own entries provided):
+    // the click that left the edited field may just have opened one of them.
     virtual bool keepLoadAcrossUpdate(const QSet<int> &changedItemTypes);
+    static bool isApplyingDockEdit() { return s_dockEdits > 0; }
+    // Marks the application of an edit made in a dock, for keepLoadAcrossUpdate.
+    class DockEditScope
+    {
+    public:
+        DockEditScope() { ++s_dockEdits; }
+        ~DockEditScope() { --s_dockEdits; }
+        DockEditScope(const DockEditScope &) = delete;
+        DockEditScope &operator=(const DockEditScope &) = delete;
+    };
     // After keepLoadAcrossUpdate: takes the selection over without reading the files again
     // when it holds the files loaded and nothing touched the editor meanwhile. False, with
     // nothing changed, otherwise: the caller loads it with setSelection.
@@ -203,4 +216,7 @@ private:
     // Since the load: the user was in the editor or something of it changed.
     bool m_touched = false;
     bool m_loadKept = false;
+    // Kept through a dock's edit although the user had been in the editor.
+    bool m_keptThroughDockEdit = false;
+    static inline int s_dockEdits = 0;
 };

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <utility>
+
 #include "app/tageditors/tageditorwidget.h"
 #include "libcore/log/logger.h"
 #include "libgui/layout/layoututil.h"
@@ -56,9 +58,37 @@ TagEditorWidget *TagEditorWidgetEventFilter::findTagEditor(QWidget *widget)
     return findTagEditorIn(widget, visited);
 }
 
+void TagEditorWidgetEventFilter::finishLeftEditors()
+{
+    // Not inside the application of another edit: the posted events come after it.
+    if (TagEditorWidget::isApplyingDockEdit())
+        return;
+    const QList<QPointer<TagEditorWidget>> left = std::exchange(leftEditors, {});
+    for (const QPointer<TagEditorWidget> &editor : left) {
+        if (!editor || editor == currentEditor)
+            continue;
+        // Ended now; the posted event finds nothing left to apply when it comes.
+        QEvent finished(TagEditorWidget::editingFinishedEventType());
+        QCoreApplication::sendEvent(editor, &finished);
+    }
+}
+
+void TagEditorWidgetEventFilter::applyCurrentEdit()
+{
+    finishLeftEditors();
+    if (!currentEditor || currentEditor->mode() == TagEditorWidget::InlineMode)
+        return;
+    QEvent finished(TagEditorWidget::editingFinishedEventType());
+    QCoreApplication::sendEvent(currentEditor, &finished);
+}
+
 bool TagEditorWidgetEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     try {
+        // A window command chosen by its key runs on the files' values: what the user typed
+        // into the editor counts first.
+        if (event->type() == QEvent::Shortcut && currentEditor)
+            applyCurrentEdit();
         if (trackCurrentEditor(watched, event))
             return true;
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()
@@ -102,6 +132,10 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         return false;
     if (previous) {
         QCoreApplication::postEvent(previous, new QEvent(TagEditorWidget::editingFinishedEventType()));
+        if (previous->mode() != TagEditorWidget::InlineMode) {
+            leftEditors.removeAll(nullptr);
+            leftEditors.append(previous);
+        }
         disconnect(previous, &QObject::destroyed, this, &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
         QWidget *focus = QApplication::focusWidget();
         if (focus && focus != widget && isInWidgetChain(previous, focus))

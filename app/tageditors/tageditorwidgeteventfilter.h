@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QKeyEvent;
-class TagEditorWidget;
+#include "app/tageditors/tageditorwidget.h"
 
 enum TagEditorWidgetEventFilterTextId : quint32 {
     UnknownEditorDeletedTextId = 150110117u,
@@ -29,6 +31,17 @@ public:
 
     static TagEditorWidget *findTagEditor(QWidget *widget);
 
+    // Applies what the user has typed into the current editor of a dock and not applied yet,
+    // as leaving the editor would: a command that reads the files' values (a save, a close,
+    // removing files, renaming) runs next. The editor stays current. The in-place editor of
+    // the table is left to the table.
+    void applyCurrentEdit();
+    // Ends the edits of the editors the user has left whose "finished" has not arrived yet:
+    // a new selection is about to load them, which would drop what they hold.
+    void finishLeftEditors();
+    // The editor's "finished" has come.
+    void forgetLeftEditor(TagEditorWidget *editor) { leftEditors.removeAll(editor); }
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
@@ -44,5 +57,7 @@ private:
 
     bool enabled = false;
     TagEditorWidget *currentEditor = nullptr;
+    // Left editors whose posted "finished" is still on its way.
+    QList<QPointer<TagEditorWidget>> leftEditors;
     QKeySequence editSelectionShortcut{QKeyCombination(Qt::Key_F2)};
 };

@@ -30,7 +30,7 @@ void UniformTagEditorWidget::updateGui()
             const TagItem *item = selectedFileItem(file, row);
             if (!first && item == previousItem)
                 continue;
-            const QVariant value = item ? item->toVariant() : QVariant();
+            const QVariant value = item ? comparedValue(item) : QVariant();
             previousItem = item;
             if (!first && value.metaType() == previous.metaType() && value == previous)
                 continue;
@@ -69,4 +69,9 @@ void UniformTagEditorWidget::toggleRowEditing(int row)
     markTouched();
     if (row >= 0 && row < rowEditing.size())
         rowEditing[row] = !rowEditing.at(row);
+}
+
+QVariant UniformTagEditorWidget::comparedValue(const TagItem *item) const
+{
+    return item->toVariant();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QVariant>
 
 #include "app/tageditors/tageditorwidget.h"
 
@@ -22,6 +23,9 @@ protected:
     void onRowRemoved(int row) override;
     bool isRowModified(AudioFile *file, int row) const override;
     virtual void toggleRowEditing(int row);
+    // The value by which the files' items of a row are compared: values the editor shows
+    // alike are one value.
+    virtual QVariant comparedValue(const TagItem *item) const;
 
     QList<bool> rowEditing;
 };

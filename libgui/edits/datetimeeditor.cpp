@@ -1,5 +1,7 @@
 #include "libgui/edits/datetimeeditor.h"
 
+#include <QKeyEvent>
+
 #include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimevalidator.h"
 
@@ -32,7 +34,37 @@ PartialDateTime DateTimeEditor::value() const
 
 void DateTimeEditor::setValue(const PartialDateTime &value)
 {
+    refusedStart = -1;
     setText(value.toString(shortFormat()));
+}
+
+void DateTimeEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (isRefused() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        showRefusal();
+        event->accept();
+        return;
+    }
+    validator->clearRefusal();
+    ExtLineEdit::keyPressEvent(event);
+    if (!validator->isActive())
+        return;
+    if (validator->refusedFieldStart() >= 0) {
+        refusedStart = validator->refusedFieldStart();
+        // The field as it stays, the refused key undone.
+        refusedValue = DateTimeValidator::fieldValueAt(validator->lastAcceptedText(), refusedStart);
+        refusal = validator->refusalText();
+        validator->clearRefusal();
+        showRefusal();
+    } else if (isRefused()
+               && DateTimeValidator::fieldValueAt(validator->lastAcceptedText(), refusedStart) != refusedValue) {
+        refusedStart = -1;
+    }
+}
+
+void DateTimeEditor::showRefusal()
+{
+    ContentTipLabel::showTipBelow(this, refusal, tipInterceptsKeys);
 }
 
 void DateTimeEditor::setEditing(bool editing)

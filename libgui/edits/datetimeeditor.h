@@ -18,6 +18,13 @@ public:
     void setValue(const PartialDateTime &value);
     // Whether Escape, Return and Enter close the tip and are swallowed by it.
     void setTipInterceptsKeys(bool intercept) { tipInterceptsKeys = intercept; }
+    // A key typed would have made a field impossible ("13" as the month): the tip said why,
+    // and until the user changes that field the text is no date to take, and Return says so
+    // again instead of ending the edit. A value set ends it.
+    bool isRefused() const { return refusedStart >= 0; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
     DateTimeValidator *validator;
 
@@ -29,5 +36,10 @@ private Q_SLOTS:
 private:
     void setEditing(bool editing);
 
+    void showRefusal();
+
     bool tipInterceptsKeys = true;
+    int refusedStart = -1;
+    int refusedValue = -1;
+    QString refusal;
 };

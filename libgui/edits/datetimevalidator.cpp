@@ -136,15 +136,18 @@ QValidator::State DateTimeValidator::validate(QString &text, int &pos) const
 
     const int hour = hourOf(text);
     const int minute = minuteOf(text);
-    validateField(text, pos, state, 5, 1, 12, year);
-    if (state != Invalid)
-        validateField(text, pos, state, 8, 1, days, month);
-    if (state != Invalid)
-        validateField(text, pos, state, 11, 0, 23, day);
-    if (state != Invalid)
-        validateField(text, pos, state, 14, 0, 59, hour);
-    if (state != Invalid)
-        validateField(text, pos, state, 17, 0, 59, minute);
+    const struct {
+        int start, min, max, previous;
+    } checks[] = {{5, 1, 12, year}, {8, 1, days, month}, {11, 0, 23, day}, {14, 0, 59, hour}, {17, 0, 59, minute}};
+    for (const auto &check : checks) {
+        validateField(text, pos, state, check.start, check.min, check.max, check.previous);
+        if (state == Invalid) {
+            // What was refused, for the editor to say why.
+            refusedStart = check.start;
+            refusedText = text.mid(check.start, 2);
+            break;
+        }
+    }
     fixupAt(text, pos);
     // A rejected keystroke is undone by the line edit without a second validation: the
     // value must not take it over.
@@ -245,4 +248,37 @@ QString DateTimeValidator::hintText(int pos) const
         text = textForId(DateTimeSecondHintTextId);
     }
     return upperCaseFirst(pattern + text);
+}
+
+QString DateTimeValidator::refusalText() const
+{
+    if (refusedStart < 0)
+        return QString();
+    QString text = textForId(DateTimeRefusedTextId);
+    QString shown = refusedText;
+    shown.replace(Blank, QLatin1Char(' '));
+    argInPlace(text, shown.trimmed().toHtmlEscaped());
+    // The field's range, as the tip names it while the field is typed.
+    QString range = hintText(refusedStart);
+    range = range.mid(range.indexOf(QLatin1String("<br>")) + 4);
+    argInPlace(text, range);
+    return upperCaseFirst(text);
+}
+
+int DateTimeValidator::fieldValueAt(const QString &text, int start)
+{
+    switch (start) {
+    case 5:
+        return monthOf(text);
+    case 8:
+        return dayOf(text, PartialDateTime::daysInMonth(yearOf(text), monthOf(text)));
+    case 11:
+        return hourOf(text);
+    case 14:
+        return minuteOf(text);
+    case 17:
+        return secondOf(text);
+    default:
+        return yearOf(text);
+    }
 }

@@ -11,6 +11,7 @@ enum DateTimeValidatorTextId : quint32 {
     DateTimeHourHintTextId = 2362144069u,
     DateTimeMinuteHintTextId = 2545946797u,
     DateTimeSecondHintTextId = 338862350u,
+    DateTimeRefusedTextId = 1902786533u, // [the digits refused] [the field's range]
 };
 
 // Validates the masked text "yyyy-MM-dd hh:mm:ss" (blanks '_') of a partial date-time field
@@ -37,6 +38,14 @@ public:
     QString hintText(int pos) const;
     const QString &lastAcceptedText() const { return lastText; }
 
+    // The last text refused because a field would hold an impossible value: where that field
+    // starts (-1 for none since clearRefusal) and why, as the content tip says it.
+    int refusedFieldStart() const { return refusedStart; }
+    QString refusalText() const;
+    void clearRefusal() { refusedStart = -1; }
+    // The number of the field that starts at the position, -1 when it holds none.
+    static int fieldValueAt(const QString &text, int start);
+
     // A field's number, or -1 when it is blank, half blank inside or out of range.
     static int yearOf(const QString &text);
     static int monthOf(const QString &text);
@@ -55,4 +64,6 @@ private:
 
     bool active = true;
     mutable QString lastText;
+    mutable int refusedStart = -1;
+    mutable QString refusedText;
 };

@@ -15,6 +15,7 @@
 #include "libtagging/model/taggingsettings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -334,6 +335,129 @@ void keepReadValues(IoStream *stream, const QList<AsfAttribute> &replaced, QList
     libraryRecords = newRecords;
 }
 
+// The attributes made for a write, each text that a format cuts (a full date under a name
+// written as its year) taking the text of its name in the replaced header when that text reads
+// as a value the tag holds unchanged: a value the user left alone keeps the text it was read
+// in, whole, rather than the part the name's format keeps of it.
+void keepTextsOfUnchangedValues(IoStream *stream, const AudioTag *tag,
+                                const QList<std::pair<QString, QString>> &replaced, QList<QByteArray> &descriptors,
+                                QList<QByteArray> &libraryRecords)
+{
+    struct Written {
+        AsfAttribute attribute;
+        bool record;
+    };
+    QList<Written> written;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record});
+                     });
+    const auto holdsUnchanged = [tag](const TagItem *item) {
+        const QList<TagItem *> items = tag->items(item->type());
+        return std::any_of(items.cbegin(), items.cend(), [item](const TagItem *own) { return own->equals(item); });
+    };
+    QList<bool> used(replaced.size(), false);
+    bool changed = false;
+    for (Written &entry : written) {
+        if (entry.attribute.valueType != AsfAttributeType::UnicodeString)
+            continue;
+        const QString text = AsfText::decode(entry.attribute.value);
+        for (qsizetype r = 0; r < replaced.size(); ++r) {
+            const auto &[name, oldText] = replaced.at(r);
+            if (used[r] || name != entry.attribute.name || oldText == text)
+                continue;
+            AudioTag old;
+            const AsfAttribute attribute{name, AsfText::encode(oldText), AsfAttributeType::UnicodeString, 0, 0};
+            AsfStreamIo::readAttribute(stream, attribute, &old);
+            const QList<TagItem *> oldItems = old.itemList();
+            if (oldItems.size() != 1 || !holdsUnchanged(oldItems.first()))
+                continue;
+            const AsfAttributeRow *row = AsfAttributeTable::rowForItemType(oldItems.first()->type());
+            if (!row)
+                continue;
+            // What the write makes of the value read under the name: the text written now.
+            for (const AsfAttributeName &form : row->written) {
+                if (form.name != name || oldItems.first()->toString(form.format) != text)
+                    continue;
+                entry.attribute.value = AsfText::encode(oldText);
+                used[r] = true;
+                changed = true;
+                break;
+            }
+            if (used[r])
+                break;
+        }
+    }
+    if (!changed)
+        return;
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Written &entry : std::as_const(written))
+        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
+// A value set under a name replaces every value of that name the header held, those the
+// reading could not take (kept as they were) too: the attributes made from such kept values
+// go where the write sets a value of their name that the replaced header did not hold.
+void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList<AsfAttribute> &stored,
+                              const QList<std::pair<QString, QString>> &storedTexts, QList<QByteArray> &descriptors,
+                              QList<QByteArray> &libraryRecords)
+{
+    const QList<TagItem *> unread = tag->items(UnknownAsfString) + tag->items(UnknownAsfData);
+    if (unread.isEmpty())
+        return;
+    // The attributes the kept values make, as the write made them.
+    QList<QByteArray> unreadDescriptors;
+    QList<QByteArray> unreadRecords;
+    AsfStreamIo::addUnknownAttributes(unread, unreadDescriptors, unreadRecords);
+    QList<QByteArray> unreadBytes = unreadDescriptors + unreadRecords;
+    QSet<QString> unreadNames;
+    forEachAttribute(stream, unreadDescriptors, unreadRecords,
+                     [&unreadNames](const QByteArray &, const AsfAttribute &attribute, bool) {
+                         unreadNames.insert(attribute.name);
+                     });
+    const auto wasStored = [&stored, &storedTexts](const AsfAttribute &attribute) {
+        // A text may have stood in the content description.
+        if (attribute.valueType == AsfAttributeType::UnicodeString
+            && storedTexts.contains(std::pair<QString, QString>(attribute.name, AsfText::decode(attribute.value))))
+            return true;
+        return std::any_of(stored.cbegin(), stored.cend(), [&attribute](const AsfAttribute &old) {
+            return old.name == attribute.name && old.valueType == attribute.valueType && old.value == attribute.value;
+        });
+    };
+    struct Entry {
+        QByteArray bytes;
+        QString name;
+        bool record;
+        bool unread;
+    };
+    QList<Entry> entries;
+    QSet<QString> setAnew;
+    QList<QByteArray> pending = unreadBytes;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&](const QByteArray &bytes, const AsfAttribute &attribute, bool record) {
+                         const bool kept = pending.removeOne(bytes);
+                         // Only what the replaced header held: a value of no file is no field
+                         // the file held.
+                         entries.append({bytes, attribute.name, record, kept && wasStored(attribute)});
+                         if (!kept && unreadNames.contains(attribute.name) && !wasStored(attribute))
+                             setAnew.insert(attribute.name);
+                     });
+    if (setAnew.isEmpty())
+        return;
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Entry &entry : std::as_const(entries)) {
+        if (entry.unread && setAnew.contains(entry.name))
+            continue;
+        (entry.record ? newRecords : newDescriptors).append(entry.bytes);
+    }
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // The attributes made for a write with the blank texts of the replaced header put back beside
 // the other values of their name, where those stay as they were (StoredFieldNames::withBlankValues).
 void putBackBlankTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
@@ -463,7 +587,9 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         }
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
         keepReadValues(stream, replacedAttributes, descriptors, libraryRecords);
+        keepTextsOfUnchangedValues(stream, tag, replacedTexts, descriptors, libraryRecords);
         keepReadTexts(stream, replacedTexts, descriptors, libraryRecords);
+        dropReplacedUnreadValues(stream, tag, replacedAttributes, replacedTexts, descriptors, libraryRecords);
         putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);

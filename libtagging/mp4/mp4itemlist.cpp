@@ -674,6 +674,79 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
     }
 }
 
+void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
+                                         const QList<std::pair<QString, QByteArray>> &replaced)
+{
+    // The data boxes the kept values make, by key: bytes as they were, and the texts of plain
+    // item boxes (a freeform text is a name's value of its own).
+    QHash<QString, QList<QByteArray>> unread;
+    for (const TagItem *item : tag->items(UnknownMp4Data)) {
+        const auto *unknown = static_cast<const UnknownDataTagItem *>(item);
+        unread[unknown->name].append(unknown->data);
+    }
+    for (const TagItem *item : tag->items(UnknownMp4String)) {
+        const auto *unknown = static_cast<const UnknownMp4StringTagItem *>(item);
+        if (unknown->name == QLatin1String("----"))
+            continue;
+        const std::unique_ptr<Mp4Box> box(makeTextBox(unknown->name, unknown->value, -1, nullptr));
+        for (const Mp4Box *child : box->children) {
+            if (child->type == QLatin1String("data"))
+                unread[unknown->name].append(child->data);
+        }
+    }
+    if (unread.isEmpty())
+        return;
+    QSet<QString> setAnew;
+    QHash<QString, QList<QByteArray>> pending = unread;
+    for (const Mp4Box *itemBox : std::as_const(itemList->children)) {
+        const QString key = unknownDataKey(itemBox);
+        if (!unread.contains(key))
+            continue;
+        for (const Mp4Box *child : itemBox->children) {
+            if (child->type != QLatin1String("data") || pending[key].removeOne(child->data))
+                continue;
+            const QByteArray payload = child->payload();
+            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
+                return old.first == key && old.second == payload;
+            });
+            if (!held)
+                setAnew.insert(key);
+        }
+    }
+    for (const QString &key : std::as_const(setAnew)) {
+        // Only what the replaced list held: a value of no file is no field the file held.
+        QList<QByteArray> drop;
+        for (const QByteArray &data : unread.value(key)) {
+            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
+                return old.first == key && old.second == data;
+            });
+            if (held)
+                drop.append(data);
+        }
+        for (int i = 0; i < itemList->children.size();) {
+            Mp4Box *itemBox = itemList->children.at(i);
+            if (unknownDataKey(itemBox) != key) {
+                ++i;
+                continue;
+            }
+            bool hasData = false;
+            for (int c = 0; c < itemBox->children.size();) {
+                const Mp4Box *child = itemBox->children.at(c);
+                if (child->type == QLatin1String("data") && drop.removeOne(child->data)) {
+                    itemBox->removeChild(c);
+                    continue;
+                }
+                hasData = hasData || child->type == QLatin1String("data");
+                ++c;
+            }
+            if (hasData)
+                ++i;
+            else
+                itemList->removeChild(i);
+        }
+    }
+}
+
 void Mp4StreamIo::addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored)
 {
     for (const Mp4Box *itemBox : itemList->children) {

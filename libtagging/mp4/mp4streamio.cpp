@@ -717,6 +717,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             }
             // The freeform values take their stored order first; the blanks then go back
             // between them.
+            dropReplacedUnreadData(itemList, tag, replaced);
             joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
             // Players read meaning into the order (a gapless trim goes to the stream made

@@ -109,6 +109,11 @@ public:
     // Puts back the blank data boxes of the replaced list (an empty or blank text, no bytes),
     // which the reading skipped, where the rest of their item stays as it was.
     static void putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced);
+    // A value set under a key replaces every value of the key the replaced list held, those
+    // the reading could not take (kept as their bytes) too: their data boxes go from the keys
+    // where the write sets data the replaced list did not hold.
+    static void dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
+                                       const QList<std::pair<QString, QByteArray>> &replaced);
     // The data of each freeform name ("----:mean:name") of an item list, in their order.
     static void addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored);
     // Joins the boxes of one freeform name into its first; values the stored list held come in

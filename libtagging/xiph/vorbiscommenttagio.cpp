@@ -442,6 +442,18 @@ bool pairsAsStored(const VorbisCommentFieldRow *row, const AudioTag *tag, const 
     });
 }
 
+// Whether the tag holds a value of the item type that the replaced comment did not hold
+// under the type's names: a value the user set rather than one kept from the file.
+bool setsNewValues(int itemType, const AudioTag *tag, const StoredFieldNames &stored)
+{
+    const QStringList held = stored.values(itemType);
+    for (const TagItem *item : tag->items(itemType)) {
+        if (!held.contains(VorbisCommentTagIo::fieldValue(item)))
+            return true;
+    }
+    return false;
+}
+
 void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemType,
                      const QList<TagItem *> &items, const AudioTag *tag, int coverArtType,
                      bool multiArtistsInExtraField, const StoredFieldNames &stored, IoStream *out)
@@ -479,8 +491,17 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
             const QString description = itemType == UserDefinedTextTagItem::Type
                 ? static_cast<const UserDefinedTextTagItem *>(item)->description
                 : static_cast<const UserDefinedLinkTagItem *>(item)->description;
-            if (!description.isEmpty())
-                texts.append(description + QLatin1Char('=') + item->toString());
+            if (description.isEmpty())
+                continue;
+            // A field the reading could not take (kept as a user text) goes where a value of
+            // its name is set: the value set replaces every field of the name.
+            const QString key = alphanumericKey(description);
+            const VorbisCommentFieldRow *named = VorbisCommentFieldTable::rowForKey(key);
+            if (named && named->conversion != UserDefined && named->keys.contains(key)
+                && stored.values(named->itemType).contains(item->toString())
+                && setsNewValues(named->itemType, tag, stored))
+                continue;
+            texts.append(description + QLatin1Char('=') + item->toString());
         }
         break;
     case ReplayGain:

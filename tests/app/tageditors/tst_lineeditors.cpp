@@ -119,8 +119,12 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), placeholder());
         QVERIFY(!e.editor->isModified());
 
-        // Opened and left empty: the user asked for one value, no value, for every file.
+        // Opened and left as it opened: nothing is written. Typed into and emptied: the user
+        // asked for one value, no value, for every file.
         e.clickEdit();
+        QVERIFY(!e.editor->isModified());
+        QTest::keyClicks(edit, "D");
+        QTest::keyClick(edit, Qt::Key_Backspace);
         QVERIFY(e.applyThroughQueue());
         for (AudioFile *file : files)
             QCOMPARE(itemTexts(file, TagItemType::Title), QStringList());
