@@ -308,7 +308,10 @@ private Q_SLOTS:
             }
             if (stop == AfterRename) {
                 // The new file whole, with the owner and the mode; nothing under a temporary name.
+                // It loses the save's mark only in place: up to the rename, what a stop leaves
+                // under a temporary name carries it.
                 QVERIFY(WIFSIGNALED(status));
+                QVERIFY(attributesOf(path).contains("user.melotaxonic.save"));
                 QCOMPARE(readWhole(path), edited);
                 QVERIFY(after.st_ino != before.st_ino);
                 QCOMPARE(after.st_uid, before.st_uid);
