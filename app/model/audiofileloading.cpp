@@ -553,7 +553,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         // attributes not kept, changed by another program since): the user learns of it
         // wherever the save ran, before a close, a rename or a move too.
         const LogMessage first = *std::find_if(messages.cbegin(), messages.cend(), isWarning);
-        Logger::warning(countTextId(n, SavedWithWarningsOneTextId, SavedWithWarningsTextId), {n, first.text()});
+        Logger::warning(countTextId(n, SavedWithWarningsOneTextId, SavedWithWarningsTextId),
+                        {n, first.text()});
         result = true;
     } else {
         Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});

@@ -38,11 +38,11 @@ enum AudioFileLoadingTextId : quint32 {
     FilesNotSavedOneTextId = 0xA34706CCu, // the same for one: "%1 of %2 file could not be saved"
     SavedWithErrorsTextId = 0x26968E5Eu,  // [total]
     SavedWithErrorsOneTextId =
-        0xE2D544D3u,                // the same for one: "%1 file was saved, but errors were logged meanwhile"
+        0xE2D544D3u, // the same for one: "%1 file was saved, but errors were logged meanwhile"
     SavedWithWarningsTextId = 0xE553F834u, // [total, the first warning]
     SavedWithWarningsOneTextId =
         0xC7035CE5u, // the same for one: "%1 file was saved, but warnings were logged meanwhile: %2"
-    FilesSavedTextId = 0xD136E266u, // [files saved]
+    FilesSavedTextId = 0xD136E266u,    // [files saved]
     FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.

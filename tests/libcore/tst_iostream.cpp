@@ -1566,12 +1566,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inBatch");
         for (const bool inBatch : {false, true}) {
             const char *how = inBatch ? "batch" : "alone";
-            QTest::addRow("beside, %s", how) << "links/shown.flac" << "song.flac" << inBatch;
-            QTest::addRow("other folder, %s", how) << "links/shown.flac" << "../music/song.flac" << inBatch;
-            QTest::addRow("absolute, %s", how) << "links/shown.flac" << "<root>/music/song.flac" << inBatch;
-            QTest::addRow("chain, %s", how) << "links/shown.flac" << "chain" << inBatch;
-            QTest::addRow("through a linked folder, %s", how) << "links/shown.flac" << "../alias/song.flac"
-                                                               << inBatch;
+            QTest::addRow("beside, %s", how) << "links/shown.flac"
+                                             << "song.flac" << inBatch;
+            QTest::addRow("other folder, %s", how) << "links/shown.flac"
+                                                   << "../music/song.flac" << inBatch;
+            QTest::addRow("absolute, %s", how) << "links/shown.flac"
+                                               << "<root>/music/song.flac" << inBatch;
+            QTest::addRow("chain, %s", how) << "links/shown.flac"
+                                            << "chain" << inBatch;
+            QTest::addRow("through a linked folder, %s", how) << "links/shown.flac"
+                                                              << "../alias/song.flac" << inBatch;
         }
     }
     void replacedThroughLinks()
@@ -1580,7 +1584,8 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, inBatch);
         QTemporaryDir root;
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links")) && QDir(root.path()).mkpath(QStringLiteral("music")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links"))
+                && QDir(root.path()).mkpath(QStringLiteral("music")));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("music")), root.filePath(QStringLiteral("alias"))));
         const QString linkPath = root.filePath(link);
         const QString real = target == u"song.flac" ? root.filePath(QStringLiteral("links/song.flac"))
@@ -1595,7 +1600,8 @@ private Q_SLOTS:
             links.append(middle);
         } else {
             const QString text = QString(target).replace(QStringLiteral("<root>"), root.path());
-            QVERIFY(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(linkPath).constData()) == 0);
+            QVERIFY(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(linkPath).constData())
+                    == 0);
         }
         const ino_t before = statOf(real).st_ino;
         QByteArray expected = pattern(100);
@@ -1625,7 +1631,8 @@ private Q_SLOTS:
         QCOMPARE(readWhole(linkPath), expected);
         QCOMPARE(readWhole(real), expected);
         for (const char *name : {"links", "music"}) {
-            for (const QString &entry : QDir(root.filePath(QLatin1String(name))).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            for (const QString &entry : QDir(root.filePath(QLatin1String(name)))
+                                            .entryList(QDir::Files | QDir::Hidden | QDir::System))
                 QVERIFY2(!isSaveTemporaryName(entry), qPrintable(entry));
         }
         for (const LogMessage &message : log.messages())
@@ -1641,13 +1648,15 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(QStringLiteral("only the superuser can give a file to another user"));
         QTemporaryDir root;
         QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
-        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links")) && QDir(root.path()).mkpath(QStringLiteral("shared")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links"))
+                && QDir(root.path()).mkpath(QStringLiteral("shared")));
         const QString real = root.filePath(QStringLiteral("shared/song.flac"));
         const QString linkPath = root.filePath(QStringLiteral("links/shown.flac"));
         QVERIFY(writeWhole(real, pattern(100)));
         QVERIFY(::symlink("../shared/song.flac", QFile::encodeName(linkPath).constData()) == 0);
         constexpr uid_t saver = 1234;
-        QVERIFY(::chown(QFile::encodeName(root.filePath(QStringLiteral("links"))).constData(), saver, saver) == 0);
+        QVERIFY(::chown(QFile::encodeName(root.filePath(QStringLiteral("links"))).constData(), saver, saver)
+                == 0);
         QVERIFY(::lchown(QFile::encodeName(linkPath).constData(), saver, saver) == 0);
         QVERIFY(::chown(QFile::encodeName(real).constData(), saver, saver) == 0);
         QVERIFY(::chmod(QFile::encodeName(root.filePath(QStringLiteral("shared"))).constData(), 0755) == 0);
@@ -2162,7 +2171,8 @@ private Q_SLOTS:
         fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("none", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
                 _exit(10);
             if (!writeWhole(a, pattern(64)) || !writeWhole(b, pattern(64)))

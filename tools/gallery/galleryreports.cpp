@@ -33,8 +33,10 @@ void renderReports(Gallery &gallery)
                 LogMessage(SaveCanceledTextId, Info, {4639, 7961})});
     saveReport(gallery, QStringLiteral("report-save-canceled-one"),
                {LogMessage(SaveCanceledOneTextId, Info, {1, 12599})});
-    const QString linked = QStringLiteral("/home/user/Music/Favourites/Kind of Blue/02 Freddie Freeloader.flac");
-    const LogMessage movedInPlace(FileMovedInPlaceTextId, Warning, {linked, textForId(InPlaceSecondNameTextId)});
+    const QString linked =
+        QStringLiteral("/home/user/Music/Favourites/Kind of Blue/02 Freddie Freeloader.flac");
+    const LogMessage movedInPlace(FileMovedInPlaceTextId, Warning,
+                                  {linked, textForId(InPlaceSecondNameTextId)});
     saveReport(gallery, QStringLiteral("report-saved-with-warning"),
                {movedInPlace, LogMessage(SavedWithWarningsOneTextId, Warning, {1, movedInPlace.text()})});
     saveReport(gallery, QStringLiteral("report-in-place-edit-not-set"),

@@ -1442,8 +1442,9 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
         QCOMPARE(keptNamed.size(), 1);
         QStringList named = keptNamed.first().arguments.value(0).toString().split(QStringLiteral(", "));
         named.sort();
-        QCOMPARE(named, QStringList({".c.mp3.melotaxonic-save-zzz999", ".notes.txt.melotaxonic-save-abc123",
-                                     ".old.mp3.melotaxonic-save-000000"}));
+        QCOMPARE(named,
+                 QStringList({".c.mp3.melotaxonic-save-zzz999", ".notes.txt.melotaxonic-save-abc123",
+                              ".old.mp3.melotaxonic-save-000000"}));
         QCOMPARE(keptNamed.first().arguments.value(1).toString(), QDir::toNativeSeparators(album));
     }
     QCOMPARE(loadedFiles(window).size(), 2);

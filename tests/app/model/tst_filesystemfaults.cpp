@@ -417,15 +417,17 @@ void TestFileSystemFaults::writeProtectedSavedAfterAFailure()
     QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     SettingsStore::setValue(QStringLiteral("tagging/updateWriteProtectedFiles"), QStringLiteral("true"));
-    const auto restore = qScopeGuard(
-        [] { SettingsStore::setValue(QStringLiteral("tagging/updateWriteProtectedFiles"), QStringLiteral("false")); });
+    const auto restore = qScopeGuard([] {
+        SettingsStore::setValue(QStringLiteral("tagging/updateWriteProtectedFiles"), QStringLiteral("false"));
+    });
     const QString title(20000, u't');
 
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         const gid_t group = user;
-        if (::setgroups(1, &group) != 0 || setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)
+        if (::setgroups(1, &group) != 0 || setresgid(user, user, user) != 0
+            || setresuid(user, user, user) != 0)
             _exit(2);
         ::signal(SIGXFSZ, SIG_IGN);
         AudioFile file(path);

@@ -1170,7 +1170,8 @@ private Q_SLOTS:
         AudioFile *file = addFiles({{{TagItemType::Title, "a"}}}).first();
         QString second = file->filePath();
         second.insert(second.size() - 4, QStringLiteral("-second"));
-        QVERIFY(::link(QFile::encodeName(file->filePath()).constData(), QFile::encodeName(second).constData()) == 0);
+        QVERIFY(::link(QFile::encodeName(file->filePath()).constData(), QFile::encodeName(second).constData())
+                == 0);
         const auto unlink = qScopeGuard([second] { QFile::remove(second); });
         // Past the tag's padding: the audio moves.
         const QString title(5000, u'w');
@@ -1228,7 +1229,8 @@ private Q_SLOTS:
                     guard->reject();
                 return true;
             });
-            (path == u"rename" ? ToolsActions::renameAction() : ToolsActions::moveToFolderAction())->trigger();
+            (path == u"rename" ? ToolsActions::renameAction() : ToolsActions::moveToFolderAction())
+                ->trigger();
         }
         QTRY_VERIFY(!reports.summaries.isEmpty());
         if (path != u"save")
@@ -1236,10 +1238,9 @@ private Q_SLOTS:
         QVERIFY2(reports.summaries.first().startsWith(
                      QStringLiteral("1 file was saved, but warnings were logged meanwhile: ")),
                  qPrintable(reports.summaries.first()));
-        QVERIFY(std::any_of(reports.messages.cbegin(), reports.messages.cend(),
-                            [](const QPair<quint32, QString> &message) {
-                                return message.first == FileMovedInPlaceTextId;
-                            }));
+        QVERIFY(std::any_of(
+            reports.messages.cbegin(), reports.messages.cend(),
+            [](const QPair<quint32, QString> &message) { return message.first == FileMovedInPlaceTextId; }));
         // Written in place: the second name shows the save (the first may be renamed or moved).
         const std::unique_ptr<AudioFile> throughSecond(new AudioFile(second));
         QVERIFY(titleOnDiskIs(throughSecond.get(), title));
