@@ -532,6 +532,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
 
     bool result = false;
     bool showLog = true;
+    const auto isWarning = [](const LogMessage &message) { return message.level == LogLevel::Warning; };
     if (!finished) {
         // The files left unsaved keep their marks in the table. The counts come last, so
         // that the report's summary names them.
@@ -548,6 +549,15 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
                 {failedUnchanged});
     } else if (logger.lastError().level != LogLevel::NoLevel) {
         Logger::warning(countTextId(n, SavedWithErrorsOneTextId, SavedWithErrorsTextId), {n});
+    } else if (const QList<LogMessage> messages = logger.messages();
+               std::any_of(messages.cbegin(), messages.cend(), isWarning)) {
+        // Saved, but not quite as asked (written in place while the audio moved, a group or
+        // attributes not kept, changed by another program since): the user learns of it
+        // wherever the save ran, before a close, a rename or a move too.
+        const LogMessage first = *std::find_if(messages.cbegin(), messages.cend(), isWarning);
+        Logger::warning(countTextId(n, SavedWithWarningsOneTextId, SavedWithWarningsTextId),
+                        {n, first.text()});
+        result = true;
     } else {
         Logger::info(countTextId(saved.size(), FilesSavedOneTextId, FilesSavedTextId), {saved.size()});
         result = true;

@@ -38,8 +38,11 @@ enum AudioFileLoadingTextId : quint32 {
     FilesNotSavedOneTextId = 0xA34706CCu, // the same for one: "%1 of %2 file could not be saved"
     SavedWithErrorsTextId = 0x26968E5Eu,  // [total]
     SavedWithErrorsOneTextId =
-        0xE2D544D3u,                // the same for one: "%1 file was saved, but errors were logged meanwhile"
-    FilesSavedTextId = 0xD136E266u, // [files saved]
+        0xE2D544D3u, // the same for one: "%1 file was saved, but errors were logged meanwhile"
+    SavedWithWarningsTextId = 0xE553F834u, // [total, the first warning]
+    SavedWithWarningsOneTextId =
+        0xC7035CE5u, // the same for one: "%1 file was saved, but warnings were logged meanwhile: %2"
+    FilesSavedTextId = 0xD136E266u,    // [files saved]
     FilesSavedOneTextId = 0xEEC0CE37u, // the same for one: "%1 file saved"
     // The names of the commands the messages point to; the model sits below the commands
     // and keeps its own copy of their texts.
@@ -72,8 +75,9 @@ void addFolders(const QStringList &folders, bool includeSubfolders);
 void addAudioFiles(const QStringList &paths, const QString &folder);
 // Writes the combined tags back. True when every file was saved and nothing logged an error
 // meanwhile. A file listed twice, or reached twice through another path, is written once.
-// The log is shown after a failure or a cancel, so callers never show the save's outcome
-// themselves; with showLogOnSuccess (the save commands) also after a save that went well.
+// The log is shown after a failure, a cancel or a warning (what a save that went through could
+// not do as it should), so callers never show the save's outcome themselves; with
+// showLogOnSuccess (the save commands) also after a save that went well.
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess);
 
 // Whether the first file's path sorts before the second's, locale-aware.

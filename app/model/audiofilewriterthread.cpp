@@ -175,6 +175,9 @@ void AudioFileWriterThread::publishSaves()
         delete it.value();
     }
     writtenCopies.clear();
+    for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it)
+        it.key()->setDiskState(it.value());
+    renewedDiskStates.clear();
 }
 
 void AudioFileWriterThread::run()
@@ -189,6 +192,15 @@ void AudioFileWriterThread::run()
     // a file counts as saved once its new file is in place.
     ReplacementBatch replacements;
     std::vector<std::pair<AudioFile *, std::unique_ptr<AudioFile>>> written;
+    // The state each file written was loaded in, until its save ends.
+    QHash<AudioFile *, std::optional<FileState>> loadedStates;
+    // A save that failed after the program changed the file's permissions: the file as loaded
+    // is the file as that change left it.
+    const auto keepRenewedState = [&](AudioFile *file, const AudioFile *copy) {
+        const std::optional<FileState> state = copy->diskState();
+        if (state && state != loadedStates.value(file))
+            renewedDiskStates.insert(file, *state);
+    };
     // The number of values of each type set in each file written, before the writing.
     QHash<AudioFile *, QHash<int, int>> setCounts;
     const auto finishWritten = [&] {
@@ -204,6 +216,7 @@ void AudioFileWriterThread::run()
             // holds now is taken as changed on disk.
             const bool changedSince = failure == FileChangedAfterWriteTextId;
             if (failure != 0 && !changedSince) {
+                keepRenewedState(file, copy.get());
                 reportNotSaved(file, failure);
                 continue;
             }
@@ -225,6 +238,7 @@ void AudioFileWriterThread::run()
         }
         written.clear();
         setCounts.clear();
+        loadedStates.clear();
     };
     QElapsedTimer sinceReported;
     sinceReported.start();
@@ -235,6 +249,7 @@ void AudioFileWriterThread::run()
         // one loaded, and until the file is in place the batch its place (see
         // ReplacementBatch).
         std::unique_ptr<AudioFile> copy(file->workingCopy());
+        loadedStates.insert(file, copy->diskState());
         try {
             copy->taggingSettings = settings;
             if (const AudioTag *set = copy->combinedTag()) {
@@ -245,6 +260,7 @@ void AudioFileWriterThread::run()
             copy->writeTags(0);
             written.emplace_back(file, std::move(copy));
         } catch (const Exception &e) {
+            keepRenewedState(file, copy.get());
             reportNotSaved(file, e.code);
         }
         if (written.size() >= ReplacedFilesPerFlush)

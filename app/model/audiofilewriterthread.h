@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/progress/progressthread.h"
 
@@ -47,7 +48,9 @@ public:
     QMap<AudioFile *, AudioFile *> changedAudioFiles;
 
     // Lets each saved file take what its save made of it (its tags as written and read back,
-    // the state of the file on disk). In the files' thread, once the thread has stopped.
+    // the state of the file on disk), and each file not saved whose permissions the save
+    // changed the state of the file as changed so. In the files' thread, once the thread has
+    // stopped.
     void publishSaves();
 
     // The folder listings the reading back shares with the other writers of one save (see
@@ -77,5 +80,8 @@ private:
     LinearProgressObject *progress = nullptr;
     // The working copy written of each saved file, until publishSaves().
     QMap<AudioFile *, AudioFile *> writtenCopies;
+    // The files not saved whose permissions their save changed, with the state it left them
+    // in, until publishSaves().
+    QHash<AudioFile *, FileState> renewedDiskStates;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
 };

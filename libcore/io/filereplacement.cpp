@@ -57,7 +57,8 @@ QString temporaryNameFor(QString name)
     return u'.' + name + temporaryMark + random;
 }
 
-// The mark a save's new file carries from its creation until it is put in place: what makes a
+// The mark a save's new file carries from its creation until it is in place (it goes just after
+// the rename, so that no moment leaves a copy unmarked under a temporary name): what makes a
 // file of a temporary name one that a save of this program made. Where the file system keeps
 // no extended attributes a new file has none, and what a stopped save left there stays.
 const char saveMarkName[] = "user.melotaxonic.save";
@@ -68,12 +69,6 @@ bool hasSaveMark(int fd)
     char value[32];
     const ssize_t size = fgetxattr(fd, saveMarkName, value, sizeof value);
     return size == saveMarkValue.size() && std::memcmp(value, saveMarkValue.constData(), size_t(size)) == 0;
-}
-
-// Before the new file goes in place: the file the user gets carries nothing of the save's.
-void removeSaveMark(int fd)
-{
-    fremovexattr(fd, saveMarkName);
 }
 
 // A lock on the whole file that lasts while this opening of it stays open, and that no other
@@ -133,11 +128,67 @@ std::shared_ptr<SaveFolder> openSaveFolder(const QString &path, struct stat *inf
     return folder;
 }
 
+// Links a chain may hold, as the system follows them.
+constexpr int maxLinkHops = 40;
+
+// Steps from the link `name` in `folder` to what it names, in that entry's own folder: the
+// folder and the name become those of the target, `atTarget` its status (a link not followed).
+// False when the link cannot be read or names no entry of a folder.
+bool followLinkAt(std::shared_ptr<SaveFolder> &folder, QByteArray &name, struct stat *folderInfo,
+                  struct stat *atTarget)
+{
+    char text[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder->fd, name.constData(), text, sizeof text);
+    if (length <= 0 || size_t(length) >= sizeof text)
+        return false;
+    const QByteArray target(text, length);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray last = target.mid(slash + 1);
+    if (last.isEmpty() || last == "." || last == "..")
+        return false;
+    const QByteArray where = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    auto next = std::make_shared<SaveFolder>();
+    // A relative target is read from the link's folder; an absolute one ignores it.
+    next->fd = ::openat(folder->fd, where.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next->fd < 0 || ::fstat(next->fd, folderInfo) != 0
+        || ::fstatat(next->fd, last.constData(), atTarget, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    next->identity = FileIdentity{quint64(folderInfo->st_dev), quint64(folderInfo->st_ino)};
+    // The folder's path as the system knows it, for messages and the clean-up.
+    char shown[PATH_MAX];
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(next->fd);
+    const ssize_t shownLength = ::readlink(self.constData(), shown, sizeof shown);
+    if (shownLength > 0 && size_t(shownLength) < sizeof shown && shown[0] == '/')
+        next->path = QFile::decodeName(QByteArray(shown, shownLength));
+    else
+        next->path = where.startsWith('/') ? QFile::decodeName(where)
+                                           : withTrailingSlash(folder->path) + QFile::decodeName(where);
+    folder = std::move(next);
+    name = last;
+    return true;
+}
+
 // The test's stand-in for another program that works on the file while it is saved.
 std::function<void(const QString &)> &beforePlaceCheck()
 {
     static std::function<void(const QString &)> hook;
     return hook;
+}
+
+// The test's stand-in for a stop right after a new file went in place.
+std::function<void(const QString &)> &afterRename()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// Once the new file is in place, through its open descriptor: the file the user gets carries
+// nothing of the save's.
+void dropSaveMarkInPlace(const QString &path, int fd)
+{
+    if (const auto &hook = afterRename())
+        hook(path);
+    fremovexattr(fd, saveMarkName);
 }
 
 enum class Place { Holds, Changed, Linked };
@@ -441,28 +492,44 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     }
     ::closedir(dir);
     QStringList removed;
+    QStringList kept;
     for (const QByteArray &name : std::as_const(names)) {
         const int fd =
             ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
         struct stat info {};
-        // Made by a save of ours and held by no process: a running save, here or in another
-        // process, holds its lock until the file is in place; another program's lock of either
-        // kind keeps it too.
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && hasSaveMark(fd)
-            && lockWholeFile(fd, F_RDLCK) == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // Held by no process: a running save, here or in another process, holds its lock until
+        // the file is in place; another program's lock of either kind keeps it too. Where the
+        // whole-file lock of another kind cannot be taken on a file open for reading (NFS), only
+        // the save's kind tells.
+        const int saveLock = lockWholeFile(fd, F_RDLCK);
+        int otherLock = 1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            otherLock = errno == EWOULDBLOCK ? 0 : -1;
+        if (saveLock == 0 || otherLock == 0)
+            continue;
+        // Made by a save of ours: only that is removed.
+        if (saveLock == 1 && hasSaveMark(fd)) {
             const std::optional<FileState> there = fileStateAt(folderFd, name);
             if (there && there->identity == fileStateFrom(info).identity
                 && ::unlinkat(folderFd, name.constData(), 0) == 0) {
                 removed.append(QFile::decodeName(name));
+                continue;
             }
         }
-        ::close(fd);
+        // Perhaps a stopped save's, which cannot be told from a file of the user's: where the
+        // file system keeps no mark or no lock, and what an unmarked save left.
+        kept.append(QFile::decodeName(name));
     }
+    const QString shownFolder = QDir::toNativeSeparators(folder);
     if (!removed.isEmpty())
-        Logger::info(SaveLeftoversRemovedTextId,
-                     {removed.join(QStringLiteral(", ")), QDir::toNativeSeparators(folder)});
+        Logger::info(SaveLeftoversRemovedTextId, {removed.join(QStringLiteral(", ")), shownFolder});
+    if (!kept.isEmpty())
+        Logger::warning(SaveLeftoversKeptTextId, {kept.join(QStringLiteral(", ")), shownFolder});
     return int(removed.size());
 }
 
@@ -534,13 +601,17 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts, const struct stat
     std::shared_ptr<SaveFolder> folder = openSaveFolder(parentPath(path), &folderInfo);
     if (!folder)
         return refuse(InPlaceReason::Folder);
-    const QByteArray name = QFile::encodeName(fileName(path));
+    QByteArray name = QFile::encodeName(fileName(path));
     struct stat atPath {};
-    // A link at the path would become a file; the file must be the one opened.
     if (fstatat(folder->fd, name.constData(), &atPath, AT_SYMLINK_NOFOLLOW) != 0)
         return refuse(InPlaceReason::NotRegular);
-    if (S_ISLNK(atPath.st_mode))
-        return refuse(InPlaceReason::Link);
+    // A link at the path stays a link: the file at the end of its chain is replaced in its own
+    // folder, under the checks below.
+    for (int hops = 0; S_ISLNK(atPath.st_mode); ++hops) {
+        if (hops == maxLinkHops || !followLinkAt(folder, name, &folderInfo, &atPath))
+            return refuse(InPlaceReason::Link);
+    }
+    // The file must be the one opened.
     if (!S_ISREG(atPath.st_mode) || opened.st_ino != atPath.st_ino || opened.st_dev != atPath.st_dev)
         return refuse(InPlaceReason::NotRegular);
     // A file mounted over its path (another file system's, or a file of this one mounted there)
@@ -716,13 +787,14 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     case Place::Linked:
         throw Exception(FileReplacementLinkedTextId, {displayName}, false);
     }
-    // The new file stays open, and so locked, until it is in place.
-    removeSaveMark(fd);
+    // The new file stays open, and so locked, until it is in place; it loses the mark only
+    // there, so that no stop leaves an unmarked copy under a temporary name.
     if (::renameat(folderFd, temporaryName.constData(), folderFd, old.name.constData()) != 0) {
         throw Exception(FileReplacementRenameFailedTextId,
                         {QDir::toNativeSeparators(temporary), displayName, systemReason(errno)});
     }
     removeTemporary.dismiss();
+    dropSaveMarkInPlace(path, fd);
     ::close(std::exchange(fd, -1));
     reportNotGiven(displayName, notGiven.names, notGiven.group, old.group);
 
@@ -763,6 +835,11 @@ ReplacementBatch::~ReplacementBatch()
 void ReplacementBatch::setBeforePlaceCheck(std::function<void(const QString &)> hook)
 {
     beforePlaceCheck() = std::move(hook);
+}
+
+void ReplacementBatch::setAfterRename(std::function<void(const QString &)> hook)
+{
+    afterRename() = std::move(hook);
 }
 
 QString ReplacementBatch::pathOf(const QString &fileName)
@@ -893,9 +970,10 @@ void ReplacementBatch::commitPending()
             ::unlinkat(folderFd, entry.temporaryName.constData(), 0);
             continue;
         }
-        removeSaveMark(entry.fd);
         if (::renameat(folderFd, entry.temporaryName.constData(), folderFd, entry.name.constData()) == 0) {
-            // The rename changed the file's change time: its state is the one it has in place.
+            dropSaveMarkInPlace(entry.path, entry.fd);
+            // The rename and the mark's removal changed the file's change time: its state is
+            // the one it has in place.
             m_placed.insert(entry.path, fileStateOf(entry.fd).value_or(entry.state));
             reportNotGiven(entry.displayName, entry.attributesNotKept, entry.groupNotKept, entry.oldGroup);
             continue;

@@ -32,6 +32,8 @@ enum FileReplacementTextId : quint32 {
     // the new file from its place. [display name]
     FileReplacementLinkedTextId = 199431963u, // "%1 got another name (a hard link or a mount) ..."
     SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save left in %2: %1"
+    // Files of the temporary names that the clean-up could not tell from a user's: [names, folder]
+    SaveLeftoversKeptTextId = 2664898139u, // "%2 holds files named as a save names its new files ..."
     // Warnings of a save that went through: [display name, what].
     FileAttributesNotKeptTextId = 511098495u, // "%1 was saved as a new file whose extended attributes %2 ..."
     // [display name, the new file's group, the old file's group]
@@ -40,7 +42,7 @@ enum FileReplacementTextId : quint32 {
     FileMovedInPlaceTextId = 2267262340u,  // "%1 was written in place while its audio moved, because %2: ..."
     InPlaceSecondNameTextId = 2484020621u, // "it has another name (a hard link)"
     InPlaceMountedTextId = 3838875538u,    // "it is mounted at another path"
-    InPlaceLinkTextId = 3583774521u,       // "its path is a symbolic link"
+    InPlaceLinkTextId = 3583774521u,       // "its symbolic link could not be followed"
     InPlaceOtherOwnerTextId = 3033475904u, // "it belongs to another user"
     InPlaceFolderTextId = 1144856262u,     // "its folder may not be written"
 };
@@ -61,7 +63,9 @@ bool isSaveTemporaryName(const QString &name);
 // file carries a mark from its creation until it is put in place, where the file system keeps
 // extended attributes) and that no process holds (a save holds a lock on each of its new
 // files until it is in place), relative to the open folder when one is given. Anything else
-// of such a name stays. Answers how many went; logs their names once, with the folder's name.
+// of such a name stays. Answers how many went; logs their names once, with the folder's name,
+// and warns once of those that stay though no process holds them (where the file system keeps
+// no mark, they may be what a stopped save left).
 int removeSaveLeftovers(const QString &folder, int folderFd = -1);
 // For tests: marks the open file as a new file of a save, as a save marks its own.
 bool markAsSaveTemporary(int fd);
@@ -103,8 +107,10 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
 
 // Whether the open file may be replaced by a new one: a regular file of ours (or we may give
 // the new one its owner), the only name of its data (no hard link, no mount of the file at
-// another path or over this one), directly at its path, in a folder we may write. Otherwise it
-// is edited in place, so that its names and owner stay, and `why` (if given) says why. A group
+// another path or over this one), in a folder we may write. A file reached through symbolic
+// links is looked at, and replaced, in the folder of the file at the end of the chain: the
+// links stay. Otherwise it is edited in place, so that its names and owner stay, and `why`
+// (if given) says why. A group
 // or an extended attribute that a new file cannot be given does not keep a file from being
 // replaced: the new file gets what the system lets it have, and the save says what it lacks
 // (see replaceFileWith). When it may, what the checks learnt of it goes to `facts` (if given),
@@ -157,6 +163,9 @@ public:
     // the file's place for the last time, to stand for another program that works on the file
     // meanwhile. An empty function takes it away.
     static void setBeforePlaceCheck(std::function<void(const QString &)> hook);
+    // For tests: runs with the file's path just after its new file took the old one's place,
+    // before the new file loses the mark of a save, to stand for a stop there.
+    static void setAfterRename(std::function<void(const QString &)> hook);
     // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
     // Flushes the new files to disk and renames each over its old file. Answers the paths of

@@ -59,6 +59,9 @@ public:
     // what is left.
     void adoptSave(AudioFile *copy);
 
+protected:
+    void diskStateRenewed(const FileState &state) override { m_diskState = state; }
+
 private:
     std::optional<FileState> m_diskState;
 };

@@ -411,11 +411,14 @@ void AudioStream::writeTags(int tagType)
         throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
         // The owner gets write access; nothing is opened to anybody else. That change of its
-        // permissions is ours: the file is compared as it is now, when nothing else changed.
+        // permissions is ours: the file is compared as it is now, when nothing else changed, by
+        // this save and the next, whether this one goes through or not.
         if (makeWritable(path) && loaded) {
             const std::optional<FileState> now = fileState(path);
-            if (now && now->sameContent(*loaded))
+            if (now && now->sameContent(*loaded)) {
                 loaded = now;
+                diskStateRenewed(*now);
+            }
         }
     }
 

@@ -127,6 +127,9 @@ protected:
     // (Id3v2Settings::storedDescriptions): from the stored ID3v2 tag, else as a working copy
     // took them over from its original.
     QStringList id3v2Descriptions() const;
+    // The program's own change of the file's permissions made the file `state`, with the
+    // content diskState() describes: that is the file as loaded now, whatever the save does.
+    virtual void diskStateRenewed(const FileState &state) { Q_UNUSED(state) }
 
     IoStream *m_stream = nullptr;
     const FileType *m_typeRecord = nullptr;

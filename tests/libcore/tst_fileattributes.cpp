@@ -187,23 +187,31 @@ private Q_SLOTS:
 
     // A file saved by its owner, where a new file of the owner's cannot be given its group (one
     // the owner is no member of) or an attribute (a security module's, which only the superuser
-    // may set; as the superuser a trusted one stands in), and a plain one: an edit that moves
-    // bytes puts a new file in its place with what the system lets it have, and says what it
-    // lacks; one that fits is written in place. A save killed just before the rename leaves the
-    // old file whole, and the new file it left goes at the next clean-up.
+    // may set; as the superuser a trusted one stands in), and a plain one, at its path or through
+    // a symbolic link from another folder: an edit that moves bytes puts a new file in its place
+    // with what the system lets it have, and says what it lacks; one that fits is written in
+    // place. A save killed just before the rename leaves the old file whole, and the new file it
+    // left goes at the next clean-up; one killed just after it leaves the new file whole and
+    // nothing beside it.
     void savedByItsOwner_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("moves");
+        QTest::addColumn<bool>("throughLink");
         for (const char *kind : {"plain", "another group", "security attribute", "trusted, as superuser"}) {
-            QTest::addRow("%s, moves the bytes", kind) << QString(kind) << true;
-            QTest::addRow("%s, fits", kind) << QString(kind) << false;
+            QTest::addRow("%s, moves the bytes", kind) << QString(kind) << true << false;
+            QTest::addRow("%s, fits", kind) << QString(kind) << false << false;
+        }
+        for (const char *kind : {"plain", "another group"}) {
+            QTest::addRow("%s, through a link, moves the bytes", kind) << QString(kind) << true << true;
+            QTest::addRow("%s, through a link, fits", kind) << QString(kind) << false << true;
         }
     }
     void savedByItsOwner()
     {
         QFETCH(QString, kind);
         QFETCH(bool, moves);
+        QFETCH(bool, throughLink);
         if (geteuid() != 0)
             MELO_SKIP_TOOL(QStringLiteral("only the superuser can make a file that its owner cannot give a copy"));
         const bool asSuperuser = kind.startsWith(u"trusted");
@@ -213,10 +221,18 @@ private Q_SLOTS:
         const gid_t group = kind == u"another group" ? strangerGroup : gid_t(otherUser);
         const QByteArray edited = moves ? QByteArray(content).insert(5, "new tags") : "new" + content.mid(3);
 
-        for (const bool killed : {true, false}) {
+        enum Stop { BeforeRename, AfterRename, None };
+        for (const Stop stop : {BeforeRename, AfterRename, None}) {
+            // A save written in place renames nothing.
+            if (stop == AfterRename && !moves)
+                continue;
             const QString folder = newFolder();
             const QString path = folder + "/song.flac";
             QVERIFY(writeWhole(path, content));
+            // The link in a folder of its own, which the saving user may not write either.
+            const QString linkFolder = newFolder();
+            const QString link = linkFolder + "/shown.flac";
+            QVERIFY(::symlink(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0);
             QVERIFY(setAttribute(path, "user.comment", "kept"));
             if (!attribute.isEmpty() && !setAttribute(path, attribute.constData(), "label"))
                 MELO_SKIP_TOOL(
@@ -239,14 +255,16 @@ private Q_SLOTS:
                     && (setgroups(1, &own) != 0 || setresgid(own, own, own) != 0
                         || setresuid(otherUser, otherUser, otherUser) != 0))
                     _exit(2);
-                if (killed)
-                    ReplacementBatch::setBeforePlaceCheck(
-                        [](const QString &) { ::kill(::getpid(), SIGKILL); });
+                const auto kill = [](const QString &) { ::kill(::getpid(), SIGKILL); };
+                if (stop == BeforeRename)
+                    ReplacementBatch::setBeforePlaceCheck(kill);
+                else if (stop == AfterRename)
+                    ReplacementBatch::setAfterRename(kill);
                 BufferedLogger log;
                 try {
                     ReplacementBatch batch;
                     {
-                        IoStream stream(path, QIODevice::ReadWrite);
+                        IoStream stream(throughLink ? link : path, QIODevice::ReadWrite);
                         stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
                         if (moves) {
                             stream.seek(5);
@@ -274,7 +292,10 @@ private Q_SLOTS:
             int status = -1;
             QCOMPARE(waitpid(child, &status, 0), child);
             const struct stat after = statOf(path);
-            if (killed) {
+            QVERIFY(S_ISLNK(statOf(link).st_mode));
+            QCOMPARE(QDir(linkFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                     QStringList{"shown.flac"});
+            if (stop == BeforeRename) {
                 QVERIFY(WIFSIGNALED(status));
                 // Moved: the old file, the same one. Fitting: written in place before the batch
                 // looked at its place.
@@ -283,6 +304,20 @@ private Q_SLOTS:
                 QCOMPARE(attributesOf(path), attributes);
                 QCOMPARE(removeSaveLeftovers(folder), moves ? 1 : 0);
                 QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"song.flac"});
+                continue;
+            }
+            if (stop == AfterRename) {
+                // The new file whole, with the owner and the mode; nothing under a temporary name.
+                // It loses the save's mark only in place: up to the rename, what a stop leaves
+                // under a temporary name carries it.
+                QVERIFY(WIFSIGNALED(status));
+                QVERIFY(attributesOf(path).contains("user.melotaxonic.save"));
+                QCOMPARE(readWhole(path), edited);
+                QVERIFY(after.st_ino != before.st_ino);
+                QCOMPARE(after.st_uid, before.st_uid);
+                QCOMPARE(after.st_mode, before.st_mode);
+                QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"song.flac"});
+                QCOMPARE(removeSaveLeftovers(folder), 0);
                 continue;
             }
             QVERIFY(WIFEXITED(status));

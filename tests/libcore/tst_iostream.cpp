@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <csignal>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -1490,9 +1491,9 @@ private Q_SLOTS:
         }
     }
 
-    // A file with a second link, a link at the path, a large file grown at its end and a
-    // device handed in are edited in place: the links stay one file, the large file is not
-    // copied, and the owner of the device keeps a device on the file.
+    // A file with a second link, a large file grown at its end and a device handed in are
+    // edited in place: the links stay one file, the large file is not copied, and the owner of
+    // the device keeps a device on the file.
     void editedInPlaceWhenNotReplaceable()
     {
         const QByteArray original = pattern(100);
@@ -1516,13 +1517,6 @@ private Q_SLOTS:
         QCOMPARE(statOf(path).st_ino, linked);
         QCOMPARE(readWhole(second), expected);
         QVERIFY(QFile::remove(second));
-
-        QVERIFY(writeWhole(path, original));
-        const QString symbolic = folder.filePath(QStringLiteral("shown.flac"));
-        QVERIFY(QFile::link(path, symbolic));
-        edit(symbolic);
-        QVERIFY(S_ISLNK(statOf(symbolic).st_mode));
-        QCOMPARE(readWhole(path), expected);
 
         QVERIFY(writeWhole(path, original));
         {
@@ -1557,13 +1551,154 @@ private Q_SLOTS:
         QCOMPARE(statOf(large).st_ino, largeFile);
         QCOMPARE(QFileInfo(large).size(), IoStream::replacedGrowthLimit + 16);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{"a.flac", "large.wav", "shown.flac"}));
+                 (QStringList{"a.flac", "large.wav"}));
+    }
+
+    // A file reached through symbolic links (beside it, in another folder, absolute, a chain
+    // of them) is replaced in the folder of the file at the end of the chain: every link stays
+    // and shows the new file, and nothing is left beside either. Where that folder forbids a
+    // replacement (a sticky folder of another user's, whose file is not ours), it is written in
+    // place and the save says so, though the link's own folder is ours.
+    void replacedThroughLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("inBatch");
+        for (const bool inBatch : {false, true}) {
+            const char *how = inBatch ? "batch" : "alone";
+            QTest::addRow("beside, %s", how) << "links/shown.flac"
+                                             << "song.flac" << inBatch;
+            QTest::addRow("other folder, %s", how) << "links/shown.flac"
+                                                   << "../music/song.flac" << inBatch;
+            QTest::addRow("absolute, %s", how) << "links/shown.flac"
+                                               << "<root>/music/song.flac" << inBatch;
+            QTest::addRow("chain, %s", how) << "links/shown.flac"
+                                            << "chain" << inBatch;
+            QTest::addRow("through a linked folder, %s", how) << "links/shown.flac"
+                                                              << "../alias/song.flac" << inBatch;
+        }
+    }
+    void replacedThroughLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(bool, inBatch);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links"))
+                && QDir(root.path()).mkpath(QStringLiteral("music")));
+        QVERIFY(QFile::link(root.filePath(QStringLiteral("music")), root.filePath(QStringLiteral("alias"))));
+        const QString linkPath = root.filePath(link);
+        const QString real = target == u"song.flac" ? root.filePath(QStringLiteral("links/song.flac"))
+                                                    : root.filePath(QStringLiteral("music/song.flac"));
+        QVERIFY(writeWhole(real, pattern(100)));
+        QStringList links{linkPath};
+        if (target == u"chain") {
+            // shown.flac -> ../music/middle.flac -> song.flac
+            const QString middle = root.filePath(QStringLiteral("music/middle.flac"));
+            QVERIFY(::symlink("song.flac", QFile::encodeName(middle).constData()) == 0);
+            QVERIFY(::symlink("../music/middle.flac", QFile::encodeName(linkPath).constData()) == 0);
+            links.append(middle);
+        } else {
+            const QString text = QString(target).replace(QStringLiteral("<root>"), root.path());
+            QVERIFY(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(linkPath).constData())
+                    == 0);
+        }
+        const ino_t before = statOf(real).st_ino;
+        QByteArray expected = pattern(100);
+        EditScript{{"i5+10"}}.apply(nullptr, &expected);
+        BufferedLogger log;
+        {
+            std::optional<ReplacementBatch> batch;
+            if (inBatch)
+                batch.emplace();
+            {
+                IoStream stream(linkPath, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved, fileState(linkPath));
+                EditScript{{"i5+10"}}.apply(&stream, nullptr);
+                stream.commit();
+                QCOMPARE(stream.awaitsReplacement(), inBatch);
+            }
+            if (batch) {
+                QHash<QString, FileState> placed;
+                QVERIFY(batch->commit(&placed).isEmpty());
+                // Under the path saved, as the path shows it now.
+                QVERIFY(placed.value(QDir::cleanPath(linkPath)) == fileState(linkPath));
+            }
+        }
+        for (const QString &each : std::as_const(links))
+            QVERIFY(S_ISLNK(statOf(each).st_mode));
+        QVERIFY(statOf(real).st_ino != before);
+        QCOMPARE(readWhole(linkPath), expected);
+        QCOMPARE(readWhole(real), expected);
+        for (const char *name : {"links", "music"}) {
+            for (const QString &entry : QDir(root.filePath(QLatin1String(name)))
+                                            .entryList(QDir::Files | QDir::Hidden | QDir::System))
+                QVERIFY2(!isSaveTemporaryName(entry), qPrintable(entry));
+        }
+        for (const LogMessage &message : log.messages())
+            QVERIFY2(message.code != FileMovedInPlaceTextId, qPrintable(message.text()));
+    }
+
+    // A link of the user's, in a folder of the user's, to a file of the user's in a folder the
+    // user may not write: the file is written in place, the link stays, and the save names the
+    // target's folder as the reason.
+    void linkIntoFolderNotWritable()
+    {
+        if (geteuid() != 0)
+            MELO_SKIP_TOOL(QStringLiteral("only the superuser can give a file to another user"));
+        QTemporaryDir root;
+        QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("links"))
+                && QDir(root.path()).mkpath(QStringLiteral("shared")));
+        const QString real = root.filePath(QStringLiteral("shared/song.flac"));
+        const QString linkPath = root.filePath(QStringLiteral("links/shown.flac"));
+        QVERIFY(writeWhole(real, pattern(100)));
+        QVERIFY(::symlink("../shared/song.flac", QFile::encodeName(linkPath).constData()) == 0);
+        constexpr uid_t saver = 1234;
+        QVERIFY(::chown(QFile::encodeName(root.filePath(QStringLiteral("links"))).constData(), saver, saver)
+                == 0);
+        QVERIFY(::lchown(QFile::encodeName(linkPath).constData(), saver, saver) == 0);
+        QVERIFY(::chown(QFile::encodeName(real).constData(), saver, saver) == 0);
+        QVERIFY(::chmod(QFile::encodeName(root.filePath(QStringLiteral("shared"))).constData(), 0755) == 0);
+        const ino_t before = statOf(real).st_ino;
+        QByteArray expected = pattern(100);
+        EditScript{{"i5+10"}}.apply(nullptr, &expected);
+        const pid_t child = fork();
+        if (child == 0) {
+            const gid_t group = saver;
+            if (::setgroups(1, &group) != 0 || setresgid(saver, saver, saver) != 0
+                || setresuid(saver, saver, saver) != 0)
+                _exit(2);
+            BufferedLogger log;
+            try {
+                IoStream stream(linkPath, QIODevice::ReadWrite);
+                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                EditScript{{"i5+10"}}.apply(&stream, nullptr);
+                stream.commit();
+            } catch (...) {
+                _exit(3);
+            }
+            const QList<LogMessage> messages = log.messages();
+            const bool warned =
+                std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &message) {
+                    return message.code == FileMovedInPlaceTextId
+                        && message.arguments.value(1).toString() == textForId(InPlaceFolderTextId);
+                });
+            _exit(warned ? 0 : 4);
+        }
+        int status = -1;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY(S_ISLNK(statOf(linkPath).st_mode));
+        QCOMPARE(statOf(real).st_ino, before);
+        QCOMPARE(readWhole(real), expected);
     }
 
     // Within a batch the folder is looked at once, each file by itself: a file that became a
-    // link, or got a second link, after a file beside it was replaced in the same batch is
-    // edited in place. The batch tells the state of each file it put or wrote in place as the
-    // path shows it then.
+    // symbolic link after a file beside it was replaced in the same batch is replaced at the
+    // link's target, one that got a second link is edited in place. The batch tells the state
+    // of each file it put or wrote in place as the path shows it then.
     void batchLooksAtEachFile()
     {
         const QByteArray original = pattern(100);
@@ -1591,7 +1726,7 @@ private Q_SLOTS:
                     == 0);
             edit(at("2.ogg"));
             edit(at("3.ogg"));
-            // One new file, and two files written in place whose places are looked at again.
+            // Two new files, and one written in place whose place is looked at again.
             QCOMPARE(batch.size(), 3);
             QVERIFY(batch.commit(&placed).isEmpty());
         }
@@ -2008,6 +2143,92 @@ private Q_SLOTS:
         QCOMPARE(leftovers(), QStringList());
         QCOMPARE(readWhole(a), pattern(64));
         QCOMPARE(readWhole(b), pattern(64).insert(5, "new"));
+    }
+
+    // Where the file system keeps no extended attributes (ramfs), the new file of a save killed
+    // before its rename carries no mark and stays; each clean-up of the folder, by itself or
+    // a batch's first save there, names it in one warning, and a save running meanwhile is not
+    // named. In a mount namespace of a child's own, so that nothing of it outlives the test.
+    void leftoversWithoutMarkAreNamed()
+    {
+        QTemporaryDir folder;
+        const QString mounted = folder.filePath(QStringLiteral("ramfs"));
+        QVERIFY(QDir().mkpath(mounted));
+        const QString a = mounted + QStringLiteral("/a.ogg");
+        const QString b = mounted + QStringLiteral("/b.ogg");
+        const auto edit = [](const QString &path) {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            stream.seek(5);
+            stream.insert("new");
+            stream.commit();
+        };
+        const auto leftovers = [&] {
+            QStringList names = QDir(mounted).entryList(QDir::Files | QDir::Hidden);
+            names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
+            return names;
+        };
+        fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("none", QFile::encodeName(mounted).constData(), "ramfs", 0, nullptr) != 0)
+                _exit(10);
+            if (!writeWhole(a, pattern(64)) || !writeWhole(b, pattern(64)))
+                _exit(11);
+            const pid_t saver = fork();
+            if (saver == 0) {
+                ReplacementBatch::setBeforePlaceCheck([](const QString &) { ::kill(::getpid(), SIGKILL); });
+                edit(a);
+                _exit(0);
+            }
+            int status = 0;
+            if (waitpid(saver, &status, 0) != saver || !WIFSIGNALED(status))
+                _exit(12);
+            const QStringList left = leftovers();
+            if (left.size() != 1)
+                _exit(13);
+            BufferedLogger log;
+            const auto warnings = [&] {
+                QList<QVariantList> found;
+                for (const LogMessage &message : log.messages()) {
+                    if (message.code == SaveLeftoversKeptTextId)
+                        found.append(message.arguments);
+                }
+                return found;
+            };
+            const QVariantList named{left.first(), QDir::toNativeSeparators(mounted)};
+            if (removeSaveLeftovers(mounted) != 0 || warnings() != QList<QVariantList>{named})
+                _exit(14);
+            try {
+                // A running save's new file, unmarked too, and the batch's own clean-up.
+                const pid_t running = startHeldSave([&] { edit(b); });
+                if (running < 0)
+                    _exit(15);
+                const auto stop = qScopeGuard([running] {
+                    ::kill(running, SIGKILL);
+                    waitpid(running, nullptr, 0);
+                });
+                ReplacementBatch batch;
+                edit(b);
+                if (!batch.commit().isEmpty())
+                    _exit(16);
+            } catch (...) {
+                _exit(17);
+            }
+            if (warnings() != QList<QVariantList>{named, named} || leftovers().size() < 1
+                || !leftovers().contains(left.first()) || readWhole(a) != pattern(64)
+                || readWhole(b) != pattern(64).insert(5, "new"))
+                _exit(18);
+            _exit(0);
+        }
+        int status = -1;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 10)
+            MELO_SKIP_TOOL(QStringLiteral("this process may not mount: no ramfs can be made"));
+        QCOMPARE(WEXITSTATUS(status), 0);
     }
 
     // However its pieces lie (more of them than one write of the system takes, a run of zeros

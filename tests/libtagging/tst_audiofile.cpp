@@ -579,6 +579,16 @@ private Q_SLOTS:
         QCOMPARE(int(status.st_mode & 0777), mode);
         QCOMPARE(m_logger->codes.contains(AudioStreamMakingWritableTextId), update && !changed);
         QVERIFY(m_journal.isEmpty());
+        // The program's own change of the permissions is noted though the save failed: the
+        // next save writes the file instead of finding it changed on disk.
+        if (update && !changed) {
+            try {
+                file->writeTags(0);
+            } catch (const Exception &e) {
+                QFAIL(qPrintable(QStringLiteral("the next save failed: %1").arg(e.code)));
+            }
+            QVERIFY(!m_journal.isEmpty());
+        }
     }
 
     void audioPropertiesOrderAndCache()

@@ -1435,6 +1435,17 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
             [](const LogMessage &message) { return message.code != SaveLeftoversRemovedTextId; });
         QCOMPARE(removals.size(), 1);
         QCOMPARE(removals.first().arguments, QVariantList({killed.first(), QDir::toNativeSeparators(album)}));
+        // The look-alikes no process holds are named once, with the folder: nothing tells them
+        // from what a save that could not mark its file left.
+        QList<LogMessage> keptNamed = log.messages();
+        keptNamed.removeIf([](const LogMessage &message) { return message.code != SaveLeftoversKeptTextId; });
+        QCOMPARE(keptNamed.size(), 1);
+        QStringList named = keptNamed.first().arguments.value(0).toString().split(QStringLiteral(", "));
+        named.sort();
+        QCOMPARE(named,
+                 QStringList({".c.mp3.melotaxonic-save-zzz999", ".notes.txt.melotaxonic-save-abc123",
+                              ".old.mp3.melotaxonic-save-000000"}));
+        QCOMPARE(keptNamed.first().arguments.value(1).toString(), QDir::toNativeSeparators(album));
     }
     QCOMPARE(loadedFiles(window).size(), 2);
     // The look-alikes, all four.

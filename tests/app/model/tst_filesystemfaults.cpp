@@ -3,14 +3,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +34,8 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
@@ -234,6 +242,7 @@ private Q_SLOTS:
     void overlongPathsAreReported();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
+    void writeProtectedSavedAfterAFailure();
 };
 
 // A pipe, a socket and a link to a device named as music: the load neither opens nor waits
@@ -388,6 +397,76 @@ void TestFileSystemFaults::fullDiskSaysSo()
     QVERIFY2(errors.size() == 2, qPrintable(errors.join(u'\n')));
     QVERIFY2(errors.first().contains(noSpace), qPrintable(errors.first()));
     QCOMPARE(messageCodes(shown).count(FileNotSavedTextId), 1);
+}
+
+// A write-protected file of an ordinary user, which the save makes writable: the save fails
+// after that (a file size the process may not write), and the next save goes through instead
+// of finding the file changed on disk by the program's own change of its permissions.
+void TestFileSystemFaults::writeProtectedSavedAfterAFailure()
+{
+    if (geteuid() != 0)
+        MELO_SKIP_TOOL(QStringLiteral("only the superuser can give a file to another user"));
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+    const QString folder = dir.filePath("music");
+    const QString path = encodedFile(folder, "a.mp3");
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder is missing");
+    constexpr uid_t user = 1234;
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), user, user) == 0);
+    QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    SettingsStore::setValue(QStringLiteral("tagging/updateWriteProtectedFiles"), QStringLiteral("true"));
+    const auto restore = qScopeGuard([] {
+        SettingsStore::setValue(QStringLiteral("tagging/updateWriteProtectedFiles"), QStringLiteral("false"));
+    });
+    const QString title(20000, u't');
+
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const gid_t group = user;
+        if (::setgroups(1, &group) != 0 || setresgid(user, user, user) != 0
+            || setresuid(user, user, user) != 0)
+            _exit(2);
+        ::signal(SIGXFSZ, SIG_IGN);
+        AudioFile file(path);
+        try {
+            file.noteDiskState();
+            file.readTags(0, true);
+        } catch (...) {
+            _exit(3);
+        }
+        file.tag(0)->setItemValue(TagItemType::Title, title);
+        const auto save = [&file] {
+            AudioFileWriterThread writer({&file});
+            writer.start();
+            writer.wait();
+            writer.publishSaves();
+            return writer.savedAudioFiles.size() == 1;
+        };
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(4);
+        const rlimit small{4096, limit.rlim_max};
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0 || save())
+            _exit(5);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(6);
+        BufferedLogger log;
+        if (!save())
+            _exit(log.containsCode(FileChangedOnDiskTextId) ? 7 : 8);
+        _exit(0);
+    }
+    int status = -1;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    // 5: the first save went through; 7: the second was refused as changed on disk.
+    QCOMPARE(WEXITSTATUS(status), 0);
+    AudioFile onDisk(path);
+    onDisk.readTags(0, true);
+    QCOMPARE(onDisk.tag(0)->itemText(TagItemType::Title), title);
+    QCOMPARE(QFileInfo(path).permissions() & QFile::WriteOwner, QFile::WriteOwner);
 }
 
 QTEST_MAIN(TestFileSystemFaults)

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -89,6 +90,9 @@
 #include "libgui/widgets/exttreewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
+#include "libcore/io/filereplacement.h"
+
+#include <unistd.h>
 
 namespace {
 const ModelDataType Title(TagItemType::Title);
@@ -1147,6 +1151,100 @@ private Q_SLOTS:
         for (int i = 0; i < n; ++i)
             QCOMPARE(files.at(i)->filePath(), paths.at(i));
         QVERIFY(!QFileInfo::exists(out));
+    }
+
+    // A save that went through with a warning (a file with a second name, written in place
+    // while its audio moved) shows its report wherever it ran: before the window closes, before
+    // a rename or a move, and by the save command's shortcut.
+    void saveWarningShownEverywhere_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("close") << "close";
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("move") << "move";
+        QTest::newRow("save command") << "save";
+    }
+    void saveWarningShownEverywhere()
+    {
+        QFETCH(QString, path);
+        AudioFile *file = addFiles({{{TagItemType::Title, "a"}}}).first();
+        QString second = file->filePath();
+        second.insert(second.size() - 4, QStringLiteral("-second"));
+        QVERIFY(::link(QFile::encodeName(file->filePath()).constData(), QFile::encodeName(second).constData())
+                == 0);
+        const auto unlink = qScopeGuard([second] { QFile::remove(second); });
+        // Past the tag's padding: the audio moves.
+        const QString title(5000, u'w');
+        auto *update = new ModelUpdateOperation(AudioFileSelection(w->model()));
+        update->workingTag(file)->setItemValue(TagItemType::Title, title);
+        w->operationQueue()->apply(update);
+        const auto reopen = qScopeGuard([this] {
+            if (!w->isVisible()) {
+                w->showMaximized();
+                QVERIFY(QTest::qWaitForWindowExposed(w));
+            }
+        });
+        w->tableView()->selectAll();
+        QCoreApplication::processEvents(); // the queued selection update
+
+        ShownReports reports;
+        const auto answers = std::make_shared<Answers>();
+        const auto end = qScopeGuard([answers] { answers->ended = true; });
+        const QString out = factory->folder() + QStringLiteral("/moved");
+        if (path == u"close") {
+            answerQuestionByKey(answers, false); // Save
+            QVERIFY(w->windowHandle()->close());
+        } else if (path == u"save") {
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            w->tableView()->setFocus();
+            QTest::keySequence(w->tableView(), FileActions::saveAction()->shortcut());
+        } else {
+            onNextModal([answers, out](QWidget *modal) {
+                if (answers->ended)
+                    return true;
+                auto *dialog = qobject_cast<NamingDialog *>(modal);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+                    NamingPattern pattern;
+                    pattern.isSimple = false;
+                    pattern.levels = {{QStringLiteral("renamed")}};
+                    rename->patternEditor()->setPattern(pattern);
+                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+                    copyMove->patternEditor()->setRootPath(out);
+                }
+                QPushButton *ok = nullptr;
+                for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+                    if (button->text() == QLatin1String("OK"))
+                        ok = button;
+                }
+                // OK waits for the preview.
+                const QPointer<NamingDialog> guard(dialog);
+                if (ok && QTest::qWaitFor([ok] { return ok->isEnabled(); })) {
+                    answerQuestionByKey(answers, false); // Save
+                    QTest::mouseClick(ok, Qt::LeftButton);
+                }
+                if (guard && guard->isVisible())
+                    guard->reject();
+                return true;
+            });
+            (path == u"rename" ? ToolsActions::renameAction() : ToolsActions::moveToFolderAction())
+                ->trigger();
+        }
+        QTRY_VERIFY(!reports.summaries.isEmpty());
+        if (path != u"save")
+            QCOMPARE(answers->asked.size(), 1);
+        QVERIFY2(reports.summaries.first().startsWith(
+                     QStringLiteral("1 file was saved, but warnings were logged meanwhile: ")),
+                 qPrintable(reports.summaries.first()));
+        QVERIFY(std::any_of(
+            reports.messages.cbegin(), reports.messages.cend(),
+            [](const QPair<quint32, QString> &message) { return message.first == FileMovedInPlaceTextId; }));
+        // Written in place: the second name shows the save (the first may be renamed or moved).
+        const std::unique_ptr<AudioFile> throughSecond(new AudioFile(second));
+        QVERIFY(titleOnDiskIs(throughSecond.get(), title));
+        QVERIFY(w->modifiedSelectionTracker()->modifiedSelection().isEmpty());
     }
 
     // The layout stored at the close comes back: a dock hidden then is hidden again.
