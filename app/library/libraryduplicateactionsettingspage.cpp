@@ -109,7 +109,8 @@ void LibraryDuplicateActionSettingsPage::updateGui()
         return;
     rootPathLabel->setText(QDir::toNativeSeparators(rootPath));
     const int action = selectedAction();
-    duplicateSubfolderEdit->setEnabled(action == 1 || action == 2);
+    // "Delete it" sets aside there what it may not delete.
+    duplicateSubfolderEdit->setEnabled(action == 1 || action == 2 || action == 3);
     Q_EMIT updateDialogGui();
 }
 
@@ -119,7 +120,7 @@ ValidationResult LibraryDuplicateActionSettingsPage::validate()
     if (!duplicateSubfolderEdit)
         return result;
     const int action = selectedAction();
-    if (action == 1 || action == 2) {
+    if (action == 1 || action == 2 || action == 3) {
         const QString subfolder = subfolderText();
         if (subfolder.isEmpty() || isAbsolutePath(subfolder)) {
             result.valid = false;
@@ -128,9 +129,9 @@ ValidationResult LibraryDuplicateActionSettingsPage::validate()
                                   upperCaseFirst(textForId(subfolder.isEmpty() ? EmptyFolderTextId
                                                                                : AbsoluteSubfolderTextId))));
         }
-    } else if (action == 3) {
+    }
+    if (action == 3)
         result.messages.append(
             ValidationMessage(Warning, upperCaseFirst(textForId(DuplicatesDeletedWarningTextId))));
-    }
     return result;
 }
