@@ -12,6 +12,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/buttons/wordwrappedbutton.h"
 #include "libgui/edits/extlineedit.h"
 #include "libgui/icons/icons.h"
 
@@ -28,7 +29,9 @@ void LibraryDuplicateActionSettingsPage::setupGui()
     auto *actionLayout = new QVBoxLayout(actions);
     actionLayout->setContentsMargins(0, 0, 0, 0);
     for (int strategy = 0; strategy < 4; ++strategy) {
-        auto *button = new QRadioButton(upperCaseFirst(duplicateActionName(strategy)), actions);
+        // The long action names wrap instead of widening the page past the editor.
+        auto *button = new ExtRadioButton(upperCaseFirst(duplicateActionName(strategy)), actions);
+        button->setWordWrap(true);
         button->setProperty("value", strategy);
         connect(button, &QRadioButton::clicked, this, &LibraryDuplicateActionSettingsPage::updateGui);
         actionButtons.append(button);
