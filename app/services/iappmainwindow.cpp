@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 #include <QWidget>
@@ -80,8 +81,11 @@ void IAppMainWindow::showHint(const QString &text, const std::function<void(bool
     });
     dialog->adjustSize();
     if (window) {
-        // In the window's lower right corner, away from its tool bar and the table's top rows.
-        const QRect area = window->geometry();
+        // In the lower right corner of the table, which has no buttons: away from the tool
+        // bars, the docks and the table's top rows.
+        QRect area = window->geometry();
+        if (QTableView *table = tableView(); table && table->isVisible() && table->window() == window)
+            area = QRect(table->mapToGlobal(QPoint(0, 0)), table->size());
         const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
         const int margin = dialog->style()->pixelMetric(QStyle::PM_LayoutRightMargin) * 2;
         dialog->move(std::max(area.left(), area.right() - size.width() - margin),

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -1493,7 +1494,7 @@ private Q_SLOTS:
     // On a fresh settings folder the automatic tagger's hint follows a load in which every
     // file was read, until the user ticks its box; the choice is saved at once. The hint opens
     // beside the work: the window keeps the focus, the next click on it reaches it, the hint
-    // covers none of its tool bar, and the user reaches the hint by keyboard once they switch
+    // covers none of its buttons, and the user reaches the hint by keyboard once they switch
     // to it.
     void autoTaggerHint()
     {
@@ -1522,9 +1523,10 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
         QTest::qWait(50);
         QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
-        for (QToolBar *bar : w->findChildren<QToolBar *>()) {
-            if (bar->isVisible())
-                QVERIFY(!hint->frameGeometry().intersects(QRect(bar->mapToGlobal(QPoint()), bar->size())));
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button->window() == w)
+                QVERIFY2(!hint->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())),
+                         qPrintable(button->objectName() + button->text()));
         }
         // The click meant for the window: a cell of the table becomes current.
         QTableView *table = w->tableView();
