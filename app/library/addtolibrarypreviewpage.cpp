@@ -153,13 +153,14 @@ QString AddToLibraryPreviewPage::missingTagWarning() const
         where = textForId(UntaggedToFoldersTextId).arg(folders.size());
     } else {
         const QString folder = folders.isEmpty() ? root : *folders.cbegin();
-        const QString below = folder.startsWith(root) ? withoutTrailingSlash(folder.mid(root.size())) : folder;
+        const QString below =
+            folder.startsWith(root) ? withoutTrailingSlash(folder.mid(root.size())) : folder;
         where = below.isEmpty() ? textForId(UntaggedToRootTextId)
                                 : textForId(UntaggedToFolderTextId).arg(QDir::toNativeSeparators(below));
     }
     const int n = missingTagCount;
-    QStringList sentences{
-        upperCaseFirst(textForCount(n, MissingTagsWarningOneTextId, MissingTagsWarningTextId).arg(n).arg(where))};
+    QStringList sentences{upperCaseFirst(
+        textForCount(n, MissingTagsWarningOneTextId, MissingTagsWarningTextId).arg(n).arg(where))};
     if (wizard->moveFiles && removeEmptyFoldersCheckBox->isChecked())
         sentences.append(textForCount(n, UntaggedFolderRemovedOneTextId, UntaggedFoldersRemovedTextId));
     sentences.append(textForCount(n, IdentifyUntaggedFirstOneTextId, IdentifyUntaggedFirstTextId)

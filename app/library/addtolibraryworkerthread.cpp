@@ -115,22 +115,24 @@ void AddToLibraryWorkerThread::run()
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
         // Named where they are, which the paths of both lists share out between them.
-        const qsizetype named = qsizetype(report.deleted.isEmpty() ? 0 : 1) + (report.untagged.isEmpty() ? 0 : 1);
+        const qsizetype named =
+            qsizetype(report.deleted.isEmpty() ? 0 : 1) + (report.untagged.isEmpty() ? 0 : 1);
         if (!report.untagged.isEmpty()) {
             const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
-            others.append(namedSummary(
-                report.untagged,
-                {UntaggedSummaryOneTextId, UntaggedSummaryTextId, CountUntaggedOneTextId, CountUntaggedTextId},
-                room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
+            others.append(namedSummary(report.untagged,
+                                       {UntaggedSummaryOneTextId, UntaggedSummaryTextId,
+                                        CountUntaggedOneTextId, CountUntaggedTextId},
+                                       room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
         }
         if (!report.deleted.isEmpty())
-            others.insert(deletedAt, namedSummary(report.deleted,
-                                                  {DeletedSummaryOneTextId, DeletedSummaryTextId,
-                                                   CountDeletedOneTextId, CountDeletedTextId},
-                                                  others.join(QLatin1Char(' ')).size() + 1));
+            others.insert(deletedAt,
+                          namedSummary(report.deleted,
+                                       {DeletedSummaryOneTextId, DeletedSummaryTextId, CountDeletedOneTextId,
+                                        CountDeletedTextId},
+                                       others.join(QLatin1Char(' ')).size() + 1));
         const LogLevel level = report.failed == 0 && report.untagged.isEmpty() ? Info
-            : report.failed < n                                              ? Warning
-                                                                             : Error;
+            : report.failed < n                                                ? Warning
+                                                                               : Error;
         Logger::logToAll(
             LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));
     }

@@ -126,14 +126,16 @@ void renderLibraryUi(Gallery &gallery)
         QMetaObject::invokeMethod(wizard, "onNextButtonClicked");
         gallery.snap(QStringLiteral("library-wizard-duplicates"), wizard);
         // The summary of a run whose retagging failed after a move.
-        const QString moved = QDir::toNativeSeparators(root + QStringLiteral("/Duplicates/The Band/First/Opening.mp3"));
+        const QString moved =
+            QDir::toNativeSeparators(root + QStringLiteral("/Duplicates/The Band/First/Opening.mp3"));
         wizard->logger->log(LogMessage(
             AdditionSummaryTextId, Warning,
             {3, 4,
              textForCount(1, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
                      .arg(QStringLiteral("1"), QDir::toNativeSeparators(root + QStringLiteral("/Duplicates")))
                  + QLatin1Char(' ')
-                 + textForCount(1, UntaggedSummaryOneTextId, UntaggedSummaryTextId).arg(QStringLiteral("1"), moved)}));
+                 + textForCount(1, UntaggedSummaryOneTextId, UntaggedSummaryTextId)
+                       .arg(QStringLiteral("1"), moved)}));
         wizard->setCurrentPage(wizard->finishedPage);
         gallery.save(QStringLiteral("library-wizard-finished"), wizard);
     }

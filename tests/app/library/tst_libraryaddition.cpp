@@ -1367,13 +1367,14 @@ private Q_SLOTS:
                                            << "1 of 2 files were put into the library. 1 was put into the "
                                               "duplicates folder, <dup>.";
         // Deleted only as a copy of the same audio (the "same" rows); other audio is set aside.
-        QTest::newRow("deleted, same")
-            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 went to the trash as a proven copy of a file kept: %1.";
-        QTest::newRow("not deleted")
-            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 was put into the duplicates folder, <dup>. Of these, 1 "
-               "would have been deleted, but its audio could not be proven the same as that of the file kept.";
+        QTest::newRow("deleted, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                       << "1 of 2 files were put into the library. 1 went to the trash as a "
+                                          "proven copy of a file kept: %1.";
+        QTest::newRow("not deleted") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                     << "1 of 2 files were put into the library. 1 was put into the "
+                                        "duplicates folder, <dup>. Of these, 1 "
+                                        "would have been deleted, but its audio could not be proven the same "
+                                        "as that of the file kept.";
         QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
                               << "1 of 2 files were put into the library. 1 was left where it was.";
     }

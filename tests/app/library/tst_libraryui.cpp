@@ -569,10 +569,11 @@ private Q_SLOTS:
         };
         // The library's copy wins the tie: the new one goes. Both are named "Song.mp3": the
         // note names each with its folder.
-        QCOMPARE(warnings(wizard.previewPage),
-                 QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a file kept (the "
-                                                "same bytes, or the same samples): %1.")
-                                 .arg(QDir::toNativeSeparators(added->filePath()))});
+        QCOMPARE(
+            warnings(wizard.previewPage),
+            QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a file kept (the "
+                                       "same bytes, or the same samples): %1.")
+                            .arg(QDir::toNativeSeparators(added->filePath()))});
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
         AddToLibraryDuplicatePage *page = wizard.duplicatePage;
@@ -602,11 +603,11 @@ private Q_SLOTS:
         page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
         QCOMPARE(page->setOfFile.value(added)->keptFile, added);
-        const QString deletion =
-            QStringLiteral("same samples): %1.").arg(QDir::toNativeSeparators(atHome));
-        QCOMPARE(warnings(page), QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a "
-                                                            "file kept (the same bytes, or the ")
-                                             + deletion});
+        const QString deletion = QStringLiteral("same samples): %1.").arg(QDir::toNativeSeparators(atHome));
+        QCOMPARE(warnings(page),
+                 QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a "
+                                            "file kept (the same bytes, or the ")
+                             + deletion});
         // The page tells what becomes of a losing file under this action, and what is proof.
         QString info;
         for (const ValidationMessage &m : page->validate().messages) {
@@ -670,9 +671,10 @@ private Q_SLOTS:
                      == named,
                  qPrintable(summary));
         QVERIFY2(summary.endsWith(
-                     named > 0 ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
-                               : QStringLiteral("8 went to the trash as proven copies of files kept, each named "
-                                                "in the details.")),
+                     named > 0
+                         ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
+                         : QStringLiteral("8 went to the trash as proven copies of files kept, each named "
+                                          "in the details.")),
                  qPrintable(summary));
         const QList<LogMessage> messages = wizard.logger->messages();
         QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
@@ -800,9 +802,10 @@ private Q_SLOTS:
         QVERIFY(!wizard.logger->containsCode(FileFailedTextId));
         const QString summary = wizard.finishedPage->logWidget->summaryText();
         // Where it is, and why its tags are not: the writer's reason follows.
-        QVERIFY2(summary.contains(QStringLiteral("could not be written where it went: %1")
-                                      .arg(QDir::toNativeSeparators(now))),
-                 qPrintable(summary.left(500)));
+        QVERIFY2(
+            summary.contains(
+                QStringLiteral("could not be written where it went: %1").arg(QDir::toNativeSeparators(now))),
+            qPrintable(summary.left(500)));
         QVERIFY2(summary.contains(QStringLiteral("File too large")), qPrintable(summary.left(500)));
         QVERIFY2(!summary.contains(QStringLiteral("could not be put")), qPrintable(summary.left(500)));
         QCOMPARE(wizard.finishedPage->logWidget->summaryLevel(), int(Warning));

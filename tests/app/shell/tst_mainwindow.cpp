@@ -1525,8 +1525,9 @@ private Q_SLOTS:
         QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
         for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
             if (button->isVisible() && button->window() == w)
-                QVERIFY2(!hint->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())),
-                         qPrintable(button->objectName() + button->text()));
+                QVERIFY2(
+                    !hint->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())),
+                    qPrintable(button->objectName() + button->text()));
         }
         // The click meant for the window: a cell of the table becomes current.
         QTableView *table = w->tableView();
@@ -1543,7 +1544,8 @@ private Q_SLOTS:
         hint->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(hint.data()));
         for (int tab = 0; tab < 10 && QApplication::focusWidget() != hint->showAgainCheckBox; ++tab)
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hint.data(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hint.data(),
+                            Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(hint->showAgainCheckBox));
         QTest::keyClick(hint->showAgainCheckBox, Qt::Key_Space);
         QVERIFY(hint->showAgainCheckBox->isChecked());
