@@ -726,15 +726,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("strategy");
         QTest::addColumn<QString>("landing");
         QTest::addColumn<quint32>("movedCode");
-        QTest::newRow("placed") << 0 << QStringLiteral("Art/Song.mp3") << quint32(FileMovedTextId);
+        QTest::addColumn<bool>("move");
+        QTest::newRow("placed") << 0 << QStringLiteral("Art/Song.mp3") << quint32(FileMovedTextId) << true;
         QTest::newRow("set aside keeping its path")
-            << 2 << QStringLiteral("Dup/Art/Song.mp3") << quint32(DuplicateMovedTextId);
+            << 2 << QStringLiteral("Dup/Art/Song.mp3") << quint32(DuplicateMovedTextId) << true;
+        // The copy may be written in full, its retagged form not: the source stays listed.
+        QTest::newRow("copied") << 0 << QStringLiteral("Art/Song.mp3") << quint32(FileCopiedTextId) << false;
     }
     void retagFailsAfterMove()
     {
         QFETCH(int, strategy);
         QFETCH(QString, landing);
         QFETCH(quint32, movedCode);
+        QFETCH(bool, move);
         if (m_mp3.isEmpty())
             MELO_SKIP_TOOL("lame is needed for real files");
         MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
@@ -764,8 +768,9 @@ private Q_SLOTS:
         class Limiter : public Logger
         {
         public:
-            explicit Limiter(quint32 code)
-                : m_code(code)
+            Limiter(quint32 code, rlim_t bytes)
+                : m_code(code),
+                  m_bytes(bytes)
             {
                 setRegistered(true);
             }
@@ -775,7 +780,7 @@ private Q_SLOTS:
                 if (message.code != m_code || limited.exchange(true))
                     return;
                 struct rlimit limit = old;
-                limit.rlim_cur = 1024;
+                limit.rlim_cur = m_bytes;
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             struct rlimit old;
@@ -783,22 +788,23 @@ private Q_SLOTS:
 
         private:
             quint32 m_code;
+            rlim_t m_bytes;
         };
         std::signal(SIGXFSZ, SIG_IGN);
-        Limiter limiter(movedCode);
+        Limiter limiter(movedCode, move ? 1024 : rlim_t(bytes.size()));
         QVERIFY(getrlimit(RLIMIT_FSIZE, &limiter.old) == 0);
         const auto restore = qScopeGuard([&limiter] { setrlimit(RLIMIT_FSIZE, &limiter.old); });
 
-        AddToLibraryWizard wizard(true);
+        AddToLibraryWizard wizard(move);
         runByKeyboard(wizard);
         setrlimit(RLIMIT_FSIZE, &limiter.old);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(limiter.limited);
         const QString now = m_root + QLatin1Char('/') + landing;
-        QVERIFY(!QFile::exists(source));
+        QCOMPARE(QFile::exists(source), !move);
         QCOMPARE(fileBytes(now), bytes);
-        QVERIFY(wizard.logger->containsCode(MovedNotRetaggedTextId));
+        QVERIFY(wizard.logger->containsCode(move ? MovedNotRetaggedTextId : CopiedNotRetaggedTextId));
         QVERIFY(!wizard.logger->containsCode(FileFailedTextId));
         const QString summary = wizard.finishedPage->logWidget->summaryText();
         // Where it is, and why its tags are not: the writer's reason follows.
@@ -811,7 +817,7 @@ private Q_SLOTS:
         QCOMPARE(wizard.finishedPage->logWidget->summaryLevel(), int(Warning));
         const QList<AudioFile *> listed = m_window->store()->displayedFiles();
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed.first()->filePath(), now);
+        QCOMPARE(listed.first()->filePath(), move ? now : source);
         QCOMPARE(listed.first()->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Song"));
         QVERIFY(!listed.first()->changedOnDisk());
     }
