@@ -126,17 +126,7 @@ void showAddToLibraryHint()
             .arg(upperCaseFirst(textForId(AddToLibraryHintTextId)),
                  iconUrl(QStringLiteral("moveToFolder"), 32), FileActions::moveToLibraryAction()->text(),
                  iconUrl(QStringLiteral("copyToFolder"), 32), FileActions::copyToLibraryAction()->text());
-    IAppMainWindow *window = IAppMainWindow::instance();
-    if (!window || window->showHint(text))
-        return;
     // "Don't show again": remembered at once, and the user's log says when it could not be.
-    SettingsStore::setValue(key, QStringLiteral("false"));
-    const QString settingsFile = window->settingsFilePath();
-    if (settingsFile.isEmpty())
-        return;
-    try {
-        SettingsStore::saveFile(settingsFile);
-    } catch (const Exception &) {
-        Logger::error(AddToLibraryHintNotSavedTextId);
-    }
+    if (IAppMainWindow *window = IAppMainWindow::instance())
+        window->showHintOnce(key, text, AddToLibraryHintNotSavedTextId);
 }

@@ -52,7 +52,25 @@ AddToLibraryDuplicatePage::AddToLibraryDuplicatePage(AddToLibraryWizard *wizard,
 ValidationResult AddToLibraryDuplicatePage::validate()
 {
     ValidationResult result;
-    result.messages.append(ValidationMessage(Info, upperCaseFirst(textForId(DuplicatePageInfoTextId))));
+    QString info = upperCaseFirst(textForId(DuplicatePageInfoTextId));
+    if (const MusicLibrary *library = wizard->library) {
+        const QString folder = QDir::toNativeSeparators(library->duplicateFolder());
+        switch (library->duplicateResolutionStrategy) {
+        case 0:
+            info += QLatin1Char(' ') + textForId(LoserStaysTextId);
+            break;
+        case 1:
+        case 2:
+            info += QLatin1Char(' ') + textForId(LoserSetAsideTextId).arg(folder);
+            break;
+        case 3:
+            info += QLatin1Char(' ') + textForId(LoserTrashedTextId).arg(folder);
+            break;
+        default:
+            break;
+        }
+    }
+    result.messages.append(ValidationMessage(Info, info));
     if (const QString deletions = wizard->deletionNote(); !deletions.isEmpty())
         result.messages.append(ValidationMessage(Warning, deletions));
     return result;

@@ -19,6 +19,10 @@ enum AddToLibraryDuplicateTextId : quint32 {
     DuplicateNameColumnTextId = 0xedf2f233u,
     DuplicateStatusColumnTextId = 0xa1c205fau,
     DuplicatePageInfoTextId = 0x65e4684bu,
+    // What becomes of a losing file, after the page's info, by the library's action.
+    LoserStaysTextId = 0xa02d65ffu,
+    LoserSetAsideTextId = 0xf811f3d9u, // [native duplicates folder]
+    LoserTrashedTextId = 0xb19c2a9eu,  // [native duplicates folder]
     KeepFileButtonTextId = 0xd7773ab6u,
     DuplicateDiffersColumnTextId = 0x4f1c27d3u,
     DuplicateFolderColumnTextId = 0x8a95e06bu,

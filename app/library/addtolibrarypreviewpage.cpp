@@ -13,9 +13,11 @@
 #include "app/library/addtolibrarywizard.h"
 #include "app/library/libraryeditordialog.h"
 #include "app/library/musiclibraryprocessingdata.h"
+#include "app/model/audiofileloading.h"
 #include "app/settings/librarylistwidget.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -128,15 +130,42 @@ void AddToLibraryPreviewPage::createGui()
 ValidationResult AddToLibraryPreviewPage::validate()
 {
     ValidationResult result;
-    if (missingTagCount > 0)
-        result.messages.append(
-            ValidationMessage(Warning,
-                              upperCaseFirst(textForCount(missingTagCount, MissingTagsWarningOneTextId,
-                                                          MissingTagsWarningTextId)
-                                                 .arg(missingTagCount))));
+    if (const QString missing = missingTagWarning(); !missing.isEmpty())
+        result.messages.append(ValidationMessage(Warning, missing));
     if (const QString deletions = wizard->deletionNote(); !deletions.isEmpty())
         result.messages.append(ValidationMessage(Warning, deletions));
     return result;
+}
+
+QString AddToLibraryPreviewPage::missingTagWarning() const
+{
+    MusicLibraryProcessingData *data = wizard->processingData;
+    if (missingTagCount <= 0 || !data || !wizard->library)
+        return QString();
+    // Their names in the library come from the tags they have: files of ripped albums without
+    // tags go where the patterns put a file without artist and album, the root as a rule.
+    const QString root = withTrailingSlash(wizard->library->rootPath);
+    QSet<QString> folders;
+    for (AudioFile *file : std::as_const(data->incompleteFiles))
+        folders.insert(withTrailingSlash(parentPath(data->targetPaths.value(file))));
+    QString where;
+    if (folders.size() > 1) {
+        where = textForId(UntaggedToFoldersTextId).arg(folders.size());
+    } else {
+        const QString folder = folders.isEmpty() ? root : *folders.cbegin();
+        const QString below =
+            folder.startsWith(root) ? withoutTrailingSlash(folder.mid(root.size())) : folder;
+        where = below.isEmpty() ? textForId(UntaggedToRootTextId)
+                                : textForId(UntaggedToFolderTextId).arg(QDir::toNativeSeparators(below));
+    }
+    const int n = missingTagCount;
+    QStringList sentences{upperCaseFirst(
+        textForCount(n, MissingTagsWarningOneTextId, MissingTagsWarningTextId).arg(n).arg(where))};
+    if (wizard->moveFiles && removeEmptyFoldersCheckBox->isChecked())
+        sentences.append(textForCount(n, UntaggedFolderRemovedOneTextId, UntaggedFoldersRemovedTextId));
+    sentences.append(textForCount(n, IdentifyUntaggedFirstOneTextId, IdentifyUntaggedFirstTextId)
+                         .arg(textForId(AutoTagActionTextId)));
+    return sentences.join(QLatin1Char(' '));
 }
 
 void AddToLibraryPreviewPage::updatePage(CommonDialogPage::UpdateReason)

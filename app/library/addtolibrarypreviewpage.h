@@ -20,6 +20,14 @@ enum AddToLibraryPreviewTextId : quint32 {
     ReviewDuplicatesTextId = 0x8780aef6u,
     MissingTagsWarningTextId = 0x9d9c8bdfu,    // [file count]
     MissingTagsWarningOneTextId = 0x456A1D44u, // the same for one: [file count]
+    // Where those files go, for the warning.
+    UntaggedToRootTextId = 0x3763b6c7u,
+    UntaggedToFolderTextId = 0x6e2aaad7u,  // [native folder below the root]
+    UntaggedToFoldersTextId = 0x45801740u, // [folder count]
+    UntaggedFoldersRemovedTextId = 0x00b67003u,
+    UntaggedFolderRemovedOneTextId = 0xe875b8f8u,
+    IdentifyUntaggedFirstTextId = 0x9deda5c6u,    // [the automatic tagger's name]
+    IdentifyUntaggedFirstOneTextId = 0xb5a442d4u, // the same for one: [the automatic tagger's name]
     LibraryNameLabelTextId = 0x5f74acb1u,
     LibraryRootLabelTextId = 1587332890u,
     ChangeLibraryLinkTextId = 0xf20c3334u,
@@ -54,6 +62,9 @@ public:
     QGroupBox *duplicatesGroupBox;
     QCheckBox *reviewDuplicatesCheckBox;
     int missingTagCount = 0;
+    // The missing-tag warning: how many files, where they go, what happens to their folders
+    // and what to do first; empty when every file has the tags its name is made of.
+    QString missingTagWarning() const;
 
 public Q_SLOTS:
     void updateGui();

@@ -15,9 +15,12 @@
 #include "app/library/addtolibraryworkerthread.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/operations/audiofileselection.h"
+#include "app/operations/compoundoperation.h"
+#include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
@@ -29,6 +32,7 @@
 #include "libgui/dialogs/commondialogprogresspage.h"
 #include "libgui/icons/icons.h"
 #include "libgui/progress/dialogsizehints.h"
+#include "libtagging/model/audiofile.h"
 
 namespace {
 
@@ -290,10 +294,29 @@ void AddToLibraryWizard::removeAddedFiles(ProgressThread *thread)
         return;
     const QList<AudioFile *> added = worker->addedFiles;
     IAppMainWindow *window = IAppMainWindow::instance();
-    if (added.isEmpty() || !window || !window->operationQueue() || !window->selection())
+    if ((added.isEmpty() && worker->movedFiles.isEmpty()) || !window || !window->operationQueue()
+        || !window->selection())
         return;
-    auto *operation = new ModelRemoveOperation(*window->selection());
-    operation->files = added;
+    auto *operation = new CompoundOperation;
+    auto *remove = new ModelRemoveOperation(*window->selection());
+    remove->files = added;
+    // A file the run moved but could not finish stays listed, at the path where it is now.
+    auto *insert = new ModelInsertOperation(*window->selection());
+    for (const auto &[file, path] : std::as_const(worker->movedFiles)) {
+        AudioFile *moved = NamingTargets::cloneAt(file, path);
+        // The program moved it and no write changed it: it is still the file the tags were
+        // read from, unless it was changed before.
+        const std::optional<FileState> before = file->diskState();
+        const std::optional<FileState> now = fileState(path);
+        if (before && now && now->sameContent(*before))
+            moved->noteDiskState();
+        else
+            moved->setDiskState(before);
+        remove->files.append(file);
+        insert->files.append(moved);
+    }
+    operation->addOperation(remove);
+    operation->addOperation(insert);
     window->operationQueue()->apply(operation);
 }
 

@@ -1,5 +1,7 @@
 #include "app/library/addtolibraryworkerthread.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 #include "app/library/addtolibrarywizard.h"
@@ -17,22 +19,28 @@ int selectionFileCount()
     return window ? window->selectionFileCount() : 0;
 }
 
-// The deleted files, as many whole paths as a summary shows and the argument's limit leaves
-// room for beside the other outcomes' text; the details name every one.
-QString deletedSummary(const QStringList &deleted, qsizetype othersLength)
+struct NamedSummaryTexts {
+    quint32 one;
+    quint32 many;
+    quint32 countOne;
+    quint32 countMany;
+};
+
+// The files of one outcome, as many whole paths as a summary shows and the argument's limit
+// leaves room for beside the other outcomes' text; the details name every one.
+QString namedSummary(const QStringList &paths, const NamedSummaryTexts &texts, qsizetype othersLength)
 {
-    const qsizetype count = deleted.size();
+    const qsizetype count = paths.size();
     for (qsizetype named = std::min<qsizetype>(count, AddToLibraryWizard::NamedDeletionsMax); named > 0;
          --named) {
-        QString names = deleted.mid(0, named).join(QStringLiteral("; "));
+        QString names = paths.mid(0, named).join(QStringLiteral("; "));
         if (named < count)
             names = textForId(MoreDeletedTextId).arg(names, QString::number(count - named));
-        const QString text = textForCount(count, DeletedSummaryOneTextId, DeletedSummaryTextId)
-                                 .arg(QString::number(count), names);
+        const QString text = textForCount(count, texts.one, texts.many).arg(QString::number(count), names);
         if (othersLength + text.size() <= LogMessage::MaxArgumentLength)
             return text;
     }
-    return textForCount(count, CountDeletedOneTextId, CountDeletedTextId).arg(count);
+    return textForCount(count, texts.countOne, texts.countMany).arg(count);
 }
 
 } // namespace
@@ -69,6 +77,7 @@ void AddToLibraryWorkerThread::run()
         return;
     }
     addedFiles = m_library->addFiles(m_data, m_options, progressObject());
+    movedFiles = m_library->addReport.movedAway;
     const int n = m_selectedFileCount;
     const int k = int(addedFiles.size());
     if (progressObject()->isCanceled()) {
@@ -80,8 +89,8 @@ void AddToLibraryWorkerThread::run()
     LibraryAddReport report = m_library->addReport;
     // Selected files the plan did not hold stay where they are.
     report.kept += std::max(0, n - int(m_data->files.size()));
-    const bool onlyPlaced =
-        report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0 && report.numbered == 0;
+    const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0
+        && report.numbered == 0 && report.untagged.isEmpty();
     if (report.failed == 0 && onlyPlaced && report.placed == n) {
         Logger::info(countTextId(n, AllFilesAddedOneTextId, AllFilesAddedTextId), {n});
     } else if (n > 0 && report.failed >= n) {
@@ -94,7 +103,8 @@ void AddToLibraryWorkerThread::run()
                               .arg(report.numbered));
         if (report.setAside > 0)
             others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
-                              .arg(report.setAside));
+                              .arg(QString::number(report.setAside),
+                                   QDir::toNativeSeparators(m_library->duplicateFolder())));
         if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
@@ -104,10 +114,25 @@ void AddToLibraryWorkerThread::run()
                 textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
+        // Named where they are, which the paths of both lists share out between them.
+        const qsizetype named =
+            qsizetype(report.deleted.isEmpty() ? 0 : 1) + (report.untagged.isEmpty() ? 0 : 1);
+        if (!report.untagged.isEmpty()) {
+            const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
+            others.append(namedSummary(report.untagged,
+                                       {UntaggedSummaryOneTextId, UntaggedSummaryTextId,
+                                        CountUntaggedOneTextId, CountUntaggedTextId},
+                                       room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
+        }
         if (!report.deleted.isEmpty())
             others.insert(deletedAt,
-                          deletedSummary(report.deleted, others.join(QLatin1Char(' ')).size() + 1));
-        const LogLevel level = report.failed == 0 ? Info : report.failed < n ? Warning : Error;
+                          namedSummary(report.deleted,
+                                       {DeletedSummaryOneTextId, DeletedSummaryTextId, CountDeletedOneTextId,
+                                        CountDeletedTextId},
+                                       others.join(QLatin1Char(' ')).size() + 1));
+        const LogLevel level = report.failed == 0 && report.untagged.isEmpty() ? Info
+            : report.failed < n                                                ? Warning
+                                                                               : Error;
         Logger::logToAll(
             LogMessage(AdditionSummaryTextId, level, {report.placed, n, others.join(QLatin1Char(' '))}));
     }

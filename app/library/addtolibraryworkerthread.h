@@ -16,8 +16,8 @@ enum AddToLibraryTextId : quint32 {
     SomeFilesAddedTextId = 0x192afb28u,      // [added count, file count]
     AdditionCancelledTextId = 0xd51d3801u,   // [added count, file count]
     AdditionSummaryTextId = 0xdf162413u,     // [placed count, file count, the other outcomes]
-    SetAsideSummaryTextId = 0xd75489b9u,     // [count]
-    SetAsideSummaryOneTextId = 0xfd90dafcu,  // the same for one: [count]
+    SetAsideSummaryTextId = 0xd75489b9u,     // [count, native duplicates folder]
+    SetAsideSummaryOneTextId = 0xfd90dafcu,  // the same for one: [count, native duplicates folder]
     DeletedSummaryTextId = 0x0f3e87e7u,      // [count, native paths]
     DeletedSummaryOneTextId = 0xa3447cbau,   // the same for one: [count, native path]
     MoreDeletedTextId = 0x6b2d90e4u,         // [the paths named, the count of those not named]
@@ -30,6 +30,10 @@ enum AddToLibraryTextId : quint32 {
     NumberedSummaryOneTextId = 0xa2c05c64u,  // the same for one: [count]
     NotProvenSummaryTextId = 0x4e8a1c3bu,    // [count], after the set-aside count
     NotProvenSummaryOneTextId = 0x93d05f6au, // the same for one: [count]
+    UntaggedSummaryTextId = 0x28f6c756u,     // [count, native paths]
+    UntaggedSummaryOneTextId = 0xf8788478u,  // the same for one: [count, native path]
+    CountUntaggedTextId = 0x613f9536u,       // [count], where no path fits the summary
+    CountUntaggedOneTextId = 0x11d425a8u,    // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the
@@ -47,8 +51,11 @@ public:
                              QObject *parent = nullptr);
     ~AddToLibraryWorkerThread() override;
 
-    // Read it only once the thread has stopped.
+    // Read them only once the thread has stopped.
     QList<AudioFile *> addedFiles;
+    // Files the run moved but could not finish, each with the path it is at now: they stay in
+    // the file list, at that path.
+    QList<QPair<AudioFile *, QString>> movedFiles;
 
 protected:
     void run() override;

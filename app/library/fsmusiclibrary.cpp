@@ -181,6 +181,7 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     for (qsizetype i = 0; i < planned.size(); ++i) {
         AudioFile *file = planned.at(i);
         const QString target = data->targetPaths.value(file);
+        const qsizetype untaggedBefore = addReport.untagged.size();
         try {
             if (data->isDiscardedDuplicate(file)) {
                 const QList<AudioFile *> others = data->duplicatesOf(file);
@@ -205,7 +206,9 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
                 if (data->separatedFiles.contains(file))
                     ++addReport.numbered;
             }
-            result.append(file);
+            // A file whose tags could not be written where it went stays in the file list.
+            if (addReport.untagged.size() == untaggedBefore)
+                result.append(file);
         } catch (const Exception &) {
             Logger::error(FileFailedTextId, {nativePath(file->filePath()), nativePath(target)});
             ++addReport.failed;
@@ -391,6 +394,10 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
                     else
                         removePath(arrival);
                 } catch (const Exception &) {
+                    if (options.move) {
+                        Logger::error(NotPutBackTextId, {nativePath(source), nativePath(arrival)});
+                        addReport.movedAway.append({file, arrival});
+                    }
                 }
                 throw;
             }
@@ -408,7 +415,7 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
         } catch (const Exception &) {
         }
     }
-    retagFile(targetPath, file->combinedTag());
+    retagArrived(file, targetPath, options.move);
 }
 
 void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
@@ -431,7 +438,7 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
         count();
         // A copy set aside before keeps the tags it has.
         if (!alreadyThere)
-            retagFile(used, file->combinedTag());
+            retagArrived(file, used, options.move);
         break;
     }
     case 3:
@@ -521,6 +528,21 @@ void FsMusicLibrary::retagFile(const QString &path, AudioTag *tag)
     if (tag)
         file->setTag(tag->clone(), 0);
     file->writeTags(0);
+}
+
+void FsMusicLibrary::retagArrived(AudioFile *file, const QString &path, bool moved)
+{
+    try {
+        retagFile(path, file->combinedTag());
+    } catch (const Exception &) {
+        // The writer left the file as it was: it is where it went, with the tags it had.
+        const QString source = file->filePath();
+        Logger::warning(moved ? MovedNotRetaggedTextId : CopiedNotRetaggedTextId,
+                        {nativePath(source), nativePath(path)});
+        addReport.untagged.append(nativePath(path));
+        if (moved && source != path)
+            addReport.movedAway.append({file, path});
+    }
 }
 
 QList<AudioFile *> FsMusicLibrary::removeFiles(const QList<AudioFile *> &files, RemoveOptions options,

@@ -32,6 +32,9 @@ enum FsMusicLibraryTextId : quint32 {
     SameFileStaysTextId = 0x3d0e7a61u,          // [native file, native other entry of it]
     AlreadySetAsideTextId = 0x9c41f2b7u,        // [native file, native copy in the duplicate folder]
     AlreadySetAsideRemovedTextId = 0x5e8a13d2u, // [native file, native copy in the duplicate folder]
+    MovedNotRetaggedTextId = 0x4f010d6du,       // [native source, native path it is at now]
+    CopiedNotRetaggedTextId = 0x2662b6c1u,      // [native source, native copy]
+    NotPutBackTextId = 0xa26fa3f5u,             // [native source, native path it is at now]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -65,6 +68,9 @@ public:
     QString transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move,
                                       bool *alreadyThere = nullptr);
     void retagFile(const QString &path, AudioTag *tag);
+    // Retags a file that arrived at the path; a failure is reported, and leaves the file
+    // there, where the report says it is.
+    void retagArrived(AudioFile *file, const QString &path, bool moved);
 
 private:
     // A file in the duplicate folder at first or a numbered form of it with the same bytes as

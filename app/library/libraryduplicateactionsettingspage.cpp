@@ -12,6 +12,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/buttons/wordwrappedbutton.h"
 #include "libgui/edits/extlineedit.h"
 #include "libgui/icons/icons.h"
 
@@ -28,7 +29,9 @@ void LibraryDuplicateActionSettingsPage::setupGui()
     auto *actionLayout = new QVBoxLayout(actions);
     actionLayout->setContentsMargins(0, 0, 0, 0);
     for (int strategy = 0; strategy < 4; ++strategy) {
-        auto *button = new QRadioButton(upperCaseFirst(duplicateActionName(strategy)), actions);
+        // The long action names wrap instead of widening the page past the editor.
+        auto *button = new ExtRadioButton(upperCaseFirst(duplicateActionName(strategy)), actions);
+        button->setWordWrap(true);
         button->setProperty("value", strategy);
         connect(button, &QRadioButton::clicked, this, &LibraryDuplicateActionSettingsPage::updateGui);
         actionButtons.append(button);
@@ -109,7 +112,8 @@ void LibraryDuplicateActionSettingsPage::updateGui()
         return;
     rootPathLabel->setText(QDir::toNativeSeparators(rootPath));
     const int action = selectedAction();
-    duplicateSubfolderEdit->setEnabled(action == 1 || action == 2);
+    // "Delete it" sets aside there what it may not delete.
+    duplicateSubfolderEdit->setEnabled(action == 1 || action == 2 || action == 3);
     Q_EMIT updateDialogGui();
 }
 
@@ -119,7 +123,7 @@ ValidationResult LibraryDuplicateActionSettingsPage::validate()
     if (!duplicateSubfolderEdit)
         return result;
     const int action = selectedAction();
-    if (action == 1 || action == 2) {
+    if (action == 1 || action == 2 || action == 3) {
         const QString subfolder = subfolderText();
         if (subfolder.isEmpty() || isAbsolutePath(subfolder)) {
             result.valid = false;
@@ -128,9 +132,9 @@ ValidationResult LibraryDuplicateActionSettingsPage::validate()
                                   upperCaseFirst(textForId(subfolder.isEmpty() ? EmptyFolderTextId
                                                                                : AbsoluteSubfolderTextId))));
         }
-    } else if (action == 3) {
+    }
+    if (action == 3)
         result.messages.append(
             ValidationMessage(Warning, upperCaseFirst(textForId(DuplicatesDeletedWarningTextId))));
-    }
     return result;
 }

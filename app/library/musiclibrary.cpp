@@ -213,6 +213,12 @@ void MusicLibrary::resetToDefaults()
     rootPath = withTrailingSlash(defaultMusicFolder()) + sanitizeFileName(name);
 }
 
+QString MusicLibrary::duplicateFolder() const
+{
+    const QString subfolder = withoutTrailingSlash(withoutDotComponents(duplicateSubfolder));
+    return withoutTrailingSlash(withTrailingSlash(rootPath) + subfolder);
+}
+
 bool MusicLibrary::isInDuplicateFolder(const QString &path) const
 {
     const QString subfolder = withoutTrailingSlash(withoutDotComponents(duplicateSubfolder));

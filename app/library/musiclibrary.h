@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,13 @@ struct LibraryAddReport {
     QStringList deleted;
     int kept = 0;
     int failed = 0;
+    // Native paths of the files (or copies) that arrived where they went, in the library or the
+    // duplicates folder, but whose tags could not be written there. Counted with the outcome
+    // they had, not as failed.
+    QStringList untagged;
+    // The files that are not where the file list has them and that the run could not finish:
+    // each with the path it is at now, so that the list can follow it.
+    QList<QPair<AudioFile *, QString>> movedAway;
 };
 
 // The choices of removing files from a library.
@@ -79,6 +87,8 @@ public:
     void assign(const MusicLibrary &other);
     // Whether the path lies in the folder below the root where losing duplicates are put.
     bool isInDuplicateFolder(const QString &path) const;
+    // That folder, without a trailing slash; the root when no subfolder is set.
+    QString duplicateFolder() const;
 
     // The registry.
     static QMap<int, MusicLibrary *> &libraries();

@@ -1,9 +1,19 @@
 #include "app/services/iappmainwindow.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 
+#include <algorithm>
+#include <memory>
+
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/logviews/logmessagedialog.h"
 
@@ -50,25 +60,71 @@ void IAppMainWindow::showInformation(const QString &text)
                              QMessageBox::Ok, QMessageBox::NoButton);
 }
 
-bool IAppMainWindow::showHint(const QString &text)
+void IAppMainWindow::showHint(const QString &text, const std::function<void(bool showAgain)> &answered)
 {
-    DidYouKnowDialog dialog(dialogParent());
-    dialog.setText(text);
-    dialog.exec();
-    return dialog.showAgain();
+    // One box per hint: a second load while it is up does not stack another.
+    static QHash<QString, QPointer<DidYouKnowDialog>> open;
+    if (const QPointer<DidYouKnowDialog> shown = open.value(text); shown && shown->isVisible())
+        return;
+    QWidget *window = dialogParent();
+    auto *dialog = new DidYouKnowDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // It opens while the user works in the window: it must take neither the focus nor the
+    // click meant for a button there.
+    dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setText(text);
+    open.insert(text, dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] {
+        if (answered)
+            answered(dialog->showAgain());
+    });
+    dialog->adjustSize();
+    if (window) {
+        // In the lower right corner of the table, which has no buttons: away from the tool
+        // bars, the docks and the table's top rows.
+        QRect area = window->geometry();
+        if (QTableView *table = tableView(); table && table->isVisible() && table->window() == window)
+            area = QRect(table->mapToGlobal(QPoint(0, 0)), table->size());
+        const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
+        const int margin = dialog->style()->pixelMetric(QStyle::PM_LayoutRightMargin) * 2;
+        dialog->move(std::max(area.left(), area.right() - size.width() - margin),
+                     std::max(area.top(), area.bottom() - size.height() - margin));
+    }
+    // A window manager or platform that ignores the request activates the box anyway: the
+    // first activation after it opens goes back to the window that had it. Later ones are the
+    // user's.
+    if (QWidget *active = QApplication::activeWindow(); active && active != dialog) {
+        auto first = std::make_shared<QMetaObject::Connection>();
+        *first = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, dialog,
+                                  [first, dialog, active = QPointer<QWidget>(active)](QWindow *focus) {
+                                      QObject::disconnect(*first);
+                                      if (active && focus && focus == dialog->windowHandle())
+                                          active->activateWindow();
+                                  });
+        QTimer::singleShot(1000, dialog, [first] { QObject::disconnect(*first); });
+    }
+    dialog->show();
 }
 
-void IAppMainWindow::showHintOnce(const QString &settingKey, const QString &text)
+void IAppMainWindow::showHintOnce(const QString &settingKey, const QString &text, quint32 notSavedCode)
 {
-    if (!SettingsStore::boolValue(settingKey) || showHint(text))
+    if (!SettingsStore::boolValue(settingKey))
         return;
-    SettingsStore::setValue(settingKey, QStringLiteral("false"));
+    // Read now: the answer may come when the window is gone.
     const QString settingsFile = settingsFilePath();
-    if (settingsFile.isEmpty())
-        return;
-    try {
-        SettingsStore::saveFile(settingsFile);
-    } catch (const Exception &) {
-        // Logged; the hint comes back next time.
-    }
+    showHint(text, [settingKey, settingsFile, notSavedCode](bool showAgain) {
+        if (showAgain)
+            return;
+        SettingsStore::setValue(settingKey, QStringLiteral("false"));
+        if (settingsFile.isEmpty())
+            return;
+        try {
+            SettingsStore::saveFile(settingsFile);
+        } catch (const Exception &) {
+            // The hint comes back next time.
+            if (notSavedCode != 0)
+                Logger::error(notSavedCode);
+        }
+    });
 }

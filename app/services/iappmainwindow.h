@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class AudioFileSelection;
 class BufferedLogger;
 class IAudioFileModel;
@@ -59,13 +61,16 @@ public:
     virtual void showFindReplaceDock() { }
     // The settings were changed and saved: the window takes them up.
     virtual void onSettingsChanged() { }
-    // Shows a hint (rich text) with a check box against showing it again; false when the user
-    // ticked it. A headless implementation answers as it was told to.
-    virtual bool showHint(const QString &text);
+    // Shows a hint (rich text) with a check box against showing it again and returns at once:
+    // the hint takes neither the focus nor the clicks meant for the window, and the user
+    // reads it when they like. `answered` gets false once the user closed it with the box
+    // ticked, true when closed without; a hint closed with its window is not answered. A
+    // headless implementation answers as it was told to.
+    virtual void showHint(const QString &text, const std::function<void(bool showAgain)> &answered);
     // Shows the hint while the boolean setting is on; when the user ticks the box, turns the
-    // setting off and saves the settings file (a failed save is logged and the hint comes
-    // back next time).
-    void showHintOnce(const QString &settingKey, const QString &text);
+    // setting off and saves the settings file. A failed save is logged (under `notSavedCode`
+    // when given) and the hint comes back next time.
+    void showHintOnce(const QString &settingKey, const QString &text, quint32 notSavedCode = 0);
 };
 
 // Shows the registered window's busy cursor for the life of the scope; nothing without one.

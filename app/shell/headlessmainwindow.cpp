@@ -80,10 +80,13 @@ void HeadlessMainWindow::onQueryChanged()
                                              : QItemSelection());
 }
 
-bool HeadlessMainWindow::showHint(const QString &text)
+void HeadlessMainWindow::showHint(const QString &text, const std::function<void(bool showAgain)> &answered)
 {
-    if (showsHints)
-        return IAppMainWindow::showHint(text);
+    if (showsHints) {
+        IAppMainWindow::showHint(text, answered);
+        return;
+    }
     hints.append(text);
-    return true;
+    if (answered)
+        answered(true);
 }

@@ -56,7 +56,7 @@ public:
     QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                             QMessageBox::StandardButton defaultButton) override;
     void showInformation(const QString &text) override { informations.append(text); }
-    bool showHint(const QString &text) override;
+    void showHint(const QString &text, const std::function<void(bool showAgain)> &answered) override;
 
 private Q_SLOTS:
     void onOperationQueueChanged();

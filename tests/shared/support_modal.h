@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "libgui/progress/progressdialog.h"
@@ -32,6 +33,28 @@ inline void onNextModal(const std::function<bool(QWidget *)> &answer, int within
         } else {
             timer->start();
         }
+    });
+    timer->start();
+}
+
+// Runs `answer` on each visible top-level window (modal or not) every 20 ms until it returns
+// true for one or `withinMs` have passed: for boxes that open without blocking the window.
+inline void onNextWindow(const std::function<bool(QWidget *)> &answer, int withinMs = 20000)
+{
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, answer, withinMs] {
+        timer->stop();
+        const QList<QWidget *> windows = QApplication::topLevelWidgets();
+        const bool answered = std::any_of(windows.cbegin(), windows.cend(), [&answer](QWidget *window) {
+            return window->isVisible() && answer(window);
+        });
+        if (answered || clock.elapsed() > withinMs)
+            timer->deleteLater();
+        else
+            timer->start();
     });
     timer->start();
 }

@@ -12,7 +12,9 @@
 #include "app/library/addnewlibrarypages.h"
 #include "app/library/addnewlibrarywizard.h"
 #include "app/library/addtolibrarypreviewpage.h"
+#include "app/library/addtolibraryfinishedpage.h"
 #include "app/library/addtolibrarywizard.h"
+#include "app/library/addtolibraryworkerthread.h"
 #include "app/library/duplicateresolutionconditioneditordialog.h"
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryconfigdialog.h"
@@ -23,6 +25,9 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "app/dialogs/modeldatatypecombobox.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/text/counttext.h"
+#include "libcore/text/texttable.h"
 #include "libcore/util/partialdatetime.h"
 #include "libgui/edits/extlineedit.h"
 #include "libgui/numbers/extspinbox.h"
@@ -99,7 +104,10 @@ void renderLibraryUi(Gallery &gallery)
     insert->files = {memoryFile(in + "a/track1.mp3", "The Band", "First", "Opening"),
                      memoryFile(in + "a/track2.mp3", "The Band", "First", "Closing"),
                      memoryFile(in + "b/single.mp3", "Solo Artist", QString(), "Single"),
-                     memoryFile(in + "c/single.flac", "Solo Artist", "Live", "Single")};
+                     memoryFile(in + "c/single.flac", "Solo Artist", "Live", "Single"),
+                     // Untagged rips, which the preview warns about.
+                     new AudioFile(in + "Lumens - Quiet Hours (2004) [FLAC]/01 Dawn.flac"),
+                     new AudioFile(in + "Harbor Folk - 2004 - Salt Roads/02 - Tide.mp3")};
     window.operationQueue()->apply(insert);
     window.selection()->insert(insert->files, {ModelDataType(1, 1)});
 
@@ -116,7 +124,20 @@ void renderLibraryUi(Gallery &gallery)
         gallery.snap(QStringLiteral("library-wizard-preview"), wizard);
         wizard->previewPage->reviewDuplicatesCheckBox->click();
         QMetaObject::invokeMethod(wizard, "onNextButtonClicked");
-        gallery.save(QStringLiteral("library-wizard-duplicates"), wizard);
+        gallery.snap(QStringLiteral("library-wizard-duplicates"), wizard);
+        // The summary of a run whose retagging failed after a move.
+        const QString moved =
+            QDir::toNativeSeparators(root + QStringLiteral("/Duplicates/The Band/First/Opening.mp3"));
+        wizard->logger->log(LogMessage(
+            AdditionSummaryTextId, Warning,
+            {3, 4,
+             textForCount(1, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
+                     .arg(QStringLiteral("1"), QDir::toNativeSeparators(root + QStringLiteral("/Duplicates")))
+                 + QLatin1Char(' ')
+                 + textForCount(1, UntaggedSummaryOneTextId, UntaggedSummaryTextId)
+                       .arg(QStringLiteral("1"), moved)}));
+        wizard->setCurrentPage(wizard->finishedPage);
+        gallery.save(QStringLiteral("library-wizard-finished"), wizard);
     }
 
     main->duplicateResolutionStrategy = 2;
@@ -149,7 +170,13 @@ void renderLibraryUi(Gallery &gallery)
     main->duplicateResolutionConditions.append(
         new DuplicateResolutionCondition(ModelDataType(ModelDataType::CategoryTagItem, 94), 2,
                                          QVariant::fromValue(PartialDateTime(2001, 5, 14))));
+    main->duplicateResolutionStrategy = 3;
     editor = new LibraryEditorDialog(main);
+    if (CommonDialogPage *action = editor->pages().value(3)->childPages.value(0)) {
+        editor->setCurrentPage(action);
+        gallery.snap(QStringLiteral("library-editor-duplicate-action"), editor);
+    }
+    main->duplicateResolutionStrategy = 2;
     if (CommonDialogPage *resolution = editor->pages().value(3)->childPages.value(1)) {
         editor->setCurrentPage(resolution);
         gallery.snap(QStringLiteral("library-editor-duplicate-resolution"), editor);

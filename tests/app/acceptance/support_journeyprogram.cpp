@@ -164,9 +164,9 @@ void dismissNextAutoTaggerHint()
 {
     if (!SettingsStore::boolValue(QStringLiteral("showHints/showAutoTaggerHint")))
         return;
-    onNextModal(
-        [](QWidget *modal) {
-            auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
+    onNextWindow(
+        [](QWidget *window) {
+            auto *hint = qobject_cast<DidYouKnowDialog *>(window);
             if (!hint)
                 return false;
             hint->showAgainCheckBox->setChecked(true);

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include "app/commands/autotagger.h"
+#include "libgui/logviews/logmessagedialog.h"
 #include "app/commands/commandstextids.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
@@ -925,6 +926,14 @@ private Q_SLOTS:
         watcher.start();
         FileActions::autoTagAction()->trigger();
         watcher.stop();
+        // The hint opens without blocking the window: it is up when the command returns.
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *hint = qobject_cast<DidYouKnowDialog *>(window);
+            if (hint && hint->isVisible()) {
+                texts.append(QString::fromLatin1(hint->metaObject()->className()));
+                hint->reject();
+            }
+        }
         QVERIFY(logged(log, AutoTaggerStartedTextId));
         QVERIFY2(texts == dialogs, qPrintable(texts.join(u',')));
         QCOMPARE(int(w->operationQueue()->undoStack().size()), steps);

@@ -20,8 +20,8 @@
 
 void loadLibraryTestEnvironment()
 {
-    registerResourceFiles(
-        {QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc"), QStringLiteral("melotaxonic.rcc")});
+    registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libgui.rcc"),
+                           QStringLiteral("libtagging.rcc"), QStringLiteral("melotaxonic.rcc")});
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     TextCatalogue::applyLanguage(english, english);
     SettingsStore::loadDefaultsFile(QStringLiteral(":/melotaxonic/settings/defaults.xml"));

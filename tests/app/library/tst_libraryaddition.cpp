@@ -1365,15 +1365,16 @@ private Q_SLOTS:
             << "1 of 2 files were put into the library. 1 was left where it was.";
         QTest::newRow("duplicates folder") << 2 << 1 << true << quint32(AdditionSummaryTextId) << int(Info)
                                            << "1 of 2 files were put into the library. 1 was put into the "
-                                              "duplicates folder.";
+                                              "duplicates folder, <dup>.";
         // Deleted only as a copy of the same audio (the "same" rows); other audio is set aside.
-        QTest::newRow("deleted, same")
-            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 was deleted as a duplicate: %1.";
-        QTest::newRow("not deleted")
-            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 was put into the duplicates folder. Of these, 1 "
-               "would have been deleted, but its audio could not be proven the same as that of the file kept.";
+        QTest::newRow("deleted, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                       << "1 of 2 files were put into the library. 1 went to the trash as a "
+                                          "proven copy of a file kept: %1.";
+        QTest::newRow("not deleted") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                     << "1 of 2 files were put into the library. 1 was put into the "
+                                        "duplicates folder, <dup>. Of these, 1 "
+                                        "would have been deleted, but its audio could not be proven the same "
+                                        "as that of the file kept.";
         QTest::newRow("left") << 2 << 0 << true << quint32(AdditionSummaryTextId) << int(Info)
                               << "1 of 2 files were put into the library. 1 was left where it was.";
     }
@@ -1405,6 +1406,7 @@ private Q_SLOTS:
         QCOMPARE(int(summary.level), level);
         if (text.contains(QLatin1String("%1")))
             text = text.arg(QDir::toNativeSeparators(files.last()->filePath()));
+        text.replace(QLatin1String("<dup>"), QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")));
         QCOMPARE(summary.text(), text);
         QCOMPARE(QSet<AudioFile *>(thread.addedFiles.cbegin(), thread.addedFiles.cend()),
                  QSet<AudioFile *>(files.cbegin(), files.cend()));

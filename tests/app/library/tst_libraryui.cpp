@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "app/commands/autotagger.h"
@@ -566,9 +569,11 @@ private Q_SLOTS:
         };
         // The library's copy wins the tie: the new one goes. Both are named "Song.mp3": the
         // note names each with its folder.
-        QCOMPARE(warnings(wizard.previewPage),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: %1.")
-                                 .arg(QDir::toNativeSeparators(added->filePath()))});
+        QCOMPARE(
+            warnings(wizard.previewPage),
+            QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a file kept (the "
+                                       "same bytes, or the same samples): %1.")
+                            .arg(QDir::toNativeSeparators(added->filePath()))});
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
         AddToLibraryDuplicatePage *page = wizard.duplicatePage;
@@ -598,9 +603,20 @@ private Q_SLOTS:
         page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
         QCOMPARE(page->setOfFile.value(added)->keptFile, added);
-        const QString deletion =
-            QStringLiteral("deleted for good as a duplicate: %1.").arg(QDir::toNativeSeparators(atHome));
-        QCOMPARE(warnings(page), QStringList{QStringLiteral("1 file will be ") + deletion});
+        const QString deletion = QStringLiteral("same samples): %1.").arg(QDir::toNativeSeparators(atHome));
+        QCOMPARE(warnings(page),
+                 QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a "
+                                            "file kept (the same bytes, or the ")
+                             + deletion});
+        // The page tells what becomes of a losing file under this action, and what is proof.
+        QString info;
+        for (const ValidationMessage &m : page->validate().messages) {
+            if (m.level == Info)
+                info = m.text;
+        }
+        QVERIFY2(info.contains(QStringLiteral("goes to the trash only when it is proven a second copy")),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QDir::toNativeSeparators(library->duplicateFolder())), qPrintable(info));
 
         wizard.accept();
         QCOMPARE(m_window->questions.size(), 1);
@@ -655,8 +671,10 @@ private Q_SLOTS:
                      == named,
                  qPrintable(summary));
         QVERIFY2(summary.endsWith(
-                     named > 0 ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
-                               : QStringLiteral("8 were deleted as duplicates, each named in the details.")),
+                     named > 0
+                         ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
+                         : QStringLiteral("8 went to the trash as proven copies of files kept, each named "
+                                          "in the details.")),
                  qPrintable(summary));
         const QList<LogMessage> messages = wizard.logger->messages();
         QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
@@ -697,6 +715,166 @@ private Q_SLOTS:
         QVERIFY(std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &m) {
             return m.code == AdditionSummaryTextId && m.text().contains(QStringLiteral("could not be proven"));
         }));
+    }
+
+    // A file moved into the library or the duplicates folder whose retagging then fails (the
+    // system lets no file be written past 1 KB from the moment it is moved): the file stays where it
+    // went, the summary names it there and says what failed, and the file list shows it at its
+    // new path, never at the old one.
+    void retagFailsAfterMove_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<QString>("landing");
+        QTest::addColumn<quint32>("movedCode");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("placed") << 0 << QStringLiteral("Art/Song.mp3") << quint32(FileMovedTextId) << true;
+        QTest::newRow("set aside keeping its path")
+            << 2 << QStringLiteral("Dup/Art/Song.mp3") << quint32(DuplicateMovedTextId) << true;
+        // The copy may be written in full, its retagged form not: the source stays listed.
+        QTest::newRow("copied") << 0 << QStringLiteral("Art/Song.mp3") << quint32(FileCopiedTextId) << false;
+    }
+    void retagFailsAfterMove()
+    {
+        QFETCH(int, strategy);
+        QFETCH(QString, landing);
+        QFETCH(quint32, movedCode);
+        QFETCH(bool, move);
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->retagFiles = true;
+        library->duplicateResolutionStrategy = strategy;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        if (strategy != 0) {
+            // The same recording in the library: the new copy, with a tag more, loses the tie.
+            QVERIFY(makeTaggedFile(m_mp3, m_root + QStringLiteral("/Art/Song.mp3"),
+                                   track("Art", QString(), "Song")));
+        }
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), tags);
+        QVERIFY(added);
+        const QString source = added->filePath();
+        const QByteArray bytes = fileBytes(source);
+        QVERIFY(bytes.size() > 1024);
+        // A tag the file's padding cannot take (held, not an unsaved edit): writing it rewrites
+        // the whole file.
+        TagItem *comment = TagItem::create(TagItemType::Comment, added->combinedTag());
+        QVERIFY(comment && comment->fromVariant(QString(4000, QLatin1Char('c'))));
+        added->combinedTag()->addItem(comment);
+        selectAll();
+
+        // From the worker, once the file is about to be moved (a rename writes nothing).
+        class Limiter : public Logger
+        {
+        public:
+            Limiter(quint32 code, rlim_t bytes)
+                : m_code(code),
+                  m_bytes(bytes)
+            {
+                setRegistered(true);
+            }
+            ~Limiter() override { setRegistered(false); }
+            void log(const LogMessage &message) override
+            {
+                if (message.code != m_code || limited.exchange(true))
+                    return;
+                struct rlimit limit = old;
+                limit.rlim_cur = m_bytes;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            struct rlimit old;
+            std::atomic<bool> limited = false;
+
+        private:
+            quint32 m_code;
+            rlim_t m_bytes;
+        };
+        std::signal(SIGXFSZ, SIG_IGN);
+        Limiter limiter(movedCode, move ? 1024 : rlim_t(bytes.size()));
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &limiter.old) == 0);
+        const auto restore = qScopeGuard([&limiter] { setrlimit(RLIMIT_FSIZE, &limiter.old); });
+
+        AddToLibraryWizard wizard(move);
+        runByKeyboard(wizard);
+        setrlimit(RLIMIT_FSIZE, &limiter.old);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(limiter.limited);
+        const QString now = m_root + QLatin1Char('/') + landing;
+        QCOMPARE(QFile::exists(source), !move);
+        QCOMPARE(fileBytes(now), bytes);
+        QVERIFY(wizard.logger->containsCode(move ? MovedNotRetaggedTextId : CopiedNotRetaggedTextId));
+        QVERIFY(!wizard.logger->containsCode(FileFailedTextId));
+        const QString summary = wizard.finishedPage->logWidget->summaryText();
+        // Where it is, and why its tags are not: the writer's reason follows.
+        QVERIFY2(
+            summary.contains(
+                QStringLiteral("could not be written where it went: %1").arg(QDir::toNativeSeparators(now))),
+            qPrintable(summary.left(500)));
+        QVERIFY2(summary.contains(QStringLiteral("File too large")), qPrintable(summary.left(500)));
+        QVERIFY2(!summary.contains(QStringLiteral("could not be put")), qPrintable(summary.left(500)));
+        QCOMPARE(wizard.finishedPage->logWidget->summaryLevel(), int(Warning));
+        const QList<AudioFile *> listed = m_window->store()->displayedFiles();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first()->filePath(), move ? now : source);
+        QCOMPARE(listed.first()->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Song"));
+        QVERIFY(!listed.first()->changedOnDisk());
+    }
+
+    // Untagged files in folders named as rippers name them: the preview's warning says that
+    // they go to the library's root, that their folders go when moving empties them (not when
+    // the box is unticked, nor when copying), and points to the automatic tagger; the run does
+    // what it said.
+    void untaggedRipsWarning_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::newRow("move") << true;
+        QTest::newRow("copy") << false;
+    }
+    void untaggedRipsWarning()
+    {
+        QFETCH(bool, move);
+        if (m_mp3.isEmpty() || m_mp3b.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        addLibrary(QStringLiteral("Main"), m_root);
+        const QStringList rips{QStringLiteral("Lumens - Quiet Hours (2004) [FLAC]/01 Dawn.mp3"),
+                               QStringLiteral("Harbor Folk - 2004 - Salt Roads/02 - Tide.mp3"),
+                               QStringLiteral("VA - Summer Mix/03. Heat.mp3")};
+        for (int i = 0; i < rips.size(); ++i)
+            QVERIFY(load(rips.at(i), Tags(), i % 2 ? m_mp3b : m_mp3));
+        selectAll();
+        AddToLibraryWizard wizard(move);
+        wizard.show();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        const auto warning = [&wizard] {
+            for (const ValidationMessage &m : wizard.previewPage->validate().messages) {
+                if (m.level == Warning)
+                    return m.text;
+            }
+            return QString();
+        };
+        const QString removed = QStringLiteral("The folders they come from are removed once empty");
+        QString text = warning();
+        QVERIFY2(text.startsWith(QStringLiteral("3 files lack tags")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("they go to the library's root folder")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("run the automatic tagger on them first")), qPrintable(text));
+        QCOMPARE(text.contains(removed), move);
+        if (move) {
+            // Unticking the box keeps the folders, and the warning says no more that they go.
+            QCheckBox *box = wizard.previewPage->removeEmptyFoldersCheckBox;
+            QVERIFY(box->isChecked());
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+            QVERIFY(!box->isChecked());
+            QVERIFY2(!warning().contains(removed), qPrintable(warning()));
+            QTest::keyClick(box, Qt::Key_Space);
+            QVERIFY(warning().contains(removed));
+        }
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"01 Dawn.mp3", "02 - Tide.mp3", "03. Heat.mp3"}));
+        QCOMPARE(QDir(m_src).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), move ? 0 : 3);
     }
 
     // Several libraries and no default: the selection page comes first; Cancel while planning
@@ -1072,7 +1250,9 @@ private Q_SLOTS:
         QTest::newRow("by name") << 1 << "Dup\\" << true << false;
         QTest::newRow("by name, empty") << 1 << " " << false << false;
         QTest::newRow("by path, absolute") << 2 << "/abs" << false << false;
-        QTest::newRow("delete") << 3 << "" << true << true;
+        // "Delete it" sets aside there what it may not delete: the folder is needed too.
+        QTest::newRow("delete") << 3 << "Dup" << true << true;
+        QTest::newRow("delete, empty") << 3 << "" << false << false;
         QTest::newRow("none") << 7 << "x" << true << false;
     }
     void duplicateActionPage()
@@ -1087,7 +1267,7 @@ private Q_SLOTS:
         LibraryDuplicateActionSettingsPage page(&library);
         page.initialize();
         QCOMPARE(page.selectedAction(), stored < 4 ? stored : 4);
-        QCOMPARE(page.duplicateSubfolderEdit->isEnabled(), stored == 1 || stored == 2);
+        QCOMPARE(page.duplicateSubfolderEdit->isEnabled(), stored >= 1 && stored <= 3);
         const ValidationResult result = page.validate();
         QCOMPARE(result.valid, valid);
         QCOMPARE(!result.messages.isEmpty() && result.messages.first().level == Warning, warning);
@@ -1263,8 +1443,8 @@ private Q_SLOTS:
         const QString key = QStringLiteral("showHints/showAddToLibraryHint");
         SettingsStore::setValue(key, QStringLiteral("true"));
         bool shown = false;
-        onNextModal([&shown](QWidget *modal) {
-            auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
+        onNextWindow([&shown](QWidget *window) {
+            auto *hint = qobject_cast<DidYouKnowDialog *>(window);
             if (!hint)
                 return false;
             hint->showAgainCheckBox->setFocus();
@@ -1275,7 +1455,7 @@ private Q_SLOTS:
         });
         CollectingLogger log;
         showAddToLibraryHint();
-        QVERIFY(shown);
+        QTRY_VERIFY(shown);
         QCOMPARE(log.count(AddToLibraryHintNotSavedTextId), 1);
         QVERIFY(!SettingsStore::boolValue(key));
     }

@@ -5,10 +5,11 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/progress/progressthread.h"
 
-bool TestMainWindow::showHint(const QString &text)
+void TestMainWindow::showHint(const QString &text, const std::function<void(bool showAgain)> &answered)
 {
     hints.append(text);
-    return hintShowAgain;
+    if (answered)
+        answered(hintShowAgain);
 }
 
 void CancellingLogger::log(const LogMessage &message)

@@ -20,7 +20,7 @@ public:
     QStringList hints;
 
     void showInformation(const QString &text) override { informations.append(text); }
-    bool showHint(const QString &text) override;
+    void showHint(const QString &text, const std::function<void(bool showAgain)> &answered) override;
 };
 
 // Cancels the worker thread that logs the given code, from inside that thread, as a user's

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -17,7 +18,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTableView>
 #include <QWindow>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -1587,7 +1590,10 @@ private Q_SLOTS:
     }
 
     // On a fresh settings folder the automatic tagger's hint follows a load in which every
-    // file was read, until the user ticks its box; the choice is saved at once.
+    // file was read, until the user ticks its box; the choice is saved at once. The hint opens
+    // beside the work: the window keeps the focus, the next click on it reaches it, the hint
+    // covers none of its buttons, and the user reaches the hint by keyboard once they switch
+    // to it.
     void autoTaggerHint()
     {
         const QString key = QStringLiteral("showHints/showAutoTaggerHint");
@@ -1596,39 +1602,63 @@ private Q_SLOTS:
         QVERIFY(SettingsStore::boolValue(key));
         const QString first = factory->copyFixture(QStringLiteral("hint/a.mp3"));
         const QString second = factory->copyFixture(QStringLiteral("hint/b.mp3"));
-        QStringList hints;
-        const auto answerHint = [&hints](bool tick) {
-            onNextModal(
-                [&hints, tick](QWidget *modal) {
-                    auto *hint = qobject_cast<DidYouKnowDialog *>(modal);
-                    if (!hint)
-                        return false;
-                    hints.append(hint->textLabel->text());
-                    if (tick)
-                        QTest::mouseClick(hint->showAgainCheckBox, Qt::LeftButton, {},
-                                          QPoint(5, hint->showAgainCheckBox->height() / 2));
-                    QMetaObject::invokeMethod(hint, "accept", Qt::QueuedConnection);
-                    return true;
-                },
-                3000);
+        const auto openHint = [] {
+            DidYouKnowDialog *found = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *hint = qobject_cast<DidYouKnowDialog *>(window); hint && hint->isVisible())
+                    found = hint;
+            }
+            return found;
         };
-        answerHint(true);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         answerNextFileDialog(first);
         FileActions::addFileAction()->trigger();
         QTRY_COMPARE(w->model()->audioFiles().size(), 1);
-        QCOMPARE(hints.size(), 1);
-        QVERIFY2(hints.first().contains(FileActions::autoTagAction()->text()), qPrintable(hints.first()));
+        QTRY_VERIFY(openHint());
+        QPointer<DidYouKnowDialog> hint = openHint();
+        QVERIFY(hint->textLabel->text().contains(FileActions::autoTagAction()->text()));
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::qWait(50);
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
+        for (QAbstractButton *button : w->findChildren<QAbstractButton *>()) {
+            if (button->isVisible() && button->window() == w)
+                QVERIFY2(
+                    !hint->frameGeometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())),
+                    qPrintable(button->objectName() + button->text()));
+        }
+        // The click meant for the window: a cell of the table becomes current.
+        QTableView *table = w->tableView();
+        table->clearSelection();
+        const QModelIndex cell = table->model()->index(0, 1);
+        const QPoint at = table->visualRect(cell).center();
+        QVERIFY(!hint->frameGeometry().contains(table->viewport()->mapToGlobal(at)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(table->currentIndex(), cell);
+        QVERIFY(hint->isVisible());
+        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget *>(w));
+
+        // Switched to (as the window manager does), it is worked by keyboard alone.
+        hint->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(hint.data()));
+        for (int tab = 0; tab < 10 && QApplication::focusWidget() != hint->showAgainCheckBox; ++tab)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : hint.data(),
+                            Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(hint->showAgainCheckBox));
+        QTest::keyClick(hint->showAgainCheckBox, Qt::Key_Space);
+        QVERIFY(hint->showAgainCheckBox->isChecked());
+        QTest::keyClick(hint->showAgainCheckBox, Qt::Key_Return);
+        QTRY_VERIFY(!hint);
         QVERIFY(!SettingsStore::boolValue(key));
         QFile saved(w->settingsFilePath());
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("<showAutoTaggerHint>false</showAutoTaggerHint>"));
 
-        answerHint(false);
         answerNextFileDialog(second);
         FileActions::addFileAction()->trigger();
         QTRY_COMPARE(w->model()->audioFiles().size(), 2);
         QTest::qWait(200);
-        QCOMPARE(hints.size(), 1);
+        QVERIFY(!openHint());
     }
 
     // Activating a row of the find results selects exactly that entry's cell in the table.
