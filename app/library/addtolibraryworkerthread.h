@@ -30,6 +30,8 @@ enum AddToLibraryTextId : quint32 {
     NumberedSummaryOneTextId = 0xa2c05c64u,  // the same for one: [count]
     NotProvenSummaryTextId = 0x4e8a1c3bu,    // [count], after the set-aside count
     NotProvenSummaryOneTextId = 0x93d05f6au, // the same for one: [count]
+    NotTrashedSummaryTextId = 0x6a2fd0e5u,   // [count], after the set-aside count
+    NotTrashedSummaryOneTextId = 0x0b97e4c6u, // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the
