@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -212,7 +213,27 @@ bool LibraryFileTransfer::isSameFile(const QString &a, const QString &b)
 
 bool LibraryFileTransfer::moveToTrash(const QString &path)
 {
-    return QFile::moveToTrash(path);
+    // Without the data folder to make the home trash in, Qt takes the current folder for the
+    // trash: a file would land in "files" there.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QFileInfo(data).isDir())
+        return false;
+    QString trashed;
+    if (!QFile::moveToTrash(path, &trashed))
+        return false;
+    // "files" in the home trash ("Trash") or in a trash of the file's file system (".Trash/uid",
+    // ".Trash-uid"); anywhere else the file goes back.
+    const QString files = parentPath(trashed);
+    const QString trash = parentPath(files);
+    const QString name = fileName(trash);
+    if (isAbsolutePath(trashed) && fileName(files) == QLatin1String("files")
+        && (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-"))
+            || fileName(parentPath(trash)) == QLatin1String(".Trash")))
+        return true;
+    if (renameNoReplace(trashed, path) == 0)
+        QFile::remove(withTrailingSlash(trash) + QStringLiteral("info/") + fileName(trashed)
+                      + QStringLiteral(".trashinfo"));
+    return false;
 }
 
 void LibraryFileTransfer::moveFile(const QString &source, const QString &target)

@@ -147,6 +147,7 @@ int main(int argc, char *argv[])
     // Second copies go to the trash: one inside the work folder, gone with it.
     qputenv("HOME", QFile::encodeName(work.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("share"))));
+    QDir().mkpath(work.filePath(QStringLiteral("share")));
     const qsizetype n = relative.size();
     std::printf("files: %lld\n", qlonglong(n));
     expected.check("files", double(n));

@@ -31,6 +31,7 @@ void loadLibraryTestEnvironment()
     static QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
+    QDir().mkpath(home.filePath(QStringLiteral("share")));
 }
 
 QString trashedFilesFolder()

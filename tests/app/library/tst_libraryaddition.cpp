@@ -853,10 +853,10 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(aside).isSymLink());
         QCOMPARE(fileIdentity(aside), identity);
         QCOMPARE(QFileInfo(aside).symLinkTarget(), real);
-        char text[4096];
-        const ssize_t length = ::readlink(QFile::encodeName(aside).constData(), text, sizeof text);
+        char linkText[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(aside).constData(), linkText, sizeof linkText);
         QVERIFY(length > 0);
-        QCOMPARE(text[0] == '/', !relative);
+        QCOMPARE(linkText[0] == '/', !relative);
         QVERIFY(QFile::exists(real));
     }
 
@@ -1026,7 +1026,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("suffix");
         QTest::newRow("Ogg Vorbis") << "ogg";
-        QTest::newRow("MP3 with its Info header") << "mp3";
+        QTest::newRow("MP3 with its Xing header") << "mp3";
         QTest::newRow("FLAC") << "flac";
     }
     void damagedCopies()
@@ -1041,7 +1041,7 @@ private Q_SLOTS:
             if (suffix == QLatin1String("ogg"))
                 QVERIFY(run(QStringLiteral("oggenc"), {"--quiet", "-q", "0", wav, "-o", encoded}));
             else if (suffix == QLatin1String("mp3"))
-                QVERIFY(run(QStringLiteral("lame"), {"--quiet", "-b", "32", wav, encoded}));
+                QVERIFY(run(QStringLiteral("lame"), {"--quiet", "-V", "9", wav, encoded}));
             else
                 QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", wav, "-o", encoded}));
         }
