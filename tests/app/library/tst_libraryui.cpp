@@ -567,7 +567,7 @@ private Q_SLOTS:
         // The library's copy wins the tie: the new one goes. Both are named "Song.mp3": the
         // note names each with its folder.
         QCOMPARE(warnings(wizard.previewPage),
-                 QStringList{QStringLiteral("1 file will be deleted for good as a duplicate: %1.")
+                 QStringList{QStringLiteral("1 file will be moved to the trash as a second copy of a file kept: %1.")
                                  .arg(QDir::toNativeSeparators(added->filePath()))});
         wizard.previewPage->reviewDuplicatesCheckBox->click();
         next(wizard);
@@ -599,7 +599,7 @@ private Q_SLOTS:
         page->keepButton->click();
         QCOMPARE(page->setOfFile.value(added)->keptFile, added);
         const QString deletion =
-            QStringLiteral("deleted for good as a duplicate: %1.").arg(QDir::toNativeSeparators(atHome));
+            QStringLiteral("moved to the trash as a second copy of a file kept: %1.").arg(QDir::toNativeSeparators(atHome));
         QCOMPARE(warnings(page), QStringList{QStringLiteral("1 file will be ") + deletion});
 
         wizard.accept();
@@ -656,7 +656,7 @@ private Q_SLOTS:
                  qPrintable(summary));
         QVERIFY2(summary.endsWith(
                      named > 0 ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
-                               : QStringLiteral("8 were deleted as duplicates, each named in the details.")),
+                               : QStringLiteral("8 were moved to the trash as second copies of files kept, each named in the details.")),
                  qPrintable(summary));
         const QList<LogMessage> messages = wizard.logger->messages();
         QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
