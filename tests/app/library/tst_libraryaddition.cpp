@@ -913,8 +913,8 @@ private Q_SLOTS:
 
     // Other bytes of lossless audio are the same audio only by equal decoded samples with
     // equal stream parameters. What a fingerprint of the whole audio takes for one recording
-    // (16 s of stereo with other tones in each channel folded to mono, its channels swapped,
-    // 6 dB quieter, a 7 kHz tone mixed in, another rate) is set aside under "delete it", never
+    // (stereo with other tones in each channel folded to mono, its channels swapped, 6 dB
+    // quieter, a 7 kHz tone mixed in, another rate) is set aside under "delete it", never
     // deleted; so is a FLAC copy cut short or with a damaged frame, whose stream information
     // still names the whole. The same samples encoded again (FLAC, WAV, AIFF) go.
     void sameSamples_data()
@@ -942,7 +942,7 @@ private Q_SLOTS:
         const QString left = QStringLiteral("0.3*sin(2*PI*(440+110*floor(mod(t\\,4)))*t)");
         const QString right = QStringLiteral("0.3*sin(2*PI*(330+55*floor(mod(2*t\\,3)))*t)");
         const auto source = [](const QString &exprs) {
-            return QStringLiteral("aevalsrc=exprs=%1:s=22050:d=16").arg(exprs);
+            return QStringLiteral("aevalsrc=exprs=%1:s=22050:d=3").arg(exprs);
         };
         const QString wav = m_encoded.filePath(QStringLiteral("stereo.wav"));
         const QString flac = m_encoded.filePath(QStringLiteral("stereo.flac"));
@@ -998,7 +998,7 @@ private Q_SLOTS:
                                         withBpm(track("Art", QString(), "Song"), 1), made);
         QVERIFY(!home.isEmpty() && added);
         const QByteArray homeBytes = fileBytes(home);
-        const QByteArray addedAudio = decodedAudioMd5(added->filePath());
+        const QByteArray addedBytes = fileBytes(added->filePath());
         auto data = plan({added});
         QCOMPARE(data->duplicateGroups.size(), 1);
         QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile->filePath(), home);
@@ -1010,10 +1010,7 @@ private Q_SLOTS:
         QCOMPARE(m_library->addReport.notProven, same ? 0 : 1);
         const QString kept = same ? trashedFilesFolder() + QStringLiteral("/Song.") + suffix
                                   : m_root + QStringLiteral("/Dup/Tracks/Art/Song.") + suffix;
-        if (variant == QLatin1String("cut") || variant == QLatin1String("damaged"))
-            QVERIFY(QFile::exists(kept));
-        else
-            QCOMPARE(decodedAudioMd5(kept), addedAudio);
+        QCOMPARE(fileBytes(kept), addedBytes);
         if (same)
             QFile::remove(kept);
     }
@@ -1130,8 +1127,11 @@ private Q_SLOTS:
             QVERIFY(write(a, QByteArray("FORM") + be32(quint32(form.size())) + form + QByteArray(100, 'a')));
             QVERIFY(write(b, QByteArray("FORM") + be32(quint32(form.size())) + form + QByteArray(100, 'b')));
         } else {
-            QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                   "anoisesrc=d=0.5:r=22050:seed=7", "-c:a", "aac", a}));
+            const QString m4a = m_encoded.filePath(QStringLiteral("noise.m4a"));
+            if (!QFile::exists(m4a))
+                QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                       "anoisesrc=d=0.5:r=22050:seed=7", "-c:a", "aac", m4a}));
+            QVERIFY(QFile::copy(m4a, a));
             QByteArray bytes = fileBytes(a);
             // Each box's fields after its version and flags (4 bytes).
             if (kind == QLatin1String("mdhd ctime"))
