@@ -108,6 +108,9 @@ void AddToLibraryWorkerThread::run()
         if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
+        if (report.notTrashed > 0)
+            others.append(textForCount(report.notTrashed, NotTrashedSummaryOneTextId, NotTrashedSummaryTextId)
+                              .arg(report.notTrashed));
         const qsizetype deletedAt = others.size();
         if (report.kept > 0)
             others.append(

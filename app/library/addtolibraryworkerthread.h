@@ -34,6 +34,8 @@ enum AddToLibraryTextId : quint32 {
     UntaggedSummaryOneTextId = 0xf8788478u,  // the same for one: [count, native path]
     CountUntaggedTextId = 0x613f9536u,       // [count], where no path fits the summary
     CountUntaggedOneTextId = 0x11d425a8u,    // the same for one: [count]
+    NotTrashedSummaryTextId = 0x6a2fd0e5u,   // [count], after the set-aside count
+    NotTrashedSummaryOneTextId = 0x0b97e4c6u, // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the

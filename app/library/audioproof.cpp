@@ -1,8 +1,6 @@
 #include "app/library/audioproof.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
-#include <QMutex>
 #include <QSet>
 #include <QThread>
 
@@ -15,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/identification/idfingerprinter.h"
 #include "app/library/libraryfiletransfer.h"
+#include "app/library/sampledigest.h"
 #include "libcore/log/exception.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -83,45 +81,6 @@ LinearProgressObject *stage(CombinedProgressObject *combined, QObject *owner, do
     return counter;
 }
 
-// What the calculator found for a file in a given state; kept for the process, since
-// decoding the whole audio is the dearest measure.
-struct CachedFingerprint {
-    FileState state;
-    int durationMs = 0;
-    QByteArray digest;
-};
-constexpr qsizetype MaxCachedFingerprints = 20000;
-QMutex fingerprintCacheLock;
-QHash<QString, CachedFingerprint> fingerprintCache;
-
-std::optional<CachedFingerprint> cachedFingerprint(const QString &path, const FileState &state)
-{
-    QMutexLocker locker(&fingerprintCacheLock);
-    const auto it = fingerprintCache.constFind(path);
-    if (it == fingerprintCache.cend() || !(it->state == state))
-        return std::nullopt;
-    return *it;
-}
-
-void cacheFingerprint(const QString &path, const CachedFingerprint &fingerprint)
-{
-    QMutexLocker locker(&fingerprintCacheLock);
-    if (fingerprintCache.size() >= MaxCachedFingerprints)
-        fingerprintCache.clear();
-    fingerprintCache.insert(path, fingerprint);
-}
-
-// Whether the file's audio is stored without loss: only then can other bytes decode to the
-// same audio.
-bool isLossless(AudioFile *file)
-{
-    try {
-        return file->audioProperties().compression == CompressionType::Lossless;
-    } catch (const Exception &) {
-        return false;
-    }
-}
-
 } // namespace
 
 void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *progress)
@@ -130,7 +89,7 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
     auto *combined = qobject_cast<CombinedProgressObject *>(progress);
     LinearProgressObject *measuring = stage(combined, &owner, 1);
     LinearProgressObject *comparing = stage(combined, &owner, 3);
-    LinearProgressObject *fingerprinting = stage(combined, &owner, 6);
+    LinearProgressObject *digesting = stage(combined, &owner, 3);
     const auto finish = [&] {
         if (!isCanceled(progress) && progress)
             progress->finish();
@@ -156,7 +115,7 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
     if (open.isEmpty()) {
         measuring->finish();
         comparing->finish();
-        fingerprinting->finish();
+        digesting->finish();
         finish();
         return;
     }
@@ -192,11 +151,17 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
     const auto sameBytesOf = [](const Measure &x, const Measure &y) {
         if (!x.state || !y.state || x.state->identity == y.state->identity)
             return false;
-        if (x.state->size == y.state->size
+        if (x.state->size > 0 && x.state->size == y.state->size
             && LibraryFileTransfer::haveEqualBytes(x.path, {{0, x.state->size}}, y.path,
                                                    {{0, y.state->size}}))
             return true;
-        return !x.audio.isEmpty() && LibraryFileTransfer::haveEqualBytes(x.path, x.audio, y.path, y.audio);
+        // Audio in both: an empty range (a recording never finished) proves nothing.
+        const auto hasAudio = [](const Measure &m) {
+            return !m.audio.isEmpty() && std::all_of(m.audio.cbegin(), m.audio.cend(), [](const auto &range) {
+                return range.second > range.first;
+            });
+        };
+        return hasAudio(x) && hasAudio(y) && LibraryFileTransfer::haveEqualBytes(x.path, x.audio, y.path, y.audio);
     };
     // Per group: each member's class (-1: unproven), and the first member of each class.
     std::vector<QList<int>> classes(size_t(open.size()));
@@ -227,62 +192,55 @@ void AudioProof::prove(const QList<QList<AudioFile *>> &groups, ProgressObject *
     if (isCanceled(progress))
         return;
 
-    // Groups whose bytes leave several classes of audio stored without loss: one fingerprint
-    // of the whole audio per such class. Other bytes of lossy audio are another encoding,
-    // never the same audio; the audio properties were measured for the recordings already.
-    QStringList toFingerprint;
-    QSet<QString> listed;
-    QHash<qsizetype, CachedFingerprint> fingerprints;
+    // Groups whose bytes leave several classes: the decoded samples of each class's first file
+    // where its layout tells them without decoding (FLAC, WAV, AIFF). Only equal samples with
+    // equal stream parameters prove other bytes the same audio; a fingerprint, which folds the
+    // channels together and keeps only what lies low in pitch, proves nothing. Lossy audio of
+    // other bytes is another encoding, never the same audio.
+    QList<qsizetype> toDigest;
     for (size_t g = 0; g < firsts.size(); ++g) {
-        QList<qsizetype> lossless;
+        QList<qsizetype> candidates;
         for (qsizetype i : std::as_const(firsts[g])) {
-            if (isLossless(files.at(i)))
-                lossless.append(i);
+            if (measures[size_t(i)].audio.size() == 2)
+                candidates.append(i);
         }
-        if (lossless.size() < 2)
-            continue;
-        for (qsizetype i : std::as_const(lossless)) {
-            const Measure &measure = measures[size_t(i)];
-            if (std::optional<CachedFingerprint> cached = cachedFingerprint(measure.path, *measure.state))
-                fingerprints.insert(i, *cached);
-            else if (!listed.contains(measure.path)) {
-                listed.insert(measure.path);
-                toFingerprint.append(measure.path);
-            }
-        }
+        if (candidates.size() >= 2)
+            toDigest += candidates;
     }
-    const QMap<QString, IdFingerprintResult> results = fingerprintWholeAudio(toFingerprint, fingerprinting);
+    std::sort(toDigest.begin(), toDigest.end());
+    toDigest.erase(std::unique(toDigest.begin(), toDigest.end()), toDigest.end());
+    std::vector<std::optional<SampleDigest>> digests(size_t(toDigest.size()));
+    inParallel(
+        toDigest.size(),
+        [&](qsizetype k) {
+            const Measure &measure = measures[size_t(toDigest.at(k))];
+            std::optional<SampleDigest> digest = SampleDigest::of(measure.path, measure.audio);
+            // The file read may have changed meanwhile: then it is not the one measured.
+            if (digest && fileState(measure.path) == measure.state)
+                digests[size_t(k)] = digest;
+        },
+        digesting, progress);
     if (isCanceled(progress))
         return;
-    for (qsizetype i = 0; i < qsizetype(measures.size()); ++i) {
-        const Measure &measure = measures[size_t(i)];
-        const auto result = results.constFind(measure.path);
-        if (result == results.cend() || !result->isComplete())
-            continue;
-        // The state after the run: a file changed meanwhile may not have been the one decoded.
-        if (fileState(measure.path) != measure.state)
-            continue;
-        const CachedFingerprint fingerprint{
-            *measure.state, result->durationMs,
-            QCryptographicHash::hash(result->fingerprint.toUtf8(), QCryptographicHash::Sha256)};
-        cacheFingerprint(measure.path, fingerprint);
-        fingerprints.insert(i, fingerprint);
+    QHash<qsizetype, SampleDigest> samples;
+    for (qsizetype k = 0; k < toDigest.size(); ++k) {
+        if (digests[size_t(k)])
+            samples.insert(toDigest.at(k), *digests[size_t(k)]);
     }
 
-    // Classes of one fingerprint over one decoded duration are one audio; then each class
-    // gets a number of its own over the whole proof.
+    // Classes of equal samples are one audio; then each class gets a number of its own over
+    // the whole proof.
     for (size_t g = 0; g < firsts.size(); ++g) {
         const QList<qsizetype> &first = firsts[g];
         QList<int> target(first.size());
         std::iota(target.begin(), target.end(), 0);
         for (qsizetype c = 1; c < first.size(); ++c) {
-            const auto mine = fingerprints.constFind(first.at(c));
-            if (mine == fingerprints.cend())
+            const auto mine = samples.constFind(first.at(c));
+            if (mine == samples.cend())
                 continue;
             for (qsizetype d = 0; d < c; ++d) {
-                const auto other = fingerprints.constFind(first.at(d));
-                if (other != fingerprints.cend() && other->digest == mine->digest
-                    && other->durationMs == mine->durationMs
+                const auto other = samples.constFind(first.at(d));
+                if (other != samples.cend() && *other == *mine
                     && !(measures[size_t(first.at(c))].state->identity
                          == measures[size_t(first.at(d))].state->identity)) {
                     target[c] = target.at(d);

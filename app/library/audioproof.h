@@ -14,22 +14,21 @@ class ProgressObject;
 
 // Whether files hold the same audio, which agreeing tags never prove: the same bytes of the
 // whole files, the same bytes of their audio without the tags (what a retagged copy gives),
-// or, for two files stored without loss, the same fingerprint of the whole audio over the
-// same decoded duration (what a lossless copy in another encoding gives). Lossy audio of
-// other bytes is another encoding and never proven the same. Two entries of one file (a
-// link, a hard link) are never the same audio as each other: neither is a copy that could
-// go. A file counts only as it was when it was measured: one written or replaced since
-// proves nothing.
+// or, for files stored without loss, the same decoded samples with the same stream parameters
+// (SampleDigest: what a lossless copy in another encoding gives). A fingerprint proves nothing:
+// a mono fold-down, a copy with its channels swapped, quieter or with a high tone added all
+// give the same. A proof needs audio in both files. Lossy audio of other bytes is another
+// encoding and never proven the same. Two entries of one file (a link, a hard link) are never
+// the same audio as each other: neither is a copy that could go. A file counts only as it was
+// when it was measured: one written or replaced since proves nothing.
 class AudioProof
 {
 public:
     // Sorts the files of each group not proven yet into classes of the same audio, within
-    // the group: the cheapest proof first, the groups in parallel, and the fingerprint only of
-    // one file of each lossless class of a group whose files the bytes leave apart. Runs in
-    // the planning thread, which may ask the files for their audio properties. Each file is
-    // measured once (its state, where its audio lies, its fingerprint); the fingerprints stay
-    // cached for the process by file and state. Stops early when the progress is cancelled,
-    // and then leaves the groups it did not finish unproven.
+    // the group: the cheapest proof first, the groups in parallel, and the decoded samples
+    // only of one file of each class of a group whose files the bytes leave apart. Each file
+    // is measured once (its state, where its audio lies, its samples). Stops early when the
+    // progress is cancelled, and then leaves the groups it did not finish unproven.
     void prove(const QList<QList<AudioFile *>> &groups, ProgressObject *progress);
     bool isMeasured(AudioFile *file) const { return m_files.contains(file); }
     // Both measured in one group, both still as measured, and the same audio.

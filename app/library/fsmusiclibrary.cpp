@@ -270,6 +270,11 @@ void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &t
             movePath(source, target);
         return;
     }
+    if (LibraryFileTransfer::isSameFile(source, target)) {
+        // Reached through a link to the library: the file is at its target already.
+        Logger::info(SameFileStaysTextId, {nativePath(source), nativePath(target)});
+        return;
+    }
     if (!LibraryFileTransfer::entryExists(target)) {
         if (!isDirectory(parentPath(target)))
             makePath(parentPath(target));
@@ -301,48 +306,82 @@ void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &t
     }
 }
 
-void FsMusicLibrary::handleLosingLibraryFile(AudioFile *file)
+void FsMusicLibrary::countSetAside(SetAside outcome, const QString &path)
+{
+    switch (outcome) {
+    case SetAside::Put:
+        ++addReport.setAside;
+        break;
+    case SetAside::Trashed:
+        addReport.deleted.append(nativePath(path));
+        break;
+    case SetAside::CopyThere:
+    case SetAside::AlreadyThere:
+        ++addReport.kept;
+        break;
+    }
+}
+
+void FsMusicLibrary::handleLosingLibraryFile(AudioFile *file, const QString &keptPath)
 {
     const QString path = file->filePath();
+    if (LibraryFileTransfer::isSameFile(path, keptPath)) {
+        Logger::info(SameFileStaysTextId, {nativePath(path), nativePath(keptPath)});
+        return;
+    }
     Logger::info(LibraryFileLostTextId, {nativePath(path)});
     switch (duplicateResolutionStrategy) {
     case 1:
         transferToDuplicateFolder(path, fileName(path), true);
-        ++addReport.setAside;
         break;
     case 2:
         transferToDuplicateFolder(path, relativePath(rootPath, path), true);
-        ++addReport.setAside;
         break;
     case 3:
-        deleteOrSetAside(file, relativePath(rootPath, path));
+        deleteOrSetAside(file, relativePath(rootPath, path), keptPath);
         break;
     default:
         break;
     }
 }
 
-void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot)
+QString FsMusicLibrary::keptPathOf(AudioFile *loser) const
+{
+    if (!m_data)
+        return QString();
+    for (AudioFile *other : m_data->duplicatesOf(loser)) {
+        if (!m_data->isDiscardedDuplicate(other))
+            return m_data->targetPaths.value(other, other->filePath());
+    }
+    return QString();
+}
+
+void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot, const QString &keptPath)
 {
     const QString path = file->filePath();
-    // Proven before anything of this addition moved; the file must still be that one.
-    if (m_data && m_proven.contains(file) && m_data->audioProof.isUnchanged(file)) {
+    // Proven before anything of this addition moved; the file must still be that one, and
+    // another file than the one kept.
+    if (m_data && m_proven.contains(file) && m_data->audioProof.isUnchanged(file) && !keptPath.isEmpty()
+        && LibraryFileTransfer::entryExists(keptPath) && !LibraryFileTransfer::isSameFile(path, keptPath)) {
         Logger::info(m_data->targetPaths.contains(file) ? NewFileDeletedTextId : LibraryFileDeletedTextId,
                      {nativePath(path)});
-        removePath(path);
-        addReport.deleted.append(nativePath(path));
+        // The trash keeps it within the user's reach, should the proof have been wrong.
+        if (LibraryFileTransfer::moveToTrash(path)) {
+            addReport.deleted.append(nativePath(path));
+            return;
+        }
+        Logger::warning(NotTrashedTextId, {nativePath(path)});
+        SetAside outcome = SetAside::Put;
+        transferToDuplicateFolder(path, pathBelowRoot, true, &outcome);
+        if (outcome == SetAside::Put)
+            ++addReport.notTrashed;
         return;
     }
-    const QList<AudioFile *> set = m_data ? m_data->duplicatesOf(file) : QList<AudioFile *>();
-    AudioFile *kept = nullptr;
-    for (AudioFile *other : set) {
-        if (m_data && !m_data->isDiscardedDuplicate(other))
-            kept = other;
-    }
-    Logger::info(DuplicateNotProvenTextId, {nativePath(path), kept ? nativePath(kept->filePath()) : QString()});
-    transferToDuplicateFolder(path, pathBelowRoot, true);
-    ++addReport.setAside;
-    ++addReport.notProven;
+    Logger::info(DuplicateNotProvenTextId, {nativePath(path), nativePath(keptPath)});
+    SetAside outcome = SetAside::Put;
+    transferToDuplicateFolder(path, pathBelowRoot, true, &outcome);
+    if (outcome == SetAside::Put)
+        ++addReport.notProven;
 }
 
 void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
@@ -363,6 +402,12 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
             losers.append(other);
     }
 
+    // Reached through a link to the library, the file is at its target already.
+    if (source.compare(targetPath, cs) != 0 && LibraryFileTransfer::isSameFile(source, targetPath)) {
+        Logger::info(SameFileStaysTextId, {nativePath(source), nativePath(targetPath)});
+        retagFile(targetPath, file->combinedTag());
+        return;
+    }
     const QString folder = parentPath(targetPath);
     if (!isDirectory(folder)) {
         Logger::info(TargetFolderCreatedTextId, {nativePath(folder)});
@@ -383,7 +428,7 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
         }
         if (!arrival.isEmpty()) {
             try {
-                handleLosingLibraryFile(loserAtTarget);
+                handleLosingLibraryFile(loserAtTarget, arrival);
                 LibraryFileTransfer::moveFile(arrival, targetPath);
             } catch (const Exception &) {
                 // The new file goes back where it came from; the library file, if still
@@ -411,7 +456,7 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     // is; the file operation has said why.
     for (AudioFile *loser : std::as_const(losers)) {
         try {
-            handleLosingLibraryFile(loser);
+            handleLosingLibraryFile(loser, targetPath);
         } catch (const Exception &) {
         }
     }
@@ -422,28 +467,22 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
                                      const LibraryAddOptions &options)
 {
     const QString path = file->filePath();
-    bool alreadyThere = false;
-    // A copy left at its source because its bytes were set aside before stays where it was.
-    const auto count = [this, &alreadyThere, &options] {
-        ++(alreadyThere && !options.move ? addReport.kept : addReport.setAside);
-    };
     switch (duplicateResolutionStrategy) {
     case 1:
-        transferToDuplicateFolder(path, fileName(path), options.move, &alreadyThere);
-        count();
+        transferToDuplicateFolder(path, fileName(path), options.move);
         break;
     case 2: {
+        SetAside outcome = SetAside::Put;
         const QString used =
-            transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move, &alreadyThere);
-        count();
+            transferToDuplicateFolder(path, relativePath(rootPath, targetPath), options.move, &outcome);
         // A copy set aside before keeps the tags it has.
-        if (!alreadyThere)
+        if (outcome == SetAside::Put)
             retagArrived(file, used, options.move);
         break;
     }
     case 3:
         if (options.move)
-            deleteOrSetAside(file, relativePath(rootPath, targetPath));
+            deleteOrSetAside(file, relativePath(rootPath, targetPath), keptPathOf(file));
         else
             ++addReport.kept;
         break;
@@ -453,8 +492,9 @@ void FsMusicLibrary::handleDuplicate(AudioFile *file, const QString &targetPath,
     }
 }
 
-QString FsMusicLibrary::setAsideCopyOf(const QString &path, const QString &first) const
+QString FsMusicLibrary::setAsideCopyOf(const QString &path, const QString &first, bool *itself) const
 {
+    *itself = false;
     const QString base = removeSuffix(first);
     const QString suffix = first.mid(base.size());
     const QString stem = fileName(base);
@@ -468,39 +508,64 @@ QString FsMusicLibrary::setAsideCopyOf(const QString &path, const QString &first
     // The name and its numbered forms, "name (2).suffix" and on.
     static const QRegularExpression numbered(QStringLiteral("^ \\([1-9][0-9]*\\)$"));
     const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    QStringList candidates;
     for (const QString &name : std::as_const(names)) {
         if (!name.startsWith(stem, cs) || !name.endsWith(suffix, cs)
             || name.size() < stem.size() + suffix.size())
             continue;
         const QString between = name.mid(stem.size(), name.size() - stem.size() - suffix.size());
-        const QString candidate = withTrailingSlash(parentPath(first)) + name;
-        if ((between.isEmpty() || numbered.match(between).hasMatch()) && !isSameEntry(candidate, path)
-            && LibraryFileTransfer::haveEqualContents(path, candidate))
+        if (between.isEmpty() || numbered.match(between).hasMatch())
+            candidates.append(withTrailingSlash(parentPath(first)) + name);
+    }
+    // The file itself first: its own bytes are no copy of it.
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (LibraryFileTransfer::isSameFile(candidate, path)) {
+            *itself = true;
+            return candidate;
+        }
+    }
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (LibraryFileTransfer::haveEqualContents(path, candidate))
             return candidate;
     }
     return QString();
 }
 
 QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move,
-                                                  bool *alreadyThere)
+                                                  SetAside *outcome)
 {
+    SetAside done = SetAside::Put;
+    const auto report = qScopeGuard([&] {
+        if (outcome)
+            *outcome = done;
+    });
     // The relative name comes from paths inside the root: no ".." may lead it out.
     const QString first = withTrailingSlash(rootPath)
         + withTrailingSlash(withoutDotComponents(duplicateSubfolder)) + withoutDotComponents(relativeName);
-    if (alreadyThere)
-        *alreadyThere = false;
+    bool itself = false;
     // A copy set aside before with these very bytes is not set aside again: the file it
     // would have become is there already.
-    if (const QString copy = setAsideCopyOf(path, first); !copy.isEmpty()) {
-        if (alreadyThere)
-            *alreadyThere = true;
-        if (move) {
-            Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
-            removePath(path);
-        } else {
-            Logger::info(AlreadySetAsideTextId, {nativePath(path), nativePath(copy)});
+    if (const QString copy = setAsideCopyOf(path, first, &itself); !copy.isEmpty()) {
+        if (itself) {
+            Logger::info(AlreadyInDuplicateFolderTextId, {nativePath(path), nativePath(copy)});
+            done = SetAside::AlreadyThere;
+            countSetAside(done, path);
+            return copy;
         }
-        return copy;
+        if (!move) {
+            Logger::info(AlreadySetAsideTextId, {nativePath(path), nativePath(copy)});
+            done = SetAside::CopyThere;
+            countSetAside(done, path);
+            return copy;
+        }
+        Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
+        if (LibraryFileTransfer::moveToTrash(path)) {
+            done = SetAside::Trashed;
+            countSetAside(done, path);
+            return copy;
+        }
+        // No trash takes it: it is set aside once more.
+        Logger::warning(NotTrashedTextId, {nativePath(path)});
     }
     const QString destination = LibraryFileTransfer::freePath(first);
     const QString folder = parentPath(destination);
@@ -515,6 +580,7 @@ QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QSt
         Logger::info(DuplicateCopiedTextId, {nativePath(path), nativePath(destination)});
         LibraryFileTransfer::copyFile(path, destination);
     }
+    countSetAside(done, path);
     return destination;
 }
 

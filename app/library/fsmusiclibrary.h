@@ -35,6 +35,8 @@ enum FsMusicLibraryTextId : quint32 {
     MovedNotRetaggedTextId = 0x4f010d6du,       // [native source, native path it is at now]
     CopiedNotRetaggedTextId = 0x2662b6c1u,      // [native source, native copy]
     NotPutBackTextId = 0xa26fa3f5u,             // [native source, native path it is at now]
+    NotTrashedTextId = 0x4f1b6ad3u,             // [native file]
+    AlreadyInDuplicateFolderTextId = 0x17e3c9a8u, // [native file, native entry in the duplicate folder]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -61,26 +63,41 @@ public:
     void placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
                    MusicLibraryProcessingData *data);
     void handleDuplicate(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options);
+    // What became of a file sent to the duplicate folder.
+    enum class SetAside {
+        Put,          // moved or copied there
+        CopyThere,    // copying: a byte copy is there already, the file stays at its source
+        Trashed,      // moving: a byte copy is there already, the file went to the trash
+        AlreadyThere, // the file is there itself (reached through a link)
+    };
     // Puts the file into the duplicate folder under the relative name, numbered when that is
-    // taken, and returns the path used. A byte copy set aside there before (under the name or
-    // a numbered form of it) stands for the file: a moved file is then removed, a copied one
-    // left alone, alreadyThere set, and that copy's path returned.
+    // taken, and returns the path used. The file found there itself (through a link to the
+    // library or to that folder) stays. A byte copy set aside there before (under the name or
+    // a numbered form of it) stands for the file: a moved file then goes to the trash (where
+    // no trash takes it, it is set aside numbered), a copied one is left alone, and that
+    // copy's path is returned. The outcome is counted in the report.
     QString transferToDuplicateFolder(const QString &path, const QString &relativeName, bool move,
-                                      bool *alreadyThere = nullptr);
+                                      SetAside *outcome = nullptr);
     void retagFile(const QString &path, AudioTag *tag);
     // Retags a file that arrived at the path; a failure is reported, and leaves the file
     // there, where the report says it is.
     void retagArrived(AudioFile *file, const QString &path, bool moved);
 
 private:
-    // A file in the duplicate folder at first or a numbered form of it with the same bytes as
-    // the file at path; empty when there is none.
-    QString setAsideCopyOf(const QString &path, const QString &first) const;
-    // Sets aside or deletes a library file that lost against a new file, by the action.
-    void handleLosingLibraryFile(AudioFile *file);
-    // Deleting a losing file: only one proven to hold its kept file's audio goes; any other is
-    // moved into the duplicate folder under the path it has (or would have) below the root.
-    void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot);
+    // The entry in the duplicate folder at first or a numbered form of it that is the file at
+    // path itself (itself set), else one with the same bytes; empty when there is none.
+    QString setAsideCopyOf(const QString &path, const QString &first, bool *itself) const;
+    // Sets aside or deletes a library file that lost against a new file, by the action; the
+    // new file is at keptPath. One file with it stays.
+    void handleLosingLibraryFile(AudioFile *file, const QString &keptPath);
+    // Deleting a losing file: only one proven to hold its kept file's audio, and not that file
+    // itself, goes, into the trash; any other, and one no trash takes, is moved into the
+    // duplicate folder under the path it has (or would have) below the root.
+    void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot, const QString &keptPath);
+    // Where the file kept in the losing file's set is now; empty when there is none.
+    QString keptPathOf(AudioFile *loser) const;
+    // Counts what became of a file sent to the duplicate folder in the report.
+    void countSetAside(SetAside outcome, const QString &path);
     void transferRelatedFile(const QString &source, const QString &target, bool move);
 
     // While an addition runs: its plan, and the losing files proven to hold their kept file's

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -144,9 +146,104 @@ bool LibraryFileTransfer::entryExists(const QString &path)
     return ::lstat(encoded(withoutTrailingSlash(path)).constData(), &status) == 0;
 }
 
+namespace {
+
+// The text of the link at the path as the system stores it; empty when it is none.
+QByteArray linkText(const QString &path)
+{
+    QByteArray text(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink(encoded(path).constData(), text.data(), size_t(text.size()));
+    if (length <= 0 || length >= text.size())
+        return QByteArray();
+    text.truncate(length);
+    return text;
+}
+
+// Moves a symbolic link so that it leads where it led: a link of the same text beside the
+// target when the text is absolute, else one whose text leads from the target's folder (as
+// the system reads it, linked folders followed) to the file the link named. The new link
+// takes the target's name only when it leads to the very file; then the old one goes.
+void moveLink(const QString &source, const QString &target)
+{
+    const std::optional<FileIdentity> before = fileIdentity(source);
+    const QByteArray text = linkText(source);
+    if (text.isEmpty() || !before)
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(EINVAL)},
+                        true);
+    QByteArray newText = text;
+    if (!text.startsWith('/')) {
+        const QString from = QFileInfo(parentPath(source)).canonicalFilePath();
+        const QString to = QFileInfo(parentPath(target)).canonicalFilePath();
+        if (from.isEmpty() || to.isEmpty())
+            throw Exception(TransferLinkUnresolvedTextId, {nativePath(source), nativePath(target)}, true);
+        const QString named = withTrailingSlash(from) + QFile::decodeName(text);
+        newText = QFile::encodeName(QDir(to).relativeFilePath(QDir::cleanPath(named)));
+    }
+    const QString temporary = LibraryFileTransfer::temporaryPathBeside(target);
+    if (temporary.isEmpty() || ::symlink(newText.constData(), encoded(temporary).constData()) != 0)
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(errno)},
+                        true);
+    if (fileIdentity(temporary) != before) {
+        ::unlink(encoded(temporary).constData());
+        throw Exception(TransferLinkUnresolvedTextId, {nativePath(source), nativePath(target)}, true);
+    }
+    const int error = renameNoReplace(temporary, target);
+    if (error != 0) {
+        ::unlink(encoded(temporary).constData());
+        if (error == EEXIST)
+            throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
+        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
+                        true);
+    }
+    if (::unlink(encoded(source).constData()) != 0) {
+        const int unlinkError = errno;
+        ::unlink(encoded(target).constData());
+        throw Exception(TransferSourceKeptTextId,
+                        {nativePath(source), nativePath(target), errorText(unlinkError)}, true);
+    }
+}
+
+} // namespace
+
+bool LibraryFileTransfer::isSameFile(const QString &a, const QString &b)
+{
+    const std::optional<FileIdentity> x = fileIdentity(a);
+    return x && x == fileIdentity(b);
+}
+
+bool LibraryFileTransfer::moveToTrash(const QString &path)
+{
+    // Without the data folder to make the home trash in, Qt takes the current folder for the
+    // trash: a file would land in "files" there.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || !QFileInfo(data).isDir())
+        return false;
+    QString trashed;
+    if (!QFile::moveToTrash(path, &trashed))
+        return false;
+    // "files" in the home trash ("Trash") or in a trash of the file's file system (".Trash/uid",
+    // ".Trash-uid"); anywhere else the file goes back.
+    const QString files = parentPath(trashed);
+    const QString trash = parentPath(files);
+    const QString name = fileName(trash);
+    if (isAbsolutePath(trashed) && fileName(files) == QLatin1String("files")
+        && (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-"))
+            || fileName(parentPath(trash)) == QLatin1String(".Trash")))
+        return true;
+    if (renameNoReplace(trashed, path) == 0)
+        QFile::remove(withTrailingSlash(trash) + QStringLiteral("info/") + fileName(trashed)
+                      + QStringLiteral(".trashinfo"));
+    return false;
+}
+
 void LibraryFileTransfer::moveFile(const QString &source, const QString &target)
 {
     checkTarget(source, target);
+    if (QFileInfo(source).isSymLink()) {
+        moveLink(source, target);
+        notePathMoved(source, target);
+        return;
+    }
     const int error = renameNoReplace(source, target);
     if (error == 0) {
         notePathMoved(source, target);

@@ -10,13 +10,15 @@ enum LibraryFileTransferTextId : quint32 {
     TransferFailedTextId = 0x45480eb6u,       // [native source, native target, reason]
     TransferCopyDiffersTextId = 0x66e6d6cdu,  // [native source, native target]
     TransferSourceKeptTextId = 0xb4a9faa9u,   // [native source, native target, reason]
+    TransferLinkUnresolvedTextId = 0x2d7c4e51u, // [native source, native target]
 };
 
 // Moving and copying one file into a library without ever losing it: the target is never
 // replaced, a copy is written under a temporary name beside the target, read back and
 // compared with the source before it takes the target's name, and a move across file systems
 // deletes the source only after that check. A failure leaves the source as it was and no
-// partial target behind, and throws a coded Exception.
+// partial target behind, and throws a coded Exception. A symbolic link moved stays a link to
+// the file it led to: a relative one is written anew from its new folder.
 class LibraryFileTransfer
 {
 public:
@@ -37,4 +39,13 @@ public:
     static QString temporaryPathBeside(const QString &target);
     // Whether anything, a broken link included, stands at the path.
     static bool entryExists(const QString &path);
+    // Whether the two paths lead to one file (device and inode, links followed): a link, a
+    // hard link, a path through a linked folder or a bind mount. Such entries are never
+    // copies of each other; no step may delete or replace one for the other. False when
+    // either cannot be reached.
+    static bool isSameFile(const QString &a, const QString &b);
+    // Moves the file into the desktop's trash (the freedesktop.org trash of its file system or
+    // of the home folder), from where the user can put it back; false, with the file where it
+    // was, when no trash can take it.
+    static bool moveToTrash(const QString &path);
 };

@@ -1,6 +1,7 @@
 #include "app/library/musiclibrary.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/library/fsmusiclibrary.h"
 #include "libcore/io/fileinfo.h"
@@ -225,5 +226,12 @@ bool MusicLibrary::isInDuplicateFolder(const QString &path) const
     if (subfolder.isEmpty() || rootPath.isEmpty())
         return false;
     const QString folder = withTrailingSlash(withTrailingSlash(rootPath) + subfolder);
-    return path.startsWith(folder, isFileSystemCaseSensitive());
+    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    if (path.startsWith(folder, cs))
+        return true;
+    // The path's folder as the system reads it, linked folders followed.
+    const QString real = QFileInfo(parentPath(path)).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    return !real.isEmpty() && !realFolder.isEmpty()
+        && withTrailingSlash(real).startsWith(withTrailingSlash(realFolder), cs);
 }

@@ -28,7 +28,7 @@ struct LibraryAddOptions {
 };
 
 // What one addition did, for its summary: new files placed, left where they were or failed;
-// files (new or already in the library) put into the duplicates folder or deleted.
+// files (new or already in the library) put into the duplicates folder or moved to the trash.
 struct LibraryAddReport {
     int placed = 0;
     // Of those placed, the files that got a numbered name because another recording has
@@ -38,7 +38,9 @@ struct LibraryAddReport {
     // Of those set aside, the losing files that the action would have deleted but whose audio
     // was not proven the same as their kept file's.
     int notProven = 0;
-    // Native paths.
+    // Of those set aside, the files proven second copies that no trash could take.
+    int notTrashed = 0;
+    // Native paths of the second copies moved to the trash (none is deleted for good).
     QStringList deleted;
     int kept = 0;
     int failed = 0;
@@ -85,7 +87,8 @@ public:
     virtual MusicLibrary *clone(QObject *parent) const = 0;
     // Copies every field of the other record; conditions are copied, not shared.
     void assign(const MusicLibrary &other);
-    // Whether the path lies in the folder below the root where losing duplicates are put.
+    // Whether the path lies in the folder below the root where losing duplicates are put,
+    // also when reached through a link to the library or to that folder.
     bool isInDuplicateFolder(const QString &path) const;
     // That folder, without a trailing slash; the root when no subfolder is set.
     QString duplicateFolder() const;

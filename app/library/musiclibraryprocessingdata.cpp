@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/library/duplicatefilesgroup.h"
+#include "app/library/libraryfiletransfer.h"
 #include "app/library/musiclibrary.h"
 #include "app/library/recordingmatch.h"
 #include "app/model/audiofilegroup.h"
@@ -267,7 +268,6 @@ void MusicLibraryProcessingData::proveAudio(ProgressObject *progress)
 
 void MusicLibraryProcessingData::leaveOutSameFiles()
 {
-    sameFiles.clear();
     // By identity, the file itself before its links, then in path order so that every run
     // keeps the same entry.
     struct Entry {
@@ -359,6 +359,7 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     if (counter)
         counter->setMaximum(int(files.size()));
     targetPaths.clear();
+    sameFiles.clear();
     incompleteFiles.clear();
     ownNameFiles.clear();
     separatedFiles.clear();
@@ -466,11 +467,24 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
         QString candidate = wanted;
         if (isNumberedSibling(source, wanted) && !taken.contains(caseKey(source)))
             candidate = source;
-        for (qint64 i = 2; taken.contains(caseKey(candidate))
-             || (pathExists(candidate) && source.compare(candidate, cs) != 0);
+        // Reached through a link to the library, the file may stand at one of the names it
+        // would take: it is at its place then, and no other name is taken against it.
+        QString itself;
+        const auto isItself = [&source, &itself, cs](const QString &path) {
+            if (source.compare(path, cs) != 0 && LibraryFileTransfer::isSameFile(source, path))
+                itself = path;
+            return !itself.isEmpty();
+        };
+        for (qint64 i = 2; !isItself(candidate)
+             && (taken.contains(caseKey(candidate)) || (pathExists(candidate) && source.compare(candidate, cs) != 0));
              ++i) {
             candidate =
                 QStringLiteral("%1 (%2).%3").arg(removeSuffix(wanted), QString::number(i), suffixOf(wanted));
+        }
+        if (!itself.isEmpty()) {
+            sameFiles.insert(file, itself);
+            ownNameFiles.removeAll(file);
+            continue;
         }
         taken.insert(caseKey(candidate));
         targetPaths.insert(file, candidate);

@@ -111,13 +111,26 @@ int RecordingMatch::durationOf(AudioFile *file)
     }
 }
 
+bool RecordingMatch::isCutShort(AudioFile *file)
+{
+    if (!file)
+        return false;
+    try {
+        return file->audioProperties().cutShort;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 bool RecordingMatch::isSameRecording(AudioFile *a, AudioFile *b)
 {
     if (a == b)
         return true;
     const int da = durationOf(a);
     const int db = durationOf(b);
-    if (da > 0 && db > 0 && std::abs(da - db) > DurationToleranceMs)
+    // A file cut short tells the length of its part, not of its recording: a damaged copy
+    // meets its intact one as every format's does, in the duplicates' review.
+    if (da > 0 && db > 0 && std::abs(da - db) > DurationToleranceMs && !isCutShort(a) && !isCutShort(b))
         return false;
     for (int type : distinguishingItemTypes()) {
         if (disagree(a, b, type))

@@ -6,8 +6,9 @@
 class AudioFile;
 
 // Whether two files that would get one name in a library hold the same recording, so that
-// one of them may stand for the other: their durations lie within a second of each other, and
-// none of the fields that tell recordings apart disagrees. A version (a subtitle, or a
+// one of them may stand for the other: their durations lie within a second of each other
+// (unless one of them is cut short), and none of the fields that tell recordings apart
+// disagrees. A version (a subtitle, or a
 // bracketed part at the end of the title such as "(Live)") disagrees also when only one of
 // the files has one. Agreeing tags prove nothing about the audio: a file is deleted only
 // when its audio is proven the same (AudioProof).
@@ -28,6 +29,8 @@ public:
     static QString versionOf(AudioFile *file);
     // The play duration in milliseconds, 0 when it cannot be measured.
     static int durationOf(AudioFile *file);
+    // Whether the file ends before the audio it declares (AudioProperties::cutShort).
+    static bool isCutShort(AudioFile *file);
 
     static constexpr int DurationToleranceMs = 1000;
 };

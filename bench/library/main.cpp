@@ -35,8 +35,8 @@
 // with the bare rename calls for the same files, and adding with retagging with saving the
 // same tags through the save procedure. Then plans and adds copies of the library's files
 // again under "delete it", some of them twice, some with other tags or other audio: the
-// plan's proofs of equal audio. Works on copies of DIR; DIR is left alone. See README,
-// "Performance".
+// plan's proofs of equal audio; the second copies go to a trash inside the work folder.
+// Works on copies of DIR; DIR is left alone. See README, "Performance".
 namespace {
 double seconds(const QElapsedTimer &timer)
 {
@@ -144,6 +144,10 @@ int main(int argc, char *argv[])
     QTemporaryDir work(workParent + QStringLiteral("/bench-library-XXXXXX"));
     if (!work.isValid())
         return Bench::fail(textForId(LibraryBenchNoWorkCopyTextId).arg(QDir::toNativeSeparators(workParent)));
+    // Second copies go to the trash: one inside the work folder, gone with it.
+    qputenv("HOME", QFile::encodeName(work.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(work.filePath(QStringLiteral("share"))));
+    QDir().mkpath(work.filePath(QStringLiteral("share")));
     const qsizetype n = relative.size();
     std::printf("files: %lld\n", qlonglong(n));
     expected.check("files", double(n));

@@ -603,8 +603,9 @@ QList<std::pair<qint64, qint64>> AiffStreamIo::audioRanges(IoStream *stream, qin
     const QList<AiffChunk *> chunks = parseChunks(stream, end - start, &local);
     if (chunks.isEmpty())
         return {};
+    // The sound data chunk begins with its offset and block size: samples lie past them.
     return IffChunk::payloadRanges(chunks.first()->children,
-                                   {QStringLiteral("COMM"), QStringLiteral("SSND")});
+                                   {QStringLiteral("COMM"), QStringLiteral("SSND")}, 8);
 }
 
 qint64 AiffStreamIo::containerEnd(IoStream *stream)

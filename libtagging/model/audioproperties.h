@@ -65,4 +65,8 @@ public:
     QString codecFullName;
     int bitrateType = BitrateType::Unknown;
     int compression = CompressionType::Unknown;
+    // The file ends before the audio it declares does (a download or a copy cut short, a
+    // stream whose end never came): the duration is that of what is there, not the
+    // recording's.
+    bool cutShort = false;
 };

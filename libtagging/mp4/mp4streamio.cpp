@@ -751,11 +751,39 @@ QList<std::pair<qint64, qint64>> Mp4StreamIo::audioRanges(IoStream *stream, qint
                 ranges.append({box->offset, box->offset + box->size});
         }
     }
+    // What is played of the samples: the edit list whole, and the durations and time scales
+    // of the track and media headers (from the field after their creation and modification
+    // times, which a program may set anew without changing what plays).
+    for (const Mp4Box *box : findBoxes(root, QStringLiteral("moov.trak.edts"))) {
+        if (box->offset >= 0)
+            ranges.append({box->offset, box->offset + box->size});
+    }
+    QList<Mp4Box *> headers = findBoxes(root, QStringLiteral("moov.trak.tkhd"));
+    headers += findBoxes(root, QStringLiteral("moov.trak.mdia.mdhd"));
+    for (const Mp4Box *box : std::as_const(headers)) {
+        const qint64 payload = box->offset + box->headerSize;
+        if (box->offset < 0 || box->size - box->headerSize < 1)
+            continue;
+        const QByteArray version = stream->readBytesAt(payload, 1);
+        if (version.isEmpty())
+            continue;
+        const qint64 from = payload + (quint8(version.at(0)) == 1 ? 20 : 12);
+        if (from < box->offset + box->size)
+            ranges.append({from, box->offset + box->size});
+    }
     const QList<Mp4Box *> media = findBoxes(root, QStringLiteral("mdat"));
-    if (media.isEmpty())
+    qint64 mediaBytes = 0;
+    for (const Mp4Box *box : media) {
+        const qint64 last = std::min(end, box->offset + box->size);
+        const qint64 first = box->offset + box->headerSize;
+        if (last > first) {
+            ranges.append({first, last});
+            mediaBytes += last - first;
+        }
+    }
+    // No samples, no audio to compare.
+    if (mediaBytes == 0)
         return {};
-    for (const Mp4Box *box : media)
-        ranges.append({box->offset + box->headerSize, std::min(end, box->offset + box->size)});
     std::sort(ranges.begin(), ranges.end());
     return ranges;
 }

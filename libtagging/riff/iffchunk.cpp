@@ -144,14 +144,14 @@ bool padByteAt(IoStream *stream, qint64 position, qint64 end, bool outermost)
 } // namespace
 
 QList<std::pair<qint64, qint64>> IffChunk::payloadRanges(const QList<IffChunk *> &chunks,
-                                                         const QStringList &ids)
+                                                         const QStringList &ids, qint64 minimumSize)
 {
     QList<std::pair<qint64, qint64>> ranges;
     for (const QString &id : ids) {
         const auto found = std::find_if(chunks.cbegin(), chunks.cend(), [&id](const IffChunk *chunk) {
             return chunk->id == id && chunk->offset >= 0 && chunk->dataSize >= 0;
         });
-        if (found == chunks.cend())
+        if (found == chunks.cend() || (*found)->dataSize <= minimumSize)
             return {};
         ranges.append({(*found)->offset + 8, (*found)->offset + 8 + (*found)->dataSize});
     }

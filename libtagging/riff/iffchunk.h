@@ -77,9 +77,10 @@ public:
     qint64 layout(qint64 &position);
 
     // The payloads [first, second) of the first chunk of each id among the chunks, in file
-    // order; empty unless each id has one.
+    // order; empty unless each id has one, and each of them holds more than minimumSize bytes
+    // (a recording never finished declares a sample chunk of nothing).
     static QList<std::pair<qint64, qint64>> payloadRanges(const QList<IffChunk *> &chunks,
-                                                          const QStringList &ids);
+                                                          const QStringList &ids, qint64 minimumSize = 0);
 
     // The chunks of the `length` bytes from the stream's position (cut to the stream's end),
     // QObject children of parent. A chunk claiming more than its container holds is cut to

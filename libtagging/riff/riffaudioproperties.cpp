@@ -2,6 +2,8 @@
 
 #include "libtagging/riff/riffstreamio.h"
 
+#include <QtEndian>
+
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libtagging/plain/codecheaderrules.h"
@@ -23,11 +25,19 @@ AudioProperties RiffStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 
     qint64 audioSize = 0;
     qint64 audioStart = 0;
+    bool cutShort = false;
     const IffChunk *format = nullptr;
     for (const IffChunk *chunk : children) {
         if (chunk->id == QLatin1String("data") && audioStart == 0) {
             audioSize = chunk->dataSize;
             audioStart = chunk->offset + 8;
+            // A chunk that declares more than the file holds was cut short.
+            const QByteArray declared = stream->readBytesAt(chunk->offset + 4, 4);
+            if (declared.size() == 4) {
+                const quint32 size = bigEndian ? qFromBigEndian<quint32>(declared.constData())
+                                               : qFromLittleEndian<quint32>(declared.constData());
+                cutShort = audioStart + qint64(size) > stream->size();
+            }
         } else if (chunk->id == QLatin1String("fmt ") && !format) {
             format = chunk;
         }
@@ -72,5 +82,6 @@ AudioProperties RiffStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
         }
     }
     properties.container = AudioContainer::Riff;
+    properties.cutShort = cutShort;
     return properties;
 }

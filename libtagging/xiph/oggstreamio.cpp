@@ -393,7 +393,10 @@ AudioProperties OggStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
         } catch (Exception &) {
         }
         try {
-            const qint64 last = lastGranulePosition(stream, serial, headerEnd);
+            bool ended = false;
+            const qint64 last = lastGranulePosition(stream, serial, headerEnd, &ended);
+            // No page ends the stream: the file holds only part of it.
+            properties.cutShort = last > 0 && !ended;
             // A last position before the first is no end of this stream: no duration then.
             if (last < first)
                 throw Exception::quiet();
@@ -710,8 +713,10 @@ OggPage *OggStreamIo::firstGranulePage(IoStream *stream, qint64 from, quint32 se
     return nullptr;
 }
 
-qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64 from)
+qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64 from, bool *ended)
 {
+    if (ended)
+        *ended = false;
     // The scan runs backwards from the end, a small window at a time (the last page of a
     // stream mostly ends within a few kilobytes of the file's end), and the first intact page
     // of the serial with a position wins. Windows overlap by three bytes, so that a capture
@@ -734,8 +739,11 @@ qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64
             if (page) {
                 if (page->serialNumber != serial || page->granulePosition == -1)
                     continue;
-                if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize))
+                if (OggPage::hasValidChecksum(window, i, page->headerSize + page->dataSize)) {
+                    if (ended)
+                        *ended = page->isEndOfStream();
                     return page->granulePosition;
+                }
                 continue;
             }
             if (windowEnd == size)
@@ -744,8 +752,11 @@ qint64 OggStreamIo::lastGranulePosition(IoStream *stream, quint32 serial, qint64
             page = OggPage::parse(whole, 0, &scratch);
             if (!page || page->serialNumber != serial || page->granulePosition == -1)
                 continue;
-            if (OggPage::hasValidChecksum(whole, 0, page->headerSize + page->dataSize))
+            if (OggPage::hasValidChecksum(whole, 0, page->headerSize + page->dataSize)) {
+                if (ended)
+                    *ended = page->isEndOfStream();
                 return page->granulePosition;
+            }
         }
         if (windowStart == from)
             break;

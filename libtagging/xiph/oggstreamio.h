@@ -70,7 +70,9 @@ public:
     // That page with its body, under parent; null when there is none.
     static OggPage *firstGranulePage(IoStream *stream, qint64 from, quint32 serial, QObject *parent);
     // The granule position of the last intact page of the serial after from; 0 when none.
-    static qint64 lastGranulePosition(IoStream *stream, quint32 serial, qint64 from);
+    // ended, when given, tells whether that page ends the stream (a file cut short has none
+    // that does).
+    static qint64 lastGranulePosition(IoStream *stream, quint32 serial, qint64 from, bool *ended = nullptr);
 
 private:
     OggStreamIo() = default;

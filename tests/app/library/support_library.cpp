@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include "libcore/log/exception.h"
 #include "libcore/progress/progressobject.h"
@@ -26,6 +27,16 @@ void loadLibraryTestEnvironment()
     TextCatalogue::applyLanguage(english, english);
     SettingsStore::loadDefaultsFile(QStringLiteral(":/melotaxonic/settings/defaults.xml"));
     SettingsStore::reset();
+    // Second copies go to the desktop's trash: the test's own, inside its space.
+    static QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("share"))));
+    QDir().mkpath(home.filePath(QStringLiteral("share")));
+}
+
+QString trashedFilesFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + QStringLiteral("/Trash/files");
 }
 
 QString encodeAudio(const QString &folder, const QString &suffix, quint32 seed, int tenths)

@@ -16,8 +16,12 @@ class AudioFile;
 class AudioTag;
 class ProgressObject;
 
-// Loads the text tables in English and the application's settings defaults.
+// Loads the text tables in English and the application's settings defaults, and gives the
+// process a home and data folder of its own (HOME, XDG_DATA_HOME), so that the desktop's
+// trash is one inside the test's space.
 void loadLibraryTestEnvironment();
+// Where that trash keeps the files moved into it.
+QString trashedFilesFolder();
 
 // Real audio made by Debian's encoders: lame for MP3, flac for FLAC, from noise of the seed,
 // so that files of different seeds hold different audio; a tenth of a second unless told

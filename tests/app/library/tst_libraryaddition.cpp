@@ -5,6 +5,7 @@
 
 #include "app/library/addtolibrarycreatepreviewthread.h"
 #include "app/library/addtolibraryworkerthread.h"
+#include "app/library/audioproof.h"
 #include "app/library/duplicategroup.h"
 #include "app/library/fsmusiclibrary.h"
 #include "app/library/libraryfiletransfer.h"
@@ -21,6 +22,7 @@
 #include "libtagging/support_tools.h"
 #include "shared/support_skip.h"
 
+#include <QtEndian>
 #include <QtTest>
 
 #include <csignal>
@@ -140,6 +142,7 @@ private Q_SLOTS:
             || m_long.values().contains(QString()) || m_longFlacTwin.isEmpty())
             MELO_SKIP_TOOL("lame, flac and ffmpeg are needed for real files");
         SettingsStore::reset();
+        QDir(parentPath(trashedFilesFolder())).removeRecursively();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_src = m_dir->filePath(QStringLiteral("src"));
@@ -679,6 +682,184 @@ private Q_SLOTS:
         }
     }
 
+    // The library added again through a link, to its root or to its duplicates folder, under
+    // every action that moves, sets aside or deletes: each entry is the file it leads to, so
+    // nothing is deleted, set aside, numbered or moved, and the plan and its preview name each
+    // file once.
+    void reAddedThroughLink_data()
+    {
+        QTest::addColumn<QString>("linked");
+        QTest::addColumn<int>("strategy");
+        for (int strategy : {1, 2, 3}) {
+            QTest::addRow("link to the root, action %d", strategy) << QString() << strategy;
+            QTest::addRow("link to the duplicates folder, action %d", strategy) << QStringLiteral("Dup") << strategy;
+        }
+    }
+    void reAddedThroughLink()
+    {
+        QFETCH(QString, linked);
+        QFETCH(int, strategy);
+        m_library->duplicateResolutionStrategy = strategy;
+        const Tags song = track("Art", QString(), "Song");
+        QVERIFY(!libraryFile("Tracks/Art/Song.mp3", song).isEmpty());
+        // Other recordings of the same tags that earlier additions set aside, by path and by name.
+        QVERIFY(!libraryFile("Dup/Tracks/Art/Song.mp3", song, m_mp3b).isEmpty());
+        QVERIFY(!libraryFile("Dup/Song.mp3", song, m_mp3c).isEmpty());
+        // Untagged files keep their own names, one of them numbered beside the other.
+        QVERIFY(!libraryFile("Tracks/clip.mp3", Tags(), m_mp3b).isEmpty());
+        QVERIFY(!libraryFile("Tracks/clip (2).mp3", Tags(), m_mp3c).isEmpty());
+        QFile cover(m_root + QStringLiteral("/Tracks/Art/cover.jpg"));
+        QVERIFY(cover.open(QIODevice::WriteOnly) && cover.write("cover") > 0);
+        cover.close();
+        QMap<QString, QByteArray> before;
+        for (const QString &relative : filesBelow(m_root))
+            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+
+        const QString link = m_dir->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(linked.isEmpty() ? m_root : m_root + QLatin1Char('/') + linked, link));
+        QList<AudioFile *> added;
+        for (const QString &relative : filesBelow(link)) {
+            if (relative.endsWith(QLatin1String(".mp3"))) {
+                added.append(new AudioFile(link + QLatin1Char('/') + relative, m_owner.get()));
+                added.last()->readTags();
+            }
+        }
+        QCOMPARE(added.size(), linked.isEmpty() ? 5 : 2);
+
+        CollectingLogger log;
+        auto data = plan(added);
+        QVERIFY(data->separatedFiles.isEmpty());
+        QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        for (const QString &target : std::as_const(data->targetPaths))
+            QVERIFY2(!target.contains(QLatin1String(" (3)")), qPrintable(target));
+        AddToLibraryCreatePreviewThread preview(m_library.get(), added);
+        preview.start();
+        QVERIFY(preview.wait(60000));
+        const QStringList listed = preview.takeResult().libraryPaths;
+        QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()).size(), listed.size());
+
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(m_library->addReport.setAside, 0);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        QMap<QString, QByteArray> after;
+        for (const QString &relative : filesBelow(m_root))
+            after.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QDir(trashedFilesFolder()).isEmpty());
+    }
+
+    // "Delete it" moves a proven second copy into the desktop's trash, whence the user can put
+    // it back; where no trash takes it, the copy is set aside in the duplicates folder.
+    void trash_data()
+    {
+        QTest::addColumn<bool>("trashUsable");
+        QTest::newRow("into the trash") << true;
+        QTest::newRow("no trash: set aside") << false;
+    }
+    void trash()
+    {
+        QFETCH(bool, trashUsable);
+        m_library->duplicateResolutionStrategy = 3;
+        const Tags tags = track("Art", QString(), "Song");
+        const QString home = libraryFile("Tracks/Art/Song.mp3", tags);
+        AudioFile *copy = source("new/Song.mp3", tags);
+        QVERIFY(!home.isEmpty() && copy);
+        const QByteArray bytes = fileBytes(copy->filePath());
+        const QString copyPath = copy->filePath();
+        // A data folder under a file: no trash can be made there.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
+        if (!trashUsable) {
+            QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/share")));
+        }
+        const QString trashed = trashedFilesFolder() + QStringLiteral("/Song.mp3");
+        QFile::remove(trashed);
+
+        auto data = plan({copy});
+        QCOMPARE(data->plannedDeletions(m_library.get(), true), QStringList{copyPath});
+        CollectingLogger log;
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QVERIFY(!QFile::exists(copyPath));
+        QCOMPARE(fileBytes(home), bytes);
+        if (trashUsable) {
+            QCOMPARE(m_library->addReport.deleted, QStringList{QDir::toNativeSeparators(copyPath)});
+            QCOMPARE(fileBytes(trashed), bytes);
+            QVERIFY(QFile::exists(trashedFilesFolder() + QStringLiteral("/../info/Song.mp3.trashinfo")));
+            QCOMPARE(filesBelow(m_root), QStringList{"Tracks/Art/Song.mp3"});
+        } else {
+            QVERIFY(m_library->addReport.deleted.isEmpty());
+            QCOMPARE(m_library->addReport.setAside, 1);
+            QCOMPARE(m_library->addReport.notTrashed, 1);
+            QCOMPARE(log.count(NotTrashedTextId), 1);
+            QCOMPARE(fileBytes(m_root + QStringLiteral("/Dup/Tracks/Art/Song.mp3")), bytes);
+        }
+    }
+
+    // A symbolic link set aside or placed still leads to the file it led to: a relative one is
+    // written anew from its new folder, an absolute one kept.
+    void linksMoved_data()
+    {
+        QTest::addColumn<int>("strategy");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("libraryLink");
+        QTest::newRow("new link set aside by path, relative") << 2 << true << false;
+        QTest::newRow("new link set aside by name, relative") << 1 << true << false;
+        QTest::newRow("new link set aside by path, absolute") << 2 << false << false;
+        QTest::newRow("library link set aside, relative") << 2 << true << true;
+        QTest::newRow("library link not proven under delete it, relative") << 3 << true << true;
+    }
+    void linksMoved()
+    {
+        QFETCH(int, strategy);
+        QFETCH(bool, relative);
+        QFETCH(bool, libraryLink);
+        m_library->duplicateResolutionStrategy = strategy;
+        // The new file always wins: its BPM is higher.
+        m_library->duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
+        const Tags loser = withBpm(track("Art", QString(), "Song"), 1);
+        const Tags winner = withBpm(track("Art", QString(), "Song"), 9);
+        // The file a link leads to lies outside both trees.
+        const QString real = m_dir->filePath(QStringLiteral("store/real.mp3"));
+        QVERIFY(makeTaggedFile(m_mp3b, real, loser));
+        const QString entry = libraryLink ? m_root + QStringLiteral("/Tracks/Art/Song.mp3")
+                                          : m_src + QStringLiteral("/links/Song.mp3");
+        QVERIFY(QDir().mkpath(parentPath(entry)));
+        const QString text = relative ? QDir(parentPath(entry)).relativeFilePath(real) : real;
+        QVERIFY(QFile::link(text, entry));
+        QList<AudioFile *> added;
+        if (libraryLink) {
+            added.append(source("new/Song.mp3", winner));
+        } else {
+            QVERIFY(!libraryFile("Tracks/Art/Song.mp3", winner).isEmpty());
+            added.append(new AudioFile(entry, m_owner.get()));
+            added.last()->readTags();
+        }
+        const std::optional<FileIdentity> identity = fileIdentity(real);
+
+        auto data = plan(added);
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(m_library->addReport.setAside, 1);
+        const QString aside = m_root
+            + (strategy == 1 ? QStringLiteral("/Dup/Song.mp3") : QStringLiteral("/Dup/Tracks/Art/Song.mp3"));
+        QVERIFY(QFileInfo(aside).isSymLink());
+        QCOMPARE(fileIdentity(aside), identity);
+        QCOMPARE(QFileInfo(aside).symLinkTarget(), real);
+        char linkText[4096];
+        const ssize_t length = ::readlink(QFile::encodeName(aside).constData(), linkText, sizeof linkText);
+        QVERIFY(length > 0);
+        QCOMPARE(linkText[0] == '/', !relative);
+        QVERIFY(QFile::exists(real));
+    }
+
     // The same audio under other tags is proven by the audio's own bytes, in every format
     // whose tags lie apart from its audio: a copy too short for a fingerprint, moved under
     // "delete it", goes; other audio of the same length in bytes does not.
@@ -728,6 +909,247 @@ private Q_SLOTS:
         QCOMPARE(m_library->addReport.notProven, sameAudio ? 0 : 1);
         QCOMPARE(fileBytes(home), homeBytes);
         QCOMPARE(filesBelow(m_root).size(), sameAudio ? 1 : 2);
+    }
+
+    // Other bytes of lossless audio are the same audio only by equal decoded samples with
+    // equal stream parameters. What a fingerprint of the whole audio takes for one recording
+    // (stereo with other tones in each channel folded to mono, its channels swapped, 6 dB
+    // quieter, a 7 kHz tone mixed in, another rate) is set aside under "delete it", never
+    // deleted; so is a FLAC copy cut short or with a damaged frame, whose stream information
+    // still names the whole. The same samples encoded again (FLAC, WAV, AIFF) go.
+    void sameSamples_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("FLAC encoded again") << "again" << "flac" << true;
+        QTest::newRow("the WAV it was made of") << "wav" << "wav" << true;
+        QTest::newRow("AIFF of its samples") << "aiff" << "aiff" << true;
+        QTest::newRow("mono fold-down") << "mono" << "flac" << false;
+        QTest::newRow("channels swapped") << "swap" << "flac" << false;
+        QTest::newRow("6 dB quieter") << "quieter" << "flac" << false;
+        QTest::newRow("7 kHz tone added") << "tone" << "flac" << false;
+        QTest::newRow("resampled to 44.1 kHz") << "rate" << "flac" << false;
+        QTest::newRow("FLAC cut at 70 %") << "cut" << "flac" << false;
+        QTest::newRow("FLAC with a damaged frame") << "damaged" << "flac" << false;
+        QTest::newRow("WAV with other samples, 6 dB quieter") << "quieter" << "wav" << false;
+    }
+    void sameSamples()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, suffix);
+        QFETCH(bool, same);
+        const QString left = QStringLiteral("0.3*sin(2*PI*(440+110*floor(mod(t\\,4)))*t)");
+        const QString right = QStringLiteral("0.3*sin(2*PI*(330+55*floor(mod(2*t\\,3)))*t)");
+        const auto source = [](const QString &exprs) {
+            return QStringLiteral("aevalsrc=exprs=%1:s=22050:d=3").arg(exprs);
+        };
+        const QString wav = m_encoded.filePath(QStringLiteral("stereo.wav"));
+        const QString flac = m_encoded.filePath(QStringLiteral("stereo.flac"));
+        if (!QFile::exists(flac)) {
+            QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                   source(left + "|" + right), "-c:a", "pcm_s16le", wav}));
+            QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", wav, "-o", flac}));
+        }
+        const QString made = m_dir->filePath(QStringLiteral("variant.") + suffix);
+        const QString madeWav = m_dir->filePath(QStringLiteral("variant.wav"));
+        const auto ffmpeg = [](const QStringList &arguments) {
+            return run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+        };
+        const QStringList filters{"mono", "swap", "quieter", "tone", "rate"};
+        if (variant == QLatin1String("again")) {
+            QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", "-0", wav, "-o", made}));
+        } else if (variant == QLatin1String("wav")) {
+            QVERIFY(QFile::copy(wav, made));
+        } else if (variant == QLatin1String("aiff")) {
+            QVERIFY(ffmpeg({"-i", wav, "-c:a", "pcm_s16be", made}));
+        } else if (filters.contains(variant)) {
+            QStringList arguments{"-i", wav};
+            if (variant == QLatin1String("mono"))
+                arguments << "-ac" << "1";
+            else if (variant == QLatin1String("swap"))
+                arguments << "-af" << "pan=stereo|c0=c1|c1=c0";
+            else if (variant == QLatin1String("quieter"))
+                arguments << "-af" << "volume=0.5";
+            else if (variant == QLatin1String("rate"))
+                arguments << "-ar" << "44100";
+            if (variant == QLatin1String("tone"))
+                arguments = QStringList{"-f", "lavfi", "-i",
+                                        source(left + "+0.05*sin(2*PI*7000*t)|" + right + "+0.05*sin(2*PI*7000*t)")};
+            QVERIFY(ffmpeg(arguments + QStringList{"-c:a", "pcm_s16le", madeWav}));
+            if (suffix == QLatin1String("flac"))
+                QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", madeWav, "-o", made}));
+        } else {
+            QByteArray bytes = fileBytes(flac);
+            if (variant == QLatin1String("cut"))
+                bytes.truncate(bytes.size() * 7 / 10);
+            else
+                bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x10);
+            QFile out(made);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        }
+
+        m_library->duplicateResolutionStrategy = 3;
+        m_library->duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
+        const QString home = libraryFile(QStringLiteral("Tracks/Art/Song.flac"),
+                                         withBpm(track("Art", QString(), "Song"), 9), flac);
+        AudioFile *added = this->source(QStringLiteral("new/Song.") + suffix,
+                                        withBpm(track("Art", QString(), "Song"), 1), made);
+        QVERIFY(!home.isEmpty() && added);
+        const QByteArray homeBytes = fileBytes(home);
+        const QByteArray addedBytes = fileBytes(added->filePath());
+        auto data = plan({added});
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        QCOMPARE(data->duplicateGroups.first()->sets.first()->keptFile->filePath(), home);
+        QCOMPARE(data->plannedDeletions(m_library.get(), true).size(), same ? 1 : 0);
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QCOMPARE(fileBytes(home), homeBytes);
+        QCOMPARE(m_library->addReport.deleted.size(), same ? 1 : 0);
+        QCOMPARE(m_library->addReport.notProven, same ? 0 : 1);
+        const QString kept = same ? trashedFilesFolder() + QStringLiteral("/Song.") + suffix
+                                  : m_root + QStringLiteral("/Dup/Tracks/Art/Song.") + suffix;
+        QCOMPARE(fileBytes(kept), addedBytes);
+        if (same)
+            QFile::remove(kept);
+    }
+
+    // A copy cut short meets its intact file in the duplicates' review whatever its format,
+    // also where the cut shortens its measured duration (Ogg, whose last page then does not
+    // end the stream): it is not put into the library as a numbered second recording, and
+    // under "delete it" it is set aside, never taken for a copy.
+    void damagedCopies_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("Ogg Vorbis") << "ogg";
+        QTest::newRow("MP3 with its Xing header") << "mp3";
+        QTest::newRow("FLAC") << "flac";
+    }
+    void damagedCopies()
+    {
+        QFETCH(QString, suffix);
+        const QString wav = m_encoded.filePath(QStringLiteral("dawn.wav"));
+        const QString encoded = m_encoded.filePath(QStringLiteral("dawn.") + suffix);
+        if (!QFile::exists(wav))
+            QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i",
+                                                   "anoisesrc=d=10:c=pink:r=22050:seed=3", wav}));
+        if (!QFile::exists(encoded)) {
+            if (suffix == QLatin1String("ogg"))
+                QVERIFY(run(QStringLiteral("oggenc"), {"--quiet", "-q", "0", wav, "-o", encoded}));
+            else if (suffix == QLatin1String("mp3"))
+                QVERIFY(run(QStringLiteral("lame"), {"--quiet", "-V", "9", wav, encoded}));
+            else
+                QVERIFY(run(QStringLiteral("flac"), {"--silent", "-f", wav, "-o", encoded}));
+        }
+        m_library->duplicateResolutionStrategy = 3;
+        const Tags tags = track("Art", QString(), "Dawn");
+        const QString home = libraryFile(QStringLiteral("Tracks/Art/Dawn.") + suffix, tags, encoded);
+        AudioFile *whole = source(QStringLiteral("rip/01 Dawn.") + suffix, tags, encoded);
+        QVERIFY(!home.isEmpty() && whole);
+        const QString path = whole->filePath();
+        QByteArray bytes = fileBytes(path);
+        bytes.truncate(bytes.size() * 7 / 10);
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::WriteOnly) && cut.write(bytes) == bytes.size());
+        cut.close();
+        auto *copy = new AudioFile(path, m_owner.get());
+        copy->readTags();
+        QCOMPARE(copy->combinedTag()->item(TagItemType::Title)->toString(), QStringLiteral("Dawn"));
+
+        auto data = plan({copy});
+        QVERIFY(data->separatedFiles.isEmpty());
+        QCOMPARE(data->duplicateGroups.size(), 1);
+        QVERIFY(data->plannedDeletions(m_library.get(), true).isEmpty());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QVERIFY(m_library->addReport.deleted.isEmpty());
+        QCOMPARE(m_library->addReport.notProven, 1);
+        QCOMPARE(filesBelow(m_root).size(), 2);
+        QVERIFY(QFile::exists(m_root + QStringLiteral("/Dup/Tracks/Art/Dawn.") + suffix));
+    }
+
+    // A proof needs audio in both files: two recordings never finished (a WAV whose header
+    // was never fixed: RIFF size 36, data size 0, the samples behind it; an AIFF with an empty
+    // sound chunk) prove nothing, though their byte copies still do. MP4 files are what they
+    // play: two trims of the same samples (the edit list, the media or the track header's
+    // duration) differ, while times of creation do not.
+    void proofNeedsAudio_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("unfinished WAVs, other samples behind") << "unfinished" << false;
+        QTest::newRow("unfinished WAV and its byte copy") << "unfinished copy" << true;
+        QTest::newRow("AIFFs with empty sound data") << "empty aiff" << false;
+        QTest::newRow("M4A, creation time differs") << "mdhd ctime" << true;
+        QTest::newRow("M4A, media duration differs") << "mdhd duration" << false;
+        QTest::newRow("M4A, track duration differs") << "tkhd duration" << false;
+        QTest::newRow("M4A, edit list differs") << "elst" << false;
+    }
+    void proofNeedsAudio()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, same);
+        const QString a = m_dir->filePath(QStringLiteral("a.") + (kind.startsWith(QLatin1String("unfinished")) ? "wav" : kind == QLatin1String("empty aiff") ? "aiff" : "m4a"));
+        const QString b = m_dir->filePath(QStringLiteral("b.") + a.section(QLatin1Char('.'), -1));
+        const auto write = [](const QString &path, const QByteArray &bytes) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const auto le32 = [](quint32 value) {
+            QByteArray bytes(4, '\0');
+            qToLittleEndian(value, bytes.data());
+            return bytes;
+        };
+        const auto be32 = [](quint32 value) {
+            QByteArray bytes(4, '\0');
+            qToBigEndian(value, bytes.data());
+            return bytes;
+        };
+        const auto patch32 = [](QByteArray &bytes, const char *box, int offset, qint32 delta) {
+            const qsizetype at = bytes.indexOf(box);
+            if (at < 0 || bytes.indexOf(box, at + 1) >= 0)
+                return false;
+            char *field = bytes.data() + at + 4 + offset;
+            qToBigEndian<quint32>(qFromBigEndian<quint32>(field) + quint32(delta), field);
+            return true;
+        };
+        if (kind.startsWith(QLatin1String("unfinished"))) {
+            // 16-bit mono at 8 kHz; the samples lie behind a data chunk of nothing.
+            const QByteArray format = QByteArray("fmt ") + le32(16) + QByteArray::fromHex("01000100401f0000803e000002001000");
+            const QByteArray header = QByteArray("RIFF") + le32(36) + "WAVE" + format + "data" + le32(0);
+            QVERIFY(write(a, header + QByteArray(4000, 'a')));
+            QVERIFY(write(b, header + QByteArray(4000, kind == QLatin1String("unfinished copy") ? 'a' : 'b')));
+        } else if (kind == QLatin1String("empty aiff")) {
+            const QByteArray common = QByteArray("COMM") + be32(18) + QByteArray::fromHex("0001000000000010400CFA00000000000000");
+            const QByteArray sound = QByteArray("SSND") + be32(8) + QByteArray(8, '\0');
+            const QByteArray form = "AIFF" + common + sound;
+            QVERIFY(write(a, QByteArray("FORM") + be32(quint32(form.size())) + form + QByteArray(100, 'a')));
+            QVERIFY(write(b, QByteArray("FORM") + be32(quint32(form.size())) + form + QByteArray(100, 'b')));
+        } else {
+            const QString m4a = m_encoded.filePath(QStringLiteral("noise.m4a"));
+            if (!QFile::exists(m4a))
+                QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                       "anoisesrc=d=0.5:r=22050:seed=7", "-c:a", "aac", m4a}));
+            QVERIFY(QFile::copy(m4a, a));
+            QByteArray bytes = fileBytes(a);
+            // Each box's fields after its version and flags (4 bytes).
+            if (kind == QLatin1String("mdhd ctime"))
+                QVERIFY(patch32(bytes, "mdhd", 4, 1000));
+            else if (kind == QLatin1String("mdhd duration"))
+                QVERIFY(patch32(bytes, "mdhd", 16, -1000));
+            else if (kind == QLatin1String("tkhd duration"))
+                QVERIFY(patch32(bytes, "tkhd", 20, -1000));
+            else
+                QVERIFY(patch32(bytes, "elst", 12, -1000));
+            QVERIFY(write(b, bytes));
+        }
+        QVERIFY(fileBytes(a) != fileBytes(b) || same);
+        AudioFile first(a);
+        AudioFile second(b);
+        AudioProof proof;
+        proof.prove({{&first, &second}}, nullptr);
+        QCOMPARE(proof.isSameAudio(&first, &second), same);
     }
 
     // The fingerprint covers the whole audio and the duration as decoded: two files that agree
@@ -1370,6 +1792,10 @@ private Q_SLOTS:
         QTest::newRow("deleted, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
                                        << "1 of 2 files were put into the library. 1 went to the trash as a "
                                           "proven copy of a file kept: %1.";
+        QTest::newRow("no trash, same")
+            << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+            << "1 of 2 files were put into the library. 1 was put into the duplicates folder, <dup>. Of these, 1 "
+               "was a second copy that no trash could take.";
         QTest::newRow("not deleted") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
                                      << "1 of 2 files were put into the library. 1 was put into the "
                                         "duplicates folder, <dup>. Of these, 1 "
@@ -1396,6 +1822,14 @@ private Q_SLOTS:
             files.append(source(same ? "v/a.mp3" : "v/a.flac", withBpm(track("Art", QString(), "New"), 2),
                                 same ? m_long[24] : m_flac));
         auto data = plan(files);
+        // A data folder under a file: no trash can be made there.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
+        if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("no trash"))) {
+            QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/share")));
+        }
         CollectingLogger log;
         AddToLibraryWorkerThread thread(m_library.get(), data.get(), LibraryAddOptions{}, selected);
         thread.start();
