@@ -111,14 +111,10 @@ QString writeTemporaryCopy(const QString &source, const QString &target)
     return temporary;
 }
 
-// Copies, checks the copy against the source and gives it the target's name.
-void copyChecked(const QString &source, const QString &target)
+// Gives the temporary the target's name, never over an entry of that name; on failure the
+// temporary goes.
+void renameIntoPlace(const QString &temporary, const QString &source, const QString &target)
 {
-    const QString temporary = writeTemporaryCopy(source, target);
-    if (!LibraryFileTransfer::haveEqualContents(source, temporary)) {
-        ::unlink(encoded(temporary).constData());
-        throw Exception(TransferCopyDiffersTextId, {nativePath(source), nativePath(target)}, true);
-    }
     const int error = renameNoReplace(temporary, target);
     if (error != 0) {
         ::unlink(encoded(temporary).constData());
@@ -127,6 +123,17 @@ void copyChecked(const QString &source, const QString &target)
         throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
                         true);
     }
+}
+
+// Copies, checks the copy against the source and gives it the target's name.
+void copyChecked(const QString &source, const QString &target)
+{
+    const QString temporary = writeTemporaryCopy(source, target);
+    if (!LibraryFileTransfer::haveEqualContents(source, temporary)) {
+        ::unlink(encoded(temporary).constData());
+        throw Exception(TransferCopyDiffersTextId, {nativePath(source), nativePath(target)}, true);
+    }
+    renameIntoPlace(temporary, source, target);
 }
 
 void checkTarget(const QString &source, const QString &target)
@@ -187,14 +194,7 @@ void moveLink(const QString &source, const QString &target)
         ::unlink(encoded(temporary).constData());
         throw Exception(TransferLinkUnresolvedTextId, {nativePath(source), nativePath(target)}, true);
     }
-    const int error = renameNoReplace(temporary, target);
-    if (error != 0) {
-        ::unlink(encoded(temporary).constData());
-        if (error == EEXIST)
-            throw Exception(TransferTargetExistsTextId, {nativePath(source), nativePath(target)}, true);
-        throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
-                        true);
-    }
+    renameIntoPlace(temporary, source, target);
     if (::unlink(encoded(source).constData()) != 0) {
         const int unlinkError = errno;
         ::unlink(encoded(target).constData());

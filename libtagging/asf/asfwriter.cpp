@@ -197,6 +197,19 @@ void forEachAttribute(IoStream *stream, const QList<QByteArray> &descriptors,
     }
 }
 
+// The attributes of a write made anew from entries that each hold an attribute and whether it
+// goes into the Metadata Library object.
+template <typename Entry>
+void rebuildAttributes(const QList<Entry> &entries, QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+{
+    QList<QByteArray> newDescriptors;
+    QList<QByteArray> newRecords;
+    for (const Entry &entry : entries)
+        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
+    descriptors = newDescriptors;
+    libraryRecords = newRecords;
+}
+
 // The attributes made for a write, each text that reads as the same values as a text of its
 // name in the replaced header taking that text: an unchanged value keeps the text it was read
 // in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
@@ -251,12 +264,7 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
     }
     if (!changed)
         return;
-    QList<QByteArray> newDescriptors;
-    QList<QByteArray> newRecords;
-    for (const Written &entry : std::as_const(written))
-        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
-    descriptors = newDescriptors;
-    libraryRecords = newRecords;
+    rebuildAttributes(written, descriptors, libraryRecords);
 }
 
 // Every attribute of the header a write replaces, as stored.
@@ -327,12 +335,7 @@ void keepReadValues(IoStream *stream, const QList<AsfAttribute> &replaced, QList
     }
     if (!changed)
         return;
-    QList<QByteArray> newDescriptors;
-    QList<QByteArray> newRecords;
-    for (const Written &entry : std::as_const(written))
-        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
-    descriptors = newDescriptors;
-    libraryRecords = newRecords;
+    rebuildAttributes(written, descriptors, libraryRecords);
 }
 
 // The attributes made for a write, each text that a format cuts (a full date under a name
@@ -390,12 +393,7 @@ void keepTextsOfUnchangedValues(IoStream *stream, const AudioTag *tag,
     }
     if (!changed)
         return;
-    QList<QByteArray> newDescriptors;
-    QList<QByteArray> newRecords;
-    for (const Written &entry : std::as_const(written))
-        AsfStreamIo::addAttribute(entry.attribute, newDescriptors, newRecords, entry.record);
-    descriptors = newDescriptors;
-    libraryRecords = newRecords;
+    rebuildAttributes(written, descriptors, libraryRecords);
 }
 
 // A value set under a name replaces every value of that name the header held, those the
