@@ -162,7 +162,7 @@ QString AddToLibraryPreviewPage::missingTagWarning() const
     QStringList sentences{upperCaseFirst(
         textForCount(n, MissingTagsWarningOneTextId, MissingTagsWarningTextId).arg(n).arg(where))};
     if (wizard->moveFiles && removeEmptyFoldersCheckBox->isChecked())
-        sentences.append(textForCount(n, UntaggedFolderRemovedOneTextId, UntaggedFoldersRemovedTextId));
+        sentences.append(textForCount(n, UntaggedFoldersRemovedOneTextId, UntaggedFoldersRemovedTextId));
     sentences.append(textForCount(n, IdentifyUntaggedFirstOneTextId, IdentifyUntaggedFirstTextId)
                          .arg(textForId(AutoTagActionTextId)));
     return sentences.join(QLatin1Char(' '));

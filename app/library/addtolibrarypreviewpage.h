@@ -25,7 +25,7 @@ enum AddToLibraryPreviewTextId : quint32 {
     UntaggedToFolderTextId = 0x6e2aaad7u,  // [native folder below the root]
     UntaggedToFoldersTextId = 0x45801740u, // [folder count]
     UntaggedFoldersRemovedTextId = 0x00b67003u,
-    UntaggedFolderRemovedOneTextId = 0xe875b8f8u,
+    UntaggedFoldersRemovedOneTextId = 0xe875b8f8u,
     IdentifyUntaggedFirstTextId = 0x9deda5c6u,    // [the automatic tagger's name]
     IdentifyUntaggedFirstOneTextId = 0xb5a442d4u, // the same for one: [the automatic tagger's name]
     LibraryNameLabelTextId = 0x5f74acb1u,

@@ -502,10 +502,11 @@ private Q_SLOTS:
             << qint64(14);
         QTest::newRow("RIFX") << "riff" << ByteBuilder().ascii("RIFX").be32(4).ascii("WAVE").bytes + tag
                               << qint64(0) << qint64(12);
-        // A size past the stream's end: nothing behind it is loose.
+        // A size past the stream's end: the container takes the stream to its end, and nothing
+        // behind it is loose.
         QTest::newRow("RIFF cut short")
             << "riff" << ByteBuilder().ascii("RIFF").le32(1000).ascii("WAVE").bytes + tag << qint64(0)
-            << qint64(1008);
+            << qint64(12 + tag.size());
         QTest::newRow("no RIFF") << "riff" << QByteArray(40, 'a') << qint64(0) << qint64(-1);
         QTest::newRow("AIFF") << "aiff" << ByteBuilder().ascii("FORM").be32(8).ascii("AIFFdata").bytes + tag
                               << qint64(0) << qint64(16);
