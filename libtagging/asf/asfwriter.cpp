@@ -267,6 +267,23 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
     rebuildAttributes(written, descriptors, libraryRecords);
 }
 
+// An attribute made for a write, and whether it goes into the Metadata Library object.
+struct WrittenAttribute {
+    AsfAttribute attribute;
+    bool record;
+};
+
+QList<WrittenAttribute> writtenAttributes(IoStream *stream, const QList<QByteArray> &descriptors,
+                                          const QList<QByteArray> &libraryRecords)
+{
+    QList<WrittenAttribute> written;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record});
+                     });
+    return written;
+}
+
 // Every attribute of the header a write replaces, as stored.
 QList<AsfAttribute> storedAttributes(IoStream *stream, const QList<AsfObject *> &objects)
 {
@@ -284,15 +301,7 @@ QList<AsfAttribute> storedAttributes(IoStream *stream, const QList<AsfObject *> 
 void keepReadValues(IoStream *stream, const QList<AsfAttribute> &replaced, QList<QByteArray> &descriptors,
                     QList<QByteArray> &libraryRecords)
 {
-    struct Written {
-        AsfAttribute attribute;
-        bool record;
-    };
-    QList<Written> written;
-    forEachAttribute(stream, descriptors, libraryRecords,
-                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
-                         written.append({attribute, record});
-                     });
+    QList<WrittenAttribute> written = writtenAttributes(stream, descriptors, libraryRecords);
     const auto sameValue = [](const AsfAttribute &a, const AsfAttribute &b) {
         return a.name == b.name && a.valueType == b.valueType && a.value == b.value;
     };
@@ -346,22 +355,14 @@ void keepTextsOfUnchangedValues(IoStream *stream, const AudioTag *tag,
                                 const QList<std::pair<QString, QString>> &replaced, QList<QByteArray> &descriptors,
                                 QList<QByteArray> &libraryRecords)
 {
-    struct Written {
-        AsfAttribute attribute;
-        bool record;
-    };
-    QList<Written> written;
-    forEachAttribute(stream, descriptors, libraryRecords,
-                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
-                         written.append({attribute, record});
-                     });
+    QList<WrittenAttribute> written = writtenAttributes(stream, descriptors, libraryRecords);
     const auto holdsUnchanged = [tag](const TagItem *item) {
         const QList<TagItem *> items = tag->items(item->type());
         return std::any_of(items.cbegin(), items.cend(), [item](const TagItem *own) { return own->equals(item); });
     };
     QList<bool> used(replaced.size(), false);
     bool changed = false;
-    for (Written &entry : written) {
+    for (WrittenAttribute &entry : written) {
         if (entry.attribute.valueType != AsfAttributeType::UnicodeString)
             continue;
         const QString text = AsfText::decode(entry.attribute.value);
