@@ -1,5 +1,9 @@
 #include "libcore/log/bufferedlogger.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 BufferedLogger::BufferedLogger(QObject *parent)
     : Logger(parent)
 {
@@ -15,8 +19,25 @@ void BufferedLogger::log(const LogMessage &message)
 {
     QMutexLocker lock(&m_mutex);
     m_messages.append(message);
+    if (m_foreignFrom < 0 && QThread::currentThread() != thread())
+        m_foreignFrom = m_messages.size() - 1;
     dropOverflow();
     Q_EMIT changed();
+}
+
+void BufferedLogger::takeOverMessages()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_foreignFrom < 0)
+        return;
+    // Every copy is made before an original goes, so that no copy takes the memory of one.
+    QList<LogMessage> copies;
+    copies.reserve(m_messages.size() - m_foreignFrom);
+    for (qsizetype i = m_foreignFrom; i < m_messages.size(); ++i)
+        copies.append(m_messages.at(i).detached());
+    for (qsizetype i = 0; i < copies.size(); ++i)
+        m_messages[m_foreignFrom + i] = std::move(copies[i]);
+    m_foreignFrom = -1;
 }
 
 QList<LogMessage> BufferedLogger::messages() const
@@ -80,6 +101,7 @@ void BufferedLogger::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_messages.clear();
+    m_foreignFrom = -1;
     Q_EMIT changed();
 }
 
@@ -101,6 +123,10 @@ void BufferedLogger::setMaxCount(int maxCount)
 
 void BufferedLogger::dropOverflow()
 {
-    if (m_maxCount >= 0 && m_messages.size() > m_maxCount)
-        m_messages.remove(0, m_messages.size() - m_maxCount);
+    if (m_maxCount >= 0 && m_messages.size() > m_maxCount) {
+        const qsizetype dropped = m_messages.size() - m_maxCount;
+        m_messages.remove(0, dropped);
+        if (m_foreignFrom >= 0)
+            m_foreignFrom = std::max<qsizetype>(0, m_foreignFrom - dropped);
+    }
 }

@@ -14,6 +14,7 @@ public:
     ~BufferedLogger() override;
 
     void log(const LogMessage &message) override;
+    void takeOverMessages() override;
 
     // Queries return copies; "nothing found" is the empty message (level NoLevel).
     QList<LogMessage> messages() const;
@@ -39,4 +40,6 @@ private:
 
     QList<LogMessage> m_messages;
     int m_maxCount = -1;
+    // The first message logged by another thread since takeOverMessages() last ran; -1: none.
+    qsizetype m_foreignFrom = -1;
 };

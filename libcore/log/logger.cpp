@@ -1,6 +1,7 @@
 #include "libcore/log/logger.h"
 
 #include <QList>
+#include <QThread>
 
 namespace {
 struct Registry {
@@ -92,6 +93,17 @@ void Logger::logToAll(const LogMessage &message)
     const QList<Logger *> loggers = r.loggers;
     for (Logger *logger : loggers)
         logger->log(message);
+}
+
+void Logger::takeOverMessagesOfThread()
+{
+    Registry &r = registry();
+    QMutexLocker lock(&r.mutex);
+    const QList<Logger *> loggers = r.loggers;
+    for (Logger *logger : loggers) {
+        if (logger->thread() == QThread::currentThread())
+            logger->takeOverMessages();
+    }
 }
 
 void Logger::info(quint32 code, const QVariantList &arguments)

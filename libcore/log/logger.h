@@ -18,6 +18,13 @@ public:
     ~Logger() override;
 
     virtual void log(const LogMessage &message) = 0;
+    // A logger that keeps messages replaces those other threads logged with copies made in
+    // the calling thread, its own: a message a worker made lies in that thread's heap among
+    // what the worker frees, and kept for the whole run it would keep that memory from going
+    // back (a page for each file a save wrote).
+    virtual void takeOverMessages() {}
+    // takeOverMessages() of every registered logger of the calling thread.
+    static void takeOverMessagesOfThread();
 
     // Registration keeps the order of registration; a logger is in the registry at most once.
     void setRegistered(bool registered);

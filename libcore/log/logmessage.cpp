@@ -37,6 +37,49 @@ LogMessage::LogMessage(const QString &text, LogLevel level)
 {
 }
 
+namespace {
+QVariant detachedArgument(const QVariant &a)
+{
+    switch (a.typeId()) {
+    case QMetaType::QString: {
+        const QString s = a.toString();
+        return s.isNull() ? a : QVariant(QString(s.constData(), s.size()));
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = a.toByteArray();
+        return b.isNull() ? a : QVariant(QByteArray(b.constData(), b.size()));
+    }
+    case QMetaType::QStringList: {
+        QStringList list;
+        for (const QString &s : a.toStringList())
+            list.append(QString(s.constData(), s.size()));
+        return list;
+    }
+    case QMetaType::QVariantList: {
+        QVariantList list;
+        for (const QVariant &v : a.toList())
+            list.append(detachedArgument(v));
+        return list;
+    }
+    default:
+        return a;
+    }
+}
+} // namespace
+
+LogMessage LogMessage::detached() const
+{
+    LogMessage copy = *this;
+    if (!m_text.isNull())
+        copy.m_text = QString(m_text.constData(), m_text.size());
+    QVariantList list;
+    list.reserve(arguments.size());
+    for (const QVariant &a : arguments)
+        list.append(detachedArgument(a));
+    copy.arguments = list;
+    return copy;
+}
+
 QString LogMessage::text() const
 {
     if (level == NoLevel)

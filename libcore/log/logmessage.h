@@ -25,6 +25,8 @@ public:
     // The display text: empty for NoLevel, the free text when the code is 0, else the
     // catalogue text of the code with the arguments filled in.
     QString text() const;
+    // The same message with texts and bytes of its own, shared with no other copy.
+    LogMessage detached() const;
 
     static constexpr qsizetype MaxArgumentLength = 1024;
 

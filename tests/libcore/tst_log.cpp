@@ -394,6 +394,40 @@ private Q_SLOTS:
             QCOMPARE(ma.at(i).code, mb.at(i).code); // one dispatch at a time: the same order everywhere
     }
 
+    // A message a worker made is kept as a copy of the logger's own thread once that thread
+    // takes the messages over; those of the logger's own thread stay as they are.
+    void workersMessagesTakenOver()
+    {
+        BufferedLogger logger;
+        const QString own = QStringLiteral("own %1").arg(1);
+        Logger::info(1, {own});
+        const QChar *workerText = nullptr;
+        QThread *worker = QThread::create([&workerText] {
+            const QString path = QStringLiteral("/music/%1.mp3").arg(7);
+            workerText = path.constData();
+            Logger::warning(2, {path, QByteArray("bytes"), QStringList{QStringLiteral("a")}, 3});
+            Logger::info(3, {QStringLiteral("second %1").arg(2)});
+        });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        Logger::info(4);
+        QCOMPARE(logger.messages().at(1).arguments.at(0).toString().constData(), workerText);
+
+        Logger::takeOverMessagesOfThread();
+        const QList<LogMessage> messages = logger.messages();
+        QCOMPARE(messages.size(), 4);
+        QCOMPARE(messages.at(0).arguments.at(0).toString().constData(), own.constData());
+        QCOMPARE(messages.at(1).level, Warning);
+        QCOMPARE(messages.at(1).code, 2u);
+        QCOMPARE(messages.at(1).arguments,
+                 (QVariantList{QStringLiteral("/music/7.mp3"), QByteArray("bytes"), QStringList{QStringLiteral("a")}, 3}));
+        QVERIFY(messages.at(1).arguments.at(0).toString().constData() != workerText);
+        QCOMPARE(messages.at(2).arguments, QVariantList{QStringLiteral("second 2")});
+        QCOMPARE(messages.at(3).code, 4u);
+        QCOMPARE(logger.lastWarning().code, 2u);
+    }
+
     // --- buffered logger queries
 
     void bufferedQueries()
