@@ -170,10 +170,13 @@ void AudioFileWriterThread::publishSaves()
 {
     if (isRunning())
         return;
-    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it) {
+    // Every file takes its copy's values before any copy is freed. Freed one by one in between,
+    // the copies' small blocks would come back at once (the allocator keeps a few of each size
+    // for the thread that freed them) as the memory of what the next file keeps: each in a page
+    // of the writer's heap, which then could not go back.
+    for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it)
         it.key()->adoptSave(it.value());
-        delete it.value();
-    }
+    qDeleteAll(writtenCopies);
     writtenCopies.clear();
     for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it)
         it.key()->setDiskState(it.value());

@@ -8,8 +8,12 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -19,6 +23,7 @@
 
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
 
 namespace {
@@ -178,6 +183,26 @@ void flushDirectory(const QString &path)
     }
 }
 
+namespace {
+#ifdef __GLIBC__
+// The trim threshold set by keepFreedMemoryForReuse(); 0 while the allocator's own applies.
+std::atomic<size_t> keptTopBytes = 0;
+// A block of each ended worker thread's heap, freed by returnFreedMemory().
+std::mutex heapMarksMutex;
+std::vector<void *> &heapMarks()
+{
+    // Never destroyed: a block still listed at exit stays reachable, not leaked.
+    static auto *marks = new std::vector<void *>;
+    return *marks;
+}
+// More than glibc's bound on heaps (eight per processor) is never needed; a longer list only
+// means that nobody asked for the memory back yet.
+const size_t MaxHeapMarks = 256;
+// Freeing a block of at least 64 KiB makes glibc look at the top of that block's heap.
+const size_t HeapMarkBytes = 96 * 1024;
+#endif
+} // namespace
+
 void keepFreedMemoryForReuse()
 {
 #ifdef __GLIBC__
@@ -185,15 +210,50 @@ void keepFreedMemoryForReuse()
         return;
     // Buffers up to 4 MiB (a large cover and its Base64 text) come from the heap; up to 16 MiB
     // freed at a heap's top stay there, for each thread's heap alike.
+    const size_t top = 16 * 1024 * 1024;
     ::mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, int(top));
+    keptTopBytes = top;
+#endif
+}
+
+void markThreadHeapForReturn()
+{
+#ifdef __GLIBC__
+    void *block = std::malloc(HeapMarkBytes);
+    if (!block)
+        return;
+    std::lock_guard lock(heapMarksMutex);
+    if (heapMarks().size() >= MaxHeapMarks) {
+        std::free(block);
+        return;
+    }
+    heapMarks().push_back(block);
 #endif
 }
 
 void returnFreedMemory()
 {
+    Logger::takeOverMessagesOfThread();
 #ifdef __GLIBC__
+    std::vector<void *> marks;
+    {
+        std::lock_guard lock(heapMarksMutex);
+        marks.swap(heapMarks());
+    }
+    // glibc gives back the free top of a worker's heap only as a block of that heap is freed,
+    // and only beyond the trim threshold; malloc_trim() leaves those tops alone. Each mark is
+    // freed with no threshold, after what its thread made was freed, so that the free top of
+    // every worker's heap goes back too: kept, up to 16 MiB a heap stayed after every load and
+    // save.
+    const size_t top = keptTopBytes;
+    if (top > 0)
+        ::mallopt(M_TRIM_THRESHOLD, 0);
+    for (void *block : marks)
+        std::free(block);
     ::malloc_trim(0);
+    if (top > 0)
+        ::mallopt(M_TRIM_THRESHOLD, int(top));
 #endif
 }
 

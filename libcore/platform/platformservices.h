@@ -54,8 +54,12 @@ void raiseOpenFileLimit();
 void keepFreedMemoryForReuse();
 // Hands what the allocator keeps freed back to the system: after work on threads of their own
 // (a load's readers), each thread's heap would otherwise keep the buffers it freed, so that the
-// memory left after a load grew with the number of threads it ran on.
+// memory left after a load grew with the number of threads it ran on. The calling thread's
+// loggers first take over what workers logged (Logger::takeOverMessagesOfThread).
 void returnFreedMemory();
+// Called by a worker thread as it ends: the next returnFreedMemory() then also hands back what
+// that thread's heap holds free at its top.
+void markThreadHeapForReturn();
 
 // Write a file's data, or a folder's entries, through to the disk.
 void flushFile(const QString &path);

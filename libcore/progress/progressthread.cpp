@@ -1,6 +1,7 @@
 #include "libcore/progress/progressthread.h"
 
 #include "libcore/log/logger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/stringutils.h"
 
 namespace {
@@ -15,6 +16,8 @@ ProgressThread::ProgressThread(QObject *parent)
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
     connect(
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    // In the thread, after run() has freed what it made for itself.
+    connect(this, &QThread::finished, this, [] { markThreadHeapForReturn(); }, Qt::DirectConnection);
     // Connected last: the thread's last reads of this object (posting the queued calls above)
     // come before the flag that tells the owner it may delete it.
     connect(

@@ -3,9 +3,13 @@
 #include <QSemaphore>
 
 #include <atomic>
+#include <vector>
+
+#include <unistd.h>
 #include <memory>
 
 #include "libcore/log/logger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
@@ -627,6 +631,36 @@ private Q_SLOTS:
         QVERIFY(sawCancel);
         QVERIFY(returnedWhileRunning);
         QVERIFY(logger.withCode(ProgressThreadDestroyedWhileRunningTextId).isEmpty());
+    }
+
+    // A worker's heap keeps what it freed at its top, for its next file; once the work is done
+    // that memory goes back to the system.
+    void workersFreedHeapGoesBack()
+    {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+        QSKIP("glibc's own allocator only");
+#else
+        const auto residentKiB = [] {
+            QFile statm(QStringLiteral("/proc/self/statm"));
+            if (!statm.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            return statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
+        };
+        keepFreedMemoryForReuse();
+        const qint64 before = residentKiB();
+        Worker worker([](Worker *) {
+            std::vector<QByteArray> buffers;
+            for (int i = 0; i < 200; ++i)
+                buffers.emplace_back(40 * 1024, char('a' + i % 26));
+        });
+        worker.start();
+        QVERIFY(worker.wait(30000));
+        const qint64 kept = residentKiB();
+        returnFreedMemory();
+        const qint64 after = residentKiB();
+        QVERIFY2(kept - before > 6000, qPrintable(QStringLiteral("kept %1 KiB").arg(kept - before)));
+        QVERIFY2(after - before < 2000, qPrintable(QStringLiteral("left %1 KiB").arg(after - before)));
+#endif
     }
 };
 
