@@ -116,7 +116,10 @@ private:
 // cache; one lock guards them and the pictures' changing fields. No file is read under it.
 struct FilePictureRegistry {
     std::mutex mutex;
-    std::map<QString, std::vector<FilePicture *>> byPath;
+    // A node per picture, made and freed by the thread that adds and removes it: a list per
+    // path grown by a save's writer for the pictures it read back would keep that thread's
+    // memory for as long as the file is loaded.
+    std::multimap<QString, FilePicture *> byPath;
     QHash<Key, int> live;
     ByteCache cache;
     FilePictures::Rereader rereader = nullptr;
@@ -128,17 +131,17 @@ struct FilePictureRegistry {
         return registry;
     }
 
-    void add(FilePicture *picture) { byPath[picture->m_path].push_back(picture); }
+    void add(FilePicture *picture) { byPath.emplace(picture->m_path, picture); }
 
     void remove(FilePicture *picture)
     {
-        const auto it = byPath.find(picture->m_path);
-        if (it == byPath.end())
-            return;
-        std::vector<FilePicture *> &pictures = it->second;
-        pictures.erase(std::remove(pictures.begin(), pictures.end(), picture), pictures.end());
-        if (pictures.empty())
-            byPath.erase(it);
+        const auto [first, last] = byPath.equal_range(picture->m_path);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == picture) {
+                byPath.erase(it);
+                return;
+            }
+        }
     }
 
     // The pictures under a path: the file's, or those of the files in a folder.
@@ -157,10 +160,9 @@ struct FilePictureRegistry {
         std::lock_guard lock(mutex);
         std::vector<FilePicture *> movedPictures;
         forEachUnder(source, [&](auto it) {
-            for (FilePicture *picture : it->second) {
-                picture->m_path = target + it->first.mid(source.size());
-                movedPictures.push_back(picture);
-            }
+            FilePicture *picture = it->second;
+            picture->m_path = target + it->first.mid(source.size());
+            movedPictures.push_back(picture);
             byPath.erase(it);
         });
         for (FilePicture *picture : movedPictures)
@@ -176,10 +178,9 @@ struct FilePictureRegistry {
     std::shared_ptr<FilePicture> wholeFile(const QString &path, const FileState &state)
     {
         std::lock_guard lock(mutex);
-        const auto it = byPath.find(path);
-        if (it == byPath.end())
-            return nullptr;
-        for (FilePicture *picture : it->second) {
+        const auto [first, last] = byPath.equal_range(path);
+        for (auto it = first; it != last; ++it) {
+            FilePicture *picture = it->second;
             if (picture->m_wholeFile == state && picture->m_offset == 0
                 && picture->m_kind == FilePicture::Kind::Range) {
                 if (auto known = picture->weak_from_this().lock())
@@ -195,10 +196,8 @@ struct FilePictureRegistry {
         {
             std::lock_guard lock(mutex);
             forEachUnder(path, [&](auto it) {
-                for (FilePicture *picture : it->second) {
-                    if (auto shared = picture->weak_from_this().lock())
-                        pictures.push_back(std::move(shared));
-                }
+                if (auto shared = it->second->weak_from_this().lock())
+                    pictures.push_back(std::move(shared));
             });
         }
         for (const auto &picture : pictures) {
@@ -494,12 +493,10 @@ FilePictureRewrite::FilePictureRewrite(const QString &path)
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     {
         std::lock_guard lock(registry.mutex);
-        const auto it = registry.byPath.find(m_path);
-        if (it != registry.byPath.end()) {
-            for (FilePicture *picture : it->second) {
-                if (auto shared = picture->weak_from_this().lock())
-                    m_old.push_back(std::move(shared));
-            }
+        const auto [first, last] = registry.byPath.equal_range(m_path);
+        for (auto it = first; it != last; ++it) {
+            if (auto shared = it->second->weak_from_this().lock())
+                m_old.push_back(std::move(shared));
         }
     }
     // A picture that cannot be read now was lost before; it stays as it is.
