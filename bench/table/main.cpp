@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -345,18 +347,24 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
     };
     QList<Figures> figures;
     int lastRows = 0, lastSaved = 0, lastUndone = 0, lastModifiedAfter = -1;
+    QString previousFolder;
     for (const int count : counts) {
         const QString folder = work.filePath(QString::number(count));
-        if (copyFirstAlbums(root, folder, count) < 0)
-            return Bench::fail(QStringLiteral("the library could not be copied"));
         ModalAnswerer answerer;
         answerer.folder = folder;
-        // The window emptied of the files before, with nothing left to undo.
+        // The window emptied of the files before, with nothing left to undo, and their copies
+        // removed: one library at a time in the system's cache, as a user has it.
         if (!window->model()->modelData()->loadedFiles().isEmpty()) {
             FileActions::removeAllFilesAction()->trigger();
             window->operationQueue()->clear();
             window->model()->modelData()->releaseUnusedAudioFiles(window->operationQueue());
         }
+        settle();
+        if (!previousFolder.isEmpty())
+            QDir(previousFolder).removeRecursively();
+        previousFolder = folder;
+        if (copyFirstAlbums(root, folder, count) < 0)
+            return Bench::fail(QStringLiteral("the library could not be copied"));
         settle();
         returnFreedMemory();
         const qint64 before = Bench::residentKiB();
@@ -394,6 +402,9 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         const double set = seconds(timer);
         const double setKiB = held(n);
         Figures f;
+        // A user's files are on disk when they are saved: what the copying left to be written
+        // goes out before the clock starts, so that the save does not wait for it.
+        ::sync();
         timer.restart();
         FileActions::saveAction()->trigger();
         settle();
@@ -407,6 +418,7 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         f.undo = seconds(timer);
         const double undoKiB = held(n);
         lastUndone = rows - albumsWith(model, column, benchAlbum);
+        ::sync();
         timer.restart();
         FileActions::saveAction()->trigger();
         settle();
