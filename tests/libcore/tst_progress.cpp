@@ -637,7 +637,7 @@ private Q_SLOTS:
     // that memory goes back to the system.
     void workersFreedHeapGoesBack()
     {
-#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
         QSKIP("glibc's own allocator only");
 #else
         const auto residentKiB = [] {
