@@ -73,14 +73,6 @@ std::array<quint16, 256> crc16Table()
     return table;
 }
 
-struct StreamInfo {
-    int sampleRate = 0;
-    int channels = 0;
-    int bits = 0;
-    qint64 samples = 0;
-    QByteArray md5;
-};
-
 struct FrameHeader {
     qint64 length = 0;
     qint64 number = 0;
@@ -90,7 +82,7 @@ struct FrameHeader {
 
 // The FLAC frame header at the offset, checked by its CRC-8 and against the stream
 // information; nothing when none stands there.
-std::optional<FrameHeader> frameHeader(ByteReader &reader, qint64 at, qint64 end, const StreamInfo &info)
+std::optional<FrameHeader> frameHeader(ByteReader &reader, qint64 at, qint64 end, const SampleDigest &info)
 {
     static const std::array<quint8, 256> crc8 = crc8Table();
     if (end - at < 6)
@@ -111,7 +103,7 @@ std::optional<FrameHeader> frameHeader(ByteReader &reader, qint64 at, qint64 end
         return std::nullopt;
     const int channels = channelCode < 8 ? channelCode + 1 : 2;
     static const int sizes[] = {0, 8, 12, 0, 16, 20, 24, 32};
-    if (channels != info.channels || (sizeCode != 0 && sizes[sizeCode] != info.bits))
+    if (channels != info.channels || (sizeCode != 0 && sizes[sizeCode] != info.bitsPerSample))
         return std::nullopt;
     // The frame or sample number, coded as UTF-8 is.
     qint64 position = at + 4;
@@ -160,7 +152,7 @@ std::optional<FrameHeader> frameHeader(ByteReader &reader, qint64 at, qint64 end
 
 // Whether the frames from start to end are the whole stream: each frame whole by its CRC-16,
 // numbered in order, and their samples as many as the stream information declares.
-bool framesComplete(ByteReader &reader, qint64 start, qint64 end, const StreamInfo &info)
+bool framesComplete(ByteReader &reader, qint64 start, qint64 end, const SampleDigest &info)
 {
     static const std::array<quint16, 256> crc16 = crc16Table();
     qint64 frameIndex = 0;
@@ -196,7 +188,7 @@ bool framesComplete(ByteReader &reader, qint64 start, qint64 end, const StreamIn
             crc = quint16((crc << 8) ^ crc16[size_t(((crc >> 8) ^ byte) & 0xFF)]);
         }
         if (next < 0)
-            return crc == 0 && samples + header->blockSize == info.samples;
+            return crc == 0 && samples + header->blockSize == info.frames;
         at = next;
     }
 }
@@ -212,18 +204,18 @@ std::optional<SampleDigest> flacDigest(QFile &file, const Ranges &audio)
     if (bytes.size() != 34)
         return std::nullopt;
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    StreamInfo info;
+    SampleDigest info;
     info.sampleRate = (data[10] << 12) | (data[11] << 4) | (data[12] >> 4);
     info.channels = ((data[12] >> 1) & 7) + 1;
-    info.bits = (((data[12] & 1) << 4) | (data[13] >> 4)) + 1;
-    info.samples = (qint64(data[13] & 0x0F) << 32) | qFromBigEndian<quint32>(data + 14);
+    info.bitsPerSample = (((data[12] & 1) << 4) | (data[13] >> 4)) + 1;
+    info.frames = (qint64(data[13] & 0x0F) << 32) | qFromBigEndian<quint32>(data + 14);
     info.md5 = bytes.mid(18, 16);
     // No MD5 (all zeros) or no count: the encoder gave no word on the samples.
-    if (info.md5 == QByteArray(16, '\0') || info.samples == 0 || info.sampleRate == 0)
+    if (info.md5 == QByteArray(16, '\0') || info.frames == 0 || info.sampleRate == 0)
         return std::nullopt;
     if (!framesComplete(reader, framesStart, framesEnd, info))
         return std::nullopt;
-    return SampleDigest{info.sampleRate, info.channels, info.bits, info.samples, info.md5};
+    return info;
 }
 
 // The MD5 of count bytes of samples from the offset in the common layout: little-endian and
