@@ -193,6 +193,32 @@ LineTagEditorWidget *albumEditor(AppMainWindow *window)
     return nullptr;
 }
 
+// The album of every selected file set in the tag dock as a user sets it: the row opened by its
+// edit button when the values differ, the bench album typed and Return. The seconds until the
+// window has taken it in; -1 and the reason when the dock has no album input to open.
+double typeAlbumInDock(AppMainWindow *window, QString *failure)
+{
+    LineTagEditorWidget *album = albumEditor(window);
+    if (!album || !album->rowWidgets(0)) {
+        *failure = QStringLiteral("no album column or album editor in the tag dock");
+        return -1;
+    }
+    const LineEditorRow *albumRow = album->rowWidgets(0);
+    if (!albumRow->input->isEnabled())
+        albumRow->editButton->click();
+    auto *input = qobject_cast<QLineEdit *>(albumRow->input);
+    if (!input || !input->isEnabled()) {
+        *failure = QStringLiteral("the tag dock's album input is not open");
+        return -1;
+    }
+    input->setText(benchAlbum);
+    QElapsedTimer timer;
+    timer.start();
+    pressKey(input, Qt::Key_Return);
+    settle();
+    return seconds(timer);
+}
+
 // Records when the next message box is shown and closes it at once.
 class MessageBoxCloser : public QObject
 {
@@ -385,21 +411,13 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         const double loadKiB = held(n);
         window->tableView()->selectAll();
         settle();
-        LineTagEditorWidget *album = albumEditor(window);
         const int column = albumColumn(model);
-        if (column < 0 || !album || !album->rowWidgets(0))
+        if (column < 0)
             return Bench::fail(QStringLiteral("no album column or album editor in the tag dock"));
-        const LineEditorRow *albumRow = album->rowWidgets(0);
-        if (!albumRow->input->isEnabled())
-            albumRow->editButton->click();
-        auto *input = qobject_cast<QLineEdit *>(albumRow->input);
-        if (!input || !input->isEnabled())
-            return Bench::fail(QStringLiteral("the tag dock's album input is not open"));
-        input->setText(benchAlbum);
-        timer.restart();
-        pressKey(input, Qt::Key_Return);
-        settle();
-        const double set = seconds(timer);
+        QString failure;
+        const double set = typeAlbumInDock(window, &failure);
+        if (set < 0)
+            return Bench::fail(failure);
         const double setKiB = held(n);
         Figures f;
         // A user's files are on disk when they are saved: what the copying left to be written
@@ -694,20 +712,12 @@ int main(int argc, char *argv[])
     // album typed, Return.
     Times shown;
     const int column = albumColumn(model);
-    LineTagEditorWidget *album = albumEditor(window);
-    if (column < 0 || !album || !album->rowWidgets(0))
+    if (column < 0)
         return Bench::fail(QStringLiteral("no album column or album editor in the tag dock"));
-    const LineEditorRow *albumRow = album->rowWidgets(0);
-    if (!albumRow->input->isEnabled())
-        albumRow->editButton->click();
-    auto *input = qobject_cast<QLineEdit *>(albumRow->input);
-    if (!input || !input->isEnabled())
-        return Bench::fail(QStringLiteral("the tag dock's album input is not open"));
-    input->setText(benchAlbum);
-    timer.restart();
-    pressKey(input, Qt::Key_Return);
-    settle();
-    shown.set = seconds(timer);
+    QString failure;
+    shown.set = typeAlbumInDock(window, &failure);
+    if (shown.set < 0)
+        return Bench::fail(failure);
     const int albumsSet = albumsWith(model, column, benchAlbum);
     std::printf("set album in the tag dock: %.3f s, %d albums set\n", shown.set, albumsSet);
     expected.check("albums-set", albumsSet);

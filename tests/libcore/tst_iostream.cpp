@@ -262,6 +262,23 @@ private:
     bool m_ok = false;
 };
 
+// An insert that moves the bytes behind it, so that the file is replaced by a new one.
+void insertThroughReplacement(const QString &path)
+{
+    IoStream stream(path, QIODevice::ReadWrite);
+    stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+    stream.seek(5);
+    stream.insert("new");
+    stream.commit();
+}
+
+// The names of the save temporaries in the folder.
+QStringList saveTemporariesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
+    return names;
+}
 } // namespace
 
 // Where a transaction's edits go: into a file as they come, into memory, or beside a file
@@ -2113,18 +2130,8 @@ private Q_SLOTS:
         const QString b = folder.filePath(QStringLiteral("b.ogg"));
         QVERIFY(writeWhole(a, pattern(64)));
         QVERIFY(writeWhole(b, pattern(64)));
-        const auto edit = [](const QString &path) {
-            IoStream stream(path, QIODevice::ReadWrite);
-            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
-            stream.seek(5);
-            stream.insert("new");
-            stream.commit();
-        };
-        const auto leftovers = [&] {
-            QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-            names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
-            return names;
-        };
+        const auto edit = insertThroughReplacement;
+        const auto leftovers = [&] { return saveTemporariesIn(folder.path()); };
         const pid_t child = startHeldSave([&] { edit(a); });
         QVERIFY(child > 0);
         QCOMPARE(leftovers().size(), 1);
@@ -2156,18 +2163,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(mounted));
         const QString a = mounted + QStringLiteral("/a.ogg");
         const QString b = mounted + QStringLiteral("/b.ogg");
-        const auto edit = [](const QString &path) {
-            IoStream stream(path, QIODevice::ReadWrite);
-            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
-            stream.seek(5);
-            stream.insert("new");
-            stream.commit();
-        };
-        const auto leftovers = [&] {
-            QStringList names = QDir(mounted).entryList(QDir::Files | QDir::Hidden);
-            names.removeIf([](const QString &name) { return !isSaveTemporaryName(name); });
-            return names;
-        };
+        const auto edit = insertThroughReplacement;
+        const auto leftovers = [&] { return saveTemporariesIn(mounted); };
         fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {

@@ -165,6 +165,16 @@ QStringList filesBelow(const QString &folder)
     return files;
 }
 
+QMap<QString, QByteArray> bytesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> bytes;
+    for (const QString &relative : filesBelow(folder)) {
+        QFile file(folder + QLatin1Char('/') + relative);
+        bytes.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    return bytes;
+}
+
 QStringList mutagenTags(const QString &path)
 {
     const QByteArray output = outputOf(QStringLiteral("/usr/bin/python3"),

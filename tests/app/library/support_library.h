@@ -42,6 +42,8 @@ QByteArray audioPayload(const QString &path);
 
 // Every regular file below the folder, relative paths, sorted.
 QStringList filesBelow(const QString &folder);
+// The bytes of each file below the folder, by its path relative to the folder.
+QMap<QString, QByteArray> bytesBelow(const QString &folder);
 
 // What mutagen reads of the file's tag: "key=value" lines of its easy interface, sorted.
 QStringList mutagenTags(const QString &path);

@@ -567,10 +567,9 @@ private Q_SLOTS:
         QCOMPARE(decodedAudioMd5(m_root + "/Tracks/Art/01 (2).mp3"), decodedAudioMd5(m_long[12]));
 
         // The library's own files, added again, set aside ones included: nothing moves.
-        QMap<QString, QByteArray> before;
+        const QMap<QString, QByteArray> before = bytesBelow(m_root);
         QList<AudioFile *> own;
         for (const QString &relative : filesBelow(m_root)) {
-            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
             own.append(new AudioFile(m_root + QLatin1Char('/') + relative, m_owner.get()));
             own.last()->readTags();
         }
@@ -580,9 +579,7 @@ private Q_SLOTS:
         QCOMPARE(m_library->addReport.failed, 0);
         QCOMPARE(m_library->addReport.setAside, 0);
         QVERIFY(m_library->addReport.deleted.isEmpty());
-        QMap<QString, QByteArray> after;
-        for (const QString &relative : filesBelow(m_root))
-            after.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+        const QMap<QString, QByteArray> after = bytesBelow(m_root);
         QCOMPARE(after.keys(), before.keys());
         QVERIFY(after == before);
 
@@ -711,9 +708,7 @@ private Q_SLOTS:
         QFile cover(m_root + QStringLiteral("/Tracks/Art/cover.jpg"));
         QVERIFY(cover.open(QIODevice::WriteOnly) && cover.write("cover") > 0);
         cover.close();
-        QMap<QString, QByteArray> before;
-        for (const QString &relative : filesBelow(m_root))
-            before.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+        const QMap<QString, QByteArray> before = bytesBelow(m_root);
 
         const QString link = m_dir->filePath(QStringLiteral("link"));
         QVERIFY(QFile::link(linked.isEmpty() ? m_root : m_root + QLatin1Char('/') + linked, link));
@@ -742,9 +737,7 @@ private Q_SLOTS:
         QCOMPARE(m_library->addReport.failed, 0);
         QCOMPARE(m_library->addReport.setAside, 0);
         QVERIFY(m_library->addReport.deleted.isEmpty());
-        QMap<QString, QByteArray> after;
-        for (const QString &relative : filesBelow(m_root))
-            after.insert(relative, fileBytes(m_root + QLatin1Char('/') + relative));
+        const QMap<QString, QByteArray> after = bytesBelow(m_root);
         QCOMPARE(after.keys(), before.keys());
         QVERIFY(after == before);
         QVERIFY(QFileInfo(link).isSymLink());

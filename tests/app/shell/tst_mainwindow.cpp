@@ -172,6 +172,26 @@ protected:
         return false;
     }
 };
+
+// Sets a rename dialog's pattern, or a copy or move dialog's target folder, and returns the
+// dialog's OK button once the preview has enabled it; null when it never does.
+QPushButton *readyNamingDialog(NamingDialog *dialog, const QString &renamePattern, const QString &out)
+{
+    if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
+        NamingPattern pattern;
+        pattern.isSimple = false;
+        pattern.levels = {{renamePattern}};
+        rename->patternEditor()->setPattern(pattern);
+    } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
+        copyMove->patternEditor()->setRootPath(out);
+    }
+    QPushButton *ok = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("OK"))
+            ok = button;
+    }
+    return ok && QTest::qWaitFor([ok] { return ok->isEnabled(); }) ? ok : nullptr;
+}
 } // namespace
 
 class TestMainWindow : public QObject
@@ -1112,21 +1132,7 @@ private Q_SLOTS:
             auto *dialog = qobject_cast<NamingDialog *>(modal);
             if (!dialog || !dialog->isVisible())
                 return false;
-            if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
-                NamingPattern pattern;
-                pattern.isSimple = false;
-                pattern.levels = {{QStringLiteral("%title% renamed")}};
-                rename->patternEditor()->setPattern(pattern);
-            } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
-                copyMove->patternEditor()->setRootPath(out);
-            }
-            QPushButton *ok = nullptr;
-            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                if (button->text() == QLatin1String("OK"))
-                    ok = button;
-            }
-            // OK waits for the preview.
-            if (ok && QTest::qWaitFor([ok] { return ok->isEnabled(); })) {
+            if (QPushButton *ok = readyNamingDialog(dialog, QStringLiteral("%title% renamed"), out)) {
                 answerQuestionByKey(answers, cancel); // Save
                 QTest::mouseClick(ok, Qt::LeftButton);
                 answers->stayed = dialog->isVisible();
@@ -1209,22 +1215,8 @@ private Q_SLOTS:
                 auto *dialog = qobject_cast<NamingDialog *>(modal);
                 if (!dialog || !dialog->isVisible())
                     return false;
-                if (auto *rename = qobject_cast<RenameDialog *>(dialog)) {
-                    NamingPattern pattern;
-                    pattern.isSimple = false;
-                    pattern.levels = {{QStringLiteral("renamed")}};
-                    rename->patternEditor()->setPattern(pattern);
-                } else if (auto *copyMove = qobject_cast<CopyMoveDialog *>(dialog)) {
-                    copyMove->patternEditor()->setRootPath(out);
-                }
-                QPushButton *ok = nullptr;
-                for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                    if (button->text() == QLatin1String("OK"))
-                        ok = button;
-                }
-                // OK waits for the preview.
                 const QPointer<NamingDialog> guard(dialog);
-                if (ok && QTest::qWaitFor([ok] { return ok->isEnabled(); })) {
+                if (QPushButton *ok = readyNamingDialog(dialog, QStringLiteral("renamed"), out)) {
                     answerQuestionByKey(answers, false); // Save
                     QTest::mouseClick(ok, Qt::LeftButton);
                 }
