@@ -210,6 +210,38 @@ void rebuildAttributes(const QList<Entry> &entries, QList<QByteArray> &descripto
     libraryRecords = newRecords;
 }
 
+// Pairs each attribute of a write with an unused one of the replaced header: first those
+// written as they stood (asStored), then, among the candidates, those that read as the same
+// values (sameValues), which keep() turns back into what was replaced. Whether any was.
+template <typename Entry, typename Replaced, typename AsStored, typename Candidate, typename SameValues,
+          typename Keep>
+bool pairWithReplaced(QList<Entry> &written, const QList<Replaced> &replaced, AsStored asStored,
+                      Candidate candidate, SameValues sameValues, Keep keep)
+{
+    QList<bool> used(replaced.size(), false);
+    QList<bool> stored(written.size(), false);
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        for (qsizetype r = 0; r < replaced.size() && !stored[w]; ++r) {
+            if (!used[r] && asStored(replaced[r], written[w]))
+                used[r] = stored[w] = true;
+        }
+    }
+    bool changed = false;
+    for (qsizetype w = 0; w < written.size(); ++w) {
+        if (stored[w])
+            continue;
+        for (qsizetype r = 0; r < replaced.size(); ++r) {
+            if (used[r] || !candidate(replaced[r], written[w]) || !sameValues(replaced[r], written[w]))
+                continue;
+            keep(replaced[r], written[w]);
+            used[r] = true;
+            changed = true;
+            break;
+        }
+    }
+    return changed;
+}
+
 // The attributes made for a write, each text that reads as the same values as a text of its
 // name in the replaced header taking that text: an unchanged value keeps the text it was read
 // in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
@@ -229,39 +261,29 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
                                              ? AsfText::decode(attribute.value)
                                              : QString()});
                      });
-    QList<bool> used(replaced.size(), false);
-    QList<bool> asStored(written.size(), false);
-    for (qsizetype w = 0; w < written.size(); ++w) {
-        for (qsizetype r = 0; r < replaced.size() && !asStored[w]; ++r) {
-            if (!used[r] && written[w].attribute.valueType == AsfAttributeType::UnicodeString
-                && replaced[r].first == written[w].attribute.name && replaced[r].second == written[w].text)
-                used[r] = asStored[w] = true;
-        }
-    }
+    using Text = std::pair<QString, QString>;
+    const auto isText = [](const Written &entry) {
+        return entry.attribute.valueType == AsfAttributeType::UnicodeString;
+    };
     const auto itemsOf = [stream](const QString &name, const QString &text, AudioTag *tag) {
         const AsfAttribute attribute{name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0};
         AsfStreamIo::readAttribute(stream, attribute, tag);
         return tag->itemList();
     };
-    bool changed = false;
-    for (qsizetype w = 0; w < written.size(); ++w) {
-        if (asStored[w] || written[w].attribute.valueType != AsfAttributeType::UnicodeString)
-            continue;
-        for (qsizetype r = 0; r < replaced.size(); ++r) {
-            if (used[r] || replaced[r].first != written[w].attribute.name)
-                continue;
-            AudioTag old;
-            AudioTag now;
-            const QList<TagItem *> oldItems = itemsOf(replaced[r].first, replaced[r].second, &old);
-            if (!oldItems.isEmpty()
-                && TagItem::listsEqual(oldItems, itemsOf(written[w].attribute.name, written[w].text, &now))) {
-                written[w].attribute.value = AsfText::encode(replaced[r].second);
-                used[r] = true;
-                changed = true;
-                break;
-            }
-        }
-    }
+    const bool changed = pairWithReplaced(
+        written, replaced,
+        [&](const Text &old, const Written &entry) {
+            return isText(entry) && old.first == entry.attribute.name && old.second == entry.text;
+        },
+        [&](const Text &old, const Written &entry) { return isText(entry) && old.first == entry.attribute.name; },
+        [&](const Text &old, const Written &entry) {
+            AudioTag oldTag;
+            AudioTag nowTag;
+            const QList<TagItem *> oldItems = itemsOf(old.first, old.second, &oldTag);
+            return !oldItems.isEmpty()
+                && TagItem::listsEqual(oldItems, itemsOf(entry.attribute.name, entry.text, &nowTag));
+        },
+        [](const Text &old, Written &entry) { entry.attribute.value = AsfText::encode(old.second); });
     if (!changed)
         return;
     rebuildAttributes(written, descriptors, libraryRecords);
@@ -302,46 +324,34 @@ void keepReadValues(IoStream *stream, const QList<AsfAttribute> &replaced, QList
                     QList<QByteArray> &libraryRecords)
 {
     QList<WrittenAttribute> written = writtenAttributes(stream, descriptors, libraryRecords);
-    const auto sameValue = [](const AsfAttribute &a, const AsfAttribute &b) {
-        return a.name == b.name && a.valueType == b.valueType && a.value == b.value;
-    };
-    QList<bool> used(replaced.size(), false);
-    QList<bool> asStored(written.size(), false);
-    for (qsizetype w = 0; w < written.size(); ++w) {
-        for (qsizetype r = 0; r < replaced.size() && !asStored[w]; ++r) {
-            if (!used[r] && sameValue(replaced[r], written[w].attribute))
-                used[r] = asStored[w] = true;
-        }
-    }
     const auto itemsOf = [stream](const AsfAttribute &attribute, AudioTag *tag) {
         AsfStreamIo::readAttribute(stream, {attribute.name, attribute.value, attribute.valueType, 0, 0}, tag);
         return tag->itemList();
     };
-    bool changed = false;
-    for (qsizetype w = 0; w < written.size(); ++w) {
-        AsfAttribute &attribute = written[w].attribute;
-        if (asStored[w])
-            continue;
-        for (qsizetype r = 0; r < replaced.size(); ++r) {
+    const bool changed = pairWithReplaced(
+        written, replaced,
+        [](const AsfAttribute &old, const WrittenAttribute &entry) {
+            return old.name == entry.attribute.name && old.valueType == entry.attribute.valueType
+                && old.value == entry.attribute.value;
+        },
+        [](const AsfAttribute &old, const WrittenAttribute &entry) {
             // Texts against texts are the matter of keepReadTexts.
-            if (used[r] || replaced[r].name != attribute.name
-                || (replaced[r].valueType == AsfAttributeType::UnicodeString
-                    && attribute.valueType == AsfAttributeType::UnicodeString))
-                continue;
-            AudioTag old;
-            AudioTag now;
-            const QList<TagItem *> oldItems = itemsOf(replaced[r], &old);
-            if (!oldItems.isEmpty() && TagItem::listsEqual(oldItems, itemsOf(attribute, &now))) {
-                attribute.valueType = replaced[r].valueType;
-                attribute.value = replaced[r].value;
-                attribute.languageIndex = replaced[r].languageIndex;
-                attribute.streamNumber = replaced[r].streamNumber;
-                used[r] = true;
-                changed = true;
-                break;
-            }
-        }
-    }
+            return old.name == entry.attribute.name
+                && (old.valueType != AsfAttributeType::UnicodeString
+                    || entry.attribute.valueType != AsfAttributeType::UnicodeString);
+        },
+        [&](const AsfAttribute &old, const WrittenAttribute &entry) {
+            AudioTag oldTag;
+            AudioTag nowTag;
+            const QList<TagItem *> oldItems = itemsOf(old, &oldTag);
+            return !oldItems.isEmpty() && TagItem::listsEqual(oldItems, itemsOf(entry.attribute, &nowTag));
+        },
+        [](const AsfAttribute &old, WrittenAttribute &entry) {
+            entry.attribute.valueType = old.valueType;
+            entry.attribute.value = old.value;
+            entry.attribute.languageIndex = old.languageIndex;
+            entry.attribute.streamNumber = old.streamNumber;
+        });
     if (!changed)
         return;
     rebuildAttributes(written, descriptors, libraryRecords);
