@@ -775,6 +775,17 @@ private Q_SLOTS:
         QCOMPARE(lines.at(3), QString());
     }
 
+    // Under "delete it": a song in the library, and a byte copy of it among the new files,
+    // which the addition proves a second copy. Returns the copy; null when it cannot be made.
+    AudioFile *provenCopyOfLibraryFile()
+    {
+        m_library->duplicateResolutionStrategy = 3;
+        const Tags tags = track("Art", QString(), "Song");
+        if (libraryFile("Tracks/Art/Song.mp3", tags).isEmpty())
+            return nullptr;
+        return source("new/Song.mp3", tags);
+    }
+
     // The reason a message gives for a file no trash took.
     static QString notTrashedReason(const CollectingLogger &log)
     {
@@ -800,11 +811,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, trash);
         QFETCH(int, reason);
-        m_library->duplicateResolutionStrategy = 3;
-        const Tags tags = track("Art", QString(), "Song");
-        const QString home = libraryFile("Tracks/Art/Song.mp3", tags);
-        AudioFile *copy = source("new/Song.mp3", tags);
-        QVERIFY(!home.isEmpty() && copy);
+        AudioFile *copy = provenCopyOfLibraryFile();
+        QVERIFY(copy);
+        const QString home = m_root + QStringLiteral("/Tracks/Art/Song.mp3");
         const QByteArray bytes = fileBytes(copy->filePath());
         const QString copyPath = copy->filePath();
         // A data folder under a file: no trash can be made there.
@@ -888,11 +897,9 @@ private Q_SLOTS:
         m_root = disk + QStringLiteral("/lib");
         m_src = disk + QStringLiteral("/src");
         m_library->rootPath = m_root;
-        m_library->duplicateResolutionStrategy = 3;
-        const Tags tags = track("Art", QString(), "Song");
-        const QString home = libraryFile("Tracks/Art/Song.mp3", tags);
-        AudioFile *copy = source("new/Song.mp3", tags);
-        QVERIFY(!home.isEmpty() && copy);
+        AudioFile *copy = provenCopyOfLibraryFile();
+        QVERIFY(copy);
+        const QString home = m_root + QStringLiteral("/Tracks/Art/Song.mp3");
         const QByteArray bytes = fileBytes(copy->filePath());
         const QString copyPath = copy->filePath();
         const QByteArray sharedTrash = QFile::encodeName(disk + QStringLiteral("/.Trash"));
