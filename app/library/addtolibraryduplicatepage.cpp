@@ -232,10 +232,9 @@ QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const Du
         if (differs)
             names.append(dataTypeDisplayName(dataType));
     }
-    const bool audioDiffers = proof && proof->isMeasured(file)
-        && std::any_of(set->files.cbegin(), set->files.cend(), [&](AudioFile *other) {
-               return other != file && proof->isMeasured(other) && !proof->isSameAudio(file, other);
-           });
+    const bool audioDiffers = proof && std::any_of(set->files.cbegin(), set->files.cend(), [&](AudioFile *other) {
+        return other != file && proof->isOtherAudio(file, other);
+    });
     if (audioDiffers)
         names.append(textForId(AudioDiffersTextId));
     return names;

@@ -691,7 +691,7 @@ private Q_SLOTS:
                                       .arg(folder)),
                  qPrintable(summary));
         QCOMPARE(wizard.finishedPage->title,
-                 QStringLiteral("The addition is done: not every file was put into the library"));
+                 QStringLiteral("Not every file was put into the library"));
     }
 
     // A library whose root is a file: the preview warns before anything runs, and the last
@@ -809,7 +809,7 @@ private Q_SLOTS:
         QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(page));
         QCOMPARE(page->rowOfFile.size(), 2);
         for (auto it = page->rowOfFile.cbegin(); it != page->rowOfFile.cend(); ++it) {
-            QCOMPARE(it.value()->text(page->differsColumn()), QStringLiteral("Audio"));
+            QCOMPARE(it.value()->text(page->differsColumn()), QStringLiteral("audio"));
             const bool kept = page->setOfFile.value(it.key())->keptFile == it.key();
             QCOMPARE(it.value()->icon(page->statusColumn()).cacheKey(),
                      loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")).cacheKey());
