@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 // A file system mounted for the test, unmounted when this goes: a small tmpfs (a disk of its
-// own, which the test may fill), or a folder bound onto itself read-only (one that even the
+// own, which the test may fill), or a folder bound onto itself (read-only, one that even the
 // superuser cannot write). Only the superuser can mount; mounted() says whether it worked.
 class TestMount
 {
@@ -28,7 +28,9 @@ public:
             mount->m_reason = QString::fromLocal8Bit(std::strerror(errno));
         return mount;
     }
-    static std::unique_ptr<TestMount> readOnly(const QString &folder)
+    // The folder bound onto itself: a mount of its own (a rename across its edge fails as
+    // between two disks), read-only when asked.
+    static std::unique_ptr<TestMount> bind(const QString &folder, bool readOnly)
     {
         std::unique_ptr<TestMount> mount(new TestMount(folder));
         const QByteArray path = QFile::encodeName(folder);
@@ -37,7 +39,7 @@ public:
             return mount;
         }
         mount->m_mounted = true;
-        if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        if (readOnly && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
             mount->m_reason = QString::fromLocal8Bit(std::strerror(errno));
             ::umount2(path.constData(), MNT_DETACH);
             mount->m_mounted = false;
@@ -68,7 +70,7 @@ private:
 inline std::shared_ptr<void> makeUnwritable(const QString &folder, QString *reason)
 {
     if (::geteuid() == 0) {
-        std::shared_ptr<TestMount> mount = TestMount::readOnly(folder);
+        std::shared_ptr<TestMount> mount = TestMount::bind(folder, true);
         if (mount->mounted())
             return mount;
         *reason = QStringLiteral("cannot bind %1 read-only: %2").arg(folder, mount->reason());

@@ -884,6 +884,9 @@ private Q_SLOTS:
         QTest::newRow("shared trash a link") << "link" << own << 0;
         QTest::newRow("full disk") << "" << own << ENOSPC;
         QTest::newRow("trash read-only") << "" << own << EROFS;
+        // The entry is written, then the file cannot move there (its "files" is a mount of its
+        // own, which a rename cannot reach): the entry goes again, and nothing is copied.
+        QTest::newRow("trash's files on another mount") << "files" << own << EXDEV;
     }
     void trashOfTheDisk()
     {
@@ -918,6 +921,11 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info")));
             if (reason == ENOSPC) {
                 QVERIFY(fillUp(disk + QStringLiteral("/filler")));
+            } else if (reason == EXDEV) {
+                const std::shared_ptr<TestMount> bound = TestMount::bind(trash + QStringLiteral("/files"), false);
+                if (!bound->mounted())
+                    MELO_SKIP_TOOL(QStringLiteral("cannot bind a folder onto itself: %1").arg(bound->reason()));
+                unwritable = bound;
             } else {
                 QString why;
                 unwritable = makeUnwritable(trash + QStringLiteral("/info"), &why);
