@@ -174,8 +174,9 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
         fileOfRow.insert(row, file);
         rowOfFile.insert(file, row);
         DuplicateSet *set = setOfFile.value(file);
-        row->setText(differsColumn(),
-                     differingFields(file, set, &wizard->processingData->audioProof).join(QStringLiteral(", ")));
+        row->setText(
+            differsColumn(),
+            differingFields(file, set, &wizard->processingData->audioProof).join(QStringLiteral(", ")));
         // Where the file is now: files of one name are told apart by their folders.
         const QString folder = QDir::toNativeSeparators(parentPath(file->filePath()));
         row->setText(folderColumn(), folder);
@@ -200,9 +201,10 @@ void AddToLibraryDuplicatePage::updateStatusIcons()
         const DuplicateSet *set = setOfFile.value(it.key());
         const bool kept = set && set->keptFile == it.key();
         const bool trash = !kept && toTrash.contains(it.key()->filePath());
-        it.value()->setIcon(statusColumn(), loadIcon(kept    ? QStringLiteral("check")
-                                                     : trash ? QStringLiteral("removeFile")
-                                                             : QStringLiteral("remove")));
+        it.value()->setIcon(statusColumn(),
+                            loadIcon(kept        ? QStringLiteral("check")
+                                         : trash ? QStringLiteral("removeFile")
+                                                 : QStringLiteral("remove")));
         it.value()->setToolTip(statusColumn(), trash ? textForId(GoesToTrashTipTextId) : QString());
     }
 }
@@ -232,9 +234,9 @@ QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const Du
         if (differs)
             names.append(dataTypeDisplayName(dataType));
     }
-    const bool audioDiffers = proof && std::any_of(set->files.cbegin(), set->files.cend(), [&](AudioFile *other) {
-        return other != file && proof->isOtherAudio(file, other);
-    });
+    const bool audioDiffers = proof
+        && std::any_of(set->files.cbegin(), set->files.cend(),
+                       [&](AudioFile *other) { return other != file && proof->isOtherAudio(file, other); });
     if (audioDiffers)
         names.append(textForId(AudioDiffersTextId));
     return names;

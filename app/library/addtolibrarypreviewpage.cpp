@@ -182,9 +182,9 @@ QString AddToLibraryPreviewPage::rootNotFolderWarning() const
             continue;
         if (entry.isDir())
             return QString();
-        return upperCaseFirst(textForId(RootNotFolderTextId)
-                                  .arg(QDir::toNativeSeparators(wizard->library->rootPath),
-                                       QDir::toNativeSeparators(path)));
+        return upperCaseFirst(
+            textForId(RootNotFolderTextId)
+                .arg(QDir::toNativeSeparators(wizard->library->rootPath), QDir::toNativeSeparators(path)));
     }
     return QString();
 }

@@ -228,8 +228,8 @@ QString AddToLibraryWizard::deletionNote() const
                                         .arg(QString::number(n), names(plan.trashed))));
     const QString folder = library ? QDir::toNativeSeparators(library->duplicateFolder()) : QString();
     if (const qsizetype n = plan.setAside.size(); n > NamedDeletionsMax)
-        notes.append(
-            upperCaseFirst(textForId(NoTrashNoteCountOnlyTextId).arg(QString::number(n), folder, plan.reason)));
+        notes.append(upperCaseFirst(
+            textForId(NoTrashNoteCountOnlyTextId).arg(QString::number(n), folder, plan.reason)));
     else if (n > 0)
         notes.append(upperCaseFirst(textForCount(n, NoTrashNoteOneTextId, NoTrashNoteTextId)
                                         .arg(QString::number(n), names(plan.setAside), folder, plan.reason)));
@@ -289,9 +289,10 @@ void AddToLibraryWizard::onProgressCompleted()
         const LibraryAddReport &report = worker->report;
         const int n = worker->selectedFileCount();
         const bool allPlaced = report.placed == n && report.failed == 0 && report.untagged.isEmpty();
-        finishedPage->setTitle(upperCaseFirst(textForId(allPlaced                   ? AdditionFinishedTitleTextId
-                                                         : n > 0 && report.failed >= n ? AdditionFailedTitleTextId
-                                                                                       : AdditionPartlyDoneTitleTextId)));
+        finishedPage->setTitle(
+            upperCaseFirst(textForId(allPlaced                         ? AdditionFinishedTitleTextId
+                                         : n > 0 && report.failed >= n ? AdditionFailedTitleTextId
+                                                                       : AdditionPartlyDoneTitleTextId)));
         setCurrentPage(finishedPage, CommonDialogPage::Direct);
         removeAddedFiles(thread);
         if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())

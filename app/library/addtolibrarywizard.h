@@ -29,9 +29,9 @@ enum AddToLibraryWizardTextId : quint32 {
     DeletionNoteTextId = 0xcac9521du,          // [file count, file names]
     DeletionNoteOneTextId = 0xb105db46u,       // the same for one: [file count, file name]
     DeletionNoteCountOnlyTextId = 0x5d510212u, // [file count], for more files than are named
-    NoTrashNoteTextId = 0xc8d9a490u,          // [file count, file names, native duplicates folder, reason]
-    NoTrashNoteOneTextId = 0xfea48712u,       // the same for one: [file count, file name, folder, reason]
-    NoTrashNoteCountOnlyTextId = 0x2940395bu, // [file count, native duplicates folder, reason]
+    NoTrashNoteTextId = 0xc8d9a490u,           // [file count, file names, native duplicates folder, reason]
+    NoTrashNoteOneTextId = 0xfea48712u,        // the same for one: [file count, file name, folder, reason]
+    NoTrashNoteCountOnlyTextId = 0x2940395bu,  // [file count, native duplicates folder, reason]
     AdditionPartlyDoneTitleTextId = 0x427fdcddu,
     AdditionFailedTitleTextId = 0x1bb54ed3u,
 };

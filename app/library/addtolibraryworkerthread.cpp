@@ -128,10 +128,11 @@ void AddToLibraryWorkerThread::run()
                                    QDir::toNativeSeparators(m_library->duplicateFolder())));
         // Why files that were to be deleted were set aside: one sentence, whose counts add up
         // to those set aside under "delete it".
-        const QString notProven = textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId)
-                                      .arg(report.notProven);
+        const QString notProven =
+            textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId).arg(report.notProven);
         const QString notTrashed =
-            textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId).arg(report.notTrashed);
+            textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId)
+                .arg(report.notTrashed);
         if (report.notProven > 0 && report.notTrashed > 0)
             others.append(textForId(SetAsideReasonsTextId).arg(notProven, notTrashed));
         else if (report.notProven > 0)

@@ -306,7 +306,8 @@ bool openTrash(const Location &location, Descriptor *files, Descriptor *info, QS
     if (error == 0) {
         struct stat status;
         // A trash of a shared disk must be the user's own.
-        if (!location.base.isEmpty() && (::fstat(current.get(), &status) != 0 || status.st_uid != ::getuid())) {
+        if (!location.base.isEmpty()
+            && (::fstat(current.get(), &status) != 0 || status.st_uid != ::getuid())) {
             *reason = textForId(TrashFolderNotOwnTextId).arg(native(path));
             return false;
         }
@@ -336,9 +337,9 @@ QByteArray nameFor(const QString &name, int attempt)
     const QString suffix = dot > 0 ? name.mid(dot) : QString();
     QString number;
     if (attempt > 0)
-        number = attempt < 10 ? QStringLiteral(" (%1)").arg(attempt + 1)
-                              : QStringLiteral(" (%1)").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                            QLatin1Char('0'));
+        number = attempt < 10
+            ? QStringLiteral(" (%1)").arg(attempt + 1)
+            : QStringLiteral(" (%1)").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     auto build = [&] { return encoded(stem + number + suffix); };
     QByteArray result = build();
     while (result.size() + InfoSuffix.size() > NameMax && !stem.isEmpty()) {
@@ -368,7 +369,8 @@ int renameInto(const QString &from, int folder, const QByteArray &name)
 {
     const QByteArray source = encoded(from);
 #ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), folder, name.constData(), RENAME_NOREPLACE) == 0)
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), folder, name.constData(), RENAME_NOREPLACE)
+        == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -451,8 +453,8 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
         const QByteArray infoName = entry + InfoSuffix;
         const QString infoPath = location->trash + QStringLiteral("/info/") + QFile::decodeName(infoName);
         // Created only where no entry of that name is: the name is this file's alone.
-        Descriptor infoFile(
-            ::openat(info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Descriptor infoFile(::openat(info.get(), infoName.constData(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.isValid()) {
             if (errno == EEXIST)
                 continue;
@@ -488,6 +490,7 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
         notePathMoved(path, result.trashedPath);
         return result;
     }
-    result.reason = textForId(TrashNoFreeNameTextId).arg(native(location->trash), QString::number(NameAttempts));
+    result.reason =
+        textForId(TrashNoFreeNameTextId).arg(native(location->trash), QString::number(NameAttempts));
     return result;
 }

@@ -6,14 +6,14 @@ class ProgressObject;
 
 // Why a file did not go to the trash; each text names the folder and the system's reason.
 enum TrashTextId : quint32 {
-    TrashFolderFailedTextId = 0x13a90a2du,  // [native folder, reason]
-    TrashFolderLinkTextId = 0x0ae4d49du,    // [native folder]
-    TrashFolderNotOwnTextId = 0xf71fe196u,  // [native folder]
+    TrashFolderFailedTextId = 0x13a90a2du,    // [native folder, reason]
+    TrashFolderLinkTextId = 0x0ae4d49du,      // [native folder]
+    TrashFolderNotOwnTextId = 0xf71fe196u,    // [native folder]
     TrashSharedNotStickyTextId = 0x78349b1bu, // [native folder]
-    TrashSharedUnusedTextId = 0x1f387458u,  // [why the shared trash was not used, why the own one failed]
-    TrashInfoFailedTextId = 0x16d991e9u,    // [native info file, reason]
-    TrashNoFreeNameTextId = 0xafe121b9u,    // [native trash folder, attempts]
-    TrashMoveFailedTextId = 0xa082a9d3u,    // [native trash folder, reason]
+    TrashSharedUnusedTextId = 0x1f387458u,    // [why the shared trash was not used, why the own one failed]
+    TrashInfoFailedTextId = 0x16d991e9u,      // [native info file, reason]
+    TrashNoFreeNameTextId = 0xafe121b9u,      // [native trash folder, attempts]
+    TrashMoveFailedTextId = 0xa082a9d3u,      // [native trash folder, reason]
     TrashCancelledTextId = 0xa34eef7du,
 };
 

@@ -39,7 +39,8 @@ public:
             return mount;
         }
         mount->m_mounted = true;
-        if (readOnly && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        if (readOnly
+            && ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
             mount->m_reason = QString::fromLocal8Bit(std::strerror(errno));
             ::umount2(path.constData(), MNT_DETACH);
             mount->m_mounted = false;
