@@ -150,12 +150,10 @@ QString homeDataFolder()
 struct Location {
     QString trash;
     QString base;
-    // The folder the steps start from (it must exist) and the names below it, in order; the
-    // last two are "files" and "info"'s parent, the trash itself.
+    // The existing folder the steps start from, and the names of the folders below it down
+    // to the trash itself, each made when missing (but a shared ".Trash").
     QString start;
     QStringList made;
-    // A shared trash folder that was passed over, and why.
-    QString reason;
 };
 
 // Opens a folder below an open one, without following a link, making it (private) when asked
@@ -174,8 +172,8 @@ Descriptor openFolderAt(int parent, const QByteArray &name, bool make, int *erro
 
 enum class Check { Usable, Missing, Refused };
 
-// Looks at an existing trash folder without changing it: a real folder (not a link), the
-// user's own, writable; Missing when nothing is there.
+// Looks at a trash folder without changing it: a real folder (not a link) that the process
+// may write; Missing when nothing is there.
 Check lookAt(const QString &folder, QString *reason)
 {
     struct stat status;

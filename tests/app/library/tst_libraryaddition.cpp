@@ -883,6 +883,8 @@ private Q_SLOTS:
         QTest::newRow("shared trash without sticky bit") << "not sticky" << own << 0;
         QTest::newRow("shared trash a link") << "link" << own << 0;
         QTest::newRow("full disk") << "" << own << ENOSPC;
+        // The entry cannot even be created: one try, not one name after another.
+        QTest::newRow("no file can be made") << "inodes" << own << ENOSPC;
         QTest::newRow("trash read-only") << "" << own << EROFS;
         // The entry is written, then the file cannot move there (its "files" is a mount of its
         // own, which a rename cannot reach): the entry goes again, and nothing is copied.
@@ -894,7 +896,9 @@ private Q_SLOTS:
         QFETCH(QString, used);
         QFETCH(int, reason);
         const QString disk = m_dir->filePath(QStringLiteral("disk"));
-        const auto tmpfs = TestMount::tmpfs(disk, QStringLiteral("4m"));
+        const auto tmpfs =
+            TestMount::tmpfs(disk, shared == QLatin1String("inodes") ? QStringLiteral("4m,nr_inodes=100")
+                                                                     : QStringLiteral("4m"));
         if (!tmpfs->mounted())
             MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs as another disk: %1").arg(tmpfs->reason()));
         m_root = disk + QStringLiteral("/lib");
@@ -919,7 +923,12 @@ private Q_SLOTS:
         std::shared_ptr<void> unwritable;
         if (reason != 0) {
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info")));
-            if (reason == ENOSPC) {
+            if (shared == QLatin1String("inodes")) {
+                // The folder it is set aside in is there; then no new file fits.
+                QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Dup/Tracks/Art")));
+                for (int i = 0; QFile(disk + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly); ++i)
+                    QVERIFY(i < 1000);
+            } else if (reason == ENOSPC) {
                 QVERIFY(fillUp(disk + QStringLiteral("/filler")));
             } else if (reason == EXDEV) {
                 const std::shared_ptr<TestMount> bound = TestMount::bind(trash + QStringLiteral("/files"), false);
