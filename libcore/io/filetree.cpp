@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -297,9 +298,16 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
             temporary += QLatin1Char('_');
         if (!renameEntry(from, temporary))
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
-        // Still there: a second link of the file under the other case, not the same entry.
-        const bool otherLink = from != to && entryExists(to);
-        if (otherLink || !renameEntry(temporary, to)) {
+        // Still there where the folder keeps case: a second link of the file under the other
+        // case, not the same entry. Where it folds case nothing else can answer to the name,
+        // though a file system's cached lookup of it (FUSE) may still show the entry there
+        // for a moment: the system's own rename takes the name then.
+        const bool folded = isSamePath(from, to);
+        const bool otherLink = !folded && entryExists(to);
+        const bool renamed = !otherLink
+            && (folded ? ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) == 0
+                       : renameEntry(temporary, to));
+        if (!renamed) {
             // Put it back under its old name before reporting, so nothing is left behind
             // under a name the user never chose.
             if (!renameEntry(temporary, from))

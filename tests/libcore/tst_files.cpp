@@ -971,6 +971,9 @@ private Q_SLOTS:
         QVERIFY(!isSameEntry(root() + QLatin1String("/disk/Song.mp3"), root() + QLatin1String("/disk/SONG.mp3")));
         QCOMPARE(exactCasePath(mountPoint + QLatin1String("/album/dancing queen.MP3")), song);
 
+        // Looked up before under the new case, as a preview does: a FUSE driver's cached
+        // lookup then still shows the entry there while it goes through its temporary name.
+        QVERIFY(QFileInfo::exists(mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3")));
         movePath(song, mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3"));
         QCOMPARE(QDir(mountPoint + QLatin1String("/Album")).entryList(QDir::Files),
                  QStringList{"DANCING QUEEN.mp3"});
