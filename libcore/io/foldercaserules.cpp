@@ -25,11 +25,6 @@ enum FileSystemMagic : quint32 {
     BtrfsMagic = 0x9123683E,
     MsdosMagic = 0x4D44, // vfat and msdos
     ExfatMagic = 0x2011BAB0,
-    HfsMagic = 0x4244,
-    HfsPlusMagic = 0x482B,
-    CifsMagic = 0xFF534D42,
-    Smb2Magic = 0xFE534D42,
-    SmbMagic = 0x517B,
 };
 
 std::mutex standInMutex;
@@ -101,21 +96,13 @@ bool hasCaseFoldFlag(const QString &folder)
     return folded;
 }
 
-// What a file system of the type does when none of its names can tell.
+// What a file system of the type does when none of its names can tell (it holds none with
+// letters yet: a new card, an empty share). One that may fold case is taken to fold: two
+// names that differ only in case are then numbered apart, which costs nothing where they
+// would not have met, while the other answer lets the second replace or refuse the first.
 Qt::CaseSensitivity usualRule(quint32 type)
 {
-    switch (type) {
-    case MsdosMagic:
-    case ExfatMagic:
-    case HfsMagic:
-    case HfsPlusMagic:
-    case CifsMagic:
-    case Smb2Magic:
-    case SmbMagic:
-        return Qt::CaseInsensitive;
-    default:
-        return Qt::CaseSensitive;
-    }
+    return type == BtrfsMagic || foldsByFlag(type) ? Qt::CaseSensitive : Qt::CaseInsensitive;
 }
 
 QString folded(const QString &name, Qt::CaseSensitivity sensitivity)

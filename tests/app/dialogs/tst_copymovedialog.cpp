@@ -16,6 +16,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_casefolding.h"
 
 namespace {
 
@@ -134,6 +135,42 @@ private Q_SLOTS:
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const LogMessage &m) {
             return m.code == TreeMakeFolderFailedTextId && m.arguments.value(1).toString() == qt_error_string(ENOTDIR);
         }));
+    }
+
+    // Moving into a FAT or exFAT image, as onto a USB stick: names that differ only in case
+    // meet there, so the third file is numbered past both others and marked with the one it
+    // met, and every move goes through.
+    void caseFoldingTarget()
+    {
+        LoadedFiles files;
+        CaseFoldingMount mount(files.path(QStringLiteral("stick")));
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        files.add(QStringLiteral("one/Twin.mp3"), {});
+        files.add(QStringLiteral("three/Twin (2).mp3"), {});
+        files.add(QStringLiteral("two/twin.mp3"), {});
+        files.selectAll();
+
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(files.path(QStringLiteral("stick")));
+        dialog.patternEditor()->setPattern(folders({}));
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
+        QStringList previewed = dialog.preview()->paths();
+        previewed.sort();
+        const QStringList moved{"Twin (2).mp3", "Twin.mp3", "twin (3).mp3"};
+        QCOMPARE(previewed, moved);
+        QCOMPARE(dialog.highlightedPaths(), (QSet<QString>{"twin.mp3", "twin (3).mp3"}));
+        for (const QString &name : {QStringLiteral("Twin.mp3"), QStringLiteral("twin (3).mp3")}) {
+            const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(name, Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first()->background(0).color(), NamingTargets::collisionColor());
+        }
+
+        dialog.accept();
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneTextId));
+        QStringList stored = QDir(files.path(QStringLiteral("stick"))).entryList(QDir::Files);
+        stored.sort();
+        QCOMPARE(stored, moved);
     }
 
     // Copying into the file's own folder numbers the copy; moving there keeps the name and is
