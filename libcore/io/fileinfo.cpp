@@ -159,33 +159,33 @@ QString exactCasePath(const QString &path)
     if (canonical.isEmpty())
         throw Exception(FileExactCaseMissingTextId, {nativePath(p)}, true);
 
-    FolderCaseRules own;
-    FolderCaseRules &rules = FolderCaseRules::current() ? *FolderCaseRules::current() : own;
-    QString current = canonical;
-    QString name;
-    try {
-        QString tail;
-        while (!isRootPath(current)) {
-            name = fileName(current);
-            const QString parent = parentPath(current);
-            // Where the folder keeps case, the name as given is the stored one.
-            if (rules.sensitivity(parent) == Qt::CaseSensitive) {
-                tail = withTrailingSlash(name) + tail;
+    return FolderCaseRules::ask([&canonical](FolderCaseRules &rules) {
+        QString current = canonical;
+        QString name;
+        try {
+            QString tail;
+            while (!isRootPath(current)) {
+                name = fileName(current);
+                const QString parent = parentPath(current);
+                // Where the folder keeps case, the name as given is the stored one.
+                if (rules.sensitivity(parent) == Qt::CaseSensitive) {
+                    tail = withTrailingSlash(name) + tail;
+                    current = parent;
+                    continue;
+                }
+                // The name is used as a pattern, so a name holding wildcard characters may not be found.
+                const QStringList found = listFiles(parent, {name}, QDir::NoFilter, QDir::NoSort, false, false);
+                if (found.size() != 1)
+                    throw Exception(FileExactCaseNotFoundTextId, {name, nativePath(parent)}, true);
+                tail = withTrailingSlash(found.first()) + tail;
                 current = parent;
-                continue;
             }
-            // The name is used as a pattern, so a name holding wildcard characters may not be found.
-            const QStringList found = listFiles(parent, {name}, QDir::NoFilter, QDir::NoSort, false, false);
-            if (found.size() != 1)
-                throw Exception(FileExactCaseNotFoundTextId, {name, nativePath(parent)}, true);
-            tail = withTrailingSlash(found.first()) + tail;
-            current = parent;
+            return withoutTrailingSlash(current + tail);
+        } catch (const Exception &) {
+            Logger::warning(FileExactCaseUnknownTextId, {name});
+            return canonical;
         }
-        return withoutTrailingSlash(current + tail);
-    } catch (const Exception &) {
-        Logger::warning(FileExactCaseUnknownTextId, {name});
-        return canonical;
-    }
+    });
 }
 
 FileState checkRegularFile(const QString &path)
@@ -206,8 +206,7 @@ bool isSameEntry(const QString &a, const QString &b)
         return true;
     if (a.compare(b, Qt::CaseInsensitive) != 0)
         return false;
-    FolderCaseRules own;
-    return (FolderCaseRules::current() ? *FolderCaseRules::current() : own).sameEntry(a, b);
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.sameEntry(a, b); });
 }
 
 FolderObstacle folderObstacle(const QString &folder)

@@ -289,27 +289,14 @@ bool FolderCaseRules::exists(const QString &path)
     return it->contains(name.toLower());
 }
 
-namespace {
-
-template <typename Question>
-auto withRules(Question question)
-{
-    if (FolderCaseRules *rules = FolderCaseRules::current())
-        return question(*rules);
-    FolderCaseRules once;
-    return question(once);
-}
-
-} // namespace
-
 Qt::CaseSensitivity folderCaseSensitivity(const QString &folder)
 {
-    return withRules([&](FolderCaseRules &rules) { return rules.sensitivity(folder); });
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.sensitivity(folder); });
 }
 
 QString pathCaseKey(const QString &path)
 {
-    return withRules([&](FolderCaseRules &rules) { return rules.key(path); });
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.key(path); });
 }
 
 bool isSamePath(const QString &a, const QString &b)
@@ -318,7 +305,7 @@ bool isSamePath(const QString &a, const QString &b)
         return true;
     if (a.compare(b, Qt::CaseInsensitive) != 0)
         return false;
-    return withRules([&](FolderCaseRules &rules) { return rules.samePath(a, b); });
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.samePath(a, b); });
 }
 
 bool isPathInside(const QString &path, const QString &folder)
@@ -328,5 +315,5 @@ bool isPathInside(const QString &path, const QString &folder)
         return false;
     if (path.startsWith(prefix))
         return true;
-    return withRules([&](FolderCaseRules &rules) { return rules.isInside(path, folder); });
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.isInside(path, folder); });
 }

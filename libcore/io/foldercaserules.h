@@ -39,6 +39,15 @@ public:
     };
     // The rules of the thread's innermost scope; null outside every scope.
     static FolderCaseRules *current();
+    // Asks the question of the current scope's rules, or of rules made for this one question.
+    template <typename Question>
+    static auto ask(Question question)
+    {
+        if (FolderCaseRules *rules = current())
+            return question(*rules);
+        FolderCaseRules once;
+        return question(once);
+    }
 
     // The rule for the names inside the folder.
     Qt::CaseSensitivity sensitivity(const QString &folder);
