@@ -11,6 +11,7 @@
 
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
@@ -215,7 +216,7 @@ QString ArtworkStorageDialog::commonFolder() const
         if (first) {
             common = folder;
             first = false;
-        } else if (!equalStrings(common, folder, isFileSystemCaseSensitive())) {
+        } else if (!isSamePath(common, folder)) {
             return QString();
         }
     }
@@ -234,7 +235,7 @@ QString ArtworkStorageDialog::linkToStore() const
     // as choosing the file does; any other absolute path is refused by the save.
     const QString folder = commonFolder();
     if (isAbsolutePath(path) && !folder.isEmpty()
-        && path.startsWith(withTrailingSlash(folder), isFileSystemCaseSensitive()))
+        && isPathInside(path, folder))
         path = relativePath(folder, path);
     if (QFileInfo(path).suffix().isEmpty() && !formatSuffix.isEmpty()) {
         if (path.endsWith(QLatin1Char('.')))

@@ -18,6 +18,7 @@
 #include "app/tagscript/tagscript.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -86,10 +87,12 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     QObject parent;
     TsExpression *expression = parseTagScript(patternText(), &parent);
     resetScriptCounters();
-    m_highlightedPaths.clear();
-    m_shortenedPaths.clear();
+    startComputation();
     m_order = filesInOrder(currentSelection());
     const QString root = patternEditor()->rootPath();
+    const QString prefix = withRoot ? QString() : withTrailingSlash(root);
+    // Each folder compares names by its own file system's rule, asked once per computation.
+    FolderCaseRules rules;
     QSet<QString> taken;
     QHash<AudioFile *, QString> result;
     for (AudioFile *file : std::as_const(m_order)) {
@@ -97,28 +100,20 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
         const QString folder = targetFolder(file, expression, withRoot, &shortened);
         const QString name = QFileInfo(withoutTrailingSlash(file->filePath())).fileName();
         const QString base = folder.isEmpty() ? name : withTrailingSlash(folder) + name;
-        QString candidate;
-        QString key;
-        int i = 1;
-        for (;; ++i) {
-            candidate = numberedCandidate(base, i);
-            const QString full = withRoot ? candidate : withTrailingSlash(root) + candidate;
-            key = pathKey(candidate);
-            if (taken.contains(key))
-                continue;
-            // A copy never lands on an existing file, not even its own source.
-            if (!QFileInfo::exists(withoutTrailingSlash(full))
-                || (!m_copy && isSameEntry(withoutTrailingSlash(file->filePath()), withoutTrailingSlash(full))))
-                break;
-        }
-        result.insert(file, candidate);
+        // A copy never lands on an existing file, not even its own source.
+        const FreeName free = freeName(base, prefix, file->filePath(), !m_copy, taken, rules);
+        result.insert(file, free.candidate);
         if (shortened)
-            m_shortenedPaths.insert(candidate);
-        if (i > 1) {
+            m_shortenedPaths.insert(free.candidate);
+        if (free.number > 1) {
             m_highlightedPaths.insert(base);
-            m_highlightedPaths.insert(candidate);
+            m_highlightedPaths.insert(free.candidate);
         }
-        taken.insert(key);
+        const QString full = prefix + free.candidate;
+        // A move onto itself needs nothing of its folder.
+        if (m_copy || full != file->filePath())
+            checkTargetFolder(full, free.candidate, rules);
+        taken.insert(free.key);
     }
     return result;
 }
@@ -137,6 +132,8 @@ void CopyMoveDialog::updatePreview()
             preview()->setPathColor(path, shortenedNameColor());
         for (const QString &path : std::as_const(m_highlightedPaths))
             preview()->setPathColor(path, collisionColor());
+        for (const QString &path : std::as_const(m_blockedPaths))
+            preview()->setPathColor(path, blockedColor());
     } catch (const Exception &) {
         // The validation reports the pattern.
     }
@@ -198,6 +195,7 @@ void CopyMoveDialog::accept()
         fileSystem = move->fileSystemOperation();
     }
     QSet<QString> createdFolders;
+    FolderCaseRules rules;
     qsizetype vanished = 0;
     for (AudioFile *file : std::as_const(m_order)) {
         const QString target = targets.value(file);
@@ -218,9 +216,9 @@ void CopyMoveDialog::accept()
         for (qsizetype slash = folder.indexOf(QLatin1Char('/'));;
              slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
             const QString prefix = withTrailingSlash(slash < 0 ? folder : folder.left(slash));
-            const QString key = pathKey(prefix);
+            const QString key = rules.key(prefix);
             if (!withoutTrailingSlash(prefix).isEmpty() && !isRootPath(prefix)
-                && !createdFolders.contains(key) && !QFileInfo::exists(withoutTrailingSlash(prefix))) {
+                && !createdFolders.contains(key) && !rules.exists(prefix)) {
                 fileSystem->addCreateFolder(prefix);
                 createdFolders.insert(key);
             }

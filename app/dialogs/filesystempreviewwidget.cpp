@@ -6,7 +6,7 @@
 
 #include "libgui/icons/icons.h"
 #include "libcore/image/codedimage.h"
-#include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/textmatching.h"
 #include "libgui/itemviews/colors.h"
@@ -35,7 +35,8 @@ QIcon fileIcon(const QString &name)
 } // namespace
 
 FileSystemPreviewWidget::FileSystemPreviewWidget(QWidget *parent)
-    : ExtTreeWidget(parent)
+    : ExtTreeWidget(parent),
+      m_caseRules(std::make_unique<FolderCaseRules>())
 {
     setColumnCount(1);
 }
@@ -44,7 +45,7 @@ FileSystemPreviewWidget::~FileSystemPreviewWidget() = default;
 
 QString FileSystemPreviewWidget::keyOf(const QString &path)
 {
-    return isFileSystemCaseSensitive() == Qt::CaseSensitive ? path : path.toLower();
+    return m_caseRules->key(m_root.isEmpty() ? path : withTrailingSlash(m_root) + path);
 }
 
 void FileSystemPreviewWidget::setPaths(const QStringList &paths, const QString &root)
@@ -62,20 +63,20 @@ void FileSystemPreviewWidget::clear()
     m_paths.clear();
     m_root.clear();
     m_itemIndex.clear();
+    m_caseRules = std::make_unique<FolderCaseRules>();
     QTreeWidget::clear();
 }
 
 void FileSystemPreviewWidget::rebuild()
 {
-    const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     const QIcon folderIcon = loadIcon(QStringLiteral("folder"));
     QTreeWidgetItem *top = invisibleRootItem();
     if (!m_root.isEmpty()) {
         top = new QTreeWidgetItem(this, {QDir::toNativeSeparators(m_root)});
         top->setIcon(0, folderIcon);
     }
-    // Children by key per folder item, so that wide folders are not searched row by row.
-    QHash<QTreeWidgetItem *, QHash<QString, QTreeWidgetItem *>> children;
+    // Folder items by the key of their path, so that wide folders are not searched row by row.
+    QHash<QString, QTreeWidgetItem *> folders;
     for (const QString &path : std::as_const(m_paths)) {
         const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if (parts.isEmpty())
@@ -85,14 +86,14 @@ void FileSystemPreviewWidget::rebuild()
         for (int i = 0; i + 1 < parts.size(); ++i) {
             const QString &name = parts.at(i);
             prefix = prefix.isEmpty() ? name : withTrailingSlash(prefix) + name;
-            const QString nameKey = sensitivity == Qt::CaseSensitive ? name : name.toLower();
-            QTreeWidgetItem *&child = children[current][nameKey];
+            const QString key = keyOf(prefix);
+            QTreeWidgetItem *&child = folders[key];
             if (!child) {
                 child = new QTreeWidgetItem(current, {name});
                 child->setIcon(0, folderIcon);
             }
             current = child;
-            m_itemIndex[keyOf(prefix)].append(current);
+            m_itemIndex[key].append(current);
         }
         auto *leaf = new QTreeWidgetItem(current, {parts.last()});
         leaf->setIcon(0, fileIcon(parts.last()));

@@ -3,7 +3,11 @@
 #include <QHash>
 #include <QStringList>
 
+#include <memory>
+
 #include "libgui/widgets/exttreewidget.h"
+
+class FolderCaseRules;
 
 // Paths below a root folder shown as a folder tree; single paths can be coloured to point
 // out entries that need attention.
@@ -27,9 +31,12 @@ public:
 private:
     void rebuild();
     static void expandFolders(QTreeWidget *tree, QTreeWidgetItem *item);
-    static QString keyOf(const QString &path);
+    // The path's key: its names lower-cased where the folder holding them folds case.
+    QString keyOf(const QString &path);
 
     QStringList m_paths;
     QString m_root;
     QHash<QString, QList<QTreeWidgetItem *>> m_itemIndex;
+    // The rules of the folders below the root, asked once per set of paths.
+    std::unique_ptr<FolderCaseRules> m_caseRules;
 };

@@ -1,5 +1,6 @@
 #include "app/dialogs/namingdialog.h"
 
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,6 +12,8 @@
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/io/foldercaserules.h"
+#include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
@@ -126,6 +129,32 @@ QString NamingDialog::patternText(const QString &levelSeparator) const
     return text;
 }
 
+void NamingDialog::startComputation()
+{
+    m_highlightedPaths.clear();
+    m_keptPaths.clear();
+    m_shortenedPaths.clear();
+    m_blockedPaths.clear();
+    m_obstacles.clear();
+    m_levelObstacle = {};
+    m_writeObstacle = {};
+}
+
+void NamingDialog::checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules)
+{
+    const QString folder = parentPath(withoutTrailingSlash(target));
+    const QString key = rules.key(folder);
+    auto it = m_obstacles.constFind(key);
+    if (it == m_obstacles.cend())
+        it = m_obstacles.insert(key, folderObstacle(folder));
+    if (it->kind == FolderObstacle::None)
+        return;
+    m_blockedPaths.insert(shown);
+    FolderObstacle &first = it->kind == FolderObstacle::LevelNotAFolder ? m_levelObstacle : m_writeObstacle;
+    if (first.kind == FolderObstacle::None)
+        first = *it;
+}
+
 void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const
 {
     if (!m_highlightedPaths.isEmpty())
@@ -134,6 +163,15 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(NoNameWarningTextId))));
     if (!m_shortenedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(ShortenedWarningTextId))));
+    if (m_levelObstacle.kind != FolderObstacle::None)
+        result.messages.append(ValidationMessage(
+            Warning, upperCaseFirst(fillPlaceholders(textForId(LevelNotAFolderWarningTextId),
+                                                     {QDir::toNativeSeparators(m_levelObstacle.path)}))));
+    if (m_writeObstacle.kind != FolderObstacle::None)
+        result.messages.append(ValidationMessage(
+            Warning, upperCaseFirst(fillPlaceholders(
+                         textForId(FolderNotWritableWarningTextId),
+                         {QDir::toNativeSeparators(m_writeObstacle.path), m_writeObstacle.reason}))));
     result.messages.append(ValidationMessage(
         Info,
         upperCaseFirst(

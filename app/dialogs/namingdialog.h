@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
+#include "libcore/io/fileinfo.h"
 #include "libgui/dialogs/commondialog.h"
 
 class AudioFile;
@@ -12,6 +14,7 @@ class BufferedLogger;
 class CombinedPatternEditorWidget;
 class FileSystemOperation;
 class FileSystemPreviewWidget;
+class FolderCaseRules;
 class Operation;
 
 // The frame of the dialogs that place files by a naming pattern: the pattern group with
@@ -33,12 +36,19 @@ public:
     const QSet<QString> &keptPaths() const { return m_keptPaths; }
     // The paths whose names were cut to fit the file system, as the preview shows them.
     const QSet<QString> &shortenedPaths() const { return m_shortenedPaths; }
+    // The paths of files whose target folder cannot take them, as the preview shows them.
+    const QSet<QString> &blockedPaths() const { return m_blockedPaths; }
 
 protected:
     // The dialog owns the editor; the preview refreshes on its own once the subclass is built.
     NamingDialog(CombinedPatternEditorWidget *editor, const QString &iconName, const QString &title,
                  quint32 groupTextId, quint32 explanationTextId, QWidget *parent, Qt::WindowFlags flags);
 
+    // Forgets what the last computation of the targets found.
+    void startComputation();
+    // Notes what stands in the way of the target's folder (each folder asked once per
+    // computation); shown is the target as the preview shows it.
+    void checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules);
     // The pattern's levels, each trimmed and followed by levelSeparator.
     QString patternText(const QString &levelSeparator) const;
     // Appends the collision, kept-name and shortened-name warnings and the effect note, and
@@ -71,6 +81,7 @@ protected:
     QSet<QString> m_highlightedPaths;
     QSet<QString> m_keptPaths;
     QSet<QString> m_shortenedPaths;
+    QSet<QString> m_blockedPaths;
 
 protected Q_SLOTS:
     void updateGui();
@@ -84,4 +95,8 @@ private:
     QTimer m_previewTimer;
     // editedState() as the dialog was first shown.
     std::optional<QStringList> m_shownState;
+    // The obstacles of the last computation: by folder key, and the first of each kind.
+    QHash<QString, FolderObstacle> m_obstacles;
+    FolderObstacle m_levelObstacle;
+    FolderObstacle m_writeObstacle;
 };

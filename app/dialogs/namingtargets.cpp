@@ -10,6 +10,7 @@
 #include "app/tagscript/patterncleanup.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
@@ -38,6 +39,11 @@ QColor keptNameColor()
 QColor shortenedNameColor()
 {
     return QColor(222, 232, 252);
+}
+
+QColor blockedColor()
+{
+    return QColor(255, 205, 205);
 }
 
 QList<QPair<AudioFile *, QString>> filesWithPaths(const AudioFileSelection &selection)
@@ -74,19 +80,32 @@ QString numberedCandidate(const QString &base, int i)
     return stemPath.left(slash + 1) + fitFileNameBytes(stemPath.mid(slash + 1), tail.toUtf8().size()) + tail;
 }
 
-QString pathKey(const QString &path)
+FreeName freeName(const QString &base, const QString &prefix, const QString &source, bool sourceMayStay,
+                  const QSet<QString> &taken, FolderCaseRules &rules)
 {
-    return isFileSystemCaseSensitive() == Qt::CaseSensitive ? path : path.toLower();
+    FreeName name;
+    for (;; ++name.number) {
+        name.candidate = numberedCandidate(base, name.number);
+        const QString full = withoutTrailingSlash(prefix + name.candidate);
+        name.key = rules.key(full);
+        if (taken.contains(name.key))
+            continue;
+        if (!rules.exists(full) || (sourceMayStay && rules.sameEntry(withoutTrailingSlash(source), full)))
+            return name;
+    }
 }
 
-int commonPrefixLength(const QList<QStringList> &lists)
+int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules)
 {
     if (lists.isEmpty())
         return 0;
-    const Qt::CaseSensitivity sensitivity = isFileSystemCaseSensitive();
     const QStringList &first = lists.first();
     int count = 0;
     for (;;) {
+        QString folder = first.mid(0, count).join(QLatin1Char('/'));
+        if (count > 0 && folder.isEmpty())
+            folder = QStringLiteral("/");
+        const Qt::CaseSensitivity sensitivity = count > 0 ? rules.sensitivity(folder) : Qt::CaseSensitive;
         for (const QStringList &list : lists) {
             if (list.size() <= count + 1 || !equalStrings(list.at(count), first.at(count), sensitivity))
                 return count;

@@ -9,6 +9,7 @@
 
 class AudioFile;
 class AudioFileSelection;
+class FolderCaseRules;
 class QWidget;
 
 // What the rename and the copy-and-move dialogs share: the files they work on, how a taken
@@ -21,6 +22,8 @@ QColor collisionColor();
 QColor keptNameColor();
 // The colour of names cut to fit the file system.
 QColor shortenedNameColor();
+// The colour of files whose target folder cannot take them.
+QColor blockedColor();
 
 // A copy of the main window's current selection (empty without a main window).
 AudioFileSelection currentSelection();
@@ -33,11 +36,21 @@ QList<QPair<AudioFile *, QString>> filesWithPaths(const AudioFileSelection &sele
 
 // base for i 1, else "base-without-suffix (i).suffix", the name cut to fit the file system.
 QString numberedCandidate(const QString &base, int i);
-// A path as a key, lower-cased where the file system ignores case.
-QString pathKey(const QString &path);
 
-// Parts shared from the start by every list, never a list's last part (the file name).
-int commonPrefixLength(const QList<QStringList> &lists);
+// The first numbered form of base that is free, and its number: its key (by the rules of the
+// folders it lies in) is not taken, and nothing on disk answers to prefix + candidate but,
+// where the file may keep its place, the file at source itself (its name in other case too).
+struct FreeName {
+    QString candidate;
+    QString key;
+    int number = 1;
+};
+FreeName freeName(const QString &base, const QString &prefix, const QString &source, bool sourceMayStay,
+                  const QSet<QString> &taken, FolderCaseRules &rules);
+
+// Parts shared from the start by every list, never a list's last part (the file name); each
+// part compared by the rule of the folder the parts before it make.
+int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules);
 
 // A new file at the path carrying copies of the old file's tags; touches no disk.
 AudioFile *cloneAt(AudioFile *file, const QString &path);
@@ -58,6 +71,8 @@ enum TextId : quint32 {
     PreviewTitleTextId = 473477883u,
     NoNameWarningTextId = 2946120513u,
     ShortenedWarningTextId = 3581920647u,
+    LevelNotAFolderWarningTextId = 1768231402u, // [the level]
+    FolderNotWritableWarningTextId = 166906832u, // [the folder, the system's reason]
 };
 
 } // namespace NamingTargets

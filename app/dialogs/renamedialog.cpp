@@ -15,6 +15,7 @@
 #include "app/tagscript/tagscript.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -73,14 +74,14 @@ void RenameDialog::computeTargets()
     TsExpression *expression = parseTagScript(patternText(), &parent);
     resetScriptCounters();
     m_targets.clear();
-    m_highlightedPaths.clear();
-    m_keptPaths.clear();
-    m_shortenedPaths.clear();
+    startComputation();
     const QList<QPair<AudioFile *, QString>> files = filesWithPaths(currentSelection());
     m_order.clear();
     m_order.reserve(files.size());
     m_targets.reserve(files.size());
     const bool trim = SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators"));
+    // Each folder compares names by its own file system's rule, asked once per computation.
+    FolderCaseRules rules;
     QSet<QString> taken;
     taken.reserve(files.size());
     for (const auto &[file, path] : files) {
@@ -91,30 +92,22 @@ void RenameDialog::computeTargets()
             // Without a name from the pattern the file keeps its own.
             m_targets.insert(file, path);
             m_keptPaths.insert(path);
-            taken.insert(pathKey(path));
+            taken.insert(rules.key(path));
             continue;
         }
-        QString candidate;
-        QString key;
-        int i = 1;
-        for (;; ++i) {
-            candidate = numberedCandidate(wanted, i);
-            key = pathKey(candidate);
-            if (taken.contains(key))
-                continue;
-            // The file's own path is free for it: a name that stays, or changes case only.
-            if (!QFileInfo::exists(withoutTrailingSlash(candidate))
-                || isSameEntry(withoutTrailingSlash(path), withoutTrailingSlash(candidate)))
-                break;
-        }
-        m_targets.insert(file, candidate);
+        // The file's own path is free for it: a name that stays, or changes case only.
+        const FreeName name = freeName(wanted, QString(), path, true, taken, rules);
+        m_targets.insert(file, name.candidate);
         if (shortened)
-            m_shortenedPaths.insert(candidate);
-        if (i > 1) {
+            m_shortenedPaths.insert(name.candidate);
+        if (name.number > 1) {
             m_highlightedPaths.insert(wanted);
-            m_highlightedPaths.insert(candidate);
+            m_highlightedPaths.insert(name.candidate);
         }
-        taken.insert(key);
+        // A name that stays needs nothing of its folder.
+        if (name.candidate != path)
+            checkTargetFolder(name.candidate, name.candidate, rules);
+        taken.insert(name.key);
     }
 }
 
@@ -134,7 +127,8 @@ void RenameDialog::updatePreview()
         lists.reserve(m_order.size());
         for (AudioFile *file : std::as_const(m_order))
             lists.append(m_targets.value(file).split(QLatin1Char('/')));
-        const int n = commonPrefixLength(lists);
+        FolderCaseRules rules;
+        const int n = commonPrefixLength(lists, rules);
         const QString root = lists.first().mid(0, n).join(QLatin1Char('/'));
         const auto relative = [n](const QString &path) {
             return path.split(QLatin1Char('/')).mid(n).join(QLatin1Char('/'));
@@ -151,6 +145,8 @@ void RenameDialog::updatePreview()
             preview()->setPathColor(relative(path), collisionColor());
         for (const QString &path : std::as_const(m_keptPaths))
             preview()->setPathColor(relative(path), keptNameColor());
+        for (const QString &path : std::as_const(m_blockedPaths))
+            preview()->setPathColor(relative(path), blockedColor());
     }
     updateDialogGui();
 }

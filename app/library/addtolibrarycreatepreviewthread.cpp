@@ -10,6 +10,7 @@
 #include "app/operations/audiofileselection.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -38,10 +39,9 @@ QList<AudioFile *> selectedFiles()
 QStringList relativeToRoot(const QStringList &paths, const QString &root)
 {
     const QString prefix = withTrailingSlash(root);
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     QStringList relative;
     for (const QString &path : paths) {
-        if (path.startsWith(prefix, cs))
+        if (isPathInside(path, root))
             relative.append(path.mid(prefix.size()));
     }
     return relative;
@@ -89,6 +89,8 @@ AddToLibraryPreviewResult AddToLibraryCreatePreviewThread::takeResult()
 
 void AddToLibraryCreatePreviewThread::run()
 {
+    // The run's checks of names ask each folder for its rule for case once.
+    FolderCaseRules::Scope caseRules;
     processingData = nullptr;
     if (progressObject()->isCanceled())
         return;

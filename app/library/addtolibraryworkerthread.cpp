@@ -7,6 +7,7 @@
 #include "app/library/addtolibrarywizard.h"
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/texttable.h"
@@ -93,6 +94,8 @@ AddToLibraryWorkerThread::~AddToLibraryWorkerThread()
 
 void AddToLibraryWorkerThread::run()
 {
+    // The run's checks of names ask each folder for its rule for case once.
+    FolderCaseRules::Scope caseRules;
     if (!m_library || !m_data) {
         progressObject()->finish();
         return;

@@ -1,6 +1,7 @@
 #include "app/library/duplicategroup.h"
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libtagging/model/audiofile.h"
 
 DuplicateGroup::DuplicateGroup(QObject *parent)
@@ -29,10 +30,9 @@ bool DuplicateGroup::isDiscarded(AudioFile *file) const
 
 bool DuplicateGroup::isDiscarded(const QString &path) const
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     for (const DuplicateSet *set : sets) {
         for (AudioFile *file : set->files) {
-            if (file->filePath().compare(path, cs) == 0)
+            if (isSamePath(file->filePath(), path))
                 return set->keptFile && set->keptFile != file;
         }
     }

@@ -12,6 +12,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/trash.h"
@@ -265,8 +266,7 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
 
 void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &target, bool move)
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    if (source.compare(target, cs) == 0) {
+    if (isSamePath(source, target)) {
         // Only the case of the name can differ.
         Logger::info(RelatedFileMovedTextId, {nativePath(source), nativePath(target)});
         if (source != target)
@@ -410,7 +410,6 @@ void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowR
 void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const LibraryAddOptions &options,
                                MusicLibraryProcessingData *data)
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     const QString source = file->filePath();
     // The library files this one replaces; each is dealt with only once the new file has
     // arrived, so that a failed transfer leaves the library as it was.
@@ -419,14 +418,14 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     for (AudioFile *other : data->duplicatesOf(file)) {
         if (data->targetPaths.contains(other))
             continue;
-        if (other->filePath().compare(targetPath, cs) == 0 && duplicateResolutionStrategy != 0)
+        if (isSamePath(other->filePath(), targetPath) && duplicateResolutionStrategy != 0)
             loserAtTarget = other;
         else
             losers.append(other);
     }
 
     // Reached through a link to the library, the file is at its target already.
-    if (source.compare(targetPath, cs) != 0 && LibraryFileTransfer::isSameFile(source, targetPath)) {
+    if (!isSamePath(source, targetPath) && LibraryFileTransfer::isSameFile(source, targetPath)) {
         Logger::info(SameFileStaysTextId, {nativePath(source), nativePath(targetPath)});
         retagFile(targetPath, file->combinedTag());
         return;
@@ -436,7 +435,7 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
         Logger::info(TargetFolderCreatedTextId, {nativePath(folder)});
         makePath(folder);
     }
-    if (source.compare(targetPath, cs) != 0) {
+    if (!isSamePath(source, targetPath)) {
         // A file that takes a losing file's path arrives under a temporary name beside it.
         const QString arrival =
             !loserAtTarget ? QString() : LibraryFileTransfer::temporaryPathBeside(targetPath);
@@ -530,7 +529,7 @@ QString FsMusicLibrary::setAsideCopyOf(const QString &path, const QString &first
     }
     // The name and its numbered forms, "name (2).suffix" and on.
     static const QRegularExpression numbered(QStringLiteral("^ \\([1-9][0-9]*\\)$"));
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+    const Qt::CaseSensitivity cs = folderCaseSensitivity(parentPath(first));
     QStringList candidates;
     for (const QString &name : std::as_const(names)) {
         if (!name.startsWith(stem, cs) || !name.endsWith(suffix, cs)

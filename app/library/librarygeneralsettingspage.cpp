@@ -16,6 +16,7 @@
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -107,9 +108,7 @@ QString LibraryGeneralSettingsPage::rootPathText() const
 
 bool LibraryGeneralSettingsPage::rootChanged() const
 {
-    return withTrailingSlash(rootPathText())
-               .compare(withTrailingSlash(library->rootPath), isFileSystemCaseSensitive())
-        != 0;
+    return !isSamePath(withoutTrailingSlash(rootPathText()), withoutTrailingSlash(library->rootPath));
 }
 
 bool LibraryGeneralSettingsPage::relocationOffered() const
@@ -133,15 +132,13 @@ MusicLibrary *LibraryGeneralSettingsPage::libraryOverlappingRoot(bool *inside) c
     const QString root = rootPathText();
     if (root.isEmpty() || !isAbsolutePath(root) || isRootPath(root))
         return nullptr;
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    const QString folder = withTrailingSlash(root);
     for (MusicLibrary *other : std::as_const(MusicLibrary::libraries())) {
         if (other == library || (library->id != -1 && other->id == library->id) || other->rootPath.isEmpty()
             || !isAbsolutePath(other->rootPath))
             continue;
-        const QString otherFolder = withTrailingSlash(other->rootPath);
-        const bool within = folder.startsWith(otherFolder, cs);
-        if (within || otherFolder.startsWith(folder, cs)) {
+        const QString otherRoot = withoutTrailingSlash(other->rootPath);
+        const bool within = isSamePath(root, otherRoot) || isPathInside(root, otherRoot);
+        if (within || isPathInside(otherRoot, root)) {
             if (inside)
                 *inside = within;
             return other;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/library/libraryfiletransfer.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
@@ -56,7 +57,8 @@ void LibraryRelocationThread::run()
     sourceRoot = withTrailingSlash(sourceRoot);
     targetRoot = withTrailingSlash(targetRoot);
     try {
-        if (targetRoot.startsWith(sourceRoot, isFileSystemCaseSensitive()))
+        if (isSamePath(withoutTrailingSlash(targetRoot), withoutTrailingSlash(sourceRoot))
+            || isPathInside(targetRoot, sourceRoot))
             moveInside();
         else
             moveEntries();

@@ -5,6 +5,7 @@
 
 #include "app/library/fsmusiclibrary.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
@@ -226,12 +227,11 @@ bool MusicLibrary::isInDuplicateFolder(const QString &path) const
     if (subfolder.isEmpty() || rootPath.isEmpty())
         return false;
     const QString folder = withTrailingSlash(withTrailingSlash(rootPath) + subfolder);
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    if (path.startsWith(folder, cs))
+    if (isPathInside(path, folder))
         return true;
     // The path's folder as the system reads it, linked folders followed.
     const QString real = QFileInfo(parentPath(path)).canonicalFilePath();
     const QString realFolder = QFileInfo(folder).canonicalFilePath();
     return !real.isEmpty() && !realFolder.isEmpty()
-        && withTrailingSlash(real).startsWith(withTrailingSlash(realFolder), cs);
+        && (isSamePath(real, realFolder) || isPathInside(real, realFolder));
 }

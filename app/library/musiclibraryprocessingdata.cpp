@@ -19,6 +19,7 @@
 #include "app/tagscript/tagscript.h"
 #include "app/tagscript/tsexpression.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -55,9 +56,16 @@ QString suffixOf(const QString &path)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// A path as a key: its names lower-cased where the folder holding them folds case.
 QString caseKey(const QString &path)
 {
-    return isFileSystemCaseSensitive() == Qt::CaseSensitive ? path : path.toLower();
+    return pathCaseKey(path);
+}
+
+// A name of the folder as a key, by the folder's rule.
+QString nameKey(const QString &name, Qt::CaseSensitivity cs)
+{
+    return cs == Qt::CaseSensitive ? name : name.toLower();
 }
 
 // The stem of a numbered name without its number ("Song (2)" gives "Song"); the stem itself
@@ -72,9 +80,10 @@ QString unnumberedStem(const QString &stem)
 // Whether the path is a numbered sibling "name (n).suffix" of the target in its folder.
 bool isNumberedSibling(const QString &path, const QString &target)
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    if (parentPath(path).compare(parentPath(target), cs) != 0
-        || suffixOf(path).compare(suffixOf(target), cs) != 0)
+    if (!isSamePath(parentPath(path), parentPath(target)))
+        return false;
+    const Qt::CaseSensitivity cs = folderCaseSensitivity(parentPath(target));
+    if (suffixOf(path).compare(suffixOf(target), cs) != 0)
         return false;
     const QString stem = fileName(removeSuffix(path));
     const QString unnumbered = unnumberedStem(stem);
@@ -91,13 +100,13 @@ public:
     // suffixes.
     QStringList namesOf(const QString &folder, const QString &stem)
     {
-        return folderIndex(folder).value(caseKey(stem));
+        return folderIndex(folder).value(nameKey(stem, folderCaseSensitivity(folder)));
     }
     // The folder with each component in the case the disk stores, links left as they are; the
     // folder as given when the file system keeps case anyway or the lookup fails.
     QString exactFolder(const QString &folder)
     {
-        if (isFileSystemCaseSensitive() == Qt::CaseSensitive)
+        if (folderCaseSensitivity(folder) == Qt::CaseSensitive)
             return folder;
         const QString key = caseKey(folder);
         auto it = m_exactFolders.constFind(key);
@@ -114,7 +123,7 @@ public:
     // Whether an audio file of exactly this stem is in the folder.
     bool hasStem(const QString &folder, const QString &stem)
     {
-        const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
+        const Qt::CaseSensitivity cs = folderCaseSensitivity(folder);
         const QStringList names = namesOf(folder, unnumberedStem(stem));
         return std::any_of(names.cbegin(), names.cend(), [&stem, cs](const QString &name) {
             return removeSuffix(name).compare(stem, cs) == 0;
@@ -158,8 +167,9 @@ private:
         std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
             return std::pair(a.number, a.suffix) < std::pair(b.number, b.suffix);
         });
+        const Qt::CaseSensitivity cs = folderCaseSensitivity(folder);
         for (const Entry &entry : std::as_const(entries))
-            index[caseKey(entry.stem)].append(entry.name);
+            index[nameKey(entry.stem, cs)].append(entry.name);
         return *m_folders.insert(key, index);
     }
 
@@ -452,15 +462,14 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
     }
     // A target made without some of its fields says nothing about the recording: such a file
     // takes the next free name instead of meeting another file there.
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     QSet<QString> taken;
     for (const QString &target : std::as_const(targetPaths))
         taken.insert(caseKey(target));
     // Those already at their name or a numbered one of it keep it; the others take the next
     // free one.
-    std::stable_partition(incomplete.begin(), incomplete.end(), [cs](const QPair<AudioFile *, QString> &entry) {
+    std::stable_partition(incomplete.begin(), incomplete.end(), [](const QPair<AudioFile *, QString> &entry) {
         const QString source = entry.first->filePath();
-        return source.compare(entry.second, cs) == 0 || isNumberedSibling(source, entry.second);
+        return isSamePath(source, entry.second) || isNumberedSibling(source, entry.second);
     });
     for (const auto &[file, wanted] : std::as_const(incomplete)) {
         const QString source = file->filePath();
@@ -470,13 +479,13 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
         // Reached through a link to the library, the file may stand at one of the names it
         // would take: it is at its place then, and no other name is taken against it.
         QString itself;
-        const auto isItself = [&source, &itself, cs](const QString &path) {
-            if (source.compare(path, cs) != 0 && LibraryFileTransfer::isSameFile(source, path))
+        const auto isItself = [&source, &itself](const QString &path) {
+            if (!isSamePath(source, path) && LibraryFileTransfer::isSameFile(source, path))
                 itself = path;
             return !itself.isEmpty();
         };
         for (qint64 i = 2; !isItself(candidate)
-             && (taken.contains(caseKey(candidate)) || (pathExists(candidate) && source.compare(candidate, cs) != 0));
+             && (taken.contains(caseKey(candidate)) || (pathExists(candidate) && !isSamePath(source, candidate)));
              ++i) {
             candidate =
                 QStringLiteral("%1 (%2).%3").arg(removeSuffix(wanted), QString::number(i), suffixOf(wanted));
@@ -564,7 +573,6 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
     combined->addChild(existing, 10, true);
     combined->addChild(grouping, 1, true);
 
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     // Keys in insertion order, so that the groups follow the plan.
     QStringList keys;
     QHash<QString, DuplicateSet> sets;
@@ -578,7 +586,7 @@ void MusicLibraryProcessingData::detectDuplicates(MusicLibrary *library, Progres
                      [](const AudioFile *a, const AudioFile *b) { return a->filePath() < b->filePath(); });
     for (AudioFile *file : std::as_const(plannedFiles)) {
         const QString target = targetPaths.value(file);
-        if (file->filePath().compare(target, cs) == 0)
+        if (isSamePath(file->filePath(), target))
             inPlace.insert(caseKey(target));
         if (m_incomplete.contains(file)) {
             // Its target was not made of its own tags: it is nobody's duplicate.
@@ -680,11 +688,10 @@ QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(
     const DuplicateSet &set, const QString &base, QSet<QString> &plannedBases,
     const std::function<bool(const QString &)> &baseTaken)
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
     // A file already at its place in the library (a library file, or a planned file that is
     // there already) holds on to its path: those are grouped first.
-    const auto isPlaced = [this, cs](AudioFile *file) {
-        return !targetPaths.contains(file) || file->filePath().compare(targetPaths.value(file), cs) == 0;
+    const auto isPlaced = [this](AudioFile *file) {
+        return !targetPaths.contains(file) || isSamePath(file->filePath(), targetPaths.value(file));
     };
     QList<AudioFile *> order;
     for (AudioFile *file : set.files) {
@@ -764,7 +771,7 @@ QList<DuplicateSet> MusicLibraryProcessingData::splitByRecording(
         plannedBases.insert(caseKey(wanted));
         for (AudioFile *file : std::as_const(moving)) {
             const QString target = wanted + QLatin1Char('.') + suffixOf(targetPaths.value(file));
-            if (target.compare(targetPaths.value(file), cs) != 0) {
+            if (!isSamePath(target, targetPaths.value(file))) {
                 targetPaths.insert(file, target);
                 separatedFiles.append(file);
             }
@@ -818,10 +825,9 @@ bool MusicLibraryProcessingData::isDiscardedDuplicate(AudioFile *file) const
 
 bool MusicLibraryProcessingData::isDiscardedDuplicate(const QString &path) const
 {
-    const Qt::CaseSensitivity cs = isFileSystemCaseSensitive();
-    const auto answer = [&path, cs](const DuplicateSet *set) -> std::optional<bool> {
+    const auto answer = [&path](const DuplicateSet *set) -> std::optional<bool> {
         for (AudioFile *file : set->files) {
-            if (file->filePath().compare(path, cs) == 0)
+            if (isSamePath(file->filePath(), path))
                 return set->keptFile && set->keptFile != file;
         }
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/services/iappmainwindow.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
@@ -273,7 +274,7 @@ void FileSystemOperation::undoAction(FileSystemAction &action)
             Logger::info(FsCopyUndoneTextId, {native(path), native(placed)});
         } else {
             // Something new at the old place is neither replaced nor made to receive the item.
-            if (exists(path) && placed.compare(withoutTrailingSlash(path), Qt::CaseInsensitive) != 0)
+            if (exists(path) && !isSameEntry(placed, withoutTrailingSlash(path)))
                 fail(FsUndoMoveSourceExistsTextId, {native(path), native(placed)});
             movePath(placed, path);
             Logger::info(FsMoveUndoneTextId, {native(path), native(placed)});

@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -37,16 +39,8 @@ Qt::CaseSensitivity probeCaseSensitivity()
     static const QString probeFolder = withTrailingSlash(QDir::rootPath());
     try {
         const QStringList names = listDirectory(probeFolder, AllEntriesFilter, QDir::NoSort, false, false);
-        const QSet<QString> listed(names.cbegin(), names.cend());
-        for (const QString &name : names) {
-            for (int i = 0; i < name.size(); ++i) {
-                const QString variant =
-                    name.left(i).toUpper() + name.at(i).toLower() + name.mid(i + 1).toUpper();
-                if (listed.contains(variant))
-                    continue;
-                return pathExists(probeFolder + variant) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-            }
-        }
+        if (const std::optional<Qt::CaseSensitivity> rule = FolderCaseRules::ruleFromNames(probeFolder, names))
+            return *rule;
     } catch (const Exception &) {
         // Already logged; the platform's default answers.
     }
@@ -164,28 +158,34 @@ QString exactCasePath(const QString &path)
     const QString canonical = QFileInfo(p).canonicalFilePath();
     if (canonical.isEmpty())
         throw Exception(FileExactCaseMissingTextId, {nativePath(p)}, true);
-    if (isFileSystemCaseSensitive() == Qt::CaseSensitive)
-        return canonical;
 
-    QString current = canonical;
-    QString name;
-    try {
-        QString tail;
-        while (!isRootPath(current)) {
-            name = fileName(current);
-            const QString parent = parentPath(current);
-            // The name is used as a pattern, so a name holding wildcard characters may not be found.
-            const QStringList found = listFiles(parent, {name}, QDir::NoFilter, QDir::NoSort, false, false);
-            if (found.size() != 1)
-                throw Exception(FileExactCaseNotFoundTextId, {name, nativePath(parent)}, true);
-            tail = withTrailingSlash(found.first()) + tail;
-            current = parent;
+    return FolderCaseRules::ask([&canonical](FolderCaseRules &rules) {
+        QString current = canonical;
+        QString name;
+        try {
+            QString tail;
+            while (!isRootPath(current)) {
+                name = fileName(current);
+                const QString parent = parentPath(current);
+                // Where the folder keeps case, the name as given is the stored one.
+                if (rules.sensitivity(parent) == Qt::CaseSensitive) {
+                    tail = withTrailingSlash(name) + tail;
+                    current = parent;
+                    continue;
+                }
+                // The name is used as a pattern, so a name holding wildcard characters may not be found.
+                const QStringList found = listFiles(parent, {name}, QDir::NoFilter, QDir::NoSort, false, false);
+                if (found.size() != 1)
+                    throw Exception(FileExactCaseNotFoundTextId, {name, nativePath(parent)}, true);
+                tail = withTrailingSlash(found.first()) + tail;
+                current = parent;
+            }
+            return withoutTrailingSlash(current + tail);
+        } catch (const Exception &) {
+            Logger::warning(FileExactCaseUnknownTextId, {name});
+            return canonical;
         }
-        return withoutTrailingSlash(current + tail);
-    } catch (const Exception &) {
-        Logger::warning(FileExactCaseUnknownTextId, {name});
-        return canonical;
-    }
+    });
 }
 
 FileState checkRegularFile(const QString &path)
@@ -202,15 +202,35 @@ FileState checkRegularFile(const QString &path)
 
 bool isSameEntry(const QString &a, const QString &b)
 {
-    if (a.compare(b, isFileSystemCaseSensitive()) == 0)
+    if (a == b)
         return true;
     if (a.compare(b, Qt::CaseInsensitive) != 0)
         return false;
-    struct stat first { };
-    struct stat second { };
-    return ::lstat(QFile::encodeName(a).constData(), &first) == 0
-        && ::lstat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
-        && first.st_ino == second.st_ino;
+    return FolderCaseRules::ask([&](FolderCaseRules &rules) { return rules.sameEntry(a, b); });
+}
+
+FolderObstacle folderObstacle(const QString &folder)
+{
+    for (QString level = withoutTrailingSlash(folder); !level.isEmpty();) {
+        struct stat status { };
+        const QByteArray name = QFile::encodeName(level);
+        if (::stat(name.constData(), &status) == 0) {
+            if (!S_ISDIR(status.st_mode))
+                return {FolderObstacle::LevelNotAFolder, level, qt_error_string(ENOTDIR)};
+            if (::access(name.constData(), W_OK | X_OK) != 0)
+                return {FolderObstacle::NotWritable, level, qt_error_string(errno)};
+            return {};
+        }
+        // Missing, or below a file: the level above tells.
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+            return {FolderObstacle::NotWritable, level, qt_error_string(error)};
+        const QString parent = parentPath(level);
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    return {};
 }
 
 std::optional<FileIdentity> fileIdentity(const QString &path)

@@ -44,16 +44,29 @@ qint64 fileSize(const QString &path);
 // Writes the path's data and then its folder's entry through to the disk.
 void flushToDisk(const QString &path);
 
-// Probed once per process on the root folder.
+// Probed once per process on the root folder. Names inside a given folder follow that
+// folder's own rule (FolderCaseRules): each mounted file system has its own.
 Qt::CaseSensitivity isFileSystemCaseSensitive();
 // A "//host/share" path, or a path on a network file system mount.
 bool isNetworkPath(const QString &path);
 // The canonical path with every component in the case stored on disk.
 QString exactCasePath(const QString &path);
-// Whether two spellings name one entry: the same text under the file system's rule for case,
-// or texts that differ only in case and lead to the same file (a file system that ignores
-// case under a system that keeps it, such as FAT on Linux). A file never clashes with itself.
+// Whether two spellings name one entry: texts that differ only in case where the folders
+// holding them fold case (FolderCaseRules), or that lead to the same file. A file never
+// clashes with itself.
 bool isSameEntry(const QString &a, const QString &b);
+
+// What stands in the way of placing entries in a folder that is made first where missing:
+// a level of it that exists but is no folder, or the nearest existing folder, which the
+// program may not write (read-only, no permission); the path is that level or folder, and the
+// reason the system's own text. Nothing when the way is free.
+struct FolderObstacle {
+    enum Kind { None, LevelNotAFolder, NotWritable };
+    Kind kind = None;
+    QString path;
+    QString reason;
+};
+FolderObstacle folderObstacle(const QString &folder);
 
 // What makes a file the same file however its path is spelt (a link to a folder, a bind
 // mount, a hard link): its device and inode, links followed.

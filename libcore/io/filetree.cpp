@@ -1,6 +1,10 @@
 #include "libcore/io/filetree.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,7 @@
 #include <system_error>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -51,7 +56,7 @@ bool isInside(const QString &path, const QString &folder)
 {
     const QString p = cleanedPath(absolutePath(path));
     const QString f = cleanedPath(absolutePath(folder));
-    return p.startsWith(withTrailingSlash(f), isFileSystemCaseSensitive());
+    return isPathInside(p, f);
 }
 
 // The name a copy or move into an existing folder gets: the source's name as stored on disk.
@@ -193,8 +198,26 @@ void rollBack(const CopyRecord &record)
 void makePath(const QString &path)
 {
     const QString p = withoutTrailingSlash(path);
-    if (!QDir().mkpath(p))
-        throw Exception(TreeMakeFolderFailedTextId, {nativePath(p)}, true);
+    // The missing levels are made one by one, so that a failure names the system's reason: a
+    // level that is a file, a folder that may not be written, a name the file system refuses.
+    QStringList missing;
+    for (QString level = p; !level.isEmpty() && !entryExists(level);) {
+        missing.prepend(level);
+        const QString parent = parentPath(level);
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    if (missing.isEmpty() && !isDirectory(p))
+        missing.append(p);
+    for (const QString &level : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(level).constData(), 0777) != 0) {
+            const int error = errno;
+            if (error == EEXIST && isDirectory(level))
+                continue; // made meanwhile by someone else
+            throw Exception(TreeMakeFolderFailedTextId, {nativePath(p), qt_error_string(error)}, true);
+        }
+    }
 }
 
 namespace {
@@ -275,9 +298,16 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
             temporary += QLatin1Char('_');
         if (!renameEntry(from, temporary))
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
-        // Still there: a second link of the file under the other case, not the same entry.
-        const bool otherLink = from.compare(to, isFileSystemCaseSensitive()) != 0 && entryExists(to);
-        if (otherLink || !renameEntry(temporary, to)) {
+        // Still there where the folder keeps case: a second link of the file under the other
+        // case, not the same entry. Where it folds case nothing else can answer to the name,
+        // though a file system's cached lookup of it (FUSE) may still show the entry there
+        // for a moment: the system's own rename takes the name then.
+        const bool folded = isSamePath(from, to);
+        const bool otherLink = !folded && entryExists(to);
+        const bool renamed = !otherLink
+            && (folded ? ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) == 0
+                       : renameEntry(temporary, to));
+        if (!renamed) {
             // Put it back under its old name before reporting, so nothing is left behind
             // under a name the user never chose.
             if (!renameEntry(temporary, from))

@@ -12,7 +12,7 @@ enum FileTreeTextId : quint32 {
     TreeCopySourceUnreadableTextId = 632716408u,  // "cannot copy %1 to %2: the source cannot be read"
     TreeCopyFolderUnreadableTextId = 1873794486u, // "cannot copy %1 to %2: the folder cannot be opened"
     TreeCopyUndoIncompleteTextId = 814102713u,    // "a failed copy could not be undone completely"
-    TreeMakeFolderFailedTextId = 3167965607u,     // "cannot create the folder %1"
+    TreeMakeFolderFailedTextId = 3167965607u,     // "cannot create the folder %1: %2" [path, the system's reason]
     TreeRemoveMissingTextId = 3935870686u,        // "cannot remove %1: it does not exist"
     TreeRemoveRootTextId = 1382486118u,           // "cannot remove %1: it is a root folder"
     TreeRemoveRefusedTextId = 3840040945u,   // "cannot remove %1: it or something in it may not be removed"

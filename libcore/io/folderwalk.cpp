@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -309,9 +310,8 @@ QStringList expandWildcardPath(const QString &pattern)
     const bool absolute = pattern.startsWith(QLatin1Char('/'));
     QStringList matches{absolute ? QStringLiteral("/") : QString()};
     const QStringList components = (absolute ? pattern.mid(1) : pattern).split(QLatin1Char('/'));
-    const QRegularExpression::PatternOptions options = isFileSystemCaseSensitive() == Qt::CaseSensitive
-        ? QRegularExpression::NoPatternOption
-        : QRegularExpression::CaseInsensitiveOption;
+    // Each folder matches the names in it by its own rule for case.
+    FolderCaseRules rules;
     for (const QString &component : components) {
         QStringList continued;
         if (component.isEmpty() || component == QLatin1String(".") || component == QLatin1String("..")) {
@@ -320,9 +320,12 @@ QStringList expandWildcardPath(const QString &pattern)
                     continued.append(withTrailingSlash(m) + component);
             }
         } else {
-            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(component),
-                                              options);
+            const QString pattern = QRegularExpression::wildcardToRegularExpression(component);
+            const QRegularExpression exact(pattern);
+            const QRegularExpression folded(pattern, QRegularExpression::CaseInsensitiveOption);
             for (const QString &m : std::as_const(matches)) {
+                const QRegularExpression &wildcard =
+                    rules.sensitivity(m.isEmpty() ? QStringLiteral(".") : m) == Qt::CaseSensitive ? exact : folded;
                 QStringList candidates;
                 if (m.isEmpty() || isDirectory(m)) {
                     try {

@@ -1,11 +1,14 @@
 #include <QtTest>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
@@ -13,6 +16,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
+#include "shared/support_casefolding.h"
 #include "shared/support_skip.h"
 
 namespace {
@@ -897,6 +901,133 @@ private Q_SLOTS:
             QVERIFY(!e.arguments.at(2).toString().isEmpty());
         }
         QCOMPARE(contentOf(root() + QLatin1String("/c.mp3")), QByteArray("c"));
+    }
+
+    // Names compare by the rule of the folder that holds them; a stand-in folds case below
+    // "Fold" here, so the checks are seen on a disk that keeps case.
+    void namesFollowTheirFolder()
+    {
+        const QString fold = root() + QLatin1String("/Fold");
+        const QString keep = root() + QLatin1String("/keep");
+        makeFile(fold + QLatin1String("/Song.mp3"), "song");
+        makeFile(keep + QLatin1String("/Song.mp3"), "kept");
+        FolderCaseRules::setStandIn([fold](const QString &folder) {
+            return folder == fold || folder.startsWith(fold + QLatin1Char('/')) ? Qt::CaseInsensitive
+                                                                              : Qt::CaseSensitive;
+        });
+        const auto restore = qScopeGuard([] { FolderCaseRules::setStandIn({}); });
+        FolderCaseRules rules;
+        QCOMPARE(rules.sensitivity(fold), Qt::CaseInsensitive);
+        QCOMPARE(rules.sensitivity(keep), Qt::CaseSensitive);
+        // The folder's own name lies in a folder that keeps case: only what is below it folds.
+        QCOMPARE(rules.key(fold + QLatin1String("/SONG.Mp3")), fold + QLatin1String("/song.mp3"));
+        QCOMPARE(rules.key(keep + QLatin1String("/SONG.Mp3")), keep + QLatin1String("/SONG.Mp3"));
+        QVERIFY(!rules.samePath(root() + QLatin1String("/FOLD/a"), fold + QLatin1String("/a")));
+        // A folder not made yet follows the rule it will have; nothing needs to exist.
+        QVERIFY(rules.samePath(fold + QLatin1String("/New/B.mp3"), fold + QLatin1String("/new/b.MP3")));
+        QVERIFY(rules.isInside(fold + QLatin1String("/SUB/x.mp3"), fold + QLatin1String("/sub")));
+        QVERIFY(!rules.isInside(keep + QLatin1String("/SUB/x.mp3"), keep + QLatin1String("/sub")));
+        QVERIFY(!rules.isInside(fold + QLatin1String("/sub"), fold + QLatin1String("/sub")));
+        // A name in other case reaches the entry where the folder folds case, and only there.
+        QVERIFY(rules.exists(fold + QLatin1String("/song.MP3")));
+        QVERIFY(!rules.exists(fold + QLatin1String("/other.mp3")));
+        QVERIFY(!rules.exists(keep + QLatin1String("/song.MP3")));
+        QVERIFY(isSameEntry(fold + QLatin1String("/Song.mp3"), fold + QLatin1String("/SONG.MP3")));
+        QVERIFY(!isSameEntry(keep + QLatin1String("/Song.mp3"), keep + QLatin1String("/SONG.MP3")));
+        // The one-off questions ask the same rule, inside a scope with its own cache.
+        {
+            FolderCaseRules::Scope scope;
+            QVERIFY(isSamePath(fold + QLatin1String("/a.mp3"), fold + QLatin1String("/A.MP3")));
+            QVERIFY(!isSamePath(keep + QLatin1String("/a.mp3"), keep + QLatin1String("/A.MP3")));
+            QVERIFY(isPathInside(fold + QLatin1String("/ALBUM/a.mp3"), fold + QLatin1String("/album")));
+            QCOMPARE(pathCaseKey(fold + QLatin1String("/ALBUM")), fold + QLatin1String("/album"));
+        }
+        // A change of case only is a rename of the entry itself, not a move onto another.
+        movePath(fold + QLatin1String("/Song.mp3"), fold + QLatin1String("/SONG.mp3"));
+        QCOMPARE(treeOf(fold), QStringList{"SONG.mp3 = song"});
+    }
+
+    // On a FAT or exFAT image the file system's own rule is found, beside the disk's: the
+    // other case reaches the entry, a case-only rename changes the stored name, and the stored
+    // spelling is found from any other.
+    void caseFoldingFileSystem()
+    {
+        const QString mountPoint = root() + QLatin1String("/stick");
+        CaseFoldingMount mount(mountPoint);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        makeFile(mountPoint + QLatin1String("/Album/Dancing Queen.mp3"), "abba");
+        makeFile(root() + QLatin1String("/disk/Song.mp3"), "disk");
+        FolderCaseRules rules;
+        QCOMPARE(rules.sensitivity(mountPoint), Qt::CaseInsensitive);
+        QCOMPARE(rules.sensitivity(mountPoint + QLatin1String("/Album/Not Yet/Deeper")), Qt::CaseInsensitive);
+        QCOMPARE(rules.sensitivity(root() + QLatin1String("/disk")), Qt::CaseSensitive);
+        QCOMPARE(rules.sensitivity(root()), Qt::CaseSensitive);
+        const QString song = mountPoint + QLatin1String("/Album/Dancing Queen.mp3");
+        const QString upper = mountPoint + QLatin1String("/ALBUM/DANCING QUEEN.mp3");
+        QVERIFY(rules.exists(upper));
+        QVERIFY(rules.samePath(song, upper));
+        QVERIFY(isSameEntry(song, upper));
+        QVERIFY(!isSameEntry(root() + QLatin1String("/disk/Song.mp3"), root() + QLatin1String("/disk/SONG.mp3")));
+        QCOMPARE(exactCasePath(mountPoint + QLatin1String("/album/dancing queen.MP3")), song);
+
+        // Looked up before under the new case, as a preview does: a FUSE driver's cached
+        // lookup then still shows the entry there while it goes through its temporary name.
+        QVERIFY(QFileInfo::exists(mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3")));
+        movePath(song, mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3"));
+        QCOMPARE(QDir(mountPoint + QLatin1String("/Album")).entryList(QDir::Files),
+                 QStringList{"DANCING QUEEN.mp3"});
+        QCOMPARE(contentOf(mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3")), QByteArray("abba"));
+    }
+
+    // Where a folder cannot be made or written, the failure and the check before it name what
+    // stands in the way and the system's reason.
+    void blockedFolders()
+    {
+        makeFile(root() + QLatin1String("/Collide"), "a file");
+        try {
+            makePath(root() + QLatin1String("/Collide/Same Name"));
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(TreeMakeFolderFailedTextId));
+            QCOMPARE(e.arguments.value(1).toString(), qt_error_string(ENOTDIR));
+        }
+        FolderObstacle obstacle = folderObstacle(root() + QLatin1String("/Collide/Same Name/Deeper"));
+        QCOMPARE(obstacle.kind, FolderObstacle::LevelNotAFolder);
+        QCOMPARE(obstacle.path, root() + QLatin1String("/Collide"));
+        QCOMPARE(folderObstacle(root() + QLatin1String("/new/level")).kind, FolderObstacle::None);
+
+        // A folder the program may not write: read-only for an ordinary user, a read-only
+        // file system for root, whom permissions do not bind.
+        const QString locked = root() + QLatin1String("/locked");
+        QVERIFY(QDir().mkpath(locked));
+        std::optional<Restricted> restricted;
+        bool mounted = false;
+        if (::geteuid() == 0) {
+            mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                  QStringLiteral("-o"), QStringLiteral("ro"),
+                                                                  QStringLiteral("none"), locked})
+                == 0;
+            if (!mounted)
+                QSKIP("a read-only file system could not be mounted");
+        } else {
+            restricted.emplace(locked, ReadOnlyFolder);
+        }
+        const auto unmount = qScopeGuard([&] {
+            if (mounted)
+                QProcess::execute(QStringLiteral("umount"), {locked});
+        });
+        obstacle = folderObstacle(locked + QLatin1String("/Artist/Album"));
+        QCOMPARE(obstacle.kind, FolderObstacle::NotWritable);
+        QCOMPARE(obstacle.path, locked);
+        QVERIFY(!obstacle.reason.isEmpty());
+        try {
+            makePath(locked + QLatin1String("/Artist/Album"));
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(TreeMakeFolderFailedTextId));
+            QCOMPARE(e.arguments.value(1).toString(), obstacle.reason);
+        }
     }
 
     void linksAndSizes()

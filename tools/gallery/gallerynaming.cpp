@@ -156,6 +156,15 @@ void renderNaming(Gallery &gallery)
     QMetaObject::invokeMethod(move, "updatePreview");
     gallery.save(QStringLiteral("naming-move-dialog"), move);
 
+    // A level of the target that is a file: the files meant for it are marked and named.
+    auto *blocked = new CopyMoveDialog(false);
+    blocked->patternEditor()->setRootPath(QStringLiteral("/dev/null/sorted"));
+    blocked->patternEditor()->setPattern(pattern(true, {{"%albumArtist%"}, {"%album%"}}));
+    blocked->resize(760, 860);
+    blocked->show();
+    QMetaObject::invokeMethod(blocked, "updatePreview");
+    gallery.save(QStringLiteral("naming-move-dialog-blocked-target"), blocked);
+
     auto *copy = new CopyMoveDialog(true);
     copy->patternEditor()->setRootPath(QStringLiteral("relative/path"));
     copy->patternEditor()->setPattern(pattern(false, {{"%albumArtist%"}}));

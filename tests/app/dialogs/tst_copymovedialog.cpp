@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,9 +12,11 @@
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
+#include "libcore/io/filetree.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_casefolding.h"
 
 namespace {
 
@@ -92,6 +96,81 @@ private Q_SLOTS:
         dialog.accept();
         QCOMPARE(files.disk(), (QStringList{"root/a.mp3", "root/b.mp3"}));
         QCOMPARE(files.table(), (QStringList{"root/a.mp3", "root/b.mp3"}));
+    }
+
+    // Where a level of the target exists as a file, the preview marks the files meant for it
+    // and warns, naming the level; the run moves the others, and its failure names the
+    // system's reason.
+    void blockedTargets()
+    {
+        LoadedFiles files;
+        files.add(QStringLiteral("src/a.mp3"),
+                  {{TagItemType::Artist, QStringLiteral("Collide")}, {TagItemType::Album, QStringLiteral("Same Name")}});
+        files.add(QStringLiteral("src/b.mp3"),
+                  {{TagItemType::Artist, QStringLiteral("Free")}, {TagItemType::Album, QStringLiteral("Album")}});
+        files.selectAll();
+        QVERIFY(QDir().mkpath(files.path(QStringLiteral("root"))));
+        QFile level(files.path(QStringLiteral("root/Collide")));
+        QVERIFY(level.open(QIODevice::WriteOnly));
+        level.close();
+
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(files.path(QStringLiteral("root")));
+        dialog.patternEditor()->setPattern(folders({"%artist%", "%album%"}));
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
+        QCOMPARE(dialog.blockedPaths(), QSet<QString>{"Collide/Same Name/a.mp3"});
+        const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(QStringLiteral("a.mp3"), Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first()->background(0).color(), NamingTargets::blockedColor());
+        const ValidationResult validation = dialog.validate();
+        QVERIFY(validation.valid);
+        const QString native = QDir::toNativeSeparators(files.path(QStringLiteral("root/Collide")));
+        QVERIFY(std::any_of(validation.messages.cbegin(), validation.messages.cend(), [&](const ValidationMessage &m) {
+            return m.level == Warning && m.text.contains(native);
+        }));
+
+        dialog.accept();
+        QCOMPARE(files.disk(), (QStringList{"root/Collide", "root/Free/Album/b.mp3", "src/a.mp3"}));
+        const QList<LogMessage> &shown = files.window.shownMessages.last();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](const LogMessage &m) {
+            return m.code == TreeMakeFolderFailedTextId && m.arguments.value(1).toString() == qt_error_string(ENOTDIR);
+        }));
+    }
+
+    // Moving into a FAT or exFAT image, as onto a USB stick: names that differ only in case
+    // meet there, so the third file is numbered past both others and marked with the one it
+    // met, and every move goes through.
+    void caseFoldingTarget()
+    {
+        LoadedFiles files;
+        CaseFoldingMount mount(files.path(QStringLiteral("stick")));
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        files.add(QStringLiteral("one/Twin.mp3"), {});
+        files.add(QStringLiteral("three/Twin (2).mp3"), {});
+        files.add(QStringLiteral("two/twin.mp3"), {});
+        files.selectAll();
+
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(files.path(QStringLiteral("stick")));
+        dialog.patternEditor()->setPattern(folders({}));
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
+        QStringList previewed = dialog.preview()->paths();
+        previewed.sort();
+        const QStringList moved{"Twin (2).mp3", "Twin.mp3", "twin (3).mp3"};
+        QCOMPARE(previewed, moved);
+        QCOMPARE(dialog.highlightedPaths(), (QSet<QString>{"twin.mp3", "twin (3).mp3"}));
+        for (const QString &name : {QStringLiteral("Twin.mp3"), QStringLiteral("twin (3).mp3")}) {
+            const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(name, Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first()->background(0).color(), NamingTargets::collisionColor());
+        }
+
+        dialog.accept();
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneTextId));
+        QStringList stored = QDir(files.path(QStringLiteral("stick"))).entryList(QDir::Files);
+        stored.sort();
+        QCOMPARE(stored, moved);
     }
 
     // Copying into the file's own folder numbers the copy; moving there keeps the name and is

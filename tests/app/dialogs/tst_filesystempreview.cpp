@@ -1,8 +1,9 @@
+#include <QScopeGuard>
 #include <QTest>
 
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/support_dialogs.h"
-#include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 
 namespace {
 
@@ -68,14 +69,31 @@ private Q_SLOTS:
         QVERIFY(!dump(preview.invisibleRootItem()).join(QString()).contains(QLatin1Char('*')));
     }
 
+    // Names fold case where the folder holding them does (a stand-in folds below "/stick"):
+    // folders that differ only in case share the first one's item, and a path in other case
+    // colours its leaf; beside it, on a disk that keeps case, they stay apart.
+    void caseOfFolders_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("folding") << "/stick"
+                                 << QStringList{"/stick", "  Rock", "    a.mp3 *", "    b.mp3", "  twin.mp3"};
+        QTest::newRow("keeping") << "/disk"
+                                 << QStringList{"/disk", "  Rock", "    a.mp3", "  rock", "    b.mp3", "  twin.mp3"};
+    }
+
     void caseOfFolders()
     {
+        QFETCH(QString, root);
+        QFETCH(QStringList, expected);
+        FolderCaseRules::setStandIn([](const QString &folder) {
+            return folder.startsWith(QLatin1String("/stick")) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        });
+        const auto restore = qScopeGuard([] { FolderCaseRules::setStandIn({}); });
         FileSystemPreviewWidget preview;
-        preview.setPaths({"Rock/a.mp3", "rock/b.mp3"}, QString());
-        if (isFileSystemCaseSensitive() == Qt::CaseSensitive)
-            QCOMPARE(preview.topLevelItemCount(), 2);
-        else
-            QCOMPARE(preview.topLevelItemCount(), 1);
+        preview.setPaths({"Rock/a.mp3", "rock/b.mp3", "twin.mp3"}, root);
+        preview.setPathColor(QStringLiteral("ROCK/A.MP3"), QColor(254, 243, 218));
+        QCOMPARE(dump(preview.invisibleRootItem()), expected);
     }
 
     void icons()

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QTest>
 
@@ -19,11 +21,13 @@
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
+#include "libcore/io/foldercaserules.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/edits/contentassistlineedit.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_casefolding.h"
 #include "shared/support_modal.h"
 
 namespace {
@@ -455,6 +459,100 @@ private Q_SLOTS:
         computePreview(dialog);
         QCOMPARE(dialog.preview()->paths(), QStringList{"2 - Song One.mp3"});
         QVERIFY(dialog.highlightedPaths().isEmpty());
+    }
+
+    // Where the folder folds case (a stand-in here), names that differ only in case collide
+    // and are numbered past each other, and a file's own name in other case is no clash:
+    // every collision is marked, and the renames go through and back.
+    void caseFoldingFolder_data()
+    {
+        QTest::addColumn<bool>("folding");
+        QTest::addColumn<QStringList>("renamed");
+        QTest::addColumn<int>("highlighted");
+        QTest::newRow("folding") << true
+                                 << QStringList{"Dancing Queen.mp3", "Twin (2).mp3", "Twin.mp3", "twin (3).mp3"} << 4;
+        QTest::newRow("keeping") << false
+                                 << QStringList{"Dancing Queen.mp3", "Twin (2).mp3", "Twin.mp3", "twin.mp3"} << 2;
+    }
+
+    void caseFoldingFolder()
+    {
+        QFETCH(bool, folding);
+        QFETCH(QStringList, renamed);
+        QFETCH(int, highlighted);
+        LoadedFiles files;
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("Twin")}});
+        files.add(QStringLiteral("b.mp3"), {{TagItemType::Title, QStringLiteral("Twin")}});
+        files.add(QStringLiteral("c.mp3"), {{TagItemType::Title, QStringLiteral("twin")}});
+        AudioFile *queen =
+            files.add(QStringLiteral("dancing queen.mp3"), {{TagItemType::Title, QStringLiteral("Dancing Queen")}});
+        files.selectAll();
+        const QString folder = files.folder();
+        FolderCaseRules::setStandIn([folder, folding](const QString &path) {
+            return folding && (path == folder || path.startsWith(folder + QLatin1Char('/'))) ? Qt::CaseInsensitive
+                                                                                          : Qt::CaseSensitive;
+        });
+        const auto restore = qScopeGuard([] { FolderCaseRules::setStandIn({}); });
+        const QByteArray before = bytesOf(queen->filePath());
+
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        computePreview(dialog);
+        QStringList previewed = dialog.preview()->paths();
+        previewed.sort();
+        QCOMPARE(previewed, renamed);
+        QCOMPARE(dialog.highlightedPaths().size(), highlighted);
+        QVERIFY(!dialog.highlightedPaths().contains(files.path(QStringLiteral("Dancing Queen.mp3"))));
+        for (const QString &name : {QStringLiteral("Twin.mp3"), QStringLiteral("Twin (2).mp3")}) {
+            const QList<QTreeWidgetItem *> found = dialog.preview()->findItems(name, Qt::MatchRecursive);
+            QCOMPARE(found.size(), 1);
+            QCOMPARE(found.first()->background(0).color(), NamingTargets::collisionColor());
+        }
+
+        dialog.accept();
+        QCOMPARE(files.disk(), renamed);
+        QCOMPARE(bytesOf(files.path(QStringLiteral("Dancing Queen.mp3"))), before);
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameDoneTextId));
+        files.window.operationQueue()->undo();
+        QCOMPARE(files.disk(), (QStringList{"a.mp3", "b.mp3", "c.mp3", "dancing queen.mp3"}));
+    }
+
+    // On a FAT or exFAT image, as on a USB stick: names in upper case are case-only renames
+    // of the files themselves, with no number and no warning; the two files whose titles
+    // differ only in case are numbered; undo gives every file its name back.
+    void caseFoldingFileSystem()
+    {
+        LoadedFiles files;
+        CaseFoldingMount mount(files.path(QStringLiteral("stick")));
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        files.add(QStringLiteral("stick/Dancing Queen.mp3"), {{TagItemType::Title, QStringLiteral("Dancing Queen")}});
+        files.add(QStringLiteral("stick/Waterloo.mp3"), {{TagItemType::Title, QStringLiteral("Waterloo")}});
+        files.add(QStringLiteral("stick/Twin.mp3"), {{TagItemType::Title, QStringLiteral("Twin")}});
+        files.add(QStringLiteral("stick/x.mp3"), {{TagItemType::Title, QStringLiteral("twin")}});
+        files.selectAll();
+        const QByteArray before = bytesOf(files.path(QStringLiteral("stick/Dancing Queen.mp3")));
+
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("$upper(%title%)")));
+        computePreview(dialog);
+        QStringList previewed = dialog.preview()->paths();
+        previewed.sort();
+        const QStringList renamed{"DANCING QUEEN.mp3", "TWIN (2).mp3", "TWIN.mp3", "WATERLOO.mp3"};
+        QCOMPARE(previewed, renamed);
+        QCOMPARE(dialog.highlightedPaths(),
+                 (QSet<QString>{files.path(QStringLiteral("stick/TWIN.mp3")), files.path(QStringLiteral("stick/TWIN (2).mp3"))}));
+
+        dialog.accept();
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameDoneTextId));
+        QStringList stored = QDir(files.path(QStringLiteral("stick"))).entryList(QDir::Files);
+        stored.sort();
+        QCOMPARE(stored, renamed);
+        QCOMPARE(bytesOf(files.path(QStringLiteral("stick/DANCING QUEEN.mp3"))), before);
+        files.window.operationQueue()->undo();
+        stored = QDir(files.path(QStringLiteral("stick"))).entryList(QDir::Files);
+        stored.sort();
+        QCOMPARE(stored, (QStringList{"Dancing Queen.mp3", "Twin.mp3", "Waterloo.mp3", "x.mp3"}));
     }
 
     // OK offers to save unsaved changes first; cancelling leaves everything as it was.
