@@ -13,6 +13,7 @@
 #include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/util/partialdatetime.h"
@@ -1715,7 +1716,7 @@ private Q_SLOTS:
                 QCOMPARE(fileBytes(file->filePath()), originals.value(name));
         }
         for (const QString &path : filesBelow(m_root))
-            QVERIFY2(!path.contains(QStringLiteral(".part-")), qPrintable(path));
+            QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)), qPrintable(path));
         QVERIFY(QFile::exists(m_src + "/f/cover.jpg") || QFile::exists(m_root + "/Tracks/Art/cover.jpg"));
 
         if (failure == QLatin1String("cancel")) {
