@@ -227,19 +227,19 @@ private Q_SLOTS:
         addActions(*operation, disk, {"mkdir x", "move a x/a", "move b y"});
         queue.apply(operation);
         QCOMPARE(disk.entries(), (QStringList{"b=2", "x/", "x/a=1", "y=taken"}));
-        QVERIFY(!window.shownMessages.isEmpty());
-        QCOMPARE(window.shownMessages.last().code, quint32(FsApplyFailedTextId));
+        QCOMPARE(window.shownMessages.size(), 1);
+        QCOMPARE(window.shownMessages.last().last().code, quint32(FsApplyFailedTextId));
 
-        window.shownMessages.clear();
         queue.undo();
         QCOMPARE(disk.entries(), (QStringList{"a=1", "b=2", "y=taken"}));
         // Shown for the step skipped; the headline is the newest message of the levels shown.
-        const QList<LogMessage> shown = window.shownMessages;
+        QCOMPARE(window.shownMessages.size(), 2);
+        const QList<LogMessage> shown = window.shownMessages.last();
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
                             [](const LogMessage &m) { return m.code == FsStepSkippedTextId; }));
         QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
         QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
-        QCOMPARE(shown.last().text(), QStringLiteral("took back 2 of 3 changes of files and folders"));
+        QCOMPARE(shown.last().text(), QStringLiteral("Took back 2 of 3 changes of files and folders"));
     }
 
     // The checks of each kind, and the undo that would replace what is there now: it fails
@@ -478,6 +478,9 @@ private Q_SLOTS:
             return message.code == FsStepSkippedTextId && message.level == Warning
                 && message.arguments == QVariantList{QDir::toNativeSeparators(folder + "b.mp3")};
         }));
+        // The report leads with what the undo did.
+        QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
+        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
 
         occupy(QStringLiteral("C.mp3"));
         queue.redo();
