@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -1658,6 +1659,17 @@ private Q_SLOTS:
             originals.insert(fileName(file->filePath()), fileBytes(file->filePath()));
         auto data = plan(files);
         LibraryAddOptions options{true, true, true};
+        // What a move killed before left in the library folder goes with the next addition there.
+        QString stopped;
+        if (failure == QLatin1String("otherfs")) {
+            const QString folder = parentPath(data->targetPaths.value(files.first()));
+            QVERIFY(QDir().mkpath(folder));
+            stopped = folder + QStringLiteral("/.T1.mp3.melotaxonic-save-k1ll3d");
+            const int fd = ::open(QFile::encodeName(stopped).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const bool made = fd >= 0 && ::write(fd, "cut", 3) == 3 && markAsSaveTemporary(fd);
+            ::close(fd);
+            QVERIFY(made);
+        }
 
         bool immutable = false;
         struct rlimit oldLimit;
@@ -1716,7 +1728,8 @@ private Q_SLOTS:
                 QCOMPARE(fileBytes(file->filePath()), originals.value(name));
         }
         for (const QString &path : filesBelow(m_root))
-            QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)), qPrintable(path));
+            QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)),
+                     qPrintable(path));
         QVERIFY(QFile::exists(m_src + "/f/cover.jpg") || QFile::exists(m_root + "/Tracks/Art/cover.jpg"));
 
         if (failure == QLatin1String("cancel")) {
@@ -1728,6 +1741,8 @@ private Q_SLOTS:
             QCOMPARE(atTarget, 6);
             QCOMPARE(log.count(AllFilesAddedTextId), 1);
             QVERIFY(!QFileInfo::exists(m_src + "/f"));
+            QVERIFY(!QFileInfo::exists(stopped));
+            QCOMPARE(log.count(SaveLeftoversRemovedTextId), 1);
         } else {
             QCOMPARE(atTarget, 0);
             QCOMPARE(log.count(FileFailedTextId), 6);

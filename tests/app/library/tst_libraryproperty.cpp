@@ -240,7 +240,8 @@ private Q_SLOTS:
                     QVERIFY2(before.values().contains(payload), qPrintable(context));
             }
             for (const QString &path : after.keys())
-                QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)), qPrintable(path));
+                QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)),
+                         qPrintable(path));
         }
         qInfo("%d random trees added", round);
         QVERIFY(round >= 3);
