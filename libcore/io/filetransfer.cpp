@@ -119,7 +119,10 @@ void copyInto(const QString &source, const QString &target)
 
     const QString folder = parentPath(target);
     const QByteArray name = QFile::encodeName(fileName(target));
-    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Opened for reading, to flush it; a folder that may be written but not read is named only.
+    int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 && errno == EACCES)
+        folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderFd < 0)
         throw fail(errno);
     const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
