@@ -150,6 +150,7 @@ void AddToLibraryDuplicatePage::rebuild()
                 addFileRows(existing, groupRow, false);
         }
     }
+    updateStatusIcons();
     treeWidget->expandAll();
     // Every column, so that the status column is in sight without scrolling.
     for (int column = 0; column < treeWidget->columnCount(); ++column)
@@ -173,10 +174,9 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
         fileOfRow.insert(row, file);
         rowOfFile.insert(file, row);
         DuplicateSet *set = setOfFile.value(file);
-        row->setText(differsColumn(), differingFields(file, set).join(QStringLiteral(", ")));
-        row->setIcon(
-            statusColumn(),
-            loadIcon(set && set->keptFile == file ? QStringLiteral("check") : QStringLiteral("remove")));
+        row->setText(
+            differsColumn(),
+            differingFields(file, set, &wizard->processingData->audioProof).join(QStringLiteral(", ")));
         // Where the file is now: files of one name are told apart by their folders.
         const QString folder = QDir::toNativeSeparators(parentPath(file->filePath()));
         row->setText(folderColumn(), folder);
@@ -192,13 +192,25 @@ void AddToLibraryDuplicatePage::updateGui()
     keepButton->setEnabled(fileSelected);
 }
 
-void AddToLibraryDuplicatePage::setStatusIcon(AudioFile *file, bool kept)
+void AddToLibraryDuplicatePage::updateStatusIcons()
 {
-    if (QTreeWidgetItem *row = rowOfFile.value(file))
-        row->setIcon(statusColumn(), loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")));
+    // A file that goes to the trash shows another sign than one set aside or left.
+    const QStringList trashed = wizard->plannedTrash().trashed;
+    const QSet<QString> toTrash(trashed.cbegin(), trashed.cend());
+    for (auto it = rowOfFile.cbegin(); it != rowOfFile.cend(); ++it) {
+        const DuplicateSet *set = setOfFile.value(it.key());
+        const bool kept = set && set->keptFile == it.key();
+        const bool trash = !kept && toTrash.contains(it.key()->filePath());
+        it.value()->setIcon(statusColumn(),
+                            loadIcon(kept        ? QStringLiteral("check")
+                                         : trash ? QStringLiteral("removeFile")
+                                                 : QStringLiteral("remove")));
+        it.value()->setToolTip(statusColumn(), trash ? textForId(GoesToTrashTipTextId) : QString());
+    }
 }
 
-QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const DuplicateSet *set)
+QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const DuplicateSet *set,
+                                                       const AudioProof *proof)
 {
     if (!set)
         return {};
@@ -222,6 +234,11 @@ QStringList AddToLibraryDuplicatePage::differingFields(AudioFile *file, const Du
         if (differs)
             names.append(dataTypeDisplayName(dataType));
     }
+    const bool audioDiffers = proof
+        && std::any_of(set->files.cbegin(), set->files.cend(),
+                       [&](AudioFile *other) { return other != file && proof->isOtherAudio(file, other); });
+    if (audioDiffers)
+        names.append(textForId(AudioDiffersTextId));
     return names;
 }
 
@@ -234,11 +251,10 @@ void AddToLibraryDuplicatePage::onKeepButtonClicked()
         if (!set || handled.contains(file))
             continue;
         set->keptFile = file;
-        for (AudioFile *member : std::as_const(set->files)) {
+        for (AudioFile *member : std::as_const(set->files))
             handled.insert(member);
-            setStatusIcon(member, member == file);
-        }
     }
+    updateStatusIcons();
     // What the run deletes follows the kept files.
     Q_EMIT updateDialogGui();
 }

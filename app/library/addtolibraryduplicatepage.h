@@ -7,6 +7,7 @@
 #include "libgui/dialogs/commondialogpage.h"
 
 class AddToLibraryWizard;
+class AudioProof;
 class AudioFile;
 class ExtTreeWidget;
 class QToolButton;
@@ -26,6 +27,8 @@ enum AddToLibraryDuplicateTextId : quint32 {
     KeepFileButtonTextId = 0xd7773ab6u,
     DuplicateDiffersColumnTextId = 0x4f1c27d3u,
     DuplicateFolderColumnTextId = 0x8a95e06bu,
+    AudioDiffersTextId = 0x5ebd1728u,
+    GoesToTrashTipTextId = 0xc6506e6bu,
 };
 
 // The duplicates of a plan, group by group, with the values that matter for choosing, the
@@ -53,8 +56,9 @@ public:
     int differsColumn() const { return int(columnDataTypes.size()) + 1; }
     int statusColumn() const { return int(columnDataTypes.size()) + 2; }
     int folderColumn() const { return int(columnDataTypes.size()) + 3; }
-    // The names of the fields whose values in the file differ from another file's of the set.
-    static QStringList differingFields(AudioFile *file, const DuplicateSet *set);
+    // The names of the fields whose values in the file differ from another file's of the set,
+    // and the audio where the proof found it differs (a damaged copy's tags can be the same).
+    static QStringList differingFields(AudioFile *file, const DuplicateSet *set, const AudioProof *proof);
 
 public Q_SLOTS:
     void updateGui();
@@ -64,5 +68,6 @@ private:
     void rebuild();
     void setUpColumns();
     void addFileRows(const QList<AudioFile *> &files, QTreeWidgetItem *groupRow, bool planned);
-    void setStatusIcon(AudioFile *file, bool kept);
+    // The status of every file row: kept, going to the trash, or another loser.
+    void updateStatusIcons();
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -130,6 +131,8 @@ void AddToLibraryPreviewPage::createGui()
 ValidationResult AddToLibraryPreviewPage::validate()
 {
     ValidationResult result;
+    if (const QString root = rootNotFolderWarning(); !root.isEmpty())
+        result.messages.append(ValidationMessage(Warning, root));
     if (const QString missing = missingTagWarning(); !missing.isEmpty())
         result.messages.append(ValidationMessage(Warning, missing));
     if (const QString deletions = wizard->deletionNote(); !deletions.isEmpty())
@@ -166,6 +169,24 @@ QString AddToLibraryPreviewPage::missingTagWarning() const
     sentences.append(textForCount(n, IdentifyUntaggedFirstOneTextId, IdentifyUntaggedFirstTextId)
                          .arg(textForId(AutoTagActionTextId)));
     return sentences.join(QLatin1Char(' '));
+}
+
+QString AddToLibraryPreviewPage::rootNotFolderWarning() const
+{
+    if (!wizard->library || !isAbsolutePath(wizard->library->rootPath))
+        return QString();
+    // The nearest entry that exists on the way to the root must be a folder.
+    for (QString path = wizard->library->rootPath; !path.isEmpty(); path = parentPath(path)) {
+        const QFileInfo entry(path);
+        if (!entry.exists() && !entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            return QString();
+        return upperCaseFirst(
+            textForId(RootNotFolderTextId)
+                .arg(QDir::toNativeSeparators(wizard->library->rootPath), QDir::toNativeSeparators(path)));
+    }
+    return QString();
 }
 
 void AddToLibraryPreviewPage::updatePage(CommonDialogPage::UpdateReason)

@@ -32,6 +32,7 @@ enum AddToLibraryPreviewTextId : quint32 {
     LibraryRootLabelTextId = 1587332890u,
     ChangeLibraryLinkTextId = 0xf20c3334u,
     ChangeNamingLinkTextId = 0x783d1831u,
+    RootNotFolderTextId = 0xf5fccc30u, // [native root folder, native file in its place]
 };
 
 // The plan of an addition before it runs: the target library with links to change it or
@@ -65,6 +66,8 @@ public:
     // The missing-tag warning: how many files, where they go, what happens to their folders
     // and what to do first; empty when every file has the tags its name is made of.
     QString missingTagWarning() const;
+    // Where the library's root folder, or a folder above it, is a file: nothing can go there.
+    QString rootNotFolderWarning() const;
 
 public Q_SLOTS:
     void updateGui();

@@ -22,6 +22,7 @@
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/trash.h"
 #include "libcore/text/counttext.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -188,22 +189,51 @@ void AddToLibraryWizard::setProcessingData(MusicLibraryProcessingData *data)
         data->setParent(this);
 }
 
+AddToLibraryWizard::PlannedTrash AddToLibraryWizard::plannedTrash() const
+{
+    PlannedTrash plan;
+    if (!processingData)
+        return plan;
+    // One look per folder: the trash depends on the disk alone.
+    QHash<QString, bool> takes;
+    for (const QString &path : processingData->plannedDeletions(library, moveFiles)) {
+        const QString folder = parentPath(path);
+        auto known = takes.constFind(folder);
+        if (known == takes.cend()) {
+            QString reason;
+            known = takes.insert(folder, !Trash::trashFor(path, &reason).isEmpty());
+            if (!*known && plan.reason.isEmpty())
+                plan.reason = reason;
+        }
+        (*known ? plan.trashed : plan.setAside).append(path);
+    }
+    return plan;
+}
+
 QString AddToLibraryWizard::deletionNote() const
 {
-    if (!processingData)
-        return QString();
-    const QStringList paths = processingData->plannedDeletions(library, moveFiles);
-    const qsizetype n = paths.size();
-    if (n == 0)
-        return QString();
-    if (n > NamedDeletionsMax)
-        return upperCaseFirst(textForId(DeletionNoteCountOnlyTextId).arg(n));
+    const PlannedTrash plan = plannedTrash();
+    QStringList notes;
     // Named with their folders: a library copy and a new copy often share the file name.
-    QStringList names;
-    for (const QString &path : paths)
-        names.append(QDir::toNativeSeparators(path));
-    return upperCaseFirst(textForCount(n, DeletionNoteOneTextId, DeletionNoteTextId)
-                              .arg(QString::number(n), names.join(QStringLiteral(", "))));
+    const auto names = [](const QStringList &paths) {
+        QStringList native;
+        for (const QString &path : paths)
+            native.append(QDir::toNativeSeparators(path));
+        return native.join(QStringLiteral(", "));
+    };
+    if (const qsizetype n = plan.trashed.size(); n > NamedDeletionsMax)
+        notes.append(upperCaseFirst(textForId(DeletionNoteCountOnlyTextId).arg(n)));
+    else if (n > 0)
+        notes.append(upperCaseFirst(textForCount(n, DeletionNoteOneTextId, DeletionNoteTextId)
+                                        .arg(QString::number(n), names(plan.trashed))));
+    const QString folder = library ? QDir::toNativeSeparators(library->duplicateFolder()) : QString();
+    if (const qsizetype n = plan.setAside.size(); n > NamedDeletionsMax)
+        notes.append(upperCaseFirst(
+            textForId(NoTrashNoteCountOnlyTextId).arg(QString::number(n), folder, plan.reason)));
+    else if (n > 0)
+        notes.append(upperCaseFirst(textForCount(n, NoTrashNoteOneTextId, NoTrashNoteTextId)
+                                        .arg(QString::number(n), names(plan.setAside), folder, plan.reason)));
+    return notes.join(QLatin1Char(' '));
 }
 
 void AddToLibraryWizard::startPreview()
@@ -253,7 +283,16 @@ void AddToLibraryWizard::onProgressCompleted()
         setCurrentPage(previewPage, CommonDialogPage::Direct);
         return;
     }
-    if (qobject_cast<AddToLibraryWorkerThread *>(thread)) {
+    if (auto *worker = qobject_cast<AddToLibraryWorkerThread *>(thread)) {
+        // The title fits what was done: every selected file placed (library files it replaced
+        // may have gone), none, or some other outcome.
+        const LibraryAddReport &report = worker->report;
+        const int n = worker->selectedFileCount();
+        const bool allPlaced = report.placed == n && report.failed == 0 && report.untagged.isEmpty();
+        finishedPage->setTitle(
+            upperCaseFirst(textForId(allPlaced                         ? AdditionFinishedTitleTextId
+                                         : n > 0 && report.failed >= n ? AdditionFailedTitleTextId
+                                                                       : AdditionPartlyDoneTitleTextId)));
         setCurrentPage(finishedPage, CommonDialogPage::Direct);
         removeAddedFiles(thread);
         if (IAppMainWindow *window = IAppMainWindow::instance(); window && window->operationQueue())

@@ -29,6 +29,11 @@ enum AddToLibraryWizardTextId : quint32 {
     DeletionNoteTextId = 0xcac9521du,          // [file count, file names]
     DeletionNoteOneTextId = 0xb105db46u,       // the same for one: [file count, file name]
     DeletionNoteCountOnlyTextId = 0x5d510212u, // [file count], for more files than are named
+    NoTrashNoteTextId = 0xc8d9a490u,           // [file count, file names, native duplicates folder, reason]
+    NoTrashNoteOneTextId = 0xfea48712u,        // the same for one: [file count, file name, folder, reason]
+    NoTrashNoteCountOnlyTextId = 0x2940395bu,  // [file count, native duplicates folder, reason]
+    AdditionPartlyDoneTitleTextId = 0x427fdcddu,
+    AdditionFailedTitleTextId = 0x1bb54ed3u,
 };
 
 // Moves or copies the audio files of the main window's selection into a music library: it
@@ -54,8 +59,16 @@ public:
     CommonDialogPage *previousPage(CommonDialogPage *page) override;
     CommonDialogPage *nextPage(CommonDialogPage *page) override;
 
-    // What running the plan deletes as duplicates, naming the files when they are few; empty
-    // when it deletes nothing.
+    // The proven second copies the plan deletes ('/' paths): those the trash of their disk
+    // takes, and those set aside for want of one, with the reason of the first.
+    struct PlannedTrash {
+        QStringList trashed;
+        QStringList setAside;
+        QString reason;
+    };
+    PlannedTrash plannedTrash() const;
+    // What running the plan deletes as duplicates, naming the files when they are few, and
+    // which of those no trash takes; empty when it deletes nothing.
     QString deletionNote() const;
     static constexpr int NamedDeletionsMax = 5;
 

@@ -27,8 +27,10 @@ struct NamedSummaryTexts {
 };
 
 // The files of one outcome, as many whole paths as a summary shows and the argument's limit
-// leaves room for beside the other outcomes' text; the details name every one.
-QString namedSummary(const QStringList &paths, const NamedSummaryTexts &texts, qsizetype othersLength)
+// leaves room for beside the other outcomes' text; the details name every one. The texts may
+// take a place after the paths (the trash they went to).
+QString namedSummary(const QStringList &paths, const NamedSummaryTexts &texts, qsizetype othersLength,
+                     const QString &where = QString())
 {
     const qsizetype count = paths.size();
     for (qsizetype named = std::min<qsizetype>(count, AddToLibraryWizard::NamedDeletionsMax); named > 0;
@@ -36,11 +38,30 @@ QString namedSummary(const QStringList &paths, const NamedSummaryTexts &texts, q
         QString names = paths.mid(0, named).join(QStringLiteral("; "));
         if (named < count)
             names = textForId(MoreDeletedTextId).arg(names, QString::number(count - named));
-        const QString text = textForCount(count, texts.one, texts.many).arg(QString::number(count), names);
+        QString text = textForCount(count, texts.one, texts.many).arg(QString::number(count), names);
+        if (!where.isEmpty())
+            text = text.arg(where);
         if (othersLength + text.size() <= LogMessage::MaxArgumentLength)
             return text;
     }
-    return textForCount(count, texts.countOne, texts.countMany).arg(count);
+    const QString text = textForCount(count, texts.countOne, texts.countMany).arg(count);
+    return where.isEmpty() ? text : text.arg(where);
+}
+
+// The files that went to the trash, grouped by the trash they went to, in the order first used.
+QList<std::pair<QString, QStringList>> byTrash(const LibraryAddReport &report)
+{
+    QList<std::pair<QString, QStringList>> groups;
+    for (const QString &path : report.deleted) {
+        const QString trash = report.trashOf.value(path);
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&trash](const auto &entry) { return entry.first == trash; });
+        if (group == groups.end())
+            groups.append({trash, {path}});
+        else
+            group->second.append(path);
+    }
+    return groups;
 }
 
 } // namespace
@@ -86,7 +107,7 @@ void AddToLibraryWorkerThread::run()
         Logger::warning(AdditionCancelledTextId, {k, n});
         return;
     }
-    LibraryAddReport report = m_library->addReport;
+    report = m_library->addReport;
     // Selected files the plan did not hold stay where they are.
     report.kept += std::max(0, n - int(m_data->files.size()));
     const bool onlyPlaced = report.setAside == 0 && report.deleted.isEmpty() && report.kept == 0
@@ -105,10 +126,19 @@ void AddToLibraryWorkerThread::run()
             others.append(textForCount(report.setAside, SetAsideSummaryOneTextId, SetAsideSummaryTextId)
                               .arg(QString::number(report.setAside),
                                    QDir::toNativeSeparators(m_library->duplicateFolder())));
-        if (report.notProven > 0)
+        // Why files that were to be deleted were set aside: one sentence, whose counts add up
+        // to those set aside under "delete it".
+        const QString notProven =
+            textForCount(report.notProven, NotProvenPartOneTextId, NotProvenPartTextId).arg(report.notProven);
+        const QString notTrashed =
+            textForCount(report.notTrashed, NotTrashedPartOneTextId, NotTrashedPartTextId)
+                .arg(report.notTrashed);
+        if (report.notProven > 0 && report.notTrashed > 0)
+            others.append(textForId(SetAsideReasonsTextId).arg(notProven, notTrashed));
+        else if (report.notProven > 0)
             others.append(textForCount(report.notProven, NotProvenSummaryOneTextId, NotProvenSummaryTextId)
                               .arg(report.notProven));
-        if (report.notTrashed > 0)
+        else if (report.notTrashed > 0)
             others.append(textForCount(report.notTrashed, NotTrashedSummaryOneTextId, NotTrashedSummaryTextId)
                               .arg(report.notTrashed));
         const qsizetype deletedAt = others.size();
@@ -117,9 +147,9 @@ void AddToLibraryWorkerThread::run()
                 textForCount(report.kept, KeptSummaryOneTextId, KeptSummaryTextId).arg(report.kept));
         if (report.failed > 0)
             others.append(textForId(FailedSummaryTextId).arg(report.failed));
-        // Named where they are, which the paths of both lists share out between them.
-        const qsizetype named =
-            qsizetype(report.deleted.isEmpty() ? 0 : 1) + (report.untagged.isEmpty() ? 0 : 1);
+        // Named where they are, which the paths of the lists share out between them.
+        const QList<std::pair<QString, QStringList>> trashes = byTrash(report);
+        const qsizetype named = trashes.size() + (report.untagged.isEmpty() ? 0 : 1);
         if (!report.untagged.isEmpty()) {
             const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
             others.append(namedSummary(report.untagged,
@@ -127,12 +157,16 @@ void AddToLibraryWorkerThread::run()
                                         CountUntaggedOneTextId, CountUntaggedTextId},
                                        room + (LogMessage::MaxArgumentLength - room) / named * (named - 1)));
         }
-        if (!report.deleted.isEmpty())
-            others.insert(deletedAt,
-                          namedSummary(report.deleted,
+        for (qsizetype i = 0; i < trashes.size(); ++i) {
+            const qsizetype room = others.join(QLatin1Char(' ')).size() + 1;
+            const qsizetype left = named - 1 - (report.untagged.isEmpty() ? 0 : 1) - i;
+            others.insert(deletedAt + i,
+                          namedSummary(trashes.at(i).second,
                                        {DeletedSummaryOneTextId, DeletedSummaryTextId, CountDeletedOneTextId,
                                         CountDeletedTextId},
-                                       others.join(QLatin1Char(' ')).size() + 1));
+                                       room + (LogMessage::MaxArgumentLength - room) / (left + 1) * left,
+                                       trashes.at(i).first));
+        }
         const LogLevel level = report.failed == 0 && report.untagged.isEmpty() ? Info
             : report.failed < n                                                ? Warning
                                                                                : Error;

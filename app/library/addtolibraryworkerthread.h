@@ -18,11 +18,11 @@ enum AddToLibraryTextId : quint32 {
     AdditionSummaryTextId = 0xdf162413u,     // [placed count, file count, the other outcomes]
     SetAsideSummaryTextId = 0xd75489b9u,     // [count, native duplicates folder]
     SetAsideSummaryOneTextId = 0xfd90dafcu,  // the same for one: [count, native duplicates folder]
-    DeletedSummaryTextId = 0x0f3e87e7u,      // [count, native paths]
-    DeletedSummaryOneTextId = 0xa3447cbau,   // the same for one: [count, native path]
+    DeletedSummaryTextId = 0x0f3e87e7u,      // [count, native paths, native trash]
+    DeletedSummaryOneTextId = 0xa3447cbau,   // the same for one: [count, native path, native trash]
     MoreDeletedTextId = 0x6b2d90e4u,         // [the paths named, the count of those not named]
-    CountDeletedTextId = 0x58363e18u,        // [count], where no path fits the summary
-    CountDeletedOneTextId = 0x1654b80au,     // the same for one: [count]
+    CountDeletedTextId = 0x58363e18u,        // [count, native trash], where no path fits the summary
+    CountDeletedOneTextId = 0x1654b80au,     // the same for one: [count, native trash]
     KeptSummaryTextId = 0xe70d3c5fu,         // [count]
     KeptSummaryOneTextId = 0x3c4b7d89u,      // the same for one: [count]
     FailedSummaryTextId = 0x3524d883u,       // [count]
@@ -36,6 +36,12 @@ enum AddToLibraryTextId : quint32 {
     CountUntaggedOneTextId = 0x11d425a8u,    // the same for one: [count]
     NotTrashedSummaryTextId = 0x6a2fd0e5u,   // [count], after the set-aside count
     NotTrashedSummaryOneTextId = 0x0b97e4c6u, // the same for one: [count]
+    // Both reasons for setting aside under "delete it", in one sentence.
+    SetAsideReasonsTextId = 0xe8d40815u,    // [the not-proven part, the not-trashed part]
+    NotProvenPartTextId = 0x22e3de11u,      // [count]
+    NotProvenPartOneTextId = 0xb80035b5u,   // the same for one: [count]
+    NotTrashedPartTextId = 0x4b8f0875u,     // [count]
+    NotTrashedPartOneTextId = 0x2f689166u,  // the same for one: [count]
 };
 
 // Carries out a prepared plan in a worker thread and logs the outcome. The library and the
@@ -58,6 +64,10 @@ public:
     // Files the run moved but could not finish, each with the path it is at now: they stay in
     // the file list, at that path.
     QList<QPair<AudioFile *, QString>> movedFiles;
+    // What the run did, the selected files it did not plan counted as kept; and how many
+    // files were selected.
+    LibraryAddReport report;
+    int selectedFileCount() const { return m_selectedFileCount; }
 
 protected:
     void run() override;

@@ -275,3 +275,11 @@ bool AudioProof::isSameAudio(AudioFile *a, AudioFile *b) const
         return false;
     return isUnchanged(a) && isUnchanged(b);
 }
+
+bool AudioProof::isOtherAudio(AudioFile *a, AudioFile *b) const
+{
+    const auto x = m_files.constFind(a);
+    const auto y = m_files.constFind(b);
+    return x != m_files.cend() && y != m_files.cend() && x->audioClass >= 0 && y->audioClass >= 0
+        && x->audioClass != y->audioClass;
+}

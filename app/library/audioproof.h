@@ -33,6 +33,9 @@ public:
     bool isMeasured(AudioFile *file) const { return m_files.contains(file); }
     // Both measured in one group, both still as measured, and the same audio.
     bool isSameAudio(AudioFile *a, AudioFile *b) const;
+    // Both measured, and found to hold audio of other bytes and other samples (a damaged
+    // copy, another encoding); false where either could not be read.
+    bool isOtherAudio(AudioFile *a, AudioFile *b) const;
     // Measured, and the file at its path is still the one measured.
     bool isUnchanged(AudioFile *file) const;
 

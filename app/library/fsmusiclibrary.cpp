@@ -14,6 +14,7 @@
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/trash.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/combinedprogressobject.h"
@@ -151,9 +152,11 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     taggingSettings = TaggingSettings::load(QStringLiteral("tagging"));
     m_data = data;
     m_proven.clear();
+    m_progress = files;
     const auto forget = qScopeGuard([this] {
         m_data = nullptr;
         m_proven.clear();
+        m_progress = nullptr;
     });
     if (duplicateResolutionStrategy == 3) {
         // A plan made under another action has not proven what deleting needs.
@@ -313,13 +316,28 @@ void FsMusicLibrary::countSetAside(SetAside outcome, const QString &path)
         ++addReport.setAside;
         break;
     case SetAside::Trashed:
-        addReport.deleted.append(nativePath(path));
+        // Counted with the trash it went to, when it went.
         break;
     case SetAside::CopyThere:
     case SetAside::AlreadyThere:
         ++addReport.kept;
         break;
     }
+}
+
+FsMusicLibrary::Trashing FsMusicLibrary::moveToTrash(const QString &path)
+{
+    const Trash::Result result = Trash::moveToTrash(path, m_progress);
+    if (result.trashed) {
+        Logger::info(TrashedTextId, {nativePath(path), nativePath(result.trash), nativePath(result.trashedPath)});
+        addReport.deleted.append(nativePath(path));
+        addReport.trashOf.insert(nativePath(path), nativePath(result.trash));
+        return Trashing::Trashed;
+    }
+    if (result.cancelled)
+        return Trashing::Cancelled;
+    Logger::warning(NotTrashedTextId, {nativePath(path), result.reason});
+    return Trashing::Refused;
 }
 
 void FsMusicLibrary::handleLosingLibraryFile(AudioFile *file, const QString &keptPath)
@@ -366,11 +384,16 @@ void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowR
         Logger::info(m_data->targetPaths.contains(file) ? NewFileDeletedTextId : LibraryFileDeletedTextId,
                      {nativePath(path)});
         // The trash keeps it within the user's reach, should the proof have been wrong.
-        if (LibraryFileTransfer::moveToTrash(path)) {
-            addReport.deleted.append(nativePath(path));
+        switch (moveToTrash(path)) {
+        case Trashing::Trashed:
             return;
+        case Trashing::Cancelled:
+            Logger::info(FileLeftAtSourceTextId, {nativePath(path)});
+            ++addReport.kept;
+            return;
+        case Trashing::Refused:
+            break;
         }
-        Logger::warning(NotTrashedTextId, {nativePath(path)});
         SetAside outcome = SetAside::Put;
         transferToDuplicateFolder(path, pathBelowRoot, true, &outcome);
         if (outcome == SetAside::Put)
@@ -559,13 +582,19 @@ QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QSt
             return copy;
         }
         Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
-        if (LibraryFileTransfer::moveToTrash(path)) {
+        switch (moveToTrash(path)) {
+        case Trashing::Trashed:
             done = SetAside::Trashed;
+            return copy;
+        case Trashing::Cancelled:
+            Logger::info(FileLeftAtSourceTextId, {nativePath(path)});
+            done = SetAside::CopyThere;
             countSetAside(done, path);
             return copy;
+        case Trashing::Refused:
+            // No trash takes it: it is set aside once more.
+            break;
         }
-        // No trash takes it: it is set aside once more.
-        Logger::warning(NotTrashedTextId, {nativePath(path)});
     }
     const QString destination = LibraryFileTransfer::freePath(first);
     const QString folder = parentPath(destination);

@@ -35,7 +35,8 @@ enum FsMusicLibraryTextId : quint32 {
     MovedNotRetaggedTextId = 0x4f010d6du,       // [native source, native path it is at now]
     CopiedNotRetaggedTextId = 0x2662b6c1u,      // [native source, native copy]
     NotPutBackTextId = 0xa26fa3f5u,             // [native source, native path it is at now]
-    NotTrashedTextId = 0x4f1b6ad3u,             // [native file]
+    NotTrashedTextId = 0x4f1b6ad3u,             // [native file, why no trash took it]
+    TrashedTextId = 0x6dde3a6eu,                // [native file, native trash, native path in the trash]
     AlreadyInDuplicateFolderTextId = 0x17e3c9a8u, // [native file, native entry in the duplicate folder]
 };
 
@@ -96,6 +97,10 @@ private:
     void deleteOrSetAside(AudioFile *file, const QString &pathBelowRoot, const QString &keptPath);
     // Where the file kept in the losing file's set is now; empty when there is none.
     QString keptPathOf(AudioFile *loser) const;
+    // Moves a proven second copy to the trash of its disk, counted in the report with that
+    // trash; a file no trash takes is logged with the reason, and stays where it is.
+    enum class Trashing { Trashed, Refused, Cancelled };
+    Trashing moveToTrash(const QString &path);
     // Counts what became of a file sent to the duplicate folder in the report.
     void countSetAside(SetAside outcome, const QString &path);
     void transferRelatedFile(const QString &source, const QString &target, bool move);
@@ -104,4 +109,6 @@ private:
     // audio before anything moved.
     MusicLibraryProcessingData *m_data = nullptr;
     QSet<AudioFile *> m_proven;
+    // Cancelled by the user: a trash's steps stop.
+    const ProgressObject *m_progress = nullptr;
 };

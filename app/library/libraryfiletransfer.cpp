@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <optional>
 #include <cerrno>
@@ -115,31 +114,6 @@ bool LibraryFileTransfer::isSameFile(const QString &a, const QString &b)
 {
     const std::optional<FileIdentity> x = fileIdentity(a);
     return x && x == fileIdentity(b);
-}
-
-bool LibraryFileTransfer::moveToTrash(const QString &path)
-{
-    // Without the data folder to make the home trash in, Qt takes the current folder for the
-    // trash: a file would land in "files" there.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QFileInfo(data).isDir())
-        return false;
-    QString trashed;
-    if (!QFile::moveToTrash(path, &trashed))
-        return false;
-    // "files" in the home trash ("Trash") or in a trash of the file's file system (".Trash/uid",
-    // ".Trash-uid"); anywhere else the file goes back.
-    const QString files = parentPath(trashed);
-    const QString trash = parentPath(files);
-    const QString name = fileName(trash);
-    if (isAbsolutePath(trashed) && fileName(files) == QLatin1String("files")
-        && (name == QLatin1String("Trash") || name.startsWith(QLatin1String(".Trash-"))
-            || fileName(parentPath(trash)) == QLatin1String(".Trash")))
-        return true;
-    if (renameWithoutReplacing(trashed, path) == 0)
-        QFile::remove(withTrailingSlash(trash) + QStringLiteral("info/") + fileName(trashed)
-                      + QStringLiteral(".trashinfo"));
-    return false;
 }
 
 void LibraryFileTransfer::moveFile(const QString &source, const QString &target)

@@ -43,8 +43,4 @@ public:
     // copies of each other; no step may delete or replace one for the other. False when
     // either cannot be reached.
     static bool isSameFile(const QString &a, const QString &b);
-    // Moves the file into the desktop's trash (the freedesktop.org trash of its file system or
-    // of the home folder), from where the user can put it back; false, with the file where it
-    // was, when no trash can take it.
-    static bool moveToTrash(const QString &path);
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -42,6 +43,8 @@ struct LibraryAddReport {
     int notTrashed = 0;
     // Native paths of the second copies moved to the trash (none is deleted for good).
     QStringList deleted;
+    // The trash (native, its top folder) each of those went to.
+    QHash<QString, QString> trashOf;
     int kept = 0;
     int failed = 0;
     // Native paths of the files (or copies) that arrived where they went, in the library or the

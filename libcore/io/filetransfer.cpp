@@ -49,6 +49,8 @@ void reach(TransferStep step, const QString &target)
         hook(step, target);
 }
 
+} // namespace
+
 int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to)
 {
 #ifdef SYS_renameat2
@@ -60,8 +62,11 @@ int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, con
 #endif
     // A file system without the flag: a hard link never replaces anything either.
     if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
-        ::unlinkat(fromFolder, from, 0);
-        return 0;
+        if (::unlinkat(fromFolder, from, 0) == 0)
+            return 0;
+        const int unlinkError = errno;
+        ::unlinkat(toFolder, to, 0);
+        return unlinkError;
     }
     const int linkError = errno;
     if (linkError != EPERM && linkError != ENOTSUP && linkError != EOPNOTSUPP)
@@ -71,6 +76,8 @@ int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, con
         return EEXIST;
     return ::renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
 }
+
+namespace {
 
 // What a stopped move or copy left in a folder goes when files are next moved or copied into
 // it, once for a run of files into the same few folders: a folder without extended attributes

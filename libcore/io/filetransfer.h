@@ -28,6 +28,8 @@ enum FileTransferTextId : quint32 {
 // file system lacks the flag for it. Answers 0 or the system's error number (EXDEV between
 // file systems).
 int renameWithoutReplacing(const QString &from, const QString &to);
+// The same with each name relative to an open folder (or AT_FDCWD).
+int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to);
 
 // Copies the file (a regular file, links followed) to the path, where nothing may stand. The copy
 // gets the source's permissions.

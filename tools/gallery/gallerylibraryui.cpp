@@ -27,6 +27,7 @@
 #include "app/dialogs/modeldatatypecombobox.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/text/counttext.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/partialdatetime.h"
 #include "libgui/edits/extlineedit.h"
@@ -136,6 +137,8 @@ void renderLibraryUi(Gallery &gallery)
                  + QLatin1Char(' ')
                  + textForCount(1, UntaggedSummaryOneTextId, UntaggedSummaryTextId)
                        .arg(QStringLiteral("1"), moved)}));
+        // Not every file was placed: the title the wizard gives such a run.
+        wizard->finishedPage->setTitle(upperCaseFirst(textForId(AdditionPartlyDoneTitleTextId)));
         wizard->setCurrentPage(wizard->finishedPage);
         gallery.save(QStringLiteral("library-wizard-finished"), wizard);
     }

@@ -15,21 +15,27 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/trash.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/support_tools.h"
+#include "shared/support_mount.h"
 #include "shared/support_skip.h"
 
 #include <QtEndian>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Tags = QMap<int, QVariant>;
@@ -746,54 +752,301 @@ private Q_SLOTS:
         QVERIFY(QDir(trashedFilesFolder()).isEmpty());
     }
 
+    // The entry of a file in the trash: its lines, and the trashed file's bytes.
+    static QStringList trashInfo(const QString &trash, const QString &name)
+    {
+        QFile file(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+
+    // What a trash entry must hold: the header, the original path escaped (relative to the
+    // disk's top folder in a trash of that disk) and the local time of deletion, every line
+    // ended.
+    static void checkTrashInfo(const QStringList &lines, const QByteArray &path)
+    {
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("[Trash Info]"));
+        QCOMPARE(lines.at(1), QString::fromLatin1("Path=" + path));
+        static const QRegularExpression date(QStringLiteral("^DeletionDate=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d)$"));
+        const QRegularExpressionMatch match = date.match(lines.at(2));
+        QVERIFY2(match.hasMatch(), qPrintable(lines.at(2)));
+        const QDateTime when = QDateTime::fromString(match.captured(1), Qt::ISODate);
+        QVERIFY(qAbs(when.secsTo(QDateTime::currentDateTime())) < 600);
+        QCOMPARE(lines.at(3), QString());
+    }
+
+    // Under "delete it": a song in the library, and a byte copy of it among the new files,
+    // which the addition proves a second copy. Returns the copy; null when it cannot be made.
+    AudioFile *provenCopyOfLibraryFile()
+    {
+        m_library->duplicateResolutionStrategy = 3;
+        const Tags tags = track("Art", QString(), "Song");
+        if (libraryFile("Tracks/Art/Song.mp3", tags).isEmpty())
+            return nullptr;
+        return source("new/Song.mp3", tags);
+    }
+
+    // The reason a message gives for a file no trash took.
+    static QString notTrashedReason(const CollectingLogger &log)
+    {
+        for (const LogMessage &message : log.messages) {
+            if (message.code == NotTrashedTextId && message.arguments.size() == 2)
+                return message.arguments.at(1).toString();
+        }
+        return QString();
+    }
+
     // "Delete it" moves a proven second copy into the desktop's trash, whence the user can put
-    // it back; where no trash takes it, the copy is set aside in the duplicates folder.
+    // it back, with an entry that says where it was; where no trash takes it, the copy is set
+    // aside in the duplicates folder, the reason in the log, nothing left in the trash.
     void trash_data()
     {
-        QTest::addColumn<bool>("trashUsable");
-        QTest::newRow("into the trash") << true;
-        QTest::newRow("no trash: set aside") << false;
+        QTest::addColumn<QString>("trash");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("into the trash") << "usable" << 0;
+        QTest::newRow("no trash: set aside") << "under a file" << ENOTDIR;
+        QTest::newRow("trash read-only: set aside") << "unwritable" << (geteuid() == 0 ? EROFS : EACCES);
     }
     void trash()
     {
-        QFETCH(bool, trashUsable);
-        m_library->duplicateResolutionStrategy = 3;
-        const Tags tags = track("Art", QString(), "Song");
-        const QString home = libraryFile("Tracks/Art/Song.mp3", tags);
-        AudioFile *copy = source("new/Song.mp3", tags);
-        QVERIFY(!home.isEmpty() && copy);
+        QFETCH(QString, trash);
+        QFETCH(int, reason);
+        AudioFile *copy = provenCopyOfLibraryFile();
+        QVERIFY(copy);
+        const QString home = m_root + QStringLiteral("/Tracks/Art/Song.mp3");
         const QByteArray bytes = fileBytes(copy->filePath());
         const QString copyPath = copy->filePath();
         // A data folder under a file: no trash can be made there.
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
-        if (!trashUsable) {
+        if (trash == QLatin1String("under a file")) {
             QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
             QVERIFY(blocker.open(QIODevice::WriteOnly));
             qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/share")));
         }
-        const QString trashed = trashedFilesFolder() + QStringLiteral("/Song.mp3");
-        QFile::remove(trashed);
+        const QString trashFolder = parentPath(trashedFilesFolder());
+        std::shared_ptr<void> unwritable;
+        if (trash == QLatin1String("unwritable")) {
+            // The trash is there, with both its folders, but nothing can be written to it.
+            QVERIFY(QDir().mkpath(trashFolder + QStringLiteral("/files"))
+                    && QDir().mkpath(trashFolder + QStringLiteral("/info")));
+            QString why;
+            unwritable = makeUnwritable(trashFolder + QStringLiteral("/info"), &why);
+            if (!unwritable)
+                MELO_SKIP_TOOL(why);
+        }
 
         auto data = plan({copy});
         QCOMPARE(data->plannedDeletions(m_library.get(), true), QStringList{copyPath});
+        QCOMPARE(Trash::trashFor(copyPath).isEmpty(), reason != 0);
         CollectingLogger log;
+        QElapsedTimer timer;
+        timer.start();
         m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QVERIFY(timer.elapsed() < 30000);
         QCOMPARE(m_library->addReport.failed, 0);
         QVERIFY(!QFile::exists(copyPath));
         QCOMPARE(fileBytes(home), bytes);
-        if (trashUsable) {
+        if (reason == 0) {
             QCOMPARE(m_library->addReport.deleted, QStringList{QDir::toNativeSeparators(copyPath)});
-            QCOMPARE(fileBytes(trashed), bytes);
-            QVERIFY(QFile::exists(trashedFilesFolder() + QStringLiteral("/../info/Song.mp3.trashinfo")));
+            QCOMPARE(m_library->addReport.trashOf.value(QDir::toNativeSeparators(copyPath)),
+                     QDir::toNativeSeparators(trashFolder));
+            QCOMPARE(fileBytes(trashedFilesFolder() + QStringLiteral("/Song.mp3")), bytes);
+            checkTrashInfo(trashInfo(trashFolder, QStringLiteral("Song.mp3")), QFile::encodeName(copyPath));
             QCOMPARE(filesBelow(m_root), QStringList{"Tracks/Art/Song.mp3"});
+            QCOMPARE(log.count(TrashedTextId), 1);
+            QCOMPARE(log.count(NotTrashedTextId), 0);
         } else {
             QVERIFY(m_library->addReport.deleted.isEmpty());
             QCOMPARE(m_library->addReport.setAside, 1);
             QCOMPARE(m_library->addReport.notTrashed, 1);
             QCOMPARE(log.count(NotTrashedTextId), 1);
+            const QString why = notTrashedReason(log);
+            QVERIFY2(why.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(why));
             QCOMPARE(fileBytes(m_root + QStringLiteral("/Dup/Tracks/Art/Song.mp3")), bytes);
+            QVERIFY(filesBelow(trashFolder).isEmpty());
         }
+    }
+
+    // A file on another disk goes to the trash of that disk, never copied to the home trash:
+    // the shared trash where it is a real folder with the sticky bit, else the user's own,
+    // made private; on a full disk, or where the trash cannot be written, the file is set
+    // aside, and no entry stays behind that would restore nothing.
+    void trashOfTheDisk_data()
+    {
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<int>("reason");
+        const QString own = QStringLiteral(".Trash-%1").arg(getuid());
+        QTest::newRow("own trash made") << "" << own << 0;
+        QTest::newRow("shared trash") << "sticky" << QStringLiteral(".Trash/%1").arg(getuid()) << 0;
+        QTest::newRow("shared trash without sticky bit") << "not sticky" << own << 0;
+        QTest::newRow("shared trash a link") << "link" << own << 0;
+        QTest::newRow("full disk") << "" << own << ENOSPC;
+        // The entry cannot even be created: one try, not one name after another.
+        QTest::newRow("no file can be made") << "inodes" << own << ENOSPC;
+        QTest::newRow("trash read-only") << "" << own << EROFS;
+        // The entry is written, then the file cannot move there (its "files" is a mount of its
+        // own, which a rename cannot reach): the entry goes again, and nothing is copied.
+        QTest::newRow("trash's files on another mount") << "files" << own << EXDEV;
+    }
+    void trashOfTheDisk()
+    {
+        QFETCH(QString, shared);
+        QFETCH(QString, used);
+        QFETCH(int, reason);
+        const QString disk = m_dir->filePath(QStringLiteral("disk"));
+        const auto tmpfs =
+            TestMount::tmpfs(disk, shared == QLatin1String("inodes") ? QStringLiteral("4m,nr_inodes=100")
+                                                                     : QStringLiteral("4m"));
+        if (!tmpfs->mounted())
+            MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs as another disk: %1").arg(tmpfs->reason()));
+        m_root = disk + QStringLiteral("/lib");
+        m_src = disk + QStringLiteral("/src");
+        m_library->rootPath = m_root;
+        AudioFile *copy = provenCopyOfLibraryFile();
+        QVERIFY(copy);
+        const QString home = m_root + QStringLiteral("/Tracks/Art/Song.mp3");
+        const QByteArray bytes = fileBytes(copy->filePath());
+        const QString copyPath = copy->filePath();
+        const QByteArray sharedTrash = QFile::encodeName(disk + QStringLiteral("/.Trash"));
+        const QByteArray elsewhere = QFile::encodeName(disk + QStringLiteral("/elsewhere"));
+        if (shared == QLatin1String("sticky") || shared == QLatin1String("not sticky")) {
+            QVERIFY(::mkdir(sharedTrash.constData(), 0777) == 0);
+            QVERIFY(::chmod(sharedTrash.constData(), shared == QLatin1String("sticky") ? 01777 : 0777) == 0);
+        } else if (shared == QLatin1String("link")) {
+            // A sticky folder, but reached through a link.
+            QVERIFY(::mkdir(elsewhere.constData(), 0777) == 0 && ::chmod(elsewhere.constData(), 01777) == 0);
+            QVERIFY(::symlink("elsewhere", sharedTrash.constData()) == 0);
+        }
+        const QString trash = disk + QLatin1Char('/') + used;
+        std::shared_ptr<void> unwritable;
+        if (reason != 0) {
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")) && QDir().mkpath(trash + QStringLiteral("/info")));
+            if (shared == QLatin1String("inodes")) {
+                // The folder it is set aside in is there; then no new file fits.
+                QVERIFY(QDir().mkpath(m_root + QStringLiteral("/Dup/Tracks/Art")));
+                for (int i = 0; QFile(disk + QStringLiteral("/f%1").arg(i)).open(QIODevice::WriteOnly); ++i)
+                    QVERIFY(i < 1000);
+            } else if (reason == ENOSPC) {
+                QVERIFY(fillUp(disk + QStringLiteral("/filler")));
+            } else if (reason == EXDEV) {
+                const std::shared_ptr<TestMount> bound = TestMount::bind(trash + QStringLiteral("/files"), false);
+                if (!bound->mounted())
+                    MELO_SKIP_TOOL(QStringLiteral("cannot bind a folder onto itself: %1").arg(bound->reason()));
+                unwritable = bound;
+            } else {
+                QString why;
+                unwritable = makeUnwritable(trash + QStringLiteral("/info"), &why);
+                if (!unwritable)
+                    MELO_SKIP_TOOL(why);
+            }
+        }
+
+        auto data = plan({copy});
+        QCOMPARE(Trash::trashFor(copyPath), reason == EROFS ? QString() : trash);
+        CollectingLogger log;
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.failed, 0);
+        QVERIFY(!QFile::exists(copyPath));
+        QCOMPARE(fileBytes(home), bytes);
+        // Nothing went to the home trash.
+        QVERIFY(filesBelow(parentPath(trashedFilesFolder())).isEmpty());
+        if (reason == 0) {
+            QCOMPARE(m_library->addReport.trashOf.value(QDir::toNativeSeparators(copyPath)),
+                     QDir::toNativeSeparators(trash));
+            QCOMPARE(fileBytes(trash + QStringLiteral("/files/Song.mp3")), bytes);
+            checkTrashInfo(trashInfo(trash, QStringLiteral("Song.mp3")), "src/new/Song.mp3");
+            struct stat status;
+            QVERIFY(::stat(QFile::encodeName(trash).constData(), &status) == 0);
+            QCOMPARE(status.st_mode & 0777, mode_t(0700));
+            QCOMPARE(status.st_uid, getuid());
+            if (shared == QLatin1String("link"))
+                QVERIFY(QDir(disk + QStringLiteral("/elsewhere")).isEmpty());
+        } else {
+            QCOMPARE(m_library->addReport.notTrashed, 1);
+            QCOMPARE(fileBytes(m_root + QStringLiteral("/Dup/Tracks/Art/Song.mp3")), bytes);
+            const QString why = notTrashedReason(log);
+            QVERIFY2(why.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(why));
+            // No entry without its file, and no file without its entry.
+            QVERIFY(QDir(trash + QStringLiteral("/info")).isEmpty());
+            QVERIFY(QDir(trash + QStringLiteral("/files")).isEmpty());
+        }
+    }
+
+    // A cancelled run stops the trash's steps: the file stays where it was, nothing of it in
+    // the trash.
+    void trashAnswersCancel()
+    {
+        AudioFile *copy = source("new/Song.mp3", track("Art", QString(), "Song"));
+        QVERIFY(copy);
+        LinearProgressObject progress;
+        progress.cancel();
+        const Trash::Result result = Trash::moveToTrash(copy->filePath(), &progress);
+        QVERIFY(!result.trashed && result.cancelled);
+        QVERIFY(QFile::exists(copy->filePath()));
+        QVERIFY(filesBelow(parentPath(trashedFilesFolder())).isEmpty());
+    }
+
+    // Names with "%", blanks and letters beyond ASCII come back where they were through
+    // another program that reads the trash: Debian's trash-cli lists them and puts them back,
+    // from the home trash and from the trash of another disk.
+    void trashRestoredByTrashCli_data()
+    {
+        QTest::addColumn<bool>("otherDisk");
+        QTest::newRow("home trash") << false;
+        QTest::newRow("trash of another disk") << true;
+    }
+    void trashRestoredByTrashCli()
+    {
+        QFETCH(bool, otherDisk);
+        if (!hasTool(QStringLiteral("trash-list")) || !hasTool(QStringLiteral("trash-restore")))
+            MELO_SKIP_TOOL("trash-cli is needed to read the trash");
+        std::unique_ptr<TestMount> tmpfs;
+        if (otherDisk) {
+            tmpfs = TestMount::tmpfs(m_dir->filePath(QStringLiteral("disk")), QStringLiteral("4m"));
+            if (!tmpfs->mounted())
+                MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs as another disk: %1").arg(tmpfs->reason()));
+            m_src = m_dir->filePath(QStringLiteral("disk/src"));
+        }
+        QCOMPARE(Trash::escapedPath(QStringLiteral("/a b/100%41 Ü.mp3")), QByteArray("/a%20b/100%2541%20%C3%9C.mp3"));
+        const QStringList names{QStringLiteral("100%41 Paper copy.mp3"), QStringLiteral("50% off.mp3"),
+                                QStringLiteral("Größe – 日本の歌.mp3"), QStringLiteral("Song.mp3")};
+        QMap<QString, QByteArray> before;
+        for (const QString &name : names) {
+            // Twice the same name: the second takes another name in the trash.
+            const QString folder = name == QLatin1String("Song.mp3") ? QStringLiteral("b") : QStringLiteral("a");
+            AudioFile *file = source(folder + QStringLiteral("/") + name, track("Art", QString(), name));
+            QVERIFY(file);
+            before.insert(file->filePath(), fileBytes(file->filePath()));
+        }
+        AudioFile *again = source(QStringLiteral("a/Song.mp3"), track("Art", QString(), "Other"));
+        QVERIFY(again);
+        before.insert(again->filePath(), fileBytes(again->filePath()));
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const Trash::Result result = Trash::moveToTrash(it.key());
+            QVERIFY2(result.trashed, qPrintable(result.reason));
+            QVERIFY(!QFile::exists(it.key()));
+        }
+        QByteArray listed;
+        QVERIFY(run(QStringLiteral("trash-list"), {}, &listed));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(listed.contains(" " + QFile::encodeName(it.key()) + "\n"), listed.constData());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QProcess restore;
+            restore.start(QStringLiteral("trash-restore"), {it.key()});
+            QVERIFY(restore.waitForStarted());
+            restore.write("0\n");
+            restore.closeWriteChannel();
+            QVERIFY(restore.waitForFinished(60000));
+            QVERIFY2(restore.exitCode() == 0, restore.readAllStandardError().constData());
+            QCOMPARE(fileBytes(it.key()), it.value());
+        }
+        QVERIFY(run(QStringLiteral("trash-list"), {}, &listed));
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(!listed.contains(QFile::encodeName(it.key())), listed.constData());
     }
 
     // A symbolic link set aside or placed still leads to the file it led to: a relative one is
@@ -1799,7 +2052,7 @@ private Q_SLOTS:
                                               "duplicates folder, <dup>.";
         // Deleted only as a copy of the same audio (the "same" rows); other audio is set aside.
         QTest::newRow("deleted, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-                                       << "1 of 2 files were put into the library. 1 went to the trash as a "
+                                       << "1 of 2 files were put into the library. 1 went to the trash <trash> as a "
                                           "proven copy of a file kept: %1.";
         QTest::newRow("no trash, same")
             << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
@@ -1850,9 +2103,103 @@ private Q_SLOTS:
         if (text.contains(QLatin1String("%1")))
             text = text.arg(QDir::toNativeSeparators(files.last()->filePath()));
         text.replace(QLatin1String("<dup>"), QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")));
+        text.replace(QLatin1String("<trash>"), QDir::toNativeSeparators(parentPath(trashedFilesFolder())));
         QCOMPARE(summary.text(), text);
         QCOMPARE(QSet<AudioFile *>(thread.addedFiles.cbegin(), thread.addedFiles.cend()),
                  QSet<AudioFile *>(files.cbegin(), files.cend()));
+    }
+
+    // Proven copies on three disks and one of other audio: the summary's every count and path
+    // is what the disks hold afterwards. One copy goes to the home trash, one to the trash of
+    // its own disk, one whose disk's trash cannot be written is set aside, as is the one of
+    // other audio; the trashed files get no error line.
+    void summaryMatchesDisk()
+    {
+        const auto diskA = TestMount::tmpfs(m_dir->filePath(QStringLiteral("diskA")), QStringLiteral("4m"));
+        const auto diskB = TestMount::tmpfs(m_dir->filePath(QStringLiteral("diskB")), QStringLiteral("4m"));
+        if (!diskA->mounted() || !diskB->mounted())
+            MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs as another disk: %1").arg(diskA->reason()));
+        m_library->duplicateResolutionStrategy = 3;
+        m_library->duplicateResolutionConditions.append(
+            new DuplicateResolutionCondition(ModelDataType(TagItemType::Bpm), 1, QVariant(0)));
+        const QString lockedTrash = m_dir->filePath(QStringLiteral("diskB/.Trash-%1").arg(getuid()));
+        QVERIFY(QDir().mkpath(lockedTrash + QStringLiteral("/files")) && QDir().mkpath(lockedTrash + QStringLiteral("/info")));
+        QString why;
+        const std::shared_ptr<void> locked = makeUnwritable(lockedTrash + QStringLiteral("/info"), &why);
+        if (!locked)
+            MELO_SKIP_TOOL(why);
+        const Tags tags = track("Art", QString(), "New");
+        const auto at = [&](const QString &path, int bpm, const QString &encoded) -> AudioFile * {
+            if (!makeTaggedFile(encoded, path, withBpm(tags, bpm)))
+                return nullptr;
+            auto *file = new AudioFile(path, m_owner.get());
+            file->readTags();
+            return file;
+        };
+        const QList<AudioFile *> files{
+            at(m_src + QStringLiteral("/w/a.mp3"), 9, m_long[24]),
+            at(m_src + QStringLiteral("/v/a.mp3"), 2, m_long[24]),
+            at(m_dir->filePath(QStringLiteral("diskA/x/a.mp3")), 3, m_long[24]),
+            at(m_dir->filePath(QStringLiteral("diskB/y/a.mp3")), 4, m_long[24]),
+            at(m_src + QStringLiteral("/u/a.mp3"), 5, m_long[23]),
+        };
+        QVERIFY(!files.contains(nullptr));
+        auto data = plan(files);
+        CollectingLogger log;
+        AddToLibraryWorkerThread thread(m_library.get(), data.get(), LibraryAddOptions{true, false, false},
+                                        int(files.size()));
+        thread.start();
+        QVERIFY(thread.wait(60000));
+        QCOMPARE(log.messages.last().code, quint32(AdditionSummaryTextId));
+        const QString summary = log.messages.last().text();
+        for (const LogMessage &message : std::as_const(log.messages))
+            QVERIFY2(message.level != Error, qPrintable(message.text()));
+
+        // "k of n files were put into the library": the library holds k of them.
+        static const QRegularExpression placed(QStringLiteral("^(\\d+) of (\\d+) files were put into the library\\. "));
+        QRegularExpressionMatch match = placed.match(summary);
+        QVERIFY2(match.hasMatch(), qPrintable(summary));
+        QCOMPARE(match.captured(2).toInt(), int(files.size()));
+        QStringList inLibrary = filesBelow(m_root);
+        const QStringList setAside = filesBelow(m_root + QStringLiteral("/Dup"));
+        inLibrary.removeIf([](const QString &path) { return path.startsWith(QLatin1String("Dup/")); });
+        QCOMPARE(inLibrary.size(), match.captured(1).toInt());
+        QCOMPARE(inLibrary.size(), 1);
+        // "m were put into the duplicates folder, F. Of these, a ..., and b ...": F holds m,
+        // and a and b add up to m.
+        static const QRegularExpression dup(QStringLiteral(
+            "(\\d+) were put into the duplicates folder, ([^ ]+)\\. Of these, (\\d+) would have been deleted, [^,]+, "
+            "and (\\d+) was a proven second copy that no trash could take\\."));
+        match = dup.match(summary);
+        QVERIFY2(match.hasMatch(), qPrintable(summary));
+        QCOMPARE(match.captured(2), QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")));
+        QCOMPARE(setAside.size(), match.captured(1).toInt());
+        QCOMPARE(match.captured(3).toInt() + match.captured(4).toInt(), setAside.size());
+        QCOMPARE(setAside.size(), 2);
+        // "k went to the trash T as a proven copy of a file kept: P": T holds P's file, with an
+        // entry that names P, and P is gone.
+        static const QRegularExpression trashed(
+            QStringLiteral("(\\d+) went to the trash ([^ ]+) as a proven copy of a file kept: ([^ ]+)\\."));
+        QStringList trashes;
+        for (QRegularExpressionMatchIterator it = trashed.globalMatch(summary); it.hasNext();) {
+            match = it.next();
+            QCOMPARE(match.captured(1).toInt(), 1);
+            const QString trash = match.captured(2);
+            const QString path = match.captured(3);
+            trashes.append(trash);
+            QVERIFY(!QFile::exists(path));
+            QCOMPARE(filesBelow(trash + QStringLiteral("/files")), QStringList{"a.mp3"});
+            const QStringList info = trashInfo(trash, QStringLiteral("a.mp3"));
+            QVERIFY(!info.isEmpty());
+            const QByteArray stored = QByteArray::fromPercentEncoding(info.at(1).mid(5).toUtf8());
+            QVERIFY2(path.endsWith(QFile::decodeName(stored)), qPrintable(path));
+        }
+        trashes.sort();
+        QStringList expected{QDir::toNativeSeparators(parentPath(trashedFilesFolder())),
+                             QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("diskA/.Trash-%1").arg(getuid())))};
+        expected.sort();
+        QCOMPARE(trashes, expected);
+        QVERIFY(QDir(lockedTrash + QStringLiteral("/info")).isEmpty());
     }
 };
 

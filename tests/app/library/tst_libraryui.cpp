@@ -29,6 +29,7 @@
 #include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/advancedpatterneditorwidget.h"
 #include "libgui/edits/contentassistlineedit.h"
+#include "libgui/icons/icons.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "shared/support_modal.h"
@@ -599,10 +600,23 @@ private Q_SLOTS:
         QCOMPARE(page->treeWidget->headerItem()->text(page->folderColumn()),
                  textForId(DuplicateFolderColumnTextId));
         QVERIFY(!textForId(DuplicateFolderColumnTextId).isEmpty());
+        // The copy that goes to the trash has a sign of its own, and follows the file kept.
+        AudioFile *inLibrary = nullptr;
+        for (AudioFile *file : page->rowOfFile.keys())
+            inLibrary = file == added ? inLibrary : file;
+        QVERIFY(inLibrary);
+        const auto status = [page](AudioFile *file) {
+            return page->rowOfFile.value(file)->icon(page->statusColumn()).cacheKey();
+        };
+        QCOMPARE(status(added), loadIcon(QStringLiteral("removeFile")).cacheKey());
+        QCOMPARE(status(inLibrary), loadIcon(QStringLiteral("check")).cacheKey());
+        QVERIFY(!page->rowOfFile.value(added)->toolTip(page->statusColumn()).isEmpty());
         page->treeWidget->setFocus();
         page->treeWidget->setCurrentItem(page->rowOfFile.value(added));
         page->keepButton->click();
         QCOMPARE(page->setOfFile.value(added)->keptFile, added);
+        QCOMPARE(status(added), loadIcon(QStringLiteral("check")).cacheKey());
+        QCOMPARE(status(inLibrary), loadIcon(QStringLiteral("removeFile")).cacheKey());
         const QString deletion = QStringLiteral("same samples): %1.").arg(QDir::toNativeSeparators(atHome));
         QCOMPARE(warnings(page),
                  QStringList{QStringLiteral("1 file will go to the trash as a proven copy of a "
@@ -624,6 +638,92 @@ private Q_SLOTS:
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
         QCOMPARE(filesUnder(m_root), QStringList{QStringLiteral("Art/Song.mp3")});
         QCOMPARE(decodedAudioMd5(atHome), decodedAudioMd5(m_longMp3));
+        // Every selected file went into the library: the library's copy it replaced went too.
+        QCOMPARE(wizard.finishedPage->title, QStringLiteral("The files were added to the library"));
+    }
+
+    // Proven copies that no trash can take (here the home trash cannot be made) are announced
+    // for the duplicates folder, with the reason, not for the trash: in the preview, in the
+    // question, and by the review's signs; the run sets them aside, as said.
+    void noTrashAnnounced()
+    {
+        if (m_longMp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        MusicLibrary *library = addLibrary(QStringLiteral("Main"), m_root);
+        library->duplicateResolutionStrategy = 3;
+        library->duplicateSubfolder = QStringLiteral("Dup");
+        QVERIFY(makeTaggedFile(m_longMp3, m_root + QStringLiteral("/Art/Song.mp3"), track("Art", "Alb", "Song")));
+        Tags tags = track("Art", QString(), "Song");
+        tags.insert(TagItemType::Bpm, 128);
+        AudioFile *added = load(QStringLiteral("b/Song.mp3"), tags, m_longMp3);
+        QVERIFY(added);
+        const QString path = added->filePath();
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&dataHome] { qputenv("XDG_DATA_HOME", dataHome); });
+        QFile blocker(m_dir->filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName() + QStringLiteral("/share")));
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        const QString note = wizard.deletionNote();
+        const QString folder = QDir::toNativeSeparators(m_root + QStringLiteral("/Dup"));
+        QVERIFY2(note.startsWith(QStringLiteral("1 file proven a copy of a file kept will be put into the "
+                                                "duplicates folder %1 instead, since no trash can take it (")
+                                     .arg(folder)),
+                 qPrintable(note));
+        QVERIFY2(note.endsWith(QStringLiteral("): %1.").arg(QDir::toNativeSeparators(path))), qPrintable(note));
+        QVERIFY(!note.contains(QStringLiteral("will go to the trash")));
+        wizard.previewPage->reviewDuplicatesCheckBox->click();
+        next(wizard);
+        AddToLibraryDuplicatePage *page = wizard.duplicatePage;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(page));
+        QCOMPARE(page->rowOfFile.value(added)->icon(page->statusColumn()).cacheKey(),
+                 loadIcon(QStringLiteral("remove")).cacheKey());
+        wizard.accept();
+        QCOMPARE(m_window->questions.size(), 1);
+        QVERIFY2(m_window->questions.first().endsWith(note), qPrintable(m_window->questions.first()));
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(filesUnder(m_root), (QStringList{"Art/Song.mp3", "Dup/Art/Song.mp3"}));
+        const QString summary = wizard.finishedPage->logWidget->summaryText();
+        QVERIFY2(summary.contains(QStringLiteral("1 was put into the duplicates folder, %1. Of these, 1 was a "
+                                                 "second copy that no trash could take.")
+                                      .arg(folder)),
+                 qPrintable(summary));
+        QCOMPARE(wizard.finishedPage->title,
+                 QStringLiteral("Not every file was put into the library"));
+    }
+
+    // A library whose root is a file: the preview warns before anything runs, and the last
+    // page's title says that no file went in.
+    void rootIsAFile()
+    {
+        if (m_mp3.isEmpty())
+            MELO_SKIP_TOOL("lame is needed for real files");
+        const QString root = m_dir->filePath(QStringLiteral("rootfile"));
+        QFile file(root);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        addLibrary(QStringLiteral("Main"), root);
+        AudioFile *added = load(QStringLiteral("x/one.mp3"), track("Art", QString(), "One"));
+        QVERIFY(added);
+        selectAll();
+        AddToLibraryWizard wizard(true);
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
+        QStringList warnings;
+        for (const ValidationMessage &m : wizard.previewPage->validate().messages) {
+            if (m.level == Warning)
+                warnings.append(m.text);
+        }
+        const QString native = QDir::toNativeSeparators(root);
+        QVERIFY2(warnings.contains(QStringLiteral("The library's root folder %1 cannot hold files: %1 is a file, "
+                                                  "not a folder. Every file would fail to be put into the library")
+                                       .arg(native)),
+                 qPrintable(warnings.join(QLatin1Char('\n'))));
+        wizard.accept();
+        QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.finishedPage));
+        QCOMPARE(wizard.finishedPage->title, QStringLiteral("No file could be put into the library"));
+        QVERIFY(QFile::exists(added->filePath()));
     }
 
     // Eight copies deleted as duplicates: the finished page names as many of them whole as its
@@ -673,8 +773,9 @@ private Q_SLOTS:
         QVERIFY2(summary.endsWith(
                      named > 0
                          ? QStringLiteral(" and %1 more, each named in the details.").arg(8 - named)
-                         : QStringLiteral("8 went to the trash as proven copies of files kept, each named "
-                                          "in the details.")),
+                         : QStringLiteral("8 went to the trash %1 as proven copies of files kept, each named "
+                                          "in the details.")
+                               .arg(QDir::toNativeSeparators(parentPath(trashedFilesFolder())))),
                  qPrintable(summary));
         const QList<LogMessage> messages = wizard.logger->messages();
         QCOMPARE(std::count_if(messages.cbegin(), messages.cend(),
@@ -701,6 +802,19 @@ private Q_SLOTS:
         AddToLibraryWizard wizard(true);
         QTRY_COMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(wizard.previewPage));
         QVERIFY(wizard.deletionNote().isEmpty());
+        // In the review, the audio is what differs, and nothing is marked for the trash.
+        wizard.previewPage->reviewDuplicatesCheckBox->click();
+        next(wizard);
+        AddToLibraryDuplicatePage *page = wizard.duplicatePage;
+        QCOMPARE(wizard.currentPage(), static_cast<CommonDialogPage *>(page));
+        QCOMPARE(page->rowOfFile.size(), 2);
+        for (auto it = page->rowOfFile.cbegin(); it != page->rowOfFile.cend(); ++it) {
+            QCOMPARE(it.value()->text(page->differsColumn()), QStringLiteral("audio"));
+            const bool kept = page->setOfFile.value(it.key())->keptFile == it.key();
+            QCOMPARE(it.value()->icon(page->statusColumn()).cacheKey(),
+                     loadIcon(kept ? QStringLiteral("check") : QStringLiteral("remove")).cacheKey());
+        }
+        back(wizard);
         // The only file loses: the tree still shows where its recording is kept.
         QVERIFY(wizard.previewResult.libraryPaths.contains(QStringLiteral("Art/Song.mp3")));
         QVERIFY(wizard.previewPage->previewWidget->topLevelItemCount() > 0);

@@ -39,6 +39,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_mount.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -186,47 +187,6 @@ bool writeAt(const QString &top, const QString &relative, const QByteArray &byte
     return written;
 }
 
-// A small file system of its own, full when the test fills it; unmounted at the end.
-class TmpfsMount
-{
-public:
-    explicit TmpfsMount(const QString &folder, const QString &size)
-        : m_folder(folder)
-    {
-        QDir().mkpath(folder);
-        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
-                            QByteArray("size=" + size.toLatin1()).constData())
-            == 0;
-        if (!m_mounted)
-            m_reason = QString::fromLocal8Bit(strerror(errno));
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    QString reason() const { return m_reason; }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-    QString m_reason;
-};
-
-// Writes until the file system refuses; false when it never does.
-bool fillUp(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray block(4096, 'f');
-    for (int i = 0; i < 1 << 20; ++i) {
-        if (file.write(block) != block.size() || !file.flush())
-            return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -365,9 +325,9 @@ void TestFileSystemFaults::fullDiskSaysSo()
     QFETCH(QString, name);
     QTemporaryDir dir;
     const QString mountPoint = dir.filePath("small");
-    TmpfsMount tmpfs(mountPoint, QStringLiteral("1m"));
-    if (!tmpfs.mounted())
-        MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs to fill up: %1").arg(tmpfs.reason()));
+    const auto tmpfs = TestMount::tmpfs(mountPoint, QStringLiteral("1m"));
+    if (!tmpfs->mounted())
+        MELO_SKIP_TOOL(QStringLiteral("cannot mount a small tmpfs to fill up: %1").arg(tmpfs->reason()));
     const QString path = encodedFile(mountPoint, name);
     if (path.isEmpty())
         MELO_SKIP_TOOL("an encoder is missing");
