@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -93,5 +94,10 @@ QString SettingsTransfer::keepSettingsFileCopy(const QString &path)
     QString kept = path + QStringLiteral(".bak");
     for (int n = 1; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
         kept = QStringLiteral("%1.bak.%2").arg(path).arg(n);
-    return QFile::copy(path, kept) ? kept : QString();
+    try {
+        copyFileWhole(path, kept);
+    } catch (const Exception &) {
+        return QString();
+    }
+    return kept;
 }

@@ -5,20 +5,19 @@
 
 #include <utility>
 
+#include "libcore/io/filetransfer.h"
+
 enum LibraryFileTransferTextId : quint32 {
     TransferTargetExistsTextId = 0xf5e5f13bu, // [native source, native target]
     TransferFailedTextId = 0x45480eb6u,       // [native source, native target, reason]
-    TransferCopyDiffersTextId = 0x66e6d6cdu,  // [native source, native target]
-    TransferSourceKeptTextId = 0xb4a9faa9u,   // [native source, native target, reason]
     TransferLinkUnresolvedTextId = 0x2d7c4e51u, // [native source, native target]
 };
 
-// Moving and copying one file into a library without ever losing it: the target is never
-// replaced, a copy is written under a temporary name beside the target, read back and
-// compared with the source before it takes the target's name, and a move across file systems
-// deletes the source only after that check. A failure leaves the source as it was and no
-// partial target behind, and throws a coded Exception. A symbolic link moved stays a link to
-// the file it led to: a relative one is written anew from its new folder.
+// Moving and copying one file into a library without ever losing it, as every move and copy
+// does (filetransfer.h): the target is never replaced, and a copy takes the target's name only
+// when it is whole, on disk and checked against the source. A failure leaves the source as it
+// was and no partial target behind, and throws a coded Exception. A symbolic link moved stays a
+// link to the file it led to: a relative one is written anew from its new folder.
 class LibraryFileTransfer
 {
 public:
@@ -28,7 +27,7 @@ public:
     static bool haveEqualContents(const QString &a, const QString &b);
     // Whether the files hold the same bytes in their ranges [first, second), range by range
     // (as many ranges, of the same lengths); false when either cannot be read.
-    using Ranges = QList<std::pair<qint64, qint64>>;
+    using Ranges = ByteRanges;
     static bool haveEqualBytes(const QString &a, const Ranges &aRanges, const QString &b,
                                const Ranges &bRanges);
     // The path itself when nothing stands there, else the first of "name (2).suffix",

@@ -11,6 +11,7 @@
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 
@@ -135,21 +136,26 @@ void FileSystemOperation::addRemoveFolder(const QString &path)
 
 void FileSystemOperation::apply()
 {
-    walk(false, &FileSystemOperation::applyAction, FsApplyFailedTextId);
+    walk(false, &FileSystemOperation::applyAction, FsApplyFailedTextId, FsDoneTextId, FsDoneOneTextId);
 }
 
 void FileSystemOperation::undo()
 {
-    walk(true, &FileSystemOperation::undoAction, FsUndoFailedTextId);
+    walk(true, &FileSystemOperation::undoAction, FsUndoFailedTextId, FsUndoneTextId, FsUndoneOneTextId);
 }
 
 void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &),
-                               quint32 failureCode)
+                               quint32 failureCode, quint32 doneTextId, quint32 doneOneTextId)
 {
     bool failed = false;
+    qsizetype asked = 0;
+    qsizetype done = 0;
     const qsizetype count = m_actions.size();
     for (qsizetype k = 0; k < count; ++k) {
         FileSystemAction &action = m_actions[backwards ? count - 1 - k : k];
+        if (action.kind == FileSystemAction::InertAction)
+            continue;
+        ++asked;
         // A step that failed once is not run again, and says so for its file.
         if (action.kind == FileSystemAction::NoAction) {
             const QString path = action.first.toString();
@@ -159,6 +165,7 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
         }
         try {
             (this->*step)(action);
+            ++done;
         } catch (const Exception &) {
             // Neutralised for good: neither undo nor redo touches it again.
             action.kind = FileSystemAction::NoAction;
@@ -166,6 +173,8 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
             failed = true;
         }
     }
+    if (asked > 0)
+        Logger::info(countTextId(asked, doneOneTextId, doneTextId), {qlonglong(done), qlonglong(asked)});
     if (failed)
         fail(failureCode);
 }

@@ -10,6 +10,11 @@
 enum FileSystemOperationTextId : quint32 {
     FsApplyFailedTextId = 0x4D466F7Au,
     FsUndoFailedTextId = 0x5DCE044Eu,
+    // What an apply or redo, or an undo, did: [changes made, changes asked for].
+    FsDoneTextId = 0xA5EE8C4Cu,      // "made %1 of %2 changes of files and folders"
+    FsDoneOneTextId = 0xDBB58492u,   // the same for one change asked for
+    FsUndoneTextId = 0xAB7087BDu,    // "took back %1 of %2 changes of files and folders"
+    FsUndoneOneTextId = 0xAEB749C1u, // the same for one change asked for
     FsUndoMoveSourceExistsTextId = 0xCBA9B683u, // [source, moved item]
     // Applying, by action kind.
     FsWriteNoPathTextId = 0xCE53F4D8u,
@@ -117,8 +122,10 @@ public:
 
 private:
     void add(int kind, const QVariant &first, const QVariant &second = QVariant());
-    // Runs the step on every action, in order or backwards; one error at the end when any failed.
-    void walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &), quint32 failureCode);
+    // Runs the step on every action, in order or backwards; says how many of them were done (the
+    // headline of the report, whatever the last step logged), and one error follows when any failed.
+    void walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &), quint32 failureCode,
+              quint32 doneTextId, quint32 doneOneTextId);
     void applyAction(FileSystemAction &action);
     void undoAction(FileSystemAction &action);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;

@@ -25,11 +25,13 @@
 #include "app/shell/versioncheckthread.h"
 #include "app/webservice/servicecheckthread.h"
 #include "libgui/icons/icons.h"
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/consolelogger.h"
+#include "libcore/log/exception.h"
 #include "libcore/log/filelogger.h"
 #include "libcore/log/logger.h"
 #include "libcore/platform/userfolders.h"
@@ -344,9 +346,14 @@ QString keepUnreadableSettingsFile(const QString &path)
     for (int n = 1; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
         kept = QStringLiteral("%1.bak.%2").arg(path).arg(n);
     // Moved rather than copied: the store then finds no unreadable file to keep at its save.
-    if (QFile::rename(path, kept))
+    if (renameWithoutReplacing(path, kept) == 0)
         return kept;
-    return QFile::copy(path, kept) ? kept : QString();
+    try {
+        copyFileWhole(path, kept);
+    } catch (const Exception &) {
+        return QString();
+    }
+    return kept;
 }
 
 int earlyExitCode(int argc, char **argv)

@@ -85,38 +85,6 @@ int lockWholeFile(int fd, short type)
     return errno == EAGAIN || errno == EACCES ? 0 : -1;
 }
 
-// Creates a new file beside `name` in the folder, locked for as long as it stays open, and then
-// marked as a save's (the clean-up takes only marked files, and tries their lock after it has
-// seen the mark). A name whose lock another program takes first is given up, and removed
-// while it is still the file made.
-int createTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        *temporaryName = QFile::encodeName(temporaryNameFor(name));
-        const int fd = ::openat(folderFd, temporaryName->constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            *error = errno;
-            return -1;
-        }
-        const int locked = lockWholeFile(fd, F_WRLCK);
-        const std::optional<FileState> mine = fileStateOf(fd);
-        const std::optional<FileState> there = fileStateAt(folderFd, *temporaryName);
-        const bool atName = mine && there && mine->identity == there->identity;
-        if (locked != 0 && atName) {
-            markAsSaveTemporary(fd);
-            return fd;
-        }
-        if (atName)
-            ::unlinkat(folderFd, temporaryName->constData(), 0);
-        ::close(fd);
-    }
-    *error = EEXIST;
-    return -1;
-}
-
 std::shared_ptr<SaveFolder> openSaveFolder(const QString &path, struct stat *info)
 {
     auto folder = std::make_shared<SaveFolder>();
@@ -188,7 +156,7 @@ void dropSaveMarkInPlace(const QString &path, int fd)
 {
     if (const auto &hook = afterRename())
         hook(path);
-    fremovexattr(fd, saveMarkName);
+    dropSaveMark(fd);
 }
 
 enum class Place { Holds, Changed, Linked };
@@ -538,6 +506,42 @@ bool markAsSaveTemporary(int fd)
     return fsetxattr(fd, saveMarkName, saveMarkValue.constData(), size_t(saveMarkValue.size()), 0) == 0;
 }
 
+// Marked after the lock: the clean-up takes only marked files, and tries their lock after it has
+// seen the mark. A name whose lock another program takes first is given up, and removed while it
+// is still the file made.
+int createSaveTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *temporaryName = QFile::encodeName(temporaryNameFor(name));
+        const int fd = ::openat(folderFd, temporaryName->constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            *error = errno;
+            return -1;
+        }
+        const int locked = lockWholeFile(fd, F_WRLCK);
+        const std::optional<FileState> mine = fileStateOf(fd);
+        const std::optional<FileState> there = fileStateAt(folderFd, *temporaryName);
+        const bool atName = mine && there && mine->identity == there->identity;
+        if (locked != 0 && atName) {
+            markAsSaveTemporary(fd);
+            return fd;
+        }
+        if (atName)
+            ::unlinkat(folderFd, temporaryName->constData(), 0);
+        ::close(fd);
+    }
+    *error = EEXIST;
+    return -1;
+}
+
+void dropSaveMark(int fd)
+{
+    fremovexattr(fd, saveMarkName);
+}
+
 quint32 inPlaceReasonTextId(InPlaceReason reason)
 {
     switch (reason) {
@@ -691,7 +695,7 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
 
     QByteArray temporaryName;
     int error = 0;
-    int fd = createTemporary(folderFd, QFile::decodeName(old.name), &temporaryName, &error);
+    int fd = createSaveTemporary(folderFd, QFile::decodeName(old.name), &temporaryName, &error);
     const QString temporary = withTrailingSlash(old.folder->path) + QFile::decodeName(temporaryName);
     if (fd < 0) {
         throw Exception(FileReplacementCreateFailedTextId,

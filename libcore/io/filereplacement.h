@@ -31,7 +31,7 @@ enum FileReplacementTextId : quint32 {
     // Not logged where it is raised: a second name made while the file was saved, which keeps
     // the new file from its place. [display name]
     FileReplacementLinkedTextId = 199431963u, // "%1 got another name (a hard link or a mount) ..."
-    SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save left in %2: %1"
+    SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save, move or copy left in %2: %1"
     // Files of the temporary names that the clean-up could not tell from a user's: [names, folder]
     SaveLeftoversKeptTextId = 2664898139u, // "%2 holds files named as a save names its new files ..."
     // Warnings of a save that went through: [display name, what].
@@ -54,7 +54,8 @@ enum class InPlaceReason { None, NotRegular, SecondName, Mounted, Link, OtherOwn
 quint32 inPlaceReasonTextId(InPlaceReason reason);
 
 // A save whose edits move bytes of a file writes the new file beside the old one and renames it
-// over the old one, so that whatever stops the program, the path holds either file whole.
+// over the old one, so that whatever stops the program, the path holds either file whole. A copy
+// between file systems (see filetransfer.h) writes its new file the same way.
 
 // Whether the name is one a save gives the new file while it is being written.
 bool isSaveTemporaryName(const QString &name);
@@ -69,6 +70,13 @@ bool isSaveTemporaryName(const QString &name);
 int removeSaveLeftovers(const QString &folder, int folderFd = -1);
 // For tests: marks the open file as a new file of a save, as a save marks its own.
 bool markAsSaveTemporary(int fd);
+// Creates a new file, empty and private, beside `name` in the open folder under a temporary
+// name, locked for as long as it stays open and marked, as a save makes its new files: whatever
+// stops the program before the file is in place, removeSaveLeftovers recognises what is left.
+// Answers the descriptor, or -1 with the system's error number in `error`.
+int createSaveTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error);
+// Once the new file has its final name: it keeps nothing of the save's.
+void dropSaveMark(int fd);
 
 // A file's folder, open while a save of the file lasts: the checks, the new file, the rename
 // and the removal all name the file relative to it, so that each meets the file the system

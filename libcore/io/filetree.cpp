@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -50,6 +52,13 @@ bool isRealFolder(const QString &path)
     return isDirectory(path) && !isSymLink(path);
 }
 
+// A file of its own: neither a folder nor a link.
+bool isPlainFile(const QString &path)
+{
+    const QFileInfo info(withoutTrailingSlash(path));
+    return info.isFile() && !info.isSymLink();
+}
+
 // Whether path lies below folder, compared on the cleaned absolute forms so that "a" and
 // "./a/b" are caught as well.
 bool isInside(const QString &path, const QString &folder)
@@ -68,29 +77,13 @@ QString nameOnDisk(const QString &source)
     return fileName(exactCasePath(source));
 }
 
+// Never over an existing entry, and never by copying: a link is renamed as a link.
 bool renameEntry(const QString &from, const QString &to, QString *errorText = nullptr)
 {
-    const QString f = withoutTrailingSlash(from);
-    const QString t = withoutTrailingSlash(to);
-    if (isSymLink(f)) {
-        // QFile would look through the link (and copy its target when the rename fails).
-        if (entryExists(t)) {
-            if (errorText)
-                *errorText = QFile::tr("Destination file exists");
-            return false;
-        }
-        std::error_code error;
-        std::filesystem::rename(fsPath(f), fsPath(t), error);
-        if (error && errorText)
-            *errorText = QString::fromLocal8Bit(error.message());
-        return !error;
-    }
-    QFile file(f);
-    if (file.rename(t))
-        return true;
-    if (errorText)
-        *errorText = file.errorString();
-    return false;
+    const int error = renameWithoutReplacing(withoutTrailingSlash(from), withoutTrailingSlash(to));
+    if (error != 0 && errorText)
+        *errorText = QString::fromLocal8Bit(std::strerror(error));
+    return error == 0;
 }
 
 // Recreates a link with the same target text, so relative links stay relative.
@@ -175,9 +168,7 @@ void copyTree(const QString &source, const QString &destination, ProgressObject 
             return;
         progress->setStatusArguments({nativePath(src)});
     }
-    QFile file(src);
-    if (!file.copy(dst))
-        throw Exception(TreeCopyFailedTextId, {nativePath(src), nativePath(dst), file.errorString()}, true);
+    copyFileWhole(src, dst);
     record.files.append(dst);
 }
 
@@ -323,7 +314,14 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
         }
         if (isRealFolder(source) && isInside(dst, source))
             throw Exception(TreeMoveIntoItselfTextId, {nativePath(source), nativePath(dst)}, true);
-        if (!renameEntry(source, dst)) {
+        if (isPlainFile(source)) {
+            // Refused as the copy after a failed rename refuses it.
+            if (entryExists(dst))
+                throw Exception(TreeCopyDestinationExistsTextId, {nativePath(source), nativePath(dst)}, true);
+            if (progress)
+                progress->setStatusArguments({nativePath(source)});
+            moveFileWhole(source, dst);
+        } else if (!renameEntry(source, dst)) {
             if (!isRemovable(source))
                 throw Exception(TreeMoveSourceRefusedTextId, {nativePath(source), nativePath(dst)}, true);
             copyPath(source, dst, progress);

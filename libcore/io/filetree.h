@@ -47,10 +47,12 @@ void makePath(const QString &path);
 // Removes a file, or a folder with everything below it.
 void removePath(const QString &path, ProgressObject *progress = nullptr);
 // Copies a file or a tree; a destination that is a folder receives the copy under the
-// source's name. A failed copy removes what it had created.
+// source's name. Each file is copied as copyFileWhole (filetransfer.h) copies it, so that no
+// stop leaves a cut file under a final name. A failed copy removes what it had created.
 void copyPath(const QString &source, const QString &destination, ProgressObject *progress = nullptr);
-// Moves or renames a file or a tree, also when only the case of its name changes, and by
-// copying and removing where a rename is not possible.
+// Moves or renames a file or a tree, also when only the case of its name changes. A file moves
+// as moveFileWhole (filetransfer.h) moves it; a tree by copying and removing where a rename is
+// not possible. No rename replaces an existing entry.
 void movePath(const QString &source, const QString &destination, ProgressObject *progress = nullptr);
 // Renames the entry inside its own folder; the new name is a name, not a path.
 void renamePath(const QString &path, const QString &newName);

@@ -12,17 +12,13 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
 #include "libcore/progress/progressobject.h"
 #include "libcore/text/texttable.h"
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -365,28 +361,7 @@ int writeAll(int fd, const QByteArray &bytes)
 // rename(2) into the folder that fails instead of replacing an entry. Returns 0 or an errno.
 int renameInto(const QString &from, int folder, const QByteArray &name)
 {
-    const QByteArray source = encoded(from);
-#ifdef SYS_renameat2
-    if (::syscall(SYS_renameat2, AT_FDCWD, source.constData(), folder, name.constData(), RENAME_NOREPLACE)
-        == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-#endif
-    // A file system without the flag: a hard link never replaces anything either.
-    if (::linkat(AT_FDCWD, source.constData(), folder, name.constData(), 0) == 0) {
-        if (::unlink(source.constData()) == 0)
-            return 0;
-        const int error = errno;
-        ::unlinkat(folder, name.constData(), 0);
-        return error;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
-        return errno;
-    struct stat status;
-    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(AT_FDCWD, source.constData(), folder, name.constData()) == 0 ? 0 : errno;
+    return renameWithoutReplacingAt(AT_FDCWD, encoded(from).constData(), folder, name.constData());
 }
 
 bool isCancelled(const ProgressObject *progress)

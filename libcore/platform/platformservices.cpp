@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStorageInfo>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -232,9 +234,36 @@ void markThreadHeapForReturn()
 #endif
 }
 
-void returnFreedMemory()
+namespace {
+std::atomic<bool (*)()> workerThreadsCheck{nullptr};
+std::atomic<bool> returnRetryScheduled{false};
+// How often a return held back by a running worker is tried again.
+constexpr int ReturnRetryMsecs = 200;
+} // namespace
+
+void setWorkerThreadsCheck(bool (*mayRun)())
+{
+    workerThreadsCheck = mayRun;
+}
+
+bool returnFreedMemory()
 {
     Logger::takeOverMessagesOfThread();
+    if (bool (*mayRun)() = workerThreadsCheck.load(); mayRun && mayRun()) {
+#ifdef __GLIBC__
+        // Safe beside other threads: what each heap holds free below its top.
+        ::malloc_trim(0);
+#endif
+        QCoreApplication *application = QCoreApplication::instance();
+        if (application && QThread::currentThread() == application->thread()
+            && !returnRetryScheduled.exchange(true)) {
+            QTimer::singleShot(ReturnRetryMsecs, application, [] {
+                returnRetryScheduled = false;
+                returnFreedMemory();
+            });
+        }
+        return false;
+    }
 #ifdef __GLIBC__
     std::vector<void *> marks;
     {
@@ -255,6 +284,7 @@ void returnFreedMemory()
     if (top > 0)
         ::mallopt(M_TRIM_THRESHOLD, int(top));
 #endif
+    return true;
 }
 
 void raiseOpenFileLimit()

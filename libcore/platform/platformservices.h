@@ -55,8 +55,15 @@ void keepFreedMemoryForReuse();
 // Hands what the allocator keeps freed back to the system: after work on threads of their own
 // (a load's readers), each thread's heap would otherwise keep the buffers it freed, so that the
 // memory left after a load grew with the number of threads it ran on. The calling thread's
-// loggers first take over what workers logged (Logger::takeOverMessagesOfThread).
-void returnFreedMemory();
+// loggers first take over what workers logged (Logger::takeOverMessagesOfThread). The
+// allocator's tuning that this takes is not safe while another thread allocates: while a worker
+// thread of ours may still run (a cancelled one winding down), only what is safe beside it is
+// handed back, the rest by a later call (the event loop of the application's thread makes one
+// soon, when it is called there). Answers whether everything was handed back.
+bool returnFreedMemory();
+// Whether a worker thread of ours may still run, for returnFreedMemory(); the worker threads'
+// base class sets it.
+void setWorkerThreadsCheck(bool (*mayRun)());
 // Called by a worker thread as it ends: the next returnFreedMemory() then also hands back what
 // that thread's heap holds free at its top.
 void markThreadHeapForReturn();

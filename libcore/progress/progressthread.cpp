@@ -1,5 +1,15 @@
 #include "libcore/progress/progressthread.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "libcore/log/logger.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/text/stringutils.h"
@@ -7,6 +17,39 @@
 namespace {
 // How long a canceled worker gets to notice before we say that we are still waiting for it.
 const int CancelGracePeriodMsecs = 2000;
+
+// The workers of the process, for returnFreedMemory(): each object, whose thread may be started
+// and run, and the kernel's id of each thread that started, kept until the system has let the
+// thread go: a thread still frees and allocates as it ends, after its owner learnt that run()
+// returned.
+std::mutex workersMutex;
+QSet<const ProgressThread *> &workerObjects()
+{
+    static auto *objects = new QSet<const ProgressThread *>; // never destroyed: threads may outlive statics
+    return *objects;
+}
+std::vector<pid_t> &startedThreads()
+{
+    static auto *ids = new std::vector<pid_t>;
+    return *ids;
+}
+
+bool workersMayRun()
+{
+    std::lock_guard lock(workersMutex);
+    for (const ProgressThread *thread : std::as_const(workerObjects())) {
+        if (thread->isRunning())
+            return true;
+    }
+    std::vector<pid_t> &ids = startedThreads();
+    const pid_t process = ::getpid();
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [process](pid_t id) {
+                                 return ::syscall(SYS_tgkill, process, id, 0) != 0 && errno == ESRCH;
+                             }),
+              ids.end());
+    return !ids.empty();
+}
 } // namespace
 
 ProgressThread::ProgressThread(QObject *parent)
@@ -16,6 +59,18 @@ ProgressThread::ProgressThread(QObject *parent)
     connect(this, &QThread::finished, this, &ProgressThread::onFinished);
     connect(
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
+    connect(
+        this, &QThread::started, this,
+        [] {
+            std::lock_guard lock(workersMutex);
+            startedThreads().push_back(::gettid());
+        },
+        Qt::DirectConnection);
+    {
+        std::lock_guard lock(workersMutex);
+        workerObjects().insert(this);
+    }
+    setWorkerThreadsCheck(&workersMayRun);
     // In the thread, after run() has freed what it made for itself.
     connect(this, &QThread::finished, this, [] { markThreadHeapForReturn(); }, Qt::DirectConnection);
     // Connected last: the thread's last reads of this object (posting the queued calls above)
@@ -28,6 +83,8 @@ ProgressThread::ProgressThread(QObject *parent)
 ProgressThread::~ProgressThread()
 {
     cancelAndWait();
+    std::lock_guard lock(workersMutex);
+    workerObjects().remove(this);
 }
 
 void ProgressThread::cancelAndWait()

@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -101,7 +102,9 @@ void keepUnreadableFile(const QString &path)
         return;
     if (QFileInfo::exists(path)) {
         const QString backup = backupPath(path);
-        if (!QFile::copy(path, backup)) {
+        try {
+            copyFileWhole(path, backup);
+        } catch (const Exception &) {
             throw Exception(SettingsStoreBrokenFileNotKeptTextId,
                             {QDir::toNativeSeparators(path), QDir::toNativeSeparators(backup)}, true);
         }

@@ -4,12 +4,15 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
@@ -884,6 +887,94 @@ private Q_SLOTS:
         movePath(root() + QLatin1String("/alias"), other.path());
         QVERIFY(isLink(other.path() + QLatin1String("/alias")));
         QVERIFY(!isLink(root() + QLatin1String("/alias")));
+    }
+
+    // A move or a copy to another file system, killed at each of its steps: whatever the moment,
+    // each name holds a whole file or nothing; what the kill left is a temporary, which the next
+    // move or copy into the folder removes, with a word in the log.
+    void killedTransferAcrossFileSystems_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<int>("step");
+        const QList<std::pair<const char *, TransferStep>> steps{{"before the copy", TransferStep::Started},
+                                                                 {"during the copy", TransferStep::Writing},
+                                                                 {"after the copy", TransferStep::Written},
+                                                                 {"after the rename", TransferStep::Placed}};
+        for (const bool move : {true, false}) {
+            for (const auto &[name, step] : steps)
+                QTest::addRow("%s, %s", move ? "move" : "copy", name) << move << int(step);
+        }
+    }
+
+    void killedTransferAcrossFileSystems()
+    {
+        QFETCH(bool, move);
+        QFETCH(int, step);
+        QTemporaryDir other(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        if (!other.isValid() || ::stat(QFile::encodeName(root()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
+        // Larger than one block of the copy, so that a kill while it writes leaves part of it.
+        QByteArray bytes(3 * 1024 * 1024 + 123, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        const QString source = other.path() + QLatin1String("/song.mp3");
+        makeFile(source, bytes);
+        const QString folder = root() + QLatin1String("/Artist/Album");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QLatin1String("/song.mp3");
+
+        int reached[2];
+        QVERIFY(::pipe(reached) == 0);
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(reached[0]);
+            setTransferStepHook([&](TransferStep at, const QString &) {
+                if (int(at) == step && ::write(reached[1], "s", 1) == 1)
+                    ::pause();
+            });
+            try {
+                move ? movePath(source, folder) : copyPath(source, folder);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(::write(reached[1], "d", 1) == 1 ? 0 : 3);
+        }
+        ::close(reached[1]);
+        char byte = 0;
+        const bool stopped = child > 0 && ::read(reached[0], &byte, 1) == 1 && byte == 's';
+        ::close(reached[0]);
+        if (child > 0)
+            ::kill(child, SIGKILL);
+        QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
+        QVERIFY2(stopped, "the transfer did not reach the step");
+
+        // The source stays whole until the copy has its name; the target is whole or absent.
+        QCOMPARE(contentOf(source), bytes);
+        const bool placed = step == int(TransferStep::Placed);
+        QCOMPARE(QFileInfo::exists(target), placed);
+        if (placed)
+            QCOMPARE(contentOf(target), bytes);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("song.mp3"));
+        QCOMPARE(left.size(), placed ? 0 : 1);
+        for (const QString &name : std::as_const(left))
+            QVERIFY2(isSaveTemporaryName(name), qPrintable(name));
+
+        // The next copy into the folder takes the leftover away and says so.
+        CollectingLogger logger;
+        copyPath(source, folder + QLatin1String("/again.mp3"));
+        QCOMPARE(contentOf(folder + QLatin1String("/again.mp3")), bytes);
+        QStringList after = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(after, placed ? QStringList({"again.mp3", "song.mp3"}) : QStringList({"again.mp3"}));
+        QCOMPARE(logger.count(quint32(SaveLeftoversRemovedTextId)), left.size());
+        for (const LogMessage &message : std::as_const(logger.messages)) {
+            if (message.code == SaveLeftoversRemovedTextId)
+                QCOMPARE(message.arguments, QVariantList({left.first(), QDir::toNativeSeparators(folder)}));
+        }
     }
 
     void renameInsideTheFolder()

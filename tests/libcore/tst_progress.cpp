@@ -633,6 +633,29 @@ private Q_SLOTS:
         QVERIFY(logger.withCode(ProgressThreadDestroyedWhileRunningTextId).isEmpty());
     }
 
+    // Giving memory back retunes the allocator, which is not safe while another thread
+    // allocates: while a worker (a cancelled one winding down too) may run, only the safe part
+    // is done; all of it once the worker's thread is gone.
+    void freedMemoryWaitsForRunningWorkers()
+    {
+        // Threads of earlier tests may still be ending.
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 10000);
+        QSemaphore gate;
+        QPointer<Worker> worker = new Worker([&](Worker *w) {
+            w->started.release();
+            gate.tryAcquire(1, 20000);
+        });
+        QVERIFY(returnFreedMemory()); // made, not started
+        worker->start();
+        QVERIFY(worker->started.tryAcquire(1, 5000));
+        QVERIFY(!returnFreedMemory());
+        worker->cancelAndDeleteLater();
+        QVERIFY(!returnFreedMemory());
+        gate.release();
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 10000);
+    }
+
     // A worker's heap keeps what it freed at its top, for its next file; once the work is done
     // that memory goes back to the system.
     void workersFreedHeapGoesBack()

@@ -13,6 +13,7 @@
 #include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/trash.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -31,6 +32,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1910,6 +1912,17 @@ private Q_SLOTS:
             originals.insert(fileName(file->filePath()), fileBytes(file->filePath()));
         auto data = plan(files);
         LibraryAddOptions options{true, true, true};
+        // What a move killed before left in the library folder goes with the next addition there.
+        QString stopped;
+        if (failure == QLatin1String("otherfs")) {
+            const QString folder = parentPath(data->targetPaths.value(files.first()));
+            QVERIFY(QDir().mkpath(folder));
+            stopped = folder + QStringLiteral("/.T1.mp3.melotaxonic-save-k1ll3d");
+            const int fd = ::open(QFile::encodeName(stopped).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            const bool made = fd >= 0 && ::write(fd, "cut", 3) == 3 && markAsSaveTemporary(fd);
+            ::close(fd);
+            QVERIFY(made);
+        }
 
         bool immutable = false;
         struct rlimit oldLimit;
@@ -1968,7 +1981,8 @@ private Q_SLOTS:
                 QCOMPARE(fileBytes(file->filePath()), originals.value(name));
         }
         for (const QString &path : filesBelow(m_root))
-            QVERIFY2(!path.contains(QStringLiteral(".part-")), qPrintable(path));
+            QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)),
+                     qPrintable(path));
         QVERIFY(QFile::exists(m_src + "/f/cover.jpg") || QFile::exists(m_root + "/Tracks/Art/cover.jpg"));
 
         if (failure == QLatin1String("cancel")) {
@@ -1980,6 +1994,8 @@ private Q_SLOTS:
             QCOMPARE(atTarget, 6);
             QCOMPARE(log.count(AllFilesAddedTextId), 1);
             QVERIFY(!QFileInfo::exists(m_src + "/f"));
+            QVERIFY(!QFileInfo::exists(stopped));
+            QCOMPARE(log.count(SaveLeftoversRemovedTextId), 1);
         } else {
             QCOMPARE(atTarget, 0);
             QCOMPARE(log.count(FileFailedTextId), 6);

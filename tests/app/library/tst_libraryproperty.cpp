@@ -8,6 +8,7 @@
 #include "app/library/musiclibraryprocessingdata.h"
 #include "app/library/recordingmatch.h"
 #include "app/library/support_library.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
@@ -239,7 +240,8 @@ private Q_SLOTS:
                     QVERIFY2(before.values().contains(payload), qPrintable(context));
             }
             for (const QString &path : after.keys())
-                QVERIFY2(!path.contains(QStringLiteral(".part-")), qPrintable(path));
+                QVERIFY2(!path.contains(QStringLiteral(".part-")) && !isSaveTemporaryName(fileName(path)),
+                         qPrintable(path));
         }
         qInfo("%d random trees added", round);
         QVERIFY(round >= 3);

@@ -214,6 +214,34 @@ private Q_SLOTS:
         QCOMPARE(disk.entries(), (QStringList{"b=2", "x=1", "y=taken", "z=3"}));
     }
 
+    // The report of an undo of a half-failed move leads with what the undo did, not with the
+    // last step it logged (the removal of a created folder).
+    void undoReportSaysWhatItDid()
+    {
+        HeadlessMainWindow window;
+        window.answer = QMessageBox::Yes;
+        OperationQueue &queue = *window.operationQueue();
+        Disk disk;
+        disk.make({"a=1", "b=2", "y=taken"});
+        auto *operation = new FileSystemOperation;
+        addActions(*operation, disk, {"mkdir x", "move a x/a", "move b y"});
+        queue.apply(operation);
+        QCOMPARE(disk.entries(), (QStringList{"b=2", "x/", "x/a=1", "y=taken"}));
+        QCOMPARE(window.shownMessages.size(), 1);
+        QCOMPARE(window.shownMessages.last().last().code, quint32(FsApplyFailedTextId));
+
+        queue.undo();
+        QCOMPARE(disk.entries(), (QStringList{"a=1", "b=2", "y=taken"}));
+        // Shown for the step skipped; the headline is the newest message of the levels shown.
+        QCOMPARE(window.shownMessages.size(), 2);
+        const QList<LogMessage> shown = window.shownMessages.last();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
+                            [](const LogMessage &m) { return m.code == FsStepSkippedTextId; }));
+        QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
+        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
+        QCOMPARE(shown.last().text(), QStringLiteral("Took back 2 of 3 changes of files and folders"));
+    }
+
     // The checks of each kind, and the undo that would replace what is there now: it fails
     // and leaves both the new entry and what it would have restored.
     void refusals_data()
@@ -450,6 +478,9 @@ private Q_SLOTS:
             return message.code == FsStepSkippedTextId && message.level == Warning
                 && message.arguments == QVariantList{QDir::toNativeSeparators(folder + "b.mp3")};
         }));
+        // The report leads with what the undo did.
+        QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
+        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
 
         occupy(QStringLiteral("C.mp3"));
         queue.redo();

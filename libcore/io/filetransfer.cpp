@@ -1,0 +1,282 @@
+#include "libcore/io/filetransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "libcore/io/filereplacement.h"
+#include "libcore/io/filetree.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/io/paths.h"
+#include "libcore/log/exception.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+constexpr qint64 ChunkSize = 1 << 20;
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+std::function<void(TransferStep, const QString &)> &stepHook()
+{
+    static std::function<void(TransferStep, const QString &)> hook;
+    return hook;
+}
+
+void reach(TransferStep step, const QString &target)
+{
+    if (const auto &hook = stepHook())
+        hook(step, target);
+}
+
+} // namespace
+
+int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to)
+{
+#ifdef SYS_renameat2
+    if (::syscall(SYS_renameat2, fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS)
+        return error;
+#endif
+    // A file system without the flag: a hard link never replaces anything either.
+    if (::linkat(fromFolder, from, toFolder, to, 0) == 0) {
+        if (::unlinkat(fromFolder, from, 0) == 0)
+            return 0;
+        const int unlinkError = errno;
+        ::unlinkat(toFolder, to, 0);
+        return unlinkError;
+    }
+    const int linkError = errno;
+    if (linkError != EPERM && linkError != ENOTSUP && linkError != EOPNOTSUPP)
+        return linkError;
+    struct stat status {};
+    if (::fstatat(toFolder, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// What a stopped move or copy left in a folder goes when files are next moved or copied into
+// it, once for a run of files into the same few folders: a folder without extended attributes
+// would otherwise name what it holds again for every file.
+void removeLeftoversOnce(const QString &folder, int folderFd)
+{
+    thread_local QStringList recent;
+    if (recent.contains(folder))
+        return;
+    if (recent.size() >= 16)
+        recent.removeFirst();
+    recent.append(folder);
+    removeSaveLeftovers(folder, folderFd);
+}
+
+bool writeAll(int fd, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The copy itself; the caller has checked nothing.
+void copyInto(const QString &source, const QString &target)
+{
+    const auto fail = [&](int error) {
+        return Exception(TreeCopyFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
+    };
+    // Non-blocking, so that a pipe at the path cannot hold the thread; a regular file ignores it.
+    const int input = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (input < 0)
+        throw fail(errno);
+    const auto closeInput = qScopeGuard([input] { ::close(input); });
+    struct stat status {};
+    if (::fstat(input, &status) != 0)
+        throw fail(errno);
+    if (!S_ISREG(status.st_mode))
+        throw fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+
+    const QString folder = parentPath(target);
+    const QByteArray name = QFile::encodeName(fileName(target));
+    // Opened for reading, to flush it; a folder that may be written but not read is named only.
+    int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0 && errno == EACCES)
+        folderFd = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        throw fail(errno);
+    const auto closeFolder = qScopeGuard([folderFd] { ::close(folderFd); });
+    removeLeftoversOnce(folder, folderFd);
+    struct stat there {};
+    if (::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        throw fail(EEXIST);
+
+    QByteArray temporary;
+    int error = 0;
+    int output = createSaveTemporary(folderFd, fileName(target), &temporary, &error);
+    if (output < 0)
+        throw fail(error);
+    auto removeTemporary = qScopeGuard([&] {
+        ::unlinkat(folderFd, temporary.constData(), 0);
+        ::close(output);
+    });
+    reach(TransferStep::Started, target);
+    QByteArray block(int(std::min<qint64>(ChunkSize, std::max<qint64>(status.st_size, 1))), Qt::Uninitialized);
+    for (bool first = true;; first = false) {
+        const ssize_t n = ::read(input, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw fail(errno);
+        if (n == 0)
+            break;
+        if (!writeAll(output, block.constData(), n))
+            throw fail(errno ? errno : EIO);
+        if (first)
+            reach(TransferStep::Writing, target);
+    }
+    // A temporary file starts private; the copy gets the source's permissions.
+    if (::fchmod(output, status.st_mode & 0777) != 0)
+        throw fail(errno);
+    if (::fsync(output) != 0)
+        throw fail(errno);
+    const QString temporaryPath = withTrailingSlash(folder) + QFile::decodeName(temporary);
+    if (!haveEqualContents(source, temporaryPath))
+        throw Exception(TransferCopyDiffersTextId, {nativePath(source), nativePath(target)}, true);
+    reach(TransferStep::Written, target);
+    if (const int renameError = renameWithoutReplacingAt(folderFd, temporary.constData(), folderFd, name.constData()))
+        throw fail(renameError);
+    removeTemporary.dismiss();
+    // The file stays locked and marked until it has its name: no stop leaves an unmarked copy
+    // under a temporary name.
+    dropSaveMark(output);
+    ::close(output);
+    // The new name on disk before anything counts on it (a move removes its source next).
+    ::fsync(folderFd);
+    reach(TransferStep::Placed, target);
+}
+
+} // namespace
+
+int renameWithoutReplacing(const QString &from, const QString &to)
+{
+    return renameWithoutReplacingAt(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD,
+                                    QFile::encodeName(to).constData());
+}
+
+void copyFileWhole(const QString &source, const QString &target)
+{
+    copyInto(withoutTrailingSlash(source), withoutTrailingSlash(target));
+}
+
+void moveFileWhole(const QString &source, const QString &target)
+{
+    const QString src = withoutTrailingSlash(source);
+    const QString dst = withoutTrailingSlash(target);
+    const int error = renameWithoutReplacing(src, dst);
+    if (error == 0) {
+        notePathMoved(src, dst);
+        return;
+    }
+    if (error == EEXIST)
+        throw Exception(TreeMoveDestinationExistsTextId, {nativePath(src), nativePath(dst)}, true);
+    // Another file system (or a rename refused otherwise): copy, then remove the source. A source
+    // that could not be removed would leave the file twice: find that out before copying.
+    if (!isRemovable(src))
+        throw Exception(TreeMoveSourceRefusedTextId, {nativePath(src), nativePath(dst)}, true);
+    // A copy would take the file the link leads to, and the link would go.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(src).constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw Exception(TreeCopyFailedTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);
+    copyInto(src, dst);
+    // What follows the files is at the copy before the source goes.
+    notePathMoved(src, dst);
+    if (::unlink(QFile::encodeName(src).constData()) != 0) {
+        const int unlinkError = errno;
+        // Keep exactly one file: the source stays, the checked copy goes again.
+        ::unlink(QFile::encodeName(dst).constData());
+        notePathMoved(dst, src);
+        throw Exception(TransferSourceKeptTextId, {nativePath(src), nativePath(dst), errorText(unlinkError)},
+                        true);
+    }
+}
+
+namespace {
+
+bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges &yRanges)
+{
+    if (xRanges.size() != yRanges.size())
+        return false;
+    for (qsizetype i = 0; i < xRanges.size(); ++i) {
+        const qint64 length = xRanges.at(i).second - xRanges.at(i).first;
+        if (length < 0 || length != yRanges.at(i).second - yRanges.at(i).first)
+            return false;
+    }
+    QByteArray xBlock(ChunkSize, Qt::Uninitialized);
+    QByteArray yBlock(ChunkSize, Qt::Uninitialized);
+    for (qsizetype i = 0; i < xRanges.size(); ++i) {
+        if (!x.seek(xRanges.at(i).first) || !y.seek(yRanges.at(i).first))
+            return false;
+        for (qint64 left = xRanges.at(i).second - xRanges.at(i).first; left > 0;) {
+            const qint64 n = std::min(ChunkSize, left);
+            // A file that ends before its ranges do was cut short since they were found.
+            if (x.read(xBlock.data(), n) != n || y.read(yBlock.data(), n) != n
+                || std::memcmp(xBlock.constData(), yBlock.constData(), size_t(n)) != 0)
+                return false;
+            left -= n;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool haveEqualContents(const QString &a, const QString &b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    const qint64 size = fa.size();
+    return equalBytes(fa, {{0, size}}, fb, {{0, size}}) && fa.atEnd() && fb.atEnd();
+}
+
+bool haveEqualBytes(const QString &a, const ByteRanges &aRanges, const QString &b, const ByteRanges &bRanges)
+{
+    QFile fa(a);
+    QFile fb(b);
+    return !aRanges.isEmpty() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
+        && equalBytes(fa, aRanges, fb, bRanges);
+}
+
+void setTransferStepHook(std::function<void(TransferStep, const QString &)> hook)
+{
+    stepHook() = std::move(hook);
+}

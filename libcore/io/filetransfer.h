@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+// Error ids, with their texts ("%1" ... are the arguments in order).
+enum FileTransferTextId : quint32 {
+    TransferCopyDiffersTextId = 1726404301u, // "the copy of %1 at %2 differs from its source: ..."
+    TransferSourceKeptTextId = 3031038633u,  // "%1 could not be removed after it was copied to %2 (%3): ..."
+};
+
+// Moving and copying one file, on one file system or between two, for every caller (the file
+// tree's moves and copies, the undoable file operations, the libraries). Whatever stops the
+// program, a kill or a power cut, a final name holds a whole file or nothing:
+// - on one file system a move is one rename, which never replaces an entry;
+// - a copy, and a move between file systems, writes a new file under a temporary name in the
+//   target's folder (made, locked and marked as a save makes its new files, so that what a stop
+//   leaves is recognised and removed by removeSaveLeftovers), flushes it to disk, reads it back
+//   against the source, and only then gives it the target's name, never over an entry of that
+//   name, and flushes the folder; a move removes its source last.
+// Nothing replaces an existing target. A failure leaves the source as it was and no partial
+// target behind, and throws a coded Exception (the file tree's copy and move errors).
+
+// rename(2) that fails with EEXIST instead of replacing an existing target, also where the
+// file system lacks the flag for it. Answers 0 or the system's error number (EXDEV between
+// file systems).
+int renameWithoutReplacing(const QString &from, const QString &to);
+// The same with each name relative to an open folder (or AT_FDCWD).
+int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to);
+
+// Copies the file (a regular file, links followed) to the path, where nothing may stand. The copy
+// gets the source's permissions.
+void copyFileWhole(const QString &source, const QString &target);
+
+// Moves the file (or a link, as a link, on one file system) to the path, where nothing may
+// stand; tells the path listeners (notePathMoved). When the source cannot be removed after it was
+// copied to another file system, the copy goes again: the file stays where it was.
+void moveFileWhole(const QString &source, const QString &target);
+
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool haveEqualContents(const QString &a, const QString &b);
+// Whether the files hold the same bytes in their ranges [first, second), range by range (as many
+// ranges, of the same lengths); false when either cannot be read.
+using ByteRanges = QList<std::pair<qint64, qint64>>;
+bool haveEqualBytes(const QString &a, const ByteRanges &aRanges, const QString &b, const ByteRanges &bRanges);
+
+// For tests: runs at each step of a copy with the target's path, to stand for a stop there.
+enum class TransferStep {
+    Started, // the temporary file exists, still empty
+    Writing, // the first block is written
+    Written, // the copy is whole, on disk and checked, under its temporary name
+    Placed,  // the copy has the target's name; a move's source is still there
+};
+void setTransferStepHook(std::function<void(TransferStep, const QString &)> hook);
