@@ -472,8 +472,12 @@ void AudioStream::writeTags(int tagType)
                     m_stream->seek(0);
                     if (ownTag && !written.isEmpty())
                         writer->writeTags(m_stream, ownTag, written, &writeSettings);
-                    if (!removed.isEmpty())
+                    // A write leaves the stream at the end of what it wrote; the removal reads
+                    // the container from its start as the write did.
+                    if (!removed.isEmpty()) {
+                        m_stream->seek(0);
                         writer->removeTags(m_stream, removed, &writeSettings);
+                    }
                     succeeded = true;
                     break;
                 } catch (const Exception &e) {

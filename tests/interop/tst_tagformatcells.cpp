@@ -1,0 +1,376 @@
+// Every cell of the tag-format table (which tag types a save writes, keeps or removes) on a
+// file of each type that offers it: a title-only save with the cell at Write, Keep and
+// Remove, the rest at their defaults, and what the file holds afterwards read by mutagen and
+// exiftool.
+
+#include <QtTest>
+
+#include "libcore/log/exception.h"
+#include "libcore/text/resourcepackage.h"
+#include "libcore/text/textcatalogue.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/filetype.h"
+#include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/taginfo.h"
+#include "libtagging/support_bytebuilder.h"
+#include "support_interop.h"
+
+#include "shared/support_skip.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace interop;
+
+namespace {
+
+const QString oldTitle = QStringLiteral("Old title");
+const QString newTitle = QStringLiteral("New title");
+
+// The title each tag type holds, by our tag type id; a tag type that is absent, or holds no
+// title, has no entry. Mutagen reads the ID3, APE, Vorbis, ASF and MP4 tags, exiftool the
+// Lyrics3 tag, RIFF INFO and the AIFF text chunks, which mutagen does not read.
+const char *const titlesScript = R"PY(
+import sys, json
+import mutagen
+from mutagen.apev2 import APEv2
+from mutagen.id3 import ID3
+from mutagen.id3._id3v1 import find_id3v1
+path, container = sys.argv[1], sys.argv[2]
+out = {}
+def text(value):
+    if isinstance(value, list):
+        value = value[0] if value else ''
+    return str(getattr(value, 'value', value))
+try:
+    if container in ('wav', 'aiff'):
+        tags = mutagen.File(path).tags
+    else:
+        tags = ID3(path, load_v1=False)
+    if tags is not None:
+        out['3'] = str(tags['TIT2'].text[0]) if 'TIT2' in tags else ''
+except mutagen.MutagenError:
+    pass
+with open(path, 'rb') as f:
+    frames, offset = find_id3v1(f)
+if frames is not None:
+    out['2'] = str(frames['TIT2'].text[0]) if 'TIT2' in frames else ''
+try:
+    ape = APEv2(path)
+    out['5'] = str(ape['Title']) if 'Title' in ape else ''
+except mutagen.MutagenError:
+    pass
+if container in ('ogg', 'flac', 'spx', 'wma', 'm4a'):
+    f = mutagen.File(path)
+    key = {'wma': 'Title', 'm4a': '\xa9nam'}.get(container, 'title')
+    if f.tags is not None and len(f.tags.keys()):
+        out[{'wma': '7', 'm4a': '8'}.get(container, '6')] = text(f.tags[key]) if key in f.tags else ''
+print(json.dumps(out))
+)PY";
+
+QMap<int, QString> titles(const QString &path, const QString &container, QString *errors)
+{
+    QMap<int, QString> result;
+    QByteArray out;
+    QByteArray err;
+    if (!run(python, {"-c", titlesScript, path, container}, &out, &err)) {
+        *errors += QStringLiteral("mutagen failed: ") + QString::fromUtf8(err);
+        return result;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(out).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        result.insert(it.key().toInt(), it.value().toString());
+    // Only these hold what exiftool is asked for; it refuses some of the others.
+    if (container != QLatin1String("mpeg") && container != QLatin1String("wav")
+        && container != QLatin1String("aiff"))
+        return result;
+    if (!run(QStringLiteral("exiftool"), {"-j", "-G1", "-a", path}, &out, &err)) {
+        *errors += QStringLiteral("exiftool failed: ") + QString::fromUtf8(err);
+        return result;
+    }
+    const QJsonObject info = QJsonDocument::fromJson(out).array().first().toObject();
+    const QList<std::pair<int, QString>> groups{
+        {TagType::Lyrics3, QStringLiteral("Lyrics3:")},
+        {TagType::RiffInfo, QStringLiteral("RIFF:")},
+        {TagType::Aiff, QStringLiteral("AIFF:")}};
+    const QStringList textKeys{QStringLiteral("Title"), QStringLiteral("Name"), QStringLiteral("ExtendedTrackTitle")};
+    for (const auto &[tagType, group] : groups) {
+        for (const QString &key : textKeys) {
+            if (info.contains(group + key))
+                result.insert(tagType, info.value(group + key).toVariant().toString());
+        }
+    }
+    return result;
+}
+
+// One file type of the table: how a file of it is made (a Debian encoder, or the bytes of a
+// codec header where Debian has none) and the container name the readers go by.
+struct FileKind {
+    int fileType;
+    const char *name;
+    const char *suffix;
+    QStringList make;
+    QByteArray header;
+};
+
+QByteArray monkeysAudioHeader()
+{
+    ByteBuilder b;
+    b.ascii("MAC ").le16(3990).le16(0).le32(52).padTo(52);
+    b.le16(2000).le16(0).le32(73728).le32(1000).le32(10).le16(16).le16(2).le32(44100);
+    return b.padTo(4096).bytes;
+}
+
+QByteArray optimFrogHeader()
+{
+    return ByteBuilder()
+        .ascii("OFR ")
+        .le32(15)
+        .le32(88200)
+        .le16(0)
+        .u8(2)
+        .u8(1)
+        .le32(44100)
+        .le16(0x0140)
+        .padTo(4096)
+        .bytes;
+}
+
+QByteArray takHeader()
+{
+    // The stream information: 88200 samples, 44100 Hz, 16 bits, two channels.
+    QByteArray info(10, '\0');
+    const auto put = [&info](int first, int count, quint64 value) {
+        for (int i = 0; i < count; ++i) {
+            if (value >> i & 1)
+                info[(first + i) / 8] = char(uchar(info[(first + i) / 8]) | (1u << ((first + i) % 8)));
+        }
+    };
+    put(14, 35, 88200);
+    put(52, 18, 44100 - 6000);
+    put(70, 5, 8);
+    put(75, 4, 1);
+    return ByteBuilder().ascii("tBaK").u8(1).le24(quint32(info.size())).raw(info).u8(0).padTo(4096).bytes;
+}
+
+QList<FileKind> fileKinds()
+{
+    const auto ffmpeg = [](const QStringList &codec) {
+        return QStringList{"ffmpeg", "-v", "error", "-i", "{src}"} + codec + QStringList{"{out}"};
+    };
+    return {
+        {1, "mpeg", "mp3", {"lame", "--silent", "{src}", "{out}"}, {}},
+        {2, "ogg", "ogg", {"oggenc", "-Q", "-o", "{out}", "{src}"}, {}},
+        {3, "flac", "flac", {"flac", "-s", "-o", "{out}", "{src}"}, {}},
+        {4, "spx", "spx", {"speexenc", "{speech}", "{out}"}, {}},
+        {5, "wma", "wma", ffmpeg({"-c:a", "wmav2"}), {}},
+        {6, "m4a", "m4a", ffmpeg({"-c:a", "aac"}), {}},
+        {7, "ape", "ape", {}, monkeysAudioHeader()},
+        {8, "mpc", "mpc", {"mpcenc", "--silent", "{src}", "{out}"}, {}},
+        {9, "wv", "wv", {"wavpack", "-q", "{src}", "-o", "{out}"}, {}},
+        {10, "ofr", "ofr", {}, optimFrogHeader()},
+        {11, "tak", "tak", {}, takHeader()},
+        {12, "tta", "tta", ffmpeg({"-c:a", "tta"}), {}},
+        {13, "wav", "wav", ffmpeg({"-c:a", "pcm_s16le"}), {}},
+        {14, "aiff", "aiff", ffmpeg({"-c:a", "pcm_s16be"}), {}},
+        {16, "aac", "aac", ffmpeg({"-c:a", "aac", "-f", "adts"}), {}},
+    };
+}
+
+QString modeName(int mode)
+{
+    static const char *const names[] = {"write", "keep", "remove"};
+    return QString::fromLatin1(names[mode]);
+}
+
+void setTitle(AudioTag *tag, const QString &title)
+{
+    tag->removeItems(TitleTagItem::Type);
+    tag->addItem(new TitleTagItem(title));
+}
+
+} // namespace
+
+class TestTagFormatCells : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString m_source;
+    QString m_speech;
+    // By file type: the file holding every tag type of its row, each with the old title.
+    QMap<int, QString> m_start;
+    QString m_missing;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (qEnvironmentVariableIsSet("MELO_KEEP_INTEROP_FILES")) {
+            m_dir.setAutoRemove(false);
+            qInfo() << "files kept in" << m_dir.path();
+        }
+        // The names of tag types in the rows and messages.
+        registerResourceFiles({QStringLiteral("libcore.rcc"), QStringLiteral("libtagging.rcc")});
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        TextCatalogue::applyLanguage(english, english);
+        QStringList tools{QStringLiteral("ffmpeg"), QStringLiteral("exiftool")};
+        for (const FileKind &kind : fileKinds()) {
+            if (!kind.make.isEmpty() && !tools.contains(kind.make.first()))
+                tools.append(kind.make.first());
+        }
+        for (const QString &tool : tools) {
+            if (!hasTool(tool))
+                m_missing += tool + QLatin1Char(' ');
+        }
+        if (!hasMutagen())
+            m_missing += QStringLiteral("python3-mutagen");
+        if (!m_missing.isEmpty())
+            return;
+        m_source = m_dir.filePath(QStringLiteral("source.wav"));
+        m_speech = m_dir.filePath(QStringLiteral("speech.wav"));
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-ac",
+                               "2", "-ar", "44100", m_source}));
+        QVERIFY(run("ffmpeg", {"-v", "error", "-i", m_source, "-ac", "1", "-ar", "16000", m_speech}));
+    }
+
+    void init()
+    {
+        if (!m_missing.isEmpty())
+            MELO_SKIP_TOOL(QStringLiteral("not installed (scripts/setup installs them): ") + m_missing);
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("tagType");
+        QTest::addColumn<int>("mode");
+        const QList<FileKind> kinds = fileKinds();
+        for (int k = 0; k < kinds.size(); ++k) {
+            for (const TagTypeOption &option : FileType::defaultTagTypeOptions(kinds.at(k).fileType)) {
+                for (int mode : {TagTypeMode::Write, TagTypeMode::Keep, TagTypeMode::Remove}) {
+                    const QString name = QStringLiteral("%1 %2 %3").arg(
+                        QString::fromLatin1(kinds.at(k).name), AudioTag::tagTypeName(option.tagType),
+                        modeName(mode));
+                    QTest::newRow(qPrintable(name)) << k << option.tagType << mode;
+                }
+            }
+        }
+    }
+
+    // The cell's mode decides alone what becomes of its tag type: written with the new title,
+    // kept with the old one, or gone; the save goes through whatever the others do.
+    void cells()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, tagType);
+        QFETCH(int, mode);
+        const FileKind fileKind = fileKinds().at(kind);
+        const QString container = QString::fromLatin1(fileKind.name);
+        const QString start = startFile(fileKind);
+        QVERIFY(!start.isEmpty());
+
+        const QString path = m_dir.filePath(QStringLiteral("%1-%2-%3.%4")
+                                                .arg(container)
+                                                .arg(tagType)
+                                                .arg(mode)
+                                                .arg(QString::fromLatin1(fileKind.suffix)));
+        QFile::remove(path);
+        QVERIFY(QFile::copy(start, path));
+        TaggingSettings settings;
+        for (TagTypeOption &option : settings.writtenTagTypes[fileKind.fileType]) {
+            if (option.tagType == tagType)
+                option.mode = mode;
+        }
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            setTitle(file.tag(0), newTitle);
+            file.taggingSettings = settings;
+            try {
+                file.writeTags(0);
+            } catch (const Exception &e) {
+                QFAIL(qPrintable(QStringLiteral("the save failed: ") + e.message()));
+            }
+        }
+        QString errors;
+        const QMap<int, QString> held = titles(path, container, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        const QString shown = QStringLiteral("tags found: %1").arg(describe(held));
+        switch (mode) {
+        case TagTypeMode::Write:
+            QVERIFY2(held.value(tagType) == newTitle, qPrintable(shown));
+            break;
+        case TagTypeMode::Keep:
+            QVERIFY2(held.value(tagType) == oldTitle, qPrintable(shown));
+            break;
+        default:
+            // A Vorbis comment removed leaves a header without fields, which the codec needs.
+            QVERIFY2(!held.contains(tagType), qPrintable(shown));
+        }
+    }
+
+private:
+    static QString describe(const QMap<int, QString> &held)
+    {
+        QStringList parts;
+        for (auto it = held.begin(); it != held.end(); ++it)
+            parts.append(QStringLiteral("%1=\"%2\"").arg(AudioTag::tagTypeName(it.key()), it.value()));
+        return parts.join(QStringLiteral(", "));
+    }
+
+    // The file of the kind with every tag type of its row, each holding the old title, made
+    // once; checked by the readers so that Keep and Remove have something to act on.
+    QString startFile(const FileKind &kind)
+    {
+        if (m_start.contains(kind.fileType))
+            return m_start.value(kind.fileType);
+        const QString path = m_dir.filePath(QStringLiteral("start-%1.%2")
+                                                .arg(QString::fromLatin1(kind.name),
+                                                     QString::fromLatin1(kind.suffix)));
+        if (kind.make.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(kind.header) != kind.header.size())
+                return {};
+        } else {
+            QStringList command;
+            for (QString part : kind.make)
+                command.append(part.replace(QLatin1String("{src}"), m_source)
+                                   .replace(QLatin1String("{speech}"), m_speech)
+                                   .replace(QLatin1String("{out}"), path));
+            QByteArray errors;
+            if (!run(command.first(), command.mid(1), nullptr, &errors)) {
+                qWarning() << command.first() << "failed:" << errors;
+                return {};
+            }
+        }
+        TaggingSettings settings;
+        for (TagTypeOption &option : settings.writtenTagTypes[kind.fileType])
+            option.mode = TagTypeMode::Write;
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            setTitle(file.tag(0), oldTitle);
+            file.taggingSettings = settings;
+            file.writeTags(0);
+        }
+        QString errors;
+        const QMap<int, QString> held = titles(path, QString::fromLatin1(kind.name), &errors);
+        for (const TagTypeOption &option : settings.writtenTagTypes.value(kind.fileType)) {
+            if (held.value(option.tagType) != oldTitle) {
+                qWarning() << "the start file lacks" << AudioTag::tagTypeName(option.tagType) << describe(held)
+                           << errors;
+                return {};
+            }
+        }
+        m_start.insert(kind.fileType, path);
+        return path;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTagFormatCells)
+#include "tst_tagformatcells.moc"
