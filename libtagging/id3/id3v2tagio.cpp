@@ -20,6 +20,7 @@
 #include "libtagging/id3/id3v2unknownframetagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/datetimetagitem.h"
+#include "libtagging/model/lossytextlog.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
@@ -240,6 +241,9 @@ TextCodec *Id3v2TagIo::codecForTexts(const QStringList &texts, bool *withBom, co
     const int option = settings->textEncoding;
     switch (option) {
     case 0:
+        // The one encoding a setting can choose that cannot hold every text.
+        LossyTextLog::note(TaggingSettings::id3v2VersionName(settings->version), Latin1TextCodec::instance(),
+                           texts);
         return Latin1TextCodec::instance();
     case 1:
         return Utf8TextCodec::instance();
