@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+Q_DECLARE_METATYPE(QList<TagTypeOption>)
+
 using namespace interop;
 
 namespace {
@@ -181,6 +183,45 @@ QList<FileKind> fileKinds()
     };
 }
 
+// Another tagger's tag put on the file: an APE tag at its end, an ID3v2 tag in front.
+const char *const apeScript = R"PY(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2()
+t['Title'] = sys.argv[2]
+t.save(sys.argv[1])
+)PY";
+
+const char *const id3Script = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2
+t = ID3()
+t.add(TIT2(encoding=3, text=sys.argv[2]))
+t.save(sys.argv[1])
+)PY";
+
+// The top-level boxes of an MP4 file, the item list and every "free" box, by their path.
+const char *const boxesScript = R"PY(
+import sys
+from mutagen.mp4 import Atoms
+def walk(atoms, prefix):
+    for atom in atoms:
+        path = prefix + atom.name.decode('latin-1')
+        if not prefix or atom.name in (b'free', b'ilst'):
+            print(path)
+        if atom.children:
+            walk(atom.children, path + '.')
+walk(Atoms(open(sys.argv[1], 'rb')).atoms, '')
+)PY";
+
+QStringList boxes(const QString &path)
+{
+    QByteArray out;
+    if (!run(python, {"-c", boxesScript, path}, &out))
+        return {QStringLiteral("<failed>")};
+    return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+}
+
 QString modeName(int mode)
 {
     static const char *const names[] = {"write", "keep", "remove"};
@@ -314,6 +355,102 @@ private Q_SLOTS:
         }
     }
 
+    // What a default save removes besides the user's change, as the README lists it: the
+    // tag goes, its title is found in the tag that takes its values.
+    void defaultSaveRemovals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QList<TagTypeOption>>("written");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("taker");
+        const auto kindOf = [](int fileType) {
+            const QList<FileKind> kinds = fileKinds();
+            for (int k = 0; k < kinds.size(); ++k) {
+                if (kinds.at(k).fileType == fileType)
+                    return k;
+            }
+            return -1;
+        };
+        using namespace TagType;
+        const QList<TagTypeOption> none;
+        QTest::newRow("mp3, Lyrics3v2") << kindOf(1) << QString()
+                                        << QList<TagTypeOption>{{Id3v1, TagTypeMode::Write},
+                                                                {Id3v2, TagTypeMode::Remove},
+                                                                {Lyrics3, TagTypeMode::Write},
+                                                                {Ape, TagTypeMode::Remove}}
+                                        << int(Lyrics3) << int(Id3v2);
+        QTest::newRow("mp3, APE") << kindOf(1) << QString::fromLatin1(apeScript) << none << int(Ape) << int(Id3v2);
+        QTest::newRow("flac, ID3v2 in front") << kindOf(3) << QString::fromLatin1(id3Script) << none << int(Id3v2)
+                                              << int(VorbisComment);
+        QTest::newRow("tta, APE") << kindOf(12) << QString::fromLatin1(apeScript) << none << int(Ape)
+                                        << int(Id3v2);
+        for (int fileType : {7, 8, 9, 10}) {
+            QTest::newRow(qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1")))
+                << kindOf(fileType) << QString()
+                << QList<TagTypeOption>{{Id3v1, TagTypeMode::Write}, {Ape, TagTypeMode::Remove}} << int(Id3v1)
+                << int(Ape);
+        }
+    }
+
+    void defaultSaveRemovals()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QList<TagTypeOption>, written);
+        QFETCH(int, removed);
+        QFETCH(int, taker);
+        const FileKind fileKind = fileKinds().at(kind);
+        const QString container = QString::fromLatin1(fileKind.name);
+        const QString path = m_dir.filePath(QStringLiteral("default-%1-%2.%3")
+                                                .arg(container)
+                                                .arg(removed)
+                                                .arg(QString::fromLatin1(fileKind.suffix)));
+        QVERIFY(makeFile(fileKind, path));
+        if (!script.isEmpty()) {
+            QByteArray errors;
+            QVERIFY2(run(python, {"-c", script, path, oldTitle}, nullptr, &errors), errors.constData());
+        } else {
+            TaggingSettings settings;
+            settings.writtenTagTypes[fileKind.fileType] = written;
+            AudioFile file(path);
+            file.readTags(0, true);
+            setTitle(file.tag(0), oldTitle);
+            file.taggingSettings = settings;
+            file.writeTags(0);
+        }
+        QString errors;
+        QMap<int, QString> held = titles(path, container, &errors);
+        QVERIFY2(held.value(removed) == oldTitle && !held.contains(taker), qPrintable(describe(held) + errors));
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            file.tag(0)->removeItems(GenreTagItem::Type);
+            file.tag(0)->addItem(new GenreTagItem(QStringLiteral("Jazz")));
+            file.writeTags(0);
+        }
+        held = titles(path, container, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QVERIFY2(!held.contains(removed), qPrintable(describe(held)));
+        QVERIFY2(held.value(taker) == oldTitle, qPrintable(describe(held)));
+    }
+
+    // An M4A file's top-level "free" box goes; the padding is a "free" box in the item
+    // list's "meta" box.
+    void defaultSaveDropsTopLevelFreeBox()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("default-free.m4a"));
+        QVERIFY(run("ffmpeg", {"-v", "error", "-i", m_source, "-c:a", "aac", "-movflags", "+faststart", path}));
+        QCOMPARE(boxes(path), QStringList({"ftyp", "moov", "moov.udta.meta.ilst", "free", "mdat"}));
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            file.tag(0)->addItem(new GenreTagItem(QStringLiteral("Jazz")));
+            file.writeTags(0);
+        }
+        QCOMPARE(boxes(path), QStringList({"ftyp", "moov", "moov.udta.meta.ilst", "moov.udta.meta.free", "mdat"}));
+    }
+
 private:
     static QString describe(const QMap<int, QString> &held)
     {
@@ -321,6 +458,26 @@ private:
         for (auto it = held.begin(); it != held.end(); ++it)
             parts.append(QStringLiteral("%1=\"%2\"").arg(AudioTag::tagTypeName(it.key()), it.value()));
         return parts.join(QStringLiteral(", "));
+    }
+
+    // A file of the kind without tags of ours: the encoder's, or the codec header's bytes.
+    bool makeFile(const FileKind &kind, const QString &path) const
+    {
+        if (kind.make.isEmpty()) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(kind.header) == kind.header.size();
+        }
+        QStringList command;
+        for (QString part : kind.make)
+            command.append(part.replace(QLatin1String("{src}"), m_source)
+                               .replace(QLatin1String("{speech}"), m_speech)
+                               .replace(QLatin1String("{out}"), path));
+        QByteArray errors;
+        if (!run(command.first(), command.mid(1), nullptr, &errors)) {
+            qWarning() << command.first() << "failed:" << errors;
+            return false;
+        }
+        return true;
     }
 
     // The file of the kind with every tag type of its row, each holding the old title, made
@@ -332,22 +489,8 @@ private:
         const QString path = m_dir.filePath(QStringLiteral("start-%1.%2")
                                                 .arg(QString::fromLatin1(kind.name),
                                                      QString::fromLatin1(kind.suffix)));
-        if (kind.make.isEmpty()) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(kind.header) != kind.header.size())
-                return {};
-        } else {
-            QStringList command;
-            for (QString part : kind.make)
-                command.append(part.replace(QLatin1String("{src}"), m_source)
-                                   .replace(QLatin1String("{speech}"), m_speech)
-                                   .replace(QLatin1String("{out}"), path));
-            QByteArray errors;
-            if (!run(command.first(), command.mid(1), nullptr, &errors)) {
-                qWarning() << command.first() << "failed:" << errors;
-                return {};
-            }
-        }
+        if (!makeFile(kind, path))
+            return {};
         TaggingSettings settings;
         for (TagTypeOption &option : settings.writtenTagTypes[kind.fileType])
             option.mode = TagTypeMode::Write;
