@@ -228,10 +228,15 @@ QString modeName(int mode)
     return QString::fromLatin1(names[mode]);
 }
 
-void setTitle(AudioTag *tag, const QString &title)
+// Saves the title alone with the settings, as an edit in the program does.
+void saveTitle(const QString &path, const QString &title, const TaggingSettings &settings)
 {
-    tag->removeItems(TitleTagItem::Type);
-    tag->addItem(new TitleTagItem(title));
+    AudioFile file(path);
+    file.readTags(0, true);
+    file.tag(0)->removeItems(TitleTagItem::Type);
+    file.tag(0)->addItem(new TitleTagItem(title));
+    file.taggingSettings = settings;
+    file.writeTags(0);
 }
 
 } // namespace
@@ -327,16 +332,10 @@ private Q_SLOTS:
             if (option.tagType == tagType)
                 option.mode = mode;
         }
-        {
-            AudioFile file(path);
-            file.readTags(0, true);
-            setTitle(file.tag(0), newTitle);
-            file.taggingSettings = settings;
-            try {
-                file.writeTags(0);
-            } catch (const Exception &e) {
-                QFAIL(qPrintable(QStringLiteral("the save failed: ") + e.message()));
-            }
+        try {
+            saveTitle(path, newTitle, settings);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(QStringLiteral("the save failed: ") + e.message()));
         }
         QString errors;
         const QMap<int, QString> held = titles(path, container, &errors);
@@ -413,11 +412,7 @@ private Q_SLOTS:
         } else {
             TaggingSettings settings;
             settings.writtenTagTypes[fileKind.fileType] = written;
-            AudioFile file(path);
-            file.readTags(0, true);
-            setTitle(file.tag(0), oldTitle);
-            file.taggingSettings = settings;
-            file.writeTags(0);
+            saveTitle(path, oldTitle, settings);
         }
         QString errors;
         QMap<int, QString> held = titles(path, container, &errors);
@@ -494,13 +489,7 @@ private:
         TaggingSettings settings;
         for (TagTypeOption &option : settings.writtenTagTypes[kind.fileType])
             option.mode = TagTypeMode::Write;
-        {
-            AudioFile file(path);
-            file.readTags(0, true);
-            setTitle(file.tag(0), oldTitle);
-            file.taggingSettings = settings;
-            file.writeTags(0);
-        }
+        saveTitle(path, oldTitle, settings);
         QString errors;
         const QMap<int, QString> held = titles(path, QString::fromLatin1(kind.name), &errors);
         for (const TagTypeOption &option : settings.writtenTagTypes.value(kind.fileType)) {
