@@ -149,7 +149,8 @@ void addChildNames(const QDomElement &parent, QStringList &names)
 {
     if (parent.isNull())
         return;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (!names.contains(child.tagName()))
             names.append(child.tagName());
     }
@@ -300,10 +301,12 @@ std::optional<bool> flagOf(const QString &text)
 
 // The settings the defaults document declares: every element without child elements, by
 // its key; of a list only the first entry.
-void collectDeclared(const QDomElement &parent, const QString &prefix, QList<std::pair<QString, QDomElement>> &out)
+void collectDeclared(const QDomElement &parent, const QString &prefix,
+                     QList<std::pair<QString, QDomElement>> &out)
 {
     QSet<QString> seen;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (seen.contains(child.tagName()))
             continue;
         seen.insert(child.tagName());
@@ -317,8 +320,8 @@ void collectDeclared(const QDomElement &parent, const QString &prefix, QList<std
 
 // The value to use instead of a whole number that its declaration does not allow, with the
 // warning; a null text when the value can be used.
-QString checkNumber(const QString &key, const QString &value, const QDomElement &declared, const QString &fallback,
-                    LogMessage *warning)
+QString checkNumber(const QString &key, const QString &value, const QDomElement &declared,
+                    const QString &fallback, LogMessage *warning)
 {
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
@@ -335,13 +338,18 @@ QString checkNumber(const QString &key, const QString &value, const QDomElement 
                               {key, QString::number(number), values.join(QStringLiteral(", ")), fallback});
         return fallback;
     }
-    const qint64 lowest = declared.attribute(QStringLiteral("min"), QString::number(std::numeric_limits<int>::min())).toLongLong();
-    const qint64 highest = declared.attribute(QStringLiteral("max"), QString::number(std::numeric_limits<int>::max())).toLongLong();
+    const qint64 lowest =
+        declared.attribute(QStringLiteral("min"), QString::number(std::numeric_limits<int>::min()))
+            .toLongLong();
+    const qint64 highest =
+        declared.attribute(QStringLiteral("max"), QString::number(std::numeric_limits<int>::max()))
+            .toLongLong();
     if (number >= lowest && number <= highest)
         return {};
     const QString used = QString::number(std::clamp(number, lowest, highest));
-    *warning = LogMessage(SettingOutOfRangeTextId, Warning,
-                          {key, QString::number(number), QString::number(lowest), QString::number(highest), used});
+    *warning =
+        LogMessage(SettingOutOfRangeTextId, Warning,
+                   {key, QString::number(number), QString::number(lowest), QString::number(highest), used});
     return used;
 }
 
@@ -567,7 +575,8 @@ int SettingsValueCheck::checkValues(const QMap<QString, KindCheck> &kinds)
                     used = fallback;
                     warning = LogMessage(SettingNotFlagTextId, Warning, {key, current, fallback});
                 }
-            } else if (element.hasAttribute(QStringLiteral("min")) || element.hasAttribute(QStringLiteral("max"))
+            } else if (element.hasAttribute(QStringLiteral("min"))
+                       || element.hasAttribute(QStringLiteral("max"))
                        || element.hasAttribute(QStringLiteral("values"))) {
                 used = checkNumber(key, current, element, fallback, &warning);
             }

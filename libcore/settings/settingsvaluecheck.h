@@ -9,13 +9,16 @@ class LogMessage;
 
 enum SettingsValueCheckTextId : quint32 {
     // [key, value, default]
-    SettingNotFlagTextId = 1870262533u, // "the setting %1 holds "%2", which is neither true nor false; %3 is used instead"
+    SettingNotFlagTextId =
+        1870262533u, // "the setting %1 holds "%2", which is neither true nor false; %3 is used instead"
     // [key, value, default]
-    SettingNotNumberTextId = 3092468146u, // "the setting %1 holds "%2", which is not a whole number; %3 is used instead"
+    SettingNotNumberTextId =
+        3092468146u, // "the setting %1 holds "%2", which is not a whole number; %3 is used instead"
     // [key, value, lowest, highest, used]
     SettingOutOfRangeTextId = 2466213390u, // "the setting %1 holds %2, outside %3 to %4; %5 is used instead"
     // [key, value, the values allowed, default]
-    SettingNotChoiceTextId = 1181330947u, // "the setting %1 holds %2, which is none of %3; %4 is used instead"
+    SettingNotChoiceTextId =
+        1181330947u, // "the setting %1 holds %2, which is none of %3; %4 is used instead"
 };
 
 // The settings store's check of the values a user's settings file brings, against what the

@@ -756,7 +756,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     // The dates of the year frames come first: a 2.3 tag holds further dates in 2.4 frames,
     // and there also the date of the year frames in full when they cannot hold all of it.
     addYearFramesDate(tag, ReleaseDateTagItem::Type, state.releaseDate, state.firstRecordingDate);
-    addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate, state.firstOriginalDate);
+    addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate,
+                      state.firstOriginalDate);
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
         || volume->albumPeak != 0.0)

@@ -40,9 +40,10 @@ void LossyTextLog::logWarnings(const QString &displayName) const
 {
     for (const Entry &entry : m_entries) {
         // What a reader finds: the characters the encoding lacks are left out.
-        const QString written = entry.codec->decode(
-            entry.codec->encode(entry.text, -1, -1, false, false, CodecErrorMode::Skip), -1, false,
-            CodecErrorMode::Skip);
-        Logger::warning(TextNotHeldTextId, {displayName, entry.tagName, entry.codec->name(), entry.text, written});
+        const QString written =
+            entry.codec->decode(entry.codec->encode(entry.text, -1, -1, false, false, CodecErrorMode::Skip),
+                                -1, false, CodecErrorMode::Skip);
+        Logger::warning(TextNotHeldTextId,
+                        {displayName, entry.tagName, entry.codec->name(), entry.text, written});
     }
 }

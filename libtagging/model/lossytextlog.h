@@ -16,7 +16,8 @@ class LossyTextLog
 public:
     enum LossyTextLogTextId : quint32 {
         // [display name, tag name, encoding name, text as set, text as written]
-        TextNotHeldTextId = 3359140712u, // "%1: the %2 tag's text encoding %3 cannot hold "%4", which was written as "%5""
+        TextNotHeldTextId =
+            3359140712u, // "%1: the %2 tag's text encoding %3 cannot hold "%4", which was written as "%5""
     };
 
     LossyTextLog();

@@ -185,9 +185,9 @@ QString WrittenTagTypesCheck::check(const QString &key, const QString &value, Lo
         int mode = 0;
         const bool parsed = parseEntry(entry, &fileType, &tagType, &mode) && isValidMode(mode);
         const QList<TagTypeOption> offered = parsed ? defaults.value(fileType) : QList<TagTypeOption>();
-        const bool usable = std::any_of(offered.cbegin(), offered.cend(), [tagType](const TagTypeOption &option) {
-            return option.tagType == tagType;
-        });
+        const bool usable =
+            std::any_of(offered.cbegin(), offered.cend(),
+                        [tagType](const TagTypeOption &option) { return option.tagType == tagType; });
         (usable ? kept : unusable).append(entry);
     }
     if (unusable.isEmpty())

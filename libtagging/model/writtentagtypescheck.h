@@ -9,7 +9,8 @@ class LogMessage;
 namespace WrittenTagTypesCheck {
 enum WrittenTagTypesCheckTextId : quint32 {
     // [key, the entries]
-    UnusableEntriesTextId = 2907316467u, // "the setting %1 holds %2, which name no file type, tag type and mode of the tag formats table; they are left out"
+    UnusableEntriesTextId =
+        2907316467u, // "the setting %1 holds %2, which name no file type, tag type and mode of the tag formats table; they are left out"
 };
 
 inline constexpr const char *Kind = "tagTypeOptions";

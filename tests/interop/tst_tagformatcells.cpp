@@ -95,11 +95,11 @@ QMap<int, QString> titles(const QString &path, const QString &container, QString
         return result;
     }
     const QJsonObject info = QJsonDocument::fromJson(out).array().first().toObject();
-    const QList<std::pair<int, QString>> groups{
-        {TagType::Lyrics3, QStringLiteral("Lyrics3:")},
-        {TagType::RiffInfo, QStringLiteral("RIFF:")},
-        {TagType::Aiff, QStringLiteral("AIFF:")}};
-    const QStringList textKeys{QStringLiteral("Title"), QStringLiteral("Name"), QStringLiteral("ExtendedTrackTitle")};
+    const QList<std::pair<int, QString>> groups{{TagType::Lyrics3, QStringLiteral("Lyrics3:")},
+                                                {TagType::RiffInfo, QStringLiteral("RIFF:")},
+                                                {TagType::Aiff, QStringLiteral("AIFF:")}};
+    const QStringList textKeys{QStringLiteral("Title"), QStringLiteral("Name"),
+                               QStringLiteral("ExtendedTrackTitle")};
     for (const auto &[tagType, group] : groups) {
         for (const QString &key : textKeys) {
             if (info.contains(group + key))
@@ -279,8 +279,9 @@ private Q_SLOTS:
             return;
         m_source = m_dir.filePath(QStringLiteral("source.wav"));
         m_speech = m_dir.filePath(QStringLiteral("speech.wav"));
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-ac",
-                               "2", "-ar", "44100", m_source}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-ac", "2", "-ar",
+                     "44100", m_source}));
         QVERIFY(run("ffmpeg", {"-v", "error", "-i", m_source, "-ac", "1", "-ar", "16000", m_speech}));
     }
 
@@ -299,9 +300,9 @@ private Q_SLOTS:
         for (int k = 0; k < kinds.size(); ++k) {
             for (const TagTypeOption &option : FileType::defaultTagTypeOptions(kinds.at(k).fileType)) {
                 for (int mode : {TagTypeMode::Write, TagTypeMode::Keep, TagTypeMode::Remove}) {
-                    const QString name = QStringLiteral("%1 %2 %3").arg(
-                        QString::fromLatin1(kinds.at(k).name), AudioTag::tagTypeName(option.tagType),
-                        modeName(mode));
+                    const QString name = QStringLiteral("%1 %2 %3")
+                                             .arg(QString::fromLatin1(kinds.at(k).name),
+                                                  AudioTag::tagTypeName(option.tagType), modeName(mode));
                     QTest::newRow(qPrintable(name)) << k << option.tagType << mode;
                 }
             }
@@ -379,11 +380,12 @@ private Q_SLOTS:
                                                                 {Lyrics3, TagTypeMode::Write},
                                                                 {Ape, TagTypeMode::Remove}}
                                         << int(Lyrics3) << int(Id3v2);
-        QTest::newRow("mp3, APE") << kindOf(1) << QString::fromLatin1(apeScript) << none << int(Ape) << int(Id3v2);
-        QTest::newRow("flac, ID3v2 in front") << kindOf(3) << QString::fromLatin1(id3Script) << none << int(Id3v2)
-                                              << int(VorbisComment);
+        QTest::newRow("mp3, APE") << kindOf(1) << QString::fromLatin1(apeScript) << none << int(Ape)
+                                  << int(Id3v2);
+        QTest::newRow("flac, ID3v2 in front")
+            << kindOf(3) << QString::fromLatin1(id3Script) << none << int(Id3v2) << int(VorbisComment);
         QTest::newRow("tta, APE") << kindOf(12) << QString::fromLatin1(apeScript) << none << int(Ape)
-                                        << int(Id3v2);
+                                  << int(Id3v2);
         for (int fileType : {7, 8, 9, 10}) {
             QTest::newRow(qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1")))
                 << kindOf(fileType) << QString()
@@ -416,7 +418,8 @@ private Q_SLOTS:
         }
         QString errors;
         QMap<int, QString> held = titles(path, container, &errors);
-        QVERIFY2(held.value(removed) == oldTitle && !held.contains(taker), qPrintable(describe(held) + errors));
+        QVERIFY2(held.value(removed) == oldTitle && !held.contains(taker),
+                 qPrintable(describe(held) + errors));
         {
             AudioFile file(path);
             file.readTags(0, true);
@@ -435,7 +438,8 @@ private Q_SLOTS:
     void defaultSaveDropsTopLevelFreeBox()
     {
         const QString path = m_dir.filePath(QStringLiteral("default-free.m4a"));
-        QVERIFY(run("ffmpeg", {"-v", "error", "-i", m_source, "-c:a", "aac", "-movflags", "+faststart", path}));
+        QVERIFY(
+            run("ffmpeg", {"-v", "error", "-i", m_source, "-c:a", "aac", "-movflags", "+faststart", path}));
         QCOMPARE(boxes(path), QStringList({"ftyp", "moov", "moov.udta.meta.ilst", "free", "mdat"}));
         {
             AudioFile file(path);
@@ -443,7 +447,8 @@ private Q_SLOTS:
             file.tag(0)->addItem(new GenreTagItem(QStringLiteral("Jazz")));
             file.writeTags(0);
         }
-        QCOMPARE(boxes(path), QStringList({"ftyp", "moov", "moov.udta.meta.ilst", "moov.udta.meta.free", "mdat"}));
+        QCOMPARE(boxes(path),
+                 QStringList({"ftyp", "moov", "moov.udta.meta.ilst", "moov.udta.meta.free", "mdat"}));
     }
 
 private:
@@ -481,9 +486,9 @@ private:
     {
         if (m_start.contains(kind.fileType))
             return m_start.value(kind.fileType);
-        const QString path = m_dir.filePath(QStringLiteral("start-%1.%2")
-                                                .arg(QString::fromLatin1(kind.name),
-                                                     QString::fromLatin1(kind.suffix)));
+        const QString path =
+            m_dir.filePath(QStringLiteral("start-%1.%2")
+                               .arg(QString::fromLatin1(kind.name), QString::fromLatin1(kind.suffix)));
         if (!makeFile(kind, path))
             return {};
         TaggingSettings settings;
@@ -494,8 +499,8 @@ private:
         const QMap<int, QString> held = titles(path, QString::fromLatin1(kind.name), &errors);
         for (const TagTypeOption &option : settings.writtenTagTypes.value(kind.fileType)) {
             if (held.value(option.tagType) != oldTitle) {
-                qWarning() << "the start file lacks" << AudioTag::tagTypeName(option.tagType) << describe(held)
-                           << errors;
+                qWarning() << "the start file lacks" << AudioTag::tagTypeName(option.tagType)
+                           << describe(held) << errors;
                 return {};
             }
         }

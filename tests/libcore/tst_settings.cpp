@@ -289,21 +289,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("used");
         QTest::addColumn<quint32>("code");
         const quint32 none = 0;
-        QTest::newRow("flag word") << "flag" << " Yes " << " Yes " << none;
-        QTest::newRow("flag, maybe") << "flag" << "maybe" << "true" << quint32(SettingNotFlagTextId);
-        QTest::newRow("flag, empty") << "flag" << "" << "true" << quint32(SettingNotFlagTextId);
-        QTest::newRow("size in range") << "size" << "16777216" << "16777216" << none;
-        QTest::newRow("size above") << "size" << "104857600" << "16777216" << quint32(SettingOutOfRangeTextId);
-        QTest::newRow("size below") << "size" << "-5" << "0" << quint32(SettingOutOfRangeTextId);
-        QTest::newRow("size, a word") << "size" << "lots" << "2048" << quint32(SettingNotNumberTextId);
-        QTest::newRow("size beyond an int") << "size" << "99999999999" << "2048" << quint32(SettingNotNumberTextId);
-        QTest::newRow("choice") << "group/version" << "4" << "4" << none;
-        QTest::newRow("choice, a word") << "group/version" << "abc" << "3" << quint32(SettingNotNumberTextId);
-        QTest::newRow("choice, not offered") << "group/version" << "99" << "3" << quint32(SettingNotChoiceTextId);
-        QTest::newRow("kind of its own") << "list" << "a,bad,b" << "a,b" << quint32(0xC4EC);
-        QTest::newRow("kind of its own, fine") << "list" << "a,b" << "a,b" << none;
-        QTest::newRow("text") << "colour" << "anything" << "anything" << none;
-        QTest::newRow("number without a declared range") << "count" << "x" << "x" << none;
+        QTest::newRow("flag word") << "flag"
+                                   << " Yes "
+                                   << " Yes " << none;
+        QTest::newRow("flag, maybe") << "flag"
+                                     << "maybe"
+                                     << "true" << quint32(SettingNotFlagTextId);
+        QTest::newRow("flag, empty") << "flag"
+                                     << ""
+                                     << "true" << quint32(SettingNotFlagTextId);
+        QTest::newRow("size in range") << "size"
+                                       << "16777216"
+                                       << "16777216" << none;
+        QTest::newRow("size above") << "size"
+                                    << "104857600"
+                                    << "16777216" << quint32(SettingOutOfRangeTextId);
+        QTest::newRow("size below") << "size"
+                                    << "-5"
+                                    << "0" << quint32(SettingOutOfRangeTextId);
+        QTest::newRow("size, a word") << "size"
+                                      << "lots"
+                                      << "2048" << quint32(SettingNotNumberTextId);
+        QTest::newRow("size beyond an int") << "size"
+                                            << "99999999999"
+                                            << "2048" << quint32(SettingNotNumberTextId);
+        QTest::newRow("choice") << "group/version"
+                                << "4"
+                                << "4" << none;
+        QTest::newRow("choice, a word") << "group/version"
+                                        << "abc"
+                                        << "3" << quint32(SettingNotNumberTextId);
+        QTest::newRow("choice, not offered") << "group/version"
+                                             << "99"
+                                             << "3" << quint32(SettingNotChoiceTextId);
+        QTest::newRow("kind of its own") << "list"
+                                         << "a,bad,b"
+                                         << "a,b" << quint32(0xC4EC);
+        QTest::newRow("kind of its own, fine") << "list"
+                                               << "a,b"
+                                               << "a,b" << none;
+        QTest::newRow("text") << "colour"
+                              << "anything"
+                              << "anything" << none;
+        QTest::newRow("number without a declared range") << "count"
+                                                         << "x"
+                                                         << "x" << none;
     }
 
     void checkValues()
@@ -318,7 +348,8 @@ private Q_SLOTS:
               "<other>nonsense</other>");
         QVERIFY(SettingsStore::setValue(key, stored));
         // The check of a kind of its own leaves out what it cannot use.
-        const SettingsValueCheck::KindCheck letters = [](const QString &k, const QString &value, LogMessage *warning) {
+        const SettingsValueCheck::KindCheck letters = [](const QString &k, const QString &value,
+                                                         LogMessage *warning) {
             QStringList parts = value.split(u',');
             if (parts.removeAll(QStringLiteral("bad")) == 0)
                 return QString();
@@ -543,7 +574,8 @@ private Q_SLOTS:
         setUp("<net><allow>false</allow><proxy>none</proxy></net><list><i>default</i></list>");
         const QString path = m_dir.filePath("shared/settings.xml");
         QVERIFY(QDir().mkpath(m_dir.filePath("shared")));
-        writeAll(path, "<settings><net><allow>false</allow></net><list><i>a</i></list><mine>1</mine></settings>");
+        writeAll(path,
+                 "<settings><net><allow>false</allow></net><list><i>a</i></list><mine>1</mine></settings>");
         SettingsStore::loadFile(path);
 
         QVERIFY(inOtherInstance([&] {
@@ -657,7 +689,8 @@ private Q_SLOTS:
         ::close(ready[0]);
         ::close(ready[1]);
         const QByteArray saved = readAll(path);
-        QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"), saved.constData());
+        QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"),
+                 saved.constData());
         qunsetenv("XDG_CONFIG_DIRS");
     }
 

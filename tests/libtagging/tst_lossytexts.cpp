@@ -74,13 +74,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tagName");
         QTest::addColumn<QStringList>("named");
         const QStringList all{title, artist, album, lyrics};
-        QTest::newRow("aiff, ID3v2.2 in ISO 8859-1") << aiffFile() << "aiff" << "aiff" << "ID3v2.2" << all;
-        QTest::newRow("wave, ID3v2.2 in ISO 8859-1") << waveFile() << "wav" << "riff" << "ID3v2.2" << all;
-        QTest::newRow("mp3, ID3v2.2 in ISO 8859-1") << mpegFile() << "mp3" << "id3v2" << "ID3v2.2" << all;
+        QTest::newRow("aiff, ID3v2.2 in ISO 8859-1") << aiffFile() << "aiff"
+                                                     << "aiff"
+                                                     << "ID3v2.2" << all;
+        QTest::newRow("wave, ID3v2.2 in ISO 8859-1") << waveFile() << "wav"
+                                                     << "riff"
+                                                     << "ID3v2.2" << all;
+        QTest::newRow("mp3, ID3v2.2 in ISO 8859-1") << mpegFile() << "mp3"
+                                                    << "id3v2"
+                                                    << "ID3v2.2" << all;
         // ID3v1 has no lyrics field.
-        QTest::newRow("mp3, ID3v1 in ISO 8859-1")
-            << mpegFile() << "mp3" << "id3v1" << "ID3v1" << QStringList{title, artist, album};
-        QTest::newRow("mp3, the default encodings") << mpegFile() << "mp3" << QString() << QString() << QStringList();
+        QTest::newRow("mp3, ID3v1 in ISO 8859-1") << mpegFile() << "mp3"
+                                                  << "id3v1"
+                                                  << "ID3v1" << QStringList{title, artist, album};
+        QTest::newRow("mp3, the default encodings")
+            << mpegFile() << "mp3" << QString() << QString() << QStringList();
     }
 
     // A file saved with the default encodings holds every value; saved again with the genre

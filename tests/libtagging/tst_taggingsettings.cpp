@@ -166,10 +166,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("named");
         QTest::newRow("usable") << "1:4:0,2:6:2,1:2:0" << QString() << QString();
-        QTest::newRow("garbled") << "1:4:0,,1:5:x,99:2:0,1:7:0,3:6,2:3:0,1:2:3,1:4:1:0"
-                                 << "1:4:0"
-                                 << "\"\", \"1:5:x\", \"99:2:0\", \"1:7:0\", \"3:6\", \"2:3:0\", \"1:2:3\", \"1:4:1:0\"";
-        QTest::newRow("nothing usable") << "lots" << "" << "\"lots\"";
+        QTest::newRow("garbled")
+            << "1:4:0,,1:5:x,99:2:0,1:7:0,3:6,2:3:0,1:2:3,1:4:1:0"
+            << "1:4:0"
+            << "\"\", \"1:5:x\", \"99:2:0\", \"1:7:0\", \"3:6\", \"2:3:0\", \"1:2:3\", \"1:4:1:0\"";
+        QTest::newRow("nothing usable") << "lots"
+                                        << ""
+                                        << "\"lots\"";
     }
     void checkWrittenTagTypes()
     {
@@ -186,7 +189,9 @@ private Q_SLOTS:
         }
         QCOMPARE(warning.code, quint32(WrittenTagTypesCheck::UnusableEntriesTextId));
         QCOMPARE(warning.arguments, (QVariantList{Key, named}));
-        setUp(QByteArray(), QStringLiteral("<tagging><writtenTagTypes>%1</writtenTagTypes></tagging>").arg(stored).toUtf8());
+        setUp(
+            QByteArray(),
+            QStringLiteral("<tagging><writtenTagTypes>%1</writtenTagTypes></tagging>").arg(stored).toUtf8());
         const Options whole = TaggingSettings::loadWrittenTagTypes(Key);
         QVERIFY(SettingsStore::setValue(Key, used));
         QCOMPARE(TaggingSettings::loadWrittenTagTypes(Key), whole);

@@ -220,10 +220,11 @@ private Q_SLOTS:
     void importPutsUnusableValuesRight()
     {
         const QString path = files.filePath(QStringLiteral("import.xml"));
-        write(path, "<settings><internetAccess>true</internetAccess><tagging>"
-                    "<writtenTagTypes>14:10:2,garbled</writtenTagTypes><updateTaggingDate>maybe</updateTaggingDate>"
-                    "<flac><maximumPaddingSize>104857600</maximumPaddingSize></flac>"
-                    "<id3v2><version>abc</version></id3v2></tagging></settings>");
+        write(path,
+              "<settings><internetAccess>true</internetAccess><tagging>"
+              "<writtenTagTypes>14:10:2,garbled</writtenTagTypes><updateTaggingDate>maybe</updateTaggingDate>"
+              "<flac><maximumPaddingSize>104857600</maximumPaddingSize></flac>"
+              "<id3v2><version>abc</version></id3v2></tagging></settings>");
         BufferedLogger logger;
         QVERIFY(SettingsTransfer::importSettings(path, settingsPath()));
         QVERIFY(logger.containsCode(SettingsImportedTextId));
@@ -235,7 +236,8 @@ private Q_SLOTS:
         QVERIFY(tagging.updateTaggingDate);
         QCOMPARE(tagging.flac.maximumPaddingSize, 16 * 1024 * 1024);
         QCOMPARE(tagging.id3v2.version, 3);
-        QVERIFY(tagging.writtenTagTypes.value(14).contains(TagTypeOption{TagType::Aiff, TagTypeMode::Remove}));
+        QVERIFY(
+            tagging.writtenTagTypes.value(14).contains(TagTypeOption{TagType::Aiff, TagTypeMode::Remove}));
         const QByteArray saved = contents(settingsPath());
         QVERIFY2(saved.contains("<writtenTagTypes>14:10:2</writtenTagTypes>"), saved.constData());
         QVERIFY(saved.contains("<maximumPaddingSize>16777216</maximumPaddingSize>"));

@@ -284,13 +284,17 @@ private Q_SLOTS:
         const ChildRun result = run({QStringLiteral("--stdout-logging")});
         QCOMPARE(result.exitCode, 0);
         const QStringList named{
-            QStringLiteral("tagging/updateTaggingDate holds \"maybe\", which is neither true nor false; true is used"),
+            QStringLiteral(
+                "tagging/updateTaggingDate holds \"maybe\", which is neither true nor false; true is used"),
             QStringLiteral("tagging/writtenTagTypes holds \"garbled\""),
-            QStringLiteral("tagging/flac/maximumPaddingSize holds 104857600, outside 0 to 16777216; 16777216 is used"),
+            QStringLiteral(
+                "tagging/flac/maximumPaddingSize holds 104857600, outside 0 to 16777216; 16777216 is used"),
             QStringLiteral("tagging/id3v2/version holds \"abc\", which is not a whole number; 3 is used"),
-            QStringLiteral("tagging/id3v2/textEncoding holds 99, which is none of 0, 1, 2, 3, 4, 5, 6; 6 is used"),
+            QStringLiteral(
+                "tagging/id3v2/textEncoding holds 99, which is none of 0, 1, 2, 3, 4, 5, 6; 6 is used"),
             QStringLiteral("tagging/id3v2/preferredPaddingSize holds -5, outside 0 to 16777216; 0 is used"),
-            QStringLiteral("tagging/mp4/preferredPaddingSize holds \"lots\", which is not a whole number; 2048 is used"),
+            QStringLiteral(
+                "tagging/mp4/preferredPaddingSize holds \"lots\", which is not a whole number; 2048 is used"),
         };
         for (const QString &text : named) {
             const QString line = QStringLiteral("[WARNING] The setting ") + text;
