@@ -550,6 +550,14 @@ void SettingsStore::reset()
     s.current = emptyDocument();
 }
 
+QString SettingsValueCheck::declaration(const QString &key, const QString &attribute)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return firstElement(xpathSelect(s.defaults, SettingsStore::keyToXPath(key, true)))
+        .attribute(attribute, QString());
+}
+
 // Here for the store's state: the defaults document is the declaration.
 int SettingsValueCheck::checkValues(const QMap<QString, KindCheck> &kinds)
 {

@@ -35,4 +35,8 @@ using KindCheck = std::function<QString(const QString &key, const QString &value
 // of the wrong type takes the default. Each value put right is logged once as a warning
 // naming the setting, its value and what is used instead. Returns how many.
 int checkValues(const QMap<QString, KindCheck> &kinds = {});
+
+// An attribute of the setting's declaration in the defaults document ("min", "max",
+// "values", "kind"); a null text when it has none. The settings pages offer what it allows.
+QString declaration(const QString &key, const QString &attribute);
 } // namespace SettingsValueCheck

@@ -400,6 +400,12 @@ private Q_SLOTS:
         QCOMPARE(logger.codes.size(), values.size());
         for (auto it = values.begin(); it != values.end(); ++it)
             QCOMPARE(SettingsStore::value(it.key()), it.value().second);
+        // The settings pages offer what the declarations allow.
+        QCOMPARE(SettingsValueCheck::declaration("tagging/id3v2/version", "values"), QStringLiteral("2,3,4"));
+        QCOMPARE(SettingsValueCheck::declaration("tagging/flac/maximumPaddingSize", "max"),
+                 QStringLiteral("16777216"));
+        QVERIFY(SettingsValueCheck::declaration("tagging/flac/maximumPaddingSize", "values").isNull());
+        QVERIFY(SettingsValueCheck::declaration("no/such/key", "min").isNull());
         SettingsStore::reset();
     }
 
