@@ -15,6 +15,7 @@
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/support_bytebuilder.h"
+#include "libtagging/support_codecheaders.h"
 #include "support_interop.h"
 
 #include "shared/support_skip.h"
@@ -42,71 +43,86 @@ import mutagen
 from mutagen.apev2 import APEv2
 from mutagen.id3 import ID3
 from mutagen.id3._id3v1 import find_id3v1
-path, container = sys.argv[1], sys.argv[2]
-out = {}
+container = sys.argv[1]
 def text(value):
     if isinstance(value, list):
         value = value[0] if value else ''
     return str(getattr(value, 'value', value))
-try:
-    if container in ('wav', 'aiff'):
-        tags = mutagen.File(path).tags
-    else:
-        tags = ID3(path, load_v1=False)
-    if tags is not None:
-        out['3'] = str(tags['TIT2'].text[0]) if 'TIT2' in tags else ''
-except mutagen.MutagenError:
-    pass
-with open(path, 'rb') as f:
-    frames, offset = find_id3v1(f)
-if frames is not None:
-    out['2'] = str(frames['TIT2'].text[0]) if 'TIT2' in frames else ''
-try:
-    ape = APEv2(path)
-    out['5'] = str(ape['Title']) if 'Title' in ape else ''
-except mutagen.MutagenError:
-    pass
-if container in ('ogg', 'flac', 'spx', 'wma', 'm4a'):
-    f = mutagen.File(path)
-    key = {'wma': 'Title', 'm4a': '\xa9nam'}.get(container, 'title')
-    if f.tags is not None and len(f.tags.keys()):
-        out[{'wma': '7', 'm4a': '8'}.get(container, '6')] = text(f.tags[key]) if key in f.tags else ''
-print(json.dumps(out))
+def titles(path):
+    out = {}
+    try:
+        if container in ('wav', 'aiff'):
+            tags = mutagen.File(path).tags
+        else:
+            tags = ID3(path, load_v1=False)
+        if tags is not None:
+            out['3'] = str(tags['TIT2'].text[0]) if 'TIT2' in tags else ''
+    except mutagen.MutagenError:
+        pass
+    with open(path, 'rb') as f:
+        frames, offset = find_id3v1(f)
+    if frames is not None:
+        out['2'] = str(frames['TIT2'].text[0]) if 'TIT2' in frames else ''
+    try:
+        ape = APEv2(path)
+        out['5'] = str(ape['Title']) if 'Title' in ape else ''
+    except mutagen.MutagenError:
+        pass
+    if container in ('ogg', 'flac', 'spx', 'wma', 'm4a'):
+        f = mutagen.File(path)
+        key = {'wma': 'Title', 'm4a': '\xa9nam'}.get(container, 'title')
+        if f.tags is not None and len(f.tags.keys()):
+            out[{'wma': '7', 'm4a': '8'}.get(container, '6')] = text(f.tags[key]) if key in f.tags else ''
+    return out
+print(json.dumps({path: titles(path) for path in sys.argv[2:]}))
 )PY";
 
-QMap<int, QString> titles(const QString &path, const QString &container, QString *errors)
+// By path, the titles of files of one container; read in one run of each reader.
+QMap<QString, QMap<int, QString>> titlesOf(const QStringList &paths, const QString &container,
+                                           QString *errors)
 {
-    QMap<int, QString> result;
+    QMap<QString, QMap<int, QString>> result;
     QByteArray out;
     QByteArray err;
-    if (!run(python, {"-c", titlesScript, path, container}, &out, &err)) {
+    if (!run(python, QStringList{"-c", titlesScript, container} + paths, &out, &err)) {
         *errors += QStringLiteral("mutagen failed: ") + QString::fromUtf8(err);
         return result;
     }
-    const QJsonObject object = QJsonDocument::fromJson(out).object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        result.insert(it.key().toInt(), it.value().toString());
+    const QJsonObject files = QJsonDocument::fromJson(out).object();
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        const QJsonObject object = file.value().toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            result[file.key()].insert(it.key().toInt(), it.value().toString());
+    }
     // Only these hold what exiftool is asked for; it refuses some of the others.
     if (container != QLatin1String("mpeg") && container != QLatin1String("wav")
         && container != QLatin1String("aiff"))
         return result;
-    if (!run(QStringLiteral("exiftool"), {"-j", "-G1", "-a", path}, &out, &err)) {
+    if (!run(QStringLiteral("exiftool"), QStringList{"-j", "-G1", "-a"} + paths, &out, &err)) {
         *errors += QStringLiteral("exiftool failed: ") + QString::fromUtf8(err);
         return result;
     }
-    const QJsonObject info = QJsonDocument::fromJson(out).array().first().toObject();
     const QList<std::pair<int, QString>> groups{{TagType::Lyrics3, QStringLiteral("Lyrics3:")},
                                                 {TagType::RiffInfo, QStringLiteral("RIFF:")},
                                                 {TagType::Aiff, QStringLiteral("AIFF:")}};
     const QStringList textKeys{QStringLiteral("Title"), QStringLiteral("Name"),
                                QStringLiteral("ExtendedTrackTitle")};
-    for (const auto &[tagType, group] : groups) {
-        for (const QString &key : textKeys) {
-            if (info.contains(group + key))
-                result.insert(tagType, info.value(group + key).toVariant().toString());
+    for (const QJsonValue &file : QJsonDocument::fromJson(out).array()) {
+        const QJsonObject info = file.toObject();
+        const QString path = info.value(QStringLiteral("SourceFile")).toString();
+        for (const auto &[tagType, group] : groups) {
+            for (const QString &key : textKeys) {
+                if (info.contains(group + key))
+                    result[path].insert(tagType, info.value(group + key).toVariant().toString());
+            }
         }
     }
     return result;
+}
+
+QMap<int, QString> titles(const QString &path, const QString &container, QString *errors)
+{
+    return titlesOf({path}, container, errors).value(path);
 }
 
 // One file type of the table: how a file of it is made (a Debian encoder, or the bytes of a
@@ -118,46 +134,6 @@ struct FileKind {
     QStringList make;
     QByteArray header;
 };
-
-QByteArray monkeysAudioHeader()
-{
-    ByteBuilder b;
-    b.ascii("MAC ").le16(3990).le16(0).le32(52).padTo(52);
-    b.le16(2000).le16(0).le32(73728).le32(1000).le32(10).le16(16).le16(2).le32(44100);
-    return b.padTo(4096).bytes;
-}
-
-QByteArray optimFrogHeader()
-{
-    return ByteBuilder()
-        .ascii("OFR ")
-        .le32(15)
-        .le32(88200)
-        .le16(0)
-        .u8(2)
-        .u8(1)
-        .le32(44100)
-        .le16(0x0140)
-        .padTo(4096)
-        .bytes;
-}
-
-QByteArray takHeader()
-{
-    // The stream information: 88200 samples, 44100 Hz, 16 bits, two channels.
-    QByteArray info(10, '\0');
-    const auto put = [&info](int first, int count, quint64 value) {
-        for (int i = 0; i < count; ++i) {
-            if (value >> i & 1)
-                info[(first + i) / 8] = char(uchar(info[(first + i) / 8]) | (1u << ((first + i) % 8)));
-        }
-    };
-    put(14, 35, 88200);
-    put(52, 18, 44100 - 6000);
-    put(70, 5, 8);
-    put(75, 4, 1);
-    return ByteBuilder().ascii("tBaK").u8(1).le24(quint32(info.size())).raw(info).u8(0).padTo(4096).bytes;
-}
 
 QList<FileKind> fileKinds()
 {
@@ -171,11 +147,20 @@ QList<FileKind> fileKinds()
         {4, "spx", "spx", {"speexenc", "{speech}", "{out}"}, {}},
         {5, "wma", "wma", ffmpeg({"-c:a", "wmav2"}), {}},
         {6, "m4a", "m4a", ffmpeg({"-c:a", "aac"}), {}},
-        {7, "ape", "ape", {}, monkeysAudioHeader()},
+        {7, "ape", "ape", {}, monkeysNew(3990, 52, 2000, 73728, 1000, 10).leftJustified(4096, '\0')},
         {8, "mpc", "mpc", {"mpcenc", "--silent", "{src}", "{out}"}, {}},
         {9, "wv", "wv", {"wavpack", "-q", "{src}", "-o", "{out}"}, {}},
-        {10, "ofr", "ofr", {}, optimFrogHeader()},
-        {11, "tak", "tak", {}, takHeader()},
+        {10, "ofr", "ofr", {}, optimFrogHeader().leftJustified(4096, '\0')},
+        {11,
+         "tak",
+         "tak",
+         {},
+         ByteBuilder()
+             .ascii("tBaK")
+             .raw(takStreamInfo(88200, 44100 - 6000, 8, 1, false))
+             .u8(0)
+             .padTo(4096)
+             .bytes},
         {12, "tta", "tta", ffmpeg({"-c:a", "tta"}), {}},
         {13, "wav", "wav", ffmpeg({"-c:a", "pcm_s16le"}), {}},
         {14, "aiff", "aiff", ffmpeg({"-c:a", "pcm_s16be"}), {}},
@@ -294,65 +279,72 @@ private Q_SLOTS:
     void cells_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("tagType");
-        QTest::addColumn<int>("mode");
         const QList<FileKind> kinds = fileKinds();
-        for (int k = 0; k < kinds.size(); ++k) {
-            for (const TagTypeOption &option : FileType::defaultTagTypeOptions(kinds.at(k).fileType)) {
-                for (int mode : {TagTypeMode::Write, TagTypeMode::Keep, TagTypeMode::Remove}) {
-                    const QString name = QStringLiteral("%1 %2 %3")
-                                             .arg(QString::fromLatin1(kinds.at(k).name),
-                                                  AudioTag::tagTypeName(option.tagType), modeName(mode));
-                    QTest::newRow(qPrintable(name)) << k << option.tagType << mode;
-                }
-            }
-        }
+        for (int k = 0; k < kinds.size(); ++k)
+            QTest::newRow(kinds.at(k).name) << k;
     }
 
-    // The cell's mode decides alone what becomes of its tag type: written with the new title,
-    // kept with the old one, or gone; the save goes through whatever the others do.
+    // Each cell of the file type's row at Write, Keep and Remove, the others at their
+    // defaults: the cell's mode decides alone what becomes of its tag type (written with the
+    // new title, kept with the old one, or gone), and the save goes through whatever the
+    // others do. The readers go over the row's files at once.
     void cells()
     {
         QFETCH(int, kind);
-        QFETCH(int, tagType);
-        QFETCH(int, mode);
         const FileKind fileKind = fileKinds().at(kind);
         const QString container = QString::fromLatin1(fileKind.name);
         const QString start = startFile(fileKind);
         QVERIFY(!start.isEmpty());
 
-        const QString path = m_dir.filePath(QStringLiteral("%1-%2-%3.%4")
-                                                .arg(container)
-                                                .arg(tagType)
-                                                .arg(mode)
-                                                .arg(QString::fromLatin1(fileKind.suffix)));
-        QFile::remove(path);
-        QVERIFY(QFile::copy(start, path));
-        TaggingSettings settings;
-        for (TagTypeOption &option : settings.writtenTagTypes[fileKind.fileType]) {
-            if (option.tagType == tagType)
-                option.mode = mode;
+        struct Cell {
+            int tagType;
+            int mode;
+            QString path;
+        };
+        QList<Cell> cells;
+        QStringList problems;
+        for (const TagTypeOption &option : FileType::defaultTagTypeOptions(fileKind.fileType)) {
+            for (int mode : {TagTypeMode::Write, TagTypeMode::Keep, TagTypeMode::Remove}) {
+                const Cell cell{option.tagType, mode,
+                                m_dir.filePath(QStringLiteral("%1-%2-%3.%4")
+                                                   .arg(container)
+                                                   .arg(option.tagType)
+                                                   .arg(mode)
+                                                   .arg(QString::fromLatin1(fileKind.suffix)))};
+                const QString name = AudioTag::tagTypeName(cell.tagType) + u' ' + modeName(mode);
+                QFile::remove(cell.path);
+                QVERIFY(QFile::copy(start, cell.path));
+                TaggingSettings settings;
+                for (TagTypeOption &other : settings.writtenTagTypes[fileKind.fileType]) {
+                    if (other.tagType == cell.tagType)
+                        other.mode = mode;
+                }
+                try {
+                    saveTitle(cell.path, newTitle, settings);
+                    cells.append(cell);
+                } catch (const Exception &e) {
+                    problems.append(QStringLiteral("%1: the save failed: %2").arg(name, e.message()));
+                }
+            }
         }
-        try {
-            saveTitle(path, newTitle, settings);
-        } catch (const Exception &e) {
-            QFAIL(qPrintable(QStringLiteral("the save failed: ") + e.message()));
-        }
+        QStringList paths;
+        for (const Cell &cell : std::as_const(cells))
+            paths.append(cell.path);
         QString errors;
-        const QMap<int, QString> held = titles(path, container, &errors);
+        const QMap<QString, QMap<int, QString>> found = titlesOf(paths, container, &errors);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
-        const QString shown = QStringLiteral("tags found: %1").arg(describe(held));
-        switch (mode) {
-        case TagTypeMode::Write:
-            QVERIFY2(held.value(tagType) == newTitle, qPrintable(shown));
-            break;
-        case TagTypeMode::Keep:
-            QVERIFY2(held.value(tagType) == oldTitle, qPrintable(shown));
-            break;
-        default:
+        for (const Cell &cell : std::as_const(cells)) {
+            const QMap<int, QString> held = found.value(cell.path);
             // A Vorbis comment removed leaves a header without fields, which the codec needs.
-            QVERIFY2(!held.contains(tagType), qPrintable(shown));
+            const bool right = cell.mode == TagTypeMode::Write ? held.value(cell.tagType) == newTitle
+                : cell.mode == TagTypeMode::Keep               ? held.value(cell.tagType) == oldTitle
+                                                               : !held.contains(cell.tagType);
+            if (!right)
+                problems.append(
+                    QStringLiteral("%1 %2: tags found: %3")
+                        .arg(AudioTag::tagTypeName(cell.tagType), modeName(cell.mode), describe(held)));
         }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     // What a default save removes besides the user's change, as the README lists it: the
