@@ -14,6 +14,8 @@
 #include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/xml/xmlutil.h"
+#include "libcore/settings/settingsvaluecheck.h"
+#include "libtagging/model/writtentagtypescheck.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ bool SettingsTransfer::importSettings(const QString &path, const QString &settin
                                 true);
         }
         SettingsStore::loadFile(path);
+        checkValues();
         SettingsStore::saveFile(settingsPath);
         Logger::logToAll(LogMessage(SettingsImportedTextId, Info, {native(path)}));
         if (!kept.isEmpty())
@@ -87,6 +90,12 @@ bool SettingsTransfer::importSettings(const QString &path, const QString &settin
         Logger::error(SettingsImportFailedTextId, {native(path)});
         return false;
     }
+}
+
+int SettingsTransfer::checkValues()
+{
+    return SettingsValueCheck::checkValues(
+        {{QLatin1String(WrittenTagTypesCheck::Kind), &WrittenTagTypesCheck::check}});
 }
 
 QString SettingsTransfer::keepSettingsFileCopy(const QString &path)

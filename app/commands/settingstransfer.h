@@ -29,8 +29,14 @@ bool exportSettings(const QString &path);
 // Replaces the user's settings by the file's and writes them to settingsPath. Only a
 // settings document is taken: its root is "settings" and it holds at least one key the
 // program knows; anything else changes nothing. The replaced settings file is kept beside
-// it first ("settings.xml.bak", numbered when taken).
+// it first ("settings.xml.bak", numbered when taken). Values the program cannot use are put
+// right (checkValues) before the file is written.
 bool importSettings(const QString &path, const QString &settingsPath);
+
+// Puts right every value of the user's settings that the program cannot use, each named in
+// a warning with what is used instead (SettingsValueCheck::checkValues with the program's own
+// kinds of setting); how many.
+int checkValues();
 
 // Copies the file to "<path>.bak" (or "<path>.bak.N" when taken); the copy's path, or a null
 // text when copying failed.

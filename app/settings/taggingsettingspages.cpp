@@ -3,6 +3,7 @@
 #include "app/settings/settingstextids.h"
 #include "app/settings/taggingformatssettingeditorwidget.h"
 #include "libcore/log/logmessage.h"
+#include "libcore/settings/settingsvaluecheck.h"
 #include "libgui/icons/icons.h"
 #include "libgui/settings/booleansettingeditorwidget.h"
 #include "libgui/settings/bytesizesettingeditorwidget.h"
@@ -21,7 +22,6 @@ constexpr int AsfFileType = 5;
 constexpr int Mp4FileType = 6;
 constexpr int WaveFileType = 13;
 constexpr int AiffFileType = 14;
-constexpr int MaximumPaddingBytes = 16 * 1024 * 1024;
 
 const QIcon &taggingIcon()
 {
@@ -49,12 +49,13 @@ public:
                                  settingsText(titleId), settingsText(descriptionId));
     }
 
-    void choice(const char *name, int first, int last, QString (*optionName)(int), quint32 titleId,
-                const QString &description)
+    // The values offered and the range are those the setting's declaration allows.
+    void choice(const char *name, QString (*optionName)(int), quint32 titleId, const QString &description)
     {
         auto *editor = new EnumSettingEditorWidget(key(name), EnumSettingEditorWidget::RadioButtons);
-        for (int value = first; value <= last; ++value)
-            editor->addOption(upperCaseFirst(optionName(value)), value);
+        const QString values = SettingsValueCheck::declaration(key(name), QStringLiteral("values"));
+        for (const QString &value : values.split(u',', Qt::SkipEmptyParts))
+            editor->addOption(upperCaseFirst(optionName(value.toInt())), value.toInt());
         m_page->addSettingEditor(editor, settingsText(titleId), description);
     }
 
@@ -62,7 +63,8 @@ public:
     {
         auto *editor = new ByteSizeSettingEditorWidget(key(name));
         m_page->addSettingEditor(editor, settingsText(titleId), settingsText(descriptionId));
-        editor->setRange(0, MaximumPaddingBytes);
+        editor->setRange(SettingsValueCheck::declaration(key(name), QStringLiteral("min")).toInt(),
+                         SettingsValueCheck::declaration(key(name), QStringLiteral("max")).toInt());
     }
 
     void paddingSizes(bool preferred)
@@ -74,19 +76,19 @@ public:
 
     void id3Version(const char *name)
     {
-        choice(name, 2, 4, &TaggingSettings::id3v2VersionName, Id3VersionTextId,
+        choice(name, &TaggingSettings::id3v2VersionName, Id3VersionTextId,
                settingsText(Id3VersionDescriptionTextId));
     }
 
     void id3v2TextEncoding(const char *name, const QString &tagName)
     {
-        choice(name, 0, 6, &TaggingSettings::id3v2TextEncodingName, TextEncodingTextId,
+        choice(name, &TaggingSettings::id3v2TextEncodingName, TextEncodingTextId,
                settingsText(TextEncodingDescriptionTextId, {tagName}));
     }
 
     void coverArtType(const QString &formatName)
     {
-        choice("coverArtType", 0, 2, &TaggingSettings::coverArtTypeName, CoverArtTypeTextId,
+        choice("coverArtType", &TaggingSettings::coverArtTypeName, CoverArtTypeTextId,
                settingsText(CoverArtTypeDescriptionTextId, {formatName}));
     }
 
@@ -145,7 +147,7 @@ TaggingId3v1SettingsPage::TaggingId3v1SettingsPage(const QString &keyPrefix, QWi
 void TaggingId3v1SettingsPage::setupGui()
 {
     PageBuilder(this).choice(
-        "textEncoding", 0, 2, &TaggingSettings::id3v1TextEncodingName, TextEncodingTextId,
+        "textEncoding", &TaggingSettings::id3v1TextEncodingName, TextEncodingTextId,
         settingsText(TextEncodingDescriptionTextId, {AudioTag::tagTypeName(Id3v1TagType)}));
 }
 

@@ -17,6 +17,7 @@
 #include <QTranslator>
 
 #include "app/commands/autotagger.h"
+#include "app/commands/settingstransfer.h"
 #include "app/settings/settingsdialog.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/shelltextids.h"
@@ -144,6 +145,9 @@ void Application::initSettings()
     BufferedLogger logger;
     try {
         SettingsStore::loadFile(path);
+        // A value the program cannot use is named once, with what it uses instead.
+        if (SettingsTransfer::checkValues() > 0)
+            showLogMessageDialog(&logger, nullptr);
     } catch (const Exception &) {
         // Defaults apply and the next save writes over the file: the user's file is kept
         // first, under a name the warning gives.

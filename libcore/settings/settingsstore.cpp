@@ -1,4 +1,5 @@
 #include "libcore/settings/settingsstore.h"
+#include "libcore/settings/settingsvaluecheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QMutex>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 
@@ -20,6 +23,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/platform/userfolders.h"
 #include "libcore/xml/xmlutil.h"
 #include "libcore/xml/xpath.h"
@@ -148,7 +152,8 @@ void addChildNames(const QDomElement &parent, QStringList &names)
 {
     if (parent.isNull())
         return;
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
         if (!names.contains(child.tagName()))
             names.append(child.tagName());
     }
@@ -284,6 +289,73 @@ void stampVersion(QDomDocument &document)
         root.setAttribute(QStringLiteral("version"), QCoreApplication::applicationVersion());
 }
 
+// The flag a text stands for; none for a text that is no flag word.
+std::optional<bool> flagOf(const QString &text)
+{
+    const QString v = text.trimmed().toLower();
+    if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on")
+        || v == QLatin1String("1"))
+        return true;
+    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("off")
+        || v == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+// The settings the defaults document declares: every element without child elements, by
+// its key; of a list only the first entry.
+void collectDeclared(const QDomElement &parent, const QString &prefix,
+                     QList<std::pair<QString, QDomElement>> &out)
+{
+    QSet<QString> seen;
+    for (QDomElement child = parent.firstChildElement(); !child.isNull();
+         child = child.nextSiblingElement()) {
+        if (seen.contains(child.tagName()))
+            continue;
+        seen.insert(child.tagName());
+        const QString key = prefix.isEmpty() ? child.tagName() : prefix + u'/' + child.tagName();
+        if (child.firstChildElement().isNull())
+            out.append({key, child});
+        else
+            collectDeclared(child, key, out);
+    }
+}
+
+// The value to use instead of a whole number that its declaration does not allow, with the
+// warning; a null text when the value can be used.
+QString checkNumber(const QString &key, const QString &value, const QDomElement &declared,
+                    const QString &fallback, LogMessage *warning)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+        *warning = LogMessage(SettingNotNumberTextId, Warning, {key, value, fallback});
+        return fallback;
+    }
+    const QString allowed = declared.attribute(QStringLiteral("values"));
+    if (!allowed.isEmpty()) {
+        const QStringList values = allowed.split(u',', Qt::SkipEmptyParts);
+        if (values.contains(QString::number(number)))
+            return {};
+        *warning = LogMessage(SettingNotChoiceTextId, Warning,
+                              {key, QString::number(number), values.join(QStringLiteral(", ")), fallback});
+        return fallback;
+    }
+    const qint64 lowest =
+        declared.attribute(QStringLiteral("min"), QString::number(std::numeric_limits<int>::min()))
+            .toLongLong();
+    const qint64 highest =
+        declared.attribute(QStringLiteral("max"), QString::number(std::numeric_limits<int>::max()))
+            .toLongLong();
+    if (number >= lowest && number <= highest)
+        return {};
+    const QString used = QString::number(std::clamp(number, lowest, highest));
+    *warning =
+        LogMessage(SettingOutOfRangeTextId, Warning,
+                   {key, QString::number(number), QString::number(lowest), QString::number(highest), used});
+    return used;
+}
+
 } // namespace
 
 SettingsStore::KeyStep SettingsStore::parseKeyStep(const QString &step)
@@ -345,9 +417,7 @@ QString SettingsStore::value(const QString &key, int index)
 
 bool SettingsStore::boolValue(const QString &key, int index)
 {
-    const QString v = value(key, index).trimmed().toLower();
-    return v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on")
-        || v == QLatin1String("1");
+    return flagOf(value(key, index)).value_or(false);
 }
 
 template<>
@@ -361,14 +431,7 @@ int SettingsStore::option<int>(const QString &group, const QString &name, int fa
 template<>
 bool SettingsStore::option<bool>(const QString &group, const QString &name, bool fallback)
 {
-    const QString v = value(group + u'/' + name).trimmed().toLower();
-    if (v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on")
-        || v == QLatin1String("1"))
-        return true;
-    if (v == QLatin1String("false") || v == QLatin1String("no") || v == QLatin1String("off")
-        || v == QLatin1String("0"))
-        return false;
-    return fallback;
+    return flagOf(value(group + u'/' + name)).value_or(fallback);
 }
 
 template<>
@@ -488,6 +551,56 @@ void SettingsStore::reset()
     QMutexLocker lock(&s.mutex);
     changed(s);
     s.current = emptyDocument();
+}
+
+QString SettingsValueCheck::declaration(const QString &key, const QString &attribute)
+{
+    State &s = state();
+    QMutexLocker lock(&s.mutex);
+    return firstElement(xpathSelect(s.defaults, SettingsStore::keyToXPath(key, true)))
+        .attribute(attribute, QString());
+}
+
+// Here for the store's state: the defaults document is the declaration.
+int SettingsValueCheck::checkValues(const QMap<QString, KindCheck> &kinds)
+{
+    QList<LogMessage> warnings;
+    {
+        State &s = state();
+        QMutexLocker lock(&s.mutex);
+        QList<std::pair<QString, QDomElement>> declared;
+        collectDeclared(s.defaults.documentElement(), QString(), declared);
+        for (const auto &[key, element] : declared) {
+            if (SettingsStore::isUnset(key))
+                continue;
+            const QString current = SettingsStore::value(key);
+            const QString fallback = xmlNodeText(element.firstChild());
+            const QString kind = element.attribute(QStringLiteral("kind"));
+            LogMessage warning;
+            QString used;
+            if (!kind.isEmpty()) {
+                if (kinds.contains(kind))
+                    used = kinds.value(kind)(key, current, &warning);
+            } else if (flagOf(fallback).has_value() && !fallback.trimmed().at(0).isDigit()) {
+                if (!flagOf(current)) {
+                    used = fallback;
+                    warning = LogMessage(SettingNotFlagTextId, Warning, {key, current, fallback});
+                }
+            } else if (element.hasAttribute(QStringLiteral("min"))
+                       || element.hasAttribute(QStringLiteral("max"))
+                       || element.hasAttribute(QStringLiteral("values"))) {
+                used = checkNumber(key, current, element, fallback, &warning);
+            }
+            if (used.isNull())
+                continue;
+            SettingsStore::setValue(key, used);
+            warnings.append(warning);
+        }
+    }
+    // Logged outside the store's lock: a logger may read settings.
+    for (const LogMessage &warning : std::as_const(warnings))
+        Logger::logToAll(warning);
+    return int(warnings.size());
 }
 
 QDomDocument SettingsStore::snapshot()

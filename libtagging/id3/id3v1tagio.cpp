@@ -12,6 +12,7 @@
 #include "libtagging/id3/id3v1genretable.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/lossytextlog.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
@@ -236,6 +237,8 @@ void Id3v1TagIo::writeField(IoStream *out, const AudioTag *tag, int itemType, in
             : settings->textEncoding == 1 || !Latin1TextCodec::instance()->canEncode(text)
             ? static_cast<TextCodec *>(Utf8TextCodec::instance())
             : Latin1TextCodec::instance();
+        if (settings->textEncoding == 0)
+            LossyTextLog::note(AudioTag::tagTypeName(TagType::Id3v1), codec, {text});
         // A track number takes the comment's last two bytes: the text must end before
         // them, or the cut could split a character.
         const int limit = itemType == CommentTagItem::Type && trackNumberOf(tag) ? trackInComment : width;

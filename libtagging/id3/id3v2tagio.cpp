@@ -20,6 +20,7 @@
 #include "libtagging/id3/id3v2unknownframetagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/datetimetagitem.h"
+#include "libtagging/model/lossytextlog.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
@@ -240,6 +241,9 @@ TextCodec *Id3v2TagIo::codecForTexts(const QStringList &texts, bool *withBom, co
     const int option = settings->textEncoding;
     switch (option) {
     case 0:
+        // The one encoding a setting can choose that cannot hold every text.
+        LossyTextLog::note(TaggingSettings::id3v2VersionName(settings->version), Latin1TextCodec::instance(),
+                           texts);
         return Latin1TextCodec::instance();
     case 1:
         return Utf8TextCodec::instance();
@@ -752,7 +756,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     // The dates of the year frames come first: a 2.3 tag holds further dates in 2.4 frames,
     // and there also the date of the year frames in full when they cannot hold all of it.
     addYearFramesDate(tag, ReleaseDateTagItem::Type, state.releaseDate, state.firstRecordingDate);
-    addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate, state.firstOriginalDate);
+    addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate,
+                      state.firstOriginalDate);
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
         || volume->albumPeak != 0.0)

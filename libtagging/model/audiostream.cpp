@@ -1,4 +1,5 @@
 #include "libtagging/model/audiostream.h"
+#include "libtagging/model/lossytextlog.h"
 
 #include <algorithm>
 #include <tuple>
@@ -441,6 +442,8 @@ void AudioStream::writeTags(int tagType)
         m_stream->beginTransaction(IoStream::Commit::ReplaceIfMoved, loaded);
         std::unique_ptr<FilePictureRewrite> rewrite;
         std::optional<PictureHolds> holds;
+        // The texts the chosen encodings cannot hold, named once the save went through.
+        LossyTextLog lossyTexts;
         const auto putBack = [this, &displayName](qint64 savepoint, bool whole) {
             try {
                 m_stream->rollBackTo(savepoint);
@@ -469,11 +472,16 @@ void AudioStream::writeTags(int tagType)
             const qint64 looseTagsRemoved = m_stream->savepoint();
             for (IAudioStreamIo *writer : writers) {
                 try {
+                    lossyTexts.clear();
                     m_stream->seek(0);
                     if (ownTag && !written.isEmpty())
                         writer->writeTags(m_stream, ownTag, written, &writeSettings);
-                    if (!removed.isEmpty())
+                    // A write leaves the stream at the end of what it wrote; the removal reads
+                    // the container from its start as the write did.
+                    if (!removed.isEmpty()) {
+                        m_stream->seek(0);
                         writer->removeTags(m_stream, removed, &writeSettings);
+                    }
                     succeeded = true;
                     break;
                 } catch (const Exception &e) {
@@ -483,10 +491,12 @@ void AudioStream::writeTags(int tagType)
                         throw;
                 }
             }
-            if (succeeded)
+            if (succeeded) {
                 m_stream->commit();
-            else
+                lossyTexts.logWarnings(displayName);
+            } else {
                 putBack(0, true);
+            }
             // What the program shows of the file's tags is what the save left there; the
             // tag a caller saved alone is the caller's to keep.
             if (succeeded && tagType == 0)

@@ -1,5 +1,7 @@
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/writtentagtypescheck.h"
 
+#include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/aiff/aiffstreamio.h"
@@ -15,6 +17,7 @@
 #include "libtagging/xiph/vorbiscommenttagio.h"
 #include "libtagging/xiph/vorbisstreamio.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -166,6 +169,34 @@ void TaggingSettings::saveWrittenTagTypes(const TagTypeOptions &options, const Q
         SettingsStore::remove(key);
     else
         SettingsStore::setValue(key, text);
+}
+
+// Here for the parsing of entries that loading uses.
+QString WrittenTagTypesCheck::check(const QString &key, const QString &value, LogMessage *warning)
+{
+    if (value.isEmpty())
+        return {};
+    const TaggingSettings::TagTypeOptions &defaults = TaggingSettings::defaultWrittenTagTypes();
+    QStringList kept;
+    QStringList unusable;
+    for (const QString &entry : value.split(u',')) {
+        int fileType = 0;
+        int tagType = 0;
+        int mode = 0;
+        const bool parsed = parseEntry(entry, &fileType, &tagType, &mode) && isValidMode(mode);
+        const QList<TagTypeOption> offered = parsed ? defaults.value(fileType) : QList<TagTypeOption>();
+        const bool usable =
+            std::any_of(offered.cbegin(), offered.cend(),
+                        [tagType](const TagTypeOption &option) { return option.tagType == tagType; });
+        (usable ? kept : unusable).append(entry);
+    }
+    if (unusable.isEmpty())
+        return {};
+    for (QString &entry : unusable)
+        entry = u'"' + entry + u'"';
+    *warning = LogMessage(UnusableEntriesTextId, Warning, {key, unusable.join(QStringLiteral(", "))});
+    // Not null: nothing left reads as the defaults.
+    return kept.isEmpty() ? QStringLiteral("") : kept.join(u',');
 }
 
 QString TaggingSettings::coverArtTypeName(int value)

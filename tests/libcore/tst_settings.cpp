@@ -7,7 +7,9 @@
 
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/settings/settingsvaluecheck.h"
 #include "libcore/xml/xmlutil.h"
 
 namespace {
@@ -278,6 +280,135 @@ private Q_SLOTS:
         QCOMPARE(SettingsStore::option<bool>("format", "flag", true), false);
     }
 
+    // A value the program cannot use is put right as the defaults document declares its
+    // setting, and named once with what is used instead.
+    void checkValues_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<quint32>("code");
+        const quint32 none = 0;
+        QTest::newRow("flag word") << "flag"
+                                   << " Yes "
+                                   << " Yes " << none;
+        QTest::newRow("flag, maybe") << "flag"
+                                     << "maybe"
+                                     << "true" << quint32(SettingNotFlagTextId);
+        QTest::newRow("flag, empty") << "flag"
+                                     << ""
+                                     << "true" << quint32(SettingNotFlagTextId);
+        QTest::newRow("size in range") << "size"
+                                       << "16777216"
+                                       << "16777216" << none;
+        QTest::newRow("size above") << "size"
+                                    << "104857600"
+                                    << "16777216" << quint32(SettingOutOfRangeTextId);
+        QTest::newRow("size below") << "size"
+                                    << "-5"
+                                    << "0" << quint32(SettingOutOfRangeTextId);
+        QTest::newRow("size, a word") << "size"
+                                      << "lots"
+                                      << "2048" << quint32(SettingNotNumberTextId);
+        QTest::newRow("size beyond an int") << "size"
+                                            << "99999999999"
+                                            << "2048" << quint32(SettingNotNumberTextId);
+        QTest::newRow("choice") << "group/version"
+                                << "4"
+                                << "4" << none;
+        QTest::newRow("choice, a word") << "group/version"
+                                        << "abc"
+                                        << "3" << quint32(SettingNotNumberTextId);
+        QTest::newRow("choice, not offered") << "group/version"
+                                             << "99"
+                                             << "3" << quint32(SettingNotChoiceTextId);
+        QTest::newRow("kind of its own") << "list"
+                                         << "a,bad,b"
+                                         << "a,b" << quint32(0xC4EC);
+        QTest::newRow("kind of its own, fine") << "list"
+                                               << "a,b"
+                                               << "a,b" << none;
+        QTest::newRow("text") << "colour"
+                              << "anything"
+                              << "anything" << none;
+        QTest::newRow("number without a declared range") << "count"
+                                                         << "x"
+                                                         << "x" << none;
+    }
+
+    void checkValues()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QFETCH(quint32, code);
+        setUp("<flag>true</flag><size min=\"0\" max=\"16777216\">2048</size>"
+              "<group><version values=\"2,3,4\">3</version></group><list kind=\"letters\"/>"
+              "<colour>#fff</colour><count>1</count><other>false</other>",
+              "<other>nonsense</other>");
+        QVERIFY(SettingsStore::setValue(key, stored));
+        // The check of a kind of its own leaves out what it cannot use.
+        const SettingsValueCheck::KindCheck letters = [](const QString &k, const QString &value,
+                                                         LogMessage *warning) {
+            QStringList parts = value.split(u',');
+            if (parts.removeAll(QStringLiteral("bad")) == 0)
+                return QString();
+            *warning = LogMessage(0xC4EC, Warning, {k});
+            return parts.join(u',');
+        };
+        CollectingLogger logger;
+        QCOMPARE(SettingsValueCheck::checkValues({{QStringLiteral("letters"), letters}}), code ? 2 : 1);
+        QCOMPARE(SettingsStore::value(key), used);
+        QList<quint32> expected{SettingNotFlagTextId};
+        if (code)
+            expected.prepend(code);
+        std::sort(expected.begin(), expected.end());
+        std::sort(logger.codes.begin(), logger.codes.end());
+        QCOMPARE(logger.codes, expected);
+        QCOMPARE(SettingsStore::value("other"), QStringLiteral("false"));
+        // Put right, nothing is named again.
+        logger.codes.clear();
+        QCOMPARE(SettingsValueCheck::checkValues({{QStringLiteral("letters"), letters}}), 0);
+        QVERIFY(logger.codes.isEmpty());
+    }
+
+    // The program's own declarations name the sizes, versions and encodings of the tagging
+    // settings.
+    void applicationDeclarations()
+    {
+        if (!QFile::exists(QStringLiteral(":/app/settings/defaults.xml")))
+            QVERIFY(QResource::registerResource(QCoreApplication::applicationDirPath() + "/melotaxonic.rcc",
+                                                QStringLiteral(":/app")));
+        SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+        SettingsStore::reset();
+        const QMap<QString, std::pair<QString, QString>> values{
+            {"tagging/flac/maximumPaddingSize", {"104857600", "16777216"}},
+            {"tagging/id3v2/preferredPaddingSize", {"-5", "0"}},
+            {"tagging/mp4/preferredPaddingSize", {"lots", "2048"}},
+            {"tagging/id3v2/version", {"abc", "3"}},
+            {"tagging/id3v2/textEncoding", {"99", "6"}},
+            {"tagging/aiff/id3Version", {"5", "3"}},
+            {"tagging/id3v1/textEncoding", {"3", "2"}},
+            {"tagging/vorbis/coverArtType", {"-1", "1"}},
+            {"tagging/multiArtistsInExtraField", {"maybe", "true"}},
+            {"tagging/asf/writeCountSeparately", {"sure", "false"}},
+        };
+        for (auto it = values.begin(); it != values.end(); ++it)
+            QVERIFY(SettingsStore::setValue(it.key(), it.value().first));
+        CollectingLogger logger;
+        QCOMPARE(SettingsValueCheck::checkValues(), int(values.size()));
+        QCOMPARE(logger.codes.size(), values.size());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            QCOMPARE(SettingsStore::value(it.key()), it.value().second);
+        // The settings pages offer what the declarations allow.
+        QCOMPARE(SettingsValueCheck::declaration("tagging/id3v2/version", "values"), QStringLiteral("2,3,4"));
+        QCOMPARE(SettingsValueCheck::declaration("tagging/flac/maximumPaddingSize", "max"),
+                 QStringLiteral("16777216"));
+        QVERIFY(SettingsValueCheck::declaration("tagging/flac/maximumPaddingSize", "values").isNull());
+        QVERIFY(SettingsValueCheck::declaration("no/such/key", "min").isNull());
+        SettingsStore::reset();
+    }
+
     void removing()
     {
         const QByteArray doc = "<a><b>1</b><b>2</b><b>3</b></a><a><b>x</b></a>";
@@ -449,7 +580,8 @@ private Q_SLOTS:
         setUp("<net><allow>false</allow><proxy>none</proxy></net><list><i>default</i></list>");
         const QString path = m_dir.filePath("shared/settings.xml");
         QVERIFY(QDir().mkpath(m_dir.filePath("shared")));
-        writeAll(path, "<settings><net><allow>false</allow></net><list><i>a</i></list><mine>1</mine></settings>");
+        writeAll(path,
+                 "<settings><net><allow>false</allow></net><list><i>a</i></list><mine>1</mine></settings>");
         SettingsStore::loadFile(path);
 
         QVERIFY(inOtherInstance([&] {
@@ -563,7 +695,8 @@ private Q_SLOTS:
         ::close(ready[0]);
         ::close(ready[1]);
         const QByteArray saved = readAll(path);
-        QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"), saved.constData());
+        QVERIFY2(saved.contains("<theirs>changed</theirs>") && saved.contains("<ours>new</ours>"),
+                 saved.constData());
         qunsetenv("XDG_CONFIG_DIRS");
     }
 

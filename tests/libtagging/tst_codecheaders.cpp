@@ -14,6 +14,7 @@
 #include "libtagging/plain/trueaudiocodecio.h"
 #include "libtagging/plain/wavpackcodecio.h"
 #include "support_bytebuilder.h"
+#include "support_codecheaders.h"
 
 Q_DECLARE_METATYPE(ICodecIo *)
 
@@ -63,24 +64,6 @@ quint32 errorCode(ICodecIo *io, const QByteArray &bytes, qint64 audioSize = -1)
     return 0;
 }
 
-// Monkey's Audio 3.98 and later: descriptor, then header.
-QByteArray monkeysNew(quint16 version, quint32 descriptorSize, quint16 level, quint32 blocksPerFrame,
-                      quint32 finalBlocks, quint32 totalFrames)
-{
-    ByteBuilder b;
-    b.ascii("MAC ").le16(version).le16(0).le32(descriptorSize);
-    b.padTo(descriptorSize < 52 ? 52 : descriptorSize);
-    b.le16(level)
-        .le16(0)
-        .le32(blocksPerFrame)
-        .le32(finalBlocks)
-        .le32(totalFrames)
-        .le16(16)
-        .le16(2)
-        .le32(44100);
-    return b;
-}
-
 QByteArray monkeysOld(quint16 version, quint16 level, quint32 totalFrames, quint32 finalBlocks)
 {
     return ByteBuilder()
@@ -112,24 +95,6 @@ QByteArray wavPackBlock(quint32 totalSamples, quint32 index, quint32 samples, qu
 
 // 16 bits, stereo, lossless, 44100 Hz, a block of its own group.
 constexpr quint32 wavPackFlags = 1 | (9u << 23) | (1u << 11) | (1u << 12);
-
-// A TAK stream information object from its fields.
-QByteArray takStreamInfo(quint64 samples, int rateMinus6000, int bitsMinus8, int channelsMinus1,
-                         bool extension)
-{
-    QByteArray data(10, '\0');
-    auto put = [&](int first, int count, quint64 value) {
-        for (int i = 0; i < count; ++i)
-            if (value >> i & 1)
-                data[(first + i) / 8] = char(uchar(data[(first + i) / 8]) | (1u << ((first + i) % 8)));
-    };
-    put(14, 35, samples);
-    put(52, 18, quint64(rateMinus6000));
-    put(70, 5, quint64(bitsMinus8));
-    put(75, 4, quint64(channelsMinus1));
-    put(79, 1, extension ? 1 : 0);
-    return ByteBuilder().u8(1).le24(data.size()).raw(data);
-}
 
 QByteArray musePackSv7(quint8 versionByte, quint32 frames, quint8 rateIndex, quint16 lastFrameSamples)
 {
@@ -475,16 +440,7 @@ private Q_SLOTS:
         QFETCH(quint16, encoderId);
         QFETCH(QString, fullName);
         QFETCH(int, compression);
-        const QByteArray bytes = ByteBuilder()
-                                     .ascii("OFR ")
-                                     .le32(15)
-                                     .le32(88200)
-                                     .le16(0)
-                                     .u8(2)
-                                     .u8(1)
-                                     .le32(44100)
-                                     .le16(encoderId)
-                                     .padTo(40);
+        const QByteArray bytes = optimFrogHeader(encoderId);
         const AudioProperties p = readBytes(OptimFrogCodecIo::instance(), bytes, 1000, name);
         QCOMPARE(p.codec, int(AudioCodec::OptimFrog));
         QCOMPARE(p.codecFullName, fullName);

@@ -1,10 +1,12 @@
 #include <QtTest>
 
+#include "libcore/log/logmessage.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/writtentagtypescheck.h"
 
 using Options = TaggingSettings::TagTypeOptions;
 // Flat triples of file type, tag type and mode.
@@ -154,6 +156,45 @@ private Q_SLOTS:
         QFETCH(Changes, changes);
         setUp(QByteArray(), stored);
         QCOMPARE(TaggingSettings::loadWrittenTagTypes(Key), withChanges(changes));
+    }
+
+    // The settings store's check names the entries that name no cell or no mode, and keeps
+    // the rest; what it keeps reads as the whole did.
+    void checkWrittenTagTypes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("usable") << "1:4:0,2:6:2,1:2:0" << QString() << QString();
+        QTest::newRow("garbled")
+            << "1:4:0,,1:5:x,99:2:0,1:7:0,3:6,2:3:0,1:2:3,1:4:1:0"
+            << "1:4:0"
+            << "\"\", \"1:5:x\", \"99:2:0\", \"1:7:0\", \"3:6\", \"2:3:0\", \"1:2:3\", \"1:4:1:0\"";
+        QTest::newRow("nothing usable") << "lots"
+                                        << ""
+                                        << "\"lots\"";
+    }
+    void checkWrittenTagTypes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, kept);
+        QFETCH(QString, named);
+        LogMessage warning;
+        const QString used = WrittenTagTypesCheck::check(Key, stored, &warning);
+        QCOMPARE(used, kept);
+        QCOMPARE(used.isNull(), kept.isNull());
+        if (named.isEmpty()) {
+            QCOMPARE(warning.level, NoLevel);
+            return;
+        }
+        QCOMPARE(warning.code, quint32(WrittenTagTypesCheck::UnusableEntriesTextId));
+        QCOMPARE(warning.arguments, (QVariantList{Key, named}));
+        setUp(
+            QByteArray(),
+            QStringLiteral("<tagging><writtenTagTypes>%1</writtenTagTypes></tagging>").arg(stored).toUtf8());
+        const Options whole = TaggingSettings::loadWrittenTagTypes(Key);
+        QVERIFY(SettingsStore::setValue(Key, used));
+        QCOMPARE(TaggingSettings::loadWrittenTagTypes(Key), whole);
     }
 
     void saveWrittenTagTypes_data()

@@ -15,7 +15,11 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/settings/settingsvaluecheck.h"
 #include "libgui/logviews/logmessagedialog.h"
+#include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/taginfo.h"
+#include "libtagging/model/writtentagtypescheck.h"
 
 namespace {
 
@@ -209,6 +213,35 @@ private Q_SLOTS:
         // user's settings file as usual, with no copy of its own.
         SettingsStore::saveFile(settingsPath());
         QVERIFY(!QFile::exists(settingsPath() + QStringLiteral(".bak")));
+    }
+
+    // An imported value the program cannot use is named with what is used instead, and the
+    // settings file gets what is used; the rest is imported as it was.
+    void importPutsUnusableValuesRight()
+    {
+        const QString path = files.filePath(QStringLiteral("import.xml"));
+        write(path,
+              "<settings><internetAccess>true</internetAccess><tagging>"
+              "<writtenTagTypes>14:10:2,garbled</writtenTagTypes><updateTaggingDate>maybe</updateTaggingDate>"
+              "<flac><maximumPaddingSize>104857600</maximumPaddingSize></flac>"
+              "<id3v2><version>abc</version></id3v2></tagging></settings>");
+        BufferedLogger logger;
+        QVERIFY(SettingsTransfer::importSettings(path, settingsPath()));
+        QVERIFY(logger.containsCode(SettingsImportedTextId));
+        QVERIFY(logger.containsCode(WrittenTagTypesCheck::UnusableEntriesTextId));
+        QVERIFY(logger.containsCode(SettingNotFlagTextId));
+        QVERIFY(logger.containsCode(SettingOutOfRangeTextId));
+        QVERIFY(logger.containsCode(SettingNotNumberTextId));
+        const TaggingSettings tagging = TaggingSettings::load(QStringLiteral("tagging"));
+        QVERIFY(tagging.updateTaggingDate);
+        QCOMPARE(tagging.flac.maximumPaddingSize, 16 * 1024 * 1024);
+        QCOMPARE(tagging.id3v2.version, 3);
+        QVERIFY(
+            tagging.writtenTagTypes.value(14).contains(TagTypeOption{TagType::Aiff, TagTypeMode::Remove}));
+        const QByteArray saved = contents(settingsPath());
+        QVERIFY2(saved.contains("<writtenTagTypes>14:10:2</writtenTagTypes>"), saved.constData());
+        QVERIFY(saved.contains("<maximumPaddingSize>16777216</maximumPaddingSize>"));
+        QVERIFY(saved.contains("<internetAccess>true</internetAccess>"));
     }
 
     // An export that cannot be written reports the failure and changes nothing.

@@ -270,6 +270,47 @@ private Q_SLOTS:
         QCOMPARE(QDir(configFolder() + QStringLiteral("/config")).entryList(QDir::Files).size(), 2);
     }
 
+    // Values of the settings file that the program cannot use: each is named once, in the
+    // log and in the start-up report, with what is used instead, which the close writes.
+    void unusableSettingValues()
+    {
+        writeSettings("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings><firstStart>false</firstStart>"
+                      "<mine>kept value</mine><tagging><updateTaggingDate>maybe</updateTaggingDate>"
+                      "<writtenTagTypes>1:4:0,garbled</writtenTagTypes>"
+                      "<flac><maximumPaddingSize>104857600</maximumPaddingSize></flac>"
+                      "<id3v2><version>abc</version><textEncoding>99</textEncoding>"
+                      "<preferredPaddingSize>-5</preferredPaddingSize></id3v2>"
+                      "<mp4><preferredPaddingSize>lots</preferredPaddingSize></mp4></tagging></settings>\n");
+        const ChildRun result = run({QStringLiteral("--stdout-logging")});
+        QCOMPARE(result.exitCode, 0);
+        const QStringList named{
+            QStringLiteral(
+                "tagging/updateTaggingDate holds \"maybe\", which is neither true nor false; true is used"),
+            QStringLiteral("tagging/writtenTagTypes holds \"garbled\""),
+            QStringLiteral(
+                "tagging/flac/maximumPaddingSize holds 104857600, outside 0 to 16777216; 16777216 is used"),
+            QStringLiteral("tagging/id3v2/version holds \"abc\", which is not a whole number; 3 is used"),
+            QStringLiteral(
+                "tagging/id3v2/textEncoding holds 99, which is none of 0, 1, 2, 3, 4, 5, 6; 6 is used"),
+            QStringLiteral("tagging/id3v2/preferredPaddingSize holds -5, outside 0 to 16777216; 0 is used"),
+            QStringLiteral(
+                "tagging/mp4/preferredPaddingSize holds \"lots\", which is not a whole number; 2048 is used"),
+        };
+        for (const QString &text : named) {
+            const QString line = QStringLiteral("[WARNING] The setting ") + text;
+            QVERIFY2(result.out.count(line) == 1, qPrintable(line + QStringLiteral("\n") + result.out));
+        }
+        QCOMPARE(result.out.count(QStringLiteral("[WARNING] The setting")), named.size());
+        // One report at the start, naming them.
+        QCOMPARE(result.out.count(QStringLiteral("child: modal: <p>The setting")), 1);
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY2(saved.contains("<maximumPaddingSize>16777216</maximumPaddingSize>"), saved.constData());
+        QVERIFY(saved.contains("<writtenTagTypes>1:4:0</writtenTagTypes>"));
+        QVERIFY(saved.contains("<mine>kept value</mine>"));
+    }
+
     // Without its resource packages the program cannot start: the run log is shown and the
     // exit code is 1.
     void missingResourcePackage()
