@@ -24,6 +24,7 @@
 #include "app/search/searchhandler.h"
 #include "app/search/searchresult.h"
 #include "app/shell/application.h"
+#include "app/shell/audiofiletabledelegate.h"
 #include "app/shell/displayfilterdockwidget.h"
 #include "app/shell/findreplacedockwidget.h"
 #include "app/shell/logdockwidget.h"
@@ -52,6 +53,17 @@
 namespace {
 AppMainWindow *g_window = nullptr;
 bool g_setUpStarted = false;
+
+// Applies what the user typed and has not applied yet, in the table's cell editor or in a
+// dock, as leaving it would: every command and the close question go through here.
+void commitPendingEdits(const AudioFileTableView *table)
+{
+    // The cell editor first: an edit applied from a dock would load the cell's value into it
+    // over what was typed.
+    if (auto *delegate = table ? dynamic_cast<AudioFileTableDelegate *>(table->itemDelegate()) : nullptr)
+        delegate->commitOpenEditor();
+    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
+}
 } // namespace
 
 AppMainWindow *AppMainWindow::instance()
@@ -243,6 +255,7 @@ void AppMainWindow::showFindReplaceDock()
 void AppMainWindow::createActionTree()
 {
     m_actionTree = new ActionTree(QString(), this);
+    ActionTree::setBeforeCommand([this] { commitPendingEdits(m_tableView); });
     // The artwork commands act on the artwork dock's editor, which follows the selection
     // whether the dock is shown or not: they work from the menu or ribbon with the dock closed.
     ActionTree *artworkTree = nullptr;
@@ -482,8 +495,8 @@ void AppMainWindow::onSettingsChanged()
 
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
-    // What the user typed into a dock and has not applied yet is one of the changes asked about.
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
+    // What the user typed and has not applied yet is one of the changes asked about.
+    commitPendingEdits(m_tableView);
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();

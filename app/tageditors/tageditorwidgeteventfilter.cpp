@@ -85,10 +85,6 @@ void TagEditorWidgetEventFilter::applyCurrentEdit()
 bool TagEditorWidgetEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     try {
-        // A window command chosen by its key runs on the files' values: what the user typed
-        // into the editor counts first.
-        if (event->type() == QEvent::Shortcut && currentEditor)
-            applyCurrentEdit();
         if (trackCurrentEditor(watched, event))
             return true;
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()

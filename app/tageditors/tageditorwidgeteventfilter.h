@@ -32,9 +32,9 @@ public:
     static TagEditorWidget *findTagEditor(QWidget *widget);
 
     // Applies what the user has typed into the current editor of a dock and not applied yet,
-    // as leaving the editor would: a command that reads the files' values (a save, a close,
-    // removing files, renaming) runs next. The editor stays current. The in-place editor of
-    // the table is left to the table.
+    // as leaving the editor would: a command that reads the files' values runs next (the
+    // main window's pending edits, which every command and the close go through). The editor
+    // stays current. The in-place editor of the table is left to the table.
     void applyCurrentEdit();
     // Ends the edits of the editors the user has left whose "finished" has not arrived yet:
     // a new selection is about to load them, which would drop what they hold.
