@@ -395,15 +395,20 @@ void AppMainWindow::onSelectionUpdated()
 {
     // What the user typed into a dock goes to the files it was typed for, before the docks
     // load the new ones.
-    TagEditorWidgetEventFilter::instance()->finishLeftEditors();
+    TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
+    filter->finishLeftEditors();
     if (!m_tableView)
         return;
     m_selection = m_model->cellSelection(m_tableView->normalizedSelection());
     m_actionTree->updateActions();
     updateStatusBar();
-    m_multiTagEditorDock->setSelection(m_selection);
-    if (m_artworkDock)
-        m_artworkDock->setSelection(m_selection);
+    // While the edits of several fields the user left are applied one after the other, the
+    // docks load after the last: a load in between would drop what the others still hold.
+    if (!TagEditorWidget::isApplyingDockEdit() || !filter->hasLeftEditors()) {
+        m_multiTagEditorDock->setSelection(m_selection);
+        if (m_artworkDock)
+            m_artworkDock->setSelection(m_selection);
+    }
     m_findReplaceDialog->updateGui();
 }
 

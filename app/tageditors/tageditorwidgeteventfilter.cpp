@@ -9,8 +9,6 @@
 #include <QScrollBar>
 #include <QSet>
 
-#include <utility>
-
 #include "app/tageditors/tageditorwidget.h"
 #include "libcore/log/logger.h"
 #include "libgui/layout/layoututil.h"
@@ -63,8 +61,9 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     // Not inside the application of another edit: the posted events come after it.
     if (TagEditorWidget::isApplyingDockEdit())
         return;
-    const QList<QPointer<TagEditorWidget>> left = std::exchange(leftEditors, {});
-    for (const QPointer<TagEditorWidget> &editor : left) {
+    // One at a time, the others still listed while each is applied (hasLeftEditors).
+    while (!leftEditors.isEmpty()) {
+        const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
         if (!editor || editor == currentEditor)
             continue;
         // Ended now; the posted event finds nothing left to apply when it comes.

@@ -41,6 +41,8 @@ public:
     void finishLeftEditors();
     // The editor's "finished" has come.
     void forgetLeftEditor(TagEditorWidget *editor) { leftEditors.removeAll(editor); }
+    // Whether edits of editors the user has left are still to be applied.
+    bool hasLeftEditors() const { return !leftEditors.isEmpty(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
