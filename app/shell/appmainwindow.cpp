@@ -404,7 +404,7 @@ void AppMainWindow::onSelectionUpdated()
     updateStatusBar();
     // While the edits of several fields the user left are applied one after the other, the
     // docks load after the last: a load in between would drop what the others still hold.
-    if (!TagEditorWidget::isApplyingDockEdit() || !filter->hasLeftEditors()) {
+    if (!filter->isFinishingLeftEditors()) {
         m_multiTagEditorDock->setSelection(m_selection);
         if (m_artworkDock)
             m_artworkDock->setSelection(m_selection);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 
@@ -61,7 +62,9 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     // Not inside the application of another edit: the posted events come after it.
     if (TagEditorWidget::isApplyingDockEdit())
         return;
-    // One at a time, the others still listed while each is applied (hasLeftEditors).
+    // One at a time, the others still listed while each is applied.
+    finishingLeftEditors = true;
+    const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
     while (!leftEditors.isEmpty()) {
         const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
         if (!editor || editor == currentEditor)

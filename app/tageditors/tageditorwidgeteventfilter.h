@@ -41,8 +41,9 @@ public:
     void finishLeftEditors();
     // The editor's "finished" has come.
     void forgetLeftEditor(TagEditorWidget *editor) { leftEditors.removeAll(editor); }
-    // Whether edits of editors the user has left are still to be applied.
-    bool hasLeftEditors() const { return !leftEditors.isEmpty(); }
+    bool isLeftEditor(TagEditorWidget *editor) const { return leftEditors.contains(editor); }
+    // Whether finishLeftEditors is applying the edits of left editors and more are to come.
+    bool isFinishingLeftEditors() const { return finishingLeftEditors && !leftEditors.isEmpty(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,5 +62,6 @@ private:
     TagEditorWidget *currentEditor = nullptr;
     // Left editors whose posted "finished" is still on its way.
     QList<QPointer<TagEditorWidget>> leftEditors;
+    bool finishingLeftEditors = false;
     QKeySequence editSelectionShortcut{QKeyCombination(Qt::Key_F2)};
 };

@@ -1079,6 +1079,8 @@ private Q_SLOTS:
         QVERIFY2(report.startsWith(QString::number(changed) + u' '), qPrintable(report));
         QCOMPARE(undoSteps(), steps + (changed ? 1 : 0));
         QCOMPARE(unsavedFiles(), changed);
+        // The keyboard is back in the dialog after the report, where Escape closes it.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->isVisible());
         window->activateWindow();
