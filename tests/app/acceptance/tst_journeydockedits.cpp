@@ -354,6 +354,13 @@ class TestJourneyDockEdits : public QObject
                                                                                                  : nullptr;
     }
 
+    // The window active again after a dialog: nothing else gives it back on the test's display.
+    void backToWindow()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    }
+
     // Ctrl+S where the keyboard is, the save report closed.
     void save(QStringList *reports = nullptr)
     {
@@ -363,8 +370,23 @@ class TestJourneyDockEdits : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, 60000);
         if (reports)
             *reports += texts;
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
+    }
+
+    // Answers the next message box with the button and keeps its text; a Save's report that
+    // follows is closed too.
+    static void answerNextBox(QMessageBox::StandardButton button, QString *text)
+    {
+        onNextModal([button, text](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            *text = box->text();
+            if (button == QMessageBox::Save)
+                acceptNextLogDialog();
+            box->button(button)->click();
+            return true;
+        });
     }
 
     int unsavedFiles() const
@@ -453,8 +475,7 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(QStringLiteral("ffmpeg is missing"));
         window = startJourneyProgram(qobject_cast<Application *>(qApp));
         QVERIFY(window);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
     }
 
     // A mixed field opened with its edit button and left without typing, whichever way it is
@@ -547,14 +568,7 @@ private Q_SLOTS:
         }
         // Ctrl+W asks, and says that every selected file holds unsaved changes.
         QString question;
-        onNextModal([&question](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            question = box->text();
-            box->button(QMessageBox::No)->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::No, &question);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!question.isEmpty());
         QString warning = textForId(RemoveUnsavedTextId);
@@ -877,8 +891,7 @@ private Q_SLOTS:
             else
                 QTest::keyClick(line, Qt::Key_S, Qt::ControlModifier);
             QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            backToWindow();
             QCOMPARE(undoSteps(), steps + 1);
             QCOMPARE(unsavedFiles(), 0);
             QCOMPARE(fieldOnDisk(QStringLiteral("title")), typedTitles);
@@ -887,14 +900,7 @@ private Q_SLOTS:
         }
         if (command == QLatin1String("ctrl+w")) {
             QString question;
-            onNextModal([&question](QWidget *modal) {
-                auto *box = qobject_cast<QMessageBox *>(modal);
-                if (!box)
-                    return false;
-                question = box->text();
-                box->button(QMessageBox::No)->click();
-                return true;
-            });
+            answerNextBox(QMessageBox::No, &question);
             QTest::keyClick(line, Qt::Key_W, Qt::ControlModifier);
             QTRY_VERIFY(!question.isEmpty());
             QString warning = textForCount(1, RemoveUnsavedOneTextId, RemoveUnsavedTextId);
@@ -931,8 +937,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!titleSeen.isEmpty());
             QCOMPARE(titleSeen, QStringLiteral("Typed title"));
             QVERIFY(!editorOpen);
-            window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            backToWindow();
         }
         QCOMPARE(undoSteps(), steps + 1);
         QCOMPARE(unsavedFiles(), 1);
@@ -967,16 +972,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(unsavedFiles(), 2);
         QString question;
-        onNextModal([&question, answer](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            question = box->text();
-            if (answer == QMessageBox::Save)
-                acceptNextLogDialog();
-            box->button(QMessageBox::StandardButton(answer))->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::StandardButton(answer), &question);
         window->close();
         QTRY_VERIFY(!question.isEmpty());
         QString asked = textForCount(3, CloseQuestionOneTextId, CloseQuestionTextId);
@@ -992,8 +988,7 @@ private Q_SLOTS:
         QCOMPARE(fieldOnDisk(QStringLiteral("title")), answer == QMessageBox::Save ? typedTitles : titles);
         // The window again, for the tests that follow.
         window->showMaximized();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
     }
 
     // Replace all over the selected release dates: a replacement that the date reads back as
@@ -1059,14 +1054,7 @@ private Q_SLOTS:
 
         const qsizetype steps = undoSteps();
         QString report;
-        onNextModal([&report](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            report = box->text();
-            box->button(QMessageBox::Ok)->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::Ok, &report);
         QTest::mouseClick(dialog->replaceAllButton, Qt::LeftButton);
         QTRY_VERIFY(!report.isEmpty());
         int changed = 0;
@@ -1083,8 +1071,7 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!dialog->isVisible());
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
         if (changed) {
             table->setFocus();
             QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
@@ -1116,15 +1103,7 @@ private Q_SLOTS:
         QVERIFY(album);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Closing"));
         QString question;
-        onNextModal([&question](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            question = box->text();
-            acceptNextLogDialog();
-            box->button(QMessageBox::Save)->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::Save, &question);
         window->close();
         QTRY_VERIFY(!question.isEmpty());
         QString asked = textForCount(Names.size(), CloseQuestionOneTextId, CloseQuestionTextId);
