@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/commandtrees.h"
 #include "app/dialogs/findreplacedialog.h"
@@ -53,6 +55,15 @@
 namespace {
 AppMainWindow *g_window = nullptr;
 bool g_setUpStarted = false;
+// The docks skipped a selection while the edits of fields the user left were applied.
+bool g_docksBehind = false;
+
+void loadDocks(AppMainWindow *window)
+{
+    window->multiTagEditorDock()->setSelection(*window->selection());
+    if (TagEditorDockWidget *artwork = window->artworkDock())
+        artwork->setSelection(*window->selection());
+}
 
 // Applies what the user typed and has not applied yet, in the table's cell editor or in a
 // dock, as leaving it would: every command and the close question go through here.
@@ -184,6 +195,12 @@ void AppMainWindow::createDocks()
             &AppMainWindow::releaseTagEditorItems);
     connect(m_model->modelData(), &AudioFileModelData::combinedTagsAboutToBeReplaced, this,
             &AppMainWindow::releaseReplacedTagEditorItems);
+    // The selection the docks skipped while the fields left were applied one by one.
+    connect(TagEditorWidgetEventFilter::instance(), &TagEditorWidgetEventFilter::leftEditorsFinished, this,
+            [this] {
+                if (std::exchange(g_docksBehind, false))
+                    loadDocks(this);
+            });
 
     m_findReplaceDock = new FindReplaceDockWidget(m_searchHandler, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_findReplaceDock);
@@ -404,11 +421,9 @@ void AppMainWindow::onSelectionUpdated()
     updateStatusBar();
     // While the edits of several fields the user left are applied one after the other, the
     // docks load after the last: a load in between would drop what the others still hold.
-    if (!filter->isFinishingLeftEditors()) {
-        m_multiTagEditorDock->setSelection(m_selection);
-        if (m_artworkDock)
-            m_artworkDock->setSelection(m_selection);
-    }
+    g_docksBehind = filter->isFinishingLeftEditors();
+    if (!g_docksBehind)
+        loadDocks(this);
     m_findReplaceDialog->updateGui();
 }
 

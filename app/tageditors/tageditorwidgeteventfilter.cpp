@@ -62,17 +62,22 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     // Not inside the application of another edit: the posted events come after it.
     if (TagEditorWidget::isApplyingDockEdit())
         return;
+    if (leftEditors.isEmpty())
+        return;
     // One at a time, the others still listed while each is applied.
-    finishingLeftEditors = true;
-    const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
-    while (!leftEditors.isEmpty()) {
-        const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
-        if (!editor || editor == currentEditor)
-            continue;
-        // Ended now; the posted event finds nothing left to apply when it comes.
-        QEvent finished(TagEditorWidget::editingFinishedEventType());
-        QCoreApplication::sendEvent(editor, &finished);
+    {
+        finishingLeftEditors = true;
+        const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
+        while (!leftEditors.isEmpty()) {
+            const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
+            if (!editor || editor == currentEditor)
+                continue;
+            // Ended now; the posted event finds nothing left to apply when it comes.
+            QEvent finished(TagEditorWidget::editingFinishedEventType());
+            QCoreApplication::sendEvent(editor, &finished);
+        }
     }
+    Q_EMIT leftEditorsFinished();
 }
 
 void TagEditorWidgetEventFilter::applyCurrentEdit()

@@ -47,6 +47,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+Q_SIGNALS:
+    // finishLeftEditors has applied the edits of the editors left.
+    void leftEditorsFinished();
+
 private Q_SLOTS:
     void onCurrentEditorDeleted(QObject *object);
 

@@ -202,8 +202,9 @@ class TestJourneyDockEdits : public QObject
             // Encoded once, copied for every round.
             const QString encoded = scratch.filePath(QStringLiteral("encoded.") + name);
             if (!QFile::exists(encoded)
-                && !run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-i", wav, "-t", "1"}
-                                                      + encoderArguments(name) + QStringList{encoded}))
+                && !run(QStringLiteral("ffmpeg"),
+                        QStringList{"-v", "error", "-y", "-i", wav, "-t", "1"} + encoderArguments(name)
+                            + QStringList{encoded}))
                 return false;
             if (!QFile::copy(encoded, pathOf(name)))
                 return false;
@@ -350,8 +351,9 @@ class TestJourneyDockEdits : public QObject
         if (!row || !QTest::qWaitFor([row] { return row->editButton->isVisible(); }))
             return nullptr;
         QTest::mouseClick(row->editButton, Qt::LeftButton);
-        return QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); }) ? row->input
-                                                                                                 : nullptr;
+        return QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); })
+            ? row->input
+            : nullptr;
     }
 
     // The window active again after a dialog: nothing else gives it back on the test's display.
@@ -458,7 +460,8 @@ class TestJourneyDockEdits : public QObject
             QTabWidget *tabs = ribbon->tabWidget;
             for (int i = 0; !quickAccess && i < tabs->count(); ++i) {
                 if (tabs->widget(i)->isAncestorOf(button) && tabs->currentIndex() != i)
-                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                      tabs->tabBar()->tabRect(i).center());
             }
             return QTest::qWaitFor([button] { return button->isVisible(); }) ? button : nullptr;
         }
@@ -728,7 +731,8 @@ private Q_SLOTS:
     void undoEveryDockEdit_data()
     {
         QTest::addColumn<QString>("leave");
-        for (const char *leave : {"next field's edit button", "click on the next field", "tab", "return", "click a row"})
+        for (const char *leave :
+             {"next field's edit button", "click on the next field", "tab", "return", "click a row"})
             QTest::newRow(leave) << QString::fromLatin1(leave);
     }
 
@@ -761,7 +765,8 @@ private Q_SLOTS:
                 continue;
             }
             if (leave == QLatin1String("tab")) {
-                for (int k = 0; k < 8 && editorOf(types.at(i))->isAncestorOf(QApplication::focusWidget()); ++k)
+                for (int k = 0; k < 8 && editorOf(types.at(i))->isAncestorOf(QApplication::focusWidget());
+                     ++k)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QVERIFY(!editorOf(types.at(i))->isAncestorOf(QApplication::focusWidget()));
             } else if (leave == QLatin1String("return")) {
@@ -828,7 +833,8 @@ private Q_SLOTS:
         QCOMPARE(unsavedFiles(), Names.size());
         const AudioFileSelection modified = window->modifiedSelectionTracker()->modifiedSelection();
         for (AudioFile *file : window->model()->audioFiles())
-            QCOMPARE(modified.dataTypesByFile().value(file), QSet<ModelDataType>{ModelDataType(TagItemType::Title)});
+            QCOMPARE(modified.dataTypesByFile().value(file),
+                     QSet<ModelDataType>{ModelDataType(TagItemType::Title)});
         auto *title = qobject_cast<QLineEdit *>(editorOf(TagItemType::Title)->rowWidgets(0)->input);
         QTRY_COMPARE(title->text(), QStringLiteral("First"));
         save();
@@ -918,7 +924,8 @@ private Q_SLOTS:
             selectAll();
             save();
             QCOMPARE(fieldOnDisk(QStringLiteral("title")), titles);
-            QCOMPARE(fieldOnDisk(QStringLiteral("album")), QStringList(Names.size(), QStringLiteral("Earlier")));
+            QCOMPARE(fieldOnDisk(QStringLiteral("album")),
+                     QStringList(Names.size(), QStringLiteral("Earlier")));
             return;
         } else {
             // The dialog opens over the title as typed.
@@ -1000,12 +1007,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QStringList>("dates");
         const QStringList read{"2000", "2001", "2002", "2003", "2004", "2005"};
-        QTest::newRow("$ with >") << "$" << ">" << read;
-        QTest::newRow("^ with >") << "^" << ">" << read;
-        QTest::newRow("$ with nothing") << "$" << "" << read;
-        QTest::newRow("3$ with 3") << "3$" << "3" << read;
-        QTest::newRow("0$ with 9") << "0$" << "9" << QStringList{"2009", "2001", "2002", "2003", "2004", "2005"};
-        QTest::newRow("^2 with 1") << "^2" << "1" << QStringList{"1000", "1001", "1002", "1003", "1004", "1005"};
+        QTest::newRow("$ with >") << "$"
+                                  << ">" << read;
+        QTest::newRow("^ with >") << "^"
+                                  << ">" << read;
+        QTest::newRow("$ with nothing") << "$"
+                                        << "" << read;
+        QTest::newRow("3$ with 3") << "3$"
+                                   << "3" << read;
+        QTest::newRow("0$ with 9") << "0$"
+                                   << "9" << QStringList{"2009", "2001", "2002", "2003", "2004", "2005"};
+        QTest::newRow("^2 with 1") << "^2"
+                                   << "1" << QStringList{"1000", "1001", "1002", "1003", "1004", "1005"};
     }
 
     void replaceInDatesCountsChangedCells()
@@ -1029,9 +1042,11 @@ private Q_SLOTS:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(top).center());
         QTRY_COMPARE(window->selectionFileCount(), 1);
         table->scrollTo(bottom);
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, table->visualRect(bottom).center());
-        QTRY_COMPARE(window->selection()->filesByDataType().value(ModelDataType(TagItemType::ReleaseDate)).size(),
-                     Names.size());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          table->visualRect(bottom).center());
+        QTRY_COMPARE(
+            window->selection()->filesByDataType().value(ModelDataType(TagItemType::ReleaseDate)).size(),
+            Names.size());
         QCOMPARE(window->selection()->filesByDataType().size(), 1);
 
         QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
@@ -1046,7 +1061,8 @@ private Q_SLOTS:
         QTest::keyClick(dialog->replacementEdit, Qt::Key_Backspace);
         QTest::keyClicks(dialog->replacementEdit, replacement);
         if (!dialog->regularExpressionBox->isChecked())
-            QTest::mouseClick(dialog->regularExpressionBox, Qt::LeftButton, {}, QPoint(5, dialog->regularExpressionBox->height() / 2));
+            QTest::mouseClick(dialog->regularExpressionBox, Qt::LeftButton, {},
+                              QPoint(5, dialog->regularExpressionBox->height() / 2));
         QRadioButton *selectedCells = dialog->scopeButtons.at(FindReplaceOptions::SelectedCells);
         QTest::mouseClick(selectedCells, Qt::LeftButton, {}, QPoint(5, selectedCells->height() / 2));
         QVERIFY(selectedCells->isChecked());
