@@ -17,7 +17,6 @@
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
 #include "app/tageditors/fileinfodialog.h"
-#include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
@@ -244,13 +243,11 @@ void FileActions::onAddSubfolder()
 
 void FileActions::onSave()
 {
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     saveAudioFiles(selectedFiles(), true);
 }
 
 void FileActions::onSaveAll()
 {
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     saveAudioFiles(loadedFiles(), true);
 }
 
@@ -308,7 +305,6 @@ QString FileActions::removeQuestion(quint32 textId, const QList<AudioFile *> &fi
 
 void FileActions::onRemove()
 {
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     const QList<AudioFile *> files = selectedFiles();
     AppMainWindow *window = AppMainWindow::instance();
     if (window->askQuestion(
@@ -321,7 +317,6 @@ void FileActions::onRemove()
 
 void FileActions::onRemoveAll()
 {
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
     const QList<AudioFile *> files = loadedFiles();
     AppMainWindow *window = AppMainWindow::instance();
     if (window->askQuestion(removeQuestion(countTextId(files.size(), RemoveAllFilesQuestionOneTextId,

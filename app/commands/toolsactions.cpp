@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "app/commands/autotagger.h"
 #include "app/commands/commandstextids.h"
@@ -42,6 +43,13 @@ QString toFolderWhatsThis(quint32 doing, quint32 listed)
     whatsThis = whatsThis.arg(action, 0, QLatin1Char(' '));
     whatsThis = whatsThis.arg(textForId(listed), 0, QLatin1Char(' '));
     return upperCaseFirst(whatsThis);
+}
+
+// The tree whose slot the capitalize menu's entries reach.
+QPointer<ToolsActions> &capitalizeServer()
+{
+    static QPointer<ToolsActions> server;
+    return server;
 }
 
 IAppMainWindow *window()
@@ -169,13 +177,14 @@ ToolsActions::ToolsActions(QObject *parent)
         createCapitalizeMenu(text(FirstLetterUpperTextId), FirstLetterUpper);
         createCapitalizeMenu(text(EachWordUpperTextId), EachWordUpper);
         createCapitalizeMenu(text(UpperCaseTextId), UpperCase);
-    } else {
-        // The menu is the process's and outlives the trees: the newest tree serves it.
-        for (QAction *entry : capitalize->menu()->actions()) {
-            disconnect(entry, &QAction::triggered, nullptr, nullptr);
-            connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
-        }
     }
+    // The menu is the process's and outlives the trees: the newest tree serves it.
+    for (QAction *entry : capitalize->menu()->actions()) {
+        if (capitalizeServer())
+            disconnect(entry, &QAction::triggered, capitalizeServer(), nullptr);
+        connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
+    }
+    capitalizeServer() = this;
     texts->addAction(insertTextAction(), this, SLOT(onInsertText()));
     texts->addAction(overwriteTextAction(), this, SLOT(onOverwriteText()));
     texts->addAction(removeTextAction(), this, SLOT(onRemoveText()));
@@ -193,9 +202,8 @@ ToolsActions::ToolsActions(QObject *parent)
 void ToolsActions::createCapitalizeMenu(const QString &text, int style)
 {
     QMenu *menu = capitalizeAction()->menu();
-    auto *entry = new QAction(text, menu);
+    QAction *entry = ActionTree::createAction(QIcon(), text, QString(), QKeySequence(), menu);
     entry->setData(style);
-    connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
     menu->addAction(entry);
 }
 

@@ -1,5 +1,7 @@
 #include "app/search/searchquery.h"
 
+#include <memory>
+
 #include <QSet>
 
 #include "app/model/audiofilemodeldata.h"
@@ -354,18 +356,23 @@ bool SearchQuery::replaceEntry(const SearchResultEntry *entry, ModelUpdateOperat
     }
     if (matches.isEmpty())
         return false;
-    AudioTag *tag = operation->workingTag(entry->file());
-    if (!tag)
-        return false;
+    // The value as this operation has it so far; the file gets a working copy only when its
+    // value changes, so that the undo step holds the changed cells alone.
+    const auto copies = operation->tagCopies().constFind(entry->file());
+    const AudioTag *current =
+        copies != operation->tagCopies().cend() ? copies->working : entry->file()->combinedTag();
     // The value's other parts (a comment's description and language) stay as they are.
     const int type = entry->dataType().id;
-    const TagItem *existing = tag->item(type, index);
-    TagItem *item = existing ? existing->clone() : TagItem::create(type);
-    if (!item || !item->fromVariant(QVariant(replacedText(text, matches)))) {
-        delete item;
+    const TagItem *existing = current ? current->item(type, index) : nullptr;
+    std::unique_ptr<TagItem> item(existing ? existing->clone() : TagItem::create(type));
+    if (!item || !item->fromVariant(QVariant(replacedText(text, matches))))
         return false;
-    }
-    return tag->replaceItem(item, index) >= 0;
+    // A replacement the value's type reads back as it was ("2003-06-12>" is that date) changes
+    // nothing.
+    if (existing && item->equals(existing))
+        return false;
+    AudioTag *tag = operation->workingTag(entry->file());
+    return tag && tag->replaceItem(item.release(), index) >= 0;
 }
 
 int SearchQuery::replaceAll(ModelUpdateOperation *operation, bool justFound)

@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/commandtrees.h"
 #include "app/dialogs/findreplacedialog.h"
@@ -24,6 +26,7 @@
 #include "app/search/searchhandler.h"
 #include "app/search/searchresult.h"
 #include "app/shell/application.h"
+#include "app/shell/audiofiletabledelegate.h"
 #include "app/shell/displayfilterdockwidget.h"
 #include "app/shell/findreplacedockwidget.h"
 #include "app/shell/logdockwidget.h"
@@ -52,6 +55,26 @@
 namespace {
 AppMainWindow *g_window = nullptr;
 bool g_setUpStarted = false;
+// The docks skipped a selection while the edits of fields the user left were applied.
+bool g_docksBehind = false;
+
+void loadDocks(AppMainWindow *window)
+{
+    window->multiTagEditorDock()->setSelection(*window->selection());
+    if (TagEditorDockWidget *artwork = window->artworkDock())
+        artwork->setSelection(*window->selection());
+}
+
+// Applies what the user typed and has not applied yet, in the table's cell editor or in a
+// dock, as leaving it would: every command and the close question go through here.
+void commitPendingEdits(const AudioFileTableView *table)
+{
+    // The cell editor first: an edit applied from a dock would load the cell's value into it
+    // over what was typed.
+    if (auto *delegate = table ? dynamic_cast<AudioFileTableDelegate *>(table->itemDelegate()) : nullptr)
+        delegate->commitOpenEditor();
+    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
+}
 } // namespace
 
 AppMainWindow *AppMainWindow::instance()
@@ -172,6 +195,12 @@ void AppMainWindow::createDocks()
             &AppMainWindow::releaseTagEditorItems);
     connect(m_model->modelData(), &AudioFileModelData::combinedTagsAboutToBeReplaced, this,
             &AppMainWindow::releaseReplacedTagEditorItems);
+    // The selection the docks skipped while the fields left were applied one by one.
+    connect(TagEditorWidgetEventFilter::instance(), &TagEditorWidgetEventFilter::leftEditorsFinished, this,
+            [this] {
+                if (std::exchange(g_docksBehind, false))
+                    loadDocks(this);
+            });
 
     m_findReplaceDock = new FindReplaceDockWidget(m_searchHandler, this);
     addDockWidget(Qt::BottomDockWidgetArea, m_findReplaceDock);
@@ -243,6 +272,7 @@ void AppMainWindow::showFindReplaceDock()
 void AppMainWindow::createActionTree()
 {
     m_actionTree = new ActionTree(QString(), this);
+    ActionTree::setBeforeCommand([this] { commitPendingEdits(m_tableView); });
     // The artwork commands act on the artwork dock's editor, which follows the selection
     // whether the dock is shown or not: they work from the menu or ribbon with the dock closed.
     ActionTree *artworkTree = nullptr;
@@ -382,15 +412,18 @@ void AppMainWindow::onSelectionUpdated()
 {
     // What the user typed into a dock goes to the files it was typed for, before the docks
     // load the new ones.
-    TagEditorWidgetEventFilter::instance()->finishLeftEditors();
+    TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
+    filter->finishLeftEditors();
     if (!m_tableView)
         return;
     m_selection = m_model->cellSelection(m_tableView->normalizedSelection());
     m_actionTree->updateActions();
     updateStatusBar();
-    m_multiTagEditorDock->setSelection(m_selection);
-    if (m_artworkDock)
-        m_artworkDock->setSelection(m_selection);
+    // While the edits of several fields the user left are applied one after the other, the
+    // docks load after the last: a load in between would drop what the others still hold.
+    g_docksBehind = filter->isFinishingLeftEditors();
+    if (!g_docksBehind)
+        loadDocks(this);
     m_findReplaceDialog->updateGui();
 }
 
@@ -482,8 +515,8 @@ void AppMainWindow::onSettingsChanged()
 
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
-    // What the user typed into a dock and has not applied yet is one of the changes asked about.
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
+    // What the user typed and has not applied yet is one of the changes asked about.
+    commitPendingEdits(m_tableView);
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();

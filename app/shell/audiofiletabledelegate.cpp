@@ -79,11 +79,25 @@ void AudioFileTableDelegate::destroyEditor(QWidget *editor, const QModelIndex &i
     ExtItemDelegate::destroyEditor(editor, index);
 }
 
-void AudioFileTableDelegate::takeOpenEditor()
+QWidget *AudioFileTableDelegate::standingEditor() const
 {
     QWidget *open = editor();
     const auto *view = qobject_cast<const QAbstractItemView *>(parent());
     if (!open || !view || !m_editorIndex.isValid() || view->indexWidget(m_editorIndex) != open)
+        return nullptr;
+    return open;
+}
+
+void AudioFileTableDelegate::commitOpenEditor()
+{
+    if (standingEditor())
+        acceptEditor();
+}
+
+void AudioFileTableDelegate::takeOpenEditor()
+{
+    QWidget *open = standingEditor();
+    if (!open)
         return;
     // Only the event loop, which applies a taken edit first, lets the user open another
     // editor: there is never more than one taken edit.

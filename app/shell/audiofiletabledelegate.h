@@ -33,11 +33,16 @@ public:
     // update may run inside a reset). An edit whose file has left the table by then is
     // reported with the typed text.
     void takeOpenEditor();
+    // Applies what was typed into the open editor, as Enter would, and closes it: a command
+    // or the close of the window is about to work on the files' values.
+    void commitOpenEditor();
 
     OperationQueue *operationQueue;
     IAudioFileModel *model;
 
 private:
+    // The editor open on a cell of the view, or null.
+    QWidget *standingEditor() const;
     void applyTakenEditor();
 
     // The cell of the editor last opened, while it stands.

@@ -463,7 +463,14 @@ bool TagEditorWidget::event(QEvent *event)
         return true;
     }
     if (event->type() == editingFinishedEventType()) {
-        TagEditorWidgetEventFilter::instance()->forgetLeftEditor(this);
+        TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
+        // Posted as the user left: the editors left before this one end first, and one the
+        // user has come back to meanwhile stays open.
+        if (filter->isLeftEditor(this) && !isApplyingDockEdit()) {
+            filter->finishLeftEditors();
+            return true;
+        }
+        filter->forgetLeftEditor(this);
         finishEditing(event);
         return true;
     }

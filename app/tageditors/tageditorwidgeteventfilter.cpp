@@ -6,10 +6,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
-
-#include <utility>
 
 #include "app/tageditors/tageditorwidget.h"
 #include "libcore/log/logger.h"
@@ -63,14 +62,22 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     // Not inside the application of another edit: the posted events come after it.
     if (TagEditorWidget::isApplyingDockEdit())
         return;
-    const QList<QPointer<TagEditorWidget>> left = std::exchange(leftEditors, {});
-    for (const QPointer<TagEditorWidget> &editor : left) {
-        if (!editor || editor == currentEditor)
-            continue;
-        // Ended now; the posted event finds nothing left to apply when it comes.
-        QEvent finished(TagEditorWidget::editingFinishedEventType());
-        QCoreApplication::sendEvent(editor, &finished);
+    if (leftEditors.isEmpty())
+        return;
+    // One at a time, the others still listed while each is applied.
+    {
+        finishingLeftEditors = true;
+        const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
+        while (!leftEditors.isEmpty()) {
+            const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
+            if (!editor || editor == currentEditor)
+                continue;
+            // Ended now; the posted event finds nothing left to apply when it comes.
+            QEvent finished(TagEditorWidget::editingFinishedEventType());
+            QCoreApplication::sendEvent(editor, &finished);
+        }
     }
+    Q_EMIT leftEditorsFinished();
 }
 
 void TagEditorWidgetEventFilter::applyCurrentEdit()
@@ -85,10 +92,6 @@ void TagEditorWidgetEventFilter::applyCurrentEdit()
 bool TagEditorWidgetEventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     try {
-        // A window command chosen by its key runs on the files' values: what the user typed
-        // into the editor counts first.
-        if (event->type() == QEvent::Shortcut && currentEditor)
-            applyCurrentEdit();
         if (trackCurrentEditor(watched, event))
             return true;
         if (event->type() == QEvent::KeyPress && watched->isWidgetType()

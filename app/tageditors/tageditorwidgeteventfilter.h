@@ -32,17 +32,24 @@ public:
     static TagEditorWidget *findTagEditor(QWidget *widget);
 
     // Applies what the user has typed into the current editor of a dock and not applied yet,
-    // as leaving the editor would: a command that reads the files' values (a save, a close,
-    // removing files, renaming) runs next. The editor stays current. The in-place editor of
-    // the table is left to the table.
+    // as leaving the editor would: a command that reads the files' values runs next (the
+    // main window's pending edits, which every command and the close go through). The editor
+    // stays current. The in-place editor of the table is left to the table.
     void applyCurrentEdit();
     // Ends the edits of the editors the user has left whose "finished" has not arrived yet:
     // a new selection is about to load them, which would drop what they hold.
     void finishLeftEditors();
     // The editor's "finished" has come.
     void forgetLeftEditor(TagEditorWidget *editor) { leftEditors.removeAll(editor); }
+    bool isLeftEditor(TagEditorWidget *editor) const { return leftEditors.contains(editor); }
+    // Whether finishLeftEditors is applying the edits of left editors and more are to come.
+    bool isFinishingLeftEditors() const { return finishingLeftEditors && !leftEditors.isEmpty(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+Q_SIGNALS:
+    // finishLeftEditors has applied the edits of the editors left.
+    void leftEditorsFinished();
 
 private Q_SLOTS:
     void onCurrentEditorDeleted(QObject *object);
@@ -59,5 +66,6 @@ private:
     TagEditorWidget *currentEditor = nullptr;
     // Left editors whose posted "finished" is still on its way.
     QList<QPointer<TagEditorWidget>> leftEditors;
+    bool finishingLeftEditors = false;
     QKeySequence editSelectionShortcut{QKeyCombination(Qt::Key_F2)};
 };

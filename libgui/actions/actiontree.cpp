@@ -30,6 +30,12 @@ int popupModeOf(const QAction *action)
     return mode.isValid() ? mode.toInt() : -1;
 }
 
+std::function<void()> &beforeCommand()
+{
+    static std::function<void()> before;
+    return before;
+}
+
 // Shows the tool tip of a tool bar button's command with its shortcut, read when the tip
 // opens: the commands change their texts as the selection and the undo steps change.
 class CommandToolTipFilter : public QObject
@@ -76,10 +82,20 @@ void ActionTree::updateActions()
         child->updateActions();
 }
 
+void ActionTree::setBeforeCommand(const std::function<void()> &before)
+{
+    beforeCommand() = before;
+}
+
 QAction *ActionTree::createAction(const QIcon &icon, const QString &text, const QString &whatsThis,
                                   const QKeySequence &shortcut, QObject *parent)
 {
     auto *action = new QAction(icon, text, parent);
+    // Connected first, so that it comes before the command's own slot.
+    connect(action, &QAction::triggered, action, [] {
+        if (const std::function<void()> &before = beforeCommand())
+            before();
+    });
     action->setWhatsThis(whatsThis);
     action->setShortcut(shortcut);
     return action;

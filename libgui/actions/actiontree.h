@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+
 class QMenuBar;
 class QToolBar;
 class QWidget;
@@ -27,6 +29,10 @@ public:
     // Refreshes the state of the commands; the base passes the call to every child tree.
     virtual void updateActions();
 
+    // Every action made here runs `before` first when triggered, by its key, a menu, a bar's
+    // button or a call, ahead of the command's own slot: one place where the program settles
+    // what the user left unfinished before any command works on it. Empty: nothing runs.
+    static void setBeforeCommand(const std::function<void()> &before);
     static QAction *createAction(const QIcon &icon, const QString &text, const QString &whatsThis,
                                  const QKeySequence &shortcut = QKeySequence(), QObject *parent = nullptr);
     static QAction *createCheckableAction(const QIcon &icon, const QString &text, const QString &whatsThis,

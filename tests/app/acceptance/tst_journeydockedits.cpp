@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,7 +11,10 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +28,11 @@
 #include "app/model/modeldatatype.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
+#include "app/commands/editactions.h"
+#include "app/dialogs/findreplacedialog.h"
+#include "app/dialogs/findreplacequery.h"
+#include "app/commands/fileactions.h"
+#include "app/commands/toolsactions.h"
 #include "app/shell/application.h"
 #include "app/shell/appmainwindow.h"
 #include "app/shell/audiofiletableview.h"
@@ -38,16 +47,20 @@
 #include "libcore/text/texttable.h"
 #include "libgui/edits/contenttiplabel.h"
 #include "libgui/edits/datetimeeditor.h"
+#include "libgui/ribbon/ribbonbar.h"
+#include "libgui/edits/contentassistlineedit.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
-// The tag editor dock of the real window driven with the mouse and the keyboard over files of
-// six formats whose values all differ, each checked on disk with python3-mutagen: a field
-// opened and left untouched writes nothing however it is left; what is typed and not yet
-// applied counts for a save, a removal and the close; a value set replaces every field of its
-// name the file held; an unchanged value keeps its text; an impossible date is refused.
+// The tag editor dock and the table's cell editor of the real window driven with the mouse
+// and the keyboard over files of six formats whose values all differ, each checked on disk
+// with python3-mutagen: a field opened and left untouched writes nothing however it is left;
+// what is typed and not yet applied, in a dock field or a cell, counts for every command and
+// the close; each edit is one step to undo; a value set replaces every field of its name the
+// file held; an unchanged value keeps its text; an impossible date is refused.
 namespace {
 const bool ownHome = useOwnJourneyHome();
 
@@ -186,8 +199,14 @@ class TestJourneyDockEdits : public QObject
         QJsonObject spec;
         for (int i = 0; i < Names.size(); ++i) {
             const QString name = Names.at(i);
-            if (!run(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y", "-i", wav, "-t", "1"}
-                                                   + encoderArguments(name) + QStringList{pathOf(name)}))
+            // Encoded once, copied for every round.
+            const QString encoded = scratch.filePath(QStringLiteral("encoded.") + name);
+            if (!QFile::exists(encoded)
+                && !run(QStringLiteral("ffmpeg"),
+                        QStringList{"-v", "error", "-y", "-i", wav, "-t", "1"} + encoderArguments(name)
+                            + QStringList{encoded}))
+                return false;
+            if (!QFile::copy(encoded, pathOf(name)))
                 return false;
             const QString n = QString::number(i + 1);
             QJsonObject tags{{"album", "Album " + n},
@@ -312,6 +331,8 @@ class TestJourneyDockEdits : public QObject
         if (!editor)
             return nullptr;
         showEditor(editor);
+        // What the event loop does between two clicks of the user.
+        QCoreApplication::processEvents();
         const LineEditorRow *row = editor->rowWidgets(0);
         if (!QTest::qWaitFor([row] { return row->editButton->isVisible(); }))
             return nullptr;
@@ -319,6 +340,27 @@ class TestJourneyDockEdits : public QObject
         if (!QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); }))
             return nullptr;
         return row->input;
+    }
+
+    // The field's edit button clicked with the dock's tab in front already: the click alone
+    // leaves the field the user was in. The field's input, open for typing.
+    QWidget *clickEditButton(int itemType)
+    {
+        LineTagEditorWidget *editor = editorOf(itemType);
+        const LineEditorRow *row = editor ? editor->rowWidgets(0) : nullptr;
+        if (!row || !QTest::qWaitFor([row] { return row->editButton->isVisible(); }))
+            return nullptr;
+        QTest::mouseClick(row->editButton, Qt::LeftButton);
+        return QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); })
+            ? row->input
+            : nullptr;
+    }
+
+    // The window active again after a dialog: nothing else gives it back on the test's display.
+    void backToWindow()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
     }
 
     // Ctrl+S where the keyboard is, the save report closed.
@@ -330,13 +372,100 @@ class TestJourneyDockEdits : public QObject
         QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 1, 60000);
         if (reports)
             *reports += texts;
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
+    }
+
+    // Answers the next message box with the button and keeps its text; a Save's report that
+    // follows is closed too.
+    static void answerNextBox(QMessageBox::StandardButton button, QString *text)
+    {
+        onNextModal([button, text](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box)
+                return false;
+            *text = box->text();
+            if (button == QMessageBox::Save)
+                acceptNextLogDialog();
+            box->button(button)->click();
+            return true;
+        });
     }
 
     int unsavedFiles() const
     {
         return int(window->modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().size());
+    }
+
+    qsizetype undoSteps() const { return window->operationQueue()->undoStack().size(); }
+
+    // The item type's text in every file of the table.
+    QStringList fieldValues(int itemType) const
+    {
+        QStringList values;
+        for (AudioFile *file : window->model()->audioFiles())
+            values.append(file->combinedTag()->itemText(itemType));
+        return values;
+    }
+
+    QModelIndex titleCell(const QString &name) const
+    {
+        QAbstractItemModel *items = window->model()->itemModel();
+        const int column = journeyColumn(window, ModelDataType(TagItemType::Title));
+        for (int row = 0; row < items->rowCount(); ++row) {
+            const QModelIndex cell = items->index(row, column);
+            if (window->model()->audioFile(cell)->filePath() == pathOf(name))
+                return cell;
+        }
+        return {};
+    }
+
+    QLineEdit *cellEditor(const QModelIndex &cell) const
+    {
+        QWidget *editor = window->tableView()->indexWidget(cell);
+        return editor ? editor->findChild<QLineEdit *>() : nullptr;
+    }
+
+    // Clicks the file's title cell, opens its editor with F2 as a user does and types over
+    // the title; the editor's input, left open.
+    QLineEdit *typeIntoTitleCell(const QString &name, const QString &text)
+    {
+        AudioFileTableView *table = window->tableView();
+        const QModelIndex cell = titleCell(name);
+        table->scrollTo(cell);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        if (!QTest::qWaitFor([&] { return window->selectionFileCount() == 1 && table->hasFocus(); }))
+            return nullptr;
+        QTest::keyClick(table, Qt::Key_F2);
+        QLineEdit *line = nullptr;
+        if (!QTest::qWaitFor([&] { return (line = cellEditor(cell)) && line->hasFocus(); }))
+            return nullptr;
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, text);
+        return line;
+    }
+
+    // The ribbon's button of the command, its page brought to the front with a click on its
+    // tab when it is behind another; the quick-access bar's when that has the command.
+    QToolButton *ribbonButton(QAction *command, bool quickAccess)
+    {
+        RibbonBar *ribbon = window->ribbonBar();
+        if (!ribbon)
+            return nullptr;
+        QWidget *bar = ribbon->tabWidget;
+        if (quickAccess)
+            bar = ribbon->quickAccessToolBar;
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+            if (button->defaultAction() != command)
+                continue;
+            QTabWidget *tabs = ribbon->tabWidget;
+            for (int i = 0; !quickAccess && i < tabs->count(); ++i) {
+                if (tabs->widget(i)->isAncestorOf(button) && tabs->currentIndex() != i)
+                    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                      tabs->tabBar()->tabRect(i).center());
+            }
+            return QTest::qWaitFor([button] { return button->isVisible(); }) ? button : nullptr;
+        }
+        return nullptr;
     }
 
 private Q_SLOTS:
@@ -349,8 +478,7 @@ private Q_SLOTS:
             MELO_SKIP_TOOL(QStringLiteral("ffmpeg is missing"));
         window = startJourneyProgram(qobject_cast<Application *>(qApp));
         QVERIFY(window);
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        backToWindow();
     }
 
     // A mixed field opened with its edit button and left without typing, whichever way it is
@@ -443,14 +571,7 @@ private Q_SLOTS:
         }
         // Ctrl+W asks, and says that every selected file holds unsaved changes.
         QString question;
-        onNextModal([&question](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            question = box->text();
-            box->button(QMessageBox::No)->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::No, &question);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
         QTRY_VERIFY(!question.isEmpty());
         QString warning = textForId(RemoveUnsavedTextId);
@@ -605,6 +726,378 @@ private Q_SLOTS:
         QCOMPARE(fieldOnDisk(QStringLiteral("comment")), QStringList(Names.size(), QStringLiteral("one\ttwo")));
     }
 
+    // Dock fields typed in turn, each left another way: each is one step, and undoing every
+    // step with the keyboard in the table gives the files what was read, on disk after a save.
+    void undoEveryDockEdit_data()
+    {
+        QTest::addColumn<QString>("leave");
+        for (const char *leave :
+             {"next field's edit button", "click on the next field", "tab", "return", "click a row"})
+            QTest::newRow(leave) << QString::fromLatin1(leave);
+    }
+
+    void undoEveryDockEdit()
+    {
+        QFETCH(QString, leave);
+        QVERIFY(loadFiles());
+        // Fields of one tab, as the edit buttons reach them.
+        const QStringList fields{"title", "album", "albumartist", "date"};
+        const QList<int> types{TagItemType::Title, TagItemType::Album, TagItemType::AlbumArtist,
+                               TagItemType::ReleaseDate};
+        const QStringList typed{"Typed title", "Typed album", "Typed album artist", "1999"};
+        QList<QStringList> before;
+        for (const QString &field : fields)
+            before.append(fieldOnDisk(field));
+        const qsizetype steps = undoSteps();
+        QVERIFY(openField(types.first()));
+        for (int i = 0; i < types.size(); ++i) {
+            QTest::keyClicks(QApplication::focusWidget(), typed.at(i));
+            if (i + 1 == types.size())
+                break;
+            if (leave == QLatin1String("next field's edit button")) {
+                QVERIFY(clickEditButton(types.at(i + 1)));
+                continue;
+            }
+            if (leave == QLatin1String("click on the next field")) {
+                QWidget *next = editorOf(types.at(i + 1))->rowWidgets(0)->input;
+                QTest::mouseClick(next, Qt::LeftButton);
+                QTRY_VERIFY(next->isEnabled() && next->hasFocus());
+                continue;
+            }
+            if (leave == QLatin1String("tab")) {
+                for (int k = 0; k < 8 && editorOf(types.at(i))->isAncestorOf(QApplication::focusWidget());
+                     ++k)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY(!editorOf(types.at(i))->isAncestorOf(QApplication::focusWidget()));
+            } else if (leave == QLatin1String("return")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                clickTableRow(0);
+                QTRY_COMPARE(undoSteps(), steps + i + 1);
+                selectAll();
+            }
+            QVERIFY(openField(types.at(i + 1)));
+        }
+        clickTableRow(0);
+        QTRY_COMPARE(undoSteps(), steps + types.size());
+        QTRY_COMPARE(unsavedFiles(), Names.size());
+        for (int i = 0; i < types.size(); ++i)
+            QCOMPARE(fieldValues(types.at(i)), QStringList(Names.size(), typed.at(i)));
+
+        window->tableView()->setFocus();
+        for (int i = 0; i < types.size(); ++i)
+            QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undoSteps(), steps);
+        QCOMPARE(unsavedFiles(), 0);
+        selectAll();
+        save();
+        for (int i = 0; i < fields.size(); ++i)
+            QCOMPARE(fieldOnDisk(fields.at(i)), before.at(i));
+    }
+
+    // Eleven edits where the undo queue keeps ten: undoing all ten leaves the first edit on
+    // the files, and the window says so as the save does: the title stays in the table and
+    // the dock, its files count as unsaved, and the save writes it.
+    void undoKeepsTheLastTenSteps()
+    {
+        QVERIFY(loadFiles());
+        const QStringList fields{"album", "albumartist"};
+        const QList<int> types{TagItemType::Album, TagItemType::AlbumArtist};
+        QList<QStringList> before;
+        for (const QString &field : fields)
+            before.append(fieldOnDisk(field));
+        QVERIFY(openField(TagItemType::Title));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("First"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(undoSteps(), 2);
+        for (int step = 2; step <= 11; ++step) {
+            const int type = types.at((step - 2) % types.size());
+            // Each field opened with its button the first time, clicked into after that.
+            QWidget *input = step - 2 < types.size() ? openField(type) : editorOf(type)->rowWidgets(0)->input;
+            QVERIFY(input);
+            QTest::mouseClick(input, Qt::LeftButton);
+            QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(input, QStringLiteral("Step %1").arg(step));
+            QTest::keyClick(input, Qt::Key_Return);
+            // The load of the files is a step too.
+            QTRY_COMPARE(undoSteps(), qMin(step + 1, int(OperationQueue::DefaultLimit)));
+        }
+        window->tableView()->setFocus();
+        for (int i = 0; i < 12; ++i)
+            QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(undoSteps(), 0);
+        QVERIFY(!EditActions::undoAction()->isEnabled());
+        QCOMPARE(window->operationQueue()->redoStack().size(), qsizetype(OperationQueue::DefaultLimit));
+        const int titleColumn = journeyColumn(window, ModelDataType(TagItemType::Title));
+        QCOMPARE(journeyColumnTexts(window, titleColumn), QStringList(Names.size(), QStringLiteral("First")));
+        QCOMPARE(unsavedFiles(), Names.size());
+        const AudioFileSelection modified = window->modifiedSelectionTracker()->modifiedSelection();
+        for (AudioFile *file : window->model()->audioFiles())
+            QCOMPARE(modified.dataTypesByFile().value(file),
+                     QSet<ModelDataType>{ModelDataType(TagItemType::Title)});
+        auto *title = qobject_cast<QLineEdit *>(editorOf(TagItemType::Title)->rowWidgets(0)->input);
+        QTRY_COMPARE(title->text(), QStringLiteral("First"));
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("title")), QStringList(Names.size(), QStringLiteral("First")));
+        for (int i = 0; i < fields.size(); ++i)
+            QCOMPARE(fieldOnDisk(fields.at(i)), before.at(i));
+    }
+
+    // A title typed into a cell and left open: whichever command comes next, by its key or a
+    // button of the ribbon, the title is applied first as one step, counted among the unsaved
+    // files and written by a save; a dialog opens over the applied title.
+    void cellEditInProgressCounts_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QAction *>("action");
+        QTest::addColumn<bool>("quickAccess");
+        QTest::newRow("ctrl+s") << "ctrl+s" << static_cast<QAction *>(nullptr) << false;
+        QTest::newRow("save button") << "save" << FileActions::saveAction() << true;
+        QTest::newRow("save all button") << "save all" << FileActions::saveAllAction() << false;
+        QTest::newRow("ctrl+w") << "ctrl+w" << static_cast<QAction *>(nullptr) << false;
+        QTest::newRow("undo button") << "undo" << EditActions::undoAction() << true;
+        QTest::newRow("rename dialog") << "dialog" << ToolsActions::renameAction() << false;
+        QTest::newRow("move dialog") << "dialog" << ToolsActions::moveToFolderAction() << false;
+        QTest::newRow("file name tagger dialog") << "dialog" << ToolsActions::fileTagAction() << false;
+    }
+
+    void cellEditInProgressCounts()
+    {
+        QFETCH(QString, command);
+        QFETCH(QAction *, action);
+        QFETCH(bool, quickAccess);
+        QVERIFY(loadFiles());
+        const QStringList titles = fieldOnDisk(QStringLiteral("title"));
+        const QStringList albums = fieldOnDisk(QStringLiteral("album"));
+        if (command == QLatin1String("undo")) {
+            // An earlier step, which the undo must leave alone.
+            QVERIFY(openField(TagItemType::Album));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Earlier"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(unsavedFiles(), Names.size());
+        }
+        // The button made ready first: a click on the ribbon's tabs would leave the cell.
+        QToolButton *button = action ? ribbonButton(action, quickAccess) : nullptr;
+        QVERIFY(button || !action);
+        const int typed = 2;
+        QStringList typedTitles = titles;
+        typedTitles[typed] = QStringLiteral("Typed title");
+        const QModelIndex cell = titleCell(Names.at(typed));
+        AudioFile *file = window->model()->audioFile(cell);
+        const qsizetype steps = undoSteps();
+        QLineEdit *line = typeIntoTitleCell(Names.at(typed), QStringLiteral("Typed title"));
+        QVERIFY(line);
+
+        if (command == QLatin1String("ctrl+s") || command == QLatin1String("save")
+            || command == QLatin1String("save all")) {
+            QStringList reports;
+            acceptNextLogDialog(&reports);
+            if (button)
+                QTest::mouseClick(button, Qt::LeftButton);
+            else
+                QTest::keyClick(line, Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+            backToWindow();
+            QCOMPARE(undoSteps(), steps + 1);
+            QCOMPARE(unsavedFiles(), 0);
+            QCOMPARE(fieldOnDisk(QStringLiteral("title")), typedTitles);
+            QTRY_COMPARE(titleCell(Names.at(typed)).data().toString(), QStringLiteral("Typed title"));
+            return;
+        }
+        if (command == QLatin1String("ctrl+w")) {
+            QString question;
+            answerNextBox(QMessageBox::No, &question);
+            QTest::keyClick(line, Qt::Key_W, Qt::ControlModifier);
+            QTRY_VERIFY(!question.isEmpty());
+            QString warning = textForCount(1, RemoveUnsavedOneTextId, RemoveUnsavedTextId);
+            argInPlace(warning, QStringLiteral("1"));
+            QVERIFY2(question.contains(upperCaseFirst(warning)), qPrintable(question));
+            QCOMPARE(window->model()->audioFiles().size(), Names.size());
+        } else if (command == QLatin1String("undo")) {
+            // The title is applied and taken back; the album edit before it stays.
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(!cellEditor(cell));
+            QCOMPARE(undoSteps(), steps);
+            QCOMPARE(window->operationQueue()->redoStack().size(), 1);
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Title 3"));
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Album), QStringLiteral("Earlier"));
+            selectAll();
+            save();
+            QCOMPARE(fieldOnDisk(QStringLiteral("title")), titles);
+            QCOMPARE(fieldOnDisk(QStringLiteral("album")),
+                     QStringList(Names.size(), QStringLiteral("Earlier")));
+            return;
+        } else {
+            // The dialog opens over the title as typed.
+            QString titleSeen;
+            bool editorOpen = true;
+            onNextModal([&](QWidget *modal) {
+                auto *dialog = qobject_cast<QDialog *>(modal);
+                if (!dialog)
+                    return false;
+                titleSeen = file->combinedTag()->itemText(TagItemType::Title);
+                editorOpen = cellEditor(cell) != nullptr;
+                dialog->reject();
+                return true;
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY(!titleSeen.isEmpty());
+            QCOMPARE(titleSeen, QStringLiteral("Typed title"));
+            QVERIFY(!editorOpen);
+            backToWindow();
+        }
+        QCOMPARE(undoSteps(), steps + 1);
+        QCOMPARE(unsavedFiles(), 1);
+        QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Typed title"));
+        QCOMPARE(fieldOnDisk(QStringLiteral("title")), titles);
+        QCOMPARE(fieldOnDisk(QStringLiteral("album")), albums);
+    }
+
+    // Two titles typed into cells and applied, a third typed and left open, the window
+    // closed: the question counts all three files; Save writes the three, Discard none, and
+    // Cancel keeps the window with the three unsaved.
+    void closeWithCellEditOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("cancel") << int(QMessageBox::Cancel);
+        QTest::newRow("discard") << int(QMessageBox::Discard);
+        QTest::newRow("save") << int(QMessageBox::Save);
+    }
+
+    void closeWithCellEditOpen()
+    {
+        QFETCH(int, answer);
+        QVERIFY(loadFiles());
+        const QStringList titles = fieldOnDisk(QStringLiteral("title"));
+        QStringList typedTitles = titles;
+        for (int i : {0, 3, 5}) {
+            typedTitles[i] = QStringLiteral("Closing %1").arg(i);
+            QLineEdit *line = typeIntoTitleCell(Names.at(i), typedTitles.at(i));
+            QVERIFY(line);
+            if (i != 5)
+                QTest::keyClick(line, Qt::Key_Return);
+        }
+        QTRY_COMPARE(unsavedFiles(), 2);
+        QString question;
+        answerNextBox(QMessageBox::StandardButton(answer), &question);
+        window->close();
+        QTRY_VERIFY(!question.isEmpty());
+        QString asked = textForCount(3, CloseQuestionOneTextId, CloseQuestionTextId);
+        argInPlace(asked, QStringLiteral("3"));
+        QCOMPARE(question, upperCaseFirst(asked));
+        if (answer == QMessageBox::Cancel) {
+            QVERIFY(window->isVisible());
+            QCOMPARE(unsavedFiles(), 3);
+            QCOMPARE(fieldOnDisk(QStringLiteral("title")), titles);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 60000);
+        QCOMPARE(fieldOnDisk(QStringLiteral("title")), answer == QMessageBox::Save ? typedTitles : titles);
+        // The window again, for the tests that follow.
+        window->showMaximized();
+        backToWindow();
+    }
+
+    // Replace all over the selected release dates: a replacement that the date reads back as
+    // the date it was ("2003>") changes no cell; the report counts the cells changed and the
+    // undo queue gets a step for them only.
+    void replaceInDatesCountsChangedCells_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QStringList>("dates");
+        const QStringList read{"2000", "2001", "2002", "2003", "2004", "2005"};
+        QTest::newRow("$ with >") << "$"
+                                  << ">" << read;
+        QTest::newRow("^ with >") << "^"
+                                  << ">" << read;
+        QTest::newRow("$ with nothing") << "$"
+                                        << "" << read;
+        QTest::newRow("3$ with 3") << "3$"
+                                   << "3" << read;
+        QTest::newRow("0$ with 9") << "0$"
+                                   << "9" << QStringList{"2009", "2001", "2002", "2003", "2004", "2005"};
+        QTest::newRow("^2 with 1") << "^2"
+                                   << "1" << QStringList{"1000", "1001", "1002", "1003", "1004", "1005"};
+    }
+
+    void replaceInDatesCountsChangedCells()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, replacement);
+        QFETCH(QStringList, dates);
+        QVERIFY(loadFiles());
+        const QStringList read = fieldOnDisk(QStringLiteral("date"));
+        const int dateColumn = journeyColumn(window, ModelDataType(TagItemType::ReleaseDate));
+        QVERIFY(dateColumn >= 0);
+        // The column's cells selected with a click and a Shift+click.
+        AudioFileTableView *table = window->tableView();
+        QAbstractItemModel *items = window->model()->itemModel();
+        const auto dateOf = [&](const QString &name) {
+            return titleCell(name).siblingAtColumn(dateColumn).data().toString();
+        };
+        const QModelIndex top = items->index(0, dateColumn);
+        const QModelIndex bottom = items->index(items->rowCount() - 1, dateColumn);
+        table->scrollTo(top);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(top).center());
+        QTRY_COMPARE(window->selectionFileCount(), 1);
+        table->scrollTo(bottom);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          table->visualRect(bottom).center());
+        QTRY_COMPARE(
+            window->selection()->filesByDataType().value(ModelDataType(TagItemType::ReleaseDate)).size(),
+            Names.size());
+        QCOMPARE(window->selection()->filesByDataType().size(), 1);
+
+        QTest::keyClick(table, Qt::Key_H, Qt::ControlModifier);
+        FindReplaceDialog *dialog = window->findReplaceDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(dialog->findEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(dialog->findEdit, Qt::Key_Backspace);
+        QTest::keyClicks(dialog->findEdit, pattern);
+        QTest::keyClick(dialog->replacementEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(dialog->replacementEdit, Qt::Key_Backspace);
+        QTest::keyClicks(dialog->replacementEdit, replacement);
+        if (!dialog->regularExpressionBox->isChecked())
+            QTest::mouseClick(dialog->regularExpressionBox, Qt::LeftButton, {},
+                              QPoint(5, dialog->regularExpressionBox->height() / 2));
+        QRadioButton *selectedCells = dialog->scopeButtons.at(FindReplaceOptions::SelectedCells);
+        QTest::mouseClick(selectedCells, Qt::LeftButton, {}, QPoint(5, selectedCells->height() / 2));
+        QVERIFY(selectedCells->isChecked());
+        QTRY_VERIFY(dialog->replaceAllButton->isEnabled());
+
+        const qsizetype steps = undoSteps();
+        QString report;
+        answerNextBox(QMessageBox::Ok, &report);
+        QTest::mouseClick(dialog->replaceAllButton, Qt::LeftButton);
+        QTRY_VERIFY(!report.isEmpty());
+        int changed = 0;
+        QStringList shown;
+        for (int i = 0; i < Names.size(); ++i) {
+            shown.append(dateOf(Names.at(i)));
+            changed += shown.last() != read.at(i) ? 1 : 0;
+        }
+        QCOMPARE(shown, dates);
+        QVERIFY2(report.startsWith(QString::number(changed) + u' '), qPrintable(report));
+        QCOMPARE(undoSteps(), steps + (changed ? 1 : 0));
+        QCOMPARE(unsavedFiles(), changed);
+        // The keyboard is back in the dialog after the report, where Escape closes it.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        backToWindow();
+        if (changed) {
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+            QTRY_COMPARE(undoSteps(), steps);
+            for (int i = 0; i < Names.size(); ++i)
+                QCOMPARE(dateOf(Names.at(i)), read.at(i));
+            QCOMPARE(unsavedFiles(), 0);
+        }
+    }
+
     // Last, as it ends the window: a field typed into and not applied counts among the unsaved
     // files the close asks about, and Save writes it.
     void closeAppliesEditInProgress()
@@ -626,15 +1119,7 @@ private Q_SLOTS:
         QVERIFY(album);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Closing"));
         QString question;
-        onNextModal([&question](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            if (!box)
-                return false;
-            question = box->text();
-            acceptNextLogDialog();
-            box->button(QMessageBox::Save)->click();
-            return true;
-        });
+        answerNextBox(QMessageBox::Save, &question);
         window->close();
         QTRY_VERIFY(!question.isEmpty());
         QString asked = textForCount(Names.size(), CloseQuestionOneTextId, CloseQuestionTextId);

@@ -1091,22 +1091,23 @@ private Q_SLOTS:
         }
     }
 
-    // A change that rebuilds the table while a title is typed into a cell (an undo or redo
-    // of a dock edit that brings back hidden files, files added, a browse node chosen) ends
-    // the editor first: the typed title lands in its file. When the file itself left the
-    // table, the typed text is reported instead.
+    // A change that rebuilds the table while a title is typed into a cell (files added, a
+    // browse node chosen) ends the editor first: the typed title lands in its file. The undo
+    // and redo commands apply the typed title first, as every command does: the undo takes
+    // that title back (not the dock edit or the load before it), and the redo has nothing left
+    // to redo after it.
     void inPlaceEditAcrossReset_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("lands");
         // The undo steps the change and the edit make together.
         QTest::addColumn<int>("steps");
-        QTest::newRow("undo of a dock edit, cells reselected") << "undo in view" << true << 0;
-        QTest::newRow("undo of a dock edit") << "undo" << true << 0;
-        QTest::newRow("redo of a dock edit") << "redo" << true << 2;
+        QTest::newRow("undo after a dock edit, cells reselected") << "undo in view" << false << 0;
+        QTest::newRow("undo after a dock edit") << "undo" << false << 0;
+        QTest::newRow("redo of a dock edit") << "redo" << true << 1;
         QTest::newRow("files added") << "add" << true << 2;
         QTest::newRow("browse node chosen") << "browse" << true << 1;
-        QTest::newRow("the file's load undone") << "undo load" << false << -1;
+        QTest::newRow("undo after the file's load") << "undo load" << false << 0;
     }
 
     void inPlaceEditAcrossReset()
@@ -1178,17 +1179,6 @@ private Q_SLOTS:
         QVERIFY(line);
         QTest::keyClicks(line, QStringLiteral("Typed"));
 
-        QStringList reports;
-        if (!lands) {
-            onNextModal([&reports](QWidget *modal) {
-                auto *dialog = qobject_cast<LogMessageDialog *>(modal);
-                if (!dialog)
-                    return false;
-                reports.append(dialog->messageWidget->summaryText());
-                dialog->accept();
-                return true;
-            });
-        }
         if (change.startsWith(QLatin1String("undo"))) {
             QVERIFY(undoButton(EditActions::undoAction()));
             QTest::mouseClick(undoButton(EditActions::undoAction()), Qt::LeftButton);
@@ -1202,26 +1192,21 @@ private Q_SLOTS:
             QTRY_COMPARE(w->model()->audioFiles().size(), 4);
         }
 
-        if (lands) {
-            QTRY_COMPARE(texts(TagItemType::Title, {edited}), QStringList{"Typed"});
-            // One step more than the change itself made.
-            QCOMPARE(texts(TagItemType::Title, files.mid(1)), QStringList(files.size() - 1, "Title"));
-            if (change.startsWith(QLatin1String("undo")))
-                QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), ""));
-            if (change == QLatin1String("redo"))
-                QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), "Set"));
-            QCOMPARE(undoSteps(), stepsBefore + steps);
-            if (change == QLatin1String("browse"))
-                QCOMPARE(w->model()->audioFiles().size(), 4); // the node chosen stays
-        } else {
-            QTRY_COMPARE(reports.size(), 1);
-            QVERIFY2(reports.first().contains(QLatin1String("\"Typed\""))
-                         && reports.first().contains(QDir::toNativeSeparators(edited->filePath())),
-                     qPrintable(reports.first() + QStringLiteral("  ") + edited->filePath()));
-            QVERIFY(!w->model()->audioFiles().contains(edited));
-            QCOMPARE(texts(TagItemType::Title, {edited}), QStringList{"Title"});
-            QCOMPARE(undoSteps(), stepsBefore + steps);
+        QTRY_COMPARE(texts(TagItemType::Title, {edited}), QStringList{lands ? "Typed" : "Title"});
+        QCOMPARE(texts(TagItemType::Title, files.mid(1)), QStringList(files.size() - 1, "Title"));
+        QTRY_VERIFY(w->model()->modelData()->loadedFiles().contains(edited));
+        // The dock edit stays as it was: undone before the redo, done before the undo.
+        if (change.startsWith(QLatin1String("undo")) && change != QLatin1String("undo load"))
+            QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), "Set"));
+        if (change == QLatin1String("redo")) {
+            QCOMPARE(texts(TagItemType::Grouping, files), QStringList(files.size(), ""));
+            QVERIFY(w->operationQueue()->redoStack().isEmpty());
         }
+        if (change.startsWith(QLatin1String("undo")))
+            QCOMPARE(w->operationQueue()->redoStack().size(), 1);
+        QCOMPARE(undoSteps(), stepsBefore + steps);
+        if (change == QLatin1String("browse"))
+            QCOMPARE(w->model()->audioFiles().size(), 4); // the node chosen stays
         QTRY_VERIFY(!w->tableView()->findChild<TagEditorWidget *>());
         QCoreApplication::processEvents();
         if (filter->currentPath() != QStringList{AudioFileModelData::rootName()})
