@@ -14,6 +14,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/utf8textcodec.h"
 
 namespace {
@@ -219,7 +220,7 @@ QDomDocument parseXmlBytes(const QByteArray &bytes)
     int line = 0;
     int column = 0;
     if (!document.setContent(stream.device(), false, &message, &line, &column))
-        throw Exception(XmlParseBytesFailedTextId, {line, column, message}, true);
+        throw Exception(XmlParseBytesFailedTextId, {line, column, withNamedControlCharacters(message)}, true);
     return document;
 }
 
