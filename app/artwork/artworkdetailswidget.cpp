@@ -106,6 +106,7 @@ QLabel *ArtworkDetailsWidget::addValueRow(QGridLayout *grid, quint32 titleId)
     const int row = grid->rowCount();
     grid->addWidget(titleLabel(titleId), row, 0);
     auto *value = new QLabel;
+    value->setTextFormat(Qt::PlainText);
     value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(value, row, 1);
     return value;

@@ -230,6 +230,7 @@ void ArtworkTagEditorWidget::setupGui()
     box->addWidget(taskWidget, 0, Qt::AlignHCenter);
     if (m_mode == DockMode) {
         captionLabel = new QLabel;
+        captionLabel->setTextFormat(Qt::PlainText);
         box->addWidget(captionLabel, 0, Qt::AlignHCenter);
     }
     positionLabel = new QLabel;

@@ -25,6 +25,7 @@
 #include "libcore/text/texttable.h"
 #include "libgui/dialogs/commondialog.h"
 #include "libgui/icons/icons.h"
+#include "libgui/layout/layoututil.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 
@@ -207,7 +208,7 @@ void EditActions::updateActions()
             return QString();
         QString help = textForId(id);
         argInPlace(help, operation->description());
-        return upperCaseFirst(help);
+        return literalText(upperCaseFirst(help)); // the description names files
     };
     undoAction()->setWhatsThis(help(UndoHelpTextId, undoOperation));
     redoAction()->setWhatsThis(help(RedoHelpTextId, redoOperation));

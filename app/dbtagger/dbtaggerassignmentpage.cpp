@@ -311,20 +311,23 @@ void DbTaggerAssignmentPage::onDownButtonClicked()
     updateGui();
 }
 
-ModelUpdateOperation *DbTaggerAssignmentPage::createOperation(QObject *parent)
+QList<qint32> DbTaggerAssignmentPage::assignedTrackIds() const
+{
+    QSet<qint32> ids;
+    for (DbTrack *track : std::as_const(assignments)) {
+        if (track)
+            ids.insert(track->id);
+    }
+    return QList<qint32>(ids.cbegin(), ids.cend());
+}
+
+ModelUpdateOperation *DbTaggerAssignmentPage::createOperation(TrackLookupApiCall *call, QObject *parent)
 {
     QObject temporary;
     IAppMainWindow *window = IAppMainWindow::instance();
     const AudioFileSelection selection =
         window && window->selection() ? *window->selection() : AudioFileSelection();
     auto *operation = new ModelUpdateOperation(selection, &temporary);
-    QSet<qint32> ids;
-    for (DbTrack *track : std::as_const(assignments)) {
-        if (track)
-            ids.insert(track->id);
-    }
-    auto *call = new TrackLookupApiCall(QList<qint32>(ids.cbegin(), ids.cend()), &temporary);
-    call->execute(nullptr);
     QMultiMap<qint32, AudioTag *> tags;
     for (int i = 0; i < wizard->audioFiles.size() && i < assignments.size(); ++i) {
         if (assignments[i])

@@ -11,6 +11,7 @@ class DbTaggerWizard;
 class DbTrack;
 class ExtTableWidget;
 class ModelUpdateOperation;
+class TrackLookupApiCall;
 class QToolButton;
 
 // Album mode: one row per selected file with the track of the release assigned to it,
@@ -23,9 +24,11 @@ public:
 
     void setAlbum(DbAlbum *release);
     ValidationResult validate() override;
-    // The tag change of the assigned tracks, with the data the service gives for each; throws
-    // when the track lookup fails. Files without a track are left alone.
-    ModelUpdateOperation *createOperation(QObject *parent);
+    // The service ids of the tracks assigned to a file, each once.
+    QList<qint32> assignedTrackIds() const;
+    // The tag change of the assigned tracks, with the data that `call`, a track lookup of
+    // assignedTrackIds() already made, gives for each. Files without a track are left alone.
+    ModelUpdateOperation *createOperation(TrackLookupApiCall *call, QObject *parent);
 
     // The proposal for the files (in order): four passes over disc number, track number and
     // title, then, when nothing matched, the tracks by position.

@@ -229,7 +229,8 @@ void DbTaggerImageSelectionPage::updateDownloadLabel()
             QStringLiteral("%1 <a href='.'>%2</a>")
                 .arg(textForCount(missing, DbTaggerImagesMissingOneTextId, DbTaggerImagesMissingTextId)
                          .arg(missing),
-                     textForId(DbTaggerDownloadLinkTextId))))));
+                     textForId(DbTaggerDownloadLinkTextId))),
+        true)));
     downloadLabel->setVisible(missing > 0);
 }
 

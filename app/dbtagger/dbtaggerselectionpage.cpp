@@ -10,6 +10,7 @@
 #include <QStackedLayout>
 #include <QTreeView>
 #include <algorithm>
+#include <memory>
 
 #include "app/dbtagger/dbalbummodel.h"
 #include "app/dbtagger/dbtaggerinputpage.h"
@@ -92,8 +93,10 @@ DbTaggerSelectionPage::DbTaggerSelectionPage(DbTaggerWizard *wizard, QWidget *pa
     auto *detailsBox = new QGroupBox(text(DbTaggerDetailsBoxTextId), this);
     detailsBox->setMaximumWidth(400);
     detailsLayout = new QStackedLayout(detailsBox);
-    auto *placeholder = new QLabel(text(DbTaggerNoAlbumTextId), detailsBox);
+    placeholder = new QLabel(text(DbTaggerNoAlbumTextId), detailsBox);
+    placeholder->setTextFormat(Qt::PlainText);
     placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setWordWrap(true);
     detailsLayout->addWidget(placeholder);
     auto *details = new QWidget(detailsBox);
     auto *detailsGrid = new QGridLayout(details);
@@ -109,6 +112,7 @@ DbTaggerSelectionPage::DbTaggerSelectionPage(DbTaggerWizard *wizard, QWidget *pa
         name->setStyleSheet(BoldLabelStyle);
         detailsGrid->addWidget(name, i + 1, 1, Qt::AlignRight);
         auto *value = new QLabel(details);
+        value->setTextFormat(Qt::PlainText); // the service's text, never markup to render
         value->setWordWrap(true);
         detailsGrid->addWidget(value, i + 1, 2, Qt::AlignLeft);
         detailLabels.append(value);
@@ -126,7 +130,8 @@ DbTaggerSelectionPage::DbTaggerSelectionPage(DbTaggerWizard *wizard, QWidget *pa
         ValidationMessage(0,
                           upperCaseFirst(QStringLiteral("%1 <a href='.'>%2</a>")
                                              .arg(textForId(DbTaggerSeveralVersionsTextId),
-                                                  textForId(DbTaggerShowVersionsTextId))))));
+                                                  textForId(DbTaggerShowVersionsTextId))),
+                          true)));
     connect(versionLink, &QLabel::linkActivated, this, &DbTaggerSelectionPage::onAlbumVersionLinkClicked);
     detailsGrid->addWidget(versionLink, 9, 0, 1, 4);
     detailsLayout->addWidget(details);
@@ -302,14 +307,29 @@ void DbTaggerSelectionPage::setCurrentGroup(DbAlbumGroup *group)
     if (group == currentGroup)
         return;
     currentGroup = group;
+    placeholder->setText(text(DbTaggerNoAlbumTextId));
     if (group && group->albums.isEmpty()) {
-        const DbTaggerWaitCursor wait(wizard);
-        try {
-            QObject parent;
-            auto *call = new ReleaseGroupLookupApiCall(group, &parent);
-            call->execute(nullptr);
-        } catch (const Exception &) {
-            Q_EMIT albumGroupLookupError();
+        // The wait runs in a worker under a progress dialog: the wizard keeps answering and
+        // Cancel ends it. The records are made here, in the group's thread.
+        const auto call = std::make_shared<ReleaseGroupLookupApiCall>(group);
+        QString error;
+        bool fetched = wizard->runServiceCall([call](CombinedProgressObject *progress) { call->fetch(progress); },
+                                              &error);
+        if (fetched) {
+            try {
+                call->fillGroup();
+            } catch (const Exception &e) {
+                fetched = false;
+                error = e.message();
+            }
+        }
+        if (!fetched) {
+            placeholder->setText(
+                error.isEmpty() ? upperCaseFirst(textForId(DbTaggerReleasesCanceledTextId).arg(group->title))
+                                : upperCaseFirst(fillPlaceholders(textForId(DbTaggerReleasesFailedTextId),
+                                                                  {group->title, error})));
+            if (!error.isEmpty())
+                Q_EMIT albumGroupLookupError();
         }
     }
     const int wanted = wizard->audioFiles.size() >= 4 ? int(wizard->audioFiles.size()) : 0;
@@ -373,6 +393,7 @@ void DbTaggerSelectionPage::onAlbumVersionLinkClicked()
     dialog->setWindowTitle(wizard->windowTitle());
     auto *layout = new QVBoxLayout;
     auto *label = new QLabel(upperCaseFirst(textForId(DbTaggerVersionsLabelTextId).arg(currentGroup->title)));
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(BoldLabelStyle);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

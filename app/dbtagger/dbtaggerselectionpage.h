@@ -42,6 +42,7 @@ public:
     ExtTableWidget *albumTable = nullptr;
     QCheckBox *officialOnlyBox = nullptr;
     QStackedLayout *detailsLayout = nullptr;
+    QLabel *placeholder = nullptr; // says why no release is shown
     QList<QLabel *> detailLabels; // artist, album, format, track count, date, countries, type
     QLabel *versionLink = nullptr;
     QTreeView *trackTree = nullptr;

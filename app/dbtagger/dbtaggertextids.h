@@ -31,6 +31,8 @@ enum DbTaggerTextId : quint32 {
     DbTaggerOfficialOnlyTextId = 0xdde0ba71u,
     DbTaggerDetailsBoxTextId = 0x2359be4cu,
     DbTaggerNoAlbumTextId = 4079418809u,
+    DbTaggerReleasesFailedTextId = 0x4b1e6c27u,   // [release group title, reason]
+    DbTaggerReleasesCanceledTextId = 0x91d3a5e4u, // [release group title]
     DbTaggerSeveralVersionsTextId = 0xe27baf6fu,
     DbTaggerShowVersionsTextId = 0x84bfaffcu,
     DbTaggerTracksBoxTextId = 0x61defb06u,

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QStackedLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/dbtagger/dbtaggerassignmentpage.h"
 #include "app/dbtagger/dbtaggerimagepreviewpage.h"
@@ -20,6 +21,7 @@
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
 #include "app/webservice/servicecheckthread.h"
+#include "app/webservice/tracklookupapicall.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -147,6 +149,22 @@ CommonDialogPage *DbTaggerWizard::nextPage(CommonDialogPage *page)
     return page;
 }
 
+bool DbTaggerWizard::runServiceCall(const ServiceCallThread::Exchange &exchange, QString *errorMessage)
+{
+    auto *thread = new ServiceCallThread(exchange, this);
+    if (!runProgressThread(thread, false, this)) {
+        // Cancelled: the thread deletes itself once its request is aborted.
+        if (errorMessage)
+            errorMessage->clear();
+        return false;
+    }
+    if (errorMessage)
+        *errorMessage = thread->errorMessage();
+    const bool succeeded = thread->succeeded();
+    delete thread;
+    return succeeded;
+}
+
 DbTaggerWizard::ServerCheck DbTaggerWizard::checkServer()
 {
     // A silent server is waited for under the progress dialog, which the user can cancel.
@@ -164,9 +182,17 @@ DbTaggerWizard::ServerCheck DbTaggerWizard::checkServer()
 
 CommonDialogPage *DbTaggerWizard::createPreview()
 {
+    const auto call = std::make_shared<TrackLookupApiCall>(assignmentPage->assignedTrackIds());
+    QString error;
+    if (!runServiceCall([call](CombinedProgressObject *progress) { call->execute(progress); }, &error)) {
+        // A failure has logged itself into the buffer; a cancel stays on the page.
+        if (error.isEmpty())
+            return assignmentPage;
+        return errorPage;
+    }
     const DbTaggerWaitCursor wait(this);
     try {
-        previewPage->setOperation(assignmentPage->createOperation(this));
+        previewPage->setOperation(assignmentPage->createOperation(call.get(), this));
         return previewPage;
     } catch (const Exception &) {
         return errorPage; // the exception has logged itself into the wizard's buffer
@@ -183,8 +209,10 @@ void DbTaggerWizard::onProgressCompleted()
         } else if (result.albumGroups.isEmpty()) {
             setCurrentPage(noResultPage, CommonDialogPage::Direct);
         } else {
-            selectionPage->setLookupResult(result);
+            // Shown first: the releases of the first group are fetched while filling it, and
+            // a failure must land on the error page over it, not under it.
             setCurrentPage(selectionPage, CommonDialogPage::Direct);
+            selectionPage->setLookupResult(result);
         }
     } else {
         const DbTaggerImageResult result = thread ? thread->takeImageResult() : DbTaggerImageResult();

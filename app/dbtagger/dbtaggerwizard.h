@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "app/webservice/servicecallthread.h"
 #include "libgui/dialogs/wizarddialog.h"
 
 class AudioFile;
@@ -34,6 +35,12 @@ public:
     bool isDeadEndPage(CommonDialogPage *page) override;
     CommonDialogPage *previousPage(CommonDialogPage *page) override;
     CommonDialogPage *nextPage(CommonDialogPage *page) override;
+
+    // Runs one exchange with the service in a worker under a progress dialog with Cancel, so
+    // that the wizard keeps answering while it waits. True when it succeeded; otherwise
+    // errorMessage gets why (empty after a cancel). After a cancel the worker goes on until its
+    // request is aborted, so the exchange must own what it uses (a shared pointer to the call).
+    bool runServiceCall(const ServiceCallThread::Exchange &exchange, QString *errorMessage);
 
     // The files with selected cells when the wizard was made, by path; not owned.
     QList<AudioFile *> audioFiles;

@@ -416,7 +416,7 @@ void FileTaggerDialog::updateTableItems()
         nameItem->setText(QFileInfo(withoutTrailingSlash(m_files.at(file)->filePath())).fileName());
         const QString failure = matchFailureText(file);
         nameItem->setIcon(failure.isEmpty() ? QIcon() : warningIcon);
-        nameItem->setToolTip(failure.isEmpty() ? QString() : label(UnmatchedFileTextId) + u' ' + failure);
+        nameItem->setToolTip(failure.isEmpty() ? QString() : literalText(label(UnmatchedFileTextId) + u' ' + failure));
         const QStringList &parts = m_currentParts.at(file);
         for (int c = 1; c <= m_partCount; ++c) {
             if (c > parts.size()) {

@@ -50,6 +50,7 @@ void FolderPatternEditorWidget::addRootRow(PatternEditorWidget *editor)
         editor->addFixedRow(edit, {button});
     } else {
         auto *label = new QLabel(m_rootPath);
+        label->setTextFormat(Qt::PlainText);
         m_rootLabels.append(label);
         editor->addFixedRow(label, {});
     }

@@ -188,17 +188,26 @@ QString IdMainHandlerThread::statusText(double fraction, int fileCount, qint64 e
     qint64 slow = artworkDownload ? SlowRateWithArtwork : SlowRate;
     qint64 fast = artworkDownload ? FastRateWithArtwork : FastRate;
     const qint64 seconds = elapsedMsecs >= 0 ? elapsedMsecs / 1000 : 0;
-    if (seconds > 0) {
-        const qint64 measured = qint64(done) * 60 / seconds;
-        slow = qMax<qint64>(qint64(f * double(measured) + (1 - f) * double(slow)), 1);
-        fast = qMax<qint64>(qint64(f * double(measured) + (1 - f) * double(fast)), 1);
-    }
-    const qint64 shortest = remaining * 60 / fast;
-    const qint64 longest = remaining * 60 / slow;
-
     QString text = fillPlaceholders(textForCount(n, IdentifyingFilesOneTextId, IdentifyingFilesTextId),
-                                    {QString::number(n)})
-        + u'\n';
+                                    {QString::number(n)});
+    qint64 shortest = 0;
+    qint64 longest = 0;
+    if (seconds * slow > qint64(n) * 60) {
+        // Slower than the slowest usual rate (a service that keeps us waiting): only what the
+        // run itself has shown may be told, and before the first file nothing is known.
+        if (done == 0)
+            return upperCaseFirst(text);
+        shortest = longest = remaining * seconds / done;
+    } else {
+        if (seconds > 0) {
+            const qint64 measured = qint64(done) * 60 / seconds;
+            slow = qMax<qint64>(qint64(f * double(measured) + (1 - f) * double(slow)), 1);
+            fast = qMax<qint64>(qint64(f * double(measured) + (1 - f) * double(fast)), 1);
+        }
+        shortest = remaining * 60 / fast;
+        longest = remaining * 60 / slow;
+    }
+    text += u'\n';
     if (shortest < 60 || longest < 60) {
         if (shortest <= 10 || longest <= 10)
             text += textForId(FewSecondsLeftTextId);

@@ -18,6 +18,7 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
+#include "libgui/layout/layoututil.h"
 #include "libgui/widgets/exttreewidget.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -180,7 +181,7 @@ void AddToLibraryDuplicatePage::addFileRows(const QList<AudioFile *> &files, QTr
         // Where the file is now: files of one name are told apart by their folders.
         const QString folder = QDir::toNativeSeparators(parentPath(file->filePath()));
         row->setText(folderColumn(), folder);
-        row->setToolTip(folderColumn(), QDir::toNativeSeparators(file->filePath()));
+        row->setToolTip(folderColumn(), literalText(QDir::toNativeSeparators(file->filePath())));
     }
 }
 

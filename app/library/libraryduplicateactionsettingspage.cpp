@@ -48,6 +48,7 @@ void LibraryDuplicateActionSettingsPage::setupGui()
     auto *rootIcon = new QLabel(folders);
     rootIcon->setPixmap(folder);
     rootPathLabel = new QLabel(folders);
+    rootPathLabel->setTextFormat(Qt::PlainText);
     rootRow->addWidget(rootIcon);
     rootRow->addWidget(rootPathLabel);
     auto *subRow = new QHBoxLayout();

@@ -76,6 +76,7 @@ void LibraryGeneralSettingsPage::setupGui()
     moveFilesButton->setChecked(true);
     moveFilesButton->hide();
     relocationLabel = new QLabel(rootWidget);
+    relocationLabel->setTextFormat(Qt::PlainText);
     relocationLabel->setWordWrap(true);
     relocationLabel->setContentsMargins(radioButtonIndent());
     relocationLabel->hide();

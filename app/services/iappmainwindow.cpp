@@ -15,6 +15,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
+#include "libgui/layout/layoututil.h"
 #include "libgui/logviews/logmessagedialog.h"
 
 namespace {
@@ -56,7 +57,7 @@ void IAppMainWindow::showInformation(const QString &text)
         }
     }
     // Long paths wrap instead of widening the box past the screen.
-    QMessageBox::information(parent, parent ? parent->windowTitle() : QString(), breakableText(text),
+    QMessageBox::information(parent, parent ? parent->windowTitle() : QString(), literalText(breakableText(text)),
                              QMessageBox::Ok, QMessageBox::NoButton);
 }
 

@@ -233,7 +233,7 @@ ValidationResult SettingsDialog::validate()
         // A warning only: downloads may be set up before access is allowed.
         if (!internetAccessPage->isInternetAccessChecked())
             result.messages.append(ValidationMessage(
-                Warning, settingsText(ArtworkDownloadNeedsInternetTextId, {internetAccessPage->identifier})));
+                Warning, settingsText(ArtworkDownloadNeedsInternetTextId, {internetAccessPage->identifier}), true));
     }
     return result;
 }

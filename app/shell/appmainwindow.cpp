@@ -41,6 +41,7 @@
 #include "libcore/image/codedimage.h"
 #include "libgui/icons/icons.h"
 #include "libgui/itemviews/selectiongeometry.h"
+#include "libgui/layout/layoututil.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -326,6 +327,7 @@ void AppMainWindow::createStatusBar()
     // A filter chosen in the browse dock stays in force while the dock is closed or behind
     // another tab: the count of the files shown says so beside the selection count.
     m_displayFilterLabel = new QLabel(statusBar());
+    m_displayFilterLabel->setTextFormat(Qt::PlainText);
     m_displayFilterLabel->setObjectName(QStringLiteral("displayFilter"));
     m_showAllFilesButton = new QToolButton(statusBar());
     m_showAllFilesButton->setObjectName(QStringLiteral("showAllFiles"));
@@ -405,7 +407,7 @@ QMessageBox::StandardButton AppMainWindow::askQuestion(const QString &text,
                                                        QMessageBox::StandardButtons buttons,
                                                        QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(this, windowTitle(), text, buttons, defaultButton);
+    return QMessageBox::question(this, windowTitle(), literalText(text), buttons, defaultButton);
 }
 
 void AppMainWindow::onSelectionUpdated()

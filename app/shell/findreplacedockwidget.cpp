@@ -261,8 +261,8 @@ void FindReplaceDockWidget::onReplaceAll()
     const QString replacement = searchHandler->replacementText();
     const int count = searchHandler->replaceAll();
     QMessageBox::information(this, window()->windowTitle(),
-                             filled(countTextId(count, CellsReplacedOneTextId, CellsReplacedTextId),
-                                    {QString::number(count), findText, replacement}),
+                             literalText(filled(countTextId(count, CellsReplacedOneTextId, CellsReplacedTextId),
+                                                {QString::number(count), findText, replacement})),
                              QMessageBox::Ok);
 }
 

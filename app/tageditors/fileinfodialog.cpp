@@ -63,6 +63,7 @@ QLabel *addRow(QGridLayout *grid, int row, const QString &label)
     name->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; }"));
     grid->addWidget(name, row, 0);
     auto *value = new QLabel;
+    value->setTextFormat(Qt::PlainText);
     grid->addWidget(value, row, 1);
     return value;
 }

@@ -158,6 +158,7 @@ void LineTagEditorWidget::createRow()
             r->buttonLayout->addWidget(button, 0, Qt::AlignLeft);
     }
     r->label = new QLabel(this);
+    r->label->setTextFormat(Qt::PlainText);
     r->label->hide();
     r->buttonLayout->addWidget(r->label, 0, Qt::AlignLeft);
     gridLayout->setRowMinimumHeight(gridRow, r->editButton->sizeHint().height());

@@ -79,7 +79,9 @@ ValidationResult TagEditorDetailsDialog::validate()
 void TagEditorDetailsDialog::addRow(int key, const QString &label, QWidget *input)
 {
     const int r = int(rows.size());
-    grid->addWidget(new QLabel(label, this), r, 0, Qt::AlignRight);
+    auto *name = new QLabel(label, this);
+    name->setTextFormat(Qt::PlainText);
+    grid->addWidget(name, r, 0, Qt::AlignRight);
     grid->addWidget(input, r, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);

@@ -103,7 +103,17 @@ ReleaseGroupLookupApiCall::ReleaseGroupLookupApiCall(DbAlbumGroup *group, QObjec
 
 void ReleaseGroupLookupApiCall::execute(CombinedProgressObject *progress)
 {
+    fetch(progress);
+    fillGroup();
+}
+
+void ReleaseGroupLookupApiCall::fetch(CombinedProgressObject *progress)
+{
     send(progress, TimeoutMs);
+}
+
+void ReleaseGroupLookupApiCall::fillGroup()
+{
     if (!group)
         return;
     const QDomElement data = replyData();

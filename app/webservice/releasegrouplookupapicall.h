@@ -13,7 +13,14 @@ public:
     static constexpr int TimeoutMs = 15000;
 
     explicit ReleaseGroupLookupApiCall(DbAlbumGroup *group, QObject *parent = nullptr);
+    // fetch(), then fillGroup().
     void execute(CombinedProgressObject *progress) override;
+
+    // The exchange alone; it may run in a worker thread, since it makes no records.
+    void fetch(CombinedProgressObject *progress);
+    // Fills the group from the fetched reply, in the group's thread (the records become
+    // its children).
+    void fillGroup();
 
     DbAlbumGroup *group = nullptr; // not owned
 };

@@ -24,6 +24,7 @@ namespace {
 
 // Shared by the calls of every thread, so it must be read and written atomically.
 std::atomic<qint64> g_previousCallEnd{0};
+std::atomic<double> g_timeLimitScale{1.0};
 
 } // namespace
 
@@ -60,6 +61,16 @@ void ServerApiCall::setPreviousCallEndTime(qint64 msecsSinceEpoch)
     g_previousCallEnd.store(msecsSinceEpoch);
 }
 
+void ServerApiCall::setTimeLimitScale(double scale)
+{
+    g_timeLimitScale.store(scale > 0 ? scale : 1.0);
+}
+
+double ServerApiCall::timeLimitScale()
+{
+    return g_timeLimitScale.load();
+}
+
 void ServerApiCall::addSetting(const QString &name, const QString &value)
 {
     if (value.isEmpty())
@@ -94,7 +105,9 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     // The service answers at its own address; a redirect is not followed but fails the call.
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::ManualRedirectPolicy);
-    request.timeoutMs = timeoutMs;
+    const double scale = g_timeLimitScale.load();
+    request.timeoutMs = qMax(1, int(timeoutMs * scale));
+    request.deadlineMs = qMax(1, int(double(timeoutMs) * ReplyDeadlineFactor * scale));
     request.progress = progress;
     request.maximumSize = MaximumReplySize;
 
@@ -103,9 +116,16 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
         QObject replies; // the reply goes with it, however this block is left
         ExtNetworkReply *reply = sendNetworkRequest(PostOperation, request, &replies);
         g_previousCallEnd.store(QDateTime::currentMSecsSinceEpoch());
+        if (reply->exceededMaximumSize())
+            throw Exception(ServerCallReplyTooLargeTextId, {id, MaximumReplySize});
         if (reply->status() != ExtNetworkReply::Succeeded) {
             throw Exception(ServerCallTransportFailedTextId,
                             {id, reply->errorStrings().join(QStringLiteral(" | "))});
+        }
+        const QVariant target = reply->reply()->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        if (target.isValid()) {
+            // Not followed (it could lead anywhere, a local file too), and no XML to read.
+            throw Exception(ServerCallRedirectedTextId, {id, endpoint.resolved(target.toUrl()).toString()});
         }
         body = reply->data();
     }

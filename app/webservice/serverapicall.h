@@ -14,6 +14,8 @@ enum ServerApiCallTextId : quint32 {
     ServerCallFailureTextId = 570596453u,          // [call id]
     ServerCallInvalidStatusTextId = 365981027u,    // [call id]
     ServerCallSucceededTextId = 2782796988u,       // [call id, t], an info entry
+    ServerCallRedirectedTextId = 1114237580u,      // [call id, target address]
+    ServerCallReplyTooLargeTextId = 3049583617u,   // [call id, limit in bytes]
 };
 
 // The service's error code of a reply with status 1 that means "busy, try later".
@@ -29,8 +31,11 @@ class ServerApiCall : public QObject
 public:
     static constexpr int MinimumCallSpacingMs = 250;
     static constexpr int ApiVersion = 3;
-    // The longest reply body accepted; a longer one fails the call as a transport error.
+    // The longest reply body accepted; a longer one fails the call.
     static constexpr qint64 MaximumReplySize = 8 * 1024 * 1024;
+    // The whole reply must be in within this many times the call's time-out, which alone
+    // counts only silence: a server that trickles would otherwise hold the call for ever.
+    static constexpr int ReplyDeadlineFactor = 2;
 
     ~ServerApiCall() override;
 
@@ -46,6 +51,11 @@ public:
     // When the previous call of the process ended, milliseconds since the epoch (0 at start).
     static qint64 previousCallEndTime();
     static void setPreviousCallEndTime(qint64 msecsSinceEpoch);
+
+    // Scales the time-out and the deadline of every call of the process (1 by default);
+    // tests make them short.
+    static void setTimeLimitScale(double scale);
+    static double timeLimitScale();
 
 protected:
     ServerApiCall(const QString &callId, QObject *parent);

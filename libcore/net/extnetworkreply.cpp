@@ -1,7 +1,5 @@
 #include "libcore/net/extnetworkreply.h"
 
-#include <QSslCipher>
-#include <QSslConfiguration>
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
@@ -26,6 +24,8 @@ ExtNetworkReply::ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *
     connect(m_reply, &QNetworkReply::errorOccurred, this, &ExtNetworkReply::onError);
     connect(m_reply, &QNetworkReply::sslErrors, this, &ExtNetworkReply::onSslErrors);
     connect(&m_timer, &QTimer::timeout, this, &ExtNetworkReply::onTimeout);
+    connect(&m_deadlineTimer, &QTimer::timeout, this, &ExtNetworkReply::onDeadline);
+    m_deadlineTimer.setSingleShot(true);
 
     if (m_progress) {
         // The time-out child moves while the server is silent; the linear one counts bytes.
@@ -68,7 +68,15 @@ QByteArray ExtNetworkReply::data() const
 
 QStringList ExtNetworkReply::errorStrings() const
 {
-    return m_errorStrings;
+    // The reply's own text usually quotes the SSL reasons already ("SSL handshake failed: ...").
+    QStringList strings;
+    for (const QString &text : m_errorStrings) {
+        const bool quoted = !strings.isEmpty() && m_errorCode != QNetworkReply::NoError
+            && strings.first().contains(text);
+        if (!quoted)
+            strings.append(text);
+    }
+    return strings;
 }
 
 QNetworkReply::NetworkError ExtNetworkReply::errorCode() const
@@ -96,6 +104,15 @@ void ExtNetworkReply::setMaximumSize(qint64 bytes)
     m_maximumSize = bytes;
 }
 
+void ExtNetworkReply::setDeadline(int ms)
+{
+    if (ms < 0 || !m_reply || status() != Running) {
+        m_deadlineTimer.stop();
+        return;
+    }
+    m_deadlineTimer.start(ms);
+}
+
 void ExtNetworkReply::abort(QNetworkReply::NetworkError code)
 {
     stopQuietly();
@@ -105,6 +122,7 @@ void ExtNetworkReply::abort(QNetworkReply::NetworkError code)
 void ExtNetworkReply::stopQuietly()
 {
     m_timer.stop();
+    m_deadlineTimer.stop();
     // A reply that reported an error is done already, only its finished() is still on
     // the way; aborting it again would report a second error.
     if (m_reply && !m_reply->isFinished() && m_errorCode == QNetworkReply::NoError) {
@@ -124,6 +142,7 @@ void ExtNetworkReply::onReadyRead()
     if (m_maximumSize >= 0 && m_received > m_maximumSize) {
         // A hostile or broken server must not make us hold an unbounded body.
         stopQuietly();
+        m_exceededMaximumSize = true;
         recordError(QNetworkReply::UnknownContentError,
                     upperCaseFirst(fillPlaceholders(textForId(NetworkReplyTooLargeTextId),
                                                     {QString::number(m_maximumSize)})));
@@ -161,6 +180,7 @@ void ExtNetworkReply::onReadyRead()
 void ExtNetworkReply::onFinished()
 {
     m_timer.stop();
+    m_deadlineTimer.stop();
     if (m_errorCode != QNetworkReply::NoError)
         return;
     if (m_progress)
@@ -186,6 +206,7 @@ void ExtNetworkReply::recordError(QNetworkReply::NetworkError code, const QStrin
         return;
     m_errorCode = code;
     m_timer.stop();
+    m_deadlineTimer.stop();
     if (!text.isEmpty())
         m_errorStrings.prepend(text);
     Q_EMIT error(code);
@@ -193,16 +214,10 @@ void ExtNetworkReply::recordError(QNetworkReply::NetworkError code, const QStrin
 
 void ExtNetworkReply::onSslErrors(const QList<QSslError> &errors)
 {
+    // Each reason once; the cipher is of no use to the reader of the message.
     for (const QSslError &e : errors) {
-        if (e.error() != QSslError::NoError)
+        if (e.error() != QSslError::NoError && !m_errorStrings.contains(e.errorString()))
             m_errorStrings.append(e.errorString());
-    }
-    const QSslCipher cipher = m_reply->sslConfiguration().sessionCipher();
-    if (!cipher.isNull()) {
-        m_errorStrings.append(
-            fillPlaceholders(QStringLiteral("Cipher details: %1,%2,%3,%4,%5"),
-                             {cipher.authenticationMethod(), cipher.encryptionMethod(),
-                              cipher.keyExchangeMethod(), cipher.name(), cipher.protocolString()}));
     }
 }
 
@@ -211,4 +226,14 @@ void ExtNetworkReply::onTimeout()
     if (!m_reply || m_reply->isFinished())
         return;
     abort(QNetworkReply::TimeoutError);
+}
+
+void ExtNetworkReply::onDeadline()
+{
+    if (!m_reply || m_reply->isFinished() || m_errorCode != QNetworkReply::NoError)
+        return;
+    stopQuietly();
+    const int seconds = (m_deadlineTimer.interval() + 999) / 1000;
+    recordError(QNetworkReply::TimeoutError,
+                upperCaseFirst(fillPlaceholders(textForId(NetworkDeadlineTextId), {QString::number(seconds)})));
 }

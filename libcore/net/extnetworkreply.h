@@ -15,6 +15,7 @@ enum NetworkReplyTextId : quint32 {
     NetworkTimeoutTextId = 2019454048u,
     NetworkSinkWriteFailedTextId = 227572296u,
     NetworkReplyTooLargeTextId = 2828401080u, // [limit in bytes]
+    NetworkDeadlineTextId = 1587204733u,      // [seconds]
 };
 
 // Wraps one QNetworkReply: writes its body into a sink as it arrives, ends it when the server
@@ -49,6 +50,11 @@ public:
 
     // A body longer than `bytes` ends the request with an error; -1 (the default) for none.
     void setMaximumSize(qint64 bytes);
+    // True when the request failed because its body grew past the maximum size.
+    bool exceededMaximumSize() const { return m_exceededMaximumSize; }
+    // A request still running `ms` milliseconds from now ends with a time-out error, even
+    // while data keeps arriving; -1 for no deadline.
+    void setDeadline(int ms);
 
     // Ends a running request for good and records `code` as its error.
     void abort(QNetworkReply::NetworkError code);
@@ -64,6 +70,7 @@ private Q_SLOTS:
     void onError(QNetworkReply::NetworkError code);
     void onSslErrors(const QList<QSslError> &errors);
     void onTimeout();
+    void onDeadline();
 
 private:
     // Aborts the wrapped reply without letting it signal; the caller records the outcome.
@@ -72,10 +79,12 @@ private:
 
     QNetworkReply *m_reply = nullptr;
     QTimer m_timer;
+    QTimer m_deadlineTimer;
     IoStream *m_sink = nullptr;
     CombinedProgressObject *m_progress = nullptr;
     QNetworkReply::NetworkError m_errorCode = QNetworkReply::NoError;
     QStringList m_errorStrings;
     qint64 m_maximumSize = -1;
     qint64 m_received = 0;
+    bool m_exceededMaximumSize = false;
 };

@@ -76,6 +76,7 @@ ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &requ
     }
     auto *reply = new ExtNetworkReply(wrapped, request.timeoutMs, sink, request.progress, parent);
     reply->setMaximumSize(request.maximumSize);
+    reply->setDeadline(request.deadlineMs);
     if (ownSink)
         sink->setParent(reply);
 
@@ -98,6 +99,7 @@ QByteArray downloadData(const QString &url, qint64 maximumSize)
     for (;;) {
         ExtNetworkRequest request(current);
         request.maximumSize = maximumSize;
+        request.deadlineMs = DownloadDeadlineMs;
         ExtNetworkReply *reply = sendNetworkRequest(GetOperation, request, &replies);
         requested.append(current);
         if (reply->status() != ExtNetworkReply::Succeeded) {

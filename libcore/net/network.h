@@ -29,6 +29,8 @@ enum NetworkTextId : quint32 {
 
 // downloadData holds the network lock across a whole redirect chain; a longer chain fails.
 constexpr int MaxRedirects = 10;
+// How long one download of downloadData may take in all, however steadily data arrives.
+constexpr int DownloadDeadlineMs = 60000;
 
 // Serialises every request of the process, from its start until its reply is complete.
 std::recursive_mutex &networkMutex();

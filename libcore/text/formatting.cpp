@@ -188,6 +188,19 @@ QString formatBitrate(int bitsPerSecond)
     return fillPlaceholders(QStringLiteral("%1 %2"), {localeNumber(qint64(bitsPerSecond)), unit});
 }
 
+QString withNamedControlCharacters(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            result += QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            result += c;
+    }
+    return result;
+}
+
 QString formatByteSize(qint64 bytes, bool binary)
 {
     const double step = binary ? 1024.0 : 1000.0;

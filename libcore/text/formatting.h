@@ -36,3 +36,7 @@ QString listPattern(int count);
 QString formatDuration(int milliseconds, bool withMilliseconds = false);
 QString formatBitrate(int bitsPerSecond);
 QString formatByteSize(qint64 bytes, bool binary = true);
+
+// The text with every control character written as its code point ("U+0000"), so that a
+// message quoting one names it instead of swallowing it.
+QString withNamedControlCharacters(const QString &text);

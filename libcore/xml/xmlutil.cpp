@@ -14,6 +14,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
+#include "libcore/text/formatting.h"
 #include "libcore/text/utf8textcodec.h"
 
 namespace {
@@ -210,6 +211,37 @@ QDomDocument parseXml(const QString &text)
     return document;
 }
 
+namespace {
+
+// The parser quotes a character it does not expect, but a NUL or another control character
+// comes out as nothing ("Unexpected ''"): the character at the error's place is named instead.
+QString parserMessage(const QString &message, const QByteArray &bytes, int line, int column)
+{
+    QString named = withNamedControlCharacters(message);
+    const qsizetype quote = named.indexOf(QLatin1String("''"));
+    if (quote < 0 || line < 1 || column < 1)
+        return named;
+    const QString text = QString::fromUtf8(bytes);
+    qsizetype start = 0;
+    for (int i = 1; i < line && start >= 0; ++i) {
+        start = text.indexOf(QLatin1Char('\n'), start);
+        if (start >= 0)
+            ++start;
+    }
+    if (start < 0)
+        return named;
+    // Columns count from 1 and may point at the character or just after it.
+    for (const qsizetype at : {start + column - 1, start + column - 2, start + column}) {
+        if (at >= start && at < text.size() && text.at(at).category() == QChar::Other_Control) {
+            named.insert(quote + 1, withNamedControlCharacters(text.at(at)));
+            break;
+        }
+    }
+    return named;
+}
+
+} // namespace
+
 QDomDocument parseXmlBytes(const QByteArray &bytes)
 {
     QMutexLocker lock(&parsingLock());
@@ -219,7 +251,7 @@ QDomDocument parseXmlBytes(const QByteArray &bytes)
     int line = 0;
     int column = 0;
     if (!document.setContent(stream.device(), false, &message, &line, &column))
-        throw Exception(XmlParseBytesFailedTextId, {line, column, message}, true);
+        throw Exception(XmlParseBytesFailedTextId, {line, column, parserMessage(message, bytes, line, column)}, true);
     return document;
 }
 

@@ -15,7 +15,7 @@
 QString formatValidationMessage(const ValidationMessage &message)
 {
     const int size = defaultIconSize();
-    const QString text = Qt::mightBeRichText(message.text) ? message.text : message.text.toHtmlEscaped();
+    const QString text = message.isRichText ? message.text : message.text.toHtmlEscaped();
     return QStringLiteral("<p><img src='%1'/> %2</p>")
         .arg(iconDataUrl(standardMessageIcon(message.level), size), 0, QLatin1Char(' '))
         .arg(text, 0, QLatin1Char(' '));

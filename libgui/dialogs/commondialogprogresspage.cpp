@@ -12,6 +12,7 @@ CommonDialogProgressPage::CommonDialogProgressPage(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
     statusLabel = new QLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(statusLabel, 0, Qt::AlignCenter);
     progressBar = new QProgressBar(this);
     progressBar->setMaximum(1000);

@@ -6,17 +6,20 @@
 #include "libcore/log/logmessage.h"
 
 // One message of a page's validation: a log level (Info, Warning, Error or Question) and a
-// text that may be rich text with links to pages.
+// text. The text is shown as it is, unless the message is marked as rich text (links to
+// pages): only the program's own markup may be, never a text that holds a value.
 struct ValidationMessage {
     ValidationMessage() = default;
-    ValidationMessage(int level, const QString &text)
+    ValidationMessage(int level, const QString &text, bool isRichText = false)
         : level(level),
-          text(text)
+          text(text),
+          isRichText(isRichText)
     {
     }
 
     int level = Info;
     QString text;
+    bool isRichText = false;
 };
 
 // What validation found: the messages in the order they were produced, and whether the

@@ -18,6 +18,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -343,6 +344,11 @@ void ensureWidgetVisible(QScrollArea *area, QWidget *widget, int xMargin, int yM
     area->ensureVisible(bottomRight.x(), bottomRight.y(), xMargin, yMargin);
     const QPoint topLeft = widget->mapTo(area->widget(), QPoint(0, 0));
     area->ensureVisible(topLeft.x(), topLeft.y(), xMargin, yMargin);
+}
+
+QString literalText(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QLabel *createIconLabel(const QIcon &icon, int size, QWidget *parent)

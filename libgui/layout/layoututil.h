@@ -93,6 +93,10 @@ void ensureWidgetVisible(QScrollArea *area, QWidget *widget, int xMargin, int yM
 
 QLabel *createIconLabel(const QIcon &icon, int size, QWidget *parent);
 
+// A text that shows as it is where Qt renders it as rich text when it merely looks like it,
+// as a file name or a reply may (tool tips, What's This, message boxes).
+QString literalText(const QString &text);
+
 // Two synthetic moves (at the origin, then at the cursor) that refresh hover highlighting
 // after contents changed under a resting cursor.
 void sendMouseMoveEvent(QWidget *widget);

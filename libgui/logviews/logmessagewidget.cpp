@@ -142,15 +142,23 @@ QString breakableText(const QString &text, int maxRun)
 
 QString LogMessageWidget::messageHtml() const
 {
-    const QString summary = summaryText();
+    QString summary = summaryText();
+    // A message may list hundreds of files; the box shows its start and stays on the screen,
+    // the table behind "Show details" holds all of it.
+    if (summary.size() > MaximumSummaryLength) {
+        qsizetype cut = MaximumSummaryLength;
+        if (summary.at(cut).isLowSurrogate())
+            --cut;
+        summary = summary.left(cut) + QChar(0x2026);
+    }
     QString link = textForId(isTableShown() ? LogHideDetailsTextId : LogShowDetailsTextId);
     if (link.isEmpty())
         link = isTableShown() ? QStringLiteral("Hide details") : QStringLiteral("Show details");
     else
         link = upperCaseFirst(link);
-    // Long paths wrap instead of widening the box past the screen.
-    return QStringLiteral("<p>%1 <a href='.'>%2</a></p>")
-        .arg(Qt::mightBeRichText(summary) ? summary : breakableText(summary).toHtmlEscaped(), link);
+    // Long paths wrap instead of widening the box past the screen. A message is plain text,
+    // whatever markup a file name or a reply put into it.
+    return QStringLiteral("<p>%1 <a href='.'>%2</a></p>").arg(breakableText(summary).toHtmlEscaped(), link);
 }
 
 void LogMessageWidget::updateGui()

@@ -23,6 +23,9 @@ class LogMessageWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // The longest summary shown whole; a longer one is cut there, with an ellipsis.
+    static constexpr int MaximumSummaryLength = 800;
+
     explicit LogMessageWidget(BufferedLogger *logger, QWidget *parent = nullptr);
 
     void setTableShown(bool shown);
@@ -32,6 +35,8 @@ public:
     // The summary's level, NoLevel counted as Info.
     int summaryLevel() const;
     QString summaryText() const;
+    // The summary as plain text escaped into rich text, whatever markup it holds, with the
+    // link that shows or hides the table.
     QString messageHtml() const;
     void updateGui();
 

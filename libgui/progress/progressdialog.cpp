@@ -41,6 +41,7 @@ ProgressDialog::ProgressDialog(ProgressObject *progress, QWidget *parent, Qt::Wi
 
     auto *layout = new QVBoxLayout();
     statusLabel = new QLabel();
+    statusLabel->setTextFormat(Qt::PlainText); // status texts name files
     progressBar = new QProgressBar();
     layout->addWidget(statusLabel);
     layout->addWidget(progressBar);

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void connectionRefused();
     void inactivityTimeout_data();
     void inactivityTimeout();
+    void deadlineEndsTrickle();
     void progressCountsBytes();
     void cancelAbortsRequest();
     void failedSinkWriteFails();
@@ -92,6 +93,7 @@ void TestNetwork::initTestCase()
     TextTable::table().insert(NetworkTimeoutTextId, QStringLiteral("no answer in time"));
     TextTable::table().insert(NetworkSinkWriteFailedTextId, QStringLiteral("cannot store: %1"));
     TextTable::table().insert(NetworkReplyTooLargeTextId, QStringLiteral("longer than %1"));
+    TextTable::table().insert(NetworkDeadlineTextId, QStringLiteral("not all within %1 s"));
 }
 
 void TestNetwork::init()
@@ -239,6 +241,41 @@ void TestNetwork::inactivityTimeout()
         QCOMPARE(reply->data(), QByteArray("0123456789abcdef"));
         QVERIFY(clock.elapsed() >= 700);
     }
+}
+
+// Data that keeps coming a little at a time never lets the inactivity time-out fire; the
+// deadline ends the request all the same, and the connection with it.
+void TestNetwork::deadlineEndsTrickle()
+{
+    m_server->handler = [](const Request &) {
+        Response r = body(QByteArray(40, 'x'));
+        r.chunks = 40;
+        r.chunkIntervalMs = 100;
+        return r;
+    };
+    ExtNetworkRequest request(m_server->url(QStringLiteral("/trickle")));
+    request.timeoutMs = 350;
+    request.deadlineMs = 800;
+    QObject parent;
+    QElapsedTimer clock;
+    clock.start();
+    ExtNetworkReply *reply = sendNetworkRequest(GetOperation, request, &parent);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(reply->status(), 2);
+    QCOMPARE(reply->errorCode(), QNetworkReply::TimeoutError);
+    QCOMPARE(reply->errorStrings(), QStringList{QStringLiteral("Not all within 1 s")});
+    QVERIFY2(elapsed >= 750 && elapsed < 2500, QByteArray::number(elapsed));
+    QVERIFY(reply->reply()->isFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections, 1, 2000);
+
+    // A reply complete before its deadline is not touched by it afterwards.
+    m_server->handler = [](const Request &) { return body("quick"); };
+    request.request.setUrl(m_server->url(QStringLiteral("/quick")));
+    request.deadlineMs = 200;
+    ExtNetworkReply *quick = sendNetworkRequest(GetOperation, request, &parent);
+    QTest::qWait(300);
+    QCOMPARE(quick->status(), 1);
+    QCOMPARE(quick->data(), QByteArray("quick"));
 }
 
 void TestNetwork::progressCountsBytes()
@@ -551,13 +588,15 @@ void TestNetwork::untrustedCertificate()
         sendNetworkRequest(GetOperation, ExtNetworkRequest(tls.url(QStringLiteral("/"))), &parent);
     QCOMPARE(reply->status(), 2);
     QCOMPARE(reply->errorCode(), QNetworkReply::SslHandshakeFailedError);
+    // The reply's own text first; each reason once in all (the reply's text may quote it
+    // already), and no cipher details.
     const QStringList texts = reply->errorStrings();
-    QVERIFY2(texts.size() >= 3, qPrintable(texts.join(QLatin1Char('\n'))));
+    const QString joined = texts.join(QLatin1Char('\n'));
     QCOMPARE(texts.first(), reply->reply()->errorString());
-    QVERIFY(
-        texts.mid(1, texts.size() - 2).contains(QSslError(QSslError::SelfSignedCertificate).errorString()));
-    QVERIFY(texts.last().startsWith(QStringLiteral("Cipher details: ")));
-    QCOMPARE(texts.last().count(QLatin1Char(',')) >= 4, true);
+    const QString reason = QSslError(QSslError::SelfSignedCertificate).errorString();
+    QVERIFY2(joined.contains(reason), qPrintable(joined));
+    QVERIFY2(joined.indexOf(reason) == joined.lastIndexOf(reason), qPrintable(joined));
+    QVERIFY2(!joined.contains(QStringLiteral("Cipher"), Qt::CaseInsensitive), qPrintable(joined));
     QVERIFY(tls.requests.isEmpty());
 }
 

@@ -122,20 +122,23 @@ private Q_SLOTS:
     void messageMarkup_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("richText");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("rich text kept") << "<b>bold</b> and <a href='x'>link</a>"
-                                        << "<b>bold</b> and <a href='x'>link</a>";
-        QTest::newRow("lone less-than escaped") << "a < b"
-                                                << "a &lt; b";
-        QTest::newRow("ampersand escaped") << "R&B"
-                                           << "R&amp;B";
+        QTest::newRow("the program's rich text kept") << "<b>bold</b> and <a href='x'>link</a>" << true
+                                                      << "<b>bold</b> and <a href='x'>link</a>";
+        // A value in a message (a file name, a reply) may look like markup: it stays text.
+        QTest::newRow("markup in a plain message escaped")
+            << "<b>bold</b><img src='/tmp/x.png'>" << false << "&lt;b&gt;bold&lt;/b&gt;&lt;img src='/tmp/x.png'&gt;";
+        QTest::newRow("lone less-than escaped") << "a < b" << false << "a &lt; b";
+        QTest::newRow("ampersand escaped") << "R&B" << false << "R&amp;B";
     }
 
     void messageMarkup()
     {
         QFETCH(QString, text);
+        QFETCH(bool, richText);
         QFETCH(QString, shown);
-        const QString html = formatValidationMessage(ValidationMessage(Warning, text));
+        const QString html = formatValidationMessage(ValidationMessage(Warning, text, richText));
         QVERIFY(html.startsWith(QStringLiteral("<p><img src='data:image/png;base64,")));
         QVERIFY2(html.endsWith(QStringLiteral("'/> ") + shown + QStringLiteral("</p>")), qPrintable(html));
     }

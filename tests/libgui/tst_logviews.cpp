@@ -122,6 +122,14 @@ private Q_SLOTS:
         widget.updateMessage();
         QCOMPARE(widget.summaryLevel(), int(Warning));
         QVERIFY(widget.messageHtml().startsWith(QStringLiteral("<p>a &lt; b <a href='.'>")));
+        // Markup in a message (a file name, a service's reply) is text, never rendered: no
+        // picture is read from the disk, no link is offered.
+        const QString markup = QStringLiteral("<b>BOLD</b><img src=\"/tmp/x.png\"><a href=\"http://x/\">link</a>");
+        logger.log(message(Warning, markup));
+        widget.updateMessage();
+        QVERIFY2(widget.messageHtml().startsWith(QStringLiteral("<p>") + markup.toHtmlEscaped() + QStringLiteral(" <a href='.'>")),
+                 qPrintable(widget.messageHtml()));
+        logger.log(message(Info, QStringLiteral("later info")));
         QVERIFY(widget.messageHtml().contains(upperCaseFirstText(LogShowDetailsTextId)));
         Q_EMIT widget.textLabel->linkActivated(QStringLiteral("."));
         QVERIFY(widget.isTableShown());
@@ -233,6 +241,28 @@ private Q_SLOTS:
         // Every character is still there, only wrapped.
         QString shown = dialog.textLabel->text();
         QVERIFY(shown.remove(QChar(0x200B)).contains(path.toHtmlEscaped()));
+    }
+
+    // A warning that lists hundreds of files (values a save could not store) opens a box that
+    // fits the screen; the table behind the link keeps the whole message.
+    void longListFitsScreen()
+    {
+        BufferedLogger logger;
+        logger.setRegistered(false);
+        QStringList paths;
+        for (int i = 0; i < 400; ++i)
+            paths.append(QStringLiteral("/home/user/Music/Artist %1/Album %1/%1 - Title.flac").arg(i));
+        const QString text = QStringLiteral("the values of Lyrics were not stored in %1").arg(paths.join(", "));
+        logger.log(message(Warning, text));
+        LogMessageDialog dialog(&logger);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect available = dialog.screen()->availableGeometry();
+        QVERIFY2(dialog.frameGeometry().height() <= available.height() * 3 / 4,
+                 qPrintable(QString::number(dialog.frameGeometry().height())));
+        QVERIFY(dialog.frameGeometry().width() <= available.width());
+        QVERIFY(dialog.textLabel->text().contains(QChar(0x2026)));
+        QVERIFY(dialog.messageWidget->table->item(0, 3)->text().endsWith(paths.last()));
     }
 
     void dialogDetailsGrowAndRestore()

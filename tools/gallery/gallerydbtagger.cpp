@@ -176,6 +176,36 @@ void renderDbTagger(Gallery &gallery)
     wizard->previewPage->setOperation(operation);
     wizard->setCurrentPage(wizard->previewPage);
     gallery.snap(QStringLiteral("dbtagger-preview"), wizard);
+
+    // Values of the service that look like markup show as they are; a group whose releases
+    // cannot be fetched (no service here) says why in the details, after the error page.
+    DbTaggerAlbumResult odd;
+    odd.artists = {air};
+    auto *markup = new DbAlbumGroup(wizard);
+    markup->id = 98;
+    markup->title = QStringLiteral("<b>BOLD</b><img src=\"/nonexistent/cover.png\"><a href=\"http://x/\">link</a>");
+    markup->artistCredit = markup->title;
+    markup->artists = {air};
+    markup->primaryType = 1;
+    markup->status = 1;
+    markup->firstReleaseDate = PartialDateTime(2001);
+    markup->setAlbums({release(markup, QStringLiteral("FR"), 1)});
+    auto *unfetched = new DbAlbumGroup(wizard);
+    unfetched->id = 99;
+    unfetched->title = QStringLiteral("Le voyage dans la lune");
+    unfetched->artistCredit = QStringLiteral("Air");
+    unfetched->artists = {air};
+    unfetched->primaryType = 1;
+    unfetched->status = 1;
+    unfetched->firstReleaseDate = PartialDateTime(1990);
+    odd.albumGroups = {markup, unfetched};
+    wizard->selectionPage->setLookupResult(odd);
+    wizard->setCurrentPage(wizard->selectionPage);
+    gallery.snap(QStringLiteral("dbtagger-selection-markup"), wizard);
+    wizard->selectionPage->albumTable->setCurrentCell(1, 0); // the unfetched group, the older one
+    gallery.snap(QStringLiteral("dbtagger-release-lookup-error"), wizard);
+    wizard->setCurrentPage(wizard->selectionPage);
+    gallery.snap(QStringLiteral("dbtagger-selection-lookup-failed"), wizard);
     delete wizard;
 
     auto *artwork = new DbTaggerWizard(DbTaggerWizard::ArtworkMode);

@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolButton>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "app/dbtagger/dbalbummodel.h"
 #include "app/dbtagger/dbtaggerassignmentpage.h"
@@ -32,16 +38,23 @@
 #include "libcore/image/webimagecache.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/net/extnetworkreply.h"
 #include "libcore/progress/progressthread.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/dialogs/commondialogerrorpage.h"
 #include "libgui/dialogs/commondialogprogresspage.h"
 #include "libgui/edits/extlineedit.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libgui/progress/progressdialog.h"
 #include "libgui/tables/exttablewidget.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "shared/support_modal.h"
+#include "shared/support_pipewatchdog.h"
 
 using Items = QList<QPair<int, QVariant>>;
 
@@ -84,6 +97,46 @@ struct WizardButtons : DbTaggerWizard {
     static QPushButton *cancel(const std::unique_ptr<DbTaggerWizard> &wizard) { return cancel(wizard.get()); }
 };
 
+// A value of the service that looks like markup: bold text, a picture read from a local path
+// and a link.
+QString markupNaming(const QString &path)
+{
+    return QStringLiteral("<b>BOLD</b><img src=\"%1\"><a href=\"http://x/\">link</a>").arg(path);
+}
+
+// An album search and a release group lookup whose every shown value is `value`; the group
+// has two releases, so that the versions link is offered.
+QPair<TestMetadataService::Reply, TestMetadataService::Reply> repliesShowing(const QString &value)
+{
+    const QString v = value.toHtmlEscaped();
+    const TestMetadataService::Reply search = okReply(
+        QStringLiteral("<tmr>0</tmr><a i=\"5\" n=\"%1\" p=\"1\"/>"
+                       "<rg i=\"11\" n=\"%1\" t=\"1\" s=\"1\" y=\"2001\" a=\"%1\" ai=\"5\"/>")
+            .arg(v));
+    QString releases = QStringLiteral("<ac i=\"1\" n=\"%1\"/>").arg(v);
+    for (int i = 0; i < 2; ++i)
+        releases += QStringLiteral("<r n=\"%1\" s=\"1\" ac=\"1\"><e c=\"%1\" d=\"200%2\"/>"
+                                   "<m p=\"1\" f=\"1\" n=\"%1\"><t i=\"101\" n=\"%1\" p=\"1\" l=\"180000\" ac=\"1\"/></m></r>")
+                        .arg(v)
+                        .arg(i + 1);
+    return {search, okReply(releases)};
+}
+
+ProgressDialog *progressDialogOf(QWidget *modal)
+{
+    return qobject_cast<ProgressDialog *>(modal);
+}
+
+// The one button a progress dialog shows: Cancel.
+QPushButton *visibleButton(QWidget *dialog)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->isVisible())
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TestDbTagger : public QObject
@@ -110,6 +163,12 @@ private Q_SLOTS:
     void failingLookupShowsErrorPage();
     void cancelDuringSlowLookup_data();
     void cancelDuringSlowLookup();
+    void serviceMarkupShownAsText_data();
+    void serviceMarkupShownAsText();
+    void releaseLookupCanceled_data();
+    void releaseLookupCanceled();
+    void releaseLookupFailureTold_data();
+    void releaseLookupFailureTold();
     void artworkFlow();
     void artworkNothingChosenAppliesNothing();
     void artworkCandidatesCapped();
@@ -507,6 +566,183 @@ void TestDbTagger::cancelDuringSlowLookup()
     delete wizard; // as the opener does; the search goes on without it
     QTRY_VERIFY_WITH_TIMEOUT(!thread, 10000);
     QCOMPARE(files.window.operationQueue()->undoStack().size(), 1); // only the loading
+}
+
+// Every value of the service is shown as text, markup and all: nothing is rendered, no local
+// file is read because a value names it as a picture (a pipe would hang the window, a large
+// picture would grow it), and the wizard keeps its size. The error page shows the service's
+// error text as text too.
+void TestDbTagger::serviceMarkupShownAsText_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::newRow("a pipe named as a picture") << true;
+    QTest::newRow("a large local picture") << false;
+}
+
+void TestDbTagger::serviceMarkupShownAsText()
+{
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.png"));
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(imageBytes(600, 600));
+    }
+    // Frees the window, should it open the pipe, long after the test has failed its clock.
+    PipeWatchdog watchdog(path, 15000);
+    const QString value = markupNaming(path);
+    const auto [search, releases] = repliesShowing(value);
+    m_service->script(AlbumSearchCall, {search});
+    m_service->script(ReleaseGroupCall, {releases});
+    m_service->script(TrackLookupCall, {serviceReply(QStringLiteral("c=\"1\" e=\"%1\"").arg(value.toHtmlEscaped()))});
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    const int screenHeight = wizard->screen()->availableGeometry().height();
+    QElapsedTimer clock;
+    clock.start();
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    DbTaggerSelectionPage *page = wizard->selectionPage;
+    QVERIFY(page->currentAlbum());
+    QVERIFY(wizard->grab().width() > 0); // painted, as the user sees it
+    QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()));
+    QVERIFY2(wizard->minimumSizeHint().height() <= screenHeight,
+             qPrintable(QString::number(wizard->minimumSizeHint().height())));
+    // Artist and album show the value itself.
+    for (int row : {0, 1}) {
+        QLabel *label = page->detailLabels.at(row);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY2(label->text().contains(value), qPrintable(label->text()));
+        QVERIFY(label->sizeHint().height() < 200);
+    }
+    QCOMPARE(page->albumTable->item(0, 2)->text(), value);
+    QCOMPARE(page->filterList->currentItem()->text(), value);
+    // The versions dialog names the group as text.
+    bool versionsChecked = false;
+    onNextModal([&](QWidget *modal) {
+        const QList<QLabel *> labels = modal->findChildren<QLabel *>();
+        for (QLabel *label : labels) {
+            if (label->text().contains(QStringLiteral("BOLD"))) {
+                versionsChecked = label->textFormat() == Qt::PlainText && label->text().contains(value);
+                break;
+            }
+        }
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return true;
+    });
+    QVERIFY(page->versionLink->isVisible());
+    Q_EMIT page->versionLink->linkActivated(QStringLiteral("."));
+    QVERIFY(versionsChecked);
+    // The track lookup fails with an error code made of markup: the error page quotes it.
+    clickNext(wizard.get());
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->errorPage));
+    const QString shown = wizard->errorPage->messageWidget->textLabel->text().remove(QChar(0x200B));
+    QVERIFY2(shown.contains(value.toHtmlEscaped()), qPrintable(shown));
+    QVERIFY(wizard->grab().width() > 0);
+    QVERIFY(wizard->minimumSizeHint().height() <= screenHeight);
+    QVERIFY2(!watchdog.stop(), "the window opened the pipe that a value named");
+}
+
+// The releases of a group are fetched in a worker under a progress dialog: the window keeps
+// answering while the service stays silent, and Cancel (the button or Escape) ends the wait
+// at once; the page says that the releases were not fetched.
+void TestDbTagger::releaseLookupCanceled_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestDbTagger::releaseLookupCanceled()
+{
+    QFETCH(bool, escape);
+    TestMetadataService::Reply silent;
+    silent.silent = true;
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {silent});
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    QElapsedTimer canceledAt;
+    bool sawProgress = false;
+    onNextModal([&](QWidget *modal) {
+        ProgressDialog *dialog = progressDialogOf(modal);
+        // The ping and the search pass quickly; the release lookup is the one that waits.
+        if (!dialog || m_service->calls.size() < 3 || !dialog->isVisible())
+            return false;
+        sawProgress = true;
+        canceledAt.start();
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(visibleButton(dialog), Qt::LeftButton);
+        return true;
+    });
+    clickNext(wizard.get());
+    QTRY_VERIFY_WITH_TIMEOUT(canceledAt.isValid(), 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == wizard.get());
+    QVERIFY2(canceledAt.elapsed() < 1000, QByteArray::number(canceledAt.elapsed()));
+    QVERIFY(sawProgress);
+    QCOMPARE(m_service->calls.last().callId, ReleaseGroupCall);
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    QVERIFY(!wizard->selectionPage->currentAlbum());
+    QCOMPARE(wizard->selectionPage->placeholder->text(),
+             upperCaseFirst(textForId(DbTaggerReleasesCanceledTextId).arg(QStringLiteral("First"))));
+    QVERIFY(!WizardButtons::next(wizard)->isEnabled());
+    QVERIFY(wizard->isVisible());
+}
+
+// A release lookup that fails is told: the error page says why, and back on the selection
+// page the details say that the releases could not be fetched. The limits are made short.
+void TestDbTagger::releaseLookupFailureTold_data()
+{
+    QTest::addColumn<TestMetadataService::Reply>("reply");
+    QTest::addColumn<QString>("reason"); // a part of the message
+    TestMetadataService::Reply silent;
+    silent.silent = true;
+    QTest::newRow("no answer") << silent << upperCaseFirst(textForId(NetworkTimeoutTextId));
+    TestMetadataService::Reply drip = releaseReply(QStringLiteral("First"), {{"One"}});
+    drip.chunks = int(drip.body.size());
+    drip.chunkIntervalMs = 100;
+    QTest::newRow("a byte at a time") << drip << upperCaseFirst(textForId(NetworkDeadlineTextId).section(QLatin1Char('%'), 0, 0));
+    TestMetadataService::Reply redirect = httpReply(301);
+    redirect.headers = {{"Location", "file:///etc/passwd"}};
+    QTest::newRow("a redirect") << redirect << QStringLiteral("file:///etc/passwd");
+}
+
+void TestDbTagger::releaseLookupFailureTold()
+{
+    QFETCH(TestMetadataService::Reply, reply);
+    QFETCH(QString, reason);
+    // A release lookup waits 0.75 s of silence and 1.5 s in all.
+    ServerApiCall::setTimeLimitScale(0.05);
+    const auto restore = qScopeGuard([] { ServerApiCall::setTimeLimitScale(1); });
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {reply});
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->errorPage), 10000);
+    const QString shown = wizard->errorPage->messageWidget->textLabel->text().remove(QChar(0x200B));
+    QVERIFY2(shown.contains(reason.toHtmlEscaped()), qPrintable(shown));
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    const QString details = wizard->selectionPage->placeholder->text();
+    QVERIFY2(details.startsWith(upperCaseFirst(fillPlaceholders(textForId(DbTaggerReleasesFailedTextId), {"First", ""}))),
+             qPrintable(details));
+    QVERIFY2(details.contains(reason), qPrintable(details));
+    QVERIFY(wizard->selectionPage->placeholder->isVisible());
+    QVERIFY(!WizardButtons::next(wizard)->isEnabled());
 }
 
 void TestDbTagger::artworkFlow()

@@ -89,6 +89,13 @@ private Q_SLOTS:
             << 1.0 << 1 << qint64(120000) << false << "Identifying 1 file\na few seconds left";
         QTest::newRow("no files") << 0.0 << 0 << qint64(-1) << true
                                   << "Identifying 0 files\na few seconds left";
+        // Slower than the slowest guess (the service keeps the run waiting): no guess is
+        // claimed; before the first file nothing is known, after it only what was measured.
+        QTest::newRow("one file waiting 45 s") << 0.4 << 1 << qint64(45000) << true << "Identifying 1 file";
+        QTest::newRow("30 files, none done in 20 s")
+            << 0.02 << 30 << qint64(20000) << true << "Identifying 30 files";
+        QTest::newRow("5 of 10 files in 10 minutes")
+            << 0.5 << 10 << qint64(600000) << false << "Identifying 10 files\nabout 11 minutes left";
     }
 
     void statusText()

@@ -40,6 +40,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_mount.h"
+#include "shared/support_pipewatchdog.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -78,45 +79,6 @@ QString encodedFile(const QString &folder, const QString &name)
         made = run("ffmpeg", {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path});
     return made ? path : QString();
 }
-
-// Opens the pipe for writing once the deadline passes, which frees a reader stuck opening it;
-// says whether it had to.
-class PipeWatchdog
-{
-public:
-    PipeWatchdog(const QString &pipe, int msecs)
-        : m_thread([this, path = QFile::encodeName(pipe), msecs] {
-              QElapsedTimer timer;
-              timer.start();
-              while (!m_stop && !timer.hasExpired(msecs))
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              if (m_stop)
-                  return;
-              m_fired = true;
-              // Non-blocking: it succeeds only while a reader waits in open.
-              for (int i = 0; i < 500 && !m_stop; ++i) {
-                  const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-                  if (fd >= 0)
-                      ::close(fd);
-                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-          })
-    {
-    }
-    ~PipeWatchdog() { stop(); }
-    bool stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_fired;
-    }
-
-private:
-    std::atomic<bool> m_stop = false;
-    std::atomic<bool> m_fired = false;
-    std::thread m_thread;
-};
 
 bool makeSocket(const QString &path)
 {

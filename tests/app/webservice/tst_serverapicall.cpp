@@ -16,6 +16,8 @@
 #include "libcore/platform/platformidentity.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libcore/xml/xmlutil.h"
 #include "support_testservice.h"
 
@@ -61,6 +63,11 @@ private Q_SLOTS:
     void replyStatus_data();
     void replyStatus();
     void timeOut();
+    void deadline_data();
+    void deadline();
+    void redirectNotFollowed_data();
+    void redirectNotFollowed();
+    void controlCharacterNamed();
     void spacing();
     void retry_data();
     void retry();
@@ -172,14 +179,10 @@ void TestServerApiCall::replyStatus_data()
     QTest::newRow("HTTP 500") << httpReply(500) << quint32(ServerCallTransportFailedTextId) << QVariantList();
     QTest::newRow("dropped connection")
         << droppedReply() << quint32(ServerCallTransportFailedTextId) << QVariantList();
-    R redirect = httpReply(302);
-    redirect.headers = {{"Location", "/elsewhere"}};
-    QTest::newRow("redirect not followed")
-        << redirect << quint32(XmlParseBytesFailedTextId) << QVariantList();
-    // Beyond the limit a reply is cut off as a transport error, never read whole.
-    QTest::newRow("reply too long") << okReply(
-        QString(int(ServerApiCall::MaximumReplySize), QLatin1Char('x')))
-                                    << quint32(ServerCallTransportFailedTextId) << QVariantList();
+    // Beyond the limit a reply is cut off, never read whole, and the message says so.
+    QTest::newRow("reply too long") << okReply(QString(int(ServerApiCall::MaximumReplySize), QLatin1Char('x')))
+                                    << quint32(ServerCallReplyTooLargeTextId)
+                                    << QVariantList{id, ServerApiCall::MaximumReplySize};
 }
 
 void TestServerApiCall::replyStatus()
@@ -223,6 +226,103 @@ void TestServerApiCall::timeOut()
     // Qt's coarse timers may fire up to 5 % early.
     QVERIFY2(clock.elapsed() >= GetAppVersionApiCall::TimeoutMs * 0.94, QByteArray::number(clock.elapsed()));
     QVERIFY2(clock.elapsed() < GetAppVersionApiCall::TimeoutMs + 5000, QByteArray::number(clock.elapsed()));
+}
+
+// The time-out counts silence only; the whole reply has a deadline of twice the time-out, so
+// a server that sends a byte at a time ends the call as surely as a silent one. The limits
+// are scaled down: a ping waits 0.5 s of silence, 1 s in all.
+void TestServerApiCall::deadline_data()
+{
+    QTest::addColumn<TestMetadataService::Reply>("reply");
+    QTest::addColumn<bool>("silence");
+    TestMetadataService::Reply drip = okReply(QString(200, QLatin1Char(' ')));
+    drip.chunks = int(drip.body.size()); // a byte every 0.2 s: 40 s for the whole reply
+    drip.chunkIntervalMs = 200;
+    QTest::newRow("a byte at a time") << drip << false;
+    TestMetadataService::Reply silent;
+    silent.silent = true;
+    QTest::newRow("silent") << silent << true;
+}
+
+void TestServerApiCall::deadline()
+{
+    QFETCH(TestMetadataService::Reply, reply);
+    QFETCH(bool, silence);
+    ServerApiCall::setTimeLimitScale(0.1);
+    const auto restore = qScopeGuard([] { ServerApiCall::setTimeLimitScale(1); });
+    m_service->queue({reply});
+    PingApiCall call;
+    QElapsedTimer clock;
+    clock.start();
+    QString texts;
+    try {
+        call.execute(nullptr);
+        QFAIL("the call did not end");
+    } catch (const Exception &e) {
+        QCOMPARE(e.code, quint32(ServerCallTransportFailedTextId));
+        texts = e.arguments.value(1).toString();
+    }
+    const qint64 elapsed = clock.elapsed();
+    const int timeoutMs = PingApiCall::TimeoutMs / 10;
+    const int limit = silence ? timeoutMs : timeoutMs * ServerApiCall::ReplyDeadlineFactor;
+    QVERIFY2(elapsed >= limit * 0.94 && elapsed < limit + 2000, QByteArray::number(elapsed));
+    const QString expected = silence ? upperCaseFirst(textForId(NetworkTimeoutTextId))
+                                     : upperCaseFirst(textForId(NetworkDeadlineTextId).arg(1));
+    QCOMPARE(texts, expected);
+}
+
+// A redirect is never followed, whatever its target, and is reported as what it is.
+void TestServerApiCall::redirectNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("target"); // "" for the service's own address
+    QTest::newRow("301 to another host") << 301 << QByteArray("https://other.example/api.php")
+                                         << "https://other.example/api.php";
+    QTest::newRow("307 to another host") << 307 << QByteArray("http://other.example:8080/x")
+                                         << "http://other.example:8080/x";
+    QTest::newRow("302 to a local file") << 302 << QByteArray("file:///etc/passwd") << "file:///etc/passwd";
+    QTest::newRow("302 to itself, a loop") << 302 << QByteArray() << "";
+}
+
+void TestServerApiCall::redirectNotFollowed()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, location);
+    QFETCH(QString, target);
+    if (target.isEmpty()) {
+        target = m_service->endpoint().toString();
+        location = m_service->endpoint().path().toUtf8();
+    }
+    TestMetadataService::Reply redirect = httpReply(status);
+    redirect.headers = {{"Location", location}};
+    m_service->queue({redirect, redirect});
+    PingApiCall call;
+    try {
+        call.execute(nullptr);
+        QFAIL("a redirect was taken for a reply");
+    } catch (const Exception &e) {
+        QCOMPARE(e.code, quint32(ServerCallRedirectedTextId));
+        QCOMPARE(e.arguments, (QVariantList{QStringLiteral("5d81fc49"), target}));
+        QVERIFY2(e.message().contains(target), qPrintable(e.message()));
+    }
+    QCOMPARE(m_service->calls.size(), 1);
+}
+
+// A parser message that quotes a NUL names it.
+void TestServerApiCall::controlCharacterNamed()
+{
+    m_service->queue({rawReply(QByteArray("<r><s c=\"0\"/>") + '\0' + QByteArray("</r>"))});
+    PingApiCall call;
+    try {
+        call.execute(nullptr);
+        QFAIL("a NUL was read");
+    } catch (const Exception &e) {
+        QCOMPARE(e.code, quint32(XmlParseBytesFailedTextId));
+        const QString message = e.message();
+        QVERIFY2(message.contains(QStringLiteral("U+0000")), qPrintable(message));
+        QVERIFY(!message.contains(QChar(0)));
+    }
 }
 
 void TestServerApiCall::spacing()
@@ -434,9 +534,12 @@ void TestServerApiCall::tlsNeedsTrustedCertificate()
         QFAIL("an untrusted certificate was accepted");
     } catch (const Exception &e) {
         QCOMPARE(e.code, quint32(ServerCallTransportFailedTextId));
-        QVERIFY2(e.arguments.value(1).toString().contains(
-                     QSslError(QSslError::SelfSignedCertificate).errorString()),
-                 qPrintable(e.arguments.value(1).toString()));
+        // The reason once, without the cipher, which tells the reader nothing.
+        const QString texts = e.arguments.value(1).toString();
+        const QString reason = QSslError(QSslError::SelfSignedCertificate).errorString();
+        QVERIFY2(texts.contains(reason), qPrintable(texts));
+        QVERIFY2(texts.indexOf(reason) == texts.lastIndexOf(reason), qPrintable(texts));
+        QVERIFY2(!texts.contains(QStringLiteral("Cipher"), Qt::CaseInsensitive), qPrintable(texts));
     }
     QVERIFY(tls.calls.isEmpty());
 
