@@ -157,6 +157,7 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
     const auto forget = qScopeGuard([this] {
         m_data = nullptr;
         m_proven.clear();
+        m_foldersLookedAt.clear();
         m_progress = nullptr;
     });
     if (duplicateResolutionStrategy == 3) {
@@ -434,6 +435,12 @@ void FsMusicLibrary::placeFile(AudioFile *file, const QString &targetPath, const
     if (!isDirectory(folder)) {
         Logger::info(TargetFolderCreatedTextId, {nativePath(folder)});
         makePath(folder);
+    } else if (!m_foldersLookedAt.contains(folder)) {
+        // A stop while a file waited beside a losing one for its place leaves it hidden there:
+        // said, not removed, since the losing file may have gone already.
+        m_foldersLookedAt.insert(folder);
+        for (const auto &[leftover, meant] : LibraryFileTransfer::arrivalsIn(folder))
+            Logger::warning(ArrivalLeftTextId, {nativePath(leftover), nativePath(meant)});
     }
     if (!isSamePath(source, targetPath)) {
         // A file that takes a losing file's path arrives under a temporary name beside it.

@@ -38,6 +38,7 @@ enum FsMusicLibraryTextId : quint32 {
     NotTrashedTextId = 0x4f1b6ad3u,             // [native file, why no trash took it]
     TrashedTextId = 0x6dde3a6eu,                // [native file, native trash, native path in the trash]
     AlreadyInDuplicateFolderTextId = 0x17e3c9a8u, // [native file, native entry in the duplicate folder]
+    ArrivalLeftTextId = 0x3b7d52e1u,              // [native leftover, native path it was on its way to]
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving
@@ -109,6 +110,8 @@ private:
     // audio before anything moved.
     MusicLibraryProcessingData *m_data = nullptr;
     QSet<AudioFile *> m_proven;
+    // The target folders looked at for what a stopped addition left, once each per addition.
+    QSet<QString> m_foldersLookedAt;
     // Cancelled by the user: a trash's steps stop.
     const ProgressObject *m_progress = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <optional>
 #include <cerrno>
@@ -144,16 +145,38 @@ bool LibraryFileTransfer::haveEqualBytes(const QString &a, const Ranges &aRanges
     return ::haveEqualBytes(a, aRanges, b, bRanges);
 }
 
+namespace {
+
+// A file on its way to "name" is ".name" + this + eight hex digits.
+const QLatin1String arrivalMark(".part-");
+
+} // namespace
+
 QString LibraryFileTransfer::temporaryPathBeside(const QString &target)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString candidate = withTrailingSlash(parentPath(target)) + QStringLiteral(".")
-            + fileName(target)
-            + QStringLiteral(".part-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            + fileName(target) + arrivalMark
+            + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         if (!entryExists(candidate))
             return candidate;
     }
     return QString();
+}
+
+QList<std::pair<QString, QString>> LibraryFileTransfer::arrivalsIn(const QString &folder)
+{
+    static const QRegularExpression name(QStringLiteral("^\\.(.+)\\.part-[0-9a-f]{8}$"));
+    QList<std::pair<QString, QString>> found;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*") + arrivalMark + u'*'},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &entry : names) {
+        const QRegularExpressionMatch match = name.match(entry);
+        if (match.hasMatch())
+            found.append({dir.filePath(entry), dir.filePath(match.captured(1))});
+    }
+    return found;
 }
 
 QString LibraryFileTransfer::freePath(const QString &path)

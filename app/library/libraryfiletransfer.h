@@ -36,6 +36,10 @@ public:
     // A free hidden name beside the target for a file on its way there; empty when none is
     // found.
     static QString temporaryPathBeside(const QString &target);
+    // The regular files of such names in the folder, each with the path it was on its way to:
+    // what a stopped addition left. Once the losing file at that path has gone, such a file may
+    // be the only copy of its recording, so nothing removes it.
+    static QList<std::pair<QString, QString>> arrivalsIn(const QString &folder);
     // Whether anything, a broken link included, stands at the path.
     static bool entryExists(const QString &path);
     // Whether the two paths lead to one file (device and inode, links followed): a link, a

@@ -1819,6 +1819,39 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_src + "/alb"));
     }
 
+    // A file a stopped addition left hidden beside its place may be the only copy of its
+    // recording: the next addition into that folder names it once and leaves it, and nothing
+    // else of a similar name.
+    void arrivalLeftovers()
+    {
+        AudioFile *a = source("a.mp3", track("Art", QString(), "A"));
+        AudioFile *b = source("b.mp3", track("Art", QString(), "B"));
+        const QString folder = m_root + "/Tracks/Art";
+        QVERIFY(QDir().mkpath(folder));
+        const QStringList planted{".x.mp3.part-0123abcd", ".y.mp3.part-0123", ".z.mp3.part-0123ABCD",
+                                  "x.mp3.part-0123abcd"};
+        for (const QString &name : planted) {
+            QFile file(folder + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(name.toUtf8()) == name.size());
+        }
+        QVERIFY(QFile::link(m_mp3, folder + "/.w.mp3.part-89abcdef"));
+        auto data = plan({a, b});
+        CollectingLogger log;
+        m_library->addFiles(data.get(), LibraryAddOptions{true, false, false}, nullptr);
+        QCOMPARE(m_library->addReport.placed, 2);
+        for (const QString &name : planted)
+            QCOMPARE(fileBytes(folder + u'/' + name), name.toUtf8());
+        QVERIFY(QFileInfo(folder + "/.w.mp3.part-89abcdef").isSymLink());
+        QCOMPARE(log.count(ArrivalLeftTextId), 1);
+        for (const LogMessage &message : std::as_const(log.messages)) {
+            if (message.code == ArrivalLeftTextId) {
+                QCOMPARE(message.arguments,
+                         QVariantList({folder + "/.x.mp3.part-0123abcd", folder + "/x.mp3"}));
+                QVERIFY(message.text().contains(QStringLiteral("it is kept")));
+            }
+        }
+    }
+
     void relatedFilesOfSplitFolder()
     {
         AudioFile *a = source("mix/a.mp3", track("One", QString(), "A"));
