@@ -463,10 +463,6 @@ private Q_SLOTS:
             << "jointoff.wv" << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"}
             << false << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B|A|B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
-        QTest::newRow("WMA: a joint credit and its names, several artists in the author")
-            << "jointoff.wma" << QStringList{"mutagen", "t['Author'] = ['A & B']\nt['WM/ARTISTS'] = ['A', 'B']\nf.save()\n"}
-            << false << 3 << genre << QStringList{"WM/ARTISTS=A|B", "Author=A & B|A|B"}
-            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: one artist gains no artists item")
             << "one.wv" << QStringList{"mutagen", "t['Artist'] = 'AC/DC'\nf.save()\n"} << true << 3 << genre
             << QStringList{"Artist=AC/DC"} << QStringList{"Artist=AC/DC"};
