@@ -529,6 +529,22 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
             ++failedWithChanges;
     }
     const qsizetype failedUnchanged = n - saved.size() - failedWithChanges;
+    // A warning names only what the user set, the cells with unsaved changes: a value kept as it
+    // was read that the file reads back otherwise (a compilation flag "0", which the format
+    // stores as no flag) is shown as the file holds it, without a word.
+    const auto keepSet = [&](QMap<AudioFile *, QList<int>> &typesByFile) {
+        for (auto it = typesByFile.begin(); it != typesByFile.end();) {
+            if (tracker && tracker->knows(it.key())) {
+                const QSet<ModelDataType> set = modified.value(it.key());
+                it->removeIf([&set](int type) {
+                    return !set.contains(ModelDataType(ModelDataType::CategoryTagItem, type));
+                });
+            }
+            it = it->isEmpty() ? typesByFile.erase(it) : std::next(it);
+        }
+    };
+    keepSet(unstored);
+    keepSet(changed);
 
     bool result = false;
     bool showLog = true;

@@ -29,22 +29,14 @@ void readRecords(IoStream *stream, const AsfObject *object, AudioTag *tag)
         AsfStreamIo::readAttribute(stream, AsfStreamIo::readRecord(&data), tag);
 }
 
-// Descriptors of an Extended Content Description Object. A text descriptor named after a field
-// that the Content Description Object fills is an older copy of that value: other taggers
-// change the object alone.
-void readDescriptors(IoStream *stream, const AsfObject *object,
-                     const bool (&described)[AsfContentDescription::FieldCount], AudioTag *tag)
+// Descriptors of an Extended Content Description Object.
+void readDescriptors(IoStream *stream, const AsfObject *object, AudioTag *tag)
 {
     IoStream data(object->data, QIODevice::ReadOnly);
     data.setName(stream->name());
     const int count = data.readUInt16(false);
-    for (int i = 0; i < count; ++i) {
-        const AsfAttribute attribute = AsfStreamIo::readDescriptor(&data);
-        const int field = AsfContentDescription::fieldOfName(attribute.name);
-        if (field >= 0 && described[field] && attribute.valueType == AsfAttributeType::UnicodeString)
-            continue;
-        AsfStreamIo::readAttribute(stream, attribute, tag);
-    }
+    for (int i = 0; i < count; ++i)
+        AsfStreamIo::readAttribute(stream, AsfStreamIo::readDescriptor(&data), tag);
 }
 
 void addIfNotBlank(AudioTag *tag, TagItem *item, const QString &text)
@@ -55,14 +47,10 @@ void addIfNotBlank(AudioTag *tag, TagItem *item, const QString &text)
         tag->addItem(item);
 }
 
-// Marks the fields that hold a value in described, when the object is one that a save rewrites.
-void readContentDescription(IoStream *stream, const AsfObject *object, bool rewritten,
-                            bool (&described)[AsfContentDescription::FieldCount], AudioTag *tag)
+void readContentDescription(IoStream *stream, const AsfObject *object, AudioTag *tag)
 {
     using namespace AsfContentDescription;
     const QStringList texts = read(object->data, stream);
-    for (int field = 0; field < FieldCount && rewritten; ++field)
-        described[field] = described[field] || !texts[field].trimmed().isEmpty();
     addIfNotBlank(tag, new TitleTagItem(texts[Title]), texts[Title]);
     addIfNotBlank(tag, new ArtistTagItem(texts[Author]), texts[Author]);
     addIfNotBlank(tag, new CopyrightTagItem(texts[Copyright]), texts[Copyright]);
@@ -134,19 +122,15 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     const QList<AsfObject *> content = AsfObject::findAll(objects, AsfObject::contentDescriptionGuid());
     const QList<AsfObject *> branding = AsfObject::findAll(objects, AsfObject::contentBrandingGuid());
 
-    // The Content Description values come first: where a file has them also as descriptors,
-    // they are the ones other taggers keep up to date.
-    // One outside the header stays in the file as it is when the header is saved, beside the
-    // values the save puts into the header: it shows its values but hides none.
-    const QList<AsfObject *> inHeader =
-        AsfObject::findAll({objects.first()}, AsfObject::contentDescriptionGuid());
-    bool described[AsfContentDescription::FieldCount] = {};
+    // The Content Description values come first, then the descriptors before the records:
+    // writers put the first value of a name into a descriptor and its further values into
+    // records, so the values keep their order. A value of a name stands beside the values of
+    // the other objects, whatever its spelling: a "title" descriptor beside the description's
+    // title is a second title, shown and kept.
     for (const AsfObject *object : content)
-        readContentDescription(stream, object, inHeader.contains(object), described, tag);
-    // The descriptors before the records: writers put the first value of a name into a
-    // descriptor and its further values into records, so the values keep their order.
+        readContentDescription(stream, object, tag);
     for (const AsfObject *object : extended)
-        readDescriptors(stream, object, described, tag);
+        readDescriptors(stream, object, tag);
     for (const AsfObject *object : metadata)
         readRecords(stream, object, tag);
     for (const AsfObject *object : library)

@@ -155,7 +155,7 @@ void keepStoredNumberTypes(IoStream *stream, const QHash<QString, int> &types, Q
 
 // The text values of the header a write replaces, name and text in order (blank ones included):
 // the content description's fields that hold bytes, then every text attribute.
-QList<std::pair<QString, QString>> storedTexts(IoStream *stream, const QList<AsfObject *> &objects)
+QList<std::pair<QString, QString>> headerTexts(IoStream *stream, const QList<AsfObject *> &objects)
 {
     QList<std::pair<QString, QString>> texts;
     for (const AsfObject *object : AsfObject::findAll(objects, AsfObject::contentDescriptionGuid())) {
@@ -563,7 +563,9 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     AsfObject *extension = extensions.first();
     const qint64 oldHeaderSize = header->size;
     const QHash<QString, int> numberTypes = storedNumberTypes(stream, objects);
-    const QList<std::pair<QString, QString>> replacedTexts = storedTexts(stream, objects);
+    const QList<std::pair<QString, QString>> replacedTexts = headerTexts(stream, objects);
+    if (tag && settings->replacedTexts)
+        *settings->replacedTexts = replacedTexts;
     const QList<AsfAttribute> replacedAttributes = storedAttributes(stream, objects);
     QString artistsName;
     for (const auto &[name, text] : replacedTexts) {
@@ -596,10 +598,19 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         }
         keepStoredNumberTypes(stream, numberTypes, descriptors, libraryRecords);
         keepReadValues(stream, replacedAttributes, descriptors, libraryRecords);
-        keepTextsOfUnchangedValues(stream, tag, replacedTexts, descriptors, libraryRecords);
-        keepReadTexts(stream, replacedTexts, descriptors, libraryRecords);
+        // The texts of the header replaced first, then those the file held before the saves
+        // since it was loaded: a value an undo gave back keeps the text it was read in.
+        QList<std::pair<QString, QString>> readTexts = replacedTexts;
+        for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTexts)
+            readTexts += earlier;
+        keepTextsOfUnchangedValues(stream, tag, readTexts, descriptors, libraryRecords);
+        keepReadTexts(stream, readTexts, descriptors, libraryRecords);
         dropReplacedUnreadValues(stream, tag, replacedAttributes, replacedTexts, descriptors, libraryRecords);
+        // The blank texts of a name come back from the newest header whose other values of the
+        // name are written as they stood.
         putBackBlankTexts(stream, replacedTexts, descriptors, libraryRecords);
+        for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTexts)
+            putBackBlankTexts(stream, earlier, descriptors, libraryRecords);
         // Title, author, copyright, description and rating go where every reader looks for them.
         const QByteArray described = AsfContentDescription::take(descriptors, libraryRecords);
         if (descriptors.size() > 0xFFFF || libraryRecords.size() > 0xFFFF)

@@ -42,6 +42,7 @@ AudioFile *AudioFile::workingCopy() const
     copy->setFormat(typeRecord(), looseTagIo());
     copy->taggingSettings = taggingSettings;
     copy->m_id3v2Descriptions = id3v2Descriptions();
+    copy->m_earlierTexts = m_earlierTexts;
     copy->m_diskState = m_diskState;
     if (const AudioTag *combined = combinedTag())
         copy->setTag(combined->clone(), 0);
@@ -136,5 +137,6 @@ void AudioFile::adoptSave(AudioFile *copy)
         }
     }
     taggingSettings = copy->taggingSettings;
+    m_earlierTexts = copy->m_earlierTexts;
     m_diskState = copy->m_diskState;
 }

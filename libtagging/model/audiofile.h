@@ -49,14 +49,15 @@ public:
     // any more: writing reports that itself.
     bool changedOnDisk() const;
 
-    // A new object over the same path and format, holding a copy of the combined tag and
-    // nothing else: a save writes it in a worker thread while this one stays as the window
-    // shows it. Only reads this object.
+    // A new object over the same path and format, holding a copy of the combined tag and of
+    // what the write takes from the tags as read (the texts before earlier saves, the ID3v2
+    // descriptions), nothing else: a save writes it in a worker thread while this one stays as
+    // the window shows it. Only reads this object.
     AudioFile *workingCopy() const;
     // Takes over what a save made of the working copy, in this object's thread once the copy
     // is there too: the combined tag's items as written and read back, the stored tags as the
-    // file holds them now, the options and the state of the file written. The copy keeps
-    // what is left.
+    // file holds them now, the texts its tags held before, the options and the state of the
+    // file written. The copy keeps what is left.
     void adoptSave(AudioFile *copy);
 
 protected:

@@ -37,6 +37,8 @@
 namespace {
 
 const int MaxArtworkFolderEntries = 100;
+// The versions of a file's texts kept for values that undo gives back after saves.
+const qsizetype MaxEarlierTexts = 16;
 
 // Whether the device refused to write (a full disk, a size limit) or the file cannot hold a tag
 // as it is (cut short): every writer would meet the same refusal, and the others would only add
@@ -400,6 +402,11 @@ void AudioStream::writeTags(int tagType)
     // The ID3v2 tag as read tells how the file spelt the names of its user texts.
     TaggingSettings writeSettings = taggingSettings;
     writeSettings.id3v2.storedDescriptions = id3v2Descriptions();
+    // The texts of the tags replaced, which later writes give back to the values an undo
+    // returns to.
+    QList<std::pair<QString, QString>> replacedTexts;
+    writeSettings.earlierTexts = m_earlierTexts;
+    writeSettings.replacedTexts = &replacedTexts;
 
     const QList<IAudioStreamIo *> writers = streamIos();
     // Without a writer nothing can succeed: fail before the loose tags are stripped.
@@ -474,6 +481,7 @@ void AudioStream::writeTags(int tagType)
                 try {
                     lossyTexts.clear();
                     m_stream->seek(0);
+                    replacedTexts.clear();
                     if (ownTag && !written.isEmpty())
                         writer->writeTags(m_stream, ownTag, written, &writeSettings);
                     // A write leaves the stream at the end of what it wrote; the removal reads
@@ -494,6 +502,12 @@ void AudioStream::writeTags(int tagType)
             if (succeeded) {
                 m_stream->commit();
                 lossyTexts.logWarnings(displayName);
+                if (!replacedTexts.isEmpty()
+                    && (m_earlierTexts.isEmpty() || m_earlierTexts.first() != replacedTexts)) {
+                    m_earlierTexts.prepend(replacedTexts);
+                    if (m_earlierTexts.size() > MaxEarlierTexts)
+                        m_earlierTexts.removeLast();
+                }
             } else {
                 putBack(0, true);
             }

@@ -135,6 +135,9 @@ protected:
     const FileType *m_typeRecord = nullptr;
     QMap<int, AudioTag *> m_tags;
     QStringList m_id3v2Descriptions;
+    // The texts the file's tags held before each save of this stream, newest first
+    // (TaggingSettings::earlierTexts); a working copy takes them over from its original.
+    QList<QList<std::pair<QString, QString>>> m_earlierTexts;
 
 private:
     // Kept equal to m_tags.value(0) after every change of m_tags.

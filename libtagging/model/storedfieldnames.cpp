@@ -182,3 +182,21 @@ QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList
     }
     return result;
 }
+
+void StoredFieldNames::keepOrderWithinGroups(QList<double> &places, const QList<int> &groups)
+{
+    QHash<int, QList<qsizetype>> members;
+    for (qsizetype i = 0; i < groups.size() && i < places.size(); ++i)
+        members[groups.at(i)].append(i);
+    for (const QList<qsizetype> &indexes : std::as_const(members)) {
+        if (indexes.size() < 2)
+            continue;
+        QList<double> sorted;
+        sorted.reserve(indexes.size());
+        for (const qsizetype i : indexes)
+            sorted.append(places.at(i));
+        std::sort(sorted.begin(), sorted.end());
+        for (qsizetype n = 0; n < indexes.size(); ++n)
+            places[indexes.at(n)] = sorted.at(n);
+    }
+}

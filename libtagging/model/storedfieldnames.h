@@ -50,6 +50,13 @@ public:
                                                               const QList<std::pair<QString, QString>> &replaced,
                                                               Qt::CaseSensitivity names);
 
+    // The places a write gives its values (places[i] for value i, where the stored fields put
+    // it) handed out again within each group of values (groups[i]: values made from one item
+    // type under one name), in ascending order and in the values' order: the values keep the
+    // places the stored fields give them among the others, and their own order as the tag
+    // holds them (a name's new first value stays first, before one kept from the file).
+    static void keepOrderWithinGroups(QList<double> &places, const QList<int> &groups);
+
 private:
     struct Field {
         QString name;

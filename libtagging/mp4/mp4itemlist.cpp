@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <cmath>
 
 namespace {
@@ -588,13 +589,15 @@ QList<std::pair<QString, QByteArray>> Mp4StreamIo::itemData(const Mp4Box *itemLi
     return data;
 }
 
+bool Mp4StreamIo::isBlankPayload(const QByteArray &payload)
+{
+    return std::all_of(payload.cbegin() + std::min<qsizetype>(8, payload.size()), payload.cend(),
+                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
 void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced)
 {
-    // A blank value: no bytes, or blanks alone, behind the data box's type and locale.
-    const auto isBlank = [](const QByteArray &payload) {
-        return std::all_of(payload.cbegin() + 8, payload.cend(),
-                           [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-    };
+    const auto isBlank = [](const QByteArray &payload) { return isBlankPayload(payload); };
     QSet<QString> keys;
     for (const auto &[key, payload] : replaced) {
         if (isBlank(payload))
@@ -765,6 +768,8 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
     // The values of one name come from items of several types (texts, bytes kept as they
     // were): they go into the first box of the name, which readers take whole.
     QHash<QString, Mp4Box *> first;
+    // Per name, the box each value of the first box came from (0 for the first box itself).
+    QHash<QString, QList<int>> sources;
     for (int i = 0; i < itemList->children.size();) {
         Mp4Box *itemBox = itemList->children.at(i);
         if (itemBox->type != QLatin1String("----")) {
@@ -773,20 +778,30 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
         }
         const QString key = unknownDataKey(itemBox);
         Mp4Box *joined = first.value(key);
+        QList<int> &source = sources[key];
+        const int boxNumber = joined ? source.value(source.size() - 1, 0) + 1 : 0;
+        for (int c = 0; c < itemBox->children.size();) {
+            if (itemBox->children.at(c)->type != QLatin1String("data")) {
+                ++c;
+                continue;
+            }
+            source.append(boxNumber);
+            if (!joined) {
+                ++c;
+                continue;
+            }
+            joined->appendChild(itemBox->children.takeAt(c));
+        }
         if (!joined) {
             first.insert(key, itemBox);
             ++i;
             continue;
         }
-        for (int c = 0; c < itemBox->children.size();) {
-            if (itemBox->children.at(c)->type == QLatin1String("data"))
-                joined->appendChild(itemBox->children.takeAt(c));
-            else
-                ++c;
-        }
         itemList->removeChild(i);
     }
-    // Values as the replaced list held them stay in its order; new values follow.
+    // Each value takes the place of a stored value of its bytes, else of the next stored value
+    // no value took, else a place behind them; the values of one box (one item type) keep their
+    // order among the places they take.
     for (auto it = first.cbegin(); it != first.cend(); ++it) {
         const auto storedData = stored.constFind(it.key());
         if (storedData == stored.cend())
@@ -796,16 +811,35 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
         QList<Mp4Box *> data;
         for (Mp4Box *child : std::as_const(box->children))
             (child->type == QLatin1String("data") ? data : labels).append(child);
-        QList<Mp4Box *> ordered;
-        for (const QByteArray &bytes : *storedData) {
-            for (qsizetype d = 0; d < data.size(); ++d) {
-                if (data.at(d)->data == bytes) {
-                    ordered.append(data.takeAt(d));
+        constexpr double unplaced = -1.0;
+        QList<double> places(data.size(), unplaced);
+        QList<bool> taken(storedData->size(), false);
+        for (qsizetype d = 0; d < data.size(); ++d) {
+            for (qsizetype s = 0; s < storedData->size(); ++s) {
+                if (!taken[s] && storedData->at(s) == data.at(d)->data) {
+                    taken[s] = true;
+                    places[d] = double(s);
                     break;
                 }
             }
         }
-        box->children = labels + ordered + data;
+        for (qsizetype d = 0; d < data.size(); ++d) {
+            if (places[d] != unplaced)
+                continue;
+            const qsizetype free = taken.indexOf(false);
+            if (free >= 0)
+                taken[free] = true;
+            places[d] = free >= 0 ? double(free) : double(storedData->size() + d);
+        }
+        StoredFieldNames::keepOrderWithinGroups(places, sources.value(it.key()));
+        QList<qsizetype> order(data.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&places](qsizetype a, qsizetype b) { return places[a] < places[b]; });
+        QList<Mp4Box *> ordered;
+        ordered.reserve(data.size());
+        for (const qsizetype d : std::as_const(order))
+            ordered.append(data.at(d));
+        box->children = labels + ordered;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "libtagging/mp4/mp4box.h"
 #include "libtagging/riff/id3chunk.h"
 
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -695,6 +696,25 @@ AudioTag *Mp4StreamIo::readItemList(IoStream *stream, const Mp4Box *root, QObjec
     return tag;
 }
 
+namespace {
+// The data of the keys that held a blank value, each payload as a Latin-1 text (byte for byte),
+// for a later write of the file (TaggingSettings::replacedTexts).
+QList<std::pair<QString, QString>> blankDataTexts(const QList<std::pair<QString, QByteArray>> &data)
+{
+    QSet<QString> keys;
+    for (const auto &[key, payload] : data) {
+        if (Mp4StreamIo::isBlankPayload(payload))
+            keys.insert(key);
+    }
+    QList<std::pair<QString, QString>> texts;
+    for (const auto &[key, payload] : data) {
+        if (keys.contains(key))
+            texts.append({key, QString::fromLatin1(payload)});
+    }
+    return texts;
+}
+} // namespace
+
 void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                             const TaggingSettings *settings)
 {
@@ -720,6 +740,18 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             dropReplacedUnreadData(itemList, tag, replaced);
             joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
+            // Blanks of a name whose values an undo gave back come from the newest list the
+            // file held before in which they stood beside those values.
+            if (settings) {
+                for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTexts) {
+                    QList<std::pair<QString, QByteArray>> data;
+                    for (const auto &[key, payload] : earlier)
+                        data.append({key, payload.toLatin1()});
+                    putBackBlankData(itemList, data);
+                }
+                if (settings->replacedTexts)
+                    *settings->replacedTexts = blankDataTexts(replaced);
+            }
             // Players read meaning into the order (a gapless trim goes to the stream made
             // last): the items stay where the file held them.
             keepItemOrder(itemList, storedOrder);

@@ -106,6 +106,8 @@ public:
     // Every data box of the item list with the key of its item box ("----:mean:name" for a
     // freeform box), in order.
     static QList<std::pair<QString, QByteArray>> itemData(const Mp4Box *itemList);
+    // A blank value: no bytes, or blanks alone, behind the data box's type and locale.
+    static bool isBlankPayload(const QByteArray &payload);
     // Puts back the blank data boxes of the replaced list (an empty or blank text, no bytes),
     // which the reading skipped, where the rest of their item stays as it was.
     static void putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced);
@@ -116,8 +118,9 @@ public:
                                        const QList<std::pair<QString, QByteArray>> &replaced);
     // The data of each freeform name ("----:mean:name") of an item list, in their order.
     static void addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored);
-    // Joins the boxes of one freeform name into its first; values the stored list held come in
-    // its order, the others after them.
+    // Joins the boxes of one freeform name into its first, in the order of the stored list: a
+    // value takes the place of the stored value of its bytes, else of the next one no value
+    // took; the values of one box keep their order among the places they take.
     static void joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList<QByteArray>> &stored);
     // The keys of an item list's boxes (as itemData names them), in their order.
     static QStringList itemOrder(const Mp4Box *itemList);

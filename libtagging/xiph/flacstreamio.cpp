@@ -433,7 +433,7 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
         VorbisCommentSettings commentSettings;
         commentSettings.coverArtType = 0;
         commentSettings.vendor = vendor;
-        commentSettings.storedFields = VorbisCommentTagIo::storedFields(oldComment);
+        VorbisCommentTagIo::takeStoredFields(commentSettings, oldComment, options, tag);
         commentSettings.framingBit = false;
         FlacMetadataBlock commentBlock;
         commentBlock.type = FlacMetadataBlock::VorbisComment;

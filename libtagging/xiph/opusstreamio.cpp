@@ -58,7 +58,7 @@ void OpusStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets,
     const QByteArray old = headerPackets[1];
     VorbisCommentSettings comment = options.vorbisComment;
     comment.vendor = OggCommentPacket::vendor(stream, old, commentOffset);
-    comment.storedFields = VorbisCommentTagIo::storedFields(midBytesView(old, commentOffset));
+    VorbisCommentTagIo::takeStoredFields(comment, midBytesView(old, commentOffset), options, tag);
     comment.coverArtType = 1;
     comment.framingBit = false;
     const QByteArray trailing = trailingData(stream, old);

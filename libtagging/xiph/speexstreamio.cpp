@@ -72,7 +72,8 @@ void SpeexStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList
     } catch (Exception &) {
     }
     VorbisCommentSettings comment = commentSettings(settings, vendor);
-    comment.storedFields = VorbisCommentTagIo::storedFields(stream->readBytesAt(commentStart, oldLength));
+    VorbisCommentTagIo::takeStoredFields(comment, stream->readBytesAt(commentStart, oldLength),
+                                         settings ? *settings : TaggingSettings::defaults(), tag);
     const QByteArray bytes = OggCommentPacket::render(stream, tag, comment, settings);
     stream->seek(commentStart);
     stream->replace(oldLength, bytes);
@@ -118,7 +119,8 @@ void SpeexStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPackets
     OggCommentPacket::checkPacketCount(stream, headerPackets, 2);
     const QString vendor = OggCommentPacket::vendor(stream, headerPackets[1], 0);
     VorbisCommentSettings comment = commentSettings(settings, vendor);
-    comment.storedFields = VorbisCommentTagIo::storedFields(headerPackets[1]);
+    VorbisCommentTagIo::takeStoredFields(comment, headerPackets[1], settings ? *settings : TaggingSettings::defaults(),
+                                         tag);
     headerPackets[1] = OggCommentPacket::render(stream, tag, comment, settings);
 }
 

@@ -629,7 +629,8 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
 // The fields in the order the replaced comment held them. A field takes the place of a stored
 // field of the same name (in any case) and value, else of the next one of its name that no
 // field took, else the place behind the last of its name; fields of names the comment did not
-// hold follow in the order they were made. A picture takes the place of the next picture
+// hold follow in the order they were made. The fields of a name made together keep their order
+// among the places they take. A picture takes the place of the next picture
 // field of its name that the comment held, else the place behind the last of its name, else it
 // stays in front of the text it was made in front of.
 void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
@@ -681,6 +682,12 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
         if (places[i] == unplaced)
             places[i] = double(storedFields.size() + i);
     }
+    // The fields of a name made one after another (of one item type) keep their order among
+    // the places they take.
+    QList<int> runs(texts.size(), 0);
+    for (qsizetype i = 1; i < texts.size(); ++i)
+        runs[i] = runs[i - 1] + (nameOf(texts.at(i)) == nameOf(texts.at(i - 1)) ? 0 : 1);
+    StoredFieldNames::keepOrderWithinGroups(places, runs);
     // Pictures of names the comment did not hold go in front of the text they were made in
     // front of: a quarter before its place, which lies between the places of the texts around
     // it (whole and half numbers).
@@ -893,18 +900,28 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
                     throw;
             }
         }
-        keepStoredForms(texts, settings.storedFields, &out);
+        // The forms of the comment replaced first, then those the file held before the saves
+        // since it was loaded: a value an undo gave back keeps the text it was read in.
+        QList<std::pair<QString, QString>> readFields = settings.storedFields;
+        for (const QList<std::pair<QString, QString>> &earlier : settings.earlierFields)
+            readFields += earlier;
+        keepStoredForms(texts, readFields, &out);
         keepStoredOrder(texts, pictures, settings.storedFields);
     }
-    if (!settings.storedFields.isEmpty()) {
-        // Blank values the reading skipped stay where the rest of their field stays as it was.
+    // Blank values the reading skipped stay where the rest of their field stays as it was in the
+    // comment replaced, else in the newest comment the file held before in which it was so.
+    QList<QList<std::pair<QString, QString>>> versions{settings.storedFields};
+    versions += settings.earlierFields;
+    for (const QList<std::pair<QString, QString>> &version : std::as_const(versions)) {
+        if (version.isEmpty())
+            continue;
         QList<std::pair<QString, QString>> fields;
         for (const QString &text : std::as_const(texts)) {
             const qsizetype equals = text.indexOf(QLatin1Char('='));
             fields.append({text.left(equals), text.mid(equals + 1)});
         }
         const QList<std::pair<QString, QString>> withBlanks =
-            StoredFieldNames::withBlankValues(fields, settings.storedFields, Qt::CaseInsensitive);
+            StoredFieldNames::withBlankValues(fields, version, Qt::CaseInsensitive);
         if (withBlanks.size() != fields.size()) {
             // The fields keep their order among the blank ones put back: each picture stays in
             // front of the field it stood in front of.
@@ -1029,6 +1046,15 @@ QString VorbisCommentTagIo::fieldValue(const TagItem *item)
     default:
         return item->toString();
     }
+}
+
+void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const QByteArray &replaced,
+                                          const TaggingSettings &settings, bool writesTag)
+{
+    comment.storedFields = storedFields(replaced);
+    comment.earlierFields = settings.earlierTexts;
+    if (writesTag && settings.replacedTexts)
+        *settings.replacedTexts = comment.storedFields;
 }
 
 QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteArray &comment)

@@ -50,6 +50,11 @@ public:
     // The fields of a comment (its bytes from the vendor length on) as name and value; as
     // many as can be read.
     static QList<std::pair<QString, QString>> storedFields(const QByteArray &comment);
+    // The comment settings of a write take the fields of the comment it replaces
+    // (storedFields) and those the file held before (earlierFields, from the tagging
+    // settings), which a write of a tag also hands on (TaggingSettings::replacedTexts).
+    static void takeStoredFields(VorbisCommentSettings &comment, const QByteArray &replaced,
+                                 const TaggingSettings &settings, bool writesTag);
 
     static VorbisCommentSettings loadSettings(const QString &group);
     static void saveSettings(const VorbisCommentSettings &settings, const QString &group);

@@ -38,7 +38,7 @@ void VorbisStreamIo::writeTags(IoStream *stream, QList<QByteArray> &headerPacket
     const TaggingSettings &options = settings ? *settings : TaggingSettings::defaults();
     VorbisCommentSettings comment = options.vorbisComment;
     comment.vendor = OggCommentPacket::vendor(stream, headerPackets[1], commentOffset);
-    comment.storedFields = VorbisCommentTagIo::storedFields(midBytesView(headerPackets[1], commentOffset));
+    VorbisCommentTagIo::takeStoredFields(comment, midBytesView(headerPackets[1], commentOffset), options, tag);
     comment.coverArtType = options.vorbis.coverArtType;
     headerPackets[1] =
         OggCommentPacket::render(stream, tag, comment, &options, headerPackets[1].left(commentOffset));

@@ -196,6 +196,11 @@ private Q_SLOTS:
             << QStringList{"WM/TrackNumber=DWord:3", "WM/PartOfSet=Unicode:1/2", "WM/BeatsPerMinute=DWord:120",
                            "Title=Unicode:Title "}
             << QStringList();
+        // Another tagger retitled a file that held its title twice, in the content description and
+        // as a lower-case attribute: both titles stay.
+        QTest::newRow("ASF: a title in the content description and a lower-case attribute")
+            << "titles.wma" << "t['Title'] = ['Released Title']\nt['title'] = ['Working Title']\nf.save()\n"
+            << QStringList{"Title=Unicode:Released Title", "Title=Unicode:Working Title"} << QStringList();
         QTest::newRow("AIFF: an annotation alone")
             << "annotation.aiff" << "add_chunk(sys.argv[1], b'ANNO', b'An annotation ')\n"
             << QStringList{"Annotation=text:An annotation "} << QStringList{"Comment", "CommentTime"};

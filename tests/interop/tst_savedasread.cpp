@@ -410,11 +410,12 @@ private Q_SLOTS:
             << QStringList{"metaflac", "--set-tag=ARTIST=AC/DC", "--set-tag=Artists=AC/DC", "@"} << true << 3
             << genre << QStringList{"ARTIST=AC/DC", "Artists=AC/DC", "GENRE=Rock"}
             << QStringList{"Artist=AC/DC"};
-        // The artist field's name stays first, wherever the fields stand.
+        // The artist field's name stays first, wherever the fields stand; the artists field holds
+        // the artists in that order.
         QTest::newRow("FLAC: the artists field before the artist field")
             << "before.flac"
             << QStringList{"metaflac", "--set-tag=ARTISTS=Garfunkel", "--set-tag=ARTIST=Simon", "@"} << true
-            << 3 << genre << QStringList{"ARTISTS=Garfunkel", "ARTISTS=Simon", "ARTIST=Simon", "GENRE=Rock"}
+            << 3 << genre << QStringList{"ARTISTS=Simon", "ARTISTS=Garfunkel", "ARTIST=Simon", "GENRE=Rock"}
             << QStringList{"Artist=Simon", "Artist=Garfunkel"};
 
         // The other formats with an artists field.
@@ -429,6 +430,39 @@ private Q_SLOTS:
                            "f.save()\n"}
             << true << 3 << genre << QStringList{"\u00a9ART=AC/DC", "----:com.apple.iTunes:Artists=AC/DC"}
             << QStringList{"Artist=AC/DC"};
+        // The artists atom holds the artists in the order the program holds them.
+        QTest::newRow("MP4: the first of two artists changed")
+            << "first.m4a"
+            << QStringList{"mutagen",
+                           "t['\\xa9ART'] = ['Artist 0']\n"
+                           "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist 0'), MP4FreeForm(b'Guest 0')]\n"
+                           "f.save()\n"}
+            << true << 3 << artists({"NA1", "Guest 0"})
+            << QStringList{"\u00a9ART=NA1", "----:com.apple.iTunes:ARTISTS=NA1|Guest 0"}
+            << QStringList{"Artist=NA1", "Artist=Guest 0"};
+        // A joint credit and its names with several artists in the artist field: every format
+        // writes the artist field and the artists field alike.
+        QTest::newRow("MP4: a joint credit and its names, several artists in the artist atom")
+            << "jointoff.m4a"
+            << QStringList{"mutagen",
+                           "t['\\xa9ART'] = ['A & B']\n"
+                           "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'A'), MP4FreeForm(b'B')]\n"
+                           "f.save()\n"}
+            << false << 3 << genre
+            << QStringList{"\u00a9ART=A & B|A|B", "----:com.apple.iTunes:ARTISTS=A|B"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
+        QTest::newRow("ID3v2.4: a joint credit and its names, several artists in the artist frame")
+            << "jointoff.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['A & B']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['A', 'B']))\n"
+                           "t.save(sys.argv[1], v2_version=4)\n"}
+            << false << 4 << genre << QStringList{"TPE1=A & B|A|B", "TXXX:ARTISTS=A|B"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
+        QTest::newRow("APE: a joint credit and its names, several artists in the artist item")
+            << "jointoff.wv" << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"}
+            << false << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B|A|B"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: one artist gains no artists item")
             << "one.wv" << QStringList{"mutagen", "t['Artist'] = 'AC/DC'\nf.save()\n"} << true << 3 << genre
             << QStringList{"Artist=AC/DC"} << QStringList{"Artist=AC/DC"};

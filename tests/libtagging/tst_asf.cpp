@@ -393,8 +393,8 @@ private Q_SLOTS:
     void valuesKeptAsRead();
     void contentDescriptionWritten_data();
     void contentDescriptionWritten();
-    void contentDescriptionOverDescriptors_data();
-    void contentDescriptionOverDescriptors();
+    void contentDescriptionBesideDescriptors_data();
+    void contentDescriptionBesideDescriptors();
     void contentDescriptionOutsideHeader();
     void filesOfTheOldWriter();
     void containerEnd_data();
@@ -1532,7 +1532,7 @@ void TestAsf::contentDescriptionWritten()
     QCOMPARE(writeTag(written, read), written);
 }
 
-void TestAsf::contentDescriptionOverDescriptors_data()
+void TestAsf::contentDescriptionBesideDescriptors_data()
 {
     QTest::addColumn<QList<QByteArray>>("texts");   // the content description's five texts
     QTest::addColumn<QList<QByteArray>>("entries"); // descriptors, then library records
@@ -1545,15 +1545,17 @@ void TestAsf::contentDescriptionOverDescriptors_data()
         return texts;
     };
     const QByteArray lib = "library";
-    // What another tagger leaves after changing the title of a file that held it twice.
-    QTest::newRow("a stale descriptor in lower case")
-        << cd(0, "New") << QList<QByteArray>{descriptor("title", 0, utf16("Old"))} << QStringList{"104:New"};
+    // A value of one of the description's names stands beside its value, whatever the case of
+    // its name: another tagger that changed the title of a file holding it twice left two.
+    QTest::newRow("a second title in lower case")
+        << cd(0, "New") << QList<QByteArray>{descriptor("title", 0, utf16("Old"))}
+        << QStringList{"104:New", "104:Old"};
     QTest::newRow("the same value twice")
-        << cd(1, "A") << QList<QByteArray>{descriptor("Author", 0, utf16("A"))} << QStringList{"11:A"};
+        << cd(1, "A") << QList<QByteArray>{descriptor("Author", 0, utf16("A"))} << QStringList{"11:A", "11:A"};
     QTest::newRow("upper case") << cd(3, "N") << QList<QByteArray>{descriptor("DESCRIPTION", 0, utf16("Old"))}
-                                << QStringList{"21:N//eng"};
+                                << QStringList{"21:N//eng", "21:Old//eng"};
     QTest::newRow("rating") << cd(4, "R") << QList<QByteArray>{descriptor("Rating", 0, utf16("Old"))}
-                            << QStringList{"111:Rating=R/0/0"};
+                            << QStringList{"111:Rating=R/0/0", "111:Rating=Old/0/0"};
     QTest::newRow("a blank field leaves the descriptor")
         << QList<QByteArray>{utf16(" "), utf16("A"), none, none, none}
         << QList<QByteArray>{descriptor("Title", 0, utf16("T"))} << QStringList{"11:A", "104:T"};
@@ -1569,7 +1571,7 @@ void TestAsf::contentDescriptionOverDescriptors_data()
         << QStringList{"104:T", "104:U"};
 }
 
-void TestAsf::contentDescriptionOverDescriptors()
+void TestAsf::contentDescriptionBesideDescriptors()
 {
     QFETCH(QList<QByteArray>, texts);
     QFETCH(QList<QByteArray>, entries);
@@ -1592,14 +1594,13 @@ void TestAsf::contentDescriptionOverDescriptors()
     QObject parent;
     const AudioTag *tag = readTag(file, &parent);
     QCOMPARE(summaries(tag), items);
-    // A save keeps what was shown and nothing else: the old value is gone from the file.
+    // A save keeps every value shown, and nothing else.
     const QByteArray written = writeTag(file, tag);
     QStringList again = distinct(summaries(readTag(written, &parent)));
-    QStringList sorted = items;
+    QStringList sorted = distinct(items);
     std::sort(again.begin(), again.end());
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(again, sorted);
-    QVERIFY(!written.contains(utf16("Old")));
 }
 
 void TestAsf::contentDescriptionOutsideHeader()

@@ -271,9 +271,9 @@ private Q_SLOTS:
     }
 
     // ffmpeg stores the title and the artist twice, in the content description and as
-    // descriptors; kid3-cli (TagLib) changes only the former. We show its values, once, and a
-    // save leaves no stale copy behind.
-    void staleCopiesAfterAnotherTagger()
+    // descriptors; kid3-cli (TagLib) changes only the former. Both values show, the content
+    // description's first, and a save keeps both where every reader finds the first.
+    void secondValuesAfterAnotherTagger()
     {
         if (!hasTool("kid3-cli"))
             MELO_SKIP_TOOL("kid3-cli is not installed (scripts/setup installs it)");
@@ -287,15 +287,21 @@ private Q_SLOTS:
         QObject parent;
         const AudioTag *tag = readAsf(path, &parent);
         QVERIFY(tag);
-        QCOMPARE(tag->itemTexts(TagItemType::Title), QStringList{"New title"});
-        QCOMPARE(tag->itemTexts(TagItemType::Artist), QStringList{"New artist"});
+        QCOMPARE(tag->itemTexts(TagItemType::Title), (QStringList{"New title", "Old title"}));
+        QCOMPARE(tag->itemTexts(TagItemType::Artist), (QStringList{"New artist", "Old artist"}));
         {
             AudioFile file(path);
             file.readTags(0, true);
             file.tag(0)->addItem(new AlbumTagItem("Album"));
             file.writeTags(0);
         }
-        QVERIFY(!fileBytes(path).contains(QByteArray("O\0l\0d\0", 6)));
+        const AudioTag *saved = readAsf(path, &parent);
+        QVERIFY(saved);
+        QCOMPARE(saved->itemTexts(TagItemType::Title), (QStringList{"New title", "Old title"}));
+        // The further artist goes into the artists attribute too, read as a repeat of the first.
+        QStringList artists = saved->itemTexts(TagItemType::Artist);
+        artists.removeDuplicates();
+        QCOMPARE(artists, (QStringList{"New artist", "Old artist"}));
         QCOMPARE(
             outputOf("env", {"HOME=" + dir.path(), "kid3-cli", "-c", "get title", "-c", "get artist", path}),
             QByteArray("New title\nNew artist\n"));

@@ -210,6 +210,21 @@ private Q_SLOTS:
         QCOMPARE(static_cast<const ArtworkTagItem *>(back->item(TagItemType::Artwork))->image().bytes(), png);
     }
 
+    // The artists keep the order the tag holds them in, within the places their fields had: a
+    // new first artist stays first, before the one kept from the file.
+    void artistOrderKept()
+    {
+        const QStringList fields{"ARTIST=A", "ALBUM=L", "ARTIST=B"};
+        auto tag = readPacket(commentPacket(QByteArray(), utf8(fields)));
+        QVERIFY(tag->setItemValues(TagItemType::Artist, {QStringLiteral("C"), QStringLiteral("A")}, false));
+        VorbisCommentSettings settings;
+        for (const QString &field : fields)
+            settings.storedFields.append({field.section(u'=', 0, 0), field.section(u'=', 1)});
+        IoStream out(QIODevice::ReadWrite);
+        io()->renderComment(&out, tag.get(), settings, false);
+        QCOMPARE(commentFields(out.data()), QStringList({"ARTIST=C", "ALBUM=L", "ARTIST=A"}));
+    }
+
     // A save without a change keeps the fields where they were and reads back the same items
     // in the same order: a picture field in its place (a short one read as text, a long one
     // passed over, blank values put back before it), and the artists when the save moved the

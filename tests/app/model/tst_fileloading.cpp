@@ -129,6 +129,9 @@ private Q_SLOTS:
     void saveAudioFiles_unstoredValuesOneWarningPerField();
     void saveAudioFiles_storedValuesQuiet_data();
     void saveAudioFiles_storedValuesQuiet();
+    void saveAudioFiles_undoneEditWritesAsRead_data();
+    void saveAudioFiles_undoneEditWritesAsRead();
+    void saveAudioFiles_warningsNameWhatWasSet();
     void saveAudioFiles_changedOnDisk_data();
     void saveAudioFiles_changedOnDisk();
     void saveAudioFiles_whileTableRepaints();
@@ -1082,6 +1085,125 @@ void TestFileLoading::saveAudioFiles_storedValuesQuiet()
     before.sort();
     after.sort();
     QCOMPARE(after, before);
+}
+
+namespace {
+// Tags the file with python3-mutagen: script runs with f, the file as mutagen opens it.
+bool tagWithMutagen(const QString &path, const QString &script)
+{
+    return QProcess::execute("/usr/bin/python3",
+                             {"-c",
+                              "import sys, mutagen\n"
+                              "f = mutagen.File(sys.argv[1])\n"
+                                  + script + "f.save()\n",
+                              path})
+        == 0;
+}
+} // namespace
+
+void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("script"); // mutagen's tagging of the file
+    QTest::addColumn<int>("itemType");   // the value set, then undone
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("savedBetween");
+
+    const QString fullYear = "f['Title'] = ['Song']\nf['WM/Year'] = ['2003-06-12']\n";
+    const QVariant otherDay = QVariant::fromValue(PartialDateTime(2010, 1, 2));
+    for (const bool saved : {false, true}) {
+        const char *suffix = saved ? ", saved in between" : "";
+        QTest::addRow("WMA full date under the year's name%s", suffix)
+            << "a.wma" << fullYear << int(TagItemType::ReleaseDate) << otherDay << saved;
+        QTest::addRow("Ogg empty title%s", suffix)
+            << "a.ogg" << "f['TITLE'] = ['']\nf['ARTIST'] = ['some artist']\n" << int(TagItemType::Artist)
+            << QVariant("Some Artist") << saved;
+        QTest::addRow("M4A empty artist%s", suffix)
+            << "a.m4a" << "f['\\xa9ART'] = ['']\nf['\\xa9nam'] = ['some title']\n" << int(TagItemType::Title)
+            << QVariant("Some Title") << saved;
+        // A blank value beside a value of its name that the edit changed.
+        QTest::addRow("WMA blank title beside the title%s", suffix)
+            << "a.wma" << "f['Title'] = ['some title', ' ']\n" << int(TagItemType::Title) << QVariant("Some Title")
+            << saved;
+        QTest::addRow("Ogg blank title beside the title%s", suffix)
+            << "a.ogg" << "f['TITLE'] = ['', 'some title']\n" << int(TagItemType::Title) << QVariant("Some Title")
+            << saved;
+        QTest::addRow("M4A blank artist beside the artist%s", suffix)
+            << "a.m4a" << "f['\\xa9ART'] = ['some artist', '']\n" << int(TagItemType::Artist)
+            << QVariant("Some Artist") << saved;
+    }
+}
+
+// An edit undone, saved or not in between: a save writes the values as they were read, as a save
+// without the edit does (python3-mutagen reads the same entries).
+void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, script);
+    QFETCH(int, itemType);
+    QFETCH(QVariant, value);
+    QFETCH(bool, savedBetween);
+
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("false"));
+    const auto restore = qScopeGuard(
+        [] { SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("true")); });
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("kept"));
+    const QString path = toneFile(dir, name);
+    const QString kept = toneFile(dir, "kept/" + name);
+    if (path.isEmpty() || kept.isEmpty())
+        MELO_SKIP_TOOL("an encoder for " + name + " is not available");
+    if (!tagWithMutagen(path, script) || !tagWithMutagen(kept, script))
+        MELO_SKIP_TOOL("python3-mutagen is missing");
+    TestMainWindow window;
+    openPaths({path, kept}, false);
+    QList<AudioFile *> files = window.store()->loadedFiles().values();
+    std::sort(files.begin(), files.end(), audioFilePathLessThan);
+    QCOMPARE(files.size(), 2);
+    AudioFile *edited = files.first()->filePath() == path ? files.first() : files.last();
+
+    applyValue(window, edited, itemType, value);
+    if (savedBetween)
+        QVERIFY(saveAudioFiles({edited}, false));
+    window.operationQueue()->undo();
+    QVERIFY(saveAudioFiles(files, false));
+    // mutagen lists some formats' fields in no fixed order.
+    QStringList expected = mutagenFields(kept);
+    QStringList written = mutagenFields(path);
+    QVERIFY(!expected.isEmpty());
+    expected.sort();
+    written.sort();
+    QCOMPARE(written, expected);
+}
+
+// A value the file held that a save stores otherwise (a compilation flag "0" in ID3v2, which
+// is written as no frame) raises no warning: the warnings name only what the user set.
+void TestFileLoading::saveAudioFiles_warningsNameWhatWasSet()
+{
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QString path = toneFile(dir, "a.mp3");
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("lame is not available");
+    if (!tagWithMutagen(path, "from mutagen.id3 import TCMP\n"
+                                  "if f.tags is None:\n"
+                                  "    f.add_tags()\n"
+                                  "f.tags.add(TCMP(encoding=1, text=['0']))\n"))
+        MELO_SKIP_TOOL("python3-mutagen is missing");
+    TestMainWindow window;
+    openPaths({path}, false);
+    const QList<AudioFile *> files = window.store()->loadedFiles().values();
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files.first()->tag(0)->contains(TagItemType::PartOfCompilation));
+    applyValue(window, files.first(), TagItemType::Title, QStringLiteral("changed"));
+
+    QVERIFY(saveAudioFiles(files, false));
+    QVERIFY(shownWith(window, ValuesNotStoredTextId).isEmpty());
+    QVERIFY(shownWith(window, ValuesChangedBySaveTextId).isEmpty());
+    // The table shows what the file holds.
+    QVERIFY(!files.first()->tag(0)->contains(TagItemType::PartOfCompilation));
+    QCOMPARE(titleOnDisk(path), QStringLiteral("changed"));
 }
 
 namespace {
