@@ -529,9 +529,10 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
             ++failedWithChanges;
     }
     const qsizetype failedUnchanged = n - saved.size() - failedWithChanges;
-    // A warning names only what the user set, the cells with unsaved changes: a value kept as it
-    // was read that the file reads back otherwise (a compilation flag "0", which the format
-    // stores as no flag) is shown as the file holds it, without a word.
+    // A warning that a value could not be stored names only what the user set, the cells with
+    // unsaved changes: a value kept as it was read that the file reads back otherwise (a
+    // compilation flag "0", which the format stores as no flag) is shown as the file holds it,
+    // without a word. What the save added of its own (a picture beside the files) is always told.
     const auto keepSet = [&](QMap<AudioFile *, QList<int>> &typesByFile) {
         for (auto it = typesByFile.begin(); it != typesByFile.end();) {
             if (tracker && tracker->knows(it.key())) {
@@ -544,7 +545,6 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         }
     };
     keepSet(unstored);
-    keepSet(changed);
 
     bool result = false;
     bool showLog = true;
