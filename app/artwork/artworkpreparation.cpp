@@ -91,7 +91,7 @@ CodedImage prepareArtworkImage(const CodedImage &image)
 
 QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &images, int type,
                                                     const QString &provider, const QSize &wanted,
-                                                    QObject *parent)
+                                                    QObject *parent, const ReplyImageFetch &fetch)
 {
     QList<ArtworkTagItem *> items;
     if (images.isEmpty())
@@ -103,7 +103,7 @@ QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &i
         if (image.type != type || (!provider.isEmpty() && image.provider != provider))
             continue;
         try {
-            downloaded[i] = image.download(wanted);
+            downloaded[i] = image.download(wanted, fetch);
         } catch (const Exception &) {
             continue; // logged; the other images may still come
         }
@@ -139,7 +139,8 @@ QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &i
     return items;
 }
 
-QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent)
+QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent,
+                                            const ReplyImageFetch &fetch)
 {
     QList<ArtworkTagItem *> items;
     if (images.isEmpty())
@@ -154,13 +155,13 @@ QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, Q
         QList<ArtworkTagItem *> found;
         if (preferred.isValid()) {
             for (const QString &provider : std::as_const(providers)) {
-                found = createArtworkItemsForImages(images, type, provider, preferred, parent);
+                found = createArtworkItemsForImages(images, type, provider, preferred, parent, fetch);
                 if (!found.isEmpty())
                     break;
             }
         }
         if (found.isEmpty())
-            found = createArtworkItemsForImages(images, type, QString(), QSize(-1, -1), parent);
+            found = createArtworkItemsForImages(images, type, QString(), QSize(-1, -1), parent, fetch);
         items.append(found);
     }
     return items;

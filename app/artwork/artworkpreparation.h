@@ -4,10 +4,10 @@
 #include <QSize>
 #include <QStringList>
 
+#include "app/webservice/dbalbumimage.h"
 #include "libcore/image/codedimage.h"
 
 class ArtworkTagItem;
-class DbAlbumImage;
 class QObject;
 
 // The square of the setting "artwork/size/preferredSize", or (-1, -1) when it is below 1.
@@ -27,10 +27,12 @@ CodedImage prepareArtworkImage(const CodedImage &image);
 // Downloads the lookup images of one type (of one provider, unless the provider is empty) and
 // makes artwork items of them, owned by the parent. For every type but leaflet pages (3) only
 // the largest image is kept, and with a valid wanted size the downloads stop at the first image
-// that reaches it. An image that cannot be fetched is skipped.
+// that reaches it. An image that cannot be fetched is skipped. The fetch gets each address
+// (fetchReplyImage when none is given).
 QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &images, int type,
                                                     const QString &provider, const QSize &wanted,
-                                                    QObject *parent);
+                                                    QObject *parent, const ReplyImageFetch &fetch = {});
 // The artwork items for the images of a lookup result, type by type in the configured order;
 // with a preferred size the configured providers are tried in turn before any provider is.
-QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent);
+QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent,
+                                            const ReplyImageFetch &fetch = {});

@@ -21,7 +21,6 @@
 #include "app/webservice/dbtrack.h"
 #include "app/webservice/tracklookupapicall.h"
 #include "libcore/io/paths.h"
-#include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/textmatching.h"
 #include "libcore/text/texttable.h"
@@ -321,7 +320,8 @@ QList<qint32> DbTaggerAssignmentPage::assignedTrackIds() const
     return QList<qint32>(ids.cbegin(), ids.cend());
 }
 
-ModelUpdateOperation *DbTaggerAssignmentPage::createOperation(TrackLookupApiCall *call, QObject *parent)
+ModelUpdateOperation *DbTaggerAssignmentPage::createOperation(TrackLookupApiCall *call, bool imagesAllowed,
+                                                              QObject *parent)
 {
     QObject temporary;
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -333,7 +333,7 @@ ModelUpdateOperation *DbTaggerAssignmentPage::createOperation(TrackLookupApiCall
         if (assignments[i])
             tags.insert(assignments[i]->id, operation->workingTag(wizard->audioFiles[i]));
     }
-    call->applyResults(tags, SettingsStore::boolValue(QStringLiteral("artwork/download/enabled")));
+    call->applyResults(tags, imagesAllowed);
     operation->setParent(parent);
     return operation;
 }

@@ -27,8 +27,9 @@ public:
     // The service ids of the tracks assigned to a file, each once.
     QList<qint32> assignedTrackIds() const;
     // The tag change of the assigned tracks, with the data that `call`, a track lookup of
-    // assignedTrackIds() already made, gives for each. Files without a track are left alone.
-    ModelUpdateOperation *createOperation(TrackLookupApiCall *call, QObject *parent);
+    // assignedTrackIds() already made, gives for each, with the artwork it names when images
+    // are allowed. Files without a track are left alone.
+    ModelUpdateOperation *createOperation(TrackLookupApiCall *call, bool imagesAllowed, QObject *parent);
 
     // The proposal for the files (in order): four passes over disc number, track number and
     // title, then, when nothing matched, the tracks by position.

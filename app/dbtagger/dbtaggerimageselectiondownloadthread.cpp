@@ -28,7 +28,7 @@ void DbTaggerImageSelectionDownloadThread::run()
         if (!images.entries[i].downloaded.isEmpty())
             continue;
         try {
-            images.download(i);
+            images.download(i, progressObject());
             // An image that cannot be shown or is unreasonably large is never kept.
             DbTaggerImageSelectionPage::dropUnusableImage(images, i);
         } catch (const Exception &) {

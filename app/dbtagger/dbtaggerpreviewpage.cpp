@@ -5,6 +5,8 @@
 #include "app/dbtagger/dbtaggertextids.h"
 #include "app/dialogs/taggingpreviewwidget.h"
 #include "app/operations/modelupdateoperation.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 
@@ -29,6 +31,26 @@ void DbTaggerPreviewPage::setOperation(ModelUpdateOperation *operation)
     // The preview keeps its last table when given none: a choice of nothing shows a note instead.
     previewWidget->setVisible(operation);
     m_noChangeLabel->setVisible(!operation);
+}
+
+void DbTaggerPreviewPage::setImageFailures(const QStringList &reasons)
+{
+    m_imageFailures = reasons;
+    Q_EMIT updateDialogGui();
+}
+
+ValidationResult DbTaggerPreviewPage::validate()
+{
+    ValidationResult result;
+    const qsizetype shown = qMin<qsizetype>(m_imageFailures.size(), MaximumShownFailures);
+    // Addresses are long words: breakable, so that they wrap instead of widening the wizard.
+    for (qsizetype i = 0; i < shown; ++i)
+        result.messages.append({Warning, breakableText(m_imageFailures.at(i))});
+    if (const qsizetype more = m_imageFailures.size() - shown; more > 0)
+        result.messages.append(
+            {Warning, upperCaseFirst(textForCount(more, DbTaggerImagesFailedOneTextId, DbTaggerImagesFailedTextId)
+                                         .arg(more))});
+    return result;
 }
 
 ModelUpdateOperation *DbTaggerPreviewPage::takeOperation()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 
 #include "libgui/dialogs/commondialogpage.h"
 
@@ -19,10 +20,17 @@ public:
     void setOperation(ModelUpdateOperation *operation);
     // The operation restricted to the update set chosen in it; null when there is none.
     ModelUpdateOperation *takeOperation();
+    // Why artwork the change leaves out could not be fetched, told under the page as warnings
+    // (the first MaximumShownFailures, then how many more); they do not hold back OK.
+    void setImageFailures(const QStringList &reasons);
+    ValidationResult validate() override;
+
+    static constexpr int MaximumShownFailures = 3;
 
     TaggingPreviewWidget *previewWidget;
 
 private:
     QPointer<ModelUpdateOperation> m_operation;
     QLabel *m_noChangeLabel;
+    QStringList m_imageFailures;
 };

@@ -47,6 +47,8 @@ enum DbTaggerTextId : quint32 {
     // The tag change preview.
     DbTaggerPreviewTitleTextId = 0x598c9d2au,
     DbTaggerNoChangeTextId = 0x6b2d04f9u,
+    DbTaggerImagesFailedTextId = 0x5f0c3a71u,    // [count] of images beyond those told one by one
+    DbTaggerImagesFailedOneTextId = 0x8e41d2b6u, // the same for one
     // The artwork pages.
     DbTaggerImageSelectionTitleTextId = 0x9ec30690u,
     DbTaggerImageSelectionInfoTextId = 0x6e11348cu,

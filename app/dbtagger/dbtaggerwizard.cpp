@@ -25,6 +25,7 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/dialogs/commondialogerrorpage.h"
@@ -183,8 +184,13 @@ DbTaggerWizard::ServerCheck DbTaggerWizard::checkServer()
 CommonDialogPage *DbTaggerWizard::createPreview()
 {
     const auto call = std::make_shared<TrackLookupApiCall>(assignmentPage->assignedTrackIds());
+    const bool imagesAllowed = SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
     QString error;
-    if (!runServiceCall([call](CombinedProgressObject *progress) { call->execute(progress); }, &error)) {
+    // The artwork too is fetched in the worker, not while the preview is made in the window's thread.
+    const auto exchange = [call, imagesAllowed](CombinedProgressObject *progress) {
+        call->fetch(progress, imagesAllowed);
+    };
+    if (!runServiceCall(exchange, &error)) {
         // A failure has logged itself into the buffer; a cancel stays on the page.
         if (error.isEmpty())
             return assignmentPage;
@@ -192,7 +198,8 @@ CommonDialogPage *DbTaggerWizard::createPreview()
     }
     const DbTaggerWaitCursor wait(this);
     try {
-        previewPage->setOperation(assignmentPage->createOperation(call.get(), this));
+        previewPage->setOperation(assignmentPage->createOperation(call.get(), imagesAllowed, this));
+        previewPage->setImageFailures(call->imageFailures());
         return previewPage;
     } catch (const Exception &) {
         return errorPage; // the exception has logged itself into the wizard's buffer

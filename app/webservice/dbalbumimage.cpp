@@ -104,8 +104,9 @@ int DbAlbumImage::variantForSize(const QSize &wanted) const
     return covering != -1 ? covering : firstUnsizedVariant();
 }
 
-CodedImage DbAlbumImage::download(const QSize &wanted) const
+CodedImage DbAlbumImage::download(const QSize &wanted, const ReplyImageFetch &fetch) const
 {
+    const ReplyImageFetch get = fetch ? fetch : [](const QString &url) { return fetchReplyImage(url); };
     QSize size = wanted;
     // Remembering only the last variant is not enough: an unsized and a sized variant that
     // both give tiny or broken images would send the choice back and forth for ever.
@@ -116,7 +117,7 @@ CodedImage DbAlbumImage::download(const QSize &wanted) const
             break;
         tried.append(i);
         const DbAlbumImageVariant &variant = variants[i];
-        const CodedImage image = fetchReplyImage(variant.url);
+        const CodedImage image = get(variant.url);
         const QSize next(variant.width + 1, variant.height + 1);
         if (isTooSmall(image)) {
             size = next;
@@ -129,7 +130,7 @@ CodedImage DbAlbumImage::download(const QSize &wanted) const
     const int largest = largestVariant();
     if (largest == -1)
         return CodedImage();
-    const CodedImage image = fetchReplyImage(variants[largest].url);
+    const CodedImage image = get(variants[largest].url);
     return isTooSmall(image) ? CodedImage() : image;
 }
 
@@ -164,7 +165,7 @@ DbAlbumImage readAlbumImage(const QDomNode &element)
     return image;
 }
 
-CodedImage fetchReplyImage(const QString &url)
+CodedImage fetchReplyImage(const QString &url, const ProgressObject *cancel)
 {
     // A reply may name any address; only web addresses are fetched, never local files or
     // other schemes that the network layer would also understand.
@@ -173,7 +174,7 @@ CodedImage fetchReplyImage(const QString &url)
     if (!parsed.isValid() || parsed.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw Exception(ImageAddressRefusedTextId, {url});
-    return WebImageCache::image(url);
+    return WebImageCache::image(url, cancel);
 }
 
 void registerWebServiceMetaTypes()

@@ -6,11 +6,18 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 #include "libcore/image/codedimage.h"
+
+class ProgressObject;
 
 enum DbAlbumImageTextId : quint32 {
     ImageAddressRefusedTextId = 3661034524u, // [url]
 };
+
+// Gets the image at a web address named by a reply; throws like fetchReplyImage.
+using ReplyImageFetch = std::function<CodedImage(const QString &url)>;
 
 // One downloadable form of an artwork candidate: the same picture at one size.
 struct DbAlbumImageVariant {
@@ -56,8 +63,9 @@ public:
     // comes out smaller than wanted, below MinimumSide or undecodable. Each variant is fetched
     // at most once (and the largest once more, last), so the loop always ends. Returns an
     // empty image when nothing usable came; throws what the web image cache throws, and
-    // ImageAddressRefusedTextId for an address that is not http or https.
-    CodedImage download(const QSize &wanted) const;
+    // ImageAddressRefusedTextId for an address that is not http or https. The fetch gets
+    // each address (fetchReplyImage when none is given).
+    CodedImage download(const QSize &wanted, const ReplyImageFetch &fetch = {}) const;
 
     int type = 8;
     QString provider;
@@ -75,7 +83,8 @@ QString albumImageTypeName(int code);
 DbAlbumImage readAlbumImage(const QDomNode &element);
 
 // The image at a web address named by a reply: only http and https addresses are fetched.
-CodedImage fetchReplyImage(const QString &url);
+// Cancelling `cancel` ends the download at once (see WebImageCache::image).
+CodedImage fetchReplyImage(const QString &url, const ProgressObject *cancel = nullptr);
 
 // Registers DbAlbumImage as a variant type with its equality; called once at start-up.
 void registerWebServiceMetaTypes();

@@ -13,11 +13,12 @@ int DbImageLookupResult::downloadedCount() const
     return count;
 }
 
-void DbImageLookupResult::download(int index)
+void DbImageLookupResult::download(int index, const ProgressObject *cancel)
 {
     if (index < 0 || index >= entries.size() || !entries[index].downloaded.isEmpty())
         return;
-    CodedImage image = entries[index].image.download(artworkPreferredSize());
+    CodedImage image = entries[index].image.download(
+        artworkPreferredSize(), [cancel](const QString &url) { return fetchReplyImage(url, cancel); });
     if (SettingsStore::boolValue(QStringLiteral("artwork/reprocess/download")))
         image = prepareArtworkImage(image);
     entries[index].downloaded = image;

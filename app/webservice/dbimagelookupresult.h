@@ -10,6 +10,8 @@ struct DbImageLookupEntry {
     CodedImage downloaded; // empty until downloaded
 };
 
+class ProgressObject;
+
 // The candidates of a manual image search.
 class DbImageLookupResult
 {
@@ -17,7 +19,8 @@ public:
     int downloadedCount() const;
     // Downloads entry `index` at the preferred artwork size unless it has its image already;
     // throws what DbAlbumImage::download throws. An index out of range does nothing.
-    void download(int index);
+    // Cancelling `cancel` ends the download at once.
+    void download(int index, const ProgressObject *cancel = nullptr);
 
     bool tooManyResults = false;
     QList<DbImageLookupEntry> entries;

@@ -36,12 +36,35 @@ bool isMusicianCredit(int code)
 
 } // namespace
 
+QList<DbAlbumImage> downloadableAlbumImages(const QDomElement &element, bool *tooMany)
+{
+    QList<DbAlbumImage> downloadable;
+    if (tooMany)
+        *tooMany = false;
+    for (const QDomElement &m : childXmlElements(element, QStringLiteral("m"))) {
+        int code = 0;
+        if (itemTypeOfCode(m.attribute(QStringLiteral("k")), &code) != ArtworkTagItem::Type)
+            continue;
+        const DbAlbumImage image = readAlbumImage(m.firstChildElement(QStringLiteral("a")));
+        const bool canDownload = std::any_of(image.variants.cbegin(), image.variants.cend(), [](const auto &variant) {
+            return variant.key.isEmpty() && variant.detail.isEmpty() && !variant.url.isEmpty();
+        });
+        if (!canDownload)
+            continue;
+        if (downloadable.size() == MaxDownloadableImages) {
+            if (tooMany)
+                *tooMany = true;
+            break;
+        }
+        downloadable.append(image);
+    }
+    return downloadable;
+}
+
 LookupResultMap readAlbumData(const MetadataApiCall *call, const QDomElement &element, bool imagesAllowed,
                               QObject *owner)
 {
     LookupResultMap result;
-    QList<DbAlbumImage> downloadable;
-    bool tooManyImages = false;
     auto *people = new InvolvedPeopleListTagItem(owner);
     for (const QDomElement &m : childXmlElements(element, QStringLiteral("m"))) {
         const QString k = m.attribute(QStringLiteral("k"));
@@ -54,22 +77,11 @@ LookupResultMap readAlbumData(const MetadataApiCall *call, const QDomElement &el
         }
         if (type == ArtworkTagItem::Type) {
             const DbAlbumImage image = readAlbumImage(m.firstChildElement(QStringLiteral("a")));
-            bool canDownload = false;
             for (const DbAlbumImageVariant &variant : image.variants) {
-                if (!variant.key.isEmpty()) {
-                    if (const ArtworkTagItem *sent = call ? call->requestArtwork(variant.key) : nullptr)
-                        result[type].append(sent->clone(owner));
-                } else if (variant.detail.isEmpty() && !variant.url.isEmpty()) {
-                    canDownload = true;
-                }
-            }
-            if (canDownload) {
-                if (downloadable.size() < MaxDownloadableImages)
-                    downloadable.append(image);
-                else if (downloadable.size() == MaxDownloadableImages && !tooManyImages) {
-                    tooManyImages = true;
-                    Logger::warning(LookupTooManyImagesTextId, {MaxDownloadableImages});
-                }
+                if (variant.key.isEmpty())
+                    continue;
+                if (const ArtworkTagItem *sent = call ? call->requestArtwork(variant.key) : nullptr)
+                    result[type].append(sent->clone(owner));
             }
         } else if (type == InvolvedPeopleListTagItem::Type) {
             const LinkTypeName link = linkTypeName(code, v);
@@ -92,8 +104,12 @@ LookupResultMap readAlbumData(const MetadataApiCall *call, const QDomElement &el
             }
         }
     }
+    bool tooManyImages = false;
+    const QList<DbAlbumImage> downloadable = downloadableAlbumImages(element, &tooManyImages);
+    if (tooManyImages)
+        Logger::warning(LookupTooManyImagesTextId, {MaxDownloadableImages});
     if (imagesAllowed && !downloadable.isEmpty()) {
-        for (ArtworkTagItem *item : selectLookupArtwork(downloadable, owner))
+        for (ArtworkTagItem *item : selectLookupArtwork(downloadable, owner, call ? call->imageFetch() : ReplyImageFetch()))
             result[ArtworkTagItem::Type].append(item);
     }
     if (!people->people.isEmpty())

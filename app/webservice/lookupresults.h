@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMap>
 
+#include "app/webservice/dbalbumimage.h"
+
 class AudioTag;
 class MetadataApiCall;
 class QObject;
@@ -20,13 +22,19 @@ enum LookupResultsTextId : quint32 {
 // more (every leaflet page is kept) must not start thousands of downloads.
 constexpr int MaxDownloadableImages = 100;
 
+// The artwork candidates of the element's "m" children that are fetched from the web when
+// images are allowed, in reply order and at most MaxDownloadableImages; tooMany tells whether
+// the reply offered more.
+QList<DbAlbumImage> downloadableAlbumImages(const QDomElement &element, bool *tooMany = nullptr);
+
 // New items of a lookup result by item type, each list in reply order. The items belong to
 // the owner the reader was given until a tag takes them.
 using LookupResultMap = QMap<int, QList<TagItem *>>;
 
 // The items of the element's "m" children: plain values, credits gathered into one people
 // list, links and user texts named after their field code, artwork the request sent (found by
-// key) and, when images are allowed, artwork downloaded by the artwork settings.
+// key) and, when images are allowed, artwork downloaded by the artwork settings through the
+// call's image fetch.
 LookupResultMap readAlbumData(const MetadataApiCall *call, const QDomElement &element, bool imagesAllowed,
                               QObject *owner);
 // For each "x" child of the element, copies of the group's items of its item type (once per

@@ -53,7 +53,7 @@ void ManualImageLookupApiCall::execute(CombinedProgressObject *progress)
         if (!result.entries[i].image.preferred)
             continue;
         try {
-            result.download(i);
+            result.download(i, progress);
             if (downloads)
                 downloads->advance(1);
         } catch (const Exception &) {
@@ -67,7 +67,7 @@ void ManualImageLookupApiCall::execute(CombinedProgressObject *progress)
             if (result.entries[i].image.preferred)
                 continue;
             try {
-                result.download(i);
+                result.download(i, progress);
             } catch (const Exception &) {
             }
             if (downloads)

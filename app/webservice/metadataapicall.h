@@ -3,6 +3,7 @@
 #include <QDomElement>
 #include <QVariantList>
 
+#include "app/webservice/dbalbumimage.h"
 #include "app/webservice/serverapicall.h"
 
 class ArtworkTagItem;
@@ -16,6 +17,9 @@ class MetadataApiCall : public ServerApiCall
 public:
     // The artwork of the request that was sent under `key`; none in this base.
     virtual ArtworkTagItem *requestArtwork(const QString &key) const;
+    // How the images a reply names are fetched when its artwork is read; empty: from the
+    // network (fetchReplyImage).
+    virtual ReplyImageFetch imageFetch() const { return {}; }
 
 protected:
     MetadataApiCall(const QString &callId, QObject *parent);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMultiMap>
+#include <QStringList>
 
 #include "app/webservice/metadataapicall.h"
 
@@ -26,5 +28,22 @@ public:
     // stay as they are. Artwork is downloaded only when images are allowed.
     void applyResults(const QMultiMap<qint32, AudioTag *> &tags, bool imagesAllowed);
 
+    // The exchange and then, when images are allowed, the images that applyResults would
+    // fetch for the requested tracks, each address once, all in the calling thread: half the
+    // progress each, and its cancel ends a download at once. applyResults then takes the
+    // images from here and never waits for the network.
+    void fetch(CombinedProgressObject *progress, bool imagesAllowed);
+    ReplyImageFetch imageFetch() const override;
+    // Why the images that fetch could not get failed, each reason once, in order; empty
+    // after a cancel.
+    QStringList imageFailures() const { return m_imageFailures; }
+
     const QList<qint32> trackIds;
+
+private:
+    void downloadImages(const ProgressObject *cancel);
+
+    QHash<QString, CodedImage> m_images; // by address; an empty image: the fetch failed
+    QStringList m_imageFailures;
+    bool m_imagesDownloaded = false;
 };

@@ -52,18 +52,24 @@ void evict(CacheState &s)
 
 } // namespace
 
-CodedImage WebImageCache::image(const QString &url)
+CodedImage WebImageCache::image(const QString &url, const ProgressObject *cancel)
 {
     CacheState &s = state();
-    QMutexLocker lock(&s.mutex);
-    auto it = s.entries.find(url);
-    if (it != s.entries.end()) {
-        it->lastAccess = now(s);
-        return it->image;
+    {
+        QMutexLocker lock(&s.mutex);
+        auto it = s.entries.find(url);
+        if (it != s.entries.end()) {
+            it->lastAccess = now(s);
+            return it->image;
+        }
     }
-    const CodedImage image(downloadData(url, MaximumImageSize));
+    const CodedImage image(downloadData(url, MaximumImageSize, cancel));
     if (image.isEmpty())
         throw Exception(WebImageEmptyTextId, {url}, false);
+    QMutexLocker lock(&s.mutex);
+    // Another thread may have fetched the same address meanwhile: the newer bytes replace its.
+    if (const auto it = s.entries.constFind(url); it != s.entries.cend())
+        s.held -= it->image.size();
     s.held += image.size();
     s.entries.insert(url, Entry{now(s), image});
     evict(s);

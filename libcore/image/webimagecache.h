@@ -4,13 +4,16 @@
 
 #include "libcore/image/codedimage.h"
 
+class ProgressObject;
+
 enum WebImageCacheTextId : quint32 {
     WebImageEmptyTextId = 2574731935u, // [url]
 };
 
 // Images fetched from the web, kept by URL within a byte budget for the whole process; the
-// least recently used ones go first. Every call holds the cache's lock for its whole run,
-// downloads included, so the lock order is always cache, then network or image-data pool.
+// least recently used ones go first. The cache's lock is held to look up and to store, never
+// across a download: a thread asking for a cached image does not wait for another's download.
+// While it is held only the image-data pool's lock may be taken.
 class WebImageCache
 {
 public:
@@ -20,9 +23,9 @@ public:
     static constexpr qint64 MaximumImageSize = 8 * 1024 * 1024;
 
     // The cached image for the URL (exact text), else the one downloaded from it. Throws
-    // what the download throws (also for an image over MaximumImageSize), or
-    // WebImageEmptyTextId when it brings no bytes.
-    static CodedImage image(const QString &url);
+    // what the download throws (also for an image over MaximumImageSize, and quietly once
+    // `cancel` is cancelled), or WebImageEmptyTextId when it brings no bytes.
+    static CodedImage image(const QString &url, const ProgressObject *cancel = nullptr);
     static void clear();
 
     // Bytes of the encoded data held, and the budget for them (64 MiB at start).

@@ -6,6 +6,7 @@
 
 class CombinedProgressObject;
 class IoStream;
+class ProgressObject;
 
 // Where the body of a reply goes.
 enum NetworkSinkKind : int {
@@ -33,4 +34,7 @@ public:
     int deadlineMs = -1;     // the whole reply must be in by then, however it trickles; -1 for none
     qint64 maximumSize = -1; // a longer body fails the request; -1 for no limit
     CombinedProgressObject *progress = nullptr;
+    // Only watched, never stepped: cancelling it ends a synchronous wait like cancelling
+    // `progress` does. Lets one cancel reach a whole series of requests.
+    const ProgressObject *cancel = nullptr;
 };

@@ -41,17 +41,19 @@ QNetworkReply *startOperation(int operation, const ExtNetworkRequest &request)
     }
 }
 
-void waitForReply(ExtNetworkReply *reply, CombinedProgressObject *progress)
+void waitForReply(ExtNetworkReply *reply, const QList<const ProgressObject *> &cancels)
 {
     if (reply->status() != ExtNetworkReply::Running)
         return;
     QEventLoop loop;
     QObject::connect(reply, &ExtNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply, &ExtNetworkReply::error, &loop, &QEventLoop::quit);
-    if (progress) {
+    for (const ProgressObject *cancel : cancels) {
+        if (!cancel)
+            continue;
         // Queued when another thread cancels: the loop is quit from its own thread.
-        QObject::connect(progress, &ProgressObject::progressCanceled, &loop, &QEventLoop::quit);
-        if (progress->isCanceled())
+        QObject::connect(cancel, &ProgressObject::progressCanceled, &loop, &QEventLoop::quit);
+        if (cancel->isCanceled())
             return;
     }
     loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -81,7 +83,7 @@ ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &requ
         sink->setParent(reply);
 
     if (request.synchronous && wrapped) {
-        waitForReply(reply, request.progress);
+        waitForReply(reply, {request.progress, request.cancel});
         // A cancelled wait must not leave the request running behind the caller's back.
         if (reply->status() == ExtNetworkReply::Running)
             reply->abort(QNetworkReply::OperationCanceledError);
@@ -89,20 +91,26 @@ ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &requ
     return reply;
 }
 
-QByteArray downloadData(const QString &url, qint64 maximumSize)
+QByteArray downloadData(const QString &url, qint64 maximumSize, const ProgressObject *cancel)
 {
+    const auto canceled = [cancel] { return cancel && cancel->isCanceled(); };
     QMutexLocker lock(&networkMutex());
     QObject replies;
     QUrl current(url);
     QList<QUrl> requested;
     int redirects = 0;
     for (;;) {
+        if (canceled())
+            throw Exception::quiet(); // the user ended it: nothing failed
         ExtNetworkRequest request(current);
         request.maximumSize = maximumSize;
         request.deadlineMs = DownloadDeadlineMs;
+        request.cancel = cancel;
         ExtNetworkReply *reply = sendNetworkRequest(GetOperation, request, &replies);
         requested.append(current);
         if (reply->status() != ExtNetworkReply::Succeeded) {
+            if (canceled())
+                throw Exception::quiet();
             const QVariantList arguments{url, reply->errorStrings().join(QStringLiteral(" | "))};
             Logger::warning(DownloadFailedWarningId, arguments);
             throw Exception(DownloadFailedTextId, arguments, false);

@@ -9,6 +9,7 @@
 
 class ExtNetworkReply;
 class ExtNetworkRequest;
+class ProgressObject;
 
 enum NetworkOperation : int {
     HeadOperation = 1,
@@ -37,12 +38,14 @@ std::recursive_mutex &networkMutex();
 
 // Sends one request through the calling thread's manager. Network failures never throw:
 // the reply's status and error texts tell the outcome. A synchronous request waits in a
-// local event loop that ignores user input; when its progress object is cancelled, the
-// request is aborted and the reply fails with QNetworkReply::OperationCanceledError.
+// local event loop that ignores user input; when its progress object or its cancel object is
+// cancelled, the request is aborted and the reply fails with QNetworkReply::OperationCanceledError.
 // An operation outside NetworkOperation gives a reply without a wrapped reply (failed).
 ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request, QObject *parent);
 
 // The body of a Get of the URL after following redirects (relative ones against the URL
 // that was asked for); throws a coded Exception on failure, a redirect loop or too many
 // redirects. A body longer than maximumSize bytes (unless -1) fails like a transport error.
-QByteArray downloadData(const QString &url, qint64 maximumSize = -1);
+// Cancelling `cancel` (from any thread) ends the download at once; it then throws a quiet
+// Exception and logs nothing.
+QByteArray downloadData(const QString &url, qint64 maximumSize = -1, const ProgressObject *cancel = nullptr);

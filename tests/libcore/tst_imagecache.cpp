@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QResource>
 
+#include <atomic>
+
 #include "libcore/image/webimagecache.h"
 #include "libcore/log/exception.h"
 #include "libcore/net/network.h"
+#include "libcore/progress/combinedprogressobject.h"
 #include "shared/support_httpserver.h"
 
 using Response = TestHttpServer::Response;
@@ -29,7 +32,7 @@ void tick()
 } // namespace
 
 // The server answers "/<n>" with n bytes ("/<n>" padded with dots), "/png" with a small
-// PNG and "/empty" with an empty body.
+// PNG, "/empty" with an empty body and "/silent" never.
 class TestImageCache : public QObject
 {
     Q_OBJECT
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void clearEmpties();
     void emptyBody();
     void failedDownload();
+    void lookupDoesNotWaitForDownload();
 
 private:
     QString url(const QString &path) const { return m_server.url(path).toString(); }
@@ -66,6 +70,7 @@ void TestImageCache::initTestCase()
     QVERIFY(image.save(&buffer, "PNG"));
     m_server.handler = [this](const Request &r) {
         Response response;
+        response.silent = r.path == "/silent";
         if (r.path.startsWith("/png"))
             response.body = m_png;
         else if (r.path != "/empty")
@@ -218,6 +223,40 @@ void TestImageCache::failedDownload()
         QCOMPARE(e.code, quint32(DownloadFailedTextId));
     }
     QCOMPARE(WebImageCache::currentSize(), 8);
+}
+
+// A download in another thread holds no lock that a look-up of a cached image needs; the
+// cancel of the download ends it at once, with a quiet exception and nothing stored.
+void TestImageCache::lookupDoesNotWaitForDownload()
+{
+    WebImageCache::image(url(QStringLiteral("/png")));
+    CombinedProgressObject cancel;
+    std::atomic_bool ended = false;
+    bool quiet = false;
+    const QString silent = url(QStringLiteral("/silent"));
+    QThread *thread = QThread::create([&] {
+        try {
+            WebImageCache::image(silent, &cancel);
+        } catch (const Exception &e) {
+            quiet = e.code == 0 && !e.logged;
+        }
+        ended = true;
+    });
+    thread->start();
+    QTRY_COMPARE(count(QStringLiteral("/silent")), 1);
+    // The server lives in this thread: a look-up that waited for the download would wait
+    // for its time-out.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(WebImageCache::image(url(QStringLiteral("/png"))).bytes(), m_png);
+    QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
+    QVERIFY(!ended);
+    cancel.cancel();
+    QVERIFY(thread->wait(3000));
+    delete thread;
+    QVERIFY(quiet);
+    QCOMPARE(WebImageCache::currentSize(), int(m_png.size()));
+    QCOMPARE(cached({QStringLiteral("/png")}), QStringList{QStringLiteral("/png")});
 }
 
 QTEST_GUILESS_MAIN(TestImageCache)

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void downloadRedirectLoop();
     void downloadRedirectLimit();
     void downloadErrorStatus();
+    void downloadEndsWithoutAnswer_data();
+    void downloadEndsWithoutAnswer();
 
     void extraRootsKeepSystemRoots();
     void untrustedCertificate();
@@ -556,6 +558,69 @@ void TestNetwork::downloadErrorStatus()
         QCOMPARE(warning.code, quint32(DownloadFailedWarningId));
         QCOMPARE(warning.arguments, e.arguments);
     }
+}
+
+// A server that never answers, also one that keeps a connection alive and then never answers
+// the next request on it: a cancel ends the download at once, quietly, and closes the
+// connection; without one the time-out ends it and the failure is told.
+void TestNetwork::downloadEndsWithoutAnswer_data()
+{
+    QTest::addColumn<bool>("keptAlive");
+    QTest::addColumn<int>("cancelMs"); // -1: never; 0: before the download starts
+    QTest::newRow("silent, cancelled") << false << 200;
+    QTest::newRow("cancelled before it starts") << false << 0;
+    QTest::newRow("kept alive, cancelled") << true << 200;
+    QTest::newRow("kept alive, no answer") << true << -1;
+}
+
+void TestNetwork::downloadEndsWithoutAnswer()
+{
+    QFETCH(bool, keptAlive);
+    QFETCH(int, cancelMs);
+    m_server->handler = [](const Request &r) {
+        Response response = body("one");
+        response.keepAlive = r.path == "/first";
+        response.silent = r.path == "/never";
+        return response;
+    };
+    const QString path = keptAlive ? QStringLiteral("/second") : QStringLiteral("/never");
+    if (keptAlive) {
+        QCOMPARE(downloadData(m_server->url(QStringLiteral("/first")).toString()), QByteArray("one"));
+        QCOMPARE(m_server->closedConnections, 0);
+    }
+    CombinedProgressObject cancel;
+    if (cancelMs == 0)
+        cancel.cancel();
+    else if (cancelMs > 0)
+        QTimer::singleShot(cancelMs, &cancel, &ProgressObject::cancel);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        downloadData(m_server->url(path).toString(), -1, &cancel);
+        QFAIL("no exception");
+    } catch (const Exception &e) {
+        const qint64 elapsed = clock.elapsed();
+        if (cancelMs >= 0) {
+            QVERIFY2(elapsed < 2000, QByteArray::number(elapsed));
+            QCOMPARE(e.code, 0u);
+            QVERIFY(!e.logged);
+            QCOMPARE(m_logger->lastWarning().code, 0u);
+        } else {
+            QVERIFY2(elapsed >= 9000 && elapsed < 20000, QByteArray::number(elapsed));
+            QCOMPARE(e.code, quint32(DownloadFailedTextId));
+            QVERIFY2(e.arguments.value(1).toString().contains(QStringLiteral("No answer in time")),
+                     qPrintable(e.arguments.value(1).toString()));
+            QCOMPARE(m_logger->lastWarning().code, quint32(DownloadFailedWarningId));
+        }
+    }
+    if (cancelMs == 0) {
+        QCOMPARE(m_server->requests.size(), 0);
+        return;
+    }
+    // The request did reach the server (on the connection kept alive), which left it unanswered.
+    QCOMPARE(m_server->requests.size(), keptAlive ? 2 : 1);
+    QCOMPARE(m_server->requests.last().path, path.toLatin1());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->closedConnections, 1, 2000);
 }
 
 void TestNetwork::extraRootsKeepSystemRoots()

@@ -90,9 +90,12 @@ void TestHttpServer::onReadable(QTcpSocket *socket)
         return;
     request.body = buffer.mid(end + 4, length);
     request.arrivalMs = QDateTime::currentMSecsSinceEpoch();
+    socket->setProperty("buffer", buffer.mid(end + 4 + length));
     requests.append(request);
     socket->setProperty("answering", true);
     maxInFlight = qMax(maxInFlight, ++inFlight);
+    if (socket->property("spent").toBool())
+        return; // a connection kept alive gets one answer only
 
     const Response response = handler(request);
     if (response.silent)
@@ -123,17 +126,20 @@ void TestHttpServer::answer(QTcpSocket *socket, const Response &response)
     }
     if (!hasLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += response.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     socket->write(head);
 
     const int chunks = qMax(1, response.chunks);
     const qsizetype part = (response.body.size() + chunks - 1) / chunks;
-    auto finish = [this, socket] {
+    auto finish = [this, socket, keepAlive = response.keepAlive] {
         if (socket->property("answering").toBool()) {
             socket->setProperty("answering", false);
             --inFlight;
         }
-        socket->disconnectFromHost();
+        if (keepAlive)
+            socket->setProperty("spent", true);
+        else
+            socket->disconnectFromHost();
     };
     if (chunks == 1 || response.chunkIntervalMs <= 0) {
         socket->write(response.body);

@@ -11,8 +11,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
-// A small HTTP/1.1 server on 127.0.0.1 for tests: one request per connection, answered by a
-// handler, optionally over TLS with a certificate of the test's own.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: requests answered by a handler, optionally
+// over TLS with a certificate of the test's own. An answer closes its connection ("Connection:
+// close") unless it keeps it alive.
 class TestHttpServer : public QTcpServer
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ public:
         int delayMs = 0;         // answer this much later
         int chunks = 1;          // the body in this many parts...
         int chunkIntervalMs = 0; // ...this far apart
+        bool keepAlive = false;  // keep the connection open, and never answer another request on it
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);

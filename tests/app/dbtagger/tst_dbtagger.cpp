@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -39,6 +40,7 @@
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/net/extnetworkreply.h"
+#include "libcore/net/network.h"
 #include "libcore/progress/progressthread.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -169,6 +171,8 @@ private Q_SLOTS:
     void releaseLookupCanceled();
     void releaseLookupFailureTold_data();
     void releaseLookupFailureTold();
+    void albumArtworkFetchedInWorker_data();
+    void albumArtworkFetchedInWorker();
     void artworkFlow();
     void artworkNothingChosenAppliesNothing();
     void artworkCandidatesCapped();
@@ -743,6 +747,119 @@ void TestDbTagger::releaseLookupFailureTold()
     QVERIFY2(details.contains(reason), qPrintable(details));
     QVERIFY(wizard->selectionPage->placeholder->isVisible());
     QVERIFY(!WizardButtons::next(wizard)->isEnabled());
+}
+
+// With artwork download on, the images a track lookup names are fetched in the worker too,
+// under the same progress dialog: the window keeps answering while the image server stays
+// silent, and Cancel or Escape ends the wait at once, back on the assignment page with nothing
+// made. An image that fails is told under the preview, which keeps the track's values and the
+// images that came; an address the reply names twice is fetched (and told) once. A server
+// that keeps the lookup's connection alive and never answers the image request sent on it
+// fails that image by the time-out.
+void TestDbTagger::albumArtworkFetchedInWorker_data()
+{
+    QTest::addColumn<int>("end"); // 0: the images come; 1: Cancel; 2: Escape; 3: kept alive
+    QTest::newRow("served") << 0;
+    QTest::newRow("silent, Cancel") << 1;
+    QTest::newRow("silent, Escape") << 2;
+    QTest::newRow("no answer on a kept-alive connection") << 3;
+}
+
+void TestDbTagger::albumArtworkFetchedInWorker()
+{
+    QFETCH(int, end);
+    SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), QStringLiteral("true"));
+    SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
+    SettingsStore::setValue(QStringLiteral("artwork/size/preferredSize"), QStringLiteral("0"));
+    const bool canceled = end == 1 || end == 2;
+    TestMetadataService::Reply silent;
+    silent.silent = true;
+    m_service->files = {{"/cover", canceled ? silent : rawReply(imageBytes(300, 300))}, {"/missing", httpReply(404)}};
+    const QString images = QStringLiteral("<m k=\"19\"><a t=\"1\"><i u=\"%1\"/></a></m>"
+                                          "<m k=\"19\"><a t=\"1\"><i u=\"%2\"/></a></m>")
+                               .arg(m_service->url("/missing"), m_service->url("/cover"));
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {releaseReply(QStringLiteral("First"), {{"One"}})});
+    TestMetadataService::Reply lookup = okReply("<g><m k=\"1\" v=\"First\"/>" + images
+                                                + "<t i=\"101\"><m k=\"140\" v=\"One\"/>" + images + "<x k=\"1\"/></t></g>");
+    lookup.keepAlive = end == 3;
+    m_service->script(TrackLookupCall, {lookup});
+    LoadedFiles files;
+    AudioFile *a = files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Eins"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    clickNext(wizard.get());
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
+
+    const auto requested = [this](const QByteArray &path) {
+        return std::count_if(m_service->server.requests.cbegin(), m_service->server.requests.cend(),
+                             [&path](const TestHttpServer::Request &r) { return r.method == "GET" && r.path == path; });
+    };
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    int ticksAtWait = -1;
+    QElapsedTimer canceledAt;
+    if (canceled) {
+        onNextModal([&](QWidget *modal) {
+            ProgressDialog *dialog = progressDialogOf(modal);
+            if (!dialog || !dialog->isVisible() || requested("/cover") == 0)
+                return false;
+            if (ticksAtWait < 0)
+                ticksAtWait = ticks;
+            if (ticks < ticksAtWait + 5) // the window's own timers run on while it waits
+                return false;
+            canceledAt.start();
+            if (end == 2)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(visibleButton(dialog), Qt::LeftButton);
+            return true;
+        });
+    }
+    clickNext(wizard.get());
+    if (canceled) {
+        QTRY_VERIFY_WITH_TIMEOUT(canceledAt.isValid(), 15000);
+        QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == wizard.get());
+        QVERIFY2(canceledAt.elapsed() < 1000, QByteArray::number(canceledAt.elapsed()));
+        QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
+        QVERIFY(!wizard->previewPage->takeOperation());
+        QVERIFY(wizard->isVisible());
+        QCOMPARE(requested("/cover"), 1);
+        QVERIFY(a->combinedTag()->items(TagItemType::Artwork).isEmpty());
+        QCOMPARE(a->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Eins"));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage), 20000);
+    if (end == 3) // the window's timers ran all through the wait for the time-out
+        QVERIFY2(ticks > 100, QByteArray::number(ticks));
+    QCOMPARE(requested("/cover"), 1);
+    QCOMPARE(requested("/missing"), 1);
+    int failures = 0;
+    for (const LogMessage &message : wizard->logger->messages())
+        failures += message.code == DownloadFailedWarningId ? 1 : 0;
+    QCOMPARE(failures, 1);
+    // Told under the page, the address wrapped where it must.
+    const QString missing = m_service->url("/missing");
+    QString told;
+    for (const QLabel *label : wizard->findChildren<QLabel *>()) {
+        const QString text = label->text().remove(QChar(0x200B));
+        if (label->isVisible() && text.contains(missing))
+            told = text;
+    }
+    const QString reason = upperCaseFirst(textForId(end == 3 ? quint32(NetworkTimeoutTextId) : quint32(DownloadFailedTextId)).section(QLatin1Char('%'), 0, 0));
+    QVERIFY2(told.contains(reason.toHtmlEscaped()), qPrintable(told));
+    QVERIFY(WizardButtons::ok(wizard)->isEnabled());
+    QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
+    QCOMPARE(a->combinedTag()->itemText(TagItemType::Title), QStringLiteral("One"));
+    QCOMPARE(a->combinedTag()->itemText(TagItemType::Album), QStringLiteral("First"));
+    const QList<TagItem *> artwork = a->combinedTag()->items(TagItemType::Artwork);
+    QCOMPARE(artwork.size(), 1);
+    QCOMPARE(static_cast<ArtworkTagItem *>(artwork[0])->pictureType, 3);
+    QCOMPARE(static_cast<ArtworkTagItem *>(artwork[0])->image().width, 300);
 }
 
 void TestDbTagger::artworkFlow()
