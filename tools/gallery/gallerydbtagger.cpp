@@ -29,6 +29,9 @@
 #include "app/webservice/dbmedium.h"
 #include "app/webservice/dbtrack.h"
 #include "libcore/log/logger.h"
+#include "libcore/net/network.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
 #include "libgui/dialogs/commondialogerrorpage.h"
 #include "libgui/itemviews/selectiongeometry.h"
 #include "libgui/tables/exttablewidget.h"
@@ -176,6 +179,17 @@ void renderDbTagger(Gallery &gallery)
     wizard->previewPage->setOperation(operation);
     wizard->setCurrentPage(wizard->previewPage);
     gallery.snap(QStringLiteral("dbtagger-preview"), wizard);
+    // Images that could not be fetched are told under the change; long addresses wrap.
+    QStringList failures;
+    for (int i = 1; i <= 5; ++i)
+        failures.append(upperCaseFirst(fillPlaceholders(
+            textForId(DownloadFailedTextId),
+            {QStringLiteral("https://images.example.org/release/6f1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d/front-%1-1200x1200.jpg").arg(i),
+             QStringLiteral("The server did not answer in time")})));
+    wizard->previewPage->setImageFailures(failures);
+    wizard->setCurrentPage(wizard->previewPage);
+    gallery.snap(QStringLiteral("dbtagger-preview-image-failures"), wizard);
+    wizard->previewPage->setImageFailures({});
 
     // Values of the service that look like markup show as they are; a group whose releases
     // cannot be fetched (no service here) says why in the details, after the error page.

@@ -829,6 +829,8 @@ void TestDbTagger::albumArtworkFetchedInWorker()
         QVERIFY(!wizard->previewPage->takeOperation());
         QVERIFY(wizard->isVisible());
         QCOMPARE(requested("/cover"), 1);
+        // The download itself ended with the cancel: its connection is closed.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->server.inFlight, 0, 1000);
         QVERIFY(a->combinedTag()->items(TagItemType::Artwork).isEmpty());
         QCOMPARE(a->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Eins"));
         return;

@@ -358,14 +358,18 @@ void TestManualLookups::imageSearchStopsWhenCanceled()
     const QString base = m_service->url(QString());
     m_service->script(QStringLiteral("75e5f6f5"),
                       {okReply(QStringLiteral("<a><i u=\"%1/a\"/></a><a><i u=\"%1/b\"/></a>").arg(base))});
-    m_service->files = {{"/a", delayedReply(400, rawReply(imageBytes(40, 40)))},
+    m_service->files = {{"/a", delayedReply(3000, rawReply(imageBytes(40, 40)))},
                         {"/b", rawReply(imageBytes(40, 40))}};
     CombinedProgressObject progress;
     ManualImageLookupApiCall call({QStringLiteral("Ann"), QString(), QString(), nullptr});
     QTimer::singleShot(200, &progress, &ProgressObject::cancel); // while the first image comes
+    QElapsedTimer clock;
+    clock.start();
     call.execute(&progress);
+    // The download under way ends with the cancel, not when its image would have come.
+    QVERIFY2(clock.elapsed() < 2000, QByteArray::number(clock.elapsed()));
     QCOMPARE(m_service->fetched, QStringList{"/a"});
-    QCOMPARE(call.result.downloadedCount(), 1);
+    QCOMPARE(call.result.downloadedCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestManualLookups)
