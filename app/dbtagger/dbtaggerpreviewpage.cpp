@@ -48,8 +48,9 @@ ValidationResult DbTaggerPreviewPage::validate()
         result.messages.append({Warning, breakableText(m_imageFailures.at(i))});
     if (const qsizetype more = m_imageFailures.size() - shown; more > 0)
         result.messages.append(
-            {Warning, upperCaseFirst(textForCount(more, DbTaggerImagesFailedOneTextId, DbTaggerImagesFailedTextId)
-                                         .arg(more))});
+            {Warning,
+             upperCaseFirst(
+                 textForCount(more, DbTaggerImagesFailedOneTextId, DbTaggerImagesFailedTextId).arg(more))});
     return result;
 }
 

@@ -46,9 +46,10 @@ QList<DbAlbumImage> downloadableAlbumImages(const QDomElement &element, bool *to
         if (itemTypeOfCode(m.attribute(QStringLiteral("k")), &code) != ArtworkTagItem::Type)
             continue;
         const DbAlbumImage image = readAlbumImage(m.firstChildElement(QStringLiteral("a")));
-        const bool canDownload = std::any_of(image.variants.cbegin(), image.variants.cend(), [](const auto &variant) {
-            return variant.key.isEmpty() && variant.detail.isEmpty() && !variant.url.isEmpty();
-        });
+        const bool canDownload =
+            std::any_of(image.variants.cbegin(), image.variants.cend(), [](const auto &variant) {
+                return variant.key.isEmpty() && variant.detail.isEmpty() && !variant.url.isEmpty();
+            });
         if (!canDownload)
             continue;
         if (downloadable.size() == MaxDownloadableImages) {
@@ -109,7 +110,8 @@ LookupResultMap readAlbumData(const MetadataApiCall *call, const QDomElement &el
     if (tooManyImages)
         Logger::warning(LookupTooManyImagesTextId, {MaxDownloadableImages});
     if (imagesAllowed && !downloadable.isEmpty()) {
-        for (ArtworkTagItem *item : selectLookupArtwork(downloadable, owner, call ? call->imageFetch() : ReplyImageFetch()))
+        for (ArtworkTagItem *item :
+             selectLookupArtwork(downloadable, owner, call ? call->imageFetch() : ReplyImageFetch()))
             result[ArtworkTagItem::Type].append(item);
     }
     if (!people->people.isEmpty())

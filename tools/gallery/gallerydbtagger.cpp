@@ -182,10 +182,12 @@ void renderDbTagger(Gallery &gallery)
     // Images that could not be fetched are told under the change; long addresses wrap.
     QStringList failures;
     for (int i = 1; i <= 5; ++i)
-        failures.append(upperCaseFirst(fillPlaceholders(
-            textForId(DownloadFailedTextId),
-            {QStringLiteral("https://images.example.org/release/6f1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d/front-%1-1200x1200.jpg").arg(i),
-             QStringLiteral("The server did not answer in time")})));
+        failures.append(upperCaseFirst(
+            fillPlaceholders(textForId(DownloadFailedTextId),
+                             {QStringLiteral("https://images.example.org/release/"
+                                             "6f1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d/front-%1-1200x1200.jpg")
+                                  .arg(i),
+                              QStringLiteral("The server did not answer in time")})));
     wizard->previewPage->setImageFailures(failures);
     wizard->setCurrentPage(wizard->previewPage);
     gallery.snap(QStringLiteral("dbtagger-preview-image-failures"), wizard);

@@ -774,19 +774,22 @@ void TestDbTagger::albumArtworkFetchedInWorker()
     const bool canceled = end == 1 || end == 2;
     TestMetadataService::Reply silent;
     silent.silent = true;
-    m_service->files = {{"/cover", canceled ? silent : rawReply(imageBytes(300, 300))}, {"/missing", httpReply(404)}};
+    m_service->files = {{"/cover", canceled ? silent : rawReply(imageBytes(300, 300))},
+                        {"/missing", httpReply(404)}};
     const QString images = QStringLiteral("<m k=\"19\"><a t=\"1\"><i u=\"%1\"/></a></m>"
                                           "<m k=\"19\"><a t=\"1\"><i u=\"%2\"/></a></m>")
                                .arg(m_service->url("/missing"), m_service->url("/cover"));
     m_service->script(AlbumSearchCall,
                       {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
     m_service->script(ReleaseGroupCall, {releaseReply(QStringLiteral("First"), {{"One"}})});
-    TestMetadataService::Reply lookup = okReply("<g><m k=\"1\" v=\"First\"/>" + images
-                                                + "<t i=\"101\"><m k=\"140\" v=\"One\"/>" + images + "<x k=\"1\"/></t></g>");
+    TestMetadataService::Reply lookup =
+        okReply("<g><m k=\"1\" v=\"First\"/>" + images + "<t i=\"101\"><m k=\"140\" v=\"One\"/>" + images
+                + "<x k=\"1\"/></t></g>");
     lookup.keepAlive = end == 3;
     m_service->script(TrackLookupCall, {lookup});
     LoadedFiles files;
-    AudioFile *a = files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Eins"}});
+    AudioFile *a =
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Title, "Eins"}});
     std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
     clickNext(wizard.get());
     QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
@@ -794,8 +797,9 @@ void TestDbTagger::albumArtworkFetchedInWorker()
     QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->assignmentPage));
 
     const auto requested = [this](const QByteArray &path) {
-        return std::count_if(m_service->server.requests.cbegin(), m_service->server.requests.cend(),
-                             [&path](const TestHttpServer::Request &r) { return r.method == "GET" && r.path == path; });
+        return std::count_if(
+            m_service->server.requests.cbegin(), m_service->server.requests.cend(),
+            [&path](const TestHttpServer::Request &r) { return r.method == "GET" && r.path == path; });
     };
     int ticks = 0;
     QTimer timer;
@@ -835,7 +839,8 @@ void TestDbTagger::albumArtworkFetchedInWorker()
         QCOMPARE(a->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Eins"));
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->previewPage),
+                              20000);
     if (end == 3) // the window's timers ran all through the wait for the time-out
         QVERIFY2(ticks > 100, QByteArray::number(ticks));
     QCOMPARE(requested("/cover"), 1);
@@ -852,7 +857,9 @@ void TestDbTagger::albumArtworkFetchedInWorker()
         if (label->isVisible() && text.contains(missing))
             told = text;
     }
-    const QString reason = upperCaseFirst(textForId(end == 3 ? quint32(NetworkTimeoutTextId) : quint32(DownloadFailedTextId)).section(QLatin1Char('%'), 0, 0));
+    const QString reason =
+        upperCaseFirst(textForId(end == 3 ? quint32(NetworkTimeoutTextId) : quint32(DownloadFailedTextId))
+                           .section(QLatin1Char('%'), 0, 0));
     QVERIFY2(told.contains(reason.toHtmlEscaped()), qPrintable(told));
     QVERIFY(WizardButtons::ok(wizard)->isEnabled());
     QTest::mouseClick(WizardButtons::ok(wizard), Qt::LeftButton);
