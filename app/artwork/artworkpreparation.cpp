@@ -91,19 +91,21 @@ CodedImage prepareArtworkImage(const CodedImage &image)
 
 QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &images, int type,
                                                     const QString &provider, const QSize &wanted,
-                                                    QObject *parent, const ReplyImageFetch &fetch)
+                                                    QObject *parent, const ReplyImageFetch &fetch,
+                                                    QSet<QString> *chosen)
 {
     QList<ArtworkTagItem *> items;
     if (images.isEmpty())
         return items;
     const bool stopAtFit = type != LeafletType && wanted.width() >= 0 && wanted.height() >= 0;
     QList<CodedImage> downloaded(images.size());
+    QStringList urls(images.size());
     for (qsizetype i = 0; i < images.size(); ++i) {
         const DbAlbumImage &image = images.at(i);
         if (image.type != type || (!provider.isEmpty() && image.provider != provider))
             continue;
         try {
-            downloaded[i] = image.download(wanted, fetch);
+            downloaded[i] = image.download(wanted, fetch, &urls[i]);
         } catch (const Exception &) {
             continue; // logged; the other images may still come
         }
@@ -131,6 +133,8 @@ QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &i
     for (qsizetype i = 0; i < downloaded.size(); ++i) {
         if (downloaded.at(i).isEmpty())
             continue;
+        if (chosen)
+            chosen->insert(urls.at(i));
         const CodedImage image = prepare ? prepareArtworkImage(downloaded.at(i)) : downloaded.at(i);
         if (image.isEmpty())
             continue;
@@ -140,7 +144,7 @@ QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &i
 }
 
 QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent,
-                                            const ReplyImageFetch &fetch)
+                                            const ReplyImageFetch &fetch, QSet<QString> *chosen)
 {
     QList<ArtworkTagItem *> items;
     if (images.isEmpty())
@@ -155,13 +159,13 @@ QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, Q
         QList<ArtworkTagItem *> found;
         if (preferred.isValid()) {
             for (const QString &provider : std::as_const(providers)) {
-                found = createArtworkItemsForImages(images, type, provider, preferred, parent, fetch);
+                found = createArtworkItemsForImages(images, type, provider, preferred, parent, fetch, chosen);
                 if (!found.isEmpty())
                     break;
             }
         }
         if (found.isEmpty())
-            found = createArtworkItemsForImages(images, type, QString(), QSize(-1, -1), parent, fetch);
+            found = createArtworkItemsForImages(images, type, QString(), QSize(-1, -1), parent, fetch, chosen);
         items.append(found);
     }
     return items;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 
@@ -28,11 +29,12 @@ CodedImage prepareArtworkImage(const CodedImage &image);
 // makes artwork items of them, owned by the parent. For every type but leaflet pages (3) only
 // the largest image is kept, and with a valid wanted size the downloads stop at the first image
 // that reaches it. An image that cannot be fetched is skipped. The fetch gets each address
-// (fetchReplyImage when none is given).
+// (fetchReplyImage when none is given); the addresses of the images chosen are added to chosen.
 QList<ArtworkTagItem *> createArtworkItemsForImages(const QList<DbAlbumImage> &images, int type,
                                                     const QString &provider, const QSize &wanted,
-                                                    QObject *parent, const ReplyImageFetch &fetch = {});
+                                                    QObject *parent, const ReplyImageFetch &fetch = {},
+                                                    QSet<QString> *chosen = nullptr);
 // The artwork items for the images of a lookup result, type by type in the configured order;
 // with a preferred size the configured providers are tried in turn before any provider is.
 QList<ArtworkTagItem *> selectLookupArtwork(const QList<DbAlbumImage> &images, QObject *parent,
-                                            const ReplyImageFetch &fetch = {});
+                                            const ReplyImageFetch &fetch = {}, QSet<QString> *chosen = nullptr);

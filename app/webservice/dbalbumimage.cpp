@@ -104,7 +104,7 @@ int DbAlbumImage::variantForSize(const QSize &wanted) const
     return covering != -1 ? covering : firstUnsizedVariant();
 }
 
-CodedImage DbAlbumImage::download(const QSize &wanted, const ReplyImageFetch &fetch) const
+CodedImage DbAlbumImage::download(const QSize &wanted, const ReplyImageFetch &fetch, QString *url) const
 {
     const ReplyImageFetch get = fetch ? fetch : [](const QString &url) { return fetchReplyImage(url); };
     QSize size = wanted;
@@ -123,15 +123,22 @@ CodedImage DbAlbumImage::download(const QSize &wanted, const ReplyImageFetch &fe
             size = next;
             continue;
         }
-        if (image.width >= size.width() || image.height >= size.height() || !variant.isSized())
+        if (image.width >= size.width() || image.height >= size.height() || !variant.isSized()) {
+            if (url)
+                *url = variant.url;
             return image;
+        }
         size = next; // smaller than wanted: go on with a variant larger than this one
     }
     const int largest = largestVariant();
     if (largest == -1)
         return CodedImage();
     const CodedImage image = get(variants[largest].url);
-    return isTooSmall(image) ? CodedImage() : image;
+    if (isTooSmall(image))
+        return CodedImage();
+    if (url)
+        *url = variants[largest].url;
+    return image;
 }
 
 QString albumImageTypeName(int code)

@@ -64,8 +64,9 @@ public:
     // at most once (and the largest once more, last), so the loop always ends. Returns an
     // empty image when nothing usable came; throws what the web image cache throws, and
     // ImageAddressRefusedTextId for an address that is not http or https. The fetch gets
-    // each address (fetchReplyImage when none is given).
-    CodedImage download(const QSize &wanted, const ReplyImageFetch &fetch = {}) const;
+    // each address (fetchReplyImage when none is given); the address of the image returned goes
+    // to url.
+    CodedImage download(const QSize &wanted, const ReplyImageFetch &fetch = {}, QString *url = nullptr) const;
 
     int type = 8;
     QString provider;

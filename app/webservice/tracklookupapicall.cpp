@@ -81,18 +81,29 @@ void TrackLookupApiCall::downloadImages(const ProgressObject *cancel)
             throw;
         }
     };
-    // The same choice as applyResults makes, so that it finds every image it asks for; the
-    // items made here are dropped.
-    QObject owner;
+    // The same choice as applyResults makes, so that it finds every image it asks for. Only the
+    // images chosen are kept: a reply may offer many large candidates, and the choice made
+    // again without the others comes out the same (a dropped address reads as no image).
+    QSet<QString> chosen;
+    const auto choose = [&](const QDomElement &element) {
+        QObject owner; // the items made here are dropped
+        selectLookupArtwork(downloadableAlbumImages(element), &owner, fetch, &chosen);
+        for (auto it = m_images.begin(); it != m_images.end();) {
+            if (!it->isEmpty() && !chosen.contains(it.key()))
+                it = m_images.erase(it);
+            else
+                ++it;
+        }
+    };
     const QDomElement group = replyData().firstChildElement(QStringLiteral("g"));
-    selectLookupArtwork(downloadableAlbumImages(group), &owner, fetch);
+    choose(group);
     for (const QDomElement &track : childXmlElements(group, QStringLiteral("t"))) {
         if (canceled())
             break;
         bool ok = false;
         const qint32 id = track.attribute(QStringLiteral("i")).toInt(&ok, 10);
         if (ok && trackIds.contains(id))
-            selectLookupArtwork(downloadableAlbumImages(track), &owner, fetch);
+            choose(track);
     }
     m_imagesDownloaded = !canceled();
     if (!m_imagesDownloaded)
@@ -105,7 +116,9 @@ ReplyImageFetch TrackLookupApiCall::imageFetch() const
         return {};
     return [this](const QString &url) {
         const auto it = m_images.constFind(url);
-        if (it == m_images.cend() || it->isEmpty())
+        if (it == m_images.cend())
+            return CodedImage(); // not chosen, or never reached
+        if (it->isEmpty())
             throw Exception::quiet(); // a failure was told when it happened
         return *it;
     };

@@ -412,17 +412,31 @@ private Q_SLOTS:
             return candidate;
         };
         QObject parent;
-        const QList<ArtworkTagItem *> items =
-            selectLookupArtwork({image(1, "A", "/a1"), image(1, "B", "/b1"), image(2, "A", "/a2"),
-                                 image(2, "A", "/a2big"), image(3, "A", "/p1"), image(3, "A", "/p2")},
-                                &parent);
-        QStringList got;
-        for (const ArtworkTagItem *item : items) {
-            got.append(QStringLiteral("%1:%2").arg(item->pictureType).arg(item->description));
-            QCOMPARE(item->parent(), &parent);
-        }
-        QCOMPARE(got, (QStringList{"3:/b1", "4:/a2big", "5:/p1", "5:/p2"}));
+        const QList<DbAlbumImage> images{image(1, "A", "/a1"),    image(1, "B", "/b1"), image(2, "A", "/a2"),
+                                         image(2, "A", "/a2big"), image(3, "A", "/p1"), image(3, "A", "/p2")};
+        QSet<QString> chosen;
+        const QList<ArtworkTagItem *> items = selectLookupArtwork(images, &parent, {}, &chosen);
+        const auto describeItems = [&parent](const QList<ArtworkTagItem *> &made) {
+            QStringList got;
+            for (const ArtworkTagItem *item : made) {
+                got.append(QStringLiteral("%1:%2").arg(item->pictureType).arg(item->description));
+                if (item->parent() != &parent)
+                    got.append(QStringLiteral("wrong parent"));
+            }
+            return got;
+        };
+        const QStringList expected{"3:/b1", "4:/a2big", "5:/p1", "5:/p2"};
+        QCOMPARE(describeItems(items), expected);
         QVERIFY(!m_service->fetched.contains("/a1"));
+        QCOMPARE(chosen, (QSet<QString>{base + "/b1", base + "/a2big", base + "/p1", base + "/p2"}));
+
+        // The choice made again with only the chosen images at hand (the others read as no
+        // image) comes out the same: the track lookup keeps no more than these between its two
+        // passes.
+        const ReplyImageFetch onlyChosen = [&chosen](const QString &url) {
+            return chosen.contains(url) ? fetchReplyImage(url) : CodedImage();
+        };
+        QCOMPARE(describeItems(selectLookupArtwork(images, &parent, onlyChosen)), expected);
     }
 
 private:
