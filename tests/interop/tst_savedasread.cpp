@@ -473,8 +473,9 @@ private Q_SLOTS:
             << false << 3 << genre << QStringList{"TPE1=A & B", "TXXX:ARTISTS=A/B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: a joint credit and its names, several artists in the artist item")
-            << "jointoff.wv" << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"}
-            << false << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B"}
+            << "jointoff.wv"
+            << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"} << false
+            << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("FLAC: a joint credit and its names, several artists in the artist field")
             << "jointoff.flac"
@@ -483,7 +484,8 @@ private Q_SLOTS:
             << false << 3 << genre << QStringList{"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B", "GENRE=Rock"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("WMA: a joint credit and its names, several artists in the artist attribute")
-            << "jointoff.wma" << QStringList{"mutagen", "t['Author'] = ['A & B']\nt['WM/ARTISTS'] = ['A', 'B']\nf.save()\n"}
+            << "jointoff.wma"
+            << QStringList{"mutagen", "t['Author'] = ['A & B']\nt['WM/ARTISTS'] = ['A', 'B']\nf.save()\n"}
             << false << 3 << genre << QStringList{"Author=A & B", "WM/ARTISTS=A|B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: one artist gains no artists item")
@@ -542,8 +544,8 @@ private Q_SLOTS:
         QTest::newRow("MP4") << "turned.m4a"
                              << QStringList{"\u00a9ART=A & B", "----:com.apple.iTunes:ARTISTS=A|B"};
         QTest::newRow("ID3v2") << "turned.mp3" << QStringList{"TPE1=A & B", "TXXX:Artists=A/B"};
-        QTest::newRow("Vorbis comment") << "turned.flac"
-                                        << QStringList{"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B", "GENRE=Rock"};
+        QTest::newRow("Vorbis comment")
+            << "turned.flac" << QStringList{"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B", "GENRE=Rock"};
         QTest::newRow("APE") << "turned.wv" << QStringList{"Artists=A|B", "Artist=A & B"};
         QTest::newRow("ASF") << "turned.wma" << QStringList{"Author=A & B", "WM/ARTISTS=A|B"};
     }

@@ -374,7 +374,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("preferred");
         QTest::addColumn<QString>("name");
         for (int preferred : {1, 2, 3})
-            QTest::addRow("flac, %d bytes", preferred) << preferred << QStringLiteral("small%1.flac").arg(preferred);
+            QTest::addRow("flac, %d bytes", preferred)
+                << preferred << QStringLiteral("small%1.flac").arg(preferred);
         QTest::newRow("ogg flac, 1 byte") << 1 << "small.oga";
     }
     void smallPadding()
@@ -402,7 +403,8 @@ private Q_SLOTS:
         QCOMPARE(audioMd5(file), md5);
         QVERIFY(run(QStringLiteral("flac"), {"-s", "-t", file}));
         const QStringList tags = mutagenTags(file);
-        QVERIFY2(tags.contains(QStringLiteral("TITLE=A longer title than before")), qPrintable(tags.join('\n')));
+        QVERIFY2(tags.contains(QStringLiteral("TITLE=A longer title than before")),
+                 qPrintable(tags.join('\n')));
         if (!ogg) {
             QByteArray listing;
             QVERIFY(run(QStringLiteral("metaflac"), {"--list", "--block-type=PADDING", file}, &listing));
