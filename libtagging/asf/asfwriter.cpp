@@ -634,9 +634,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     } else if (oldHeaderSize != newHeaderSize) {
         padding = options.preferredPaddingSize;
     }
-    // A padding object has at least its own header: smaller reserves are rounded up.
-    if (padding > 0 && padding < AsfObject::headerSize)
-        padding = AsfObject::headerSize;
+    padding = paddingWithHeader(padding, AsfObject::headerSize);
     if (padding > 0) {
         header->appendChild(new AsfObject(AsfObject::paddingGuid(), -1, padding,
                                           QByteArray(padding - AsfObject::headerSize, '\0'), header));

@@ -326,11 +326,23 @@ AudioTag::ArtistFields AudioTag::artistFields(bool multiArtistsInExtraField, boo
 {
     ArtistFields fields;
     fields.artist = items(TagItemType::Artist);
+    if (fields.artist.isEmpty())
+        return fields;
+    QList<TagItem *> sorted = fields.artist;
+    const bool joint = sortArtistItems(sorted);
+    // A joint text beside the names it holds names every artist: where the names also go into
+    // the artists field, the artist field holds the joint text alone, whatever the setting,
+    // so that no name stands in it twice.
+    if (joint && (multiArtistsInExtraField || heldArtistsField)) {
+        fields.artist = sorted.mid(0, 1);
+        fields.artists = sorted.mid(1);
+        return fields;
+    }
     const bool leavesOut = multiArtistsInExtraField && fields.artist.size() > 1;
     if (leavesOut)
         fields.artist = fields.artist.mid(0, 1);
-    if (leavesOut || (heldArtistsField && !fields.artist.isEmpty()))
-        fields.artists = additionalArtists();
+    if (leavesOut || heldArtistsField)
+        fields.artists = sorted;
     return fields;
 }
 

@@ -53,7 +53,9 @@ public:
     // them. The artist field holds the first alone where several go into the other field
     // (multiArtistsInExtraField), else every artist. The artists field holds additionalArtists
     // where the artist field leaves names out, or where the file held that field already
-    // (heldArtistsField); else nothing, so that one artist is not written twice.
+    // (heldArtistsField); else nothing, so that one artist is not written twice. A joint text
+    // of the others stands alone in the artist field wherever the artists field holds the
+    // names, so that no artist is written twice in either field.
     struct ArtistFields {
         QList<TagItem *> artist;
         QList<TagItem *> artists;

@@ -11,3 +11,10 @@ qint64 paddingSize(qint64 leftover, const Settings &settings)
     return leftover >= 0 && leftover <= settings.maximumPaddingSize ? leftover
                                                                     : settings.preferredPaddingSize;
 }
+
+// A padding block, box or object holds at least its own header: a smaller size asked for is
+// rounded up to that header alone; none stays none.
+inline qint64 paddingWithHeader(qint64 padding, qint64 headerSize)
+{
+    return padding > 0 && padding < headerSize ? headerSize : padding;
+}

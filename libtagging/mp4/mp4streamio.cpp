@@ -580,8 +580,8 @@ void Mp4StreamIo::rewriteFile(IoStream *stream, const Mp4Settings &padding,
         }
         const qint64 leftover = freeBefore - needed;
         // A free box has an 8-byte header: a smaller leftover cannot be one.
-        const qint64 freeSize =
-            leftover > 0 && leftover < 8 ? padding.preferredPaddingSize : paddingSize(leftover, padding);
+        const qint64 freeSize = paddingWithHeader(
+            leftover > 0 && leftover < 8 ? padding.preferredPaddingSize : paddingSize(leftover, padding), 8);
         if (freeSize > 0) {
             Mp4Box *free = makeFreeBox(freeSize, &local);
             if (listBeforeMedia) {

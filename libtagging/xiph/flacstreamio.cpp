@@ -470,6 +470,7 @@ void FlacStreamIo::rewriteBlocks(IoStream *stream, QList<FlacMetadataBlock> &blo
     } else {
         padding = paddingSize(oldTotal - newTotal, settings);
     }
+    padding = paddingWithHeader(padding, 4);
     if (padding != 0) {
         if (padding < 4)
             throw Exception(PaddingTooSmall, {stream->displayName(), padding});

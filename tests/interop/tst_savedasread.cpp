@@ -85,9 +85,14 @@ elif path.endswith('.wv'):
         if key.lower() in ('artist', 'artists'):
             print(key + '=' + '|'.join(value))
 elif path.endswith('.wma'):
-    for key, values in mutagen.File(path).tags.items():
-        if key in ('Author', 'WM/ARTISTS'):
-            print(key + '=' + '|'.join(str(v) for v in values))
+    # In the file's order: the tags' own items() come in no fixed one.
+    tags = mutagen.File(path).tags
+    keys = []
+    for key, value in tags:
+        if key in ('Author', 'WM/ARTISTS') and key not in keys:
+            keys.append(key)
+    for key in keys:
+        print(key + '=' + '|'.join(str(v) for v in tags[key]))
 )PY";
 
 // A change of a row: the item type and its new values.
@@ -440,16 +445,16 @@ private Q_SLOTS:
             << true << 3 << artists({"NA1", "Guest 0"})
             << QStringList{"\u00a9ART=NA1", "----:com.apple.iTunes:ARTISTS=NA1|Guest 0"}
             << QStringList{"Artist=NA1", "Artist=Guest 0"};
-        // A joint credit and its names with several artists in the artist field: every format
-        // writes the artist field and the artists field alike.
+        // A joint credit and its names, as a save with several artists in an extra field leaves
+        // them, then saved with the setting off: every format keeps the joint credit alone in
+        // the artist field beside the names in the artists field, no name twice.
         QTest::newRow("MP4: a joint credit and its names, several artists in the artist atom")
             << "jointoff.m4a"
             << QStringList{"mutagen",
                            "t['\\xa9ART'] = ['A & B']\n"
                            "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'A'), MP4FreeForm(b'B')]\n"
                            "f.save()\n"}
-            << false << 3 << genre
-            << QStringList{"\u00a9ART=A & B|A|B", "----:com.apple.iTunes:ARTISTS=A|B"}
+            << false << 3 << genre << QStringList{"\u00a9ART=A & B", "----:com.apple.iTunes:ARTISTS=A|B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("ID3v2.4: a joint credit and its names, several artists in the artist frame")
             << "jointoff.mp3"
@@ -457,11 +462,31 @@ private Q_SLOTS:
                            "t.add(TPE1(encoding=1, text=['A & B']))\n"
                            "t.add(TXXX(encoding=1, desc='ARTISTS', text=['A', 'B']))\n"
                            "t.save(sys.argv[1], v2_version=4)\n"}
-            << false << 4 << genre << QStringList{"TPE1=A & B|A|B", "TXXX:ARTISTS=A|B"}
+            << false << 4 << genre << QStringList{"TPE1=A & B", "TXXX:ARTISTS=A|B"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
+        QTest::newRow("ID3v2.3: a joint credit and its names, several artists in the artist frame")
+            << "jointoff23.mp3"
+            << QStringList{"mutagen",
+                           "t.add(TPE1(encoding=1, text=['A & B']))\n"
+                           "t.add(TXXX(encoding=1, desc='ARTISTS', text=['A', 'B']))\n"
+                           "t.save(sys.argv[1], v2_version=3)\n"}
+            << false << 3 << genre << QStringList{"TPE1=A & B", "TXXX:ARTISTS=A/B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: a joint credit and its names, several artists in the artist item")
-            << "jointoff.wv" << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"}
-            << false << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B|A|B"}
+            << "jointoff.wv"
+            << QStringList{"mutagen", "t['Artist'] = 'A & B'\nt['Artists'] = 'A\\0B'\nf.save()\n"} << false
+            << 3 << genre << QStringList{"Artists=A|B", "Artist=A & B"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
+        QTest::newRow("FLAC: a joint credit and its names, several artists in the artist field")
+            << "jointoff.flac"
+            << QStringList{"metaflac", "--set-tag=ARTIST=A & B", "--set-tag=ARTISTS=A", "--set-tag=ARTISTS=B",
+                           "@"}
+            << false << 3 << genre << QStringList{"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B", "GENRE=Rock"}
+            << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
+        QTest::newRow("WMA: a joint credit and its names, several artists in the artist attribute")
+            << "jointoff.wma"
+            << QStringList{"mutagen", "t['Author'] = ['A & B']\nt['WM/ARTISTS'] = ['A', 'B']\nf.save()\n"}
+            << false << 3 << genre << QStringList{"Author=A & B", "WM/ARTISTS=A|B"}
             << QStringList{"Artist=A & B", "Artist=A", "Artist=B"};
         QTest::newRow("APE: one artist gains no artists item")
             << "one.wv" << QStringList{"mutagen", "t['Artist'] = 'AC/DC'\nf.save()\n"} << true << 3 << genre
@@ -504,6 +529,48 @@ private Q_SLOTS:
         QCOMPARE(dump(path), entries);
         QCOMPARE(readBack(path, settings), values);
         // A second save writes what the first did.
+        save(path, settings, nullptr);
+        QCOMPARE(dump(path), entries);
+        QCOMPARE(readBack(path, settings), values);
+    }
+
+    // Artists typed with several artists in an extra field, then a save of the genre with the
+    // setting off: the artist field keeps the joint credit alone, the names stay in the
+    // artists field, and a third save writes the same.
+    void settingTurnedOff_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("MP4") << "turned.m4a"
+                             << QStringList{"\u00a9ART=A & B", "----:com.apple.iTunes:ARTISTS=A|B"};
+        QTest::newRow("ID3v2") << "turned.mp3" << QStringList{"TPE1=A & B", "TXXX:Artists=A/B"};
+        QTest::newRow("Vorbis comment")
+            << "turned.flac" << QStringList{"ARTIST=A & B", "ARTISTS=A", "ARTISTS=B", "GENRE=Rock"};
+        QTest::newRow("APE") << "turned.wv" << QStringList{"Artists=A|B", "Artist=A & B"};
+        QTest::newRow("ASF") << "turned.wma" << QStringList{"Author=A & B", "WM/ARTISTS=A|B"};
+    }
+    void settingTurnedOff()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, entries);
+        const QString path = m_dir.filePath(name);
+        const QStringList encode = encoder(name, path);
+        if (m_source.isEmpty() || !hasTool(encode.first()) || !hasMutagen())
+            MELO_SKIP_TOOL(QStringLiteral("%1, ffmpeg or python3-mutagen is not installed (scripts/setup "
+                                          "installs them)")
+                               .arg(encode.first()));
+        QByteArray errors;
+        QVERIFY2(run(encode.first(), encode.mid(1), nullptr, &errors), errors.constData());
+        TaggingSettings settings;
+        settings.updateTaggingDate = false;
+        const Change typed{TagItemType::Artist, {"A & B", "A", "B"}};
+        save(path, settings, &typed);
+        settings.multiArtistsInExtraField = false;
+        const Change genre;
+        save(path, settings, &genre);
+        QCOMPARE(dump(path), entries);
+        const QStringList values{"Artist=A & B", "Artist=A", "Artist=B"};
+        QCOMPARE(readBack(path, settings), values);
         save(path, settings, nullptr);
         QCOMPARE(dump(path), entries);
         QCOMPARE(readBack(path, settings), values);

@@ -417,7 +417,7 @@ private Q_SLOTS:
             << QStringList{"Ann"} << true << true << QStringList{"Ann"} << QStringList{"Ann"};
         QTest::newRow("joint text, no extra field") << three << false << false << three << QStringList{};
         QTest::newRow("joint text, no extra field, the tag held the field")
-            << three << false << true << three << QStringList{"Ann", "Bob"};
+            << three << false << true << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
     }
     void artists()
     {

@@ -461,7 +461,7 @@ private Q_SLOTS:
 
     // The artist field holds the first artist alone where the others go into the artists
     // field; that field holds the names where the artist field leaves some out, or where the
-    // file held it, and never a single artist otherwise.
+    // file held it, and never a single artist otherwise. No name is in one field twice.
     void artistFields_data()
     {
         QTest::addColumn<QStringList>("names");
@@ -479,8 +479,14 @@ private Q_SLOTS:
         QTest::newRow("two names") << QStringList{"A", "B"} << true << false << QStringList{"A"}
                                    << QStringList{"A", "B"};
         QTest::newRow("setting off") << three << false << false << three << QStringList{};
+        // The joint text names every artist: beside the artists field it stands alone.
         QTest::newRow("setting off, the field held")
-            << three << false << true << three << QStringList{"A", "B"};
+            << three << false << true << QStringList{"A & B"} << QStringList{"A", "B"};
+        QTest::newRow("setting off, the field held, the joint text last")
+            << QStringList{"B", "A", "A & B"} << false << true << QStringList{"A & B"}
+            << QStringList{"A", "B"};
+        QTest::newRow("setting off, two names, the field held")
+            << QStringList{"A", "B"} << false << true << QStringList{"A", "B"} << QStringList{"A", "B"};
         QTest::newRow("no artist, the field held")
             << QStringList{} << true << true << QStringList{} << QStringList{};
     }

@@ -240,18 +240,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("oldTotal");
         QTest::addColumn<int>("newTotal");
+        QTest::addColumn<int>("preferred");
         QTest::addColumn<int>("padding");
-        QTest::newRow("surplus becomes padding") << 10000 << 6000 << 4000;
-        QTest::newRow("no room: preferred size") << 10000 << 9998 << 2048;
-        QTest::newRow("surplus above the maximum") << 20000 << 6000 << 2048;
-        QTest::newRow("exact fit: no padding") << 10000 << 10000 << 0;
-        QTest::newRow("room for an empty padding block") << 10000 << 9996 << 4;
-        QTest::newRow("grows without padding") << 5000 << 5012 << 2048;
+        QTest::newRow("surplus becomes padding") << 10000 << 6000 << 2048 << 4000;
+        QTest::newRow("no room: preferred size") << 10000 << 9998 << 2048 << 2048;
+        QTest::newRow("surplus above the maximum") << 20000 << 6000 << 2048 << 2048;
+        QTest::newRow("exact fit: no padding") << 10000 << 10000 << 2048 << 0;
+        QTest::newRow("room for an empty padding block") << 10000 << 9996 << 2048 << 4;
+        QTest::newRow("grows without padding") << 5000 << 5012 << 2048 << 2048;
+        // A block is at least its header: a smaller preferred size gives an empty block.
+        QTest::newRow("grows, preferred 0") << 5000 << 5012 << 0 << 0;
+        QTest::newRow("grows, preferred 1") << 5000 << 5012 << 1 << 4;
+        QTest::newRow("grows, preferred 3") << 5000 << 5012 << 3 << 4;
+        QTest::newRow("no room, preferred 2") << 10000 << 9998 << 2 << 4;
+        QTest::newRow("grows, preferred 5") << 5000 << 5012 << 5 << 5;
     }
     void padding()
     {
         QFETCH(int, oldTotal);
         QFETCH(int, newTotal);
+        QFETCH(int, preferred);
         QFETCH(int, padding);
         // Old: STREAMINFO (38 bytes), an application block, padding if any. New: the same
         // with an empty comment block (12 bytes) instead of the padding.
@@ -267,7 +275,9 @@ private Q_SLOTS:
         if (oldPadding > 0)
             blocks.append(block(1, QByteArray(oldPadding - 4, char(0))));
         IoStream name(QIODevice::ReadOnly);
-        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, TaggingSettings(), true);
+        TaggingSettings settings;
+        settings.flac.preferredPaddingSize = preferred;
+        FlacStreamIo::rewriteBlocks(&name, blocks, nullptr, settings, true);
         QCOMPARE(typesOf(blocks).mid(0, 3), QList<int>({0, 4, 2}));
         qint64 total = 0;
         for (const FlacMetadataBlock &b : blocks)

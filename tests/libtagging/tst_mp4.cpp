@@ -531,6 +531,9 @@ private Q_SLOTS:
         QTest::newRow("leftover above the maximum") << 9000 << 0 << 2048 << false << 2048;
         QTest::newRow("more than the free space") << 2048 << 3000 << 2048 << false << 2048;
         QTest::newRow("more, no preferred padding") << 2048 << 3000 << 0 << false << 0;
+        // A free box is at least its header: a smaller preferred size gives an empty box.
+        QTest::newRow("more, preferred below a box") << 2048 << 3000 << 3 << false << 8;
+        QTest::newRow("leftover too small, preferred below a box") << 2048 << 2044 << 7 << false << 8;
         QTest::newRow("no free space at all") << 0 << 10 << 2048 << false << 2048;
     }
     void padding()

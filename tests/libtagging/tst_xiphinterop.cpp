@@ -367,6 +367,51 @@ private Q_SLOTS:
         QVERIFY2(oggzProblems(file).isEmpty(), oggzProblems(file).constData());
     }
 
+    // A preferred padding smaller than a padding block's header: a save that needs padding
+    // writes an empty block, and the file stays sound for FLAC's own tools and another reader.
+    void smallPadding_data()
+    {
+        QTest::addColumn<int>("preferred");
+        QTest::addColumn<QString>("name");
+        for (int preferred : {1, 2, 3})
+            QTest::addRow("flac, %d bytes", preferred)
+                << preferred << QStringLiteral("small%1.flac").arg(preferred);
+        QTest::newRow("ogg flac, 1 byte") << 1 << "small.oga";
+    }
+    void smallPadding()
+    {
+        QFETCH(int, preferred);
+        QFETCH(QString, name);
+        if (!hasTool(QStringLiteral("flac")) || !hasTool(QStringLiteral("metaflac")))
+            MELO_SKIP_TOOL("flac and metaflac are not installed");
+        const QString file = path(name);
+        const bool ogg = name.endsWith(QLatin1String(".oga"));
+        QStringList encode{"-s", "-f", "--no-padding", "-T", "TITLE=Original", "-o", file};
+        if (ogg)
+            encode.prepend(QStringLiteral("--ogg"));
+        QVERIFY(run(QStringLiteral("flac"), encode << path(QStringLiteral("a.wav"))));
+        const QString md5 = audioMd5(file);
+        {
+            AudioFile audio(file);
+            audio.taggingSettings.flac.preferredPaddingSize = preferred;
+            audio.readTags(0, true);
+            AudioTag *tag = audio.tag(0);
+            QVERIFY(tag);
+            tag->replaceItem(new TitleTagItem(QStringLiteral("A longer title than before")), 0);
+            audio.writeTags(0);
+        }
+        QCOMPARE(audioMd5(file), md5);
+        QVERIFY(run(QStringLiteral("flac"), {"-s", "-t", file}));
+        const QStringList tags = mutagenTags(file);
+        QVERIFY2(tags.contains(QStringLiteral("TITLE=A longer title than before")),
+                 qPrintable(tags.join('\n')));
+        if (!ogg) {
+            QByteArray listing;
+            QVERIFY(run(QStringLiteral("metaflac"), {"--list", "--block-type=PADDING", file}, &listing));
+            QVERIFY2(listing.contains("length: 0"), listing.constData());
+        }
+    }
+
     // Through AudioFile what the shared interop table does not check: the CD table of
     // contents and a field of the user's own, saved, read back by a new AudioFile and by
     // another reader; the audio stays the same.
