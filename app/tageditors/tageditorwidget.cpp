@@ -457,6 +457,8 @@ void TagEditorWidget::applyTo(ModelUpdateOperation *operation)
 
 bool TagEditorWidget::event(QEvent *event)
 {
+    if (event->type() != editingStartedEventType() && event->type() != editingFinishedEventType())
+        return QWidget::event(event);
     const auto *visit = dynamic_cast<const VisitEvent *>(event);
     TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
     if (event->type() == editingStartedEventType()) {
@@ -467,24 +469,21 @@ bool TagEditorWidget::event(QEvent *event)
         onEditingStarted(event);
         return true;
     }
-    if (event->type() == editingFinishedEventType()) {
-        if (visit) {
-            // Posted as the user left. The visit's edit may be in already (a command, a new
-            // selection, the end of an editor left before), or the user has come back and
-            // the visit goes on: what was typed then is applied when the user leaves again.
-            if (!filter->isLeftVisit(this, visit->visit))
-                return true;
-            // The editors of the docks left before this one end first.
-            if (m_mode != InlineMode && !isApplyingDockEdit()) {
-                filter->finishLeftEditors();
-                return true;
-            }
-            filter->forgetLeftVisit(this, visit->visit);
+    if (visit) {
+        // Posted as the user left. The visit's edit may be in already (a command, a new
+        // selection, the end of an editor left before), or the user has come back and the
+        // visit goes on: what was typed then is applied when the user leaves again.
+        if (!filter->isLeftVisit(this, visit->visit))
+            return true;
+        // The editors of the docks left before this one end first.
+        if (m_mode != InlineMode && !isApplyingDockEdit()) {
+            filter->finishLeftEditors();
+            return true;
         }
-        finishEditing(event);
-        return true;
+        filter->forgetLeftVisit(this, visit->visit);
     }
-    return QWidget::event(event);
+    finishEditing(event);
+    return true;
 }
 
 bool TagEditorWidget::openMixedRowAt(QWidget *widget)

@@ -98,9 +98,8 @@ bool TagEditorWidgetEventFilter::hasLeftDockEditors() const
 
 bool TagEditorWidgetEventFilter::isLeftVisit(const TagEditorWidget *editor, quint64 visit) const
 {
-    return std::any_of(leftEditors.cbegin(), leftEditors.cend(), [&](const LeftVisit &left) {
-        return left.editor == editor && left.visit == visit;
-    });
+    return std::any_of(leftEditors.cbegin(), leftEditors.cend(),
+                       [&](const LeftVisit &left) { return left.editor == editor && left.visit == visit; });
 }
 
 void TagEditorWidgetEventFilter::forgetLeftVisit(const TagEditorWidget *editor, quint64 visit)
@@ -163,7 +162,8 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         return false;
     if (previous) {
         QCoreApplication::postEvent(
-            previous, new TagEditorWidget::VisitEvent(TagEditorWidget::editingFinishedEventType(), currentVisit));
+            previous,
+            new TagEditorWidget::VisitEvent(TagEditorWidget::editingFinishedEventType(), currentVisit));
         leftEditors.removeIf([](const LeftVisit &left) { return !left.editor; });
         leftEditors.append({previous, currentVisit});
         disconnect(previous, &QObject::destroyed, this, &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
@@ -177,7 +177,8 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         leftEditors.removeIf([this](const LeftVisit &left) { return left.editor == currentEditor; });
         currentVisit = ++lastVisit;
         QCoreApplication::postEvent(
-            currentEditor, new TagEditorWidget::VisitEvent(TagEditorWidget::editingStartedEventType(), currentVisit));
+            currentEditor,
+            new TagEditorWidget::VisitEvent(TagEditorWidget::editingStartedEventType(), currentVisit));
         connect(currentEditor, &QObject::destroyed, this,
                 &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
     }

@@ -852,71 +852,88 @@ private Q_SLOTS:
             QCOMPARE(fieldOnDisk(fields.at(i)), before.at(i));
     }
 
-    // A quick user leaves the album for another field and comes back to it before the event
-    // loop has run: the late end of the album's first visit leaves the album open with what
-    // is typed into it after the loop ran. Each field typed into is one step, applied in the
-    // order it was last left; undone one by one, then saved, the files are as read.
+    // A quick user leaves a field (the album; the genre, of several values) for another one
+    // and comes back to it before the event loop has run: the late end of the first visit
+    // leaves the field open with what is typed into it after the loop ran. Each field typed
+    // into is one step, applied in the order it was last left; undone one by one, then
+    // saved, the files are as read.
     void fieldReopenedBeforeItsEnd_data()
     {
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("byClick");
         QTest::addColumn<bool>("byKeys");
         QTest::addColumn<QString>("typedFirst");
         QTest::addColumn<QString>("typedBack");
-        QTest::newRow("edit button, album artist typed, click back") << false << false << "Two" << " more";
-        QTest::newRow("click on different values, album artist typed, click back") << true << false << "" << "Two";
-        QTest::newRow("edit button, tab away, shift+tab back") << false << true << "Two" << " more";
+        const int album = TagItemType::Album;
+        QTest::newRow("album: edit button, album artist typed, click back")
+            << album << "album" << false << false << "Two"
+            << " more";
+        QTest::newRow("album: click on different values, album artist typed, click back")
+            << album << "album" << true << false << ""
+            << "Two";
+        QTest::newRow("album: edit button, tab away, shift+tab back")
+            << album << "album" << false << true << "Two"
+            << " more";
+        QTest::newRow("genre: edit button, album artist typed, click back")
+            << int(TagItemType::Genre) << "genre" << false << false << "Two"
+            << " more";
     }
 
     void fieldReopenedBeforeItsEnd()
     {
+        QFETCH(int, itemType);
+        QFETCH(QString, field);
         QFETCH(bool, byClick);
         QFETCH(bool, byKeys);
         QFETCH(QString, typedFirst);
         QFETCH(QString, typedBack);
         QVERIFY(loadFiles());
-        const QStringList fields{"title", "albumartist", "album"};
+        const QStringList fields{"title", "albumartist", field};
         QList<QStringList> before;
         for (const QString &field : fields)
             before.append(fieldOnDisk(field));
         const qsizetype steps = undoSteps();
         QVERIFY(openField(TagItemType::Title));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("One"));
-        const LineEditorRow *album = editorOf(TagItemType::Album)->rowWidgets(0);
-        const auto inAlbum = [album] {
+        LineTagEditorWidget *editor = editorOf(itemType);
+        QVERIFY(editor && editor->isVisible());
+        const LineEditorRow *row = editor->rowWidgets(0);
+        const auto inField = [row] {
             QWidget *focus = QApplication::focusWidget();
-            return focus && (focus == album->input || album->input->isAncestorOf(focus));
+            return focus && (focus == row->input || row->input->isAncestorOf(focus));
         };
         // Clicks and keys one after the other, the event loop not run in between.
-        QTest::mouseClick(byClick ? album->input : album->editButton, Qt::LeftButton);
-        QVERIFY(inAlbum());
+        QTest::mouseClick(byClick ? row->input : row->editButton, Qt::LeftButton);
+        QVERIFY(inField());
         QTest::keyClicks(QApplication::focusWidget(), typedFirst);
         if (byKeys) {
-            // On past the album's own buttons into the next field, and back.
-            for (int k = 0; k < 6 && editorOf(TagItemType::Album)->isAncestorOf(QApplication::focusWidget()); ++k)
+            // On past the field's own buttons into the next field, and back.
+            for (int k = 0; k < 6 && editor->isAncestorOf(QApplication::focusWidget()); ++k)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY(!editorOf(TagItemType::Album)->isAncestorOf(QApplication::focusWidget()));
-            for (int k = 0; k < 6 && !inAlbum(); ++k)
+            QVERIFY(!editor->isAncestorOf(QApplication::focusWidget()));
+            for (int k = 0; k < 6 && !inField(); ++k)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         } else {
             const LineEditorRow *artist = editorOf(TagItemType::AlbumArtist)->rowWidgets(0);
             QTest::mouseClick(artist->editButton, Qt::LeftButton);
             QVERIFY(artist->input->hasFocus());
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Three"));
-            QTest::mouseClick(album->input, Qt::LeftButton);
+            QTest::mouseClick(row->input, Qt::LeftButton);
         }
-        QVERIFY(inAlbum());
+        QVERIFY(inField());
         runEventLoop();
-        QVERIFY(album->input->isEnabled() && inAlbum());
+        QVERIFY(row->input->isEnabled() && inField());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QTest::keyClicks(QApplication::focusWidget(), typedBack);
         runEventLoop();
         clickTableRow(0);
         QTRY_COMPARE(unsavedFiles(), Names.size());
         runEventLoop();
-        // In the order the fields were last left: the album, left last, is undone first.
-        QList<int> types{TagItemType::Title, TagItemType::AlbumArtist, TagItemType::Album};
+        // In the order the fields were last left: the field come back to is undone first.
+        QList<int> types{TagItemType::Title, TagItemType::AlbumArtist, itemType};
         QStringList typed{"One", "Three", typedFirst + typedBack};
-        QStringList read{"Title ", "Band ", "Album "};
+        QStringList read{"Title ", "Band ", itemType == TagItemType::Album ? "Album " : "Genre "};
         if (byKeys) {
             types.removeAt(1);
             typed.removeAt(1);
@@ -933,7 +950,8 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i) {
                 QStringList values = fieldValues(types.at(i));
                 values.sort();
-                QCOMPARE(values, i >= count - undone ? numbered(read.at(i)) : QStringList(Names.size(), typed.at(i)));
+                QCOMPARE(values,
+                         i >= count - undone ? numbered(read.at(i)) : QStringList(Names.size(), typed.at(i)));
             }
         }
         QCOMPARE(unsavedFiles(), 0);
