@@ -962,18 +962,26 @@ private Q_SLOTS:
     }
 
     // The cell editor left and come back to before the event loop has run, by a click into
-    // a dock field and back or by another cell and back to the same cell with F2: the late
-    // end of the first visit neither closes the editor open nor applies anything twice.
+    // a dock field (typed into or not) and back, or by another cell and back to the same
+    // cell with F2: the late end of the first visit neither closes the editor open nor
+    // applies anything twice. Each edit is one step; undone one by one, then saved, the
+    // files are as read.
     void cellReopenedBeforeItsEnd_data()
     {
-        QTest::addColumn<bool>("sameEditor");
-        QTest::newRow("back from a dock field") << true;
-        QTest::newRow("another cell, then the same cell again") << false;
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<QString>("typedInDock");
+        QTest::newRow("dock field") << "dock"
+                                    << "";
+        QTest::newRow("dock field typed into") << "dock"
+                                               << " typed";
+        QTest::newRow("another cell, then the same cell again") << "cell"
+                                                                << "";
     }
 
     void cellReopenedBeforeItsEnd()
     {
-        QFETCH(bool, sameEditor);
+        QFETCH(QString, away);
+        QFETCH(QString, typedInDock);
         QVERIFY(loadFiles());
         const QStringList titles = fieldOnDisk(QStringLiteral("title"));
         const QStringList albums = fieldOnDisk(QStringLiteral("album"));
@@ -986,8 +994,11 @@ private Q_SLOTS:
         QPointer<QLineEdit> line = typeIntoTitleCell(Names.at(typed), QStringLiteral("Cell"));
         QVERIFY(line);
         // Clicks and keys one after the other, the event loop not run in between.
-        if (sameEditor) {
-            QTest::mouseClick(editorOf(TagItemType::Album)->rowWidgets(0)->input, Qt::LeftButton);
+        if (away == QLatin1String("dock")) {
+            QWidget *album = editorOf(TagItemType::Album)->rowWidgets(0)->input;
+            QTest::mouseClick(album, Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClicks(QApplication::focusWidget(), typedInDock);
             QTest::mouseClick(line, Qt::LeftButton);
         } else {
             const QModelIndex other = titleCell(Names.at(0));
@@ -1006,18 +1017,25 @@ private Q_SLOTS:
         QTest::keyClick(line, Qt::Key_Return);
         QTRY_VERIFY(!cellEditor(cell));
         runEventLoop();
+        // Per step, the file's title and album, the last step first.
+        QList<QPair<QString, QString>> states{{"Cell more", "Album 3" + typedInDock}};
         // The first visit applied "Cell" as the other cell was clicked.
-        QCOMPARE(undoSteps(), steps + (sameEditor ? 1 : 2));
-        QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Cell more"));
+        if (away == QLatin1String("cell"))
+            states.append(qMakePair(QStringLiteral("Cell"), QStringLiteral("Album 3")));
+        if (!typedInDock.isEmpty())
+            states.append(qMakePair(QStringLiteral("Title 3"), "Album 3" + typedInDock));
+        states.append(qMakePair(QStringLiteral("Title 3"), QStringLiteral("Album 3")));
+        QCOMPARE(undoSteps(), steps + states.size() - 1);
         QCOMPARE(unsavedFiles(), 1);
-
         table->setFocus();
-        QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
-        if (!sameEditor) {
-            QTRY_COMPARE(file->combinedTag()->itemText(TagItemType::Title), QStringLiteral("Cell"));
-            QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+        for (int undone = 0; undone < states.size(); ++undone) {
+            if (undone > 0) {
+                QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+                QTRY_COMPARE(undoSteps(), steps + states.size() - 1 - undone);
+            }
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), states.at(undone).first);
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Album), states.at(undone).second);
         }
-        QTRY_COMPARE(undoSteps(), steps);
         QCOMPARE(unsavedFiles(), 0);
         selectAll();
         save();
