@@ -72,9 +72,7 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
         finishingLeftEditors = true;
         const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
         for (;;) {
-            const auto next = std::find_if(leftEditors.begin(), leftEditors.end(), [](const LeftVisit &left) {
-                return left.editor && left.editor->mode() != TagEditorWidget::InlineMode;
-            });
+            const auto next = std::find_if(leftEditors.begin(), leftEditors.end(), isDockVisit);
             if (next == leftEditors.end())
                 break;
             const QPointer<TagEditorWidget> editor = next->editor;
@@ -89,11 +87,14 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     Q_EMIT leftEditorsFinished();
 }
 
+bool TagEditorWidgetEventFilter::isDockVisit(const LeftVisit &left)
+{
+    return left.editor && left.editor->mode() != TagEditorWidget::InlineMode;
+}
+
 bool TagEditorWidgetEventFilter::hasLeftDockEditors() const
 {
-    return std::any_of(leftEditors.cbegin(), leftEditors.cend(), [](const LeftVisit &left) {
-        return left.editor && left.editor->mode() != TagEditorWidget::InlineMode;
-    });
+    return std::any_of(leftEditors.cbegin(), leftEditors.cend(), isDockVisit);
 }
 
 bool TagEditorWidgetEventFilter::isLeftVisit(const TagEditorWidget *editor, quint64 visit) const

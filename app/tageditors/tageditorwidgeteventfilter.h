@@ -14,7 +14,7 @@ enum TagEditorWidgetEventFilterTextId : quint32 {
 
 // Knows the tag editor the user works in (the current editor). A mouse press, touch or focus
 // change into another editor posts "finished" to the editor left and "started" to the new
-// one. While the user types in the current editor, the edit-selection shortcut reaches the
+// one, each for that visit of the user to the editor. While the user types in the current editor, the edit-selection shortcut reaches the
 // input instead of the command; Tab and Backtab typed in an in-place editor's input go to the
 // editor widget, so the table's delegate moves to the next cell. One instance, installed on
 // the application at start-up. GUI thread only.
@@ -76,6 +76,8 @@ private:
         QPointer<TagEditorWidget> editor;
         quint64 visit = 0;
     };
+    // A visit to an editor of a dock, not to the table's in-place editor.
+    static bool isDockVisit(const LeftVisit &left);
     // Visits left whose posted "finished" is still on its way, in the order left.
     QList<LeftVisit> leftEditors;
     // The number of the user's visit to the current editor; each visit has a new one.
