@@ -457,24 +457,33 @@ void TagEditorWidget::applyTo(ModelUpdateOperation *operation)
 
 bool TagEditorWidget::event(QEvent *event)
 {
+    if (event->type() != editingStartedEventType() && event->type() != editingFinishedEventType())
+        return QWidget::event(event);
+    const auto *visit = dynamic_cast<const VisitEvent *>(event);
+    TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
     if (event->type() == editingStartedEventType()) {
+        // The user may have left again before it came.
+        if (visit && !filter->isCurrentVisit(this, visit->visit))
+            return true;
         markTouched();
         onEditingStarted(event);
         return true;
     }
-    if (event->type() == editingFinishedEventType()) {
-        TagEditorWidgetEventFilter *filter = TagEditorWidgetEventFilter::instance();
-        // Posted as the user left: the editors left before this one end first, and one the
-        // user has come back to meanwhile stays open.
-        if (filter->isLeftEditor(this) && !isApplyingDockEdit()) {
+    if (visit) {
+        // Posted as the user left. The visit's edit may be in already (a command, a new
+        // selection, the end of an editor left before), or the user has come back and the
+        // visit goes on: what was typed then is applied when the user leaves again.
+        if (!filter->isLeftVisit(this, visit->visit))
+            return true;
+        // The editors of the docks left before this one end first.
+        if (m_mode != InlineMode && !isApplyingDockEdit()) {
             filter->finishLeftEditors();
             return true;
         }
-        filter->forgetLeftEditor(this);
-        finishEditing(event);
-        return true;
+        filter->forgetLeftVisit(this, visit->visit);
     }
-    return QWidget::event(event);
+    finishEditing(event);
+    return true;
 }
 
 bool TagEditorWidget::openMixedRowAt(QWidget *widget)

@@ -94,6 +94,18 @@ public:
 
     static QEvent::Type editingStartedEventType();
     static QEvent::Type editingFinishedEventType();
+    // A "started" or "finished" posted for one visit of the user to an editor (numbered by
+    // the event filter): it may arrive after that visit is over, the user back in the editor.
+    class VisitEvent : public QEvent
+    {
+    public:
+        VisitEvent(Type type, quint64 visit)
+            : QEvent(type),
+              visit(visit)
+        {
+        }
+        const quint64 visit;
+    };
 
     TagEditorWidget(int itemType, int mode, QWidget *parent = nullptr);
     ~TagEditorWidget() override;

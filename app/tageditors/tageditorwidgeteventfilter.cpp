@@ -1,5 +1,7 @@
 #include "app/tageditors/tageditorwidgeteventfilter.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -62,15 +64,20 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
     // Not inside the application of another edit: the posted events come after it.
     if (TagEditorWidget::isApplyingDockEdit())
         return;
-    if (leftEditors.isEmpty())
+    if (!hasLeftDockEditors())
         return;
-    // One at a time, the others still listed while each is applied.
+    // One at a time, the others still listed while each is applied. The table's in-place
+    // editors are left to their own "finished", which the table's delegate takes.
     {
         finishingLeftEditors = true;
         const auto done = qScopeGuard([this] { finishingLeftEditors = false; });
-        while (!leftEditors.isEmpty()) {
-            const QPointer<TagEditorWidget> editor = leftEditors.takeFirst();
-            if (!editor || editor == currentEditor)
+        for (;;) {
+            const auto next = std::find_if(leftEditors.begin(), leftEditors.end(), isDockVisit);
+            if (next == leftEditors.end())
+                break;
+            const QPointer<TagEditorWidget> editor = next->editor;
+            leftEditors.erase(next);
+            if (editor == currentEditor)
                 continue;
             // Ended now; the posted event finds nothing left to apply when it comes.
             QEvent finished(TagEditorWidget::editingFinishedEventType());
@@ -78,6 +85,27 @@ void TagEditorWidgetEventFilter::finishLeftEditors()
         }
     }
     Q_EMIT leftEditorsFinished();
+}
+
+bool TagEditorWidgetEventFilter::isDockVisit(const LeftVisit &left)
+{
+    return left.editor && left.editor->mode() != TagEditorWidget::InlineMode;
+}
+
+bool TagEditorWidgetEventFilter::hasLeftDockEditors() const
+{
+    return std::any_of(leftEditors.cbegin(), leftEditors.cend(), isDockVisit);
+}
+
+bool TagEditorWidgetEventFilter::isLeftVisit(const TagEditorWidget *editor, quint64 visit) const
+{
+    return std::any_of(leftEditors.cbegin(), leftEditors.cend(),
+                       [&](const LeftVisit &left) { return left.editor == editor && left.visit == visit; });
+}
+
+void TagEditorWidgetEventFilter::forgetLeftVisit(const TagEditorWidget *editor, quint64 visit)
+{
+    leftEditors.removeIf([&](const LeftVisit &left) { return left.editor == editor && left.visit == visit; });
 }
 
 void TagEditorWidgetEventFilter::applyCurrentEdit()
@@ -134,18 +162,24 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
     if (currentEditor == previous)
         return false;
     if (previous) {
-        QCoreApplication::postEvent(previous, new QEvent(TagEditorWidget::editingFinishedEventType()));
-        if (previous->mode() != TagEditorWidget::InlineMode) {
-            leftEditors.removeAll(nullptr);
-            leftEditors.append(previous);
-        }
+        QCoreApplication::postEvent(
+            previous,
+            new TagEditorWidget::VisitEvent(TagEditorWidget::editingFinishedEventType(), currentVisit));
+        leftEditors.removeIf([](const LeftVisit &left) { return !left.editor; });
+        leftEditors.append({previous, currentVisit});
         disconnect(previous, &QObject::destroyed, this, &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
         QWidget *focus = QApplication::focusWidget();
         if (focus && focus != widget && isInWidgetChain(previous, focus))
             focus->clearFocus();
     }
     if (currentEditor) {
-        QCoreApplication::postEvent(currentEditor, new QEvent(TagEditorWidget::editingStartedEventType()));
+        // Back in an editor before the "finished" of the last visit came: that visit goes on
+        // in this one, so that the editor stays open with what the user typed on both.
+        leftEditors.removeIf([this](const LeftVisit &left) { return left.editor == currentEditor; });
+        currentVisit = ++lastVisit;
+        QCoreApplication::postEvent(
+            currentEditor,
+            new TagEditorWidget::VisitEvent(TagEditorWidget::editingStartedEventType(), currentVisit));
         connect(currentEditor, &QObject::destroyed, this,
                 &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
     }

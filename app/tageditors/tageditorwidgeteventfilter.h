@@ -14,7 +14,7 @@ enum TagEditorWidgetEventFilterTextId : quint32 {
 
 // Knows the tag editor the user works in (the current editor). A mouse press, touch or focus
 // change into another editor posts "finished" to the editor left and "started" to the new
-// one. While the user types in the current editor, the edit-selection shortcut reaches the
+// one, each for that visit of the user to the editor. While the user types in the current editor, the edit-selection shortcut reaches the
 // input instead of the command; Tab and Backtab typed in an in-place editor's input go to the
 // editor widget, so the table's delegate moves to the next cell. One instance, installed on
 // the application at start-up. GUI thread only.
@@ -39,11 +39,18 @@ public:
     // Ends the edits of the editors the user has left whose "finished" has not arrived yet:
     // a new selection is about to load them, which would drop what they hold.
     void finishLeftEditors();
-    // The editor's "finished" has come.
-    void forgetLeftEditor(TagEditorWidget *editor) { leftEditors.removeAll(editor); }
-    bool isLeftEditor(TagEditorWidget *editor) const { return leftEditors.contains(editor); }
+    // Whether the visit of the editor, which the user has left, still waits for its
+    // "finished": not when its edit is in already, nor when the user came back to the editor.
+    bool isLeftVisit(const TagEditorWidget *editor, quint64 visit) const;
+    // The visit's "finished" has come.
+    void forgetLeftVisit(const TagEditorWidget *editor, quint64 visit);
+    // Whether the user is in the editor on this visit.
+    bool isCurrentVisit(const TagEditorWidget *editor, quint64 visit) const
+    {
+        return editor == currentEditor && visit == currentVisit;
+    }
     // Whether finishLeftEditors is applying the edits of left editors and more are to come.
-    bool isFinishingLeftEditors() const { return finishingLeftEditors && !leftEditors.isEmpty(); }
+    bool isFinishingLeftEditors() const { return finishingLeftEditors && hasLeftDockEditors(); }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -61,11 +68,21 @@ private:
     // Whether the key is not undo or redo, or the input has a step of its own for it.
     static bool hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent);
     bool forwardTabKey(QObject *watched, QKeyEvent *keyEvent);
+    bool hasLeftDockEditors() const;
 
     bool enabled = false;
     TagEditorWidget *currentEditor = nullptr;
-    // Left editors whose posted "finished" is still on its way.
-    QList<QPointer<TagEditorWidget>> leftEditors;
+    struct LeftVisit {
+        QPointer<TagEditorWidget> editor;
+        quint64 visit = 0;
+    };
+    // A visit to an editor of a dock, not to the table's in-place editor.
+    static bool isDockVisit(const LeftVisit &left);
+    // Visits left whose posted "finished" is still on its way, in the order left.
+    QList<LeftVisit> leftEditors;
+    // The number of the user's visit to the current editor; each visit has a new one.
+    quint64 currentVisit = 0;
+    quint64 lastVisit = 0;
     bool finishingLeftEditors = false;
     QKeySequence editSelectionShortcut{QKeyCombination(Qt::Key_F2)};
 };

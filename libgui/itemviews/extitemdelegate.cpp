@@ -44,6 +44,16 @@ void ExtItemDelegate::setEditor(QWidget *editor) const
         connect(editor, &QObject::destroyed, this, &ExtItemDelegate::onEditorDestroyed, Qt::UniqueConnection);
 }
 
+void ExtItemDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (editor) {
+        if (editor == m_editor)
+            m_editor = nullptr;
+        const_cast<ExtItemDelegate *>(this)->markEnded(editor);
+    }
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
 void ExtItemDelegate::onEditorDestroyed(QObject *editor)
 {
     if (editor == m_editor)

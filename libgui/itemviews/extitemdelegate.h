@@ -18,6 +18,10 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
 
+    // The view lets go of an editor it closed itself (another cell made current): an end
+    // the editor reports after that is no longer its cell's.
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
+
     QWidget *editor() const { return m_editor; }
     // For derived delegates that build their own editors.
     void setEditor(QWidget *editor) const;

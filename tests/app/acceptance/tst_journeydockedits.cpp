@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -354,6 +355,14 @@ class TestJourneyDockEdits : public QObject
         return QTest::qWaitFor([row] { return row->input->isEnabled() && row->input->hasFocus(); })
             ? row->input
             : nullptr;
+    }
+
+    // What the event loop does before the user's next key: every event posted is delivered,
+    // and the events those post in turn.
+    static void runEventLoop()
+    {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
     }
 
     // The window active again after a dialog: nothing else gives it back on the test's display.
@@ -841,6 +850,197 @@ private Q_SLOTS:
         QCOMPARE(fieldOnDisk(QStringLiteral("title")), QStringList(Names.size(), QStringLiteral("First")));
         for (int i = 0; i < fields.size(); ++i)
             QCOMPARE(fieldOnDisk(fields.at(i)), before.at(i));
+    }
+
+    // A quick user leaves a field (the album; the genre, of several values) for another one
+    // and comes back to it before the event loop has run: the late end of the first visit
+    // leaves the field open with what is typed into it after the loop ran. Each field typed
+    // into is one step, applied in the order it was last left; undone one by one, then
+    // saved, the files are as read.
+    void fieldReopenedBeforeItsEnd_data()
+    {
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("byClick");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<QString>("typedFirst");
+        QTest::addColumn<QString>("typedBack");
+        const int album = TagItemType::Album;
+        QTest::newRow("album: edit button, album artist typed, click back")
+            << album << "album" << false << false << "Two"
+            << " more";
+        QTest::newRow("album: click on different values, album artist typed, click back")
+            << album << "album" << true << false << ""
+            << "Two";
+        QTest::newRow("album: edit button, tab away, shift+tab back")
+            << album << "album" << false << true << "Two"
+            << " more";
+        QTest::newRow("genre: edit button, album artist typed, click back")
+            << int(TagItemType::Genre) << "genre" << false << false << "Two"
+            << " more";
+    }
+
+    void fieldReopenedBeforeItsEnd()
+    {
+        QFETCH(int, itemType);
+        QFETCH(QString, field);
+        QFETCH(bool, byClick);
+        QFETCH(bool, byKeys);
+        QFETCH(QString, typedFirst);
+        QFETCH(QString, typedBack);
+        QVERIFY(loadFiles());
+        const QStringList fields{"title", "albumartist", field};
+        QList<QStringList> before;
+        for (const QString &field : fields)
+            before.append(fieldOnDisk(field));
+        const qsizetype steps = undoSteps();
+        QVERIFY(openField(TagItemType::Title));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("One"));
+        LineTagEditorWidget *editor = editorOf(itemType);
+        QVERIFY(editor && editor->isVisible());
+        const LineEditorRow *row = editor->rowWidgets(0);
+        const auto inField = [row] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == row->input || row->input->isAncestorOf(focus));
+        };
+        // Clicks and keys one after the other, the event loop not run in between.
+        QTest::mouseClick(byClick ? row->input : row->editButton, Qt::LeftButton);
+        QVERIFY(inField());
+        QTest::keyClicks(QApplication::focusWidget(), typedFirst);
+        if (byKeys) {
+            // On past the field's own buttons into the next field, and back.
+            for (int k = 0; k < 6 && editor->isAncestorOf(QApplication::focusWidget()); ++k)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(!editor->isAncestorOf(QApplication::focusWidget()));
+            for (int k = 0; k < 6 && !inField(); ++k)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        } else {
+            const LineEditorRow *artist = editorOf(TagItemType::AlbumArtist)->rowWidgets(0);
+            QTest::mouseClick(artist->editButton, Qt::LeftButton);
+            QVERIFY(artist->input->hasFocus());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Three"));
+            QTest::mouseClick(row->input, Qt::LeftButton);
+        }
+        QVERIFY(inField());
+        runEventLoop();
+        QVERIFY(row->input->isEnabled() && inField());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), typedBack);
+        runEventLoop();
+        clickTableRow(0);
+        QTRY_COMPARE(unsavedFiles(), Names.size());
+        runEventLoop();
+        // In the order the fields were last left: the field come back to is undone first.
+        QList<int> types{TagItemType::Title, TagItemType::AlbumArtist, itemType};
+        QStringList typed{"One", "Three", typedFirst + typedBack};
+        QStringList read{"Title ", "Band ", itemType == TagItemType::Album ? "Album " : "Genre "};
+        if (byKeys) {
+            types.removeAt(1);
+            typed.removeAt(1);
+            read.removeAt(1);
+        }
+        const int count = int(types.size());
+        QCOMPARE(undoSteps(), steps + count);
+        window->tableView()->setFocus();
+        for (int undone = 0; undone <= count; ++undone) {
+            if (undone > 0) {
+                QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+                QTRY_COMPARE(undoSteps(), steps + count - undone);
+            }
+            for (int i = 0; i < count; ++i) {
+                QStringList values = fieldValues(types.at(i));
+                values.sort();
+                QCOMPARE(values,
+                         i >= count - undone ? numbered(read.at(i)) : QStringList(Names.size(), typed.at(i)));
+            }
+        }
+        QCOMPARE(unsavedFiles(), 0);
+        selectAll();
+        save();
+        for (int i = 0; i < fields.size(); ++i)
+            QCOMPARE(fieldOnDisk(fields.at(i)), before.at(i));
+    }
+
+    // The cell editor left and come back to before the event loop has run, by a click into
+    // a dock field (typed into or not) and back, or by another cell and back to the same
+    // cell with F2: the late end of the first visit neither closes the editor open nor
+    // applies anything twice. Each edit is one step; undone one by one, then saved, the
+    // files are as read.
+    void cellReopenedBeforeItsEnd_data()
+    {
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<QString>("typedInDock");
+        QTest::newRow("dock field") << "dock"
+                                    << "";
+        QTest::newRow("dock field typed into") << "dock"
+                                               << " typed";
+        QTest::newRow("another cell, then the same cell again") << "cell"
+                                                                << "";
+    }
+
+    void cellReopenedBeforeItsEnd()
+    {
+        QFETCH(QString, away);
+        QFETCH(QString, typedInDock);
+        QVERIFY(loadFiles());
+        const QStringList titles = fieldOnDisk(QStringLiteral("title"));
+        const QStringList albums = fieldOnDisk(QStringLiteral("album"));
+        showEditor(editorOf(TagItemType::Album));
+        AudioFileTableView *table = window->tableView();
+        const int typed = 2;
+        const QModelIndex cell = titleCell(Names.at(typed));
+        AudioFile *file = window->model()->audioFile(cell);
+        const qsizetype steps = undoSteps();
+        QPointer<QLineEdit> line = typeIntoTitleCell(Names.at(typed), QStringLiteral("Cell"));
+        QVERIFY(line);
+        // Clicks and keys one after the other, the event loop not run in between.
+        if (away == QLatin1String("dock")) {
+            QWidget *album = editorOf(TagItemType::Album)->rowWidgets(0)->input;
+            QTest::mouseClick(album, Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClicks(QApplication::focusWidget(), typedInDock);
+            QTest::mouseClick(line, Qt::LeftButton);
+        } else {
+            const QModelIndex other = titleCell(Names.at(0));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(other).center());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+            QTest::keyClick(table, Qt::Key_F2);
+            line = cellEditor(cell);
+            QVERIFY(line);
+        }
+        QVERIFY(line->hasFocus());
+        runEventLoop();
+        QVERIFY(line && cellEditor(cell) == line);
+        QVERIFY(line->hasFocus());
+        QTest::keyClick(line, Qt::Key_End);
+        QTest::keyClicks(line, QStringLiteral(" more"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_VERIFY(!cellEditor(cell));
+        runEventLoop();
+        // Per step, the file's title and album, the last step first.
+        QList<QPair<QString, QString>> states{{"Cell more", "Album 3" + typedInDock}};
+        // The first visit applied "Cell" as the other cell was clicked.
+        if (away == QLatin1String("cell"))
+            states.append(qMakePair(QStringLiteral("Cell"), QStringLiteral("Album 3")));
+        if (!typedInDock.isEmpty())
+            states.append(qMakePair(QStringLiteral("Title 3"), "Album 3" + typedInDock));
+        states.append(qMakePair(QStringLiteral("Title 3"), QStringLiteral("Album 3")));
+        QCOMPARE(undoSteps(), steps + states.size() - 1);
+        QCOMPARE(unsavedFiles(), 1);
+        table->setFocus();
+        for (int undone = 0; undone < states.size(); ++undone) {
+            if (undone > 0) {
+                QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+                QTRY_COMPARE(undoSteps(), steps + states.size() - 1 - undone);
+            }
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Title), states.at(undone).first);
+            QCOMPARE(file->combinedTag()->itemText(TagItemType::Album), states.at(undone).second);
+        }
+        QCOMPARE(unsavedFiles(), 0);
+        selectAll();
+        save();
+        QCOMPARE(fieldOnDisk(QStringLiteral("title")), titles);
+        QCOMPARE(fieldOnDisk(QStringLiteral("album")), albums);
     }
 
     // A title typed into a cell and left open: whichever command comes next, by its key or a
