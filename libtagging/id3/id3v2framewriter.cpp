@@ -939,12 +939,22 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
 
 QString Id3v2FrameWriter::storedDescription(const QString &description) const
 {
-    if (m_s->storedDescriptions.isEmpty())
-        return QString();
-    const QString key = alphanumericKey(description);
-    for (const QString &stored : m_s->storedDescriptions) {
-        if (alphanumericKey(stored) == key)
-            return stored;
+    // The replaced tag's spelling, else that of the newest tag the file held before that held
+    // a user text of the key: a value an undo gave back after a save that dropped it.
+    QList<const QStringList *> spellings{&m_s->storedDescriptions};
+    for (const QHash<QString, QStringList> &version : m_storedTexts) {
+        const auto it = version.constFind(Id3v2TagIo::DescriptionsText);
+        if (it != version.constEnd())
+            spellings.append(&*it);
+    }
+    QString key;
+    for (const QStringList *stored : std::as_const(spellings)) {
+        for (const QString &spelt : *stored) {
+            if (key.isNull())
+                key = alphanumericKey(description);
+            if (alphanumericKey(spelt) == key)
+                return spelt;
+        }
     }
     return QString();
 }

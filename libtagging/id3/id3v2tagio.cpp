@@ -978,7 +978,7 @@ QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString,
     if (!settings)
         return versions;
     // One text a frame value, the frames in the order of their ids: the same tag gives the
-    // same list.
+    // same list. The descriptions its user texts were spelt with go along.
     QStringList ids = replaced.keys();
     ids.sort();
     QList<std::pair<QString, QString>> texts;
@@ -986,6 +986,8 @@ QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString,
         for (const QString &text : replaced.value(id))
             texts.append({id, text});
     }
+    for (const QString &description : settings->id3v2.storedDescriptions)
+        texts.append({DescriptionsText, description});
     settings->reportReplacedTexts(tagName, texts);
     for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTextsOf(tagName)) {
         QHash<QString, QStringList> stored;

@@ -108,8 +108,11 @@ public:
     // The texts of the tag a write of the file replaces (storedTexts) for its later writes
     // (TaggingSettings::reportReplacedTexts), and the versions tagBytes keeps the texts of: those,
     // then the texts of the ID3v2 tags the file held before, newest first.
+    // The earlier ones hold the descriptions of their tag's user texts as it spelt them
+    // (Id3v2Settings::storedDescriptions) under DescriptionsText.
     static QList<QHash<QString, QStringList>> textVersions(const QHash<QString, QStringList> &replaced,
                                                            const TaggingSettings *settings);
+    static inline const QString DescriptionsText = QStringLiteral("descriptions");
     QList<int> supportedItemTypes() const override;
 
     // Settings. Stored values out of range, or not numbers at all, give the defaults.

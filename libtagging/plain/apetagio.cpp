@@ -375,18 +375,26 @@ void putBackBlankValues(QList<QByteArray> &items, const QList<StoredItem> &repla
     items = rebuilt;
 }
 
-// The names and values of the replaced tag by the item type each key reads into.
-StoredFieldNames storedNames(const QList<StoredItem> &fields)
+// The names and values of the replaced tag by the item type each key reads into, then those of
+// the tags the file held before (newest first) for the item types no newer one held a value of:
+// a value an undo gave back after a save that dropped it goes under the key it was read under.
+StoredFieldNames storedNames(const QList<StoredItem> &replaced, const QList<QList<StoredItem>> &earlier)
 {
     StoredFieldNames stored;
-    for (const auto &[key, contentType, values] : fields) {
-        const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
-        if (!row)
-            continue;
-        const bool pair = row->itemType == TagItemType::DiscNumber || row->itemType == TagItemType::TrackNumber;
-        for (const QString &value : values) {
-            if (!value.trimmed().isEmpty())
-                stored.add(row->itemType, key, pair ? value.trimmed() : value);
+    QList<QList<StoredItem>> versions{replaced};
+    versions += earlier;
+    for (const QList<StoredItem> &fields : std::as_const(versions)) {
+        const StoredFieldNames newer = stored;
+        for (const auto &[key, contentType, values] : fields) {
+            const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
+            if (!row || newer.hasType(row->itemType))
+                continue;
+            const bool pair =
+                row->itemType == TagItemType::DiscNumber || row->itemType == TagItemType::TrackNumber;
+            for (const QString &value : values) {
+                if (!value.trimmed().isEmpty())
+                    stored.add(row->itemType, key, pair ? value.trimmed() : value);
+            }
         }
     }
     return stored;
@@ -867,7 +875,9 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
     QList<QByteArray> items;
     // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
     const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());
-    const StoredFieldNames stored = storedNames(replaced);
+    // The texts of the tags the file held before, for the values an undo gave back after a save.
+    const QList<QList<StoredItem>> earlier = earlierItems(settings);
+    const StoredFieldNames stored = storedNames(replaced, earlier);
     QStringList binaryKeys = storedBinaryKeys(replaced);
     // A key an item kept as its bytes goes back under is no other item's.
     for (const TagItem *item : tag->items(TagItemType::UnknownApeData))
@@ -885,7 +895,6 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
     }
     // The replaced tag's blanks and forms first, then those of the tags the file held before,
     // newest first: a value an undo gave back after a save is written as it was read.
-    const QList<QList<StoredItem>> earlier = earlierItems(settings);
     putBackBlankValues(items, replaced);
     for (const QList<StoredItem> &version : earlier)
         putBackBlankValues(items, version);

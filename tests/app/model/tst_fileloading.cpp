@@ -1144,6 +1144,15 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
             << "a.mp3" << id3 + asVersion3 << int(TagItemType::TrackNumber) << QVariant(5) << saved;
         QTest::addRow("MP3 ID3v2.4 track with its zero%s", suffix)
             << "a.mp3" << id3 << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+        // A value removed and saved, then given back: under the name the file spelt it with.
+        QTest::addRow("MP3 user text description as spelt, value removed%s", suffix)
+            << "a.mp3"
+            << id3 + "from mutagen.id3 import TXXX\n"
+                     "f.tags.add(TXXX(encoding=1, desc='Catalog Number', text=['CAT1']))\n"
+            << int(TagItemType::CatalogNumber) << QVariant(QString()) << saved;
+        QTest::addRow("WavPack APE key as spelt, value removed%s", suffix)
+            << "a.wv" << ape + "f['CATALOG NUMBER'] = 'CAT1'\n" << int(TagItemType::CatalogNumber)
+            << QVariant(QString()) << saved;
         QTest::addRow("WavPack APE track with its zero%s", suffix)
             << "a.wv" << ape << int(TagItemType::TrackNumber) << QVariant(5) << saved;
         QTest::addRow("WavPack APE date with its T%s", suffix)
