@@ -191,21 +191,23 @@ QList<KeptVolumeValue> keptVolumeValues(const AudioTag *tag)
 }
 
 // The text the replaced tag's replay gain user text of that description held where it reads
-// as the text written now: an unchanged value keeps the text it was read in ("+1.10 dB",
-// "-1.020000 dB").
-QString gainTextAsRead(const QHash<QString, QStringList> &stored, const QString &description,
+// as the text written now, else that of the newest tag the file held before that held one so:
+// an unchanged value keeps the text it was read in ("+1.10 dB", "-1.020000 dB").
+QString gainTextAsRead(const QList<QHash<QString, QStringList>> &versions, const QString &description,
                        const QString &text)
 {
     const QString key = alphanumericKey(description);
-    const auto it = stored.constFind(QStringLiteral("TXXX:") + key);
-    if (it == stored.constEnd())
-        return text;
     const bool gain = key.endsWith(QLatin1String("gain"));
-    for (const QString &held : *it) {
-        const double read = Id3v2FrameReader::replayGainValue(key, held);
-        if ((gain ? VolumeAdjustmentTagItem::gainText(read) : VolumeAdjustmentTagItem::peakText(read))
-            == text)
-            return held;
+    for (const QHash<QString, QStringList> &stored : versions) {
+        const auto it = stored.constFind(QStringLiteral("TXXX:") + key);
+        if (it == stored.constEnd())
+            continue;
+        for (const QString &held : *it) {
+            const double read = Id3v2FrameReader::replayGainValue(key, held);
+            if ((gain ? VolumeAdjustmentTagItem::gainText(read) : VolumeAdjustmentTagItem::peakText(read))
+                == text)
+                return held;
+        }
     }
     return text;
 }
@@ -344,24 +346,30 @@ bool readAlike(const QString &frameId, const QString &a, const QString &b, const
 }
 
 // The texts as the tag the save replaces held them in the frame of that id where each reads
-// as the same value: an unchanged value keeps the text it was read in.
-QStringList textsAsRead(const QHash<QString, QStringList> *stored, const QString &frameId,
+// as the same value, else as the newest tag the file held before held them so: an unchanged
+// value, and one an undo gave back after a save, keeps the text it was read in.
+QStringList textsAsRead(const QList<QHash<QString, QStringList>> *versions, const QString &frameId,
                         const QStringList &texts, const Id3v2Settings *settings)
 {
-    if (!stored)
+    if (!versions)
         return texts;
-    const auto it = stored->constFind(frameId);
-    if (it == stored->constEnd() || *it == texts || it->size() != texts.size())
-        return texts;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (it->at(i) != texts.at(i) && !readAlike(frameId, it->at(i), texts.at(i), settings))
+    for (const QHash<QString, QStringList> &stored : *versions) {
+        const auto it = stored.constFind(frameId);
+        if (it == stored.constEnd() || it->size() != texts.size())
+            continue;
+        if (*it == texts)
             return texts;
+        bool alike = true;
+        for (qsizetype i = 0; alike && i < texts.size(); ++i)
+            alike = it->at(i) == texts.at(i) || readAlike(frameId, it->at(i), texts.at(i), settings);
+        if (alike)
+            return *it;
     }
-    return *it;
+    return texts;
 }
 
 void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &shownTexts,
-                     const Id3v2Settings *settings, const QHash<QString, QStringList> *stored = nullptr)
+                     const Id3v2Settings *settings, const QList<QHash<QString, QStringList>> *stored = nullptr)
 {
     if (shownTexts.isEmpty())
         return;
@@ -375,7 +383,7 @@ void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
 }
 
 void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
-                     const Id3v2Settings *settings, const QHash<QString, QStringList> *stored = nullptr)
+                     const Id3v2Settings *settings, const QList<QHash<QString, QStringList>> *stored = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items) {
@@ -389,7 +397,7 @@ void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
 
 void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &frameId,
                           const QList<TagItem *> &items, const Id3v2Settings *settings,
-                          const QHash<QString, QStringList> *stored = nullptr)
+                          const QList<QHash<QString, QStringList>> *stored = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items)
@@ -448,7 +456,7 @@ void appendInvolvedPeople(QList<InvolvedPerson> &out, char kind, const QString &
 
 Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
                                    bool multiArtistsInExtraField,
-                                   const QHash<QString, QStringList> &storedTexts)
+                                   const QList<QHash<QString, QStringList>> &storedTexts)
     : m_out(out),
       m_tag(tag),
       m_s(settings),
@@ -931,12 +939,22 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
 
 QString Id3v2FrameWriter::storedDescription(const QString &description) const
 {
-    if (m_s->storedDescriptions.isEmpty())
-        return QString();
-    const QString key = alphanumericKey(description);
-    for (const QString &stored : m_s->storedDescriptions) {
-        if (alphanumericKey(stored) == key)
-            return stored;
+    // The replaced tag's spelling, else that of the newest tag the file held before that held
+    // a user text of the key: a value an undo gave back after a save that dropped it.
+    QList<const QStringList *> spellings{&m_s->storedDescriptions};
+    for (const QHash<QString, QStringList> &version : m_storedTexts) {
+        const auto it = version.constFind(Id3v2TagIo::DescriptionsText);
+        if (it != version.constEnd())
+            spellings.append(&*it);
+    }
+    QString key;
+    for (const QStringList *stored : std::as_const(spellings)) {
+        for (const QString &spelt : *stored) {
+            if (key.isNull())
+                key = alphanumericKey(description);
+            if (alphanumericKey(spelt) == key)
+                return spelt;
+        }
     }
     return QString();
 }

@@ -17,9 +17,10 @@ class TagItem;
 class Id3v2FrameWriter
 {
 public:
-    // storedTexts: the text frames of the tag the frames replace (Id3v2TagIo::storedTexts).
+    // storedTexts: the text frames of the tag the frames replace, then of the tags the file held
+    // before it, newest first (Id3v2TagIo::storedTexts, textVersions).
     Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
-                     bool multiArtistsInExtraField, const QHash<QString, QStringList> &storedTexts = {});
+                     bool multiArtistsInExtraField, const QList<QHash<QString, QStringList>> &storedTexts = {});
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding, behind `offset` zero bytes, in an array with
@@ -63,5 +64,5 @@ private:
     // The owners whose popularimeter a rating wrote: an unrated one kept as read with the
     // same owner would be a second frame of that owner.
     QSet<QString> m_ratingOwners;
-    QHash<QString, QStringList> m_storedTexts;
+    QList<QHash<QString, QStringList>> m_storedTexts;
 };

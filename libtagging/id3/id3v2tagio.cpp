@@ -869,7 +869,8 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
 }
 
 QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
-                                bool multiArtistsInExtraField, const QHash<QString, QStringList> &storedTexts)
+                                bool multiArtistsInExtraField,
+                                const QList<QHash<QString, QStringList>> &storedTexts)
 {
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.
@@ -967,6 +968,34 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
     }
     stream->seek(back);
     return texts;
+}
+
+QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString, QStringList> &replaced,
+                                                            const TaggingSettings *settings)
+{
+    static const QString tagName = QStringLiteral("ID3v2");
+    QList<QHash<QString, QStringList>> versions{replaced};
+    if (!settings)
+        return versions;
+    // One text a frame value, the frames in the order of their ids: the same tag gives the
+    // same list. The descriptions its user texts were spelt with go along.
+    QStringList ids = replaced.keys();
+    ids.sort();
+    QList<std::pair<QString, QString>> texts;
+    for (const QString &id : std::as_const(ids)) {
+        for (const QString &text : replaced.value(id))
+            texts.append({id, text});
+    }
+    for (const QString &description : settings->id3v2.storedDescriptions)
+        texts.append({DescriptionsText, description});
+    settings->reportReplacedTexts(tagName, texts);
+    for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTextsOf(tagName)) {
+        QHash<QString, QStringList> stored;
+        for (const auto &[id, text] : earlier)
+            stored[id].append(text);
+        versions.append(stored);
+    }
+    return versions;
 }
 
 quint8 Id3v2TagIo::encodingByteForCodec(IoStream *out, TextCodec *codec)

@@ -93,17 +93,26 @@ public:
                           bool multiArtistsInExtraField = true);
     // The bytes renderTag writes, in one array sized for them; `named` only names the output
     // (in errors, and for pictures linked beside the audio file).
-    // storedTexts: the text frames of the tag the bytes replace (storedTexts), whose texts a
-    // frame written with the same values keeps.
+    // storedTexts: the text frames of the tag the bytes replace (storedTexts), then those of the
+    // tags the file held before it, newest first (textVersions), whose texts a frame written
+    // with the same values keeps.
     static QByteArray tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
                                bool multiArtistsInExtraField = true,
-                               const QHash<QString, QStringList> &storedTexts = {});
+                               const QList<QHash<QString, QStringList>> &storedTexts = {});
     // The texts of the text frames of the tag at offset, by frame id in its version 2.3
     // spelling, the first frame of an id, and of its replay gain user texts, by "TXXX:" and
     // the alphanumericKey of the description; only those frames' bytes are read. Empty
     // for a tag of no version known, an unsynchronised or extended one, and a damaged one
     // from the damage on. Leaves the stream's position where it was.
     static QHash<QString, QStringList> storedTexts(IoStream *stream, qint64 offset);
+    // The texts of the tag a write of the file replaces (storedTexts) for its later writes
+    // (TaggingSettings::reportReplacedTexts), and the versions tagBytes keeps the texts of: those,
+    // then the texts of the ID3v2 tags the file held before, newest first.
+    // The earlier ones hold the descriptions of their tag's user texts as it spelt them
+    // (Id3v2Settings::storedDescriptions) under DescriptionsText.
+    static QList<QHash<QString, QStringList>> textVersions(const QHash<QString, QStringList> &replaced,
+                                                           const TaggingSettings *settings);
+    static inline const QString DescriptionsText = QStringLiteral("descriptions");
     QList<int> supportedItemTypes() const override;
 
     // Settings. Stored values out of range, or not numbers at all, give the defaults.

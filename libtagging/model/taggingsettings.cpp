@@ -225,3 +225,28 @@ QString TaggingSettings::id3v1TextEncodingName(int value)
     static const quint32 ids[] = {909938478u, 4144604149u, 2502242373u};
     return nameFromTable(ids, value);
 }
+
+void TaggingSettings::reportReplacedTexts(const QString &tag, const QList<std::pair<QString, QString>> &texts) const
+{
+    if (!replacedTexts)
+        return;
+    const QString prefix = tag + QLatin1Char(':');
+    for (const auto &[name, text] : texts)
+        replacedTexts->append({prefix + name, text});
+}
+
+QList<QList<std::pair<QString, QString>>> TaggingSettings::earlierTextsOf(const QString &tag) const
+{
+    const QString prefix = tag + QLatin1Char(':');
+    QList<QList<std::pair<QString, QString>>> versions;
+    for (const QList<std::pair<QString, QString>> &earlier : earlierTexts) {
+        QList<std::pair<QString, QString>> texts;
+        for (const auto &[name, text] : earlier) {
+            if (name.startsWith(prefix))
+                texts.append({name.mid(prefix.size()), text});
+        }
+        if (!texts.isEmpty())
+            versions.append(texts);
+    }
+    return versions;
+}

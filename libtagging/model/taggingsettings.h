@@ -78,4 +78,10 @@ public:
     // Where a writer that keeps texts as read puts the texts of the tags it replaces, name and
     // text in order, blank ones included; null for none. Set for one write.
     QList<std::pair<QString, QString>> *replacedTexts = nullptr;
+
+    // For a file of several tags whose writers keep texts as read: the texts of the tag named
+    // `tag` ("ID3v2", "APE") that a write replaces are added to replacedTexts under that name,
+    // and earlierTextsOf gives back the earlier texts of that tag alone, newest first.
+    void reportReplacedTexts(const QString &tag, const QList<std::pair<QString, QString>> &texts) const;
+    QList<QList<std::pair<QString, QString>>> earlierTextsOf(const QString &tag) const;
 };

@@ -375,18 +375,26 @@ void putBackBlankValues(QList<QByteArray> &items, const QList<StoredItem> &repla
     items = rebuilt;
 }
 
-// The names and values of the replaced tag by the item type each key reads into.
-StoredFieldNames storedNames(const QList<StoredItem> &fields)
+// The names and values of the replaced tag by the item type each key reads into, then those of
+// the tags the file held before (newest first) for the item types no newer one held a value of:
+// a value an undo gave back after a save that dropped it goes under the key it was read under.
+StoredFieldNames storedNames(const QList<StoredItem> &replaced, const QList<QList<StoredItem>> &earlier)
 {
     StoredFieldNames stored;
-    for (const auto &[key, contentType, values] : fields) {
-        const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
-        if (!row)
-            continue;
-        const bool pair = row->itemType == TagItemType::DiscNumber || row->itemType == TagItemType::TrackNumber;
-        for (const QString &value : values) {
-            if (!value.trimmed().isEmpty())
-                stored.add(row->itemType, key, pair ? value.trimmed() : value);
+    QList<QList<StoredItem>> versions{replaced};
+    versions += earlier;
+    for (const QList<StoredItem> &fields : std::as_const(versions)) {
+        const StoredFieldNames newer = stored;
+        for (const auto &[key, contentType, values] : fields) {
+            const ApeKeyRow *row = ApeKeyTable::rowForReadKey(alphanumericKey(key));
+            if (!row || newer.hasType(row->itemType))
+                continue;
+            const bool pair =
+                row->itemType == TagItemType::DiscNumber || row->itemType == TagItemType::TrackNumber;
+            for (const QString &value : values) {
+                if (!value.trimmed().isEmpty())
+                    stored.add(row->itemType, key, pair ? value.trimmed() : value);
+            }
         }
     }
     return stored;
@@ -606,21 +614,18 @@ bool hasTextForms(int itemType)
     }
 }
 
-// A value the save did not change is written in the form it was read in ("+1.50 dB",
-// "2024-01-15T10:30"): each text item of the replaced tag is read alone and written again,
-// and where that gives an item of the new tag, the stored item takes its place.
-void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *replaced,
-                     const StoredFieldNames &stored)
+// The text items of the replaced tag whole (header, key and value), as the tag held them.
+QList<QByteArray> storedItemBytes(const TagInfo *replaced)
 {
+    QList<QByteArray> stored;
     if (!replaced)
-        return;
+        return stored;
     const QByteArray raw = replaced->values.value(TagInfo::RawDataKey).toByteArray();
     const qint64 start = replaced->values.value(TagInfo::DataOffsetKey).toLongLong()
         - replaced->values.value(TagInfo::OffsetKey).toLongLong();
     const qint64 end = start + replaced->values.value(TagInfo::DataSizeKey).toLongLong();
     if (start < 0 || end > raw.size())
-        return;
-    QHash<QByteArray, QList<QByteArray>> asRead;
+        return stored;
     for (qint64 at = start; end - at >= 9;) {
         const qint64 size = le32(raw, int(at));
         const quint32 flags = le32(raw, int(at + 4));
@@ -630,15 +635,55 @@ void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *rep
         const qint64 itemStart = at;
         at = keyEnd + 1 + size;
         const int contentType = int(flags >> 1) & 3;
+        if (contentType == ApeTagIo::Text || contentType == ApeTagIo::Link)
+            stored.append(raw.mid(itemStart, at - itemStart));
+    }
+    return stored;
+}
+
+// The texts of the items the file's APE tag held before the saves since it was loaded
+// (TaggingSettings::earlierTextsOf), each version as the items it held: the values of a key
+// in one text item, as written.
+QList<QList<StoredItem>> earlierItems(const TaggingSettings *settings)
+{
+    QList<QList<StoredItem>> versions;
+    if (!settings)
+        return versions;
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTextsOf(ApeTagIo::tagName())) {
+        QList<StoredItem> items;
+        for (const auto &[key, value] : texts) {
+            if (items.isEmpty() || items.last().key != key)
+                items.append({key, ApeTagIo::Text, {}});
+            items.last().values.append(value);
+        }
+        versions.append(items);
+    }
+    return versions;
+}
+
+// A value the save did not change is written in the form it was read in ("+1.50 dB",
+// "2024-01-15T10:30"): each text item of the tags given (storedItems, whole, those of the
+// replaced tag first) is read alone and written again, and where that gives an item of the new
+// tag, the stored item takes its place.
+void keepStoredForms(QList<QByteArray> &items, IoStream *out, const QList<QByteArray> &storedItems,
+                     const StoredFieldNames &stored)
+{
+    QHash<QByteArray, QList<QByteArray>> asRead;
+    for (const QByteArray &storedItem : storedItems) {
+        const qsizetype keyEnd = storedItem.indexOf('\0', 8);
+        if (storedItem.size() < 9 || keyEnd < 0)
+            continue;
+        const qint64 size = storedItem.size() - keyEnd - 1;
+        const int contentType = int(le32(storedItem, 4) >> 1) & 3;
         if (size == 0 || (contentType != ApeTagIo::Text && contentType != ApeTagIo::Link))
             continue;
-        const QString key = QString::fromLatin1(raw.mid(itemStart + 8, keyEnd - itemStart - 8));
+        const QString key = QString::fromLatin1(storedItem.mid(8, keyEnd - 8));
         const QString normalisedKey = alphanumericKey(key);
         const ApeKeyRow *row = ApeKeyTable::rowForReadKey(normalisedKey);
         if (!row || !hasTextForms(row->itemType))
             continue;
         QObject local;
-        IoStream value(raw.mid(keyEnd + 1, size), QIODevice::ReadOnly);
+        IoStream value(storedItem.sliced(keyEnd + 1), QIODevice::ReadOnly);
         value.setName(out->name());
         ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local), {}};
         QList<QByteArray> written;
@@ -652,10 +697,9 @@ void keepStoredForms(QList<QByteArray> &items, IoStream *out, const TagInfo *rep
         } catch (const Exception &) {
             continue;
         }
-        const QByteArray stored = raw.mid(itemStart, at - itemStart);
         // A value written under several keys is left to the rules of those keys.
-        if (written.size() == 1 && written.first() != stored)
-            asRead[written.first()].append(stored);
+        if (written.size() == 1 && written.first() != storedItem)
+            asRead[written.first()].append(storedItem);
     }
     for (QByteArray &item : items) {
         const auto it = asRead.find(item);
@@ -831,7 +875,9 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
     QList<QByteArray> items;
     // A value goes under the key the replaced tag held it under ("Disc", "Publisher", its spelling).
     const QList<StoredItem> replaced = storedTextItems(settings ? settings->replacedTag : QByteArray());
-    const StoredFieldNames stored = storedNames(replaced);
+    // The texts of the tags the file held before, for the values an undo gave back after a save.
+    const QList<QList<StoredItem>> earlier = earlierItems(settings);
+    const StoredFieldNames stored = storedNames(replaced, earlier);
     QStringList binaryKeys = storedBinaryKeys(replaced);
     // A key an item kept as its bytes goes back under is no other item's.
     for (const TagItem *item : tag->items(TagItemType::UnknownApeData))
@@ -847,8 +893,27 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
                 throw;
         }
     }
+    // The replaced tag's blanks and forms first, then those of the tags the file held before,
+    // newest first: a value an undo gave back after a save is written as it was read.
     putBackBlankValues(items, replaced);
-    keepStoredForms(items, out, replacedInfo, stored);
+    for (const QList<StoredItem> &version : earlier)
+        putBackBlankValues(items, version);
+    QList<QByteArray> storedItems = storedItemBytes(replacedInfo);
+    for (const QList<StoredItem> &version : earlier) {
+        for (const StoredItem &item : version)
+            renderTextItem(storedItems, item.key, item.values, false);
+    }
+    keepStoredForms(items, out, storedItems, stored);
+    if (settings) {
+        QList<std::pair<QString, QString>> texts;
+        for (const StoredItem &item : replaced) {
+            if (item.contentType != Text)
+                continue;
+            for (const QString &value : item.values)
+                texts.append({item.key, value});
+        }
+        settings->reportReplacedTexts(tagName(), texts);
+    }
     // Short items first; items of equal length keep their order.
     std::stable_sort(items.begin(), items.end(),
                      [](const QByteArray &a, const QByteArray &b) { return a.size() < b.size(); });

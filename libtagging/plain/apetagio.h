@@ -38,6 +38,10 @@ public:
     void renderReplacing(IoStream *out, const AudioTag *tag, const TaggingSettings *settings,
                          const TagInfo *replaced);
 
+    // The name its texts go under among those of a file's other tags
+    // (TaggingSettings::reportReplacedTexts).
+    static QString tagName() { return QStringLiteral("APE"); }
+
     // The texts of the replay gain items of a tag's bytes (TagInfo::RawDataKey), by the
     // alphanumericKey of their keys; empty when the bytes are no tag.
     static QHash<QString, QStringList> replayGainTexts(const QByteArray &raw);

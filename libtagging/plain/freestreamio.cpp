@@ -147,6 +147,8 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
     const bool undoable = stream->inTransaction();
     const qint64 savepoint = stream->savepoint();
+    // The texts a stack written again reports anew.
+    const qsizetype reported = used.replacedTexts ? used.replacedTexts->size() : 0;
     try {
         try {
             writeStack(stream, tag, tagTypes, used, false);
@@ -158,6 +160,8 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             if (e.code != WrittenTagsDoNotReadBack || !writesId3v2 || !undoable)
                 throw;
             stream->rollBackTo(savepoint);
+            if (used.replacedTexts)
+                used.replacedTexts->resize(reported);
             writeStack(stream, tag, tagTypes, used, true);
         }
         if (ownTransaction)
@@ -257,7 +261,8 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
             for (auto it = gains.cbegin(); it != gains.cend(); ++it)
                 stored[QStringLiteral("TXXX:") + it.key()].append(it.value());
         }
-        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored);
+        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField,
+                                     Id3v2TagIo::textVersions(stored, &settings));
     } else {
         if (io->tagType() == TagType::Ape)
             ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,

@@ -48,5 +48,5 @@ QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, in
     IoStream buffer(QIODevice::ReadWrite);
     buffer.setName(file->name());
     return Id3v2TagIo::tagBytes(&buffer, tag, settings.id3v2, settings.multiArtistsInExtraField,
-                                Id3v2TagIo::storedTexts(&old, 0));
+                                Id3v2TagIo::textVersions(Id3v2TagIo::storedTexts(&old, 0), save));
 }

@@ -15,6 +15,7 @@
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/synchronizedlyricstagitem.h"
+#include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/unknownid3v2datatagitem.h"
 #include "libtagging/model/userdefinedlinktagitem.h"
@@ -847,19 +848,36 @@ private Q_SLOTS:
     }
 
     // Frames saved again over the tag they were read from: each keeps the text it was read in
-    // where another text reads as the same value; a changed value takes the format's form.
+    // where another text reads as the same value; a changed value takes the format's form. So
+    // do values an undo gave back after a save that wrote others: the save reported the texts
+    // it replaced, which the next one is given as earlier texts.
     void unchangedValuesKeepTheirText_data()
     {
         QTest::addColumn<QByteArray>("frames");
-        QTest::newRow("track with a leading zero, disc with its count")
-            << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2"));
-        QTest::newRow("number with a blank") << frame23("TBPM", text(" 120"));
-        QTest::newRow("genre by its number") << frame23("TCON", text("(17)"));
-        QTest::newRow("date with a time zone") << frame23("TDRC", text("2011-06-27T07:00:30Z"));
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("savedBetween");
+        for (const bool saved : {false, true}) {
+            const char *suffix = saved ? ", saved in between" : "";
+            for (const int version : {3, 4}) {
+                QTest::addRow("2.%d track with a leading zero, disc with its count%s", version, suffix)
+                    << frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2")) << version << saved;
+                QTest::addRow("2.%d number with a blank%s", version, suffix)
+                    << frame23("TBPM", text(" 120")) << version << saved;
+                QTest::addRow("2.%d genre by its number%s", version, suffix)
+                    << frame23("TCON", text("(17)")) << version << saved;
+                QTest::addRow("2.%d replay gain%s", version, suffix)
+                    << frame23("TXXX", text(QByteArray("replaygain_track_gain\0-1.020000 dB", 34))) << version
+                    << saved;
+            }
+            QTest::addRow("2.4 date with a time zone%s", suffix)
+                << frame23("TDRC", text("2011-06-27T07:00:30Z")) << 4 << saved;
+        }
     }
     void unchangedValuesKeepTheirText()
     {
         QFETCH(QByteArray, frames);
+        QFETCH(int, version);
+        QFETCH(bool, savedBetween);
         const QByteArray bytes = tagBytes(3, frames);
         const auto tag = readTag(bytes);
         QVERIFY(tag);
@@ -867,7 +885,22 @@ private Q_SLOTS:
         const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
         QVERIFY(!stored.isEmpty());
         IoStream named(QIODevice::ReadWrite);
-        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+        TaggingSettings save;
+        QList<std::pair<QString, QString>> reported;
+        save.replacedTexts = &reported;
+        QList<QHash<QString, QStringList>> versions = Id3v2TagIo::textVersions(stored, &save);
+        if (savedBetween) {
+            // Every value changed and saved, then given back.
+            AudioTag other;
+            other.setItemValue(TagItemType::Title, "between");
+            other.setItemValue(TagItemType::TrackNumber, 7);
+            IoStream between(Id3v2TagIo::tagBytes(&named, &other, taggingSettings(version), true, versions),
+                             QIODevice::ReadOnly);
+            TaggingSettings next;
+            next.earlierTexts = {reported};
+            versions = Id3v2TagIo::textVersions(Id3v2TagIo::storedTexts(&between, 0), &next);
+        }
+        IoStream out(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
                      QIODevice::ReadOnly);
         const QHash<QString, QStringList> written = Id3v2TagIo::storedTexts(&out, 0);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
@@ -875,7 +908,7 @@ private Q_SLOTS:
 
         if (tag->contains(TagItemType::TrackNumber)) {
             tag->setItemValue(TagItemType::TrackNumber, 3);
-            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true, stored),
+            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
                              QIODevice::ReadOnly);
             QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
         }

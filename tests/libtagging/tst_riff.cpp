@@ -10,6 +10,8 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/aiff/aiffstreamio.h"
+#include "libtagging/id3/id3v2tagio.h"
+#include "libtagging/riff/id3chunk.h"
 #include "libtagging/riff/riffstreamio.h"
 
 #include "support_tags.h"
@@ -738,6 +740,33 @@ private Q_SLOTS:
     }
 
     // Audio properties
+
+    // The ID3v2 tag of a RIFF or AIFF file: a value an undo gave back after a save keeps the
+    // text the tag held it in, which the save reported as a text it replaced.
+    void id3ChunkKeepsEarlierTexts()
+    {
+        const QByteArray frame = QByteArray("TRCK") + be32(7) + QByteArray(3, '\0') + "01/12" + '\0';
+        const QByteArray original = QByteArray("ID3\x03\0\0", 6) + be32(quint32(frame.size())) + frame;
+        IoStream file(QIODevice::ReadWrite);
+        QObject parent;
+        AudioTag *tag = Id3Chunk::read(original, 0, &file, nullptr, &parent);
+        QVERIFY(tag);
+        const auto trackText = [](const QByteArray &bytes) {
+            IoStream in(bytes, QIODevice::ReadOnly);
+            return Id3v2TagIo::storedTexts(&in, 0).value("TRCK");
+        };
+        QCOMPARE(trackText(Id3Chunk::render(&file, tag, 3, 6, nullptr, original)), QStringList{"01/12"});
+        TaggingSettings save;
+        QList<std::pair<QString, QString>> reported;
+        save.replacedTexts = &reported;
+        AudioTag other;
+        other.setItemValue(TagItemType::TrackNumber, 7);
+        const QByteArray between = Id3Chunk::render(&file, &other, 3, 6, &save, original);
+        QCOMPARE(trackText(Id3Chunk::render(&file, tag, 3, 6, nullptr, between)), QStringList{"1/12"});
+        TaggingSettings next;
+        next.earlierTexts = {reported};
+        QCOMPARE(trackText(Id3Chunk::render(&file, tag, 4, 6, &next, between)), QStringList{"01/12"});
+    }
 
     void audioProperties_data()
     {

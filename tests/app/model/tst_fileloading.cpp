@@ -1132,6 +1132,34 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
             << "a.m4a" << "f['\\xa9ART'] = ['some artist', '']\n" << int(TagItemType::Artist)
             << QVariant("Some Artist") << saved;
     }
+    // ID3v2, read as 2.3 and as 2.4, and APE: the text a value was read in, and blank values.
+    const QString id3 = "from mutagen.id3 import TPOS, TRCK\nif f.tags is None:\n    f.add_tags()\n"
+                        "f.tags.add(TRCK(encoding=1, text=['03/12']))\nf.tags.add(TPOS(encoding=1, text=['1/2']))\n";
+    // mutagen writes 2.4 unless told otherwise; the save that follows is left out.
+    const QString asVersion3 = "f.save(v2_version=3)\nf.save = lambda: None\n";
+    const QString ape = "f['Track'] = '03/12'\nf['Year'] = '2003-06-12T10:30'\nf['Title'] = ['some title', '']\n";
+    for (const bool saved : {false, true}) {
+        const char *suffix = saved ? ", saved in between" : "";
+        QTest::addRow("MP3 ID3v2.3 track with its zero%s", suffix)
+            << "a.mp3" << id3 + asVersion3 << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+        QTest::addRow("MP3 ID3v2.4 track with its zero%s", suffix)
+            << "a.mp3" << id3 << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+        // A value removed and saved, then given back: under the name the file spelt it with.
+        QTest::addRow("MP3 user text description as spelt, value removed%s", suffix)
+            << "a.mp3"
+            << id3 + "from mutagen.id3 import TXXX\n"
+                     "f.tags.add(TXXX(encoding=1, desc='Catalog Number', text=['CAT1']))\n"
+            << int(TagItemType::CatalogNumber) << QVariant(QString()) << saved;
+        QTest::addRow("WavPack APE key as spelt, value removed%s", suffix)
+            << "a.wv" << ape + "f['CATALOG NUMBER'] = 'CAT1'\n" << int(TagItemType::CatalogNumber)
+            << QVariant(QString()) << saved;
+        QTest::addRow("WavPack APE track with its zero%s", suffix)
+            << "a.wv" << ape << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+        QTest::addRow("WavPack APE date with its T%s", suffix)
+            << "a.wv" << ape << int(TagItemType::ReleaseDate) << otherDay << saved;
+        QTest::addRow("WavPack APE blank title beside the title%s", suffix)
+            << "a.wv" << ape << int(TagItemType::Title) << QVariant("Some Title") << saved;
+    }
 }
 
 // An edit undone, saved or not in between: a save writes the values as they were read, as a save
