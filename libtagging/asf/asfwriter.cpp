@@ -289,6 +289,45 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
     rebuildAttributes(written, descriptors, libraryRecords);
 }
 
+// The attributes made for a write, each text stored under another spelling of its name ("title"
+// beside the content description's "Title") taking that spelling back where the text is the same:
+// an unchanged value stays under the name it was read under, with the object that name goes to.
+void keepStoredSpellings(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
+                         QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+{
+    struct Written {
+        AsfAttribute attribute;
+        bool record;
+        QString text;
+    };
+    QList<Written> written;
+    forEachAttribute(stream, descriptors, libraryRecords,
+                     [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
+                         written.append({attribute, record,
+                                         attribute.valueType == AsfAttributeType::UnicodeString
+                                             ? AsfText::decode(attribute.value)
+                                             : QString()});
+                     });
+    using Text = std::pair<QString, QString>;
+    const auto isText = [](const Written &entry) {
+        return entry.attribute.valueType == AsfAttributeType::UnicodeString;
+    };
+    const bool changed = pairWithReplaced(
+        written, replaced,
+        [&](const Text &old, const Written &entry) {
+            return isText(entry) && old.first == entry.attribute.name && old.second == entry.text;
+        },
+        [&](const Text &old, const Written &entry) {
+            return isText(entry) && old.first != entry.attribute.name && old.second == entry.text
+                && alphanumericKey(old.first) == alphanumericKey(entry.attribute.name);
+        },
+        [](const Text &, const Written &) { return true; },
+        [](const Text &old, Written &entry) { entry.attribute.name = old.first; });
+    if (!changed)
+        return;
+    rebuildAttributes(written, descriptors, libraryRecords);
+}
+
 // An attribute made for a write, and whether it goes into the Metadata Library object.
 struct WrittenAttribute {
     AsfAttribute attribute;
@@ -605,6 +644,7 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             readTexts += earlier;
         keepTextsOfUnchangedValues(stream, tag, readTexts, descriptors, libraryRecords);
         keepReadTexts(stream, readTexts, descriptors, libraryRecords);
+        keepStoredSpellings(stream, readTexts, descriptors, libraryRecords);
         dropReplacedUnreadValues(stream, tag, replacedAttributes, replacedTexts, descriptors, libraryRecords);
         // The blank texts of a name come back from the newest header whose other values of the
         // name are written as they stood.
