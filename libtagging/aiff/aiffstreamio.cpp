@@ -7,6 +7,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/stringtagitem.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
@@ -423,13 +424,8 @@ bool isTagChunk(const IffChunk *chunk)
 QList<QList<std::pair<QString, QByteArray>>> earlierChunks(const TaggingSettings *settings)
 {
     QList<QList<std::pair<QString, QByteArray>>> versions;
-    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts) {
-        QList<std::pair<QString, QByteArray>> &version = versions.emplace_back();
-        for (const auto &[name, text] : texts) {
-            if (name.startsWith(chunkTextPrefix))
-                version.append({name.mid(chunkTextPrefix.size()), text.toLatin1()});
-        }
-    }
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+        versions.append(StoredFieldNames::textsAsBytes(texts, chunkTextPrefix));
     return versions;
 }
 
@@ -607,11 +603,11 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     // A chunk of the AIFF tag whose values the save writes again unchanged stays as it was,
     // where it was.
     const AiffChunkPlan plan = wantAiff ? planAiffChunks(form, tag, earlierChunks(settings)) : AiffChunkPlan{};
-    QList<std::pair<QString, QString>> replacedChunks;
+    QList<std::pair<QString, QByteArray>> replacedChunks;
     if (wantAiff) {
         for (const IffChunk *chunk : form->children) {
             if (isTagChunk(chunk) && chunk->loaded)
-                replacedChunks.append({chunkTextPrefix + chunk->id, QString::fromLatin1(chunk->data)});
+                replacedChunks.append({chunk->id, chunk->data});
         }
     }
 
@@ -669,7 +665,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
     // Beside what the ID3v2 tag's writer hands on.
     if (tag && settings->replacedTexts)
-        *settings->replacedTexts += replacedChunks;
+        *settings->replacedTexts += StoredFieldNames::bytesAsTexts(replacedChunks, chunkTextPrefix);
 
     if (freed > 0 && freed <= options.maximumPaddingSize)
         form->insertChild(form->children.indexOf(soundChunk), makePaddingChunk(stream, freed, form));

@@ -57,6 +57,14 @@ public:
     // holds them (a name's new first value stays first, before one kept from the file).
     static void keepOrderWithinGroups(QList<double> &places, const QList<int> &groups);
 
+    // Stored bytes (name and data) as the texts a save hands on (TaggingSettings::replacedTexts),
+    // byte for byte in Latin-1, each name behind prefix; and back: those of the texts whose name
+    // has the prefix (a writer of several tags tells its own apart), the prefix taken off.
+    static QList<std::pair<QString, QString>> bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data,
+                                                           const QString &prefix = QString());
+    static QList<std::pair<QString, QByteArray>> textsAsBytes(const QList<std::pair<QString, QString>> &texts,
+                                                              const QString &prefix = QString());
+
 private:
     struct Field {
         QString name;

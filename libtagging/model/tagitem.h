@@ -94,6 +94,9 @@ public:
     static int typeByKey(const QString &key);
     static QString categoryName(int category);
     static bool listsEqual(const QList<TagItem *> &a, const QList<TagItem *> &b);
+    // The types and texts of the items in one text, to look lists up by: lists of the same values
+    // give the same text.
+    static QString valuesText(const QList<TagItem *> &items);
 
 private:
     static void insertPrototype(TagItem *prototype);

@@ -697,43 +697,53 @@ void Mp4StreamIo::dropReplacedUnreadData(IoStream *stream, Mp4Box *itemList, con
     }
     if (unread.isEmpty())
         return;
-    // The values a data box reads as under its item box; none for one the reading cannot take.
-    const auto valuesOf = [stream](const Mp4Box *itemBox, const QByteArray &payload, AudioTag *scratch) {
+    // What a data box reads as under its item box, as the texts of its values; null for one the
+    // reading cannot take.
+    const auto valuesOf = [stream](const Mp4Box *itemBox, const QByteArray &payload) {
         const Mp4Box data(QStringLiteral("data"), payload);
+        AudioTag scratch;
         try {
-            readDataBox(stream, itemBox, &data, scratch);
+            readDataBox(stream, itemBox, &data, &scratch);
         } catch (const Exception &) {
-            return QList<TagItem *>();
+            return QString();
         }
-        const QList<TagItem *> items = scratch->itemList();
-        const bool read = std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
+        const QList<TagItem *> items = scratch.itemList();
+        const bool read = !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
             return item->type() == UnknownMp4Data || item->type() == UnknownMp4String;
         });
-        return read ? items : QList<TagItem *>();
+        return read ? TagItem::valuesText(items) : QString();
     };
+    // The data the replaced list held under each key that has kept values, as bytes and as
+    // values: each read once.
+    QHash<QString, QSet<QByteArray>> heldBytes;
+    QHash<QString, QSet<QString>> heldValues;
     QSet<QString> setAnew;
     QHash<QString, QList<QByteArray>> pending = unread;
     for (const Mp4Box *itemBox : std::as_const(itemList->children)) {
         const QString key = unknownDataKey(itemBox);
         if (!unread.contains(key))
             continue;
+        if (!heldBytes.contains(key)) {
+            QSet<QByteArray> &bytes = heldBytes[key];
+            QSet<QString> &values = heldValues[key];
+            for (const auto &[oldKey, payload] : replaced) {
+                if (oldKey != key)
+                    continue;
+                bytes.insert(payload);
+                if (const QString read = valuesOf(itemBox, payload); !read.isNull())
+                    values.insert(read);
+            }
+        }
         for (const Mp4Box *child : itemBox->children) {
             if (child->type != QLatin1String("data") || pending[key].removeOne(child->data))
                 continue;
             const QByteArray payload = child->payload();
             // A value written again as it was read is no value set anew, whatever bytes the
             // write makes of it (text the reading passed over invalid bytes in).
-            AudioTag written;
-            const QList<TagItem *> values = valuesOf(itemBox, payload, &written);
-            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
-                if (old.first != key)
-                    return false;
-                if (old.second == payload)
-                    return true;
-                AudioTag read;
-                return !values.isEmpty() && TagItem::listsEqual(values, valuesOf(itemBox, old.second, &read));
-            });
-            if (!held)
+            if (heldBytes[key].contains(payload))
+                continue;
+            const QString values = valuesOf(itemBox, payload);
+            if (values.isNull() || !heldValues[key].contains(values))
                 setAnew.insert(key);
         }
     }

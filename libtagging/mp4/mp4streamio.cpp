@@ -697,9 +697,8 @@ AudioTag *Mp4StreamIo::readItemList(IoStream *stream, const Mp4Box *root, QObjec
 }
 
 namespace {
-// The text data and every data of the keys that held a blank value, each payload as a Latin-1
-// text (byte for byte), for a later write of the file (TaggingSettings::replacedTexts): no
-// pictures.
+// The text data and every data of the keys that held a blank value, for a later write of the
+// file (TaggingSettings::replacedTexts): no pictures.
 QList<std::pair<QString, QString>> storedDataTexts(const QList<std::pair<QString, QByteArray>> &data)
 {
     QSet<QString> keys;
@@ -711,20 +710,12 @@ QList<std::pair<QString, QString>> storedDataTexts(const QList<std::pair<QString
         return payload.size() >= 8 && (qFromBigEndian<quint32>(payload.constData()) & 0xFFFFFF) == 1
             && payload.at(0) == 0;
     };
-    QList<std::pair<QString, QString>> texts;
+    QList<std::pair<QString, QByteArray>> kept;
     for (const auto &[key, payload] : data) {
         if (keys.contains(key) || isText(payload))
-            texts.append({key, QString::fromLatin1(payload)});
+            kept.append({key, payload});
     }
-    return texts;
-}
-
-QList<std::pair<QString, QByteArray>> storedData(const QList<std::pair<QString, QString>> &texts)
-{
-    QList<std::pair<QString, QByteArray>> data;
-    for (const auto &[key, payload] : texts)
-        data.append({key, payload.toLatin1()});
-    return data;
+    return StoredFieldNames::bytesAsTexts(kept);
 }
 } // namespace
 
@@ -744,7 +735,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             QList<StoredFieldNames> earlier;
             if (settings) {
                 for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
-                    addStoredNames(storedData(texts), earlier.emplace_back());
+                    addStoredNames(StoredFieldNames::textsAsBytes(texts), earlier.emplace_back());
             }
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
             for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
@@ -763,7 +754,7 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
             // file held before in which they stood beside those values.
             if (settings) {
                 for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
-                    putBackBlankData(itemList, storedData(texts));
+                    putBackBlankData(itemList, StoredFieldNames::textsAsBytes(texts));
                 if (settings->replacedTexts)
                     *settings->replacedTexts = storedDataTexts(replaced);
             }

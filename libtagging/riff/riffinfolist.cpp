@@ -16,6 +16,7 @@
 #include "libtagging/model/integertagitem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/stringtagitem.h"
 #include "libtagging/model/taggingsettings.h"
 
@@ -306,24 +307,19 @@ const QString infoTextPrefix = QStringLiteral("INFO:");
 
 QList<std::pair<QString, QString>> RiffStreamIo::infoTexts(const RiffChunk *list)
 {
-    QList<std::pair<QString, QString>> texts;
+    QList<std::pair<QString, QByteArray>> data;
     for (const IffChunk *child : list->children) {
         if (child->loaded)
-            texts.append({infoTextPrefix + child->id, QString::fromLatin1(child->data)});
+            data.append({child->id, child->data});
     }
-    return texts;
+    return StoredFieldNames::bytesAsTexts(data, infoTextPrefix);
 }
 
 QList<QList<std::pair<QString, QByteArray>>> RiffStreamIo::earlierInfo(const TaggingSettings *settings)
 {
     QList<QList<std::pair<QString, QByteArray>>> versions;
-    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts) {
-        QList<std::pair<QString, QByteArray>> &version = versions.emplace_back();
-        for (const auto &[name, text] : texts) {
-            if (name.startsWith(infoTextPrefix))
-                version.append({name.mid(infoTextPrefix.size()), text.toLatin1()});
-        }
-    }
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+        versions.append(StoredFieldNames::textsAsBytes(texts, infoTextPrefix));
     return versions;
 }
 

@@ -1228,19 +1228,22 @@ private Q_SLOTS:
         const QByteArray unread = be32(0x100) + be32(0) + "Title";
         const QByteArray bytes =
             fileWithItems(box("\xA9nam", box("data", unread) + box("data", be32(1) + be32(0) + "A\xD6" "B")));
-        const QStringList read = itemsOf(bytes);
-        QCOMPARE(read, QStringList({"116:\u00A9nam=" + unread.toHex(), "1:AB"}));
+        QStringList read = itemsOf(bytes);
+        read.sort();
+        QCOMPARE(read, QStringList({"104:AB", "116:\u00A9nam=" + unread.toHex()}));
         IoStream stream(bytes, QIODevice::ReadWrite);
         QObject parent;
         AudioTag *tag = theTag(stream, &parent);
         QVERIFY(tag);
         Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
-        QCOMPARE(itemsOf(stream.data()), read);
+        QStringList written = itemsOf(stream.data());
+        written.sort();
+        QCOMPARE(written, read);
 
         QVERIFY(tag->setItemValue(TagItemType::Title, QStringLiteral("New")) >= 0);
         stream.seek(0);
         Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
-        QCOMPARE(itemsOf(stream.data()), QStringList{"1:New"});
+        QCOMPARE(itemsOf(stream.data()), QStringList{"104:New"});
     }
 
     void tableOfContents()

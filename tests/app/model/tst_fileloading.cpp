@@ -819,23 +819,27 @@ void TestFileLoading::endToEnd_realFiles()
 }
 
 namespace {
+// The lines python3 prints running code with the path as its argument.
+QStringList pythonLines(const QString &code, const QString &path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", code, path});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // Every tag key and value python3-mutagen reads from the file, one "key=value" line each.
 QStringList mutagenFields(const QString &path)
 {
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, mutagen\n"
-                  "f = mutagen.File(sys.argv[1])\n"
-                  "for k, v in (f.tags.items() if f.tags else []):\n"
-                  "    for x in (v if isinstance(v, list) else [v]):\n"
-                  "        t = getattr(x, 'text', None)\n"
-                  "        x = t if t is not None else getattr(x, 'value', x)\n"
-                  "        for y in (x if isinstance(x, list) else [x]):\n"
-                  "            print('%s=%s' % (k, y))\n",
-                  path});
-    python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return pythonLines("import sys, mutagen\n"
+                       "f = mutagen.File(sys.argv[1])\n"
+                       "for k, v in (f.tags.items() if f.tags else []):\n"
+                       "    for x in (v if isinstance(v, list) else [v]):\n"
+                       "        t = getattr(x, 'text', None)\n"
+                       "        x = t if t is not None else getattr(x, 'value', x)\n"
+                       "        for y in (x if isinstance(x, list) else [x]):\n"
+                       "            print('%s=%s' % (k, y))\n",
+                       path);
 }
 
 // A second of tone in the format of the name's suffix, made by Debian's encoders.
@@ -1091,16 +1095,19 @@ void TestFileLoading::saveAudioFiles_storedValuesQuiet()
 }
 
 namespace {
+// Whether python3 ran code with the path as its argument without a failure.
+bool runPython(const QString &code, const QString &path)
+{
+    return QProcess::execute("/usr/bin/python3", {"-c", code, path}) == 0;
+}
+
 // Tags the file with python3-mutagen: script runs with f, the file as mutagen opens it.
 bool tagWithMutagen(const QString &path, const QString &script)
 {
-    return QProcess::execute("/usr/bin/python3",
-                             {"-c",
-                              "import sys, mutagen\n"
-                              "f = mutagen.File(sys.argv[1])\n"
-                                  + script + "f.save()\n",
-                              path})
-        == 0;
+    return runPython("import sys, mutagen\n"
+                     "f = mutagen.File(sys.argv[1])\n"
+                         + script + "f.save()\n",
+                     path);
 }
 } // namespace
 
@@ -1110,54 +1117,46 @@ namespace {
 // comment chunks.
 bool setTagChunks(const QString &path, const QString &script)
 {
-    return QProcess::execute("/usr/bin/python3",
-                             {"-c",
-                              "import sys, struct\n"
-                              "p = sys.argv[1]\n"
-                              "d = open(p, 'rb').read()\n"
-                              "big = d[:4] == b'FORM'\n"
-                              "fmt = '>I' if big else '<I'\n"
-                              "def chunk(c, v):\n"
-                              "    return c + struct.pack(fmt, len(v)) + v + b'\\0' * (len(v) & 1)\n"
-                              "out, i = b'', 12\n"
-                              "while i + 8 <= len(d):\n"
-                              "    c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
-                              "    w = d[i:i + 8 + n + (n & 1)]\n"
-                              "    i += 8 + n + (n & 1)\n"
-                              "    if not (c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT') if big\n"
-                              "            else c == b'LIST' and w[8:12] == b'INFO'):\n"
-                              "        out += w\n"
-                                  + script
-                                  + "body = b''.join(chunk(c, v) for c, v in chunks)\n"
-                                    "out += body if big else chunk(b'LIST', b'INFO' + body)\n"
-                                    "open(p, 'wb').write(d[:4] + struct.pack(fmt, len(out) + 4) + d[8:12] + out)\n",
-                              path})
-        == 0;
+    return runPython("import sys, struct\n"
+                     "p = sys.argv[1]\n"
+                     "d = open(p, 'rb').read()\n"
+                     "big = d[:4] == b'FORM'\n"
+                     "fmt = '>I' if big else '<I'\n"
+                     "def chunk(c, v):\n"
+                     "    return c + struct.pack(fmt, len(v)) + v + b'\\0' * (len(v) & 1)\n"
+                     "out, i = b'', 12\n"
+                     "while i + 8 <= len(d):\n"
+                     "    c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
+                     "    w = d[i:i + 8 + n + (n & 1)]\n"
+                     "    i += 8 + n + (n & 1)\n"
+                     "    if not (c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT') if big\n"
+                     "            else c == b'LIST' and w[8:12] == b'INFO'):\n"
+                     "        out += w\n"
+                         + script
+                         + "body = b''.join(chunk(c, v) for c, v in chunks)\n"
+                           "out += body if big else chunk(b'LIST', b'INFO' + body)\n"
+                           "open(p, 'wb').write(d[:4] + struct.pack(fmt, len(out) + 4) + d[8:12] + out)\n",
+                     path);
 }
 
 // The tag chunks of a WAV or AIFF file as python3 reads them, "id=hex" each.
 QStringList tagChunks(const QString &path)
 {
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, struct\n"
-                  "d = open(sys.argv[1], 'rb').read()\n"
-                  "big = d[:4] == b'FORM'\n"
-                  "fmt = '>I' if big else '<I'\n"
-                  "def walk(d, i, end):\n"
-                  "    while i + 8 <= end:\n"
-                  "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
-                  "        v = d[i + 8:i + 8 + n]\n"
-                  "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
-                  "            walk(d, i + 12, i + 8 + n)\n"
-                  "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
-                  "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
-                  "        i += 8 + n + (n & 1)\n"
-                  "walk(d, 12, len(d))\n",
-                  path});
-    python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return pythonLines("import sys, struct\n"
+                       "d = open(sys.argv[1], 'rb').read()\n"
+                       "big = d[:4] == b'FORM'\n"
+                       "fmt = '>I' if big else '<I'\n"
+                       "def walk(d, i, end):\n"
+                       "    while i + 8 <= end:\n"
+                       "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
+                       "        v = d[i + 8:i + 8 + n]\n"
+                       "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
+                       "            walk(d, i + 12, i + 8 + n)\n"
+                       "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
+                       "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
+                       "        i += 8 + n + (n & 1)\n"
+                       "walk(d, 12, len(d))\n",
+                       path);
 }
 
 bool isChunkFile(const QString &name)
