@@ -562,7 +562,8 @@ AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag,
     for (const TextField &field : textFields) {
         const TagItem *item = tag->item(field.itemType);
         const QString text = field.itemType == TagItemType::Comment ? plan.annotation
-                                                                    : item ? item->toString() : QString();
+            : item                                                  ? item->toString()
+                                                                    : QString();
         if (text.isEmpty() || plan.keptTextTypes.contains(field.itemType))
             continue;
         const std::pair<QString, QByteArray> chunk = earlierTextChunk(earlier, field.itemType, text);
@@ -602,11 +603,13 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
 
     // A chunk of the AIFF tag whose values the save writes again unchanged stays as it was,
     // where it was.
-    const AiffChunkPlan plan = wantAiff ? planAiffChunks(form, tag, earlierChunks(settings)) : AiffChunkPlan{};
+    const AiffChunkPlan plan =
+        wantAiff ? planAiffChunks(form, tag, earlierChunks(settings)) : AiffChunkPlan{};
     QList<std::pair<QString, QByteArray>> replacedChunks;
     if (wantAiff) {
         for (const IffChunk *chunk : form->children) {
-            if (isTagChunk(chunk) && chunk->loaded)
+            if (isTagChunk(chunk) && chunk->loaded
+                && chunk->data.size() <= StoredFieldNames::maximumHandedOnSize)
                 replacedChunks.append({chunk->id, chunk->data});
         }
     }

@@ -254,10 +254,10 @@ struct WrittenText {
 // Pairs the texts made for a write with those of the replaced header (pairWithReplaced): those
 // written as they stood first, then the candidates that hold the same values, which keep()
 // changes; the attributes are made anew where any was.
-template <typename Candidate, typename SameValues, typename Keep>
+template<typename Candidate, typename SameValues, typename Keep>
 void pairTextsWithReplaced(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
-                           QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords, Candidate candidate,
-                           SameValues sameValues, Keep keep)
+                           QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords,
+                           Candidate candidate, SameValues sameValues, Keep keep)
 {
     QList<WrittenText> written;
     forEachAttribute(stream, descriptors, libraryRecords,
@@ -474,9 +474,10 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
             return QString();
         }
         const QList<TagItem *> items = scratch.itemList();
-        const bool read = !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
-            return item->type() == UnknownAsfString || item->type() == UnknownAsfData;
-        });
+        const bool read =
+            !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
+                return item->type() == UnknownAsfString || item->type() == UnknownAsfData;
+            });
         return read ? TagItem::valuesText(items) : QString();
     };
     // The values the replaced header held, whatever name or form: one written again as it was
@@ -488,7 +489,8 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
             for (const AsfAttribute &old : stored)
                 storedValues->insert(valuesOf(old));
             for (const auto &[name, text] : storedTexts)
-                storedValues->insert(valuesOf({name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0}));
+                storedValues->insert(
+                    valuesOf({name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0}));
             storedValues->remove(QString());
         }
         const QString values = valuesOf(attribute);

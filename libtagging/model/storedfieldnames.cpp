@@ -201,8 +201,8 @@ void StoredFieldNames::keepOrderWithinGroups(QList<double> &places, const QList<
     }
 }
 
-QList<std::pair<QString, QString>> StoredFieldNames::bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data,
-                                                                 const QString &prefix)
+QList<std::pair<QString, QString>>
+StoredFieldNames::bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data, const QString &prefix)
 {
     QList<std::pair<QString, QString>> texts;
     texts.reserve(data.size());
@@ -211,8 +211,8 @@ QList<std::pair<QString, QString>> StoredFieldNames::bytesAsTexts(const QList<st
     return texts;
 }
 
-QList<std::pair<QString, QByteArray>> StoredFieldNames::textsAsBytes(const QList<std::pair<QString, QString>> &texts,
-                                                                    const QString &prefix)
+QList<std::pair<QString, QByteArray>>
+StoredFieldNames::textsAsBytes(const QList<std::pair<QString, QString>> &texts, const QString &prefix)
 {
     QList<std::pair<QString, QByteArray>> data;
     for (const auto &[name, text] : texts) {

@@ -708,9 +708,10 @@ void Mp4StreamIo::dropReplacedUnreadData(IoStream *stream, Mp4Box *itemList, con
             return QString();
         }
         const QList<TagItem *> items = scratch.itemList();
-        const bool read = !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
-            return item->type() == UnknownMp4Data || item->type() == UnknownMp4String;
-        });
+        const bool read =
+            !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
+                return item->type() == UnknownMp4Data || item->type() == UnknownMp4String;
+            });
         return read ? TagItem::valuesText(items) : QString();
     };
     // The data the replaced list held under each key that has kept values, as bytes and as
@@ -950,8 +951,10 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         for (qsizetype v = 0; v < values.size(); ++v)
             settled[v] = storedValues.contains(values.at(v));
         for (const StoredFieldNames &version : earlier) {
-            const QStringList formed = version.withReadForms(
-                itemType, values, [&](qsizetype v, const QString &text) { return !settled.at(v) && reads(v, text); });
+            const QStringList formed =
+                version.withReadForms(itemType, values, [&](qsizetype v, const QString &text) {
+                    return !settled.at(v) && reads(v, text);
+                });
             for (qsizetype v = 0; v < values.size(); ++v)
                 settled[v] = settled.at(v) || formed.at(v) != values.at(v);
             values = formed;

@@ -712,7 +712,8 @@ QList<std::pair<QString, QString>> storedDataTexts(const QList<std::pair<QString
     };
     QList<std::pair<QString, QByteArray>> kept;
     for (const auto &[key, payload] : data) {
-        if (keys.contains(key) || isText(payload))
+        if (keys.contains(key)
+            || (isText(payload) && payload.size() <= StoredFieldNames::maximumHandedOnSize))
             kept.append({key, payload});
     }
     return StoredFieldNames::bytesAsTexts(kept);

@@ -201,7 +201,8 @@ RiffChunk *RiffStreamIo::buildInfoList(const AudioTag *tag, QObject *parent)
     return list;
 }
 
-void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag, IoStream *stream,
+void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag,
+                                  IoStream *stream,
                                   const QList<QList<std::pair<QString, QByteArray>>> &earlier)
 {
     if ((!old && earlier.isEmpty()) || !tag)
@@ -309,7 +310,7 @@ QList<std::pair<QString, QString>> RiffStreamIo::infoTexts(const RiffChunk *list
 {
     QList<std::pair<QString, QByteArray>> data;
     for (const IffChunk *child : list->children) {
-        if (child->loaded)
+        if (child->loaded && child->data.size() <= StoredFieldNames::maximumHandedOnSize)
             data.append({child->id, child->data});
     }
     return StoredFieldNames::bytesAsTexts(data, infoTextPrefix);

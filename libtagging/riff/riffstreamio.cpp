@@ -187,7 +187,8 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             std::find_if(riff->children.cbegin(), riff->children.cend(), [](const IffChunk *chunk) {
                 return chunk->id == QLatin1String("LIST") && isInfoList(chunk);
             });
-        const RiffChunk *oldList = old != riff->children.cend() ? static_cast<const RiffChunk *>(*old) : nullptr;
+        const RiffChunk *oldList =
+            old != riff->children.cend() ? static_cast<const RiffChunk *>(*old) : nullptr;
         keepStoredInfo(info, oldList, tag, stream, earlierInfo(settings));
         if (oldList) {
             replacedInfo = infoTexts(oldList);

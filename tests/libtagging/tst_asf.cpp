@@ -1480,13 +1480,16 @@ void TestAsf::valuesOfOtherNames_data()
     const QByteArray notANumber = QByteArray::fromHex("33002f002d0032000000");
     const QString unread = "WM/TrackNumber:2:" + QString::fromLatin1(notANumber.toHex());
     QTest::newRow("unread value beside a number read under another name")
-        << QList<QByteArray>{descriptor("ID3/TRCK", 0, utf16("5")), descriptor("WM/TrackNumber", 2, notANumber)}
+        << QList<QByteArray>{descriptor("ID3/TRCK", 0, utf16("5")),
+                             descriptor("WM/TrackNumber", 2, notANumber)}
         << QStringList{t("WM/TrackNumber", "5"), unread};
     QTest::newRow("number under another spelling of the name, unread value beside")
-        << QList<QByteArray>{descriptor("WM/TraCkNumber", 0, utf16("05")), descriptor("WM/TrackNumber", 2, notANumber)}
+        << QList<QByteArray>{descriptor("WM/TraCkNumber", 0, utf16("05")),
+                             descriptor("WM/TrackNumber", 2, notANumber)}
         << QStringList{t("WM/TraCkNumber", "05"), unread};
     QTest::newRow("second title under its lower-case name")
-        << QList<QByteArray>{descriptor("Title", 0, utf16("Released")), descriptor("title", 0, utf16("Working"))}
+        << QList<QByteArray>{descriptor("Title", 0, utf16("Released")),
+                             descriptor("title", 0, utf16("Working"))}
         << QStringList{"content description Title:" + QString::fromLatin1(utf16("Released").toHex()),
                        t("title", "Working")};
 }

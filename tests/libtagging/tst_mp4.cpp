@@ -1226,8 +1226,12 @@ private Q_SLOTS:
     void unreadDataBesideUnchangedValue()
     {
         const QByteArray unread = be32(0x100) + be32(0) + "Title";
-        const QByteArray bytes =
-            fileWithItems(box("\xA9nam", box("data", unread) + box("data", be32(1) + be32(0) + "A\xD6" "B")));
+        const QByteArray bytes = fileWithItems(box("\xA9nam",
+                                                   box("data", unread)
+                                                       + box("data",
+                                                             be32(1) + be32(0)
+                                                                 + "A\xD6"
+                                                                   "B")));
         QStringList read = itemsOf(bytes);
         read.sort();
         QCOMPARE(read, QStringList({"104:AB", "116:\u00A9nam=" + unread.toHex()}));

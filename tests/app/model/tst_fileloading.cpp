@@ -720,7 +720,8 @@ bool encode(const QString &wav, const QString &path)
         arguments = {"-loglevel", "error", "-i", wav, "-c:a", "wmav2", "-metadata", "title=original", path};
     } else if (suffix == u"wav" || suffix == u"aiff") {
         program = "ffmpeg";
-        arguments = {"-loglevel", "error", "-i", wav, "-c:a", suffix == u"wav" ? "pcm_s16le" : "pcm_s16be", path};
+        arguments = {"-loglevel", "error", "-i", wav, "-c:a", suffix == u"wav" ? "pcm_s16le" : "pcm_s16be",
+                     path};
     } else {
         program = "ffmpeg";
         arguments = {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path};
@@ -1142,21 +1143,22 @@ bool setTagChunks(const QString &path, const QString &script)
 // The tag chunks of a WAV or AIFF file as python3 reads them, "id=hex" each.
 QStringList tagChunks(const QString &path)
 {
-    return pythonLines("import sys, struct\n"
-                       "d = open(sys.argv[1], 'rb').read()\n"
-                       "big = d[:4] == b'FORM'\n"
-                       "fmt = '>I' if big else '<I'\n"
-                       "def walk(d, i, end):\n"
-                       "    while i + 8 <= end:\n"
-                       "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
-                       "        v = d[i + 8:i + 8 + n]\n"
-                       "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
-                       "            walk(d, i + 12, i + 8 + n)\n"
-                       "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
-                       "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
-                       "        i += 8 + n + (n & 1)\n"
-                       "walk(d, 12, len(d))\n",
-                       path);
+    return pythonLines(
+        "import sys, struct\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "big = d[:4] == b'FORM'\n"
+        "fmt = '>I' if big else '<I'\n"
+        "def walk(d, i, end):\n"
+        "    while i + 8 <= end:\n"
+        "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
+        "        v = d[i + 8:i + 8 + n]\n"
+        "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
+        "            walk(d, i + 12, i + 8 + n)\n"
+        "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
+        "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
+        "        i += 8 + n + (n & 1)\n"
+        "walk(d, 12, len(d))\n",
+        path);
 }
 
 bool isChunkFile(const QString &name)
@@ -1202,24 +1204,30 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
     for (const bool saved : {false, true}) {
         const char *suffix = saved ? ", saved in between" : "";
         QTest::addRow("WAV INFO date with a time of day%s", suffix)
-            << "a.wav" << "chunks = [(b'INAM', b'Song\\0'), (b'ICRD', b'2003-06-12T00:00:00\\0')]\n"
+            << "a.wav"
+            << "chunks = [(b'INAM', b'Song\\0'), (b'ICRD', b'2003-06-12T00:00:00\\0')]\n"
             << int(TagItemType::ReleaseDate) << otherDay << saved;
         QTest::addRow("WAV INFO title in UTF-8 under a lower-case id%s", suffix)
-            << "a.wav" << "chunks = [(b'inam', 'Caf\\xe9'.encode('utf-8') + b'\\0'), (b'IART', b'Band\\0')]\n"
+            << "a.wav"
+            << "chunks = [(b'inam', 'Caf\\xe9'.encode('utf-8') + b'\\0'), (b'IART', b'Band\\0')]\n"
             << int(TagItemType::Title) << QVariant("Other") << saved;
         QTest::addRow("AIFF title in Latin-1 under a lower-case id%s", suffix)
-            << "a.aiff" << "chunks = [(b'name', b'Caf\\xe9'), (b'AUTH', b'Band')]\n" << int(TagItemType::Title)
-            << QVariant("Other") << saved;
+            << "a.aiff"
+            << "chunks = [(b'name', b'Caf\\xe9'), (b'AUTH', b'Band')]\n"
+            << int(TagItemType::Title) << QVariant("Other") << saved;
         QTest::addRow("AIFF comment and its time%s", suffix)
             << "a.aiff"
-            << "chunks = [(b'NAME', b'Song'), (b'COMT', struct.pack('>HIHH', 1, 3000000000, 0, 8) + b'old note')]\n"
+            << "chunks = [(b'NAME', b'Song'),\n"
+               "          (b'COMT', struct.pack('>HIHH', 1, 3000000000, 0, 8) + b'old note')]\n"
             << int(TagItemType::Comment) << QVariant("new note") << saved;
         QTest::addRow("M4A date with a time of day%s", suffix)
-            << "a.m4a" << "f['\\xa9nam'] = ['Song']\nf['\\xa9day'] = ['2003-06-12T00:00:00Z']\n"
+            << "a.m4a"
+            << "f['\\xa9nam'] = ['Song']\nf['\\xa9day'] = ['2003-06-12T00:00:00Z']\n"
             << int(TagItemType::ReleaseDate) << otherDay << saved;
         QTest::addRow("M4A track and disc numbers%s", suffix)
-            << "a.m4a" << "f['trkn'] = [(3, 12)]\nf['disk'] = [(1, 2)]\n" << int(TagItemType::TrackNumber)
-            << QVariant(5) << saved;
+            << "a.m4a"
+            << "f['trkn'] = [(3, 12)]\nf['disk'] = [(1, 2)]\n"
+            << int(TagItemType::TrackNumber) << QVariant(5) << saved;
     }
 }
 
