@@ -473,12 +473,7 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
         } catch (const Exception &) {
             return QString();
         }
-        const QList<TagItem *> items = scratch.itemList();
-        const bool read =
-            !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
-                return item->type() == UnknownAsfString || item->type() == UnknownAsfData;
-            });
-        return read ? TagItem::valuesText(items) : QString();
+        return TagItem::valuesText(scratch.itemList(), {UnknownAsfString, UnknownAsfData});
     };
     // The values the replaced header held, whatever name or form: one written again as it was
     // read is no value set anew (a track number read from another spelling of its name).

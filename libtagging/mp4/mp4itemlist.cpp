@@ -707,12 +707,7 @@ void Mp4StreamIo::dropReplacedUnreadData(IoStream *stream, Mp4Box *itemList, con
         } catch (const Exception &) {
             return QString();
         }
-        const QList<TagItem *> items = scratch.itemList();
-        const bool read =
-            !items.isEmpty() && std::none_of(items.cbegin(), items.cend(), [](const TagItem *item) {
-                return item->type() == UnknownMp4Data || item->type() == UnknownMp4String;
-            });
-        return read ? TagItem::valuesText(items) : QString();
+        return TagItem::valuesText(scratch.itemList(), {UnknownMp4Data, UnknownMp4String});
     };
     // The data the replaced list held under each key that has kept values, as bytes and as
     // values: each read once.

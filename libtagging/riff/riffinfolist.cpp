@@ -288,7 +288,8 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
     added = restored + added;
     for (qsizetype p = places.size() - 1; p >= 0; --p) {
         const auto same = std::find_if(added.begin(), added.end(), [&](const IffChunk *child) {
-            return child->id == places.at(p).second;
+            // Ids are read in any case: a restored "inam" goes where the changed "INAM" stood.
+            return child->id.compare(places.at(p).second, Qt::CaseInsensitive) == 0;
         });
         if (same != added.end()) {
             result.insert(places.at(p).first, *same);
