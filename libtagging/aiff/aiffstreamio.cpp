@@ -7,6 +7,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/stringtagitem.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
@@ -218,7 +219,7 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const Audio
 }
 
 AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStringList &texts,
-                                          QObject *parent)
+                                          QObject *parent, const QList<QByteArray> &earlier)
 {
     IoStream buffer(QIODevice::ReadWrite);
     buffer.writeUInt16(0, true);
@@ -239,6 +240,16 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStri
         }
     }
 
+    // Then those of the comment chunks the file held before the saves since it was loaded: a
+    // comment an undo gave back keeps its time and bytes.
+    QList<OldComment> earlierStamps;
+    for (const QByteArray &data : earlier) {
+        for (const OldComment &comment : oldComments(data)) {
+            if (comment.marker == 0)
+                earlierStamps.append(comment);
+        }
+    }
+
     const quint32 now = timeStamp(QDateTime::currentDateTimeUtc());
     for (const QString &text : texts) {
         if (count == 0xFFFF)
@@ -248,12 +259,15 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStri
             bytes.truncate(0xFFFF);
         quint32 stamp = now;
         const QString read = commentText(bytes);
-        for (qsizetype i = 0; i < oldStamps.size(); ++i) {
-            if (oldStamps.at(i).text == bytes || commentText(oldStamps.at(i).text) == read) {
+        for (QList<OldComment> *stamps : {&oldStamps, &earlierStamps}) {
+            const auto same = std::find_if(stamps->begin(), stamps->end(), [&](const OldComment &old) {
+                return old.text == bytes || commentText(old.text) == read;
+            });
+            if (same != stamps->end()) {
                 // The text as it was, in the bytes it was read in.
-                stamp = oldStamps.at(i).stamp;
-                bytes = oldStamps.at(i).text;
-                oldStamps.removeAt(i);
+                stamp = same->stamp;
+                bytes = same->text;
+                stamps->erase(same);
                 break;
             }
         }
@@ -390,7 +404,46 @@ struct AiffChunkPlan {
     QStringList comments;
     // The text of a new "ANNO" chunk; null for none.
     QString annotation;
+    // From the chunks the file held before the saves since it was loaded: by item type, the text
+    // chunk (id and data) that holds the value written now, and the annotation's; the data of
+    // the comment chunks, for the times and bytes of the comments written.
+    QHash<int, std::pair<QString, QByteArray>> earlierTextChunks;
+    QList<QByteArray> earlierComments;
 };
+
+// Before the ids of the AIFF tag's chunks among the texts a save hands on, which hold those of
+// the ID3v2 tag too.
+const QString chunkTextPrefix = QStringLiteral("AIFF:");
+
+bool isTagChunk(const IffChunk *chunk)
+{
+    return chunk->id == QLatin1String("COMT") || textFieldForId(chunk->id);
+}
+
+// The chunks of the AIFF tag (id and data) in the texts of each save since the file was loaded.
+QList<QList<std::pair<QString, QByteArray>>> earlierChunks(const TaggingSettings *settings)
+{
+    QList<QList<std::pair<QString, QByteArray>>> versions;
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+        versions.append(StoredFieldNames::textsAsBytes(texts, chunkTextPrefix));
+    return versions;
+}
+
+// The chunk of the earlier versions (newest first) whose text field of the item type (the
+// annotation for comments) reads as the text; an empty id for none.
+std::pair<QString, QByteArray> earlierTextChunk(const QList<QList<std::pair<QString, QByteArray>>> &earlier,
+                                                int itemType, const QString &text)
+{
+    const QString read = chunkText(textBytes(text));
+    for (const QList<std::pair<QString, QByteArray>> &version : earlier) {
+        for (const auto &[id, data] : version) {
+            const TextField *field = textFieldForId(id);
+            if (field && field->itemType == itemType && !read.trimmed().isEmpty() && chunkText(data) == read)
+                return {id, data};
+        }
+    }
+    return {};
+}
 
 // A text chunk stays where an item of its type reads as it; a comment chunk where
 // each of its comments is among the tag's comments, an annotation where its text is. The
@@ -398,7 +451,8 @@ struct AiffChunkPlan {
 // annotations alone gets no comment chunk repeating one of them (with the time of the save),
 // nor one of a comment chunk alone an annotation; a file without either gets both, the first
 // comment in "ANNO" and all of them in "COMT".
-AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag)
+AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag,
+                             const QList<QList<std::pair<QString, QByteArray>>> &earlier)
 {
     AiffChunkPlan plan;
     plan.keep.fill(false, form->children.size());
@@ -501,6 +555,27 @@ AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag)
     }
     if (!left.isEmpty() && (hadAnnotation || !hadCommentChunk) && (!annotationKept || !commentChunk))
         plan.annotation = left.first();
+
+    // A value an undo gave back after a save keeps the chunk the file held it in before.
+    if (!tag)
+        return plan;
+    for (const TextField &field : textFields) {
+        const TagItem *item = tag->item(field.itemType);
+        const QString text = field.itemType == TagItemType::Comment ? plan.annotation
+            : item                                                  ? item->toString()
+                                                                    : QString();
+        if (text.isEmpty() || plan.keptTextTypes.contains(field.itemType))
+            continue;
+        const std::pair<QString, QByteArray> chunk = earlierTextChunk(earlier, field.itemType, text);
+        if (!chunk.first.isEmpty())
+            plan.earlierTextChunks.insert(field.itemType, chunk);
+    }
+    for (const QList<std::pair<QString, QByteArray>> &version : earlier) {
+        for (const auto &[id, data] : version) {
+            if (id == QLatin1String("COMT"))
+                plan.earlierComments.append(data);
+        }
+    }
     return plan;
 }
 
@@ -528,7 +603,16 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
 
     // A chunk of the AIFF tag whose values the save writes again unchanged stays as it was,
     // where it was.
-    const AiffChunkPlan plan = wantAiff ? planAiffChunks(form, tag) : AiffChunkPlan{};
+    const AiffChunkPlan plan =
+        wantAiff ? planAiffChunks(form, tag, earlierChunks(settings)) : AiffChunkPlan{};
+    QList<std::pair<QString, QByteArray>> replacedChunks;
+    if (wantAiff) {
+        for (const IffChunk *chunk : form->children) {
+            if (isTagChunk(chunk) && chunk->loaded
+                && chunk->data.size() <= StoredFieldNames::maximumHandedOnSize)
+                replacedChunks.append({chunk->id, chunk->data});
+        }
+    }
 
     // From the last chunk to the first, so that the sound chunk remembered is the first one
     // and freed space counts only what lies before the sound.
@@ -538,7 +622,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     for (int i = form->children.size() - 1; i >= 0; --i) {
         const IffChunk *chunk = form->children.at(i);
         bool remove = false;
-        if (wantAiff && (chunk->id == QLatin1String("COMT") || textFieldForId(chunk->id))) {
+        if (wantAiff && isTagChunk(chunk)) {
             remove = !plan.keep.value(i);
         } else if (isPadding(chunk)) {
             remove = true;
@@ -557,14 +641,19 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
 
     if (wantAiff) {
-        AiffChunk *comments = makeCommentChunk(plan.oldComments, plan.comments, form);
+        AiffChunk *comments = makeCommentChunk(plan.oldComments, plan.comments, form, plan.earlierComments);
         if (comments->data.size() > 2)
             form->appendChild(comments);
         else
             delete comments;
         if (tag) {
             for (const TextField &field : textFields) {
-                if (field.itemType == TagItemType::Comment) {
+                const auto earlier = plan.earlierTextChunks.constFind(field.itemType);
+                if (earlier != plan.earlierTextChunks.cend()) {
+                    auto *chunk = new AiffChunk(earlier->first, form);
+                    chunk->setData(earlier->second);
+                    form->appendChild(chunk);
+                } else if (field.itemType == TagItemType::Comment) {
                     if (!plan.annotation.isNull())
                         form->appendChild(makeTextChunk(QLatin1String(field.id), plan.annotation, form));
                 } else if (!plan.keptTextTypes.contains(field.itemType)) {
@@ -577,6 +666,9 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         if (AiffChunk *id3 = makeId3Chunk(stream, tag, options, form, settings, oldId3))
             form->appendChild(id3);
     }
+    // Beside what the ID3v2 tag's writer hands on.
+    if (tag && settings->replacedTexts)
+        *settings->replacedTexts += StoredFieldNames::bytesAsTexts(replacedChunks, chunkTextPrefix);
 
     if (freed > 0 && freed <= options.maximumPaddingSize)
         form->insertChild(form->children.indexOf(soundChunk), makePaddingChunk(stream, freed, form));

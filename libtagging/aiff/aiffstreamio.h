@@ -59,8 +59,9 @@ public:
     // comments of the tag (none when tag is null).
     static AiffChunk *makeCommentChunk(const QByteArray &oldData, const AudioTag *tag, QObject *parent);
     // The same with the comments' texts; one whose text the old data holds keeps its time stamp
-    // and its bytes.
-    static AiffChunk *makeCommentChunk(const QByteArray &oldData, const QStringList &texts, QObject *parent);
+    // and its bytes, else one the data of an earlier comment chunk of the file holds (newest first).
+    static AiffChunk *makeCommentChunk(const QByteArray &oldData, const QStringList &texts, QObject *parent,
+                                       const QList<QByteArray> &earlier = {});
     // save: the options of the whole save that the ID3v2 tag keeps (Id3Chunk::render); replaced:
     // the data of the "ID3 " chunk the new one replaces.
     static AiffChunk *makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,

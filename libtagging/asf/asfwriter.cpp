@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -242,18 +243,23 @@ bool pairWithReplaced(QList<Entry> &written, const QList<Replaced> &replaced, As
     return changed;
 }
 
-// The attributes made for a write, each text that reads as the same values as a text of its
-// name in the replaced header taking that text: an unchanged value keeps the text it was read
-// in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
-void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
-                   QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords)
+// An attribute made for a write, whether it goes into the Metadata Library object, and its text
+// (null for a value of another type).
+struct WrittenText {
+    AsfAttribute attribute;
+    bool record;
+    QString text;
+};
+
+// Pairs the texts made for a write with those of the replaced header (pairWithReplaced): those
+// written as they stood first, then the candidates that hold the same values, which keep()
+// changes; the attributes are made anew where any was.
+template<typename Candidate, typename SameValues, typename Keep>
+void pairTextsWithReplaced(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
+                           QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords,
+                           Candidate candidate, SameValues sameValues, Keep keep)
 {
-    struct Written {
-        AsfAttribute attribute;
-        bool record;
-        QString text;
-    };
-    QList<Written> written;
+    QList<WrittenText> written;
     forEachAttribute(stream, descriptors, libraryRecords,
                      [&written](const QByteArray &, const AsfAttribute &attribute, bool record) {
                          written.append({attribute, record,
@@ -262,31 +268,53 @@ void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &r
                                              : QString()});
                      });
     using Text = std::pair<QString, QString>;
-    const auto isText = [](const Written &entry) {
+    const auto isText = [](const WrittenText &entry) {
         return entry.attribute.valueType == AsfAttributeType::UnicodeString;
     };
+    const bool changed = pairWithReplaced(
+        written, replaced,
+        [&](const Text &old, const WrittenText &entry) {
+            return isText(entry) && old.first == entry.attribute.name && old.second == entry.text;
+        },
+        [&](const Text &old, const WrittenText &entry) { return isText(entry) && candidate(old, entry); },
+        sameValues, keep);
+    if (changed)
+        rebuildAttributes(written, descriptors, libraryRecords);
+}
+
+// The attributes made for a write, each text that reads as the same values as a text of its
+// name in the replaced header taking that text: an unchanged value keeps the text it was read
+// in ("01/12" where the write makes "1/12"). Texts written as they stood keep theirs first.
+// otherSpellings: the texts of the other spellings of a name instead, whose spelling the text
+// takes back ("title" beside the content description's "Title"), with the object it goes to.
+void keepReadTexts(IoStream *stream, const QList<std::pair<QString, QString>> &replaced,
+                   QList<QByteArray> &descriptors, QList<QByteArray> &libraryRecords, bool otherSpellings)
+{
+    using Text = std::pair<QString, QString>;
     const auto itemsOf = [stream](const QString &name, const QString &text, AudioTag *tag) {
         const AsfAttribute attribute{name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0};
         AsfStreamIo::readAttribute(stream, attribute, tag);
         return tag->itemList();
     };
-    const bool changed = pairWithReplaced(
-        written, replaced,
-        [&](const Text &old, const Written &entry) {
-            return isText(entry) && old.first == entry.attribute.name && old.second == entry.text;
+    pairTextsWithReplaced(
+        stream, replaced, descriptors, libraryRecords,
+        [otherSpellings](const Text &old, const WrittenText &entry) {
+            if (!otherSpellings)
+                return old.first == entry.attribute.name;
+            return old.first != entry.attribute.name
+                && alphanumericKey(old.first) == alphanumericKey(entry.attribute.name);
         },
-        [&](const Text &old, const Written &entry) { return isText(entry) && old.first == entry.attribute.name; },
-        [&](const Text &old, const Written &entry) {
+        [&](const Text &old, const WrittenText &entry) {
             AudioTag oldTag;
             AudioTag nowTag;
             const QList<TagItem *> oldItems = itemsOf(old.first, old.second, &oldTag);
             return !oldItems.isEmpty()
                 && TagItem::listsEqual(oldItems, itemsOf(entry.attribute.name, entry.text, &nowTag));
         },
-        [](const Text &old, Written &entry) { entry.attribute.value = AsfText::encode(old.second); });
-    if (!changed)
-        return;
-    rebuildAttributes(written, descriptors, libraryRecords);
+        [](const Text &old, WrittenText &entry) {
+            entry.attribute.name = old.first;
+            entry.attribute.value = AsfText::encode(old.second);
+        });
 }
 
 // An attribute made for a write, and whether it goes into the Metadata Library object.
@@ -436,6 +464,33 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
             return old.name == attribute.name && old.valueType == attribute.valueType && old.value == attribute.value;
         });
     };
+    // What an attribute reads as, as the text of its values; null for one the reading cannot take.
+    const auto valuesOf = [stream](const AsfAttribute &attribute) {
+        AudioTag scratch;
+        try {
+            AsfStreamIo::readAttribute(stream, {attribute.name, attribute.value, attribute.valueType, 0, 0},
+                                       &scratch);
+        } catch (const Exception &) {
+            return QString();
+        }
+        return TagItem::valuesText(scratch.itemList(), {UnknownAsfString, UnknownAsfData});
+    };
+    // The values the replaced header held, whatever name or form: one written again as it was
+    // read is no value set anew (a track number read from another spelling of its name).
+    std::optional<QSet<QString>> storedValues;
+    const auto readsAsStored = [&](const AsfAttribute &attribute) {
+        if (!storedValues) {
+            storedValues.emplace();
+            for (const AsfAttribute &old : stored)
+                storedValues->insert(valuesOf(old));
+            for (const auto &[name, text] : storedTexts)
+                storedValues->insert(
+                    valuesOf({name, AsfText::encode(text), AsfAttributeType::UnicodeString, 0, 0}));
+            storedValues->remove(QString());
+        }
+        const QString values = valuesOf(attribute);
+        return !values.isNull() && storedValues->contains(values);
+    };
     struct Entry {
         QByteArray bytes;
         QString name;
@@ -451,7 +506,8 @@ void dropReplacedUnreadValues(IoStream *stream, const AudioTag *tag, const QList
                          // Only what the replaced header held: a value of no file is no field
                          // the file held.
                          entries.append({bytes, attribute.name, record, kept && wasStored(attribute)});
-                         if (!kept && unreadNames.contains(attribute.name) && !wasStored(attribute))
+                         if (!kept && unreadNames.contains(attribute.name) && !wasStored(attribute)
+                             && !readsAsStored(attribute))
                              setAnew.insert(attribute.name);
                      });
     if (setAnew.isEmpty())
@@ -604,7 +660,8 @@ void AsfStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
         for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTexts)
             readTexts += earlier;
         keepTextsOfUnchangedValues(stream, tag, readTexts, descriptors, libraryRecords);
-        keepReadTexts(stream, readTexts, descriptors, libraryRecords);
+        keepReadTexts(stream, readTexts, descriptors, libraryRecords, false);
+        keepReadTexts(stream, readTexts, descriptors, libraryRecords, true);
         dropReplacedUnreadValues(stream, tag, replacedAttributes, replacedTexts, descriptors, libraryRecords);
         // The blank texts of a name come back from the newest header whose other values of the
         // name are written as they stood.

@@ -200,3 +200,24 @@ void StoredFieldNames::keepOrderWithinGroups(QList<double> &places, const QList<
             places[indexes.at(n)] = sorted.at(n);
     }
 }
+
+QList<std::pair<QString, QString>>
+StoredFieldNames::bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data, const QString &prefix)
+{
+    QList<std::pair<QString, QString>> texts;
+    texts.reserve(data.size());
+    for (const auto &[name, bytes] : data)
+        texts.append({prefix + name, QString::fromLatin1(bytes)});
+    return texts;
+}
+
+QList<std::pair<QString, QByteArray>>
+StoredFieldNames::textsAsBytes(const QList<std::pair<QString, QString>> &texts, const QString &prefix)
+{
+    QList<std::pair<QString, QByteArray>> data;
+    for (const auto &[name, text] : texts) {
+        if (name.startsWith(prefix))
+            data.append({name.mid(prefix.size()), text.toLatin1()});
+    }
+    return data;
+}

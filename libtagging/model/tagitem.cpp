@@ -236,6 +236,19 @@ QString TagItem::categoryName(int category)
     return category >= 0 && category < rows.size() ? textForId(rows.at(category).nameTextId) : QString();
 }
 
+QString TagItem::valuesText(const QList<TagItem *> &items, const QList<int> &unreadTypes)
+{
+    QString text;
+    for (const TagItem *item : items) {
+        if (item && unreadTypes.contains(item->type()))
+            return QString();
+        if (item)
+            text += typeKey(item->type()) + QLatin1Char('=') + item->toString();
+        text += QChar(0x1E);
+    }
+    return text.isEmpty() ? QString() : text;
+}
+
 bool TagItem::listsEqual(const QList<TagItem *> &a, const QList<TagItem *> &b)
 {
     if (a.size() != b.size())

@@ -94,6 +94,10 @@ public:
     static int typeByKey(const QString &key);
     static QString categoryName(int category);
     static bool listsEqual(const QList<TagItem *> &a, const QList<TagItem *> &b);
+    // The types and texts of the items in one text, to look lists up by: lists of the same values
+    // give the same text. Null for no items, or for one of the types of values a reading could
+    // not take (unreadTypes).
+    static QString valuesText(const QList<TagItem *> &items, const QList<int> &unreadTypes = {});
 
 private:
     static void insertPrototype(TagItem *prototype);

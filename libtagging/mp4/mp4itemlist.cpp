@@ -548,31 +548,29 @@ Mp4Box *Mp4StreamIo::makeFreeformBox(const QString &name, const QString &text, Q
 
 void Mp4StreamIo::addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored)
 {
-    for (const Mp4Box *itemBox : itemList->children) {
-        QString name = itemBox->type;
+    addStoredNames(itemData(itemList), stored);
+}
+
+void Mp4StreamIo::addStoredNames(const QList<std::pair<QString, QByteArray>> &data, StoredFieldNames &stored)
+{
+    for (const auto &[key, payload] : data) {
+        if (payload.size() < 8)
+            continue;
+        QString name = key;
         int type = -1;
-        if (itemBox->type == QLatin1String("----")) {
-            QString mean;
-            QString freeformName;
-            for (const Mp4Box *child : itemBox->children) {
-                if (child->type == QLatin1String("mean"))
-                    mean = boxText(child->data, 4);
-                else if (child->type == QLatin1String("name") && freeformName.isEmpty())
-                    freeformName = boxText(child->data, 4);
-            }
+        if (key.startsWith(freeformPrefix)) {
+            // "----:mean:name"; a box without a name has the key "----" alone.
+            const QString mean = key.section(QLatin1Char(':'), 1, 1);
             if (!mean.isEmpty() && mean != iTunesMean)
                 continue;
+            const QString freeformName = key.section(QLatin1Char(':'), 2);
             type = freeformItemType(alphanumericKey(freeformName));
             name = freeformPrefix + freeformName;
         } else {
-            type = textItemType(itemBox->type);
+            type = textItemType(key);
         }
-        if (type < 0)
-            continue;
-        for (const Mp4Box *child : itemBox->children) {
-            if (child->type == QLatin1String("data") && child->data.size() >= 8)
-                stored.add(type, name, dataText(child->data, 8));
-        }
+        if (type >= 0)
+            stored.add(type, name, dataText(payload, 8));
     }
 }
 
@@ -677,7 +675,7 @@ void Mp4StreamIo::putBackBlankData(Mp4Box *itemList, const QList<std::pair<QStri
     }
 }
 
-void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
+void Mp4StreamIo::dropReplacedUnreadData(IoStream *stream, Mp4Box *itemList, const AudioTag *tag,
                                          const QList<std::pair<QString, QByteArray>> &replaced)
 {
     // The data boxes the kept values make, by key: bytes as they were, and the texts of plain
@@ -699,20 +697,49 @@ void Mp4StreamIo::dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
     }
     if (unread.isEmpty())
         return;
+    // What a data box reads as under its item box, as the texts of its values; null for one the
+    // reading cannot take.
+    const auto valuesOf = [stream](const Mp4Box *itemBox, const QByteArray &payload) {
+        const Mp4Box data(QStringLiteral("data"), payload);
+        AudioTag scratch;
+        try {
+            readDataBox(stream, itemBox, &data, &scratch);
+        } catch (const Exception &) {
+            return QString();
+        }
+        return TagItem::valuesText(scratch.itemList(), {UnknownMp4Data, UnknownMp4String});
+    };
+    // The data the replaced list held under each key that has kept values, as bytes and as
+    // values: each read once.
+    QHash<QString, QSet<QByteArray>> heldBytes;
+    QHash<QString, QSet<QString>> heldValues;
     QSet<QString> setAnew;
     QHash<QString, QList<QByteArray>> pending = unread;
     for (const Mp4Box *itemBox : std::as_const(itemList->children)) {
         const QString key = unknownDataKey(itemBox);
         if (!unread.contains(key))
             continue;
+        if (!heldBytes.contains(key)) {
+            QSet<QByteArray> &bytes = heldBytes[key];
+            QSet<QString> &values = heldValues[key];
+            for (const auto &[oldKey, payload] : replaced) {
+                if (oldKey != key)
+                    continue;
+                bytes.insert(payload);
+                if (const QString read = valuesOf(itemBox, payload); !read.isNull())
+                    values.insert(read);
+            }
+        }
         for (const Mp4Box *child : itemBox->children) {
             if (child->type != QLatin1String("data") || pending[key].removeOne(child->data))
                 continue;
             const QByteArray payload = child->payload();
-            const bool held = std::any_of(replaced.cbegin(), replaced.cend(), [&](const auto &old) {
-                return old.first == key && old.second == payload;
-            });
-            if (!held)
+            // A value written again as it was read is no value set anew, whatever bytes the
+            // write makes of it (text the reading passed over invalid bytes in).
+            if (heldBytes[key].contains(payload))
+                continue;
+            const QString values = valuesOf(itemBox, payload);
+            if (values.isNull() || !heldValues[key].contains(values))
                 setAnew.insert(key);
         }
     }
@@ -883,7 +910,8 @@ void Mp4StreamIo::keepItemOrder(Mp4Box *itemList, const QStringList &stored)
 }
 
 void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
-                                 int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored)
+                                 int itemType, const QList<TagItem *> &items, const StoredFieldNames &stored,
+                                 const QList<StoredFieldNames> &earlier)
 {
     // The box of the text row, or else the names of the freeform rows ("----:name").
     QStringList ownNames;
@@ -905,14 +933,43 @@ void Mp4StreamIo::writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const Ta
         for (const TagItem *item : items)
             values.append(item->toString(itemTextFormat(item)));
         // A date keeps the text it was read in while its value stays ("...T07:00:00Z").
-        values = stored.withReadForms(itemType, values, [&items, itemType](qsizetype v, const QString &text) {
+        const auto reads = [&items, itemType](qsizetype v, const QString &text) {
             if (items.at(v)->dataType() != TagItemDataType::DateTime)
                 return false;
             const std::unique_ptr<TagItem> read(textItem(itemType, text));
             return read->equals(items.at(v));
-        });
+        };
+        values = stored.withReadForms(itemType, values, reads);
+        // A value an undo gave back after a save keeps the text the file held it in before.
+        const QStringList storedValues = stored.values(itemType);
+        QList<bool> settled(values.size());
+        for (qsizetype v = 0; v < values.size(); ++v)
+            settled[v] = storedValues.contains(values.at(v));
+        for (const StoredFieldNames &version : earlier) {
+            const QStringList formed =
+                version.withReadForms(itemType, values, [&](qsizetype v, const QString &text) {
+                    return !settled.at(v) && reads(v, text);
+                });
+            for (qsizetype v = 0; v < values.size(); ++v)
+                settled[v] = settled.at(v) || formed.at(v) != values.at(v);
+            values = formed;
+        }
+        // A type the replaced list did not hold takes the names of the newest list before it
+        // that held these very values.
+        const StoredFieldNames *names = &stored;
+        if (!stored.hasType(itemType)) {
+            for (const StoredFieldNames &version : earlier) {
+                if (!version.hasType(itemType))
+                    continue;
+                QStringList held = version.values(itemType);
+                held.removeIf([](const QString &text) { return text.trimmed().isEmpty(); });
+                if (held == values)
+                    names = &version;
+                break;
+            }
+        }
         for (const auto &[name, texts] :
-             stored.valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
+             names->valuesByName(itemType, values, ownNames, ownNames.size() > 1)) {
             if (name.startsWith(freeformPrefix)) {
                 itemList->appendChild(
                     makeFreeformBox(iTunesMean, name.mid(freeformPrefix.size()), texts, nullptr));

@@ -697,21 +697,26 @@ AudioTag *Mp4StreamIo::readItemList(IoStream *stream, const Mp4Box *root, QObjec
 }
 
 namespace {
-// The data of the keys that held a blank value, each payload as a Latin-1 text (byte for byte),
-// for a later write of the file (TaggingSettings::replacedTexts).
-QList<std::pair<QString, QString>> blankDataTexts(const QList<std::pair<QString, QByteArray>> &data)
+// The text data and every data of the keys that held a blank value, for a later write of the
+// file (TaggingSettings::replacedTexts): no pictures.
+QList<std::pair<QString, QString>> storedDataTexts(const QList<std::pair<QString, QByteArray>> &data)
 {
     QSet<QString> keys;
     for (const auto &[key, payload] : data) {
         if (Mp4StreamIo::isBlankPayload(payload))
             keys.insert(key);
     }
-    QList<std::pair<QString, QString>> texts;
+    const auto isText = [](const QByteArray &payload) {
+        return payload.size() >= 8 && (qFromBigEndian<quint32>(payload.constData()) & 0xFFFFFF) == 1
+            && payload.at(0) == 0;
+    };
+    QList<std::pair<QString, QByteArray>> kept;
     for (const auto &[key, payload] : data) {
-        if (keys.contains(key))
-            texts.append({key, QString::fromLatin1(payload)});
+        if (keys.contains(key)
+            || (isText(payload) && payload.size() <= StoredFieldNames::maximumHandedOnSize))
+            kept.append({key, payload});
     }
-    return texts;
+    return StoredFieldNames::bytesAsTexts(kept);
 }
 } // namespace
 
@@ -727,30 +732,32 @@ void Mp4StreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<i
     QStringList storedOrder;
     if (tag) {
         fill = [&](Mp4Box *itemList) {
+            // The names and texts of the lists the file held before the saves since it was loaded.
+            QList<StoredFieldNames> earlier;
+            if (settings) {
+                for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+                    addStoredNames(StoredFieldNames::textsAsBytes(texts), earlier.emplace_back());
+            }
             const QMap<int, QList<TagItem *>> byType = tag->itemsByType();
             for (auto it = byType.cbegin(); it != byType.cend(); ++it) {
                 try {
-                    writeItemBoxes(itemList, tag, settings, it.key(), it.value(), stored);
+                    writeItemBoxes(itemList, tag, settings, it.key(), it.value(), stored, earlier);
                 } catch (const Exception &) {
                     // That item type is left out; the others are written.
                 }
             }
             // The freeform values take their stored order first; the blanks then go back
             // between them.
-            dropReplacedUnreadData(itemList, tag, replaced);
+            dropReplacedUnreadData(stream, itemList, tag, replaced);
             joinFreeformBoxes(itemList, storedFreeform);
             putBackBlankData(itemList, replaced);
             // Blanks of a name whose values an undo gave back come from the newest list the
             // file held before in which they stood beside those values.
             if (settings) {
-                for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTexts) {
-                    QList<std::pair<QString, QByteArray>> data;
-                    for (const auto &[key, payload] : earlier)
-                        data.append({key, payload.toLatin1()});
-                    putBackBlankData(itemList, data);
-                }
+                for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+                    putBackBlankData(itemList, StoredFieldNames::textsAsBytes(texts));
                 if (settings->replacedTexts)
-                    *settings->replacedTexts = blankDataTexts(replaced);
+                    *settings->replacedTexts = storedDataTexts(replaced);
             }
             // Players read meaning into the order (a gapless trim goes to the stream made
             // last): the items stay where the file held them.

@@ -97,12 +97,17 @@ public:
     // Whether the item box is the freeform box of the artists' names ("ARTISTS" in any spelling).
     static bool isArtistsBox(const Mp4Box *itemBox);
     static void readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4Box *dataBox, AudioTag *tag);
-    // stored: the names of the item list being replaced, under which its values are written again.
+    // stored: the names of the item list being replaced, under which its values are written again;
+    // earlier: those of the lists the file held before, newest first, whose texts a value an undo
+    // gave back takes again.
     static void writeItemBoxes(Mp4Box *itemList, const AudioTag *tag, const TaggingSettings *settings,
                                int itemType, const QList<TagItem *> &items,
-                               const StoredFieldNames &stored = StoredFieldNames());
+                               const StoredFieldNames &stored = StoredFieldNames(),
+                               const QList<StoredFieldNames> &earlier = {});
     // The text and freeform item boxes of an item list by the item type each is read into.
     static void addStoredNames(const Mp4Box *itemList, StoredFieldNames &stored);
+    // The same from data boxes with the keys of their item boxes (itemData).
+    static void addStoredNames(const QList<std::pair<QString, QByteArray>> &data, StoredFieldNames &stored);
     // Every data box of the item list with the key of its item box ("----:mean:name" for a
     // freeform box), in order.
     static QList<std::pair<QString, QByteArray>> itemData(const Mp4Box *itemList);
@@ -113,8 +118,9 @@ public:
     static void putBackBlankData(Mp4Box *itemList, const QList<std::pair<QString, QByteArray>> &replaced);
     // A value set under a key replaces every value of the key the replaced list held, those
     // the reading could not take (kept as their bytes) too: their data boxes go from the keys
-    // where the write sets data the replaced list did not hold.
-    static void dropReplacedUnreadData(Mp4Box *itemList, const AudioTag *tag,
+    // where the write sets a value the replaced list did not hold (as its bytes or as what they
+    // read as).
+    static void dropReplacedUnreadData(IoStream *stream, Mp4Box *itemList, const AudioTag *tag,
                                        const QList<std::pair<QString, QByteArray>> &replaced);
     // The data of each freeform name ("----:mean:name") of an item list, in their order.
     static void addStoredFreeformData(const Mp4Box *itemList, QHash<QString, QList<QByteArray>> &stored);

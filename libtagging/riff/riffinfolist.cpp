@@ -16,7 +16,9 @@
 #include "libtagging/model/integertagitem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/stringtagitem.h"
+#include "libtagging/model/taggingsettings.h"
 
 #include <algorithm>
 #include <array>
@@ -200,9 +202,10 @@ RiffChunk *RiffStreamIo::buildInfoList(const AudioTag *tag, QObject *parent)
 }
 
 void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag,
-                                  IoStream *stream)
+                                  IoStream *stream,
+                                  const QList<QList<std::pair<QString, QByteArray>>> &earlier)
 {
-    if (!old || !tag)
+    if ((!old && earlier.isEmpty()) || !tag)
         return;
     // What one sub-chunk reads as, alone.
     QObject scratch;
@@ -228,25 +231,44 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
     QList<IffChunk *> result;
     QList<const TagItem *> claimed;
     QList<int> claimedTypes;
-    // Where a changed value's old sub-chunk stood, by position in result: its new one goes there.
-    QList<std::pair<qsizetype, QString>> places;
-    for (const IffChunk *child : old->children) {
-        if (!child->loaded)
-            continue;
-        const QList<TagItem *> items = itemsOf(child);
+    // Claims the values of a sub-chunk that the tag holds all of (and no other sub-chunk took):
+    // a copy of it, else null.
+    const auto keep = [&](const QString &id, const QByteArray &data) -> RiffChunk * {
+        RiffChunk child(id);
+        child.setData(data);
+        const QList<TagItem *> items = itemsOf(&child);
         if (items.isEmpty() || !std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
                 return holds(item, claimed) != nullptr;
-            })) {
-            places.append({result.size(), child->id});
-            continue;
-        }
+            }))
+            return nullptr;
         for (const TagItem *item : items) {
             claimed.append(holds(item, claimed));
             claimedTypes.append(item->type());
         }
-        auto *kept = new RiffChunk(child->id, list);
-        kept->setData(child->data);
-        result.append(kept);
+        auto *kept = new RiffChunk(id, list);
+        kept->setData(data);
+        return kept;
+    };
+    // Where a changed value's old sub-chunk stood, by position in result: its new one goes there.
+    QList<std::pair<qsizetype, QString>> places;
+    if (old) {
+        for (const IffChunk *child : old->children) {
+            if (!child->loaded)
+                continue;
+            if (RiffChunk *kept = keep(child->id, child->data))
+                result.append(kept);
+            else
+                places.append({result.size(), child->id});
+        }
+    }
+    // A value an undo gave back after a save takes the sub-chunk the file held it in before
+    // (newest first), where the new one of its id would go.
+    QList<IffChunk *> restored;
+    for (const QList<std::pair<QString, QByteArray>> &version : earlier) {
+        for (const auto &[id, data] : version) {
+            if (RiffChunk *kept = keep(id, data))
+                restored.append(kept);
+        }
     }
     // The new sub-chunks of values no kept one holds, each where an old one of its id stood.
     QList<IffChunk *> dropped;
@@ -263,9 +285,11 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
             });
         (held ? dropped : added).append(child);
     }
+    added = restored + added;
     for (qsizetype p = places.size() - 1; p >= 0; --p) {
         const auto same = std::find_if(added.begin(), added.end(), [&](const IffChunk *child) {
-            return child->id == places.at(p).second;
+            // Ids are read in any case: a restored "inam" goes where the changed "INAM" stood.
+            return child->id.compare(places.at(p).second, Qt::CaseInsensitive) == 0;
         });
         if (same != added.end()) {
             result.insert(places.at(p).first, *same);
@@ -275,6 +299,30 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
     list->children.clear();
     list->appendChildren(result + added);
     qDeleteAll(dropped);
+}
+
+namespace {
+// Before the ids of INFO sub-chunks among the texts a save hands on, which hold those of other
+// tags of the file too.
+const QString infoTextPrefix = QStringLiteral("INFO:");
+} // namespace
+
+QList<std::pair<QString, QString>> RiffStreamIo::infoTexts(const RiffChunk *list)
+{
+    QList<std::pair<QString, QByteArray>> data;
+    for (const IffChunk *child : list->children) {
+        if (child->loaded && child->data.size() <= StoredFieldNames::maximumHandedOnSize)
+            data.append({child->id, child->data});
+    }
+    return StoredFieldNames::bytesAsTexts(data, infoTextPrefix);
+}
+
+QList<QList<std::pair<QString, QByteArray>>> RiffStreamIo::earlierInfo(const TaggingSettings *settings)
+{
+    QList<QList<std::pair<QString, QByteArray>>> versions;
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
+        versions.append(StoredFieldNames::textsAsBytes(texts, infoTextPrefix));
+    return versions;
 }
 
 void RiffStreamIo::readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream)

@@ -180,14 +180,18 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     // is all of it, the old list stays as it was, where it was.
     RiffChunk *info = nullptr;
     const IffChunk *keptInfo = nullptr;
+    QList<std::pair<QString, QString>> replacedInfo;
     if (tag && wantInfo) {
         info = buildInfoList(tag, riff);
         const auto old =
             std::find_if(riff->children.cbegin(), riff->children.cend(), [](const IffChunk *chunk) {
                 return chunk->id == QLatin1String("LIST") && isInfoList(chunk);
             });
-        if (old != riff->children.cend()) {
-            keepStoredInfo(info, static_cast<const RiffChunk *>(*old), tag, stream);
+        const RiffChunk *oldList =
+            old != riff->children.cend() ? static_cast<const RiffChunk *>(*old) : nullptr;
+        keepStoredInfo(info, oldList, tag, stream, earlierInfo(settings));
+        if (oldList) {
+            replacedInfo = infoTexts(oldList);
             const auto same = [](const IffChunk *a, const IffChunk *b) {
                 return a->id == b->id && a->data == b->data;
             };
@@ -233,6 +237,9 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             if (RiffChunk *id3 = createId3Chunk(stream, tag, options, riff, settings, oldId3))
                 riff->appendChild(id3);
         }
+        // Beside what the ID3v2 tag's writer hands on.
+        if (settings->replacedTexts)
+            *settings->replacedTexts += replacedInfo;
     }
 
     // Space freed in front of the audio data becomes padding when that keeps the audio data

@@ -72,7 +72,15 @@ public:
     // The new list of the tag with the sub-chunks of the old one (null for none) whose values
     // the tag writes again: those stand as they were, in their order, before the sub-chunks of
     // the other values. An unchanged value keeps its name, the text it was read in and its place.
-    static void keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag, IoStream *stream);
+    // earlier: the sub-chunks (id and data) of the lists the file held before the saves since it
+    // was loaded, newest first: a value they held that the old list does not takes its sub-chunk
+    // from there.
+    static void keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag, IoStream *stream,
+                               const QList<QList<std::pair<QString, QByteArray>>> &earlier = {});
+    // The sub-chunks of an INFO list as texts for a later write of the file
+    // (TaggingSettings::replacedTexts), and those of such texts.
+    static QList<std::pair<QString, QString>> infoTexts(const RiffChunk *list);
+    static QList<QList<std::pair<QString, QByteArray>>> earlierInfo(const TaggingSettings *settings);
     // Adds the values of an INFO list to tag; a sub-chunk that cannot be converted becomes
     // an unknown data item. stream names the file in messages.
     static void readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream);

@@ -197,10 +197,12 @@ private Q_SLOTS:
                            "Title=Unicode:Title "}
             << QStringList();
         // Another tagger retitled a file that held its title twice, in the content description and
-        // as a lower-case attribute: both titles stay.
+        // as a lower-case attribute: both titles stay, each under the name it was read under.
         QTest::newRow("ASF: a title in the content description and a lower-case attribute")
-            << "titles.wma" << "t['Title'] = ['Released Title']\nt['title'] = ['Working Title']\nf.save()\n"
-            << QStringList{"Title=Unicode:Released Title", "Title=Unicode:Working Title"} << QStringList();
+            << "titles.wma"
+            << "t['Title'] = ['Released Title']\nt['title'] = ['Working Title']\nf.save()\n"
+            << QStringList{"Title=Unicode:Released Title", "title=Unicode:Working Title"}
+            << QStringList{"Title=Unicode:Working Title", "title=Unicode:Released Title"};
         QTest::newRow("AIFF: an annotation alone")
             << "annotation.aiff" << "add_chunk(sys.argv[1], b'ANNO', b'An annotation ')\n"
             << QStringList{"Annotation=text:An annotation "} << QStringList{"Comment", "CommentTime"};

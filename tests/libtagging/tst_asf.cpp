@@ -391,6 +391,8 @@ private Q_SLOTS:
     void writeKeepsOtherTagTypes();
     void valuesKeptAsRead_data();
     void valuesKeptAsRead();
+    void valuesOfOtherNames_data();
+    void valuesOfOtherNames();
     void contentDescriptionWritten_data();
     void contentDescriptionWritten();
     void contentDescriptionBesideDescriptors_data();
@@ -1464,6 +1466,53 @@ void TestAsf::valuesKeptAsRead()
     QCOMPARE(attributes, QStringList{written});
     // Saved again without a change, nothing moves.
     QCOMPARE(writeTag(saved, readTag(saved, &parent)), saved);
+}
+
+void TestAsf::valuesOfOtherNames_data()
+{
+    QTest::addColumn<QList<QByteArray>>("descriptors");
+    QTest::addColumn<QStringList>("written"); // besides the genre, in any order
+
+    const auto t = [](const char *name, const QString &text) {
+        return QStringLiteral("%1:0:%2").arg(name, QString::fromLatin1(utf16(text).toHex()));
+    };
+    // "3/-2" typed as a flag, which the reading cannot take.
+    const QByteArray notANumber = QByteArray::fromHex("33002f002d0032000000");
+    const QString unread = "WM/TrackNumber:2:" + QString::fromLatin1(notANumber.toHex());
+    QTest::newRow("unread value beside a number read under another name")
+        << QList<QByteArray>{descriptor("ID3/TRCK", 0, utf16("5")),
+                             descriptor("WM/TrackNumber", 2, notANumber)}
+        << QStringList{t("WM/TrackNumber", "5"), unread};
+    QTest::newRow("number under another spelling of the name, unread value beside")
+        << QList<QByteArray>{descriptor("WM/TraCkNumber", 0, utf16("05")),
+                             descriptor("WM/TrackNumber", 2, notANumber)}
+        << QStringList{t("WM/TraCkNumber", "05"), unread};
+    QTest::newRow("second title under its lower-case name")
+        << QList<QByteArray>{descriptor("Title", 0, utf16("Released")),
+                             descriptor("title", 0, utf16("Working"))}
+        << QStringList{"content description Title:" + QString::fromLatin1(utf16("Released").toHex()),
+                       t("title", "Working")};
+}
+
+// A save of another value keeps each unchanged value under the name it was read under, and the
+// values of a name the reading could not take beside one read under another name.
+void TestAsf::valuesOfOtherNames()
+{
+    QFETCH(QList<QByteArray>, descriptors);
+    QFETCH(QStringList, written);
+    const QByteArray file =
+        asfFile({listObject(AsfObject::extendedContentDescriptionGuid(),
+                            descriptors + QList<QByteArray>{descriptor("WM/Genre", 0, utf16("Rock"))})});
+    QObject parent;
+    AudioTag *tag = readTag(file, &parent);
+    QVERIFY(tag);
+    tag->setItemValues(TagItemType::Genre, {QStringLiteral("Jazz")}, false);
+    const QByteArray saved = writeTag(file, tag);
+    QStringList attributes = writtenAttributes(saved);
+    QVERIFY(attributes.removeOne("WM/Genre:0:" + QString::fromLatin1(utf16("Jazz").toHex())));
+    attributes.sort();
+    written.sort();
+    QCOMPARE(attributes, written);
 }
 
 void TestAsf::contentDescriptionWritten_data()

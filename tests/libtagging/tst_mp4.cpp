@@ -1192,6 +1192,67 @@ private Q_SLOTS:
         QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2011-06-27T08"});
     }
 
+    // A date given back after a save in between (an undo) takes the text the list held it in
+    // before that save, handed on as the texts the save replaced; another date does not.
+    void earlierDateKeepsItsText()
+    {
+        IoStream stream(fileWithItems(item("\xA9"
+                                           "day",
+                                           "2011-06-27T07:00:00Z")),
+                        QIODevice::ReadWrite);
+        QObject parent;
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        auto *date = static_cast<DateTimeTagItem *>(tag->item(TagItemType::ReleaseDate));
+        const PartialDateTime read = date->value;
+        date->value = PartialDateTime(2010, 1, 2);
+        QList<std::pair<QString, QString>> replaced;
+        TaggingSettings settings;
+        settings.replacedTexts = &replaced;
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, &settings);
+        QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day 2010-01-02"});
+
+        settings.earlierTexts = {replaced};
+        for (const auto &[value, expected] :
+             {std::pair(read, QStringLiteral("2011-06-27T07:00:00Z")),
+              std::pair(PartialDateTime(2011, 6, 27), QStringLiteral("2011-06-27"))}) {
+            date->value = value;
+            stream.seek(0);
+            Mp4StreamIo::instance()->writeTags(&stream, tag, {}, &settings);
+            QCOMPARE(itemsOfFile(stream.data()), QStringList{"\u00A9day " + expected});
+        }
+    }
+
+    // Data the reading could not take beside a value of its key stays when that value is written
+    // again as it was read, though its bytes change (text with a byte that is no UTF-8), and goes
+    // when the value is set anew.
+    void unreadDataBesideUnchangedValue()
+    {
+        const QByteArray unread = be32(0x100) + be32(0) + "Title";
+        const QByteArray bytes = fileWithItems(box("\xA9nam",
+                                                   box("data", unread)
+                                                       + box("data",
+                                                             be32(1) + be32(0)
+                                                                 + "A\xD6"
+                                                                   "B")));
+        QStringList read = itemsOf(bytes);
+        read.sort();
+        QCOMPARE(read, QStringList({"104:AB", "116:\u00A9nam=" + unread.toHex()}));
+        IoStream stream(bytes, QIODevice::ReadWrite);
+        QObject parent;
+        AudioTag *tag = theTag(stream, &parent);
+        QVERIFY(tag);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
+        QStringList written = itemsOf(stream.data());
+        written.sort();
+        QCOMPARE(written, read);
+
+        QVERIFY(tag->setItemValue(TagItemType::Title, QStringLiteral("New")) >= 0);
+        stream.seek(0);
+        Mp4StreamIo::instance()->writeTags(&stream, tag, {}, nullptr);
+        QCOMPARE(itemsOf(stream.data()), QStringList{"104:New"});
+    }
+
     void tableOfContents()
     {
         // Read from its freeform entry; the track number rides along in an entry of its own.

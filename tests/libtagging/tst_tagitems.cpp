@@ -592,6 +592,21 @@ private Q_SLOTS:
         QVERIFY(!TagItem::listsEqual({&a}, {&a, &b}));
         QVERIFY(TagItem::listsEqual({}, {}));
     }
+
+    // Lists of the same values have the same text; the type counts, and so does the order.
+    void valuesText()
+    {
+        TitleTagItem a(QStringLiteral("A"));
+        TitleTagItem a2(QStringLiteral("A"));
+        AlbumTagItem album(QStringLiteral("A"));
+        TitleTagItem b(QStringLiteral("B"));
+        QCOMPARE(TagItem::valuesText({&a, &b}), TagItem::valuesText({&a2, &b}));
+        QVERIFY(TagItem::valuesText({&a}) != TagItem::valuesText({&album}));
+        QVERIFY(TagItem::valuesText({&a, &b}) != TagItem::valuesText({&b, &a}));
+        QVERIFY(TagItem::valuesText({}).isNull());
+        QVERIFY(TagItem::valuesText({&a, &b}, {TagItemType::Title}).isNull());
+        QVERIFY(!TagItem::valuesText({&a}, {TagItemType::Album}).isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTagItems)

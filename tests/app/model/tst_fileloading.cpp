@@ -718,6 +718,10 @@ bool encode(const QString &wav, const QString &path)
     } else if (suffix == u"wma") {
         program = "ffmpeg";
         arguments = {"-loglevel", "error", "-i", wav, "-c:a", "wmav2", "-metadata", "title=original", path};
+    } else if (suffix == u"wav" || suffix == u"aiff") {
+        program = "ffmpeg";
+        arguments = {"-loglevel", "error", "-i", wav, "-c:a", suffix == u"wav" ? "pcm_s16le" : "pcm_s16be",
+                     path};
     } else {
         program = "ffmpeg";
         arguments = {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path};
@@ -816,23 +820,27 @@ void TestFileLoading::endToEnd_realFiles()
 }
 
 namespace {
+// The lines python3 prints running code with the path as its argument.
+QStringList pythonLines(const QString &code, const QString &path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", code, path});
+    python.waitForFinished(60000);
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // Every tag key and value python3-mutagen reads from the file, one "key=value" line each.
 QStringList mutagenFields(const QString &path)
 {
-    QProcess python;
-    python.start("/usr/bin/python3",
-                 {"-c",
-                  "import sys, mutagen\n"
-                  "f = mutagen.File(sys.argv[1])\n"
-                  "for k, v in (f.tags.items() if f.tags else []):\n"
-                  "    for x in (v if isinstance(v, list) else [v]):\n"
-                  "        t = getattr(x, 'text', None)\n"
-                  "        x = t if t is not None else getattr(x, 'value', x)\n"
-                  "        for y in (x if isinstance(x, list) else [x]):\n"
-                  "            print('%s=%s' % (k, y))\n",
-                  path});
-    python.waitForFinished(60000);
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return pythonLines("import sys, mutagen\n"
+                       "f = mutagen.File(sys.argv[1])\n"
+                       "for k, v in (f.tags.items() if f.tags else []):\n"
+                       "    for x in (v if isinstance(v, list) else [v]):\n"
+                       "        t = getattr(x, 'text', None)\n"
+                       "        x = t if t is not None else getattr(x, 'value', x)\n"
+                       "        for y in (x if isinstance(x, list) else [x]):\n"
+                       "            print('%s=%s' % (k, y))\n",
+                       path);
 }
 
 // A second of tone in the format of the name's suffix, made by Debian's encoders.
@@ -1088,16 +1096,74 @@ void TestFileLoading::saveAudioFiles_storedValuesQuiet()
 }
 
 namespace {
+// Whether python3 ran code with the path as its argument without a failure.
+bool runPython(const QString &code, const QString &path)
+{
+    return QProcess::execute("/usr/bin/python3", {"-c", code, path}) == 0;
+}
+
 // Tags the file with python3-mutagen: script runs with f, the file as mutagen opens it.
 bool tagWithMutagen(const QString &path, const QString &script)
 {
-    return QProcess::execute("/usr/bin/python3",
-                             {"-c",
-                              "import sys, mutagen\n"
-                              "f = mutagen.File(sys.argv[1])\n"
-                                  + script + "f.save()\n",
-                              path})
-        == 0;
+    return runPython("import sys, mutagen\n"
+                     "f = mutagen.File(sys.argv[1])\n"
+                         + script + "f.save()\n",
+                     path);
+}
+} // namespace
+
+namespace {
+// The tag chunks of a WAV or AIFF file are set by python3 itself (mutagen writes neither): the
+// script makes "chunks", a list of (id, data), which replace the file's INFO list or text and
+// comment chunks.
+bool setTagChunks(const QString &path, const QString &script)
+{
+    return runPython("import sys, struct\n"
+                     "p = sys.argv[1]\n"
+                     "d = open(p, 'rb').read()\n"
+                     "big = d[:4] == b'FORM'\n"
+                     "fmt = '>I' if big else '<I'\n"
+                     "def chunk(c, v):\n"
+                     "    return c + struct.pack(fmt, len(v)) + v + b'\\0' * (len(v) & 1)\n"
+                     "out, i = b'', 12\n"
+                     "while i + 8 <= len(d):\n"
+                     "    c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
+                     "    w = d[i:i + 8 + n + (n & 1)]\n"
+                     "    i += 8 + n + (n & 1)\n"
+                     "    if not (c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT') if big\n"
+                     "            else c == b'LIST' and w[8:12] == b'INFO'):\n"
+                     "        out += w\n"
+                         + script
+                         + "body = b''.join(chunk(c, v) for c, v in chunks)\n"
+                           "out += body if big else chunk(b'LIST', b'INFO' + body)\n"
+                           "open(p, 'wb').write(d[:4] + struct.pack(fmt, len(out) + 4) + d[8:12] + out)\n",
+                     path);
+}
+
+// The tag chunks of a WAV or AIFF file as python3 reads them, "id=hex" each.
+QStringList tagChunks(const QString &path)
+{
+    return pythonLines(
+        "import sys, struct\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "big = d[:4] == b'FORM'\n"
+        "fmt = '>I' if big else '<I'\n"
+        "def walk(d, i, end):\n"
+        "    while i + 8 <= end:\n"
+        "        c, n = d[i:i + 4], struct.unpack(fmt, d[i + 4:i + 8])[0]\n"
+        "        v = d[i + 8:i + 8 + n]\n"
+        "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
+        "            walk(d, i + 12, i + 8 + n)\n"
+        "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
+        "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
+        "        i += 8 + n + (n & 1)\n"
+        "walk(d, 12, len(d))\n",
+        path);
+}
+
+bool isChunkFile(const QString &name)
+{
+    return name.endsWith(QLatin1String(".wav")) || name.endsWith(QLatin1String(".aiff"));
 }
 } // namespace
 
@@ -1160,6 +1226,37 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
         QTest::addRow("WavPack APE blank title beside the title%s", suffix)
             << "a.wv" << ape << int(TagItemType::Title) << QVariant("Some Title") << saved;
     }
+
+    // Forms of the INFO list, the AIFF chunks and MP4 texts that a save of the unchanged value
+    // keeps. WAV and AIFF files are tagged and compared by their tag chunks.
+    for (const bool saved : {false, true}) {
+        const char *suffix = saved ? ", saved in between" : "";
+        QTest::addRow("WAV INFO date with a time of day%s", suffix)
+            << "a.wav"
+            << "chunks = [(b'INAM', b'Song\\0'), (b'ICRD', b'2003-06-12T00:00:00\\0')]\n"
+            << int(TagItemType::ReleaseDate) << otherDay << saved;
+        QTest::addRow("WAV INFO title in UTF-8 under a lower-case id%s", suffix)
+            << "a.wav"
+            << "chunks = [(b'inam', 'Caf\\xe9'.encode('utf-8') + b'\\0'), (b'IART', b'Band\\0')]\n"
+            << int(TagItemType::Title) << QVariant("Other") << saved;
+        QTest::addRow("AIFF title in Latin-1 under a lower-case id%s", suffix)
+            << "a.aiff"
+            << "chunks = [(b'name', b'Caf\\xe9'), (b'AUTH', b'Band')]\n"
+            << int(TagItemType::Title) << QVariant("Other") << saved;
+        QTest::addRow("AIFF comment and its time%s", suffix)
+            << "a.aiff"
+            << "chunks = [(b'NAME', b'Song'),\n"
+               "          (b'COMT', struct.pack('>HIHH', 1, 3000000000, 0, 8) + b'old note')]\n"
+            << int(TagItemType::Comment) << QVariant("new note") << saved;
+        QTest::addRow("M4A date with a time of day%s", suffix)
+            << "a.m4a"
+            << "f['\\xa9nam'] = ['Song']\nf['\\xa9day'] = ['2003-06-12T00:00:00Z']\n"
+            << int(TagItemType::ReleaseDate) << otherDay << saved;
+        QTest::addRow("M4A track and disc numbers%s", suffix)
+            << "a.m4a"
+            << "f['trkn'] = [(3, 12)]\nf['disk'] = [(1, 2)]\n"
+            << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+    }
 }
 
 // An edit undone, saved or not in between: a save writes the values as they were read, as a save
@@ -1182,7 +1279,9 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
     const QString kept = toneFile(dir, "kept/" + name);
     if (path.isEmpty() || kept.isEmpty())
         MELO_SKIP_TOOL("an encoder for " + name + " is not available");
-    if (!tagWithMutagen(path, script) || !tagWithMutagen(kept, script))
+    const bool chunks = isChunkFile(name);
+    const auto tagFile = chunks ? setTagChunks : tagWithMutagen;
+    if (!tagFile(path, script) || !tagFile(kept, script))
         MELO_SKIP_TOOL("python3-mutagen is missing");
     TestMainWindow window;
     openPaths({path, kept}, false);
@@ -1197,8 +1296,8 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
     window.operationQueue()->undo();
     QVERIFY(saveAudioFiles(files, false));
     // mutagen lists some formats' fields in no fixed order.
-    QStringList expected = mutagenFields(kept);
-    QStringList written = mutagenFields(path);
+    QStringList expected = chunks ? tagChunks(kept) : mutagenFields(kept);
+    QStringList written = chunks ? tagChunks(path) : mutagenFields(path);
     QVERIFY(!expected.isEmpty());
     expected.sort();
     written.sort();
