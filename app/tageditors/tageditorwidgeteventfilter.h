@@ -14,10 +14,11 @@ enum TagEditorWidgetEventFilterTextId : quint32 {
 
 // Knows the tag editor the user works in (the current editor). A mouse press, touch or focus
 // change into another editor posts "finished" to the editor left and "started" to the new
-// one, each for that visit of the user to the editor. While the user types in the current editor, the edit-selection shortcut reaches the
-// input instead of the command; Tab and Backtab typed in an in-place editor's input go to the
-// editor widget, so the table's delegate moves to the next cell. One instance, installed on
-// the application at start-up. GUI thread only.
+// one, each for that visit of the user to the editor. While the user types in the current
+// editor, the edit-selection shortcut reaches the input instead of the command; Tab and
+// Backtab typed in an in-place editor's input go to the editor widget, so the table's delegate
+// moves to the next cell. One instance, installed on the application at start-up. GUI thread
+// only.
 class TagEditorWidgetEventFilter : public QObject
 {
     Q_OBJECT

@@ -411,9 +411,9 @@ struct AiffChunkPlan {
     QList<QByteArray> earlierComments;
 };
 
-// Before the ids of the AIFF tag's chunks among the texts a save hands on, which hold those of
-// the ID3v2 tag too.
-const QString chunkTextPrefix = QStringLiteral("AIFF:");
+// The name of the AIFF tag's chunks among the texts a save hands on, which hold those of the
+// ID3v2 tag too.
+const QString aiffTagName = QStringLiteral("AIFF");
 
 bool isTagChunk(const IffChunk *chunk)
 {
@@ -424,8 +424,8 @@ bool isTagChunk(const IffChunk *chunk)
 QList<QList<std::pair<QString, QByteArray>>> earlierChunks(const TaggingSettings *settings)
 {
     QList<QList<std::pair<QString, QByteArray>>> versions;
-    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
-        versions.append(StoredFieldNames::textsAsBytes(texts, chunkTextPrefix));
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTextsOf(aiffTagName))
+        versions.append(StoredFieldNames::textsAsBytes(texts));
     return versions;
 }
 
@@ -667,8 +667,8 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             form->appendChild(id3);
     }
     // Beside what the ID3v2 tag's writer hands on.
-    if (tag && settings->replacedTexts)
-        *settings->replacedTexts += StoredFieldNames::bytesAsTexts(replacedChunks, chunkTextPrefix);
+    if (tag)
+        settings->reportReplacedTexts(aiffTagName, StoredFieldNames::bytesAsTexts(replacedChunks));
 
     if (freed > 0 && freed <= options.maximumPaddingSize)
         form->insertChild(form->children.indexOf(soundChunk), makePaddingChunk(stream, freed, form));

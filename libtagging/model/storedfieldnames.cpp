@@ -202,22 +202,21 @@ void StoredFieldNames::keepOrderWithinGroups(QList<double> &places, const QList<
 }
 
 QList<std::pair<QString, QString>>
-StoredFieldNames::bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data, const QString &prefix)
+StoredFieldNames::bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data)
 {
     QList<std::pair<QString, QString>> texts;
     texts.reserve(data.size());
     for (const auto &[name, bytes] : data)
-        texts.append({prefix + name, QString::fromLatin1(bytes)});
+        texts.append({name, QString::fromLatin1(bytes)});
     return texts;
 }
 
 QList<std::pair<QString, QByteArray>>
-StoredFieldNames::textsAsBytes(const QList<std::pair<QString, QString>> &texts, const QString &prefix)
+StoredFieldNames::textsAsBytes(const QList<std::pair<QString, QString>> &texts)
 {
     QList<std::pair<QString, QByteArray>> data;
-    for (const auto &[name, text] : texts) {
-        if (name.startsWith(prefix))
-            data.append({name.mid(prefix.size()), text.toLatin1()});
-    }
+    data.reserve(texts.size());
+    for (const auto &[name, text] : texts)
+        data.append({name, text.toLatin1()});
     return data;
 }

@@ -58,16 +58,13 @@ public:
     static void keepOrderWithinGroups(QList<double> &places, const QList<int> &groups);
 
     // Stored bytes (name and data) as the texts a save hands on (TaggingSettings::replacedTexts),
-    // byte for byte in Latin-1, each name behind prefix; and back: those of the texts whose name
-    // has the prefix (a writer of several tags tells its own apart), the prefix taken off.
+    // byte for byte in Latin-1; and back.
     // Writers hand on no value above maximumHandedOnSize bytes but where its blank neighbours need
     // it: the file keeps up to 16 such lists, and an undo gives such a value back in the form the
     // write makes.
     static constexpr qsizetype maximumHandedOnSize = 0x10000;
-    static QList<std::pair<QString, QString>> bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data,
-                                                           const QString &prefix = QString());
-    static QList<std::pair<QString, QByteArray>> textsAsBytes(const QList<std::pair<QString, QString>> &texts,
-                                                              const QString &prefix = QString());
+    static QList<std::pair<QString, QString>> bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data);
+    static QList<std::pair<QString, QByteArray>> textsAsBytes(const QList<std::pair<QString, QString>> &texts);
 
 private:
     struct Field {

@@ -301,12 +301,6 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
     qDeleteAll(dropped);
 }
 
-namespace {
-// Before the ids of INFO sub-chunks among the texts a save hands on, which hold those of other
-// tags of the file too.
-const QString infoTextPrefix = QStringLiteral("INFO:");
-} // namespace
-
 QList<std::pair<QString, QString>> RiffStreamIo::infoTexts(const RiffChunk *list)
 {
     QList<std::pair<QString, QByteArray>> data;
@@ -314,14 +308,14 @@ QList<std::pair<QString, QString>> RiffStreamIo::infoTexts(const RiffChunk *list
         if (child->loaded && child->data.size() <= StoredFieldNames::maximumHandedOnSize)
             data.append({child->id, child->data});
     }
-    return StoredFieldNames::bytesAsTexts(data, infoTextPrefix);
+    return StoredFieldNames::bytesAsTexts(data);
 }
 
 QList<QList<std::pair<QString, QByteArray>>> RiffStreamIo::earlierInfo(const TaggingSettings *settings)
 {
     QList<QList<std::pair<QString, QByteArray>>> versions;
-    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTexts)
-        versions.append(StoredFieldNames::textsAsBytes(texts, infoTextPrefix));
+    for (const QList<std::pair<QString, QString>> &texts : settings->earlierTextsOf(infoTagName()))
+        versions.append(StoredFieldNames::textsAsBytes(texts));
     return versions;
 }
 

@@ -238,8 +238,7 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
                 riff->appendChild(id3);
         }
         // Beside what the ID3v2 tag's writer hands on.
-        if (settings->replacedTexts)
-            *settings->replacedTexts += replacedInfo;
+        settings->reportReplacedTexts(infoTagName(), replacedInfo);
     }
 
     // Space freed in front of the audio data becomes padding when that keeps the audio data

@@ -78,7 +78,8 @@ public:
     static void keepStoredInfo(RiffChunk *list, const RiffChunk *old, const AudioTag *tag, IoStream *stream,
                                const QList<QList<std::pair<QString, QByteArray>>> &earlier = {});
     // The sub-chunks of an INFO list as texts for a later write of the file
-    // (TaggingSettings::replacedTexts), and those of such texts.
+    // (TaggingSettings::reportReplacedTexts, under infoTagName), and those of such texts.
+    static QString infoTagName() { return QStringLiteral("INFO"); }
     static QList<std::pair<QString, QString>> infoTexts(const RiffChunk *list);
     static QList<QList<std::pair<QString, QByteArray>>> earlierInfo(const TaggingSettings *settings);
     // Adds the values of an INFO list to tag; a sub-chunk that cannot be converted becomes

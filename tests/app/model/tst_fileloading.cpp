@@ -1154,7 +1154,8 @@ QStringList tagChunks(const QString &path)
         "        v = d[i + 8:i + 8 + n]\n"
         "        if not big and c == b'LIST' and v[:4] == b'INFO':\n"
         "            walk(d, i + 12, i + 8 + n)\n"
-        "        elif (big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d):\n"
+        "        elif ((big and c.upper() in (b'NAME', b'AUTH', b'(C) ', b'ANNO', b'COMT')) or end < len(d)\n"
+        "              or c.lower() == b'id3 '):\n"
         "            print('%s=%s' % (c.decode('latin-1'), v.hex()))\n"
         "        i += 8 + n + (n & 1)\n"
         "walk(d, 12, len(d))\n",
@@ -1227,6 +1228,15 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
             << "a.wv" << ape << int(TagItemType::Title) << QVariant("Some Title") << saved;
     }
 
+    // A WAV file with an INFO list and an ID3v2.3 chunk.
+    const QString bothTags = "def frame(i, t):\n"
+                             "    v = b'\\0' + t\n"
+                             "    return i + struct.pack('>I', len(v)) + b'\\0\\0' + v\n"
+                             "frames = frame(b'TIT2', b'Song') + frame(b'TRCK', b'03/12')\n"
+                             "n = len(frames)\n"
+                             "size = bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])\n"
+                             "out += chunk(b'id3 ', b'ID3\\3\\0\\0' + size + frames)\n"
+                             "chunks = [(b'INAM', b'Song\\0'), (b'ICRD', b'2003-06-12T00:00:00\\0')]\n";
     // Forms of the INFO list, the AIFF chunks and MP4 texts that a save of the unchanged value
     // keeps. WAV and AIFF files are tagged and compared by their tag chunks.
     for (const bool saved : {false, true}) {
@@ -1248,6 +1258,15 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead_data()
             << "chunks = [(b'NAME', b'Song'),\n"
                "          (b'COMT', struct.pack('>HIHH', 1, 3000000000, 0, 8) + b'old note')]\n"
             << int(TagItemType::Comment) << QVariant("new note") << saved;
+        // Both tags of a WAV file hand on their texts: neither loses the other's.
+        QTest::addRow("WAV INFO date and ID3v2 track with its zero%s", suffix)
+            << "a.wav"
+            << bothTags
+            << int(TagItemType::TrackNumber) << QVariant(5) << saved;
+        QTest::addRow("WAV INFO date beside ID3v2, date changed%s", suffix)
+            << "a.wav"
+            << bothTags
+            << int(TagItemType::ReleaseDate) << otherDay << saved;
         QTest::addRow("M4A date with a time of day%s", suffix)
             << "a.m4a"
             << "f['\\xa9nam'] = ['Song']\nf['\\xa9day'] = ['2003-06-12T00:00:00Z']\n"
