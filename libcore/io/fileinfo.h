@@ -51,9 +51,8 @@ Qt::CaseSensitivity isFileSystemCaseSensitive();
 bool isNetworkPath(const QString &path);
 // The canonical path with every component in the case stored on disk.
 QString exactCasePath(const QString &path);
-// Whether two spellings name one entry: texts that differ only in case where the folders
-// holding them fold case (FolderCaseRules), or that lead to the same file. A file never
-// clashes with itself.
+// Whether two spellings that differ at most in case name one existing entry, as the disk says
+// (FolderCaseRules::sameEntry). A file never clashes with itself.
 bool isSameEntry(const QString &a, const QString &b);
 
 // What stands in the way of placing entries in a folder that is made first where missing:

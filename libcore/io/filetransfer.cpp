@@ -49,6 +49,17 @@ void reach(TransferStep step, const QString &target)
         hook(step, target);
 }
 
+void reachNameReserved(int folder, const char *name)
+{
+    if (!stepHook())
+        return;
+    const QString path = QFile::decodeName(name);
+    reach(TransferStep::NameReserved,
+          folder == AT_FDCWD || path.startsWith(QLatin1Char('/'))
+              ? path
+              : QStringLiteral("/proc/self/fd/%1/%2").arg(folder).arg(path));
+}
+
 } // namespace
 
 int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to)
@@ -71,10 +82,41 @@ int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, con
     const int linkError = errno;
     if (linkError != EPERM && linkError != ENOTSUP && linkError != EOPNOTSUPP)
         return linkError;
-    struct stat status {};
-    if (::fstatat(toFolder, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+    // Neither (exFAT and FAT through FUSE, some shares): the name is taken first by an empty
+    // placeholder made exclusively, so that nothing can appear there meanwhile, and the rename
+    // replaces only that placeholder, as long as it is still the one made.
+    struct stat source {};
+    if (::fstatat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    const bool folder = S_ISDIR(source.st_mode);
+    struct stat made {};
+    if (folder) {
+        if (::mkdirat(toFolder, to, 0700) != 0 || ::fstatat(toFolder, to, &made, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+    } else {
+        const int fd = ::openat(toFolder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno;
+        const int statResult = ::fstat(fd, &made);
+        ::close(fd);
+        if (statResult != 0)
+            return errno;
+    }
+    const auto isPlaceholder = [&] {
+        struct stat now {};
+        return ::fstatat(toFolder, to, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == made.st_dev
+            && now.st_ino == made.st_ino && (folder ? S_ISDIR(now.st_mode) : S_ISREG(now.st_mode) && now.st_size == 0);
+    };
+    reachNameReserved(toFolder, to);
+    // Written to or replaced by someone else since: theirs now, and it stays.
+    if (!isPlaceholder())
         return EEXIST;
-    return ::renameat(fromFolder, from, toFolder, to) == 0 ? 0 : errno;
+    if (::renameat(fromFolder, from, toFolder, to) == 0)
+        return 0;
+    const int renameError = errno;
+    if (isPlaceholder())
+        ::unlinkat(toFolder, to, folder ? AT_REMOVEDIR : 0);
+    return renameError;
 }
 
 namespace {
@@ -207,8 +249,11 @@ void moveFileWhole(const QString &source, const QString &target)
     }
     if (error == EEXIST)
         throw Exception(TreeMoveDestinationExistsTextId, {nativePath(src), nativePath(dst)}, true);
-    // Another file system (or a rename refused otherwise): copy, then remove the source. A source
-    // that could not be removed would leave the file twice: find that out before copying.
+    // Only another file system calls for a copy: any other refusal (a sticky folder, missing
+    // permission, a busy file) would refuse the removal of the source after it as well.
+    if (error != EXDEV)
+        throw Exception(TreeMoveFailedTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);
+    // A source that could not be removed would leave the file twice: find that out before copying.
     if (!isRemovable(src))
         throw Exception(TreeMoveSourceRefusedTextId, {nativePath(src), nativePath(dst)}, true);
     // A copy would take the file the link leads to, and the link would go.
@@ -218,14 +263,21 @@ void moveFileWhole(const QString &source, const QString &target)
     copyInto(src, dst);
     // What follows the files is at the copy before the source goes.
     notePathMoved(src, dst);
-    if (::unlink(QFile::encodeName(src).constData()) != 0) {
-        const int unlinkError = errno;
-        // Keep exactly one file: the source stays, the checked copy goes again.
-        ::unlink(QFile::encodeName(dst).constData());
-        notePathMoved(dst, src);
-        throw Exception(TransferSourceKeptTextId, {nativePath(src), nativePath(dst), errorText(unlinkError)},
-                        true);
-    }
+    if (::unlink(QFile::encodeName(src).constData()) != 0)
+        undoCopyOfKeptSource(src, dst, errno);
+}
+
+void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlinkError)
+{
+    // Keep exactly one file: the source stays, the checked copy goes again.
+    const bool copyRemoved = ::unlink(QFile::encodeName(copy).constData()) == 0;
+    const int copyError = errno;
+    notePathMoved(copy, source);
+    if (!copyRemoved)
+        throw Exception(TransferBothKeptTextId,
+                        {nativePath(source), nativePath(copy), errorText(unlinkError), errorText(copyError)}, true);
+    throw Exception(TransferSourceKeptTextId, {nativePath(source), nativePath(copy), errorText(unlinkError)},
+                    true);
 }
 
 namespace {

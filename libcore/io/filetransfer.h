@@ -10,6 +10,8 @@
 enum FileTransferTextId : quint32 {
     TransferCopyDiffersTextId = 1726404301u, // "the copy of %1 at %2 differs from its source: ..."
     TransferSourceKeptTextId = 3031038633u,  // "%1 could not be removed after it was copied to %2 (%3): ..."
+    // "%1 could not be removed after it was copied to %2 (%3), nor could the copy (%4): ..."
+    TransferBothKeptTextId = 3533104943u,
 };
 
 // Moving and copying one file, on one file system or between two, for every caller (the file
@@ -36,9 +38,15 @@ int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, con
 void copyFileWhole(const QString &source, const QString &target);
 
 // Moves the file (or a link, as a link, on one file system) to the path, where nothing may
-// stand; tells the path listeners (notePathMoved). When the source cannot be removed after it was
-// copied to another file system, the copy goes again: the file stays where it was.
+// stand; tells the path listeners (notePathMoved). Only another file system (EXDEV) leads to a
+// copy; any other refusal of the rename is told with the system's reason. When the source cannot
+// be removed after it was copied to another file system, the copy goes again: the file stays
+// where it was.
 void moveFileWhole(const QString &source, const QString &target);
+// After a copy whose source could not be removed (the system's error): removes the copy again
+// and throws, saying the file stayed where it was, or that it is now in both places when the
+// copy could not be removed either.
+[[noreturn]] void undoCopyOfKeptSource(const QString &source, const QString &copy, int unlinkError);
 
 // Whether the two files hold the same bytes; false when either cannot be read.
 bool haveEqualContents(const QString &a, const QString &b);
@@ -53,5 +61,8 @@ enum class TransferStep {
     Writing, // the first block is written
     Written, // the copy is whole, on disk and checked, under its temporary name
     Placed,  // the copy has the target's name; a move's source is still there
+    // A rename without the system's no-replace flag or hard links holds the target's name with
+    // an empty placeholder; the path may be one through /proc/self/fd.
+    NameReserved,
 };
 void setTransferStepHook(std::function<void(TransferStep, const QString &)> hook);

@@ -77,13 +77,11 @@ QString nameOnDisk(const QString &source)
     return fileName(exactCasePath(source));
 }
 
-// Never over an existing entry, and never by copying: a link is renamed as a link.
-bool renameEntry(const QString &from, const QString &to, QString *errorText = nullptr)
+// Never over an existing entry, and never by copying: a link is renamed as a link. Answers 0
+// or the system's error number.
+int renameEntry(const QString &from, const QString &to)
 {
-    const int error = renameWithoutReplacing(withoutTrailingSlash(from), withoutTrailingSlash(to));
-    if (error != 0 && errorText)
-        *errorText = QString::fromLocal8Bit(std::strerror(error));
-    return error == 0;
+    return renameWithoutReplacing(withoutTrailingSlash(from), withoutTrailingSlash(to));
 }
 
 // Recreates a link with the same target text, so relative links stay relative.
@@ -281,28 +279,24 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
         throw Exception(TreeMoveDestinationFolderMissingTextId, {nativePath(source), nativePath(dst)}, true);
 
     if (isSameEntry(withoutTrailingSlash(absolutePath(source)), withoutTrailingSlash(absolutePath(dst)))) {
-        // Same entry, maybe a new case: go through a free temporary name.
+        // The disk calls both one entry: a new case of its name. It goes through a free
+        // temporary name, and takes the new one only where nothing else answers to it (another
+        // link of the file where the folder keeps case, a file made meanwhile); the rename
+        // that never replaces also looks past a FUSE driver's cached lookup of the old entry.
         const QString from = withoutTrailingSlash(source);
         const QString to = withoutTrailingSlash(dst);
         QString temporary = to + QLatin1Char('_');
         while (entryExists(temporary))
             temporary += QLatin1Char('_');
-        if (!renameEntry(from, temporary))
+        if (renameEntry(from, temporary) != 0)
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
-        // Still there where the folder keeps case: a second link of the file under the other
-        // case, not the same entry. Where it folds case nothing else can answer to the name,
-        // though a file system's cached lookup of it (FUSE) may still show the entry there
-        // for a moment: the system's own rename takes the name then.
-        const bool folded = isSamePath(from, to);
-        const bool otherLink = !folded && entryExists(to);
-        const bool renamed = !otherLink
-            && (folded ? ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(to).constData()) == 0
-                       : renameEntry(temporary, to));
-        if (!renamed) {
+        if (const int error = renameEntry(temporary, to)) {
             // Put it back under its old name before reporting, so nothing is left behind
             // under a name the user never chose.
-            if (!renameEntry(temporary, from))
+            if (renameEntry(temporary, from) != 0)
                 Logger::error(TreeNameNotRestoredTextId, {nativePath(from), nativePath(temporary)});
+            if (error == EEXIST)
+                throw Exception(TreeMoveDestinationExistsTextId, {nativePath(source), nativePath(dst)}, true);
             throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
         }
         notePathMoved(from, to);
@@ -321,7 +315,13 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
             if (progress)
                 progress->setStatusArguments({nativePath(source)});
             moveFileWhole(source, dst);
-        } else if (!renameEntry(source, dst)) {
+        } else if (const int error = renameEntry(source, dst)) {
+            // Only another disk, or an entry in the way (which the copy then meets), calls
+            // for a copy; any other refusal is told as it is.
+            if (error != EXDEV && error != EEXIST)
+                throw Exception(TreeMoveFailedTextId,
+                                {nativePath(source), nativePath(dst), QString::fromLocal8Bit(std::strerror(error))},
+                                true);
             if (!isRemovable(source))
                 throw Exception(TreeMoveSourceRefusedTextId, {nativePath(source), nativePath(dst)}, true);
             copyPath(source, dst, progress);
@@ -340,10 +340,9 @@ void renamePath(const QString &path, const QString &newName)
 {
     const QString from = withoutTrailingSlash(path);
     const QString to = withTrailingSlash(parentPath(from)) + newName;
-    QString errorText;
-    if (!renameEntry(from, to, &errorText))
-        throw Exception(TreeRenameFailedWithReasonTextId, {nativePath(from), nativePath(to), errorText},
-                        true);
+    if (const int error = renameEntry(from, to))
+        throw Exception(TreeRenameFailedWithReasonTextId,
+                        {nativePath(from), nativePath(to), QString::fromLocal8Bit(std::strerror(error))}, true);
     notePathMoved(from, to);
 }
 

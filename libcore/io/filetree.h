@@ -35,6 +35,7 @@ enum FileTreeTextId : quint32 {
     TreeResizeMissingTextId = 527290816u,           // "cannot resize %1: it does not exist"
     TreeResizeNotAFileTextId = 3076764325u,         // "cannot resize %1: it is not a file"
     TreeResizeFailedTextId = 3724096694u,           // "cannot resize %1 to %2 bytes: %3"
+    TreeMoveFailedTextId = 3508686625u,             // "cannot move %1 to %2: %3" [.., the system's reason]
 };
 
 // Changes to the file system. Every failure throws a coded Exception that names the native

@@ -8,6 +8,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include <QFile>
@@ -255,14 +256,49 @@ bool FolderCaseRules::isInside(const QString &path, const QString &folder)
 
 bool FolderCaseRules::sameEntry(const QString &a, const QString &b)
 {
-    if (samePath(a, b))
+    const QString x = withoutTrailingSlash(a);
+    const QString y = withoutTrailingSlash(b);
+    if (x == y)
         return true;
-    if (a.compare(b, Qt::CaseInsensitive) != 0)
+    if (x.compare(y, Qt::CaseInsensitive) != 0)
         return false;
+    // Only the disk can tell: a rule of ours may fold what it keeps apart ("GROẞ" and "groß"
+    // on exFAT).
     struct stat first { };
     struct stat second { };
-    return ::lstat(encoded(a).constData(), &first) == 0 && ::lstat(encoded(b).constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (::lstat(encoded(x).constData(), &first) != 0 || ::lstat(encoded(y).constData(), &second) != 0
+        || first.st_dev != second.st_dev)
+        return false;
+    if (first.st_ino == second.st_ino)
+        return true;
+    // A FUSE driver numbers each spelling of a name on its own: there the folder's listing
+    // tells, which holds one entry for every name the disk keeps apart. Both spellings reach
+    // one entry when its folder is one and lists a single name in any case of theirs.
+    if ((first.st_mode & S_IFMT) != (second.st_mode & S_IFMT) || first.st_size != second.st_size
+        || first.st_mtim.tv_sec != second.st_mtim.tv_sec || first.st_mtim.tv_nsec != second.st_mtim.tv_nsec)
+        return false;
+    const auto [folderX, nameX] = splitPath(x);
+    const auto [folderY, nameY] = splitPath(y);
+    if (nameX.isEmpty() || !sameEntry(folderX.isEmpty() ? QStringLiteral(".") : folderX,
+                                      folderY.isEmpty() ? QStringLiteral(".") : folderY))
+        return false;
+    const QStringList names = namesIn(folderX.isEmpty() ? QStringLiteral(".") : folderX);
+    return std::count_if(names.cbegin(), names.cend(), [&nameY](const QString &name) {
+               return name.compare(nameY, Qt::CaseInsensitive) == 0;
+           }) == 1;
+}
+
+const QMultiHash<QString, QString> &FolderCaseRules::foldedNames(const QString &folder)
+{
+    const QString folderKeyText = key(folder);
+    auto it = m_foldedNames.constFind(folderKeyText);
+    if (it == m_foldedNames.cend()) {
+        QMultiHash<QString, QString> names;
+        for (const QString &entry : namesIn(folder))
+            names.insert(entry.toLower(), entry);
+        it = m_foldedNames.insert(folderKeyText, names);
+    }
+    return *it;
 }
 
 bool FolderCaseRules::exists(const QString &path)
@@ -278,15 +314,24 @@ bool FolderCaseRules::exists(const QString &path)
         return false;
     // The system's own lookup folds case there already; the listing covers names it folds
     // otherwise than we do.
-    const QString folderKeyText = key(folder);
-    auto it = m_foldedNames.constFind(folderKeyText);
-    if (it == m_foldedNames.cend()) {
-        QSet<QString> names;
-        for (const QString &entry : namesIn(folder))
-            names.insert(entry.toLower());
-        it = m_foldedNames.insert(folderKeyText, names);
-    }
-    return it->contains(name.toLower());
+    return foldedNames(folder).contains(name.toLower());
+}
+
+QString FolderCaseRules::storedName(const QString &path)
+{
+    const QString p = withoutTrailingSlash(path);
+    const auto [splitFolder, name] = splitPath(p);
+    const QString folder = splitFolder.isEmpty() ? QStringLiteral(".") : splitFolder;
+    if (name.isEmpty() || sensitivity(folder) == Qt::CaseSensitive)
+        return name;
+    const QList<QString> listed = foldedNames(folder).values(name.toLower());
+    return listed.size() == 1 ? listed.first() : name;
+}
+
+bool FolderCaseRules::isFreeFor(const QString &path, const QString &owner)
+{
+    const QString p = withoutTrailingSlash(path);
+    return !entryAt(p) || sameEntry(withoutTrailingSlash(owner), p);
 }
 
 Qt::CaseSensitivity folderCaseSensitivity(const QString &folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMultiHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -58,12 +59,20 @@ public:
     bool samePath(const QString &a, const QString &b);
     // Whether the path lies below the folder (not the folder itself).
     bool isInside(const QString &path, const QString &folder);
-    // samePath, or spellings that differ only in case and lead to one file (another name of
-    // it, a file system whose rule the checks above missed). A file never clashes with itself.
+    // Whether two spellings that differ at most in case reach one existing entry, as the disk
+    // says (one device and inode, or where a FUSE driver numbers spellings apart, one listed
+    // name): never by the rules above, which may fold what the disk keeps apart. A file never
+    // clashes with itself.
     bool sameEntry(const QString &a, const QString &b);
     // Whether an entry (a dangling link included) answers to the path, also under another
     // case where its folder folds case.
     bool exists(const QString &path);
+    // Whether nothing but the entry at owner answers to the path in the disk's own lookup: a
+    // name our rule folds onto another file's, where the disk keeps them apart, is free.
+    bool isFreeFor(const QString &path, const QString &owner);
+    // The path's last name as its folder lists it, where the folder folds case and lists one
+    // name in any case of it; otherwise the name as given.
+    QString storedName(const QString &path);
 
     // The rule that the names of a folder prove: the first name whose spelling in other case
     // is not listed itself decides by whether that spelling reaches an entry. Nothing when no
@@ -77,8 +86,9 @@ private:
     QHash<QString, Qt::CaseSensitivity> m_folders;
     QHash<quint64, Qt::CaseSensitivity> m_devices;
     QHash<QString, QString> m_folderKeys;
-    // Per folding folder, its names lower-cased.
-    QHash<QString, QSet<QString>> m_foldedNames;
+    // Per folding folder (by key), its names by their lower-cased forms.
+    const QMultiHash<QString, QString> &foldedNames(const QString &folder);
+    QHash<QString, QMultiHash<QString, QString>> m_foldedNames;
 };
 
 // One-off questions by the same rules: inside a scope with its rules, otherwise asking the

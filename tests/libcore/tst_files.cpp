@@ -1023,7 +1023,12 @@ private Q_SLOTS:
         QVERIFY(rules.exists(fold + QLatin1String("/song.MP3")));
         QVERIFY(!rules.exists(fold + QLatin1String("/other.mp3")));
         QVERIFY(!rules.exists(keep + QLatin1String("/song.MP3")));
-        QVERIFY(isSameEntry(fold + QLatin1String("/Song.mp3"), fold + QLatin1String("/SONG.MP3")));
+        // Only the disk makes two spellings one entry: here nothing answers to the other case,
+        // so the name is free for the file.
+        QVERIFY(!isSameEntry(fold + QLatin1String("/Song.mp3"), fold + QLatin1String("/SONG.MP3")));
+        QVERIFY(rules.isFreeFor(fold + QLatin1String("/SONG.MP3"), fold + QLatin1String("/Song.mp3")));
+        QCOMPARE(rules.storedName(fold + QLatin1String("/SONG.MP3")), QStringLiteral("Song.mp3"));
+        QCOMPARE(rules.storedName(keep + QLatin1String("/SONG.MP3")), QStringLiteral("SONG.MP3"));
         QVERIFY(!isSameEntry(keep + QLatin1String("/Song.mp3"), keep + QLatin1String("/SONG.MP3")));
         // The one-off questions ask the same rule, inside a scope with its own cache.
         {
@@ -1036,6 +1041,17 @@ private Q_SLOTS:
         // A change of case only is a rename of the entry itself, not a move onto another.
         movePath(fold + QLatin1String("/Song.mp3"), fold + QLatin1String("/SONG.mp3"));
         QCOMPARE(treeOf(fold), QStringList{"SONG.mp3 = song"});
+
+        // Two files the disk keeps apart stay two, whatever the rule says: the name of the one
+        // is taken for the other, and a move onto it is refused.
+        makeFile(fold + QLatin1String("/Twin.mp3"), "twin");
+        makeFile(fold + QLatin1String("/TWIN.mp3"), "TWIN");
+        FolderCaseRules fresh;
+        QVERIFY(!isSameEntry(fold + QLatin1String("/Twin.mp3"), fold + QLatin1String("/TWIN.mp3")));
+        QVERIFY(!fresh.isFreeFor(fold + QLatin1String("/TWIN.mp3"), fold + QLatin1String("/Twin.mp3")));
+        QCOMPARE(thrownCode([&] { movePath(fold + QLatin1String("/Twin.mp3"), fold + QLatin1String("/TWIN.mp3")); }),
+                 quint32(TreeMoveDestinationExistsTextId));
+        QCOMPARE(treeOf(fold), (QStringList{"SONG.mp3 = song", "TWIN.mp3 = TWIN", "Twin.mp3 = twin"}));
     }
 
     // On a FAT or exFAT image the file system's own rule is found, beside the disk's: the
@@ -1069,6 +1085,163 @@ private Q_SLOTS:
         QCOMPARE(QDir(mountPoint + QLatin1String("/Album")).entryList(QDir::Files),
                  QStringList{"DANCING QUEEN.mp3"});
         QCOMPARE(contentOf(mountPoint + QLatin1String("/Album/DANCING QUEEN.mp3")), QByteArray("abba"));
+    }
+
+    // Names that differ only in case are one file only where the disk says so: on exFAT each
+    // pair below is created twice and the disk decides whether the second is a file of its own
+    // (letters whose case the driver does not fold, though our lower-casing does) or the first
+    // again. A file of its own is never replaced by a "case-only" move onto it; the same file
+    // is renamed.
+    void caseOnlyByTheDisk()
+    {
+        const QString mountPoint = root() + QLatin1String("/stick");
+        CaseFoldingMount mount(mountPoint);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        const QList<std::pair<QString, QString>> pairs{
+            {QStringLiteral("abba"), QStringLiteral("ABBA")},
+            {QStringLiteral("GRO\u1E9E"), QStringLiteral("gro\u00DF")},
+            {QStringLiteral("\u1C90x"), QStringLiteral("\u10D0x")},
+            {QStringLiteral("\u13A0x"), QStringLiteral("\uAB70x")},
+            {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428x")},
+            {QStringLiteral("\uA7C0x"), QStringLiteral("\uA7C1x")},
+        };
+        int apart = 0;
+        for (const auto &[upper, lower] : pairs) {
+            const QString first = mountPoint + QLatin1Char('/') + upper + QLatin1String(".mp3");
+            const QString second = mountPoint + QLatin1Char('/') + lower + QLatin1String(".mp3");
+            makeFile(first, "first");
+            QFile other(second);
+            const bool distinct = other.open(QIODevice::WriteOnly | QIODevice::NewOnly) && other.write("second") == 6;
+            other.close();
+            // A name the disk cannot hold at all tells nothing.
+            if (!distinct && !QFileInfo::exists(second))
+                continue;
+            apart += distinct ? 1 : 0;
+            QCOMPARE(isSameEntry(first, second), !distinct);
+            if (distinct) {
+                QCOMPARE(thrownCode([&] { movePath(first, second); }), quint32(TreeMoveDestinationExistsTextId));
+                QCOMPARE(contentOf(second), QByteArray("second"));
+                QCOMPARE(contentOf(first), QByteArray("first"));
+            } else {
+                movePath(first, second);
+                QVERIFY(QDir(mountPoint).entryList(QDir::Files).contains(lower + QLatin1String(".mp3")));
+                QVERIFY(!QDir(mountPoint).entryList(QDir::Files).contains(upper + QLatin1String(".mp3")));
+                QCOMPARE(contentOf(second), QByteArray("first"));
+            }
+        }
+        // "abba" is one file on every such disk.
+        QVERIFY(apart < pairs.size());
+    }
+
+    // Where a rename can neither refuse to replace nor make a hard link (exFAT through FUSE),
+    // the target's name is held by an empty placeholder first: whatever another program does
+    // to it meanwhile, its file is never replaced, and nothing is left behind.
+    void renameReservesTheName()
+    {
+        const QString mountPoint = root() + QLatin1String("/stick");
+        CaseFoldingMount mount(mountPoint);
+        if (!mount.isMounted())
+            QSKIP(qPrintable(mount.whyNot()));
+        const auto restore = qScopeGuard([] { setTransferStepHook({}); });
+        const QString source = mountPoint + QLatin1String("/song.mp3");
+        const QString target = mountPoint + QLatin1String("/moved.mp3");
+        makeFile(source, "song");
+        int reserved = 0;
+        setTransferStepHook([&](TransferStep step, const QString &) {
+            reserved += step == TransferStep::NameReserved ? 1 : 0;
+        });
+        QCOMPARE(renameWithoutReplacing(source, target), 0);
+        if (reserved == 0)
+            QSKIP("this disk's driver refuses to replace on its own; no placeholder is needed");
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files), QStringList{"moved.mp3"});
+        QCOMPARE(contentOf(target), QByteArray("song"));
+
+        // Written into, or replaced by a file of its own: either way theirs, and it stays.
+        for (const bool replace : {false, true}) {
+            makeFile(source, "song");
+            QVERIFY(QFile::remove(target));
+            setTransferStepHook([&](TransferStep step, const QString &path) {
+                if (step != TransferStep::NameReserved)
+                    return;
+                if (replace)
+                    QFile::remove(path);
+                QFile theirs(path);
+                if (theirs.open(QIODevice::WriteOnly))
+                    theirs.write("theirs");
+            });
+            QCOMPARE(renameWithoutReplacing(source, target), EEXIST);
+            QCOMPARE(contentOf(target), QByteArray("theirs"));
+            QCOMPARE(contentOf(source), QByteArray("song"));
+        }
+        // A folder holds its name with an empty folder; a failed rename takes the placeholder
+        // away again.
+        setTransferStepHook({});
+        QVERIFY(QFile::remove(source));
+        makeFile(mountPoint + QLatin1String("/tree/a.mp3"), "a");
+        QCOMPARE(renameWithoutReplacing(mountPoint + QLatin1String("/tree"), mountPoint + QLatin1String("/Moved tree")), 0);
+        QCOMPARE(contentOf(mountPoint + QLatin1String("/Moved tree/a.mp3")), QByteArray("a"));
+        QCOMPARE(renameWithoutReplacing(mountPoint + QLatin1String("/Moved tree"),
+                                        mountPoint + QLatin1String("/Moved tree/inside")),
+                 EINVAL);
+        QCOMPARE(QDir(mountPoint + QLatin1String("/Moved tree")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{"a.mp3"});
+    }
+
+    // A rename the system refuses for another reason than another disk (a sticky folder whose
+    // file belongs to someone else) is told as it is: nothing is copied. A copy whose source
+    // could not go, and that cannot go either, is said to be in both places.
+    void refusedRenameIsNoCopy_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("file") << "theirs.mp3" << quint32(TreeMoveFailedTextId);
+        QTest::newRow("folder") << "their folder" << quint32(TreeMoveFailedTextId);
+        QTest::newRow("copy that cannot go") << "copy.mp3" << quint32(TransferBothKeptTextId);
+    }
+
+    void refusedRenameIsNoCopy()
+    {
+        QFETCH(QString, entry);
+        QFETCH(quint32, code);
+        if (::geteuid() != 0)
+            QSKIP("making files of another user in a sticky folder needs root");
+        // Reached by another user, who may write the sticky folder but not the files in it.
+        QVERIFY(::chmod(QFile::encodeName(root()).constData(), 0711) == 0);
+        const QString sticky = root() + QLatin1String("/sticky");
+        QVERIFY(QDir().mkpath(sticky));
+        QVERIFY(::chmod(QFile::encodeName(sticky).constData(), 01777) == 0);
+        makeFile(sticky + QLatin1String("/theirs.mp3"), "theirs");
+        makeFile(sticky + QLatin1String("/their folder/a.mp3"), "a");
+        makeFile(sticky + QLatin1String("/copy.mp3"), "copy");
+        const QStringList before = treeOf(sticky);
+
+        int result[2];
+        QVERIFY(::pipe(result) == 0);
+        fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(result[0]);
+            quint32 thrown = 0;
+            if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+                thrown = thrownCode([&] {
+                    if (entry == QLatin1String("copy.mp3"))
+                        undoCopyOfKeptSource(sticky + QLatin1String("/theirs.mp3"), sticky + QLatin1Char('/') + entry,
+                                             EPERM);
+                    else
+                        movePath(sticky + QLatin1Char('/') + entry, sticky + QLatin1String("/mine"));
+                });
+            }
+            _exit(::write(result[1], &thrown, sizeof thrown) == sizeof thrown ? 0 : 1);
+        }
+        ::close(result[1]);
+        quint32 thrown = 0;
+        const bool read = child > 0 && ::read(result[0], &thrown, sizeof thrown) == sizeof thrown;
+        ::close(result[0]);
+        QVERIFY(child > 0 && ::waitpid(child, nullptr, 0) == child);
+        QVERIFY(read);
+        QCOMPARE(thrown, code);
+        QCOMPARE(treeOf(sticky), before);
     }
 
     // Where a folder cannot be made or written, the failure and the check before it name what
