@@ -95,9 +95,29 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     FolderCaseRules rules;
     QSet<QString> taken;
     QHash<AudioFile *, QString> result;
+    // Where folders fold case, a level is spelt as the disk holds it, or as this run first spelt
+    // it: the disk would put every spelling into that one folder, and the preview and the
+    // report show it so. By the key of the level's full path.
+    QHash<QString, QString> spellings;
+    const qsizetype rootLevels = withTrailingSlash(root).split(QLatin1Char('/')).size() - 1;
+    const auto spelt = [&](const QString &folder) {
+        const QString full = prefix + folder;
+        QStringList levels = full.split(QLatin1Char('/'));
+        for (qsizetype i = rootLevels; i < levels.size(); ++i) {
+            if (levels.at(i).isEmpty())
+                continue;
+            const QString level = levels.mid(0, i + 1).join(QLatin1Char('/'));
+            const QString key = rules.key(level);
+            auto it = spellings.constFind(key);
+            if (it == spellings.cend())
+                it = spellings.insert(key, rules.storedName(level));
+            levels[i] = *it;
+        }
+        return levels.join(QLatin1Char('/')).mid(prefix.size());
+    };
     for (AudioFile *file : std::as_const(m_order)) {
         bool shortened = false;
-        const QString folder = targetFolder(file, expression, withRoot, &shortened);
+        const QString folder = spelt(targetFolder(file, expression, withRoot, &shortened));
         const QString name = QFileInfo(withoutTrailingSlash(file->filePath())).fileName();
         const QString base = folder.isEmpty() ? name : withTrailingSlash(folder) + name;
         // A copy never lands on an existing file, not even its own source.
@@ -197,13 +217,17 @@ void CopyMoveDialog::accept()
     QSet<QString> createdFolders;
     FolderCaseRules rules;
     qsizetype vanished = 0;
+    qsizetype stayed = 0;
     for (AudioFile *file : std::as_const(m_order)) {
         const QString target = targets.value(file);
         if (target.isEmpty())
             continue;
-        // A move onto itself is no step: the file and its row stay as they are.
-        if (!m_copy && target == file->filePath())
+        // A move onto itself is no step: the file and its row stay as they are, and the report
+        // does not count it as moved.
+        if (!m_copy && target == file->filePath()) {
+            ++stayed;
             continue;
+        }
         // A file gone from disk meanwhile has nothing to carry: no folder is made for it.
         const QFileInfo source(withoutTrailingSlash(file->filePath()));
         if (!source.exists() && !source.isSymLink()) {
@@ -235,8 +259,10 @@ void CopyMoveDialog::accept()
                                       : textForCount(n, MoveDescriptionOneTextId, MoveDescriptionTextId))
                                   .arg(QString::number(n)));
     const RunTexts texts = m_copy ? RunTexts{countTextId(n, CopyDoneOneTextId, CopyDoneTextId), CopyFailedTextId,
-                                             countTextId(n, CopyNoneDoneOneTextId, CopyNoneDoneTextId)}
+                                             countTextId(n, CopyNoneDoneOneTextId, CopyNoneDoneTextId), 0,
+                                             CopyCanceledTextId}
                                   : RunTexts{countTextId(n, MoveDoneOneTextId, MoveDoneTextId), MoveFailedTextId,
-                                             countTextId(n, MoveNoneDoneOneTextId, MoveNoneDoneTextId)};
-    finishRun(operation, fileSystem, logger, n, texts, 0, vanished);
+                                             countTextId(n, MoveNoneDoneOneTextId, MoveNoneDoneTextId),
+                                             MoveDoneSomeStayedTextId, MoveCanceledTextId};
+    finishRun(operation, fileSystem, logger, n, texts, stayed, vanished);
 }

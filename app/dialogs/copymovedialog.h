@@ -37,6 +37,9 @@ enum CopyMoveDialogTextId : quint32 {
     MoveNoneDoneOneTextId = 611853047u,  // the same for one: "%1 file could not be moved."
     CopySourceMissingTextId = 4031178254u, // [native path]
     MoveSourceMissingTextId = 1946507733u, // [native path]
+    MoveDoneSomeStayedTextId = 2939695735u, // [moved count, count of files that stayed]
+    MoveCanceledTextId = 1451228261u,       // [number of files moved before the cancel]
+    CopyCanceledTextId = 639219971u,        // [number of files copied before the cancel]
 };
 
 // Copies or moves the selected files into folders below a root folder, by a folder

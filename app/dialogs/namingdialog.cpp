@@ -205,17 +205,23 @@ void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSyst
     IAppMainWindow *window = IAppMainWindow::instance();
     const qsizetype planned = fileSteps(fileSystem);
     qsizetype failed = skipped;
+    bool canceled = false;
+    qsizetype done = 0;
     // One box for the run: the failures of its steps and the run's own summary together.
     if (window && window->operationQueue() && fileSystem && !fileSystem->actions().isEmpty()) {
         window->operationQueue()->applyReportedByCaller(operation);
-        failed += planned - fileSteps(fileSystem);
+        done = fileSteps(fileSystem);
+        failed += planned - done;
+        canceled = fileSystem->wasCanceled();
     } else {
         // Nothing to do on disk: no undo step that does nothing.
         delete operation;
     }
 
     const int n = int(fileCount);
-    if (logger.lastError().level == NoLevel && keptCount > 0 && texts.someKept)
+    if (canceled && texts.canceled)
+        Logger::logToAll(LogMessage(texts.canceled, Warning, {int(done)}));
+    else if (logger.lastError().level == NoLevel && keptCount > 0 && texts.someKept)
         Logger::logToAll(LogMessage(texts.someKept, Info, {int(fileCount - keptCount), int(keptCount)}));
     else if (logger.lastError().level == NoLevel)
         Logger::logToAll(LogMessage(texts.done, Info, {n}));

@@ -90,7 +90,7 @@ FreeName freeName(const QString &base, const QString &prefix, const QString &sou
         name.key = rules.key(full);
         if (taken.contains(name.key))
             continue;
-        if (!rules.exists(full) || (sourceMayStay && rules.sameEntry(withoutTrailingSlash(source), full)))
+        if (!rules.exists(full) || (sourceMayStay && rules.isFreeFor(full, source)))
             return name;
     }
 }

@@ -39,7 +39,8 @@ QString numberedCandidate(const QString &base, int i);
 
 // The first numbered form of base that is free, and its number: its key (by the rules of the
 // folders it lies in) is not taken, and nothing on disk answers to prefix + candidate but,
-// where the file may keep its place, the file at source itself (its name in other case too).
+// where the file may keep its place, the file at source itself (its name in other case too,
+// where the disk says it is the same entry).
 struct FreeName {
     QString candidate;
     QString key;

@@ -187,11 +187,15 @@ void RenameDialog::accept()
 
     const AudioFileSelection selection = currentSelection();
     auto *operation = new MoveFilesOperation(selection);
+    qsizetype kept = 0;
     for (AudioFile *file : std::as_const(m_order)) {
         const QString target = m_targets.value(file);
-        // A name that stays is no step: the file and its row are left alone.
-        if (target.isEmpty() || target == file->filePath())
+        // A name that stays is no step: the file and its row are left alone, and the report
+        // does not count it as renamed.
+        if (target.isEmpty() || target == file->filePath()) {
+            ++kept;
             continue;
+        }
         operation->addMove(file, cloneAt(file, target));
     }
     const qsizetype n = m_order.size();
@@ -199,6 +203,7 @@ void RenameDialog::accept()
         textForCount(n, RenameDescriptionOneTextId, RenameDescriptionTextId).arg(QString::number(n)));
     finishRun(operation, operation->fileSystemOperation(), logger, n,
               {countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
-               countTextId(n, RenameNoneDoneOneTextId, RenameNoneDoneTextId), RenameDoneSomeKeptTextId},
-              m_keptPaths.size());
+               countTextId(n, RenameNoneDoneOneTextId, RenameNoneDoneTextId), RenameDoneSomeKeptTextId,
+               RenameCanceledTextId},
+              kept);
 }

@@ -20,9 +20,10 @@ enum RenameDialogTextId : quint32 {
     RenameDoneTextId = 927130744u,           // [number of files]
     RenameDoneOneTextId = 2067891411u,       // the same for one: "%1 file was renamed."
     RenameFailedTextId = 214367429u,
-    RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, kept count]
+    RenameDoneSomeKeptTextId = 1408335611u, // [renamed count, count of files that kept their names]
     RenameNoneDoneTextId = 2740159362u,     // [number of files]
     RenameNoneDoneOneTextId = 1186722915u,  // the same for one: "%1 file could not be renamed."
+    RenameCanceledTextId = 2294709629u,     // [number of files renamed before the cancel]
 };
 
 // Renames the selected files inside their own folders by a file-name pattern, with a

@@ -101,12 +101,8 @@ void moveLink(const QString &source, const QString &target)
         throw Exception(TransferFailedTextId, {nativePath(source), nativePath(target), errorText(error)},
                         true);
     }
-    if (::unlink(encoded(source).constData()) != 0) {
-        const int unlinkError = errno;
-        ::unlink(encoded(target).constData());
-        throw Exception(TransferSourceKeptTextId,
-                        {nativePath(source), nativePath(target), errorText(unlinkError)}, true);
-    }
+    if (::unlink(encoded(source).constData()) != 0)
+        undoCopyOfKeptSource(source, target, errno);
 }
 
 } // namespace

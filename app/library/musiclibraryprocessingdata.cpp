@@ -485,7 +485,7 @@ void MusicLibraryProcessingData::computeTargets(MusicLibrary *library, ProgressO
             return !itself.isEmpty();
         };
         for (qint64 i = 2; !isItself(candidate)
-             && (taken.contains(caseKey(candidate)) || (pathExists(candidate) && !isSamePath(source, candidate)));
+             && (taken.contains(caseKey(candidate)) || (pathExists(candidate) && !isSameEntry(source, candidate)));
              ++i) {
             candidate =
                 QStringLiteral("%1 (%2).%3").arg(removeSuffix(wanted), QString::number(i), suffixOf(wanted));

@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <QApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <limits>
+
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
@@ -11,11 +17,41 @@
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/platform/platformservices.h"
+#include "libcore/progress/linearprogressobject.h"
+#include "libcore/progress/progressthread.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
+#include "libgui/progress/progressdialog.h"
 
 namespace {
+
+// Runs the steps of a walk away from the GUI thread: the root progress carries the status, a
+// child counts the steps; a cancel of the root reaches the child.
+class FileSystemStepsThread : public ProgressThread
+{
+public:
+    FileSystemStepsThread(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count)
+        : m_steps(steps),
+          m_counter(new LinearProgressObject)
+    {
+        progressObject()->addChild(m_counter, 1.0, true);
+        m_counter->setMaximum(std::max(count, 1));
+    }
+    ~FileSystemStepsThread() override { cancelAndWait(); }
+
+protected:
+    void run() override
+    {
+        m_steps(progressObject(), m_counter);
+        progressObject()->finish();
+    }
+
+private:
+    const std::function<void(ProgressObject *, LinearProgressObject *)> &m_steps;
+    LinearProgressObject *m_counter;
+};
 
 QString native(const QString &path)
 {
@@ -150,33 +186,72 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
     bool failed = false;
     qsizetype asked = 0;
     qsizetype done = 0;
+    m_canceled = false;
     const qsizetype count = m_actions.size();
-    for (qsizetype k = 0; k < count; ++k) {
-        FileSystemAction &action = m_actions[backwards ? count - 1 - k : k];
-        if (action.kind == FileSystemAction::InertAction)
-            continue;
-        ++asked;
-        // A step that failed once is not run again, and says so for its file.
-        if (action.kind == FileSystemAction::NoAction) {
-            const QString path = action.first.toString();
-            if (!path.isEmpty())
-                Logger::warning(FsStepSkippedTextId, {native(path)});
-            continue;
+    const QString statusText = upperCaseFirst(textForId(FsWorkingTextId));
+    const auto run = [&](ProgressObject *status, LinearProgressObject *counter) {
+        for (qsizetype k = 0; k < count; ++k) {
+            FileSystemAction &action = m_actions[backwards ? count - 1 - k : k];
+            if (action.kind == FileSystemAction::InertAction)
+                continue;
+            ++asked;
+            // A step that failed once is not run again, and says so for its file.
+            if (action.kind == FileSystemAction::NoAction) {
+                const QString path = action.first.toString();
+                if (!path.isEmpty())
+                    Logger::warning(FsStepSkippedTextId, {native(path)});
+                continue;
+            }
+            if (counter && counter->isCanceled()) {
+                // Left as the disk has it: no step any more, for this walk or a later one, so
+                // that the steps made stay made and the rows follow the disk.
+                action = FileSystemAction();
+                action.kind = FileSystemAction::InertAction;
+                m_canceled = true;
+                continue;
+            }
+            if (status)
+                status->setStatusText(fillPlaceholders(statusText, {native(action.first.toString())}));
+            try {
+                (this->*step)(action);
+                ++done;
+            } catch (const Exception &) {
+                // Neutralised for good: neither undo nor redo touches it again.
+                action.kind = FileSystemAction::NoAction;
+                action.placed.clear();
+                failed = true;
+            }
+            if (counter)
+                counter->advance(1);
         }
-        try {
-            (this->*step)(action);
-            ++done;
-        } catch (const Exception &) {
-            // Neutralised for good: neither undo nor redo touches it again.
-            action.kind = FileSystemAction::NoAction;
-            action.placed.clear();
-            failed = true;
-        }
-    }
+    };
+    runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
     if (asked > 0)
         Logger::info(countTextId(asked, doneOneTextId, doneTextId), {qlonglong(done), qlonglong(asked)});
+    if (m_canceled)
+        Logger::warning(FsCanceledTextId);
+    // A cancel is no failure: the report says what was made.
     if (failed)
         fail(failureCode);
+}
+
+void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+                                   int count)
+{
+    // Files can take long to copy or move between disks: with a window the steps run beside it,
+    // under a progress dialog that can cancel between two steps, and the window keeps answering.
+    IAppMainWindow *window = IAppMainWindow::instance();
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!window || !application || QThread::currentThread() != application->thread()) {
+        steps(nullptr, nullptr);
+        return;
+    }
+    FileSystemStepsThread thread(steps, count);
+    thread.start(QThread::InheritPriority);
+    runProgressDialog(thread.progressObject(), true, window->dialogParent());
+    // A cancel takes effect after the step under way.
+    thread.waitForRun();
+    returnFreedMemory();
 }
 
 void FileSystemOperation::applyAction(FileSystemAction &action)

@@ -5,7 +5,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include "app/operations/operation.h"
+
+class LinearProgressObject;
+class ProgressObject;
 
 enum FileSystemOperationTextId : quint32 {
     FsApplyFailedTextId = 0x4D466F7Au,
@@ -66,6 +71,8 @@ enum FileSystemOperationTextId : quint32 {
     FsRedoDescriptionTextId = 0xB83B34E4u,
     FsRedoQuestionTextId = 0xD2FFF5EAu,
     FsStepSkippedTextId = 0x6B1E93D4u, // [path]
+    FsWorkingTextId = 2586713378u,     // the progress dialog's status: [native path of the step's file]
+    FsCanceledTextId = 681640661u,     // a walk cancelled between two steps
 };
 
 // One step of a file-system operation. `first` is the path worked on (the source of a copy
@@ -114,6 +121,9 @@ public:
     void setKeepsContents(bool keepsContents) { m_keepsContents = keepsContents; }
 
     const QList<FileSystemAction> &actions() const { return m_actions; }
+    // Whether the user cancelled the last apply, undo or redo. The steps not yet made then
+    // became inert: the disk keeps what was made, and nothing runs them later.
+    bool wasCanceled() const { return m_canceled; }
 
     void apply() override;
     void undo() override;
@@ -129,7 +139,12 @@ private:
     void applyAction(FileSystemAction &action);
     void undoAction(FileSystemAction &action);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
+    // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
+    // steps given the progress for the status and a counter whose cancel they heed; otherwise
+    // here, given neither.
+    void runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count);
 
     bool m_keepsContents = false;
+    bool m_canceled = false;
     QList<FileSystemAction> m_actions;
 };

@@ -119,6 +119,19 @@ void Application::initLogging()
         new ConsoleLogger(this);
 }
 
+void Application::loadTextsForReport()
+{
+    if (textsLoaded)
+        return;
+    try {
+        initResources();
+        TextCatalogue::applyLanguage(uiLocale(), QLocale(QLocale::English, QLocale::UnitedStates));
+        textsLoaded = true;
+    } catch (const Exception &) {
+        // The report names the packages that could not be loaded.
+    }
+}
+
 void Application::initResources()
 {
     // The same mounting as the tools, benchmarks and tests: a missing package or an empty
@@ -165,6 +178,7 @@ void Application::initTranslation()
 {
     const QLocale primary = uiLocale();
     TextCatalogue::applyLanguage(primary, QLocale(QLocale::English, QLocale::UnitedStates));
+    textsLoaded = true;
     if (primary.language() == QLocale::English)
         return;
     auto *translator = new QTranslator(this);
@@ -395,6 +409,7 @@ int applicationMain(Application &application)
         try {
             code = application.run();
         } catch (const Exception &) {
+            application.loadTextsForReport();
             showLogMessageDialog(&runLog, nullptr);
             code = 1;
         }

@@ -31,6 +31,9 @@ public:
     int start();
 
     void initLogging();
+    // A start that failed before the texts were loaded (the log folder could not be made on a
+    // full disk) loads them for its report, so that the report and its buttons have words.
+    void loadTextsForReport();
     void initResources();
     void initSettings();
     void initTranslation();
@@ -58,6 +61,7 @@ private Q_SLOTS:
 private:
     QPointer<VersionCheckThread> versionCheck;
     bool hasEscapedException = false;
+    bool textsLoaded = false;
     Exception escapedException{0, {}, false};
 };
 

@@ -2,6 +2,7 @@
 // the file-system preview, the rename and the copy-and-move dialogs over a few files.
 
 #include <QLocale>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/dialogs/advancedpatterneditorwidget.h"
@@ -16,11 +17,16 @@
 #include "app/dialogs/tagscriptpopup.h"
 #include "app/model/datatypemodel.h"
 #include "app/operations/audiofileselection.h"
+#include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
 #include "libgui/icons/icons.h"
 #include "libcore/log/exception.h"
+#include "libcore/progress/linearprogressobject.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/progress/progressdialog.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/textcatalogue.h"
 #include "libtagging/model/audiofile.h"
@@ -172,4 +178,15 @@ void renderNaming(Gallery &gallery)
     copy->show();
     QMetaObject::invokeMethod(copy, "updatePreview");
     gallery.save(QStringLiteral("naming-copy-dialog-invalid-root"), copy);
+
+    // A long move under way, as its progress dialog shows it.
+    LinearProgressObject moving;
+    moving.setMaximum(1000);
+    moving.setValue(312);
+    moving.setStatusText(fillPlaceholders(
+        upperCaseFirst(textForId(FsWorkingTextId)),
+        {QStringLiteral("/home/user/Music/Various Artists/Summer Hits of the Eighties/07 Sunshine on a Rainy Day.mp3")}));
+    auto *progress = new ProgressDialog(&moving);
+    QTest::qWait(150); // it shows itself after 100 ms
+    gallery.save(QStringLiteral("naming-move-progress"), progress);
 }

@@ -1,4 +1,14 @@
+#include <atomic>
 #include <cerrno>
+#include <optional>
+
+#include <sys/stat.h>
+
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +22,15 @@
 #include "app/dialogs/support_dialogs.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/operations/operationqueue.h"
+#include "app/operations/filesystemoperation.h"
+#include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/foldercaserules.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+#include "libgui/dialogs/commondialog.h"
+#include "libgui/progress/progressdialog.h"
+#include "shared/support_modal.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/tagitem.h"
@@ -193,7 +211,151 @@ private Q_SLOTS:
         move.accept();
         QCOMPARE(files.disk(), QStringList{"a.mp3"});
         QCOMPARE(files.table(), QStringList{"a.mp3"});
-        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneOneTextId));
+        // Not counted as moved.
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(MoveDoneSomeStayedTextId));
+        QCOMPARE(files.window.shownMessages.last().last().arguments, (QVariantList{0, 1}));
+    }
+
+    // A level whose folder exists in another letter case: where the folder folds case (exFAT,
+    // or a stand-in rule) the disk puts the files into the folder it has, and the preview and
+    // the report show that folder; spellings new to the disk take the first one of the run.
+    // Where it keeps case, a new folder is made, as the preview shows.
+    void folderInOtherCase_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList folded{"Queen/x.mp3", "Queen/y.mp3", "abba/abba.mp3"};
+        QTest::newRow("exFAT") << "exfat" << folded;
+        QTest::newRow("stand-in rule") << "stand-in" << folded;
+        QTest::newRow("keeping case") << "keeping" << QStringList{"ABBA/abba.mp3", "QUEEN/y.mp3", "Queen/x.mp3"};
+    }
+
+    void folderInOtherCase()
+    {
+        QFETCH(QString, disk);
+        QFETCH(QStringList, stored);
+        LoadedFiles files;
+        std::optional<CaseFoldingMount> mount;
+        QString below; // the root relative to the files' folder, with a slash
+        if (disk == QLatin1String("exfat")) {
+            mount.emplace(files.path(QStringLiteral("stick")));
+            if (!mount->isMounted())
+                QSKIP(qPrintable(mount->whyNot()));
+            below = QStringLiteral("stick/");
+        } else if (disk == QLatin1String("stand-in")) {
+            const QString folder = files.folder();
+            FolderCaseRules::setStandIn([folder](const QString &path) {
+                return path == folder || path.startsWith(folder + QLatin1Char('/')) ? Qt::CaseInsensitive
+                                                                                  : Qt::CaseSensitive;
+            });
+        }
+        const auto restore = qScopeGuard([] { FolderCaseRules::setStandIn({}); });
+        const QString root = files.path(below).chopped(1);
+        files.add(below + QLatin1String("abba/abba.mp3"), {{TagItemType::Artist, QStringLiteral("ABBA")}});
+        files.add(below + QLatin1String("in/x.mp3"), {{TagItemType::Artist, QStringLiteral("Queen")}});
+        files.add(below + QLatin1String("in/y.mp3"), {{TagItemType::Artist, QStringLiteral("QUEEN")}});
+        files.selectAll();
+
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(root);
+        dialog.patternEditor()->setPattern(folders({"%artist%"}));
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
+        QStringList shown = dialog.preview()->paths();
+        shown.sort();
+        QCOMPARE(shown, stored);
+        dialog.accept();
+        QStringList expected;
+        for (const QString &path : stored)
+            expected.append(below + path);
+        QCOMPARE(files.disk(), expected);
+        QCOMPARE(files.table(), expected);
+        // The report names where each file went, as the disk has it.
+        for (const LogMessage &message : files.window.shownMessages.last()) {
+            if (message.code == FsMovedTextId) {
+                const QString target = QDir::fromNativeSeparators(message.arguments.value(1).toString());
+                QVERIFY2(stored.contains(QDir(root).relativeFilePath(target)), qPrintable(target));
+            }
+        }
+        files.window.operationQueue()->undo();
+        QCOMPARE(files.disk(), (QStringList{below + "abba/abba.mp3", below + "in/x.mp3", below + "in/y.mp3"}));
+        QCOMPARE(files.table(), files.disk());
+    }
+
+    // A long move shows its progress, the window keeps answering, and Cancel stops it between
+    // two files: those moved stay moved, the others where they were, the table follows the
+    // disk, the report says so, and undo takes back exactly what was moved. The files go to
+    // another disk, each held up a moment once copied.
+    void longMoveShowsProgressAndCancels()
+    {
+        QTemporaryDir other(QStringLiteral("/dev/shm/melo-move-XXXXXX"));
+        struct stat here {};
+        struct stat there {};
+        LoadedFiles files;
+        if (!other.isValid() || ::stat(QFile::encodeName(files.folder()).constData(), &here) != 0
+            || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+            QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
+        constexpr int Count = 30;
+        for (int i = 0; i < Count; ++i)
+            files.add(QStringLiteral("src/%1.mp3").arg(i, 2, 10, QLatin1Char('0')), {});
+        files.selectAll();
+        std::atomic<int> copied{0};
+        setTransferStepHook([&copied](TransferStep step, const QString &) {
+            if (step == TransferStep::Written) {
+                ++copied;
+                QThread::msleep(40);
+            }
+        });
+        const auto restore = qScopeGuard([] { setTransferStepHook({}); });
+
+        CopyMoveDialog dialog(false);
+        dialog.patternEditor()->setRootPath(other.path());
+        dialog.patternEditor()->setPattern(folders({}));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->text() == upperCaseFirst(textForId(CommonDialogOkTextId)))
+                ok = button;
+        }
+        QVERIFY(ok);
+        QTRY_VERIFY(ok->isEnabled());
+
+        // Counts while the move runs: the window's event loop keeps turning.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
+        bool progressShown = false;
+        int copiedAtCancel = 0;
+        onNextModal([&](QWidget *modal) {
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || copied < 5)
+                return false;
+            progressShown = progress->isVisible() && progress->progressBar->value() > 0
+                && !progress->statusLabel->text().isEmpty();
+            copiedAtCancel = copied;
+            QTest::keyClick(progress, Qt::Key_Escape);
+            return true;
+        });
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ticker.stop();
+        QVERIFY(progressShown);
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QStringList moved = QDir(other.path()).entryList(QDir::Files);
+        QVERIFY2(moved.size() >= copiedAtCancel - 1 && moved.size() < Count, qPrintable(moved.join(QLatin1Char(' '))));
+        QStringList left = QDir(files.path(QStringLiteral("src"))).entryList(QDir::Files);
+        QCOMPARE(moved.size() + left.size(), Count);
+        // The rows follow the disk.
+        QCOMPARE(files.table().size(), Count);
+        for (const QString &path : files.table())
+            QVERIFY2(!path.endsWith(QLatin1String("(missing)")), qPrintable(path));
+        const LogMessage summary = files.window.shownMessages.last().last();
+        QCOMPARE(summary.code, quint32(MoveCanceledTextId));
+        QCOMPARE(summary.arguments, QVariantList{int(moved.size())});
+
+        files.window.operationQueue()->undo();
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(files.path(QStringLiteral("src"))).entryList(QDir::Files).size(), Count);
     }
 
     // Moving into a missing root three levels deep: the folders are created, the table

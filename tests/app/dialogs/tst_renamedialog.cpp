@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -258,7 +260,9 @@ private Q_SLOTS:
         QCOMPARE(files.disk(), (QStringList{"Case.mp3", "Same.mp3"}));
         QCOMPARE(files.table(), (QStringList{"Case.mp3", "Same.mp3"}));
         QVERIFY(files.window.store()->loadedFiles().contains(same));
-        QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameDoneTextId));
+        // Only the name that changed counts as renamed.
+        QCOMPARE(files.window.shownMessages.last().last().code, quint32(RenameDoneSomeKeptTextId));
+        QCOMPARE(files.window.shownMessages.last().last().arguments, (QVariantList{1, 1}));
         files.window.operationQueue()->undo();
         QCOMPARE(files.disk(), (QStringList{"Same.mp3", "case.mp3"}));
     }
@@ -553,6 +557,70 @@ private Q_SLOTS:
         stored = QDir(files.path(QStringLiteral("stick"))).entryList(QDir::Files);
         stored.sort();
         QCOMPARE(stored, (QStringList{"Dancing Queen.mp3", "Twin.mp3", "Waterloo.mp3", "x.mp3"}));
+    }
+
+    // A name that differs only in case from another file's, in letters our rule folds and the
+    // disk keeps apart (exFAT), or under a stand-in rule on a disk that keeps case, is that
+    // file's: the renamed file is numbered past it, the other keeps its name, nothing is
+    // replaced, the report counts only the changed name, and undo gives every name back.
+    void otherFileInOtherCase_data()
+    {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("lower");
+        QTest::newRow("stand-in rule") << false << QStringLiteral("SONG") << QStringLiteral("song");
+        QTest::newRow("exFAT, sharp s") << true << QStringLiteral("GRO\u1E9E") << QStringLiteral("gro\u00DF");
+        QTest::newRow("exFAT, Georgian") << true << QStringLiteral("\u1C90") << QStringLiteral("\u10D0");
+        QTest::newRow("exFAT, Cherokee") << true << QStringLiteral("\u13A0") << QStringLiteral("\uAB70");
+        QTest::newRow("exFAT, Deseret") << true << QString::fromUcs4(U"\U00010400") << QString::fromUcs4(U"\U00010428");
+    }
+
+    void otherFileInOtherCase()
+    {
+        QFETCH(bool, exfat);
+        QFETCH(QString, upper);
+        QFETCH(QString, lower);
+        LoadedFiles files;
+        std::optional<CaseFoldingMount> mount;
+        QString below;
+        if (exfat) {
+            mount.emplace(files.path(QStringLiteral("stick")));
+            if (!mount->isMounted())
+                QSKIP(qPrintable(mount->whyNot()));
+            below = QStringLiteral("stick/");
+        } else {
+            const QString folder = files.folder();
+            FolderCaseRules::setStandIn([folder](const QString &path) {
+                return path == folder || path.startsWith(folder + QLatin1Char('/')) ? Qt::CaseInsensitive
+                                                                                  : Qt::CaseSensitive;
+            });
+        }
+        const auto restore = qScopeGuard([] { FolderCaseRules::setStandIn({}); });
+        const QString mp3 = QStringLiteral(".mp3");
+        files.add(below + upper + mp3, {{TagItemType::Title, lower}});
+        if (QFileInfo::exists(files.path(below + lower + mp3)))
+            QSKIP("this disk takes the two names for one");
+        files.add(below + lower + mp3, {{TagItemType::Title, lower}});
+        files.selectAll();
+
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        computePreview(dialog);
+        QStringList previewed = dialog.preview()->paths();
+        previewed.sort();
+        const QStringList renamed{lower + QStringLiteral(" (2).mp3"), lower + mp3};
+        QCOMPARE(previewed, renamed);
+        QCOMPARE(dialog.highlightedPaths().size(), 2);
+        dialog.accept();
+        QCOMPARE(files.disk(), (QStringList{below + renamed.at(0), below + renamed.at(1)}));
+        const LogMessage summary = files.window.shownMessages.last().last();
+        QCOMPARE(summary.code, quint32(RenameDoneSomeKeptTextId));
+        QCOMPARE(summary.arguments, (QVariantList{1, 1}));
+        files.window.operationQueue()->undo();
+        QStringList original{below + upper + mp3, below + lower + mp3};
+        original.sort();
+        QCOMPARE(files.disk(), original);
+        QCOMPARE(files.table(), original);
     }
 
     // OK offers to save unsaved changes first; cancelling leaves everything as it was.

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +64,14 @@ int runChild(int argc, char **argv)
             else if (auto *log = qobject_cast<LogMessageDialog *>(modal))
                 text = log->textLabel->text();
             std::printf("child: modal: %s\n", qPrintable(text));
+            if (qobject_cast<LogMessageDialog *>(modal)) {
+                QString labels;
+                for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+                    if (button->isVisible())
+                        labels += QLatin1Char('[') + button->text() + QLatin1Char(']');
+                }
+                std::printf("child: buttons: %s\n", qPrintable(labels));
+            }
             std::fflush(stdout);
             if (auto *box = qobject_cast<QMessageBox *>(modal)) {
                 // The wizard's question is confirmed with a click, so that it answers Yes.
@@ -324,6 +333,27 @@ private Q_SLOTS:
         QVERIFY2(result.out.contains(QStringLiteral("child: modal")), qPrintable(result.out));
         QVERIFY2(result.out.contains(QStringLiteral("[ERROR]")), qPrintable(result.out));
         QVERIFY(!result.out.contains(QStringLiteral("child: window shown")));
+    }
+
+    // A log folder that cannot be made (on a full disk; a file stands in its place here) ends
+    // the start before any text was loaded: the report still names the folder and the system's
+    // reason in words, and its buttons are labelled.
+    void logFolderCannotBeMade()
+    {
+        QVERIFY(QDir().mkpath(configFolder()));
+        QFile blocker(configFolder() + QStringLiteral("/log"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const ChildRun result = run({});
+        QCOMPARE(result.exitCode, 1);
+        const QString folder = QDir::toNativeSeparators(configFolder() + QStringLiteral("/log"));
+        // The report lets a long path break after its separators.
+        const QString out = QString(result.out).remove(QChar(0x200B));
+        QVERIFY2(out.contains(QStringLiteral("child: modal: ")), qPrintable(out));
+        QVERIFY2(out.contains(folder), qPrintable(out));
+        QVERIFY2(out.contains(qt_error_string(EEXIST)), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("child: buttons: [")), qPrintable(out));
+        QVERIFY2(!out.contains(QStringLiteral("[]")), qPrintable(out));
     }
 
     // An exception thrown by a slot is caught at the event boundary: the run ends with the
