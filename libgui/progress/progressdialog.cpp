@@ -69,7 +69,11 @@ void ProgressDialog::onProgressUpdated()
         else
             QTimer::singleShot(100, this, &QWidget::show);
     }
-    statusLabel->setText(progressObject->statusText());
+    // A status longer than the label (a deep path) is cut in its middle, keeping where it starts
+    // and the file's name; the whole text is the tip.
+    const QString status = progressObject->statusText();
+    statusLabel->setText(statusLabel->fontMetrics().elidedText(status, Qt::ElideMiddle, statusLabel->maximumWidth()));
+    statusLabel->setToolTip(statusLabel->text() == status ? QString() : status);
     progressBar->setValue(progressBarValue(progressObject->progress()));
     cancelButton->setVisible(progressObject->isCancelable());
 }

@@ -212,6 +212,15 @@ private Q_SLOTS:
         progress.setValue(9999);
         QCOMPARE(dialog.statusLabel->text(), QStringLiteral("Saving a.mp3"));
         QCOMPARE(dialog.progressBar->value(), 999);
+        // A path longer than the label keeps its start and its file's name, and is whole in the tip.
+        const QString deep = QStringLiteral("/home/user/Music/%1/07 Sunshine.mp3").arg(QString(300, QLatin1Char('x')));
+        progress.setStatusArguments({deep});
+        progress.setValue(9998);
+        const QString shown = dialog.statusLabel->text();
+        QVERIFY(shown.startsWith(QStringLiteral("Saving /home/user/")));
+        QVERIFY(shown.endsWith(QStringLiteral("07 Sunshine.mp3")));
+        QVERIFY(dialog.statusLabel->fontMetrics().horizontalAdvance(shown) <= dialog.statusLabel->maximumWidth());
+        QCOMPARE(dialog.statusLabel->toolTip(), QStringLiteral("Saving ") + deep);
         // It shows itself after its timer, and nothing but its own end hides it.
         QVERIFY(!dialog.isVisible());
         QTRY_VERIFY(dialog.isVisible());
