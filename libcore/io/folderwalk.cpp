@@ -189,9 +189,9 @@ QList<Undecodable> undecodableEntries(const QString &folder, QList<Undecodable> 
             continue;
         struct stat status { };
         const bool reached = ::stat((base + name).constData(), &status) == 0;
-        const Undecodable found_{text, base + name, reached && S_ISDIR(status.st_mode),
-                                 reached && S_ISREG(status.st_mode)};
-        (isFaithfulName(name) ? spelled : found).append(found_);
+        const Undecodable entryFound{text, base + name, reached && S_ISDIR(status.st_mode),
+                                     reached && S_ISREG(status.st_mode)};
+        (isFaithfulName(name) ? spelled : found).append(entryFound);
     }
     closedir(handle);
     return found;
@@ -200,8 +200,8 @@ QList<Undecodable> undecodableEntries(const QString &folder, QList<Undecodable> 
 // Takes the entries whose names are not valid UTF-8 out of the lists: each stands there as a
 // text that may name another entry, and one truly spelled so stays. QDir lists such a text
 // once, or not at all where no entry is spelled so; a listing of our own holds it once per
-// entry (`exact`). What the walk would have taken is logged, each
-// entry on its own; so is a subfolder it would have entered.
+// entry (`exact`). What the walk would have taken is logged, each entry on its own; so is a
+// subfolder it would have entered.
 void leaveOutUndecodable(Walk &walk, const QList<Undecodable> &undecodable, const QList<Undecodable> &spelled,
                          bool exact, QStringList &names, QStringList &subfolders)
 {
