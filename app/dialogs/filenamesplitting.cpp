@@ -23,8 +23,9 @@ namespace {
 // character: a name may hold a line break, which must not end a value.
 QRegularExpression nameExpression(const QString &pattern)
 {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption
-                                           | QRegularExpression::DotMatchesEverythingOption);
+    return QRegularExpression(pattern,
+                              QRegularExpression::UseUnicodePropertiesOption
+                                  | QRegularExpression::DotMatchesEverythingOption);
 }
 
 // Splitting never looks further up than three folders above the file.

@@ -285,7 +285,8 @@ void openPaths(const QStringList &paths, bool includeSubfolders, const QList<QBy
             files.append(path); // a pipe or a device too: the load says why it is not read
     }
     if (!folders.isEmpty()) {
-        const std::optional<QStringList> found = searchFolders(folders, includeSubfolders, window, undecodable);
+        const std::optional<QStringList> found =
+            searchFolders(folders, includeSubfolders, window, undecodable);
         if (!found)
             return;
         files += *found;

@@ -169,7 +169,8 @@ bool matchesFilters(const Walk &walk, const QString &name)
 {
     if (walk.nameFilters.isEmpty())
         return true;
-    return hasNameMatcher(walk) ? walk.nameMatcher.match(name).hasMatch() : QDir::match(walk.nameFilters, name);
+    return hasNameMatcher(walk) ? walk.nameMatcher.match(name).hasMatch()
+                                : QDir::match(walk.nameFilters, name);
 }
 
 // The entries of the folder whose names are not valid UTF-8, for a listing made by QDir; with
@@ -358,7 +359,8 @@ QString undecodablePathText(const QByteArray &encoded)
             text += QFile::decodeName(encoded.mid(i, length));
             i += length;
         } else {
-            text += QStringLiteral("\\x") + QString::number(uchar(encoded.at(i)), 16).toUpper().rightJustified(2, u'0');
+            text += QStringLiteral("\\x")
+                + QString::number(uchar(encoded.at(i)), 16).toUpper().rightJustified(2, u'0');
             ++i;
         }
     }

@@ -566,11 +566,14 @@ private Q_SLOTS:
         QFETCH(int, sort);
         const QString top = root() + QLatin1String("/names");
         // Beyond what QDir can remove.
-        const auto removeAll = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top}); });
+        const auto removeAll = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top});
+        });
         makeFile(top + QStringLiteral("/Caf\uFFFD.mp3"));
         makeFile(top + QLatin1String("/plain.mp3"));
         const QByteArray base = QFile::encodeName(top) + '/';
-        for (const QByteArray &name : {QByteArray("Caf\xe9.mp3"), QByteArray("Caf\xe8.mp3"), QByteArray("x\xff.txt")}) {
+        for (const QByteArray &name :
+             {QByteArray("Caf\xe9.mp3"), QByteArray("Caf\xe8.mp3"), QByteArray("x\xff.txt")}) {
             QFile file;
             const int fd = ::open((base + name).constData(), O_WRONLY | O_CREAT, 0644);
             QVERIFY(fd >= 0);
@@ -584,9 +587,9 @@ private Q_SLOTS:
 
         CollectingLogger logger;
         qsizetype undecodable = 0;
-        QStringList listed = ::listFiles(top, {QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden | QDir::System
-                                             | QDir::NoDotAndDotDot, QDir::SortFlags(sort), true, false, nullptr,
-                                         &undecodable);
+        QStringList listed = ::listFiles(top, {QStringLiteral("*.mp3")},
+                                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::SortFlags(sort), true, false, nullptr, &undecodable);
         listed.sort();
         QCOMPARE(listed, (QStringList{QStringLiteral("Caf\uFFFD.mp3"), QStringLiteral("plain.mp3")}));
         QCOMPARE(undecodable, 2);
@@ -597,9 +600,11 @@ private Q_SLOTS:
         }
         reported.sort();
         const QString unreachable = QString::number(FileUnreachableTextId) + u' ' + top;
-        QCOMPARE(reported, (QStringList{unreachable + QLatin1String("/Caf\\xE8.mp3"),
-                                        unreachable + QLatin1String("/Caf\\xE9.mp3"),
-                                        QString::number(FolderListFailedTextId) + u' ' + top + QLatin1String("/\\xC0")}));
+        QCOMPARE(
+            reported,
+            (QStringList{unreachable + QLatin1String("/Caf\\xE8.mp3"),
+                         unreachable + QLatin1String("/Caf\\xE9.mp3"),
+                         QString::number(FolderListFailedTextId) + u' ' + top + QLatin1String("/\\xC0")}));
     }
 
     void listRootHasNoDoubledSlash()

@@ -1023,23 +1023,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<quint32>("code");
-        QTest::newRow("read, unknown option") << QStringList{"read", "--frobnicate", "a.mp3"}
-                                              << quint32(TagToolUnknownOptionTextId);
-        QTest::newRow("write, unknown option") << QStringList{"write", "a.mp3", "--frobnicate", "x"}
-                                               << quint32(TagToolUnknownOptionTextId);
-        QTest::newRow("write, short unknown option") << QStringList{"write", "a.mp3", "-x"}
-                                                     << quint32(TagToolUnknownOptionTextId);
-        QTest::newRow("write, not an assignment") << QStringList{"write", "a.mp3", "--set", "Title"}
-                                                  << quint32(TagToolNotAnAssignmentTextId);
-        QTest::newRow("write, missing argument") << QStringList{"write", "a.mp3", "--clear"}
-                                                 << quint32(TagToolMissingArgumentTextId);
-        QTest::newRow("edit, no edit") << QStringList{"edit", "folder", "--save"} << quint32(TagToolNoEditsTextId);
+        QTest::newRow("read, unknown option")
+            << QStringList{"read", "--frobnicate", "a.mp3"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, unknown option")
+            << QStringList{"write", "a.mp3", "--frobnicate", "x"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, short unknown option")
+            << QStringList{"write", "a.mp3", "-x"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, not an assignment")
+            << QStringList{"write", "a.mp3", "--set", "Title"} << quint32(TagToolNotAnAssignmentTextId);
+        QTest::newRow("write, missing argument")
+            << QStringList{"write", "a.mp3", "--clear"} << quint32(TagToolMissingArgumentTextId);
+        QTest::newRow("edit, no edit")
+            << QStringList{"edit", "folder", "--save"} << quint32(TagToolNoEditsTextId);
         QTest::newRow("edit, unknown option") << QStringList{"edit", "folder", "--set", "Title=X", "--fast"}
                                               << quint32(TagToolUnknownOptionTextId);
         QTest::newRow("identify, service without address")
             << QStringList{"identify", "a.mp3", "--service"} << quint32(TagToolMissingArgumentTextId);
-        QTest::newRow("identify, unknown option") << QStringList{"identify", "--fast", "a.mp3"}
-                                                  << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("identify, unknown option")
+            << QStringList{"identify", "--fast", "a.mp3"} << quint32(TagToolUnknownOptionTextId);
     }
     void badUsage()
     {
@@ -1166,8 +1167,9 @@ private Q_SLOTS:
             QVERIFY(writeBytes(namedFolder + "/in.mp3", audio));
             QVERIFY(writeBytes(twinFolder + "/in.mp3", audio));
             QCOMPARE(tagtool({"write", QFile::decodeName(twin), "--set", "Title=Twin"}).exitCode, 0);
-            QCOMPARE(tagtool({"write", QFile::decodeName(twinFolder + "/in.mp3"), "--set", "Title=Twin"}).exitCode,
-                     0);
+            QCOMPARE(
+                tagtool({"write", QFile::decodeName(twinFolder + "/in.mp3"), "--set", "Title=Twin"}).exitCode,
+                0);
         }
         const QList<QByteArray> files{named, twin, namedFolder + "/in.mp3", twinFolder + "/in.mp3"};
         QList<QByteArray> before;

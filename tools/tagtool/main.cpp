@@ -195,10 +195,10 @@ int main(int argc, char *argv[])
                     printJsonLine(report.evaluate(arguments.operands.at(i)));
                 } else {
                     const QByteArray &bytes = arguments.operandBytes.at(i);
-                    printJsonLine(ScriptReport::failed(
-                        undecodablePathText(bytes),
-                        formatMessageText(ToolArguments::undecodableCode(bytes),
-                                          ToolArguments::undecodableArguments(bytes))));
+                    printJsonLine(
+                        ScriptReport::failed(undecodablePathText(bytes),
+                                             formatMessageText(ToolArguments::undecodableCode(bytes),
+                                                               ToolArguments::undecodableArguments(bytes))));
                 }
             }
             return 0;

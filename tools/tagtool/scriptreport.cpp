@@ -30,8 +30,10 @@ QJsonObject ScriptReport::evaluate(const QString &path)
         return failed(path, e.message());
     }
     return QJsonObject{
-        {QStringLiteral("path"), path},         {QStringLiteral("text"), text},
-        {QStringLiteral("fileName"), fileName}, {QStringLiteral("cleanFileName"), cleanFileName},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("fileName"), fileName},
+        {QStringLiteral("cleanFileName"), cleanFileName},
         {QStringLiteral("error"), QJsonValue::Null},
     };
 }

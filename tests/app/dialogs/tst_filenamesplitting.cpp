@@ -171,8 +171,8 @@ private Q_SLOTS:
             << "/m/Air\nLive/03 - Two\nLines.mp3" << P << "%album%/%tracknumber% - %title%"
             << QStringList{"Air\nLive", "03", "Two\nLines"} << fits << -1;
         QTest::newRow("match expression over a name with a line break")
-            << "/m/01. Hunter\n(Live).flac" << M << "(\\d+)\\. (.*)" << QStringList{"01", "Hunter\n(Live)"} << fits
-            << -1;
+            << "/m/01. Hunter\n(Live).flac" << M << "(\\d+)\\. (.*)" << QStringList{"01", "Hunter\n(Live)"}
+            << fits << -1;
     }
     void match()
     {

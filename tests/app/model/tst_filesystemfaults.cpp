@@ -318,7 +318,8 @@ void TestFileSystemFaults::undecodableNamesAreReported()
     QVERIFY(QDir().mkpath(top));
     const QByteArray base = QFile::encodeName(top) + '/';
     // Latin-1, CP1251 and Shift-JIS bytes; the first two decode to one text.
-    const QList<QByteArray> undecodable{base + "Caf\xe9.mp3", base + "Caf\xe8.mp3", base + "\xcf\xe5\xf1\xed\xff.flac"};
+    const QList<QByteArray> undecodable{base + "Caf\xe9.mp3", base + "Caf\xe8.mp3",
+                                        base + "\xcf\xe5\xf1\xed\xff.flac"};
     for (const QByteArray &path : undecodable)
         QVERIFY(writeBytes(path, audio));
     const QByteArray folder = base + "\x83\x7d\x83\x8a";
@@ -341,7 +342,8 @@ void TestFileSystemFaults::undecodableNamesAreReported()
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
         QCOMPARE(argumentsOf(shown, FileUnreachableTextId),
-                 (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3", top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
+                 (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3",
+                              top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
         QCOMPARE(argumentsOf(shown, FolderListFailedTextId), QStringList{top + "/\\x83}\\x83\\x8A"});
         const QString reason = textForId(NameNotUtf8TextId);
         for (const LogMessage &message : shown) {
