@@ -19,10 +19,13 @@
 
 namespace {
 
-// Split and match expressions are greedy, Unicode-aware and case sensitive.
+// Split and match expressions are greedy, Unicode-aware and case sensitive, and "." takes any
+// character: a name may hold a line break, which must not end a value.
 QRegularExpression nameExpression(const QString &pattern)
 {
-    return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    return QRegularExpression(pattern,
+                              QRegularExpression::UseUnicodePropertiesOption
+                                  | QRegularExpression::DotMatchesEverythingOption);
 }
 
 // Splitting never looks further up than three folders above the file.

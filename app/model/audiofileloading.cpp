@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilereaderthread.h"
 #include "app/model/audiofilesearcherthread.h"
@@ -27,6 +30,7 @@
 #include "app/services/iappmainwindow.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -43,8 +47,10 @@
 #include "libtagging/model/tagitem.h"
 
 namespace {
-// addAudioFiles, reporting into the caller's logger when one is given.
-void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report);
+// addAudioFiles, reporting into the caller's logger when one is given. `undecodable` audio files
+// were found but left out for their names (already logged): the report counts them as not read.
+void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report,
+                    qsizetype undecodable = 0);
 
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
 // How often the wait for a cancelled reader or writer runs the calls it may be waiting for.
@@ -75,10 +81,10 @@ QList<QList<T>> dealOut(const QList<T> &items, int k)
     return lists;
 }
 
-// The candidates whose suffix is one of a supported file type.
+// The candidates whose suffix is one of a supported file type, whatever its case: old rips
+// and players name files ".MP3", also on file systems that tell the cases apart.
 bool hasSupportedSuffix(const QString &path)
 {
-    static const QSet<QString> exact(FileType::allSuffixes().cbegin(), FileType::allSuffixes().cend());
     static const QSet<QString> folded = [] {
         QSet<QString> set;
         for (const QString &suffix : FileType::allSuffixes())
@@ -88,9 +94,7 @@ bool hasSupportedSuffix(const QString &path)
     // What QFileInfo::suffix gives, without making a QFileInfo for each of thousands of paths.
     const QString name = withoutTrailingSlash(path);
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString suffix = dot > name.lastIndexOf(u'/') ? name.mid(dot + 1) : QString();
-    return isFileSystemCaseSensitive() == Qt::CaseSensitive ? exact.contains(suffix)
-                                                            : folded.contains(suffix.toLower());
+    return dot > name.lastIndexOf(u'/') && folded.contains(name.mid(dot + 1).toLower());
 }
 
 // The paths worth reading: not loaded yet, of a supported type, each file once. A file is
@@ -171,16 +175,41 @@ void showAutoTaggerHint(IAppMainWindow *window)
                  upperCaseFirst(textForId(AutoTagActionTextId))));
 }
 
-// Runs one searcher over the folders; nothing when the user cancelled.
+// Runs one searcher over the folders; nothing when the user cancelled. Adds the number of audio
+// files left out for their names to `undecodable`.
 std::optional<QStringList> searchFolders(const QStringList &folders, bool includeSubfolders,
-                                         IAppMainWindow *window)
+                                         IAppMainWindow *window, qsizetype &undecodable)
 {
     QObject scope;
     auto *searcher = new AudioFileSearcherThread(folders, includeSubfolders, &scope);
     if (!runProgressThread(searcher, false, dialogParent(window)))
         return std::nullopt;
+    undecodable += searcher->undecodableCount();
     return searcher->filePaths();
 }
+
+// Dropped paths that are not valid UTF-8 have no text that names them: an audio file among them
+// is reported and counted, a folder is reported as one that cannot be listed; anything else
+// is left out as other paths are. The number of audio files.
+qsizetype reportUndecodable(const QList<QByteArray> &paths)
+{
+    qsizetype audioFiles = 0;
+    const QString reason = textForId(NameNotUtf8TextId);
+    for (const QByteArray &path : paths) {
+        struct stat status { };
+        if (::stat(path.constData(), &status) != 0)
+            continue;
+        const QString shown = native(undecodablePathText(path));
+        if (S_ISDIR(status.st_mode)) {
+            Logger::error(FolderListFailedTextId, {shown, reason});
+        } else if (hasSupportedSuffix(QFile::decodeName(path))) {
+            Logger::error(FileUnreachableTextId, {shown, reason});
+            ++audioFiles;
+        }
+    }
+    return audioFiles;
+}
+
 // The saved files' cells stop showing as modified.
 void markSaved(IAppMainWindow *window, const QList<AudioFile *> &files,
                const QList<ModelDataType> &changedTypes)
@@ -239,12 +268,13 @@ int workerThreadCount(qsizetype files)
     return int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
 }
 
-void openPaths(const QStringList &paths, bool includeSubfolders)
+void openPaths(const QStringList &paths, bool includeSubfolders, const QList<QByteArray> &undecodablePaths)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
-    if (paths.isEmpty() || !window)
+    if ((paths.isEmpty() && undecodablePaths.isEmpty()) || !window)
         return;
     BufferedLogger logger;
+    qsizetype undecodable = reportUndecodable(undecodablePaths);
     QStringList files;
     QStringList folders;
     for (const QString &path : paths) {
@@ -255,18 +285,19 @@ void openPaths(const QStringList &paths, bool includeSubfolders)
             files.append(path); // a pipe or a device too: the load says why it is not read
     }
     if (!folders.isEmpty()) {
-        const std::optional<QStringList> found = searchFolders(folders, includeSubfolders, window);
+        const std::optional<QStringList> found =
+            searchFolders(folders, includeSubfolders, window, undecodable);
         if (!found)
             return;
         files += *found;
     }
-    if (files.isEmpty()) {
+    if (files.isEmpty() && undecodable == 0) {
         if (logger.lastErrorOrWarning().level != LogLevel::NoLevel)
             window->showLogMessages(&logger);
         return;
     }
-    const bool oneFolder = paths.size() == 1 && folders.size() == 1;
-    loadAudioFiles(files, oneFolder ? folders.first() : QString(), &logger);
+    const bool oneFolder = paths.size() == 1 && folders.size() == 1 && undecodablePaths.isEmpty();
+    loadAudioFiles(files, oneFolder ? folders.first() : QString(), &logger, undecodable);
 }
 
 void addFolders(const QStringList &folders, bool includeSubfolders)
@@ -275,11 +306,12 @@ void addFolders(const QStringList &folders, bool includeSubfolders)
     if (folders.isEmpty() || !window)
         return;
     BufferedLogger logger;
-    const std::optional<QStringList> found = searchFolders(folders, includeSubfolders, window);
+    qsizetype undecodable = 0;
+    const std::optional<QStringList> found = searchFolders(folders, includeSubfolders, window, undecodable);
     if (!found)
         return;
-    if (!found->isEmpty()) {
-        loadAudioFiles(*found, folders.size() == 1 ? folders.first() : QString(), &logger);
+    if (!found->isEmpty() || undecodable > 0) {
+        loadAudioFiles(*found, folders.size() == 1 ? folders.first() : QString(), &logger, undecodable);
         return;
     }
     if (logger.lastErrorOrWarning().level != LogLevel::NoLevel) {
@@ -300,7 +332,8 @@ void addAudioFiles(const QStringList &paths, const QString &folder)
 
 namespace {
 
-void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report)
+void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLogger *report,
+                    qsizetype undecodable)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     IAudioFileModel *model = window ? window->model() : nullptr;
@@ -318,6 +351,9 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
 
     const qsizetype n = newPaths.size();
     if (n == 0) {
+        if (undecodable > 0)
+            Logger::warning(countTextId(undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
+                            {undecodable, undecodable});
         if (searchFailed)
             window->showLogMessages(&logger);
         return;
@@ -425,10 +461,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!finished)
         return;
     // Files whose audio could not be read are listed, but counted and reported with those
-    // that could not be read at all.
-    if (files.size() < n || unreadable > 0) {
-        Logger::warning(countTextId(n, FilesNotReadOneTextId, FilesNotReadTextId),
-                        {n - files.size() + unreadable, n});
+    // that could not be read at all, and with those the search found but could not name.
+    if (files.size() < n || unreadable > 0 || undecodable > 0) {
+        Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
+                        {n - files.size() + unreadable + undecodable, n + undecodable});
         window->showLogMessages(&logger);
     } else if (searchFailed) {
         window->showLogMessages(&logger);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -67,8 +68,10 @@ constexpr int FilesPerThread = 20;
 // The number of reader or writer threads for n files: one per 20 files, at most one per core.
 int workerThreadCount(qsizetype files);
 
-// Files and folders dropped together; folders are searched, then everything is added.
-void openPaths(const QStringList &paths, bool includeSubfolders);
+// Files and folders dropped together; folders are searched, then everything is added. Dropped
+// paths that are not valid UTF-8 come as their bytes: they are reported, never read by a text.
+void openPaths(const QStringList &paths, bool includeSubfolders,
+               const QList<QByteArray> &undecodablePaths = {});
 void addFolders(const QStringList &folders, bool includeSubfolders);
 // Reads the files not loaded yet and adds them as one undoable insert. `folder` is where
 // the paths come from, or empty; it only names the step and the log message.

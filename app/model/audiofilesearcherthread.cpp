@@ -36,14 +36,19 @@ QStringList AudioFileSearcherThread::filePaths() const
     return isRunning() ? QStringList() : m_filePaths;
 }
 
+qsizetype AudioFileSearcherThread::undecodableCount() const
+{
+    return isRunning() ? 0 : m_undecodable;
+}
+
 void AudioFileSearcherThread::run()
 {
     const QStringList filters = FileType::fileDialogFilters();
     for (qsizetype i = 0; i < folders.size(); ++i) {
         try {
-            m_filePaths += listFiles(folders.at(i), filters,
-                                     QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                     QDir::NoSort, includeSubfolders, true, progressObject()->child(int(i)));
+            m_filePaths += listFiles(
+                folders.at(i), filters, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                QDir::NoSort, includeSubfolders, true, progressObject()->child(int(i)), &m_undecodable);
         } catch (const Exception &) {
             // The walk has logged the folder it could not read.
         }

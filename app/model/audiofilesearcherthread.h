@@ -20,6 +20,9 @@ public:
 
     // Nothing while the thread runs; afterwards the files found, folder by folder.
     QStringList filePaths() const;
+    // Nothing while the thread runs; afterwards the number of audio files left out for names
+    // that are not valid UTF-8 (each is logged).
+    qsizetype undecodableCount() const;
 
 protected:
     void run() override;
@@ -38,4 +41,5 @@ private:
     QStringList folders;
     bool includeSubfolders = true;
     QStringList m_filePaths;
+    qsizetype m_undecodable = 0;
 };

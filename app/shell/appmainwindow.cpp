@@ -457,9 +457,9 @@ void AppMainWindow::updateStatusBar()
     m_selectionCountLabel->setText(upperCaseFirst(text));
 }
 
-void AppMainWindow::onDragAndDrop(const QStringList &paths)
+void AppMainWindow::onDragAndDrop(const QStringList &paths, const QList<QByteArray> &undecodablePaths)
 {
-    openPaths(paths, true);
+    openPaths(paths, true, undecodablePaths);
 }
 
 void AppMainWindow::onOperationQueueChanged()

@@ -77,7 +77,7 @@ public:
 
 public Q_SLOTS:
     void onSelectionUpdated();
-    void onDragAndDrop(const QStringList &paths);
+    void onDragAndDrop(const QStringList &paths, const QList<QByteArray> &undecodablePaths);
     void onOperationQueueChanged();
     void onSearchQueryChanged();
     void onModifiedSelectionChanged();

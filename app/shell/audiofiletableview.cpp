@@ -1,6 +1,7 @@
 #include "app/shell/audiofiletableview.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -25,6 +26,7 @@
 #include "app/shell/audiofiletabledelegate.h"
 #include "app/shell/shelltextids.h"
 #include "app/shell/tageditorrouting.h"
+#include "libcore/io/folderwalk.h"
 #include "libgui/icons/icons.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -387,23 +389,29 @@ void AudioFileTableView::dropEvent(QDropEvent *event)
     event->accept();
     if (!event->mimeData()->hasUrls())
         return;
-    const bool wasEmpty = pendingDropPaths.isEmpty();
+    const bool wasEmpty = pendingDropPaths.isEmpty() && pendingUndecodablePaths.isEmpty();
     for (const QUrl &url : event->mimeData()->urls()) {
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty())
+        if (!url.isLocalFile())
+            continue;
+        // The URL keeps the bytes of a name that is not UTF-8 percent-encoded; its local file
+        // text would name another file.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!isFaithfulName(bytes))
+            pendingUndecodablePaths.append(bytes);
+        else if (const QString path = url.toLocalFile(); !path.isEmpty())
             pendingDropPaths.append(path);
     }
-    if (wasEmpty && !pendingDropPaths.isEmpty())
+    if (wasEmpty && (!pendingDropPaths.isEmpty() || !pendingUndecodablePaths.isEmpty()))
         QTimer::singleShot(DropBatchMs, this, &AudioFileTableView::emitDragAndDropSignal);
 }
 
 void AudioFileTableView::emitDragAndDropSignal()
 {
-    if (pendingDropPaths.isEmpty())
+    if (pendingDropPaths.isEmpty() && pendingUndecodablePaths.isEmpty())
         return;
-    const QStringList paths = pendingDropPaths;
-    pendingDropPaths.clear();
-    Q_EMIT dragAndDrop(paths);
+    const QStringList paths = std::exchange(pendingDropPaths, {});
+    const QList<QByteArray> undecodable = std::exchange(pendingUndecodablePaths, {});
+    Q_EMIT dragAndDrop(paths, undecodable);
 }
 
 void AudioFileTableView::keyPressEvent(QKeyEvent *event)

@@ -47,7 +47,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
-    void dragAndDrop(const QStringList &paths);
+    // Paths that are not valid UTF-8 come as their bytes: no text names them.
+    void dragAndDrop(const QStringList &paths, const QList<QByteArray> &undecodablePaths);
 
 public Q_SLOTS:
     void onModelAboutToBeReset();
@@ -93,4 +94,5 @@ private:
     QList<AudioFile *> highlightedRowFiles;
     int highlightedColumnCount = -1;
     QStringList pendingDropPaths;
+    QList<QByteArray> pendingUndecodablePaths;
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSet>
 
+#include "libcore/io/folderwalk.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,7 +75,10 @@ FolderListingCache::Listing listNow(const QString &folder, int limit)
             at += entry->d_reclen;
             if (!listedByDefault(fd, entry))
                 continue;
-            listing.names.append(QFile::decodeName(entry->d_name));
+            // A name that is not valid UTF-8 is counted but not named: its text may name
+            // another file.
+            if (const QByteArray name(entry->d_name); isFaithfulName(name))
+                listing.names.append(QFile::decodeName(name));
             if (++listing.count > limit) {
                 listing.names.clear();
                 more = false;

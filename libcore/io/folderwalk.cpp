@@ -18,6 +18,8 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
+#include "libcore/text/texttable.h"
 #include "libcore/progress/progressobject.h"
 
 namespace {
@@ -41,6 +43,16 @@ struct Walk {
     // The folders on the current branch, to stop at links that lead back. By their identity on
     // disk: one status each, where the canonical path asked the system about every part of it.
     QSet<FileIdentity> branch;
+    // Entries left out for names that are not valid UTF-8, which the walk would have taken.
+    qsizetype undecodable = 0;
+};
+
+// An entry whose name is not valid UTF-8: the text a listing made of its name, its path and kind.
+struct Undecodable {
+    QString name;
+    QByteArray path;
+    bool isFolder = false;
+    bool isFile = false;
 };
 
 // Whether the walk matches names with its own expression rather than leaving it to QDir.
@@ -80,7 +92,8 @@ void sortByName(QStringList &names)
 // large library as slow as reading a fifth of its files. As with QDir, a system entry (a pipe,
 // a device, a dangling link) is taken by every filter that includes system entries.
 // False when the folder cannot be opened; the caller then asks QDir, which reports as usual.
-bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QStringList &subfolders)
+bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QStringList &subfolders,
+                  QList<Undecodable> &undecodable)
 {
     const QByteArray encodedPath = QFile::encodeName(path);
     DIR *handle = opendir(encodedPath.constData());
@@ -108,6 +121,8 @@ bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QSt
         }
         const bool isSystem = !isFolder && !isFile;
         const QString name = QFile::decodeName(rawName);
+        if (!isFaithfulName(QByteArray::fromRawData(rawName, qsizetype(strlen(rawName)))))
+            undecodable.append({name, base + rawName, isFolder, isFile});
         if (isFolder)
             subfolders.append(name);
         const bool taken = isSystem || (isFolder ? takeFolders : takeFiles);
@@ -142,6 +157,87 @@ bool isUnreachable(const QString &path)
     return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
 }
 
+// Whether the walk's filter takes entries of the kind.
+bool takesKind(const Walk &walk, bool isFolder, bool isFile)
+{
+    if (!isFolder && !isFile)
+        return walk.filter.testFlag(QDir::System);
+    return walk.filter.testFlag(isFolder ? QDir::Dirs : QDir::Files);
+}
+
+bool matchesFilters(const Walk &walk, const QString &name)
+{
+    if (walk.nameFilters.isEmpty())
+        return true;
+    return hasNameMatcher(walk) ? walk.nameMatcher.match(name).hasMatch()
+                                : QDir::match(walk.nameFilters, name);
+}
+
+// The entries of the folder whose names are not valid UTF-8, for a listing made by QDir; with
+// those truly spelled with U+FFFD, which QDir lists under the same text.
+QList<Undecodable> undecodableEntries(const QString &folder, QList<Undecodable> &spelled)
+{
+    QList<Undecodable> found;
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *handle = opendir(encoded.constData());
+    if (!handle)
+        return found;
+    const QByteArray base = encoded.endsWith('/') ? encoded : encoded + '/';
+    while (const dirent *entry = readdir(handle)) {
+        const QByteArray name(entry->d_name);
+        const QString text = QFile::decodeName(name);
+        if (!text.contains(QChar::ReplacementCharacter))
+            continue;
+        struct stat status { };
+        const bool reached = ::stat((base + name).constData(), &status) == 0;
+        const Undecodable entryFound{text, base + name, reached && S_ISDIR(status.st_mode),
+                                     reached && S_ISREG(status.st_mode)};
+        (isFaithfulName(name) ? spelled : found).append(entryFound);
+    }
+    closedir(handle);
+    return found;
+}
+
+// Takes the entries whose names are not valid UTF-8 out of the lists: each stands there as a
+// text that may name another entry, and one truly spelled so stays. QDir lists such a text
+// once, or not at all where no entry is spelled so; a listing of our own holds it once per
+// entry (`exact`). What the walk would have taken is logged, each entry on its own; so is a
+// subfolder it would have entered.
+void leaveOutUndecodable(Walk &walk, const QList<Undecodable> &undecodable, const QList<Undecodable> &spelled,
+                         bool exact, QStringList &names, QStringList &subfolders)
+{
+    if (!exact) {
+        // QDir looked the text up as a path, which is the entry truly spelled so: what it
+        // listed under the text stands for that entry alone.
+        for (const Undecodable &entry : undecodable) {
+            const bool twin = std::any_of(spelled.cbegin(), spelled.cend(),
+                                          [&](const Undecodable &other) { return other.name == entry.name; });
+            for (QStringList *list : {&names, &subfolders}) {
+                const qsizetype first = list->indexOf(entry.name);
+                list->removeAll(entry.name);
+                if (twin && first >= 0)
+                    list->insert(first, entry.name);
+            }
+        }
+    }
+    const QString reason = textForId(NameNotUtf8TextId);
+    for (const Undecodable &entry : undecodable) {
+        const bool taken = takesKind(walk, entry.isFolder, entry.isFile) && matchesFilters(walk, entry.name);
+        if (exact) {
+            if (taken)
+                names.removeOne(entry.name);
+            if (entry.isFolder)
+                subfolders.removeOne(entry.name);
+        }
+        if (taken) {
+            ++walk.undecodable;
+            Logger::error(FileUnreachableTextId, {nativePath(undecodablePathText(entry.path)), reason});
+        } else if (entry.isFolder && walk.recursive) {
+            Logger::error(FolderListFailedTextId, {nativePath(undecodablePathText(entry.path)), reason});
+        }
+    }
+}
+
 void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
 {
     const QString path = withoutTrailingSlash(folder);
@@ -152,13 +248,22 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
     const QDir dir(isRootPath(folder) ? withTrailingSlash(folder) : path);
     QStringList names;
     QStringList subfolders;
-    const bool listed = listsDirectly(walk) && listDirectly(walk, dir.path(), names, subfolders);
+    QList<Undecodable> undecodable;
+    const bool listed = listsDirectly(walk) && listDirectly(walk, dir.path(), names, subfolders, undecodable);
     if (!listed && hasNameMatcher(walk)) {
         names = dir.entryList(walk.filter, walk.sort);
         names.removeIf([&](const QString &name) { return !walk.nameMatcher.match(name).hasMatch(); });
     } else if (!listed) {
         names = dir.entryList(walk.nameFilters, walk.filter, walk.sort);
     }
+    if (!listed && walk.recursive)
+        subfolders = dir.entryList(SubfoldersFilter, QDir::Name | QDir::IgnoreCase);
+    // QDir makes a text of a name that is not valid UTF-8 which it may not find again: one
+    // listing of our own tells them.
+    QList<Undecodable> spelled;
+    if (!listed)
+        undecodable = undecodableEntries(dir.path(), spelled);
+    leaveOutUndecodable(walk, undecodable, spelled, listed, names, subfolders);
     // A new file that a stopped save left half written is nobody's file to find.
     if (!walk.filter.testFlag(QDir::Dirs))
         names.removeIf([](const QString &name) { return isSaveTemporaryName(name); });
@@ -179,8 +284,6 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
     const std::optional<FileIdentity> identity = fileIdentity(path);
     if (identity)
         walk.branch.insert(*identity);
-    if (!listed)
-        subfolders = dir.entryList(SubfoldersFilter, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : subfolders) {
         const QString child = withTrailingSlash(folder) + name;
         // QDir's subfolder filter also lists system entries (a pipe, a dangling link): they
@@ -233,8 +336,40 @@ int entryCount(const QString &folder)
     return int(QDir(path).count());
 }
 
+bool isFaithfulName(const QByteArray &encoded)
+{
+    return QFile::encodeName(QFile::decodeName(encoded)) == encoded;
+}
+
+QString undecodablePathText(const QByteArray &encoded)
+{
+    if (isFaithfulName(encoded))
+        return QFile::decodeName(encoded);
+    QString text;
+    for (qsizetype i = 0; i < encoded.size();) {
+        // The longest UTF-8 sequence at i that decodes and comes back as it was, else one byte.
+        qsizetype length = 0;
+        for (qsizetype n = 4; n >= 1 && length == 0; --n) {
+            const QByteArray sequence = encoded.mid(i, n);
+            if (sequence.size() == n && isFaithfulName(sequence)
+                && !QFile::decodeName(sequence).contains(QChar::ReplacementCharacter))
+                length = n;
+        }
+        if (length > 0) {
+            text += QFile::decodeName(encoded.mid(i, length));
+            i += length;
+        } else {
+            text += QStringLiteral("\\x")
+                + QString::number(uchar(encoded.at(i)), 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return text;
+}
+
 QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDir::Filters filter,
-                      QDir::SortFlags sort, bool recursive, bool fullPaths, ProgressObject *progress)
+                      QDir::SortFlags sort, bool recursive, bool fullPaths, ProgressObject *progress,
+                      qsizetype *undecodable)
 {
     Walk walk;
     walk.nameFilters = nameFilters;
@@ -247,6 +382,8 @@ QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDi
     walkFolder(walk, folder, QString());
     if (progress)
         progress->finish();
+    if (undecodable)
+        *undecodable += walk.undecodable;
     return walk.result;
 }
 

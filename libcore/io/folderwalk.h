@@ -10,7 +10,14 @@ class ProgressObject;
 enum FolderWalkTextId : quint32 {
     FolderListFailedTextId = 3567622169u,  // "cannot list the folder %1: %2" [native folder, the system's reason]
     FolderCountFailedTextId = 3893996671u, // "cannot count the entries of %1"
+    NameNotUtf8TextId = 3821105972u,       // "its name is not valid UTF-8", the reason of the two above
 };
+
+// Whether the text Qt makes of a name on disk gives back its bytes. A name that is not valid
+// UTF-8 does not: its text, with U+FFFD in place of the bad bytes, may name another file.
+bool isFaithfulName(const QByteArray &encoded);
+// A path on disk for a report: its text, with each byte that is not UTF-8 as "\xNN".
+QString undecodablePathText(const QByteArray &encoded);
 
 // Every entry of a folder, hidden and system ones included, without "." and "..".
 constexpr QDir::Filters AllEntriesFilter =
@@ -29,10 +36,12 @@ int entryCount(const QString &folder);
 // an empty list. Entries are told apart by their type on disk, never by opening them: a pipe,
 // a socket or a device is listed like a file where the filter takes system entries. A walk
 // for files alone (no QDir::Dirs) leaves out what a stopped save left behind
-// (isSaveTemporaryName).
+// (isSaveTemporaryName). An entry whose name is not valid UTF-8 is never listed, as its text may
+// name another file: one the walk would take is logged as unreachable and counted in
+// `undecodable`, a subfolder it would enter is logged as a folder that cannot be listed.
 QStringList listFiles(const QString &folder, const QStringList &nameFilters, QDir::Filters filter,
                       QDir::SortFlags sort, bool recursive, bool fullPaths,
-                      ProgressObject *progress = nullptr);
+                      ProgressObject *progress = nullptr, qsizetype *undecodable = nullptr);
 QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::SortFlags sort, bool recursive,
                           bool fullPaths, ProgressObject *progress = nullptr);
 

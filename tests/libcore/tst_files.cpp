@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
+#include "libcore/text/texttable.h"
 #include "shared/support_casefolding.h"
 #include "shared/support_skip.h"
 
@@ -548,6 +550,61 @@ private Q_SLOTS:
         QCOMPARE(::listFiles(root(), patterns, QDir::Filters(filter), QDir::NoSort, true, false), expected);
         // The pipe and the dangling link are entries, not folders that could not be read.
         QCOMPARE(logger.messages.size(), 0);
+    }
+
+    // A name that is not valid UTF-8 is never listed, by either road of the walk: its text
+    // (U+FFFD for the bad bytes) would name the file spelled that way beside it, which is
+    // listed once, as itself. What the walk would take or enter is logged, each on its own.
+    void undecodableNamesAreLeftOut_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::newRow("read directly") << int(QDir::NoSort);
+        QTest::newRow("listed by QDir") << int(QDir::Name);
+    }
+    void undecodableNamesAreLeftOut()
+    {
+        QFETCH(int, sort);
+        const QString top = root() + QLatin1String("/names");
+        // Beyond what QDir can remove.
+        const auto removeAll = qScopeGuard([&] {
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), top});
+        });
+        makeFile(top + QStringLiteral("/Caf\uFFFD.mp3"));
+        makeFile(top + QLatin1String("/plain.mp3"));
+        const QByteArray base = QFile::encodeName(top) + '/';
+        for (const QByteArray &name :
+             {QByteArray("Caf\xe9.mp3"), QByteArray("Caf\xe8.mp3"), QByteArray("x\xff.txt")}) {
+            QFile file;
+            const int fd = ::open((base + name).constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        QCOMPARE(::mkdir((base + "\xc0").constData(), 0755), 0);
+        QCOMPARE(isFaithfulName("Caf\xe9.mp3"), false);
+        QCOMPARE(isFaithfulName(QStringLiteral("Caf\uFFFD.mp3").toUtf8()), true);
+        QCOMPARE(undecodablePathText("a/\xe9\xc3\xa9\xf0\x9f\x8e\xb5\xc3"),
+                 QStringLiteral("a/\\xE9\u00e9\U0001F3B5\\xC3"));
+
+        CollectingLogger logger;
+        qsizetype undecodable = 0;
+        QStringList listed = ::listFiles(top, {QStringLiteral("*.mp3")},
+                                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::SortFlags(sort), true, false, nullptr, &undecodable);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{QStringLiteral("Caf\uFFFD.mp3"), QStringLiteral("plain.mp3")}));
+        QCOMPARE(undecodable, 2);
+        QStringList reported;
+        for (const LogMessage &message : logger.messages) {
+            QCOMPARE(message.arguments.value(1).toString(), textForId(NameNotUtf8TextId));
+            reported.append(QString::number(message.code) + u' ' + message.arguments.value(0).toString());
+        }
+        reported.sort();
+        const QString unreachable = QString::number(FileUnreachableTextId) + u' ' + top;
+        QCOMPARE(
+            reported,
+            (QStringList{unreachable + QLatin1String("/Caf\\xE8.mp3"),
+                         unreachable + QLatin1String("/Caf\\xE9.mp3"),
+                         QString::number(FolderListFailedTextId) + u' ' + top + QLatin1String("/\\xC0")}));
     }
 
     void listRootHasNoDoubledSlash()

@@ -8,15 +8,23 @@
 #include <QJsonObject>
 
 #include "app/identification/identificationtextids.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "app/tagscript/tagscript.h"
 #include "shared/support_tools.h"
 #include "tools/tagtool/tagtooltextids.h"
+#include "shared/support_rawpaths.h"
 #include "shared/support_skip.h"
 
 #include <csignal>
 
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +57,41 @@ Run tagtool(const QStringList &arguments, qint64 fileSizeLimit = -1)
     run.exitCode = process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    return run;
+}
+
+// Runs the tool with words as the system's bytes, which QProcess would take as texts: a name that
+// is not valid UTF-8 reaches the tool as it is on disk.
+Run tagtoolBytes(const QList<QByteArray> &arguments)
+{
+    Run run;
+    QTemporaryFile out;
+    QTemporaryFile err;
+    if (!out.open() || !err.open())
+        return run;
+    const QByteArray tool = QFile::encodeName(QStringLiteral(MELO_TAGTOOL));
+    QList<QByteArray> words{tool};
+    words += arguments;
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out.handle(), STDOUT_FILENO);
+        ::dup2(err.handle(), STDERR_FILENO);
+        ::execv(tool.constData(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return run;
+    run.exitCode = WEXITSTATUS(status);
+    out.seek(0);
+    err.seek(0);
+    run.out = out.readAll();
+    run.err = err.readAll();
     return run;
 }
 
@@ -139,7 +182,7 @@ private Q_SLOTS:
     void init()
     {
         static const QStringList withoutAudio{"writeOfMissingFileFails", "cutMp4Refused", "identifyBadInput",
-                                              "usage"};
+                                              "usage", "badUsage"};
         if (m_audio.isEmpty() && !withoutAudio.contains(QLatin1String(QTest::currentTestFunction())))
             MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
     }
@@ -356,9 +399,6 @@ private Q_SLOTS:
         QTest::newRow("good edit before a bad one")
             << "mp3" << QStringList{"--set", "Title=x", "--add", "Bpm=-3"};
         QTest::newRow("binary item from text") << "mp3" << QStringList{"--set", "Artwork=cover.png"};
-        QTest::newRow("not an assignment") << "mp3" << QStringList{"--set", "Title"};
-        QTest::newRow("missing argument") << "mp3" << QStringList{"--clear"};
-        QTest::newRow("unknown option") << "mp3" << QStringList{"--frobnicate", "x"};
         QTest::newRow("picture missing") << "mp3" << QStringList{"--picture", "/nonexistent/cover.png"};
         QTest::newRow("picture that is no image") << "mp3" << QStringList{"--picture", "notes.txt"};
         QTest::newRow("layout the type's reader refuses") << "flac" << QStringList{"--set", "Title=x"};
@@ -631,8 +671,6 @@ private Q_SLOTS:
         // The listing's own error, not an empty folder.
         QTest::newRow("missing folder") << "nowhere" << QStringList{"--set", "Title=X"}
                                         << QByteArray("nowhere") << quint32(FolderListFailedTextId);
-        QTest::newRow("no edit") << "edit-bad" << QStringList{"--save"} << QByteArray("at least one")
-                                 << quint32(TagToolNoEditsTextId);
         QTest::newRow("unknown item") << "edit-bad" << QStringList{"--set", "Nonsense=X"}
                                       << QByteArray("no item type") << quint32(TagToolUnknownItemTypeTextId);
     }
@@ -941,12 +979,6 @@ private Q_SLOTS:
             << quint32(TagToolNoAudioFilesTextId);
         QTest::newRow("missing folder") << QStringList{"identify", "nowhere"} << QByteArray("no audio files")
                                         << quint32(TagToolNoAudioFilesTextId);
-        QTest::newRow("service without address")
-            << QStringList{"identify", "--service"} << QByteArray("needs an argument")
-            << quint32(TagToolMissingArgumentTextId);
-        QTest::newRow("unknown option")
-            << QStringList{"identify", "--fast", "pictures"} << QByteArray("nknown option \"--fast\"")
-            << quint32(TagToolUnknownOptionTextId);
     }
     void identifyBadInput()
     {
@@ -983,6 +1015,184 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 2);
         // A graphical start may print a warning of Qt first.
         QVERIFY(run.err.contains("Usage: tagtool read"));
+    }
+
+    // Options a verb does not know, or without their value, are bad usage: exit status 2 with
+    // the reason, and nothing done. "--" ends the options, so that a name may start with "-".
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("read, unknown option")
+            << QStringList{"read", "--frobnicate", "a.mp3"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, unknown option")
+            << QStringList{"write", "a.mp3", "--frobnicate", "x"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, short unknown option")
+            << QStringList{"write", "a.mp3", "-x"} << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("write, not an assignment")
+            << QStringList{"write", "a.mp3", "--set", "Title"} << quint32(TagToolNotAnAssignmentTextId);
+        QTest::newRow("write, missing argument")
+            << QStringList{"write", "a.mp3", "--clear"} << quint32(TagToolMissingArgumentTextId);
+        QTest::newRow("edit, no edit")
+            << QStringList{"edit", "folder", "--save"} << quint32(TagToolNoEditsTextId);
+        QTest::newRow("edit, unknown option") << QStringList{"edit", "folder", "--set", "Title=X", "--fast"}
+                                              << quint32(TagToolUnknownOptionTextId);
+        QTest::newRow("identify, service without address")
+            << QStringList{"identify", "a.mp3", "--service"} << quint32(TagToolMissingArgumentTextId);
+        QTest::newRow("identify, unknown option")
+            << QStringList{"identify", "--fast", "a.mp3"} << quint32(TagToolUnknownOptionTextId);
+    }
+    void badUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(quint32, code);
+        const QString path = m_dir.filePath("usage.mp3");
+        QVERIFY(writeBytes(QFile::encodeName(path), "not audio"));
+        for (QString &argument : arguments) {
+            if (argument == u"a.mp3")
+                argument = path;
+        }
+        const Run run = tagtool(arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains("Error " + QByteArray::number(code) + ": "), run.err.constData());
+        QCOMPARE(contents(path), QByteArray("not audio"));
+    }
+
+    void doubleDashEndsOptions()
+    {
+        const QString folder = m_dir.filePath("dash");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(m_audio, folder + "/-song.mp3"));
+        QProcess process;
+        process.setWorkingDirectory(folder);
+        process.start(QStringLiteral(MELO_TAGTOOL), {"write", "--set", "Title=Dash", "--", "-song.mp3"});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        process.start(QStringLiteral(MELO_TAGTOOL), {"read", "--", "-song.mp3"});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QJsonObject report = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        QCOMPARE(report.value("merged").toObject().value("Title").toArray(), QJsonArray{"Dash"});
+    }
+
+    // A folder the tool cannot list (deeper than the system lets a path name), a file it cannot
+    // read there, files whose names are not valid UTF-8 and files with an upper-case suffix:
+    // `read` and `edit` report what they could not reach, on a line each, and exit 1; every
+    // other file is read, the file literally named with U+FFFD as itself.
+    void unreachableFilesAreReported()
+    {
+        const QString top = m_dir.filePath("unreachable");
+        QVERIFY(QDir().mkpath(top));
+        const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", top}); });
+        const QByteArray audio = contents(m_audio);
+        const QByteArray base = QFile::encodeName(top) + '/';
+        QVERIFY(writeBytes(base + "LOUD.MP3", audio));
+        QVERIFY(writeBytes(base + "Caf\xe9.mp3", audio));
+        QVERIFY(writeBytes(base + "Caf\xe8.mp3", audio));
+        QVERIFY(writeBytes(QFile::encodeName(top + QStringLiteral("/Caf\uFFFD.mp3")), audio));
+        QCOMPARE(::mkdir((base + "\x83\x7d").constData(), 0755), 0);
+        QVERIFY(writeBytes(base + "\x83\x7d/in.mp3", audio));
+        const QString deep = makeDeepFolder(top, 4200);
+        QVERIFY(!deep.isEmpty());
+        const QString reason = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
+        const QByteArray notUtf8 = "its name is not valid UTF-8";
+
+        const Run read = tagtoolBytes({"read", QFile::encodeName(top)});
+        QCOMPARE(read.exitCode, 1);
+        QStringList paths;
+        for (const QJsonObject &line : jsonLines(read.out)) {
+            QVERIFY(line.value("error").isNull());
+            paths.append(QFileInfo(line.value("path").toString()).fileName());
+        }
+        QCOMPARE(paths, (QStringList{"Caf\uFFFD.mp3", "LOUD.MP3"}));
+        const QList<QByteArray> errors = read.err.trimmed().split('\n');
+        QCOMPARE(errors.size(), 4);
+        const QByteArray unreachable = "Error " + QByteArray::number(FileUnreachableTextId) + ": ";
+        const QByteArray unlisted = "Error " + QByteArray::number(FolderListFailedTextId) + ": ";
+        QVERIFY2(read.err.contains(unreachable + "Cannot reach " + base + "Caf\\xE8.mp3: " + notUtf8),
+                 read.err.constData());
+        QVERIFY2(read.err.contains(unreachable + "Cannot reach " + base + "Caf\\xE9.mp3: " + notUtf8),
+                 read.err.constData());
+        QVERIFY2(read.err.contains(unlisted + "Cannot list the folder " + base + "\\x83}: " + notUtf8),
+                 read.err.constData());
+        QVERIFY2(read.err.contains(reason.toUtf8()), read.err.constData());
+
+        // The window's load road says the same, and counts the files it could not name.
+        const Run edit = tagtoolBytes({"edit", QFile::encodeName(top), "--set", "Title=X"});
+        QCOMPARE(edit.exitCode, 1);
+        QCOMPARE(jsonLines(edit.out).size(), 2);
+        QVERIFY2(edit.err.contains(unreachable + "Cannot reach " + base + "Caf\\xE9.mp3: " + notUtf8),
+                 edit.err.constData());
+        QVERIFY2(edit.err.contains(reason.toUtf8()), edit.err.constData());
+        QVERIFY2(edit.err.contains("2 of 4 files could not be read"), edit.err.constData());
+    }
+
+    // Given a name that is not valid UTF-8, no verb opens the file that the name's text (with
+    // U+FFFD for the bad byte) names beside it: each says the name is not valid UTF-8, and both
+    // files stay as they were.
+    void undecodableNameTouchesNoOtherFile_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("write") << QByteArrayList{"write", "NAMED", "--set", "Title=X"} << 1;
+        QTest::newRow("write, picture") << QByteArrayList{"write", "TWIN", "--picture", "NAMED"} << 1;
+        QTest::newRow("read") << QByteArrayList{"read", "NAMED"} << 1;
+        QTest::newRow("script") << QByteArrayList{"script", "%title%", "NAMED"} << 0;
+        QTest::newRow("identify") << QByteArrayList{"identify", "NAMED"} << 1;
+        QTest::newRow("edit a folder") << QByteArrayList{"edit", "FOLDER", "--set", "Title=X", "--save"} << 1;
+    }
+    void undecodableNameTouchesNoOtherFile()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(int, exitCode);
+        const QString folder = m_dir.filePath("twins");
+        // Beyond what QTemporaryDir can remove: gone after the last row.
+        const auto removeAll = qScopeGuard([&] {
+            if (QLatin1String(QTest::currentDataTag()) == QLatin1String("edit a folder"))
+                QProcess::execute("rm", {"-rf", folder});
+        });
+        const QByteArray base = QFile::encodeName(folder) + '/';
+        const QByteArray named = base + "Caf\xe9.mp3";
+        const QByteArray twin = QFile::encodeName(folder + QStringLiteral("/Caf\uFFFD.mp3"));
+        const QByteArray namedFolder = base + "Caf\xe9";
+        const QByteArray twinFolder = QFile::encodeName(folder + QStringLiteral("/Caf\uFFFD"));
+        if (!QFileInfo::exists(folder)) {
+            QVERIFY(QDir().mkpath(folder));
+            const QByteArray audio = contents(m_audio);
+            QVERIFY(writeBytes(named, audio));
+            QCOMPARE(::mkdir(namedFolder.constData(), 0755), 0);
+            QCOMPARE(::mkdir(twinFolder.constData(), 0755), 0);
+            QVERIFY(writeBytes(twin, audio));
+            QVERIFY(writeBytes(namedFolder + "/in.mp3", audio));
+            QVERIFY(writeBytes(twinFolder + "/in.mp3", audio));
+            QCOMPARE(tagtool({"write", QFile::decodeName(twin), "--set", "Title=Twin"}).exitCode, 0);
+            QCOMPARE(
+                tagtool({"write", QFile::decodeName(twinFolder + "/in.mp3"), "--set", "Title=Twin"}).exitCode,
+                0);
+        }
+        const QList<QByteArray> files{named, twin, namedFolder + "/in.mp3", twinFolder + "/in.mp3"};
+        QList<QByteArray> before;
+        for (const QByteArray &file : files)
+            before.append(bytesAt(file));
+        for (QByteArray &argument : arguments) {
+            if (argument == "NAMED")
+                argument = named;
+            else if (argument == "TWIN")
+                argument = twin;
+            else if (argument == "FOLDER")
+                argument = namedFolder;
+        }
+
+        const Run run = tagtoolBytes(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        const QByteArray said = run.err + run.out;
+        QVERIFY2(said.contains("its name is not valid UTF-8"), said.constData());
+        // The name's bytes as the report shows them (JSON doubles the backslash).
+        QVERIFY2(said.contains("Caf\\xE9") || said.contains("Caf\\\\xE9"), said.constData());
+        QVERIFY2(!said.contains("Twin"), said.constData());
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QVERIFY2(bytesAt(files.at(i)) == before.at(i), files.at(i).constData());
     }
 };
 

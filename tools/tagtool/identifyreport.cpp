@@ -1,6 +1,7 @@
 #include "tools/tagtool/identifyreport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
 #include "app/identification/idartistname.h"
@@ -13,6 +14,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/shell/headlessmainwindow.h"
 #include "app/webservice/serviceendpoint.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/progress/progressdialog.h"
@@ -91,23 +93,24 @@ QJsonObject working(const ModelUpdateOperation *operation, AudioFile *file)
 }
 } // namespace
 
-IdentifyReport IdentifyReport::parse(const QStringList &arguments)
+IdentifyReport IdentifyReport::parse(const QStringList &options, const QStringList &paths,
+                                     const QList<QByteArray> &pathBytes)
 {
     IdentifyReport result;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == u"--service") {
-            if (i + 1 >= arguments.size())
-                throw Exception(TagToolMissingArgumentTextId, {argument}, false);
-            result.service = arguments.at(++i);
-        } else if (argument.startsWith(u"--")) {
-            throw Exception(TagToolUnknownOptionTextId, {argument}, false);
-        } else {
-            result.paths.append(argument);
-        }
+    for (qsizetype i = 0; i + 1 < options.size(); ++i) {
+        if (options.at(i) == u"--service")
+            result.service = options.at(++i);
     }
-    if (result.paths.isEmpty())
+    if (paths.isEmpty())
         throw Exception(TagToolNoPathsTextId, {}, false);
+    const QByteArray here = QFile::encodeName(QDir::currentPath()) + '/';
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QByteArray &bytes = pathBytes.value(i);
+        if (isFaithfulName(bytes))
+            result.paths.append(paths.at(i));
+        else
+            result.undecodablePaths.append(bytes.startsWith('/') ? bytes : here + bytes);
+    }
     return result;
 }
 
@@ -121,7 +124,7 @@ bool IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     for (const QString &path : paths)
         absolutePaths.append(QDir(path).absolutePath());
     const ToolLoad load = ToolLoad::run(
-        window, [&absolutePaths] { openPaths(absolutePaths, true); }, paths.join(u' '));
+        window, [&] { openPaths(absolutePaths, true, undecodablePaths); }, paths.join(u' '));
     const QList<AudioFile *> &files = load.files;
     printProblems(load.problems);
 

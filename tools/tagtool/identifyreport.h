@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +14,10 @@
 class IdentifyReport
 {
 public:
-    // Reads "--service URL" and the paths. Throws a coded Exception for an option without its
-    // argument, an unknown option, or no path.
-    static IdentifyReport parse(const QStringList &arguments);
+    // Takes "--service URL" from the options (as ToolArguments leaves them) and the paths, which
+    // hold their bytes. Throws a coded Exception when there is no path.
+    static IdentifyReport parse(const QStringList &options, const QStringList &paths,
+                                const QList<QByteArray> &pathBytes);
     // Needs a QApplication. Prints one object per file, in path order: "path", "onlineLookup",
     // "identified" (field to {"value", "confidence"}), "group" ({"index", "type", "artist",
     // "album"} or null) and "working" (item type to the values the update would give the file;
@@ -24,4 +27,6 @@ public:
 
     QString service; // empty: the online lookup is left out
     QStringList paths;
+    // Absolute paths whose names are not valid UTF-8: reported by the load as the window does.
+    QList<QByteArray> undecodablePaths;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QStringList>
@@ -9,6 +10,8 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/folderwalk.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
@@ -20,6 +23,7 @@
 #include "tools/tagtool/identifyreport.h"
 #include "tools/tagtool/scriptreport.h"
 #include "tools/tagtool/tagedit.h"
+#include "tools/tagtool/toolarguments.h"
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
 #include "tools/tagtool/toolloading.h"
@@ -60,6 +64,55 @@ int runInEventLoop(QCoreApplication &application, const std::function<int()> &ve
     return result;
 }
 
+// `read`: a report per file, a folder standing for its audio files. What cannot be listed or
+// read, or has no name that a text gives back, is reported; true when nothing was.
+bool readReports(const ToolArguments &arguments)
+{
+    // Files of one folder are read in turn and share its listing.
+    FolderListingCache::Scope batch;
+    bool allRead = true;
+    for (qsizetype i = 0; i < arguments.operands.size(); ++i) {
+        const QString &argument = arguments.operands.at(i);
+        if (!arguments.isFaithful(i)) {
+            const QByteArray &bytes = arguments.operandBytes.at(i);
+            printError(ToolArguments::undecodableCode(bytes),
+                       formatMessageText(ToolArguments::undecodableCode(bytes),
+                                         ToolArguments::undecodableArguments(bytes)));
+            allRead = false;
+            continue;
+        }
+        QStringList paths{argument};
+        if (QFileInfo(argument).isDir()) {
+            // What the walk logs: subfolders it cannot list, files it cannot name.
+            BufferedLogger walk;
+            try {
+                paths = TagReport::audioFilesUnder(argument);
+            } catch (const Exception &e) {
+                if (!e.logged)
+                    printError(e.code, e.message());
+                paths.clear();
+                allRead = false;
+            }
+            for (const LogMessage &message : walk.messages()) {
+                if (message.level == LogLevel::Error || message.level == LogLevel::Warning) {
+                    printError(message.code, message.text());
+                    allRead = false;
+                }
+            }
+        }
+        for (const QString &path : std::as_const(paths)) {
+            const QJsonObject report = TagReport::read(path);
+            allRead = allRead && report.value(QStringLiteral("error")).isNull();
+            printJsonLine(report);
+            // The file is gone, and with it the last holder of its pictures but the pool:
+            // nothing else lets go of them without the event loop, so the run would keep
+            // every picture it read.
+            CodedImage::releaseUnusedData();
+        }
+    }
+    return allRead;
+}
+
 int usage()
 {
     std::fprintf(stderr, "%s\n", upperCaseFirst(textForId(TagToolUsageTextId)).toLocal8Bit().constData());
@@ -96,79 +149,83 @@ int main(int argc, char *argv[])
             iconRootDirectories().append(root);
     }
 
-    const QStringList arguments = application.arguments().mid(1);
-    const QString command = arguments.value(0);
-    if (command == u"read" && arguments.size() > 1) {
-        // Files of one folder are read in turn and share its listing.
-        FolderListingCache::Scope batch;
-        bool allRead = true;
-        for (const QString &argument : arguments.mid(1)) {
-            QStringList paths{argument};
-            if (QFileInfo(argument).isDir()) {
-                try {
-                    paths = TagReport::audioFilesUnder(argument);
-                } catch (const Exception &e) {
-                    printError(e.code, e.message());
-                    allRead = false;
-                    continue;
-                }
-            }
-            for (const QString &path : std::as_const(paths)) {
-                const QJsonObject report = TagReport::read(path);
-                allRead = allRead && report.value(QStringLiteral("error")).isNull();
-                printJsonLine(report);
-                // The file is gone, and with it the last holder of its pictures but the pool:
-                // nothing else lets go of them without the event loop, so the run would keep
-                // every picture it read.
-                CodedImage::releaseUnusedData();
-            }
+    // The words as the system gave them (Qt's own options taken out): a path keeps its bytes.
+    QList<QByteArray> words;
+    for (int i = 1; i < argc; ++i)
+        words.append(QByteArray(argv[i]));
+    const QString command = QFile::decodeName(words.value(0));
+    if (!words.isEmpty())
+        words.removeFirst();
+    const QStringList editOptions{QStringLiteral("--set"), QStringLiteral("--add"), QStringLiteral("--clear"),
+                                  QStringLiteral("--picture")};
+    const QStringList pathOptions{QStringLiteral("--picture")};
+    // Bad usage exits 2, any other failure 1.
+    const auto failed = [](const Exception &e) {
+        printError(e.code, e.message());
+        return isUsageError(e.code) ? 2 : 1;
+    };
+    try {
+        if (command == u"read") {
+            const ToolArguments arguments = ToolArguments::parse(words, {}, {});
+            if (arguments.operands.isEmpty())
+                return usage();
+            return readReports(arguments) ? 0 : 1;
         }
-        return allRead ? 0 : 1;
-    }
-    if (command == u"write" && arguments.size() > 1) {
-        try {
-            TagEdit::save(arguments.at(1), TagEdit::parse(arguments.mid(2)));
-        } catch (const Exception &e) {
-            printError(e.code, e.message());
-            return 1;
+        if (command == u"write") {
+            const ToolArguments arguments = ToolArguments::parse(words, {}, editOptions, pathOptions);
+            if (arguments.operands.size() != 1)
+                return usage();
+            if (!arguments.isFaithful(0))
+                arguments.throwUndecodable(0);
+            const QList<TagEdit> edits = TagEdit::parse(arguments.options);
+            TagEdit::save(arguments.operands.first(), edits);
+            return 0;
         }
-        return 0;
-    }
-    if (command == u"script" && arguments.size() > 2) {
-        std::optional<ScriptReport> report;
-        try {
+        if (command == u"script") {
+            const ToolArguments arguments = ToolArguments::parse(words, {}, {});
+            if (arguments.operands.size() < 2)
+                return usage();
             // The program's defaults, not the user's settings: the same pattern gives the
             // same names on every machine.
             SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
-            report.emplace(arguments.at(1),
-                           SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")));
-        } catch (const Exception &e) {
-            printError(e.code, e.message());
-            return 1;
+            ScriptReport report(arguments.operands.first(),
+                                SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators")));
+            for (qsizetype i = 1; i < arguments.operands.size(); ++i) {
+                if (arguments.isFaithful(i)) {
+                    printJsonLine(report.evaluate(arguments.operands.at(i)));
+                } else {
+                    const QByteArray &bytes = arguments.operandBytes.at(i);
+                    printJsonLine(
+                        ScriptReport::failed(undecodablePathText(bytes),
+                                             formatMessageText(ToolArguments::undecodableCode(bytes),
+                                                               ToolArguments::undecodableArguments(bytes))));
+                }
+            }
+            return 0;
         }
-        for (const QString &path : arguments.mid(2))
-            printJsonLine(report->evaluate(path));
-        return 0;
-    }
-    if (command == u"edit" && arguments.size() > 2) {
-        try {
+        if (command == u"edit") {
+            const ToolArguments arguments = ToolArguments::parse(
+                words, {QStringLiteral("--undo"), QStringLiteral("--save"), QStringLiteral("--save-all")},
+                editOptions, pathOptions);
+            if (arguments.operands.size() != 1 || arguments.options.isEmpty())
+                return usage();
+            if (!arguments.isFaithful(0))
+                arguments.throwUndecodable(0);
             SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
-            const FolderEdit edit = FolderEdit::parse(arguments.at(1), arguments.mid(2));
+            const FolderEdit edit = FolderEdit::parse(arguments.operands.first(), arguments.options);
             return runInEventLoop(application, [&] { return edit.run(printJsonLine) ? 0 : 1; });
-        } catch (const Exception &e) {
-            printError(e.code, e.message());
-            return 1;
         }
-    }
-    if (command == u"identify" && arguments.size() > 1) {
-        try {
+        if (command == u"identify") {
+            const ToolArguments arguments = ToolArguments::parse(words, {}, {QStringLiteral("--service")});
+            if (arguments.operands.isEmpty())
+                return usage();
             SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
-            const IdentifyReport report = IdentifyReport::parse(arguments.mid(1));
+            const IdentifyReport report =
+                IdentifyReport::parse(arguments.options, arguments.operands, arguments.operandBytes);
             return runInEventLoop(application, [&] { return report.run(printJsonLine) ? 0 : 1; });
-        } catch (const Exception &e) {
-            printError(e.code, e.message());
-            return 1;
         }
+    } catch (const Exception &e) {
+        return failed(e);
     }
     return usage();
 }

@@ -15,27 +15,36 @@ ScriptReport::ScriptReport(const QString &pattern, bool trimSeparators)
 
 QJsonObject ScriptReport::evaluate(const QString &path)
 {
-    QJsonValue text = QJsonValue::Null;
-    QJsonValue fileName = QJsonValue::Null;
-    QJsonValue cleanFileName = QJsonValue::Null;
-    QJsonValue error = QJsonValue::Null;
+    QString text;
+    QString fileName;
+    QString cleanFileName;
     try {
         // A file the program can't read is never loaded, so nothing is evaluated for it.
         AudioFile file(path);
         file.readTags(0);
-        const QString displayText = evaluateToText(m_script, &file);
-        const QString name = evaluateToFileName(m_script, &file);
-        text = displayText;
-        fileName = name;
+        text = evaluateToText(m_script, &file);
+        fileName = evaluateToFileName(m_script, &file);
         // A rename makes single file names: no folder levels to trim around.
-        cleanFileName = m_trimSeparators ? cleanUpPatternResult(name, false) : name;
+        cleanFileName = m_trimSeparators ? cleanUpPatternResult(fileName, false) : fileName;
     } catch (const Exception &e) {
-        text = fileName = cleanFileName = QJsonValue::Null;
-        error = e.message();
+        return failed(path, e.message());
     }
     return QJsonObject{
-        {QStringLiteral("path"), path},         {QStringLiteral("text"), text},
-        {QStringLiteral("fileName"), fileName}, {QStringLiteral("cleanFileName"), cleanFileName},
+        {QStringLiteral("path"), path},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("fileName"), fileName},
+        {QStringLiteral("cleanFileName"), cleanFileName},
+        {QStringLiteral("error"), QJsonValue::Null},
+    };
+}
+
+QJsonObject ScriptReport::failed(const QString &path, const QString &error)
+{
+    return QJsonObject{
+        {QStringLiteral("path"), path},
+        {QStringLiteral("text"), QJsonValue::Null},
+        {QStringLiteral("fileName"), QJsonValue::Null},
+        {QStringLiteral("cleanFileName"), QJsonValue::Null},
         {QStringLiteral("error"), error},
     };
 }

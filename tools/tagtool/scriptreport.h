@@ -18,6 +18,8 @@ public:
     // Reads the file and evaluates the pattern for it; never throws: a file that can't be
     // read or evaluated gets null results and its message in "error".
     QJsonObject evaluate(const QString &path);
+    // The object of a file that was not evaluated: null results and the message.
+    static QJsonObject failed(const QString &path, const QString &error);
 
 private:
     QObject m_owner;

@@ -104,10 +104,12 @@ QStringList TagReport::audioFilesUnder(const QString &folder)
 {
     // Absolute paths: a relative one would have every file's name resolved against the
     // working folder anew each time it is used.
+    qsizetype undecodable = 0;
     const QStringList paths = listFiles(QDir(folder).absolutePath(), FileType::fileDialogFilters(),
                                         QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                        QDir::Name | QDir::IgnoreCase, true, true);
-    if (paths.isEmpty())
+                                        QDir::Name | QDir::IgnoreCase, true, true, nullptr, &undecodable);
+    // Audio files without a name a text gives back are logged by the walk, not missed.
+    if (paths.isEmpty() && undecodable == 0)
         throw Exception(TagToolNoAudioFilesTextId, {QDir::toNativeSeparators(folder)}, false);
     return paths;
 }

@@ -19,7 +19,7 @@ public:
     static QJsonObject read(const QString &path);
     // The audio files in the folder and its subfolders as the program's folder search finds
     // them, each folder's own first, by name (letter case aside). Throws when the folder cannot be listed or
-    // holds no audio files.
+    // holds no audio files. What the walk could not list or name it logs.
     static QStringList audioFilesUnder(const QString &folder);
 
     static QJsonObject properties(AudioFile &file);

@@ -166,6 +166,13 @@ private Q_SLOTS:
         QTest::newRow("invalid expression matches nothing") << "/m/a.mp3" << M << "(a" << QStringList{} << fits << -1;
         QTest::newRow("optional group that took no part")
             << "/m/Title.mp3" << M << "(\\d+ - )?(.*)" << QStringList{"", "Title"} << fits << -1;
+        // A line break in a name is part of the value, not its end.
+        QTest::newRow("pattern over a name with a line break")
+            << "/m/Air\nLive/03 - Two\nLines.mp3" << P << "%album%/%tracknumber% - %title%"
+            << QStringList{"Air\nLive", "03", "Two\nLines"} << fits << -1;
+        QTest::newRow("match expression over a name with a line break")
+            << "/m/01. Hunter\n(Live).flac" << M << "(\\d+)\\. (.*)" << QStringList{"01", "Hunter\n(Live)"}
+            << fits << -1;
     }
     void match()
     {

@@ -169,8 +169,9 @@ void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
         << QStringList{"notes.txt"} << QStringList() << 0 << 0 << false << QString();
     QTest::newRow("moved away, new file in its place")
         << QStringList{"a.mp3"} << QStringList{"moved.mp3"} << 2 << 2 << false << QStringLiteral("moved.mp3");
+    // Old rips name files ".MP3", also where the file system tells the cases apart.
     QTest::newRow("suffix in other case")
-        << QStringList{"sub/B.MP3"} << QStringList() << 0 << 0 << false << QString();
+        << QStringList{"sub/B.MP3"} << QStringList() << 1 << 1 << false << QString();
 }
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce()

@@ -36,11 +36,14 @@
 #include "libcore/io/iostream.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/texttable.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/filetype.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "shared/support_mount.h"
 #include "shared/support_pipewatchdog.h"
+#include "shared/support_rawpaths.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -105,29 +108,6 @@ QList<LogMessage> messagesWith(const QList<LogMessage> &messages, quint32 code)
     return found;
 }
 
-// A folder below the given one, made with paths relative to its parent so that it may lie
-// deeper than the system lets a path name; its path, or empty on failure.
-QString makeDeepFolder(const QString &top, int minimumLength)
-{
-    int fd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY);
-    QString path = top;
-    const QByteArray name(200, 'd');
-    while (fd >= 0 && path.size() < minimumLength) {
-        if (::mkdirat(fd, name.constData(), 0755) != 0) {
-            ::close(fd);
-            return QString();
-        }
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
-        ::close(fd);
-        fd = next;
-        path += u'/' + QString::fromLatin1(name);
-    }
-    if (fd < 0)
-        return QString();
-    ::close(fd);
-    return path;
-}
-
 // Writes the bytes to a file in the folder at the path, whatever its length.
 bool writeAt(const QString &top, const QString &relative, const QByteArray &bytes)
 {
@@ -149,6 +129,16 @@ bool writeAt(const QString &top, const QString &relative, const QByteArray &byte
     return written;
 }
 
+QStringList argumentsOf(const QList<LogMessage> &messages, quint32 code)
+{
+    QStringList found;
+    for (const LogMessage &message : messages) {
+        if (message.code == code)
+            found.append(message.arguments.value(0).toString());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
 
 } // namespace
 
@@ -162,6 +152,8 @@ private Q_SLOTS:
     void notRegularFilesAreReported();
     void cancelledLoadKeepsFilesRead();
     void overlongPathsAreReported();
+    void upperCaseSuffixesAreLoaded();
+    void undecodableNamesAreReported();
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
     void writeProtectedSavedAfterAFailure();
@@ -269,6 +261,121 @@ void TestFileSystemFaults::overlongPathsAreReported()
     const QList<LogMessage> unlisted = messagesWith(shown, FolderListFailedTextId);
     QCOMPARE(unlisted.size(), 1);
     QCOMPARE(unlisted.first().arguments.value(1).toString(), tooLong);
+}
+
+// Files named with an upper-case suffix, as old rips and players name them: the folder
+// search takes them with every registered type's suffix, and none is left out without a word.
+void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
+{
+    QTemporaryDir dir;
+    const QString loud = encodedFile(dir.path(), "loud.mp3");
+    const QString track = encodedFile(dir.path(), "track.flac");
+    if (loud.isEmpty() || track.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg, lame or flac is missing");
+    QVERIFY(QFile::rename(loud, dir.filePath("LOUD.MP3")));
+    QVERIFY(QFile::rename(track, dir.filePath("Track.FLAC")));
+    // One file of no audio for each suffix in upper case: each is tried, and reported.
+    const QStringList suffixes = FileType::allSuffixes();
+    QVERIFY(QDir(dir.path()).mkdir("other"));
+    for (const QString &suffix : suffixes)
+        QVERIFY(writeBytes(QFile::encodeName(dir.filePath("other/junk." + suffix.toUpper())), "no audio"));
+
+    {
+        TestMainWindow window;
+        addFolders({dir.path()}, true);
+        QStringList loaded;
+        for (AudioFile *file : window.store()->loadedFiles()) {
+            if (!file->fileName().startsWith(u"junk") && file->audioProperties().valid)
+                loaded.append(file->fileName());
+        }
+        loaded.sort();
+        QCOMPARE(loaded, (QStringList{"LOUD.MP3", "Track.FLAC"}));
+        // Every file of no audio was tried (a few have rows), and is counted as not read.
+        const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().arguments, QVariantList({suffixes.size(), suffixes.size() + 2}));
+    }
+    // A file named on its own goes the same road.
+    TestMainWindow another;
+    addAudioFiles({dir.filePath("LOUD.MP3")}, QString());
+    QCOMPARE(another.store()->loadedFiles().size(), 1);
+}
+
+// Names that are not valid UTF-8 have no text that gives back their bytes; the text Qt makes of
+// one (U+FFFD for each bad byte) may name another file. Each such file or folder is named in the
+// report on a line of its own and counted, and the file literally named with U+FFFD beside them
+// is loaded as itself, once, while the others are never opened.
+void TestFileSystemFaults::undecodableNamesAreReported()
+{
+    QTemporaryDir dir;
+    // Beyond what QDir can remove.
+    const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", dir.path()}); });
+    const QString source = encodedFile(dir.path(), "source.mp3");
+    if (source.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    const QByteArray audio = fileBytes(source);
+    const QString top = dir.filePath("music");
+    QVERIFY(QDir().mkpath(top));
+    const QByteArray base = QFile::encodeName(top) + '/';
+    // Latin-1, CP1251 and Shift-JIS bytes; the first two decode to one text.
+    const QList<QByteArray> undecodable{base + "Caf\xe9.mp3", base + "Caf\xe8.mp3",
+                                        base + "\xcf\xe5\xf1\xed\xff.flac"};
+    for (const QByteArray &path : undecodable)
+        QVERIFY(writeBytes(path, audio));
+    const QByteArray folder = base + "\x83\x7d\x83\x8a";
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    QVERIFY(writeBytes(folder + "/inside.mp3", audio));
+    const QString twin = top + QStringLiteral("/Caf\uFFFD.mp3");
+    QVERIFY(QFile::copy(source, twin));
+    QVERIFY(QFile::copy(source, top + "/plain.mp3"));
+
+    const QByteArray twinBytes = fileBytes(twin);
+    {
+        TestMainWindow window;
+        addFolders({top}, true);
+        QStringList loaded;
+        for (AudioFile *file : window.store()->loadedFiles())
+            loaded.append(file->filePath());
+        std::sort(loaded.begin(), loaded.end());
+        QCOMPARE(loaded, (QStringList{twin, top + "/plain.mp3"}));
+        const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
+        QCOMPARE(argumentsOf(shown, FileUnreachableTextId),
+                 (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3",
+                              top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
+        QCOMPARE(argumentsOf(shown, FolderListFailedTextId), QStringList{top + "/\\x83}\\x83\\x8A"});
+        const QString reason = textForId(NameNotUtf8TextId);
+        for (const LogMessage &message : shown) {
+            if (message.code == FileUnreachableTextId || message.code == FolderListFailedTextId)
+                QCOMPARE(message.arguments.value(1).toString(), reason);
+        }
+
+        // Saving everything loaded writes the twin and nothing of the others.
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+        for (AudioFile *file : window.store()->loadedFiles())
+            QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("saved")) >= 0);
+        window.operationQueue()->apply(update);
+        QVERIFY(saveAudioFiles(window.store()->loadedFiles().values(), false));
+        QVERIFY(fileBytes(twin) != twinBytes);
+        for (const QByteArray &path : undecodable)
+            QCOMPARE(bytesAt(path), audio);
+        QCOMPARE(bytesAt(folder + "/inside.mp3"), audio);
+    }
+
+    // Dropped by their bytes, as a drop hands them on: reported and counted, never read by
+    // their text, which names the twin.
+    TestMainWindow dropped;
+    const QByteArray saved = fileBytes(twin);
+    openPaths({}, true, {undecodable.first(), folder});
+    QVERIFY(dropped.store()->loadedFiles().isEmpty());
+    const QList<LogMessage> droppedReport = shownWith(dropped, FilesNotReadOneTextId);
+    QVERIFY(!droppedReport.isEmpty());
+    QCOMPARE(droppedReport.last().arguments, QVariantList({1, 1}));
+    QCOMPARE(argumentsOf(droppedReport, FileUnreachableTextId), QStringList{top + "/Caf\\xE9.mp3"});
+    QCOMPARE(argumentsOf(droppedReport, FolderListFailedTextId), QStringList{top + "/\\x83}\\x83\\x8A"});
+    QCOMPARE(fileBytes(twin), saved);
+    QCOMPARE(bytesAt(undecodable.first()), audio);
 }
 
 void TestFileSystemFaults::fullDiskSaysSo_data()

@@ -39,6 +39,9 @@
 
 #include <memory>
 
+#include "shared/support_rawpaths.h"
+#include "shared/support_tools.h"
+
 #include "app/dialogs/findreplacedialog.h"
 #include "app/dialogs/findreplacequery.h"
 #include "libgui/edits/contentassistlineedit.h"
@@ -923,6 +926,24 @@ private Q_SLOTS:
         drop({QUrl(QStringLiteral("https://example.org/y.mp3"))});
         QTest::qWait(AudioFileTableView::DropBatchMs * 2);
         QCOMPARE(spy.size(), 1);
+
+        // A name that is not valid UTF-8 is handed on as its bytes, not as the text that names
+        // the file spelled with U+FFFD beside it; the load reports it (its dialog is closed).
+        const QByteArray named = QFile::encodeName(factory->folder()) + "/drop/Caf\xe9.mp3";
+        const QString twin = factory->folder() + QStringLiteral("/drop/Caf\uFFFD.mp3");
+        QVERIFY(QFile::copy(a, twin));
+        QVERIFY(writeBytes(named, fileBytes(a)));
+        const int loaded = int(w->model()->audioFiles().size());
+        QStringList reports;
+        answerNextModal(QMessageBox::Close, &reports, 10000);
+        drop({QUrl::fromEncoded("file://" + named.toPercentEncoding("/"))});
+        QTRY_COMPARE(spy.size(), 2);
+        QCOMPARE(spy.last().at(0).toStringList(), QStringList());
+        QCOMPARE(spy.last().at(1).value<QList<QByteArray>>(), QList<QByteArray>{named});
+        QTRY_COMPARE(reports.size(), 1);
+        QCOMPARE(int(w->model()->audioFiles().size()), loaded);
+        // Beyond what QTemporaryDir can remove.
+        QCOMPARE(::unlink(named.constData()), 0);
     }
 
     // Closing with unsaved files asks once with their number: Cancel keeps the window,
