@@ -82,7 +82,9 @@ QList<SearchMatch> SearchQuery::matchText(const SearchPattern &pattern, const QS
     case ComparisonOperator::Contains: {
         QList<SearchMatch> matches;
         qsizetype p = 0;
-        while (p < length) {
+        // Up to the end itself, where an empty match stands as after any other character;
+        // an empty cell has no value to match.
+        while (length > 0 && p <= length) {
             SearchMatch m = pattern.indexIn(text, p);
             if (!m.isValid())
                 break;
