@@ -139,8 +139,8 @@ private Q_SLOTS:
             << "x*" << R << true << 0 << "xxa" << Matches{{0, 2}, {2, 0}, {3, 0}};
         QTest::newRow("contains: zero-length match after the last character")
             << "x*" << R << true << 0 << "abc" << Matches{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
-        QTest::newRow("contains: a match ending the text, then the empty one")
-            << "c*" << R << true << 0 << "abc" << Matches{{0, 0}, {1, 0}, {2, 1}, {3, 0}};
+        QTest::newRow("contains: a match ending the text is the last")
+            << "c*" << R << true << 0 << "abc" << Matches{{0, 0}, {1, 0}, {2, 1}};
         QTest::newRow("contains: end anchor once") << "$" << R << true << 0 << "abc" << Matches{{3, 0}};
         QTest::newRow("contains: empty text never matches") << "x*" << R << true << 0 << "" << Matches{};
         QTest::newRow("contains: every match") << "a" << F << true << 0 << "aXa" << Matches{{0, 1}, {2, 1}};
@@ -267,9 +267,12 @@ private Q_SLOTS:
         QTest::newRow("end anchor") << "$" << R << "!"
                                     << "abc"
                                     << "abc!";
-        QTest::newRow("wildcard matching nothing") << "*" << int(SearchPattern::Wildcard) << "-"
-                                                   << "ab"
-                                                   << "--";
+        QTest::newRow("the whole text once") << "*" << int(SearchPattern::Wildcard) << "-"
+                                             << "ab"
+                                             << "-";
+        QTest::newRow("the whole text once, regex") << ".*" << R << "-"
+                                                    << "ab"
+                                                    << "-";
         QTest::newRow("empty replacement deletes") << "a" << F << ""
                                                    << "aXa"
                                                    << "X";
