@@ -146,7 +146,7 @@ QAction *ArtworkTagEditorWidget::createAction(const char *icon, quint32 textId, 
     QAction *action = ActionTree::createAction(loadIcon(QLatin1String(icon)), label(textId), label(helpId),
                                                QKeySequence(), this);
     if (slot)
-        connect(action, SIGNAL(triggered()), this, slot);
+        ActionTree::connectCommand(action, this, slot);
     return action;
 }
 

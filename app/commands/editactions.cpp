@@ -153,12 +153,12 @@ EditActions::EditActions(QObject *parent)
     edit->addAction(swapAction(), this, SLOT(onSwap()));
     edit->addAction(revertAction());
     edit->addAction(removeAction());
-    connect(editSelectionAction(), &QAction::triggered, this, &EditActions::onEditSelection);
-    connect(editTagAction(), &QAction::triggered, this, &EditActions::onEditTag);
-    connect(revertSelectionAction(), &QAction::triggered, this, &EditActions::onRevertSelection);
-    connect(revertTagAction(), &QAction::triggered, this, &EditActions::onRevertTag);
-    connect(deleteSelectionAction(), &QAction::triggered, this, &EditActions::onDeleteSelection);
-    connect(deleteTagAction(), &QAction::triggered, this, &EditActions::onDeleteTag);
+    connectCommand(editSelectionAction(), this, &EditActions::onEditSelection);
+    connectCommand(editTagAction(), this, &EditActions::onEditTag);
+    connectCommand(revertSelectionAction(), this, &EditActions::onRevertSelection);
+    connectCommand(revertTagAction(), this, &EditActions::onRevertTag);
+    connectCommand(deleteSelectionAction(), this, &EditActions::onDeleteSelection);
+    connectCommand(deleteTagAction(), this, &EditActions::onDeleteTag);
     childTrees = {undo, clipboard, select, find, edit};
     inToolBar = true;
 }

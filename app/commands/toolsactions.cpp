@@ -182,7 +182,7 @@ ToolsActions::ToolsActions(QObject *parent)
     for (QAction *entry : capitalize->menu()->actions()) {
         if (capitalizeServer())
             disconnect(entry, &QAction::triggered, capitalizeServer(), nullptr);
-        connect(entry, &QAction::triggered, this, &ToolsActions::onCapitalize);
+        ActionTree::connectCommand(entry, this, &ToolsActions::onCapitalize);
     }
     capitalizeServer() = this;
     texts->addAction(insertTextAction(), this, SLOT(onInsertText()));

@@ -29,7 +29,8 @@ QList<TagItem *> itemsOf(const AudioTag *tag, int itemType)
 ModifiedSelectionTracker::ModifiedSelectionTracker(IAudioFileModel *model, OperationQueue *queue,
                                                    QObject *parent)
     : QObject(parent),
-      m_modifiedSelection(model)
+      m_modifiedSelection(model),
+      m_queue(queue)
 {
     // Its children are the saved tags, one for every file changed; nobody listens for them.
     muteChildEvents(this);
@@ -78,13 +79,38 @@ void ModifiedSelectionTracker::takeTagOnDisk(AudioFile *file, const AudioTag *ta
     Q_EMIT modifiedSelectionChanged();
 }
 
-void ModifiedSelectionTracker::takeDiskStateWhenUnmodified(AudioFile *file)
+void ModifiedSelectionTracker::takeDiskStateWhenUnmodified(AudioFile *file, Operation *step, bool undone)
 {
     const auto state = m_diskStates.constFind(file);
     if (state == m_diskStates.cend() || m_modifiedSelection.dataTypesByFile().contains(file))
         return;
+    if (step) {
+        QList<TakenState> &taken = m_takenStates[file];
+        taken.removeIf([](const TakenState &t) { return !t.step; });
+        taken.append({step, undone, file->diskState()});
+    }
     file->setDiskState(*state);
     m_diskStates.erase(state);
+}
+
+void ModifiedSelectionTracker::restoreDiskStatesBefore(Operation *step, bool undone)
+{
+    for (auto it = m_takenStates.begin(); it != m_takenStates.end();) {
+        QList<TakenState> &taken = it.value();
+        const auto at = std::find_if(taken.begin(), taken.end(), [&](const TakenState &t) {
+            return t.step == step && t.undone != undone;
+        });
+        if (at != taken.end() && at->before) {
+            AudioFile *file = it.key();
+            // What the file holds now stays the state to take once its cells match it again.
+            if (!m_diskStates.contains(file))
+                m_diskStates.insert(file, file->diskState());
+            file->setDiskState(at->before);
+        }
+        if (at != taken.end())
+            taken.erase(at, taken.end());
+        it = taken.isEmpty() ? m_takenStates.erase(it) : std::next(it);
+    }
 }
 
 void ModifiedSelectionTracker::onAudioFileLoaded(AudioFile *audioFile)
@@ -96,6 +122,7 @@ void ModifiedSelectionTracker::onAudioFileAboutToBeDeleted(AudioFile *audioFile)
 {
     delete m_savedTags.take(audioFile);
     m_diskStates.remove(audioFile);
+    m_takenStates.remove(audioFile);
     m_files.remove(audioFile);
     m_modifiedSelection.removeAudioFile(audioFile);
 }
@@ -111,8 +138,11 @@ void ModifiedSelectionTracker::onCombinedTagReplaced(AudioFile *audioFile, Audio
 
 void ModifiedSelectionTracker::onOperationQueueChanged(Operation *operation)
 {
-    if (operation)
-        updateForOperation(operation);
+    if (operation) {
+        const bool undone = m_queue && m_queue->redoStack().contains(operation);
+        restoreDiskStatesBefore(operation, undone);
+        updateForOperation(operation, operation, undone);
+    }
     Q_EMIT modifiedSelectionChanged();
 }
 
@@ -122,11 +152,11 @@ void ModifiedSelectionTracker::markUnchanged(AudioFile *file)
     m_files.insert(file);
 }
 
-void ModifiedSelectionTracker::updateForOperation(Operation *operation)
+void ModifiedSelectionTracker::updateForOperation(Operation *operation, Operation *step, bool undone)
 {
     if (auto *compound = qobject_cast<CompoundOperation *>(operation)) {
         for (Operation *child : compound->operations())
-            updateForOperation(child);
+            updateForOperation(child, step, undone);
         return;
     }
     auto *update = qobject_cast<ModelUpdateOperation *>(operation);
@@ -158,7 +188,7 @@ void ModifiedSelectionTracker::updateForOperation(Operation *operation)
             }
         }
         if (modified.isEmpty()) {
-            takeDiskStateWhenUnmodified(file);
+            takeDiskStateWhenUnmodified(file, step, undone);
             continue;
         }
         std::sort(modified.begin(), modified.end());

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 
 #include <optional>
@@ -41,7 +42,9 @@ public:
     // (null: none), read from the file in the state given. That tag becomes the saved state,
     // which a revert brings back, and every cell of the file is compared with it anew. Once
     // no cell differs from it, the file counts as read in that state, so that a save writes
-    // it again.
+    // it again. A step undone (or redone) back over the one that brought the file there gives
+    // back tags read before, which may hold what the other program replaced: the file counts
+    // as read in its earlier state again, so that a save is refused as before.
     void takeTagOnDisk(AudioFile *file, const AudioTag *tag, const std::optional<FileState> &state);
 
 Q_SIGNALS:
@@ -56,9 +59,15 @@ public Q_SLOTS:
 private:
     // The file's current tag is its saved state from now on.
     void markUnchanged(AudioFile *file);
-    void updateForOperation(Operation *operation);
-    // The file takes the state on disk that its saved tag was read in, once no cell differs.
-    void takeDiskStateWhenUnmodified(AudioFile *file);
+    // The step is the queue's operation (a compound's part of it) applied, undone when
+    // `undone`, else applied or redone.
+    void updateForOperation(Operation *operation, Operation *step, bool undone);
+    // The file takes the state on disk that its saved tag was read in, once no cell differs;
+    // the step (null for none) that brought it there is kept with the state it had.
+    void takeDiskStateWhenUnmodified(AudioFile *file, Operation *step = nullptr, bool undone = false);
+    // The files that the step, taken back the other way, had brought to their state on disk
+    // count as read in the states they had before.
+    void restoreDiskStatesBefore(Operation *step, bool undone);
 
     AudioFileSelection m_modifiedSelection;
     // Every file known; the saved tags of those changed since (null: it had none).
@@ -66,4 +75,12 @@ private:
     QHash<AudioFile *, AudioTag *> m_savedTags;
     // The state on disk of the files whose saved tag was read anew after a change on disk.
     QHash<AudioFile *, std::optional<FileState>> m_diskStates;
+    // A file's taking of its state on disk through a step of the queue, oldest first.
+    struct TakenState {
+        QPointer<Operation> step;
+        bool undone = false;
+        std::optional<FileState> before;
+    };
+    QHash<AudioFile *, QList<TakenState>> m_takenStates;
+    OperationQueue *m_queue = nullptr;
 };

@@ -82,12 +82,18 @@ QList<SearchMatch> SearchQuery::matchText(const SearchPattern &pattern, const QS
     case ComparisonOperator::Contains: {
         QList<SearchMatch> matches;
         qsizetype p = 0;
-        while (p < length) {
+        // Up to the end itself, where an empty match stands as after any other character;
+        // an empty cell has no value to match. A match that reaches the end is the last: a
+        // pattern of the whole text ("*") is replaced once, not again by the nothing after it.
+        while (length > 0 && p <= length) {
             SearchMatch m = pattern.indexIn(text, p);
             if (!m.isValid())
                 break;
             p = m.position + (m.length > 0 ? m.length : 1);
+            const bool last = m.length > 0 && p == length;
             matches.append(std::move(m));
+            if (last)
+                break;
         }
         return matches;
     }

@@ -67,14 +67,18 @@ void loadDocks(AppMainWindow *window)
 }
 
 // Applies what the user typed and has not applied yet, in the table's cell editor or in a
-// dock, as leaving it would: every command and the close question go through here.
-void commitPendingEdits(const AudioFileTableView *table)
+// dock, as leaving it would: every command and the close question go through here. False
+// when an editor holds a value it cannot take, which it explains: the command or the close
+// does not go on, so that the value typed is neither lost nor left behind unsaid.
+bool commitPendingEdits(const AudioFileTableView *table)
 {
     // The cell editor first: an edit applied from a dock would load the cell's value into it
     // over what was typed.
-    if (auto *delegate = table ? dynamic_cast<AudioFileTableDelegate *>(table->itemDelegate()) : nullptr)
-        delegate->commitOpenEditor();
-    TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
+    if (auto *delegate = table ? dynamic_cast<AudioFileTableDelegate *>(table->itemDelegate()) : nullptr) {
+        if (!delegate->commitOpenEditor())
+            return false;
+    }
+    return TagEditorWidgetEventFilter::instance()->applyCurrentEdit();
 }
 } // namespace
 
@@ -273,7 +277,7 @@ void AppMainWindow::showFindReplaceDock()
 void AppMainWindow::createActionTree()
 {
     m_actionTree = new ActionTree(QString(), this);
-    ActionTree::setBeforeCommand([this] { commitPendingEdits(m_tableView); });
+    ActionTree::setBeforeCommand([this] { return commitPendingEdits(m_tableView); });
     // The artwork commands act on the artwork dock's editor, which follows the selection
     // whether the dock is shown or not: they work from the menu or ribbon with the dock closed.
     ActionTree *artworkTree = nullptr;
@@ -518,7 +522,10 @@ void AppMainWindow::onSettingsChanged()
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
     // What the user typed and has not applied yet is one of the changes asked about.
-    commitPendingEdits(m_tableView);
+    if (!commitPendingEdits(m_tableView)) {
+        event->ignore();
+        return;
+    }
     const QSet<AudioFile *> loaded = m_model->modelData()->loadedFiles();
     QList<AudioFile *> unsaved;
     const AudioFileSelection modifiedCells = m_modifiedSelectionTracker->modifiedSelection();

@@ -88,10 +88,15 @@ QWidget *AudioFileTableDelegate::standingEditor() const
     return open;
 }
 
-void AudioFileTableDelegate::commitOpenEditor()
+bool AudioFileTableDelegate::commitOpenEditor()
 {
-    if (standingEditor())
-        acceptEditor();
+    QWidget *open = standingEditor();
+    if (!open)
+        return true;
+    if (TagEditorRouting::explainRefusedInput(open))
+        return false;
+    acceptEditor();
+    return true;
 }
 
 void AudioFileTableDelegate::takeOpenEditor()

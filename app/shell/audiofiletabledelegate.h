@@ -34,8 +34,9 @@ public:
     // reported with the typed text.
     void takeOpenEditor();
     // Applies what was typed into the open editor, as Enter would, and closes it: a command
-    // or the close of the window is about to work on the files' values.
-    void commitOpenEditor();
+    // or the close of the window is about to work on the files' values. False, the editor
+    // left open and saying why, when it holds a value it cannot take.
+    bool commitOpenEditor();
 
     OperationQueue *operationQueue;
     IAudioFileModel *model;

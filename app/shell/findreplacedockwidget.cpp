@@ -105,12 +105,12 @@ FindReplaceDockWidget::FindReplaceDockWidget(SearchHandler *searchHandler, QWidg
     auto *central = new QWidget();
     resultWindow->setCentralWidget(central);
 
-    connect(findAllAction(), &QAction::triggered, this, &FindReplaceDockWidget::onFindAll);
-    connect(selectAllAction(), &QAction::triggered, this, &FindReplaceDockWidget::onSelectAll);
-    connect(replaceAllAction(), &QAction::triggered, this, &FindReplaceDockWidget::onReplaceAll);
-    connect(removeMatchesAction(), &QAction::triggered, this, &FindReplaceDockWidget::onRemoveMatches);
-    connect(stopAction(), &QAction::triggered, this, &FindReplaceDockWidget::onStopFindReplace);
-    connect(refreshAction(), &QAction::triggered, this, &FindReplaceDockWidget::onRefreshResult);
+    ActionTree::connectCommand(findAllAction(), this, &FindReplaceDockWidget::onFindAll);
+    ActionTree::connectCommand(selectAllAction(), this, &FindReplaceDockWidget::onSelectAll);
+    ActionTree::connectCommand(replaceAllAction(), this, &FindReplaceDockWidget::onReplaceAll);
+    ActionTree::connectCommand(removeMatchesAction(), this, &FindReplaceDockWidget::onRemoveMatches);
+    ActionTree::connectCommand(stopAction(), this, &FindReplaceDockWidget::onStopFindReplace);
+    ActionTree::connectCommand(refreshAction(), this, &FindReplaceDockWidget::onRefreshResult);
 
     auto *toolBar = new QToolBar(resultWindow);
     toolBar->setIconSize(QSize(defaultIconSize(), defaultIconSize()));

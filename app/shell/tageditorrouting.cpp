@@ -51,6 +51,12 @@ bool isEditorModified(QWidget *editor)
     return tagEditor && tagEditor->isModified();
 }
 
+bool explainRefusedInput(QWidget *editor)
+{
+    auto *tagEditor = qobject_cast<TagEditorWidget *>(editor);
+    return tagEditor && tagEditor->explainRefusedInput();
+}
+
 void applyEditor(QWidget *editor, ModelUpdateOperation *operation)
 {
     if (auto *tagEditor = qobject_cast<TagEditorWidget *>(editor))

@@ -19,6 +19,8 @@ QWidget *createInPlaceEditor(int itemType, QWidget *parent, QObject *receiver);
 // Loads all items of the editor's type of the selected cells into the editor.
 void setEditorSelection(QWidget *editor, const AudioFileSelection &cells);
 bool isEditorModified(QWidget *editor);
+// Whether the editor holds a value it cannot take; it then says why, as Return does.
+bool explainRefusedInput(QWidget *editor);
 void applyEditor(QWidget *editor, ModelUpdateOperation *operation);
 // Modal dialogs; false when there is no editor for the request.
 bool runSingleTagEditorDialog(int itemType, int mode, const AudioFileSelection &cells, OperationQueue *queue,

@@ -44,6 +44,11 @@ bool DateTimeTagEditorWidget::isInputRefused(QWidget *input) const
     return static_cast<const DateTimeEditor *>(input)->isRefused();
 }
 
+void DateTimeTagEditorWidget::showInputRefusal(QWidget *input)
+{
+    static_cast<DateTimeEditor *>(input)->showRefusal();
+}
+
 bool DateTimeTagEditorWidget::isInputEmpty(QWidget *input) const
 {
     const PartialDateTime value = static_cast<const DateTimeEditor *>(input)->value();

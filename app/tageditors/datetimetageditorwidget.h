@@ -15,4 +15,5 @@ protected:
     bool isInputEmpty(QWidget *input) const override;
     void writeInput(TagItem *item, QWidget *input) override;
     bool isInputRefused(QWidget *input) const override;
+    void showInputRefusal(QWidget *input) override;
 };

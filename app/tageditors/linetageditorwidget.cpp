@@ -236,6 +236,15 @@ bool LineTagEditorWidget::isInputRefused(QWidget *input) const
     return false;
 }
 
+QWidget *LineTagEditorWidget::refusedInput() const
+{
+    for (int row = 0; row < rows.size(); ++row) {
+        if (isRowEditing(row) && isInputRefused(rows.at(row)->input))
+            return rows.at(row)->input;
+    }
+    return nullptr;
+}
+
 bool LineTagEditorWidget::isRowModified(AudioFile *file, int row) const
 {
     Q_UNUSED(file)

@@ -54,6 +54,7 @@ public:
     QToolButton *rowAddButton() const { return addButton; }
 
     bool openMixedRowAt(QWidget *widget) override;
+    QWidget *refusedInput() const override;
 
     void setDetailsVisible(bool visible);
     int buttonColumnWidth() const;

@@ -40,6 +40,10 @@ QSize MultiTagEditorDialog::sizeHint() const
 
 void MultiTagEditorDialog::accept()
 {
+    for (MultiTagEditorWidget *editor : std::as_const(multiTagEditors)) {
+        if (editor->explainRefusedInput())
+            return;
+    }
     QDialog::accept();
     if (!operationQueue)
         return;

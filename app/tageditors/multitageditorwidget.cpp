@@ -235,6 +235,20 @@ bool MultiTagEditorWidget::isModified()
     return false;
 }
 
+bool MultiTagEditorWidget::explainRefusedInput()
+{
+    for (TagEditorWidget *editor : std::as_const(editors)) {
+        if (!editor->refusedInput())
+            continue;
+        for (int i = 0; i < tabWidget->count(); ++i) {
+            if (tabWidget->widget(i)->isAncestorOf(editor))
+                tabWidget->setCurrentIndex(i);
+        }
+        return editor->explainRefusedInput();
+    }
+    return false;
+}
+
 bool MultiTagEditorWidget::isCategoryModified(int category)
 {
     for (TagEditorWidget *editor : editorsByCategory.value(category)) {

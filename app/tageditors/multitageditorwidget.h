@@ -40,6 +40,9 @@ public:
     bool releaseItems(const QSet<int> &changedItemTypes);
     void setCategorySelection(int category, const AudioFileSelection &selection);
     bool isModified();
+    // Whether an editor holds a value it cannot take: its tab comes to the front and the
+    // editor says why.
+    bool explainRefusedInput();
     bool isCategoryModified(int category);
     // Writes only the editors that change something, so an OK that changed one field leaves
     // every other field of every file as it was loaded.

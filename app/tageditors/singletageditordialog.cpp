@@ -59,6 +59,8 @@ void SingleTagEditorDialog::setEditor(TagEditorWidget *tagEditor)
 
 void SingleTagEditorDialog::accept()
 {
+    if (editor && editor->explainRefusedInput())
+        return;
     QDialog::accept();
     if (!editor || !queue)
         return;

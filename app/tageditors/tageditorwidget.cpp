@@ -486,6 +486,26 @@ bool TagEditorWidget::event(QEvent *event)
     return true;
 }
 
+QWidget *TagEditorWidget::refusedInput() const
+{
+    return nullptr;
+}
+
+void TagEditorWidget::showInputRefusal(QWidget *input)
+{
+    Q_UNUSED(input)
+}
+
+bool TagEditorWidget::explainRefusedInput()
+{
+    QWidget *input = refusedInput();
+    if (!input)
+        return false;
+    input->setFocus(Qt::OtherFocusReason);
+    showInputRefusal(input);
+    return true;
+}
+
 bool TagEditorWidget::openMixedRowAt(QWidget *widget)
 {
     Q_UNUSED(widget)

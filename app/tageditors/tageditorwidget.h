@@ -169,6 +169,12 @@ public:
     // A click on an input that shows different values: opens the input's row for typing,
     // with the focus in it; false when the widget is no such input.
     virtual bool openMixedRowAt(QWidget *widget);
+    // The input that holds a value the editor cannot take (an impossible date), or null; the
+    // base has no such input.
+    virtual QWidget *refusedInput() const;
+    // Whether an input holds such a value: then it takes the focus and says why, as Return
+    // in it does, and what would end the editor does not.
+    bool explainRefusedInput();
 
     bool event(QEvent *event) override;
 
@@ -186,6 +192,8 @@ protected:
     virtual bool isRowEmpty(AudioFile *file, int row) const = 0;
     virtual void writeRow(TagItem *item, AudioFile *file, int row) = 0;
     virtual void onEditingStarted(QEvent *event);
+    // Tells why the input, the one refusedInput names, refused what it holds.
+    virtual void showInputRefusal(QWidget *input);
     virtual void finishEditing(QEvent *event);
 
     bool ownsItem(const TagItem *item) const;

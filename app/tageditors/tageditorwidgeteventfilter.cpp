@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
+#include <QToolButton>
 
 #include "app/tageditors/tageditorwidget.h"
 #include "libcore/log/logger.h"
@@ -30,6 +33,17 @@ TagEditorWidget *findTagEditorIn(QObject *object, QSet<QObject *> &visited)
     if (auto *widget = qobject_cast<QWidget *>(object))
         return findTagEditorIn(widget->focusProxy(), visited);
     return nullptr;
+}
+
+// A menu, or a bar's button of a command: what it triggers ends the editor itself, first of
+// all (and is refused when the editor holds a value it cannot take), so reaching for it does
+// not leave the editor.
+bool isCommandWidget(const QWidget *widget)
+{
+    if (qobject_cast<const QMenu *>(widget) || qobject_cast<const QMenuBar *>(widget))
+        return true;
+    const auto *button = qobject_cast<const QToolButton *>(widget);
+    return button && button->defaultAction();
 }
 
 } // namespace
@@ -108,13 +122,16 @@ void TagEditorWidgetEventFilter::forgetLeftVisit(const TagEditorWidget *editor, 
     leftEditors.removeIf([&](const LeftVisit &left) { return left.editor == editor && left.visit == visit; });
 }
 
-void TagEditorWidgetEventFilter::applyCurrentEdit()
+bool TagEditorWidgetEventFilter::applyCurrentEdit()
 {
     finishLeftEditors();
     if (!currentEditor || currentEditor->mode() == TagEditorWidget::InlineMode)
-        return;
+        return true;
+    if (currentEditor->explainRefusedInput())
+        return false;
     QEvent finished(TagEditorWidget::editingFinishedEventType());
     QCoreApplication::sendEvent(currentEditor, &finished);
+    return true;
 }
 
 bool TagEditorWidgetEventFilter::eventFilter(QObject *watched, QEvent *event)
@@ -157,8 +174,11 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         return true;
     if (qobject_cast<QScrollBar *>(widget))
         return false;
+    TagEditorWidget *found = findTagEditor(widget);
+    if (!found && isCommandWidget(widget))
+        return false;
     TagEditorWidget *previous = currentEditor;
-    currentEditor = findTagEditor(widget);
+    currentEditor = found;
     if (currentEditor == previous)
         return false;
     if (previous) {

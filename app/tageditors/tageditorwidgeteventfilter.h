@@ -35,8 +35,9 @@ public:
     // Applies what the user has typed into the current editor of a dock and not applied yet,
     // as leaving the editor would: a command that reads the files' values runs next (the
     // main window's pending edits, which every command and the close go through). The editor
-    // stays current. The in-place editor of the table is left to the table.
-    void applyCurrentEdit();
+    // stays current. The in-place editor of the table is left to the table. False, nothing
+    // of the current editor applied, when it holds a value it cannot take: it says why.
+    bool applyCurrentEdit();
     // Ends the edits of the editors the user has left whose "finished" has not arrived yet:
     // a new selection is about to load them, which would drop what they hold.
     void finishLeftEditors();

@@ -3,6 +3,9 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -30,10 +33,17 @@ int popupModeOf(const QAction *action)
     return mode.isValid() ? mode.toInt() : -1;
 }
 
-std::function<void()> &beforeCommand()
+std::function<bool()> &beforeCommand()
 {
-    static std::function<void()> before;
+    static std::function<bool()> before;
     return before;
+}
+
+// The action whose trigger `before` refused, while that is the last trigger.
+QPointer<const QAction> &refusedAction()
+{
+    static QPointer<const QAction> refused;
+    return refused;
 }
 
 // Shows the tool tip of a tool bar button's command with its shortcut, read when the tip
@@ -73,7 +83,23 @@ void ActionTree::addAction(QAction *action, QObject *receiver, const char *slot)
 {
     actions.append(action);
     if (receiver && slot)
-        connect(action, SIGNAL(triggered()), receiver, slot);
+        connectCommand(action, receiver, slot);
+}
+
+void ActionTree::connectCommand(QAction *action, QObject *receiver, const char *slot)
+{
+    // A SLOT() signature: a code digit, then the slot's signature.
+    const QMetaObject *meta = receiver->metaObject();
+    const int index = meta->indexOfMethod(QMetaObject::normalizedSignature(slot + 1).constData());
+    if (index < 0 || meta->method(index).parameterCount() != 0) {
+        connect(action, SIGNAL(triggered()), receiver, slot); // Qt says what is wrong
+        return;
+    }
+    const QMetaMethod method = meta->method(index);
+    connect(action, &QAction::triggered, receiver, [action, receiver, method] {
+        if (!isCommandRefused(action))
+            method.invoke(receiver, Qt::DirectConnection);
+    });
 }
 
 void ActionTree::updateActions()
@@ -82,9 +108,14 @@ void ActionTree::updateActions()
         child->updateActions();
 }
 
-void ActionTree::setBeforeCommand(const std::function<void()> &before)
+void ActionTree::setBeforeCommand(const std::function<bool()> &before)
 {
     beforeCommand() = before;
+}
+
+bool ActionTree::isCommandRefused(const QAction *action)
+{
+    return action && refusedAction() == action;
 }
 
 QAction *ActionTree::createAction(const QIcon &icon, const QString &text, const QString &whatsThis,
@@ -92,9 +123,17 @@ QAction *ActionTree::createAction(const QIcon &icon, const QString &text, const 
 {
     auto *action = new QAction(icon, text, parent);
     // Connected first, so that it comes before the command's own slot.
-    connect(action, &QAction::triggered, action, [] {
-        if (const std::function<void()> &before = beforeCommand())
-            before();
+    connect(action, &QAction::triggered, action, [action] {
+        const std::function<bool()> &before = beforeCommand();
+        const bool passed = !before || before();
+        refusedAction() = passed ? nullptr : action;
+        if (passed)
+            return;
+        // A refused toggle leaves the command's state as it was.
+        if (action->isCheckable()) {
+            const QSignalBlocker blocker(action);
+            action->setChecked(!action->isChecked());
+        }
     });
     action->setWhatsThis(whatsThis);
     action->setShortcut(shortcut);

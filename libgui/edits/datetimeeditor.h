@@ -22,6 +22,8 @@ public:
     // and until the user changes that field the text is no date to take, and Return says so
     // again instead of ending the edit. A value set ends it.
     bool isRefused() const { return refusedStart >= 0; }
+    // Says in the tip why the text was refused, as Return does.
+    void showRefusal();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -35,8 +37,6 @@ private Q_SLOTS:
 
 private:
     void setEditing(bool editing);
-
-    void showRefusal();
 
     bool tipInterceptsKeys = true;
     int refusedStart = -1;

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTimer>
@@ -55,6 +56,17 @@ public:
     int updates = 0;
 };
 
+// Counts the commands it is given, by slot name and by member function alike.
+class CommandCounter : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    void onCommand() { ++commands; }
+
+public:
+    int commands = 0;
+};
+
 } // namespace
 
 class tst_CommandBars : public QObject
@@ -63,6 +75,44 @@ class tst_CommandBars : public QObject
 
 private Q_SLOTS:
     void initTestCase() { initGuiTestPackages(); }
+
+    // What runs before every command may refuse it: then no command connected through the
+    // tree runs, by its slot's name or a member function, and a toggle keeps its state; the
+    // next trigger that passes runs them all.
+    void beforeCommandRefuses()
+    {
+        bool pass = false;
+        int asked = 0;
+        ActionTree::setBeforeCommand([&] {
+            ++asked;
+            return pass;
+        });
+        const auto reset = qScopeGuard([] { ActionTree::setBeforeCommand({}); });
+        QWidget owner;
+        ActionTree tree(QString(), &owner);
+        CommandCounter counter;
+        QAction *plain = ActionTree::createAction(QIcon(), QStringLiteral("Plain"), QString(), QKeySequence(), &owner);
+        QAction *toggle =
+            ActionTree::createCheckableAction(QIcon(), QStringLiteral("Toggle"), QString(), QKeySequence(), &owner);
+        tree.addAction(plain, &counter, SLOT(onCommand()));
+        ActionTree::connectCommand(plain, &counter, &CommandCounter::onCommand);
+        tree.addAction(toggle, &counter, SLOT(onCommand()));
+
+        plain->trigger();
+        toggle->trigger();
+        QCOMPARE(asked, 2);
+        QCOMPARE(counter.commands, 0);
+        QVERIFY(ActionTree::isCommandRefused(toggle));
+        QVERIFY(!toggle->isChecked());
+
+        pass = true;
+        plain->trigger();
+        toggle->trigger();
+        QCOMPARE(asked, 4);
+        QCOMPARE(counter.commands, 3);
+        QVERIFY(!ActionTree::isCommandRefused(toggle));
+        QVERIFY(toggle->isChecked());
+    }
 
     void actionTreeBuilders()
     {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -18,7 +19,10 @@
 #include <QToolBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 #include "app/acceptance/support_acceptance.h"
 #include "app/acceptance/support_journeyprogram.h"
@@ -26,6 +30,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/model/audiofileloading.h"
+#include "app/model/audiofilewriterthread.h"
 #include "app/model/modeldatatype.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
@@ -416,10 +421,12 @@ class TestJourneyDockEdits : public QObject
         return values;
     }
 
-    QModelIndex titleCell(const QString &name) const
+    QModelIndex titleCell(const QString &name) const { return cellOf(name, TagItemType::Title); }
+
+    QModelIndex cellOf(const QString &name, int itemType) const
     {
         QAbstractItemModel *items = window->model()->itemModel();
-        const int column = journeyColumn(window, ModelDataType(TagItemType::Title));
+        const int column = journeyColumn(window, ModelDataType(ModelDataType::CategoryTagItem, itemType));
         for (int row = 0; row < items->rowCount(); ++row) {
             const QModelIndex cell = items->index(row, column);
             if (window->model()->audioFile(cell)->filePath() == pathOf(name))
@@ -438,8 +445,14 @@ class TestJourneyDockEdits : public QObject
     // the title; the editor's input, left open.
     QLineEdit *typeIntoTitleCell(const QString &name, const QString &text)
     {
+        return typeIntoCell(name, TagItemType::Title, text);
+    }
+
+    // The same in the file's cell of the item type.
+    QLineEdit *typeIntoCell(const QString &name, int itemType, const QString &text)
+    {
         AudioFileTableView *table = window->tableView();
-        const QModelIndex cell = titleCell(name);
+        const QModelIndex cell = cellOf(name, itemType);
         table->scrollTo(cell);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
         if (!QTest::qWaitFor([&] { return window->selectionFileCount() == 1 && table->hasFocus(); }))
@@ -475,6 +488,25 @@ class TestJourneyDockEdits : public QObject
             return QTest::qWaitFor([button] { return button->isVisible(); }) ? button : nullptr;
         }
         return nullptr;
+    }
+
+    // A click on the button opens its menu, and a click on the entry picks it.
+    static bool clickMenuEntry(QToolButton *button, QAction *entry)
+    {
+        bool picked = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->actions().contains(entry) || !menu->isVisible())
+                return;
+            poll.stop();
+            picked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        });
+        poll.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return picked; });
     }
 
 private Q_SLOTS:
@@ -710,6 +742,160 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE(unsavedFiles(), Names.size());
+    }
+
+    // An impossible date typed into a cell or a dock field and left there: the command that
+    // would end the editor, by its key, a bar's button or the close of the window, does not
+    // run; the editor stays open with the date and says why, as Return does, and nothing is
+    // applied or written. Corrected, the date is taken by a save.
+    void refusedDateStopsTheCommand_data()
+    {
+        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QAction *>("action");
+        QTest::addColumn<QAction *>("menuEntry");
+        QAction *const none = nullptr;
+        for (const bool cell : {true, false}) {
+            const char *where = cell ? "cell" : "dock";
+            QTest::addRow("%s, ctrl+s", where) << cell << "ctrl+s" << none << none;
+            QTest::addRow("%s, close", where) << cell << "close" << none << none;
+            QTest::addRow("%s, save button", where) << cell << "button" << FileActions::saveAction() << none;
+            QTest::addRow("%s, revert tag from the revert button's menu", where)
+                << cell << "button" << EditActions::revertAction() << EditActions::revertTagAction();
+        }
+        QTest::addRow("cell, ctrl+w") << true << "ctrl+w" << none << none;
+        QTest::addRow("dock, rename button") << false << "button" << ToolsActions::renameAction() << none;
+    }
+
+    void refusedDateStopsTheCommand()
+    {
+        QFETCH(bool, inCell);
+        QFETCH(QString, command);
+        QFETCH(QAction *, action);
+        QFETCH(QAction *, menuEntry);
+        QVERIFY(loadFiles());
+        const QStringList dates = fieldOnDisk(QStringLiteral("date"));
+        // The button made ready first: a click on the ribbon's tabs would leave the editor.
+        QToolButton *button = action ? ribbonButton(action, action == FileActions::saveAction()) : nullptr;
+        QVERIFY(button || !action);
+        const qsizetype steps = undoSteps();
+        QPointer<DateTimeEditor> input;
+        if (inCell) {
+            input = qobject_cast<DateTimeEditor *>(
+                typeIntoCell(Names.first(), TagItemType::ReleaseDate, QStringLiteral("2003-13")));
+        } else {
+            input = qobject_cast<DateTimeEditor *>(openField(TagItemType::ReleaseDate));
+            QVERIFY(input);
+            QTest::keyClicks(input, QStringLiteral("2003-13"));
+        }
+        QVERIFY(input);
+        QVERIFY(input->isRefused());
+        ContentTipLabel::hideTip();
+        // A box that comes is the command's (it would come while the command runs): closed,
+        // and named.
+        auto boxes = std::make_shared<QStringList>();
+        onNextModal(
+            [boxes](QWidget *modal) {
+                boxes->append(QString::fromLatin1(modal->metaObject()->className()));
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+                return true;
+            },
+            300);
+        if (command == QLatin1String("ctrl+s"))
+            QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+        else if (command == QLatin1String("ctrl+w"))
+            QTest::keyClick(input, Qt::Key_W, Qt::ControlModifier);
+        else if (command == QLatin1String("close"))
+            window->close();
+        else if (menuEntry)
+            QVERIFY(clickMenuEntry(button, menuEntry));
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(400);
+        QVERIFY2(boxes->isEmpty(), qPrintable(boxes->join(u',')));
+        QVERIFY(window->isVisible());
+        QVERIFY(input && input->isVisible() && input->hasFocus());
+        QVERIFY(input->isRefused());
+        QVERIFY(ContentTipLabel::isTipVisible());
+        QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")), qPrintable(ContentTipLabel::tipText()));
+        QCOMPARE(window->model()->audioFiles().size(), Names.size());
+        QCOMPARE(undoSteps(), steps);
+        QCOMPARE(unsavedFiles(), 0);
+        QCOMPARE(fieldOnDisk(QStringLiteral("date")), dates);
+
+        // Typed again right: the editor takes the date and the save writes it.
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral("2003-12"));
+        QVERIFY(!input->isRefused());
+        save();
+        const QStringList saved = fieldOnDisk(QStringLiteral("date"));
+        QCOMPARE(saved.first(), QStringLiteral("2003-12"));
+        if (inCell)
+            QCOMPARE(saved.mid(1), dates.mid(1));
+        else
+            QCOMPARE(saved.at(1), QStringLiteral("2003-12"));
+    }
+
+    // A title typed and saved; another program changes the album, and the next save is refused;
+    // revert tag shows what the file holds now. Undone, the revert gives back the album read
+    // before the change: the save refuses it as before, and the other program's album stays.
+    // Redone, the file is written again from what it holds.
+    void undoOfRevertKeepsChangeOnDisk()
+    {
+        QVERIFY(loadFiles());
+        const QString name = Names.first();
+        const QModelIndex album = cellOf(name, TagItemType::Album);
+        QLineEdit *line = typeIntoTitleCell(name, QStringLiteral("Mine"));
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(unsavedFiles(), 1);
+        window->tableView()->setFocus();
+        save();
+        QCOMPARE(valuesOnDisk(onDisk(), name, QStringLiteral("title")), QStringList{"Mine"});
+
+        QTest::qWait(20);
+        QVERIFY(run(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TALB\nt = ID3(sys.argv[1])\n"
+                                    "t.setall('TALB', [TALB(encoding=1, text=['Their album'])])\nt.save()"),
+                     pathOf(name)}));
+        const QString refused = textForId(FileChangedOnDiskTextId).section(QLatin1String("%1"), 1).left(30);
+        const auto saveIsRefused = [&] {
+            QStringList reports;
+            window->tableView()->setFocus();
+            save(&reports);
+            const QJsonObject disk = onDisk();
+            return valuesOnDisk(disk, name, QStringLiteral("album")) == QStringList{"Their album"}
+                && valuesOnDisk(disk, name, QStringLiteral("title")) == QStringList{"Mine"}
+                && reports.join(u'\n').contains(refused);
+        };
+        QVERIFY(saveIsRefused());
+
+        QToolButton *revert = ribbonButton(EditActions::revertAction(), false);
+        QVERIFY(revert);
+        QVERIFY(clickMenuEntry(revert, EditActions::revertTagAction()));
+        QTRY_COMPARE(album.data().toString(), QStringLiteral("Their album"));
+        QCOMPARE(unsavedFiles(), 0);
+
+        window->tableView()->setFocus();
+        QTest::keyClick(window->tableView(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_COMPARE(album.data().toString(), QStringLiteral("Album 1"));
+        QVERIFY(saveIsRefused());
+        QCOMPARE(album.data().toString(), QStringLiteral("Album 1"));
+
+        QTest::keyClick(window->tableView(), Qt::Key_Y, Qt::ControlModifier);
+        QTRY_COMPARE(album.data().toString(), QStringLiteral("Their album"));
+        line = typeIntoTitleCell(name, QStringLiteral("Mine again"));
+        QVERIFY(line);
+        QTest::keyClick(line, Qt::Key_Return);
+        QTRY_COMPARE(unsavedFiles(), 1);
+        window->tableView()->setFocus();
+        QStringList reports;
+        save(&reports);
+        QVERIFY2(!reports.join(u'\n').contains(refused), qPrintable(reports.join(u'\n')));
+        const QJsonObject disk = onDisk();
+        QCOMPARE(valuesOnDisk(disk, name, QStringLiteral("title")), QStringList{"Mine again"});
+        QCOMPARE(valuesOnDisk(disk, name, QStringLiteral("album")), QStringList{"Their album"});
     }
 
     // In the comment box Tab moves on (Ctrl+Tab types a tab), and the comment is applied

@@ -1521,6 +1521,15 @@ void TestFileLoading::saveAudioFiles_changedOnDisk()
     window.operationQueue()->apply(revert);
     QCOMPARE(itemText(changed->combinedTag(), TagItemType::Title), titleNow);
     QVERIFY(!tracker->modifiedSelection().dataTypesByFile().contains(changed));
+    // Undone, the revert gives back what was read before the change, which a save refuses as
+    // it did before; redone, the file holds what is on disk again.
+    window.operationQueue()->undo();
+    QCOMPARE(itemText(changed->combinedTag(), TagItemType::Album), QStringLiteral("new album"));
+    QVERIFY(!saveAudioFiles({changed}, false));
+    QCOMPARE(contents(a), before);
+    window.operationQueue()->redo();
+    QCOMPARE(itemText(changed->combinedTag(), TagItemType::Title), titleNow);
+    QVERIFY(!tracker->modifiedSelection().dataTypesByFile().contains(changed));
     if (change == u"replace")
         QCOMPARE(itemText(changed->combinedTag(), TagItemType::TrackNumber), QStringLiteral("7"));
     applyToAll(window, {changed}, TagItemType::Album, QStringLiteral("new album"));

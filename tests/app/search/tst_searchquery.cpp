@@ -135,8 +135,13 @@ private Q_SLOTS:
         QTest::addColumn<Matches>("expected");
         const int F = SearchPattern::FixedString, W = SearchPattern::Wildcard,
                   R = SearchPattern::RegularExpression;
-        QTest::newRow("contains: zero-length matches step on")
-            << "x*" << R << true << 0 << "xxa" << Matches{{0, 2}, {2, 0}};
+        QTest::newRow("contains: zero-length matches step on to the end")
+            << "x*" << R << true << 0 << "xxa" << Matches{{0, 2}, {2, 0}, {3, 0}};
+        QTest::newRow("contains: zero-length match after the last character")
+            << "x*" << R << true << 0 << "abc" << Matches{{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+        QTest::newRow("contains: a match ending the text is the last")
+            << "c*" << R << true << 0 << "abc" << Matches{{0, 0}, {1, 0}, {2, 1}};
+        QTest::newRow("contains: end anchor once") << "$" << R << true << 0 << "abc" << Matches{{3, 0}};
         QTest::newRow("contains: empty text never matches") << "x*" << R << true << 0 << "" << Matches{};
         QTest::newRow("contains: every match") << "a" << F << true << 0 << "aXa" << Matches{{0, 1}, {2, 1}};
         QTest::newRow("contains: case insensitive") << "A" << F << false << 0 << "xa" << Matches{{1, 1}};
@@ -253,6 +258,21 @@ private Q_SLOTS:
         QTest::newRow("replaced from the end") << "a" << F << "bb"
                                                << "aXa"
                                                << "bbXbb";
+        QTest::newRow("empty matches, the end's too") << "x*" << R << "-"
+                                                       << "abc"
+                                                       << "-a-b-c-";
+        QTest::newRow("empty match beside a match") << "x*" << R << "-"
+                                                    << "abxd"
+                                                    << "-a-b--d-";
+        QTest::newRow("end anchor") << "$" << R << "!"
+                                    << "abc"
+                                    << "abc!";
+        QTest::newRow("the whole text once") << "*" << int(SearchPattern::Wildcard) << "-"
+                                             << "ab"
+                                             << "-";
+        QTest::newRow("the whole text once, regex") << ".*" << R << "-"
+                                                    << "ab"
+                                                    << "-";
         QTest::newRow("empty replacement deletes") << "a" << F << ""
                                                    << "aXa"
                                                    << "X";

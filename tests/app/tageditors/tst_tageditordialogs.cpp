@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/combos/extcombobox.h"
+#include "libgui/edits/contenttiplabel.h"
+#include "libgui/edits/datetimeeditor.h"
 #include "libgui/edits/extlineedit.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -234,6 +237,44 @@ private Q_SLOTS:
         QCOMPARE(itemTexts(mixed.at(1), TagItemType::Title), QStringList({"C"}));
         table.queue().undo();
         QCOMPARE(itemTexts(mixed.at(1), TagItemType::Title), QStringList({"B"}));
+    }
+
+    // OK with an impossible date typed: the dialog stays open and the date field says why, as
+    // Return does; typed again right, OK takes it.
+    void singleTagDialogRefusedDate()
+    {
+        EditorTable table;
+        const QList<AudioFile *> files = table.addFiles(TagItemType::ReleaseDate, {"2000", "2001"});
+        SingleTagEditorDialog dialog(TagItemType::ReleaseDate, TagEditorWidget::SingleValueMode,
+                                     table.cells(files, TagItemType::ReleaseDate), &table.queue());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *line = qobject_cast<LineTagEditorWidget *>(dialog.tagEditor());
+        QVERIFY(line);
+        auto *input = qobject_cast<DateTimeEditor *>(line->rowWidgets(0)->input);
+        QVERIFY(input);
+        QTRY_VERIFY(input->hasFocus());
+        QTest::keyClicks(input, "2003-13");
+        QVERIFY(input->isRefused());
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : dialog.findChildren<QPushButton *>()) {
+            if (button->isDefault())
+                ok = button;
+        }
+        QVERIFY(ok);
+        ContentTipLabel::hideTip();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(input->hasFocus());
+        QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")), qPrintable(ContentTipLabel::tipText()));
+        QCOMPARE(table.undoCount(), 0);
+
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, "2003-12");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(table.undoCount(), 1);
+        QCOMPARE(itemTexts(files.at(1), TagItemType::ReleaseDate), QStringList({"2003-12"}));
     }
 
     void multiTagWidgetLayout()

@@ -220,6 +220,7 @@ private Q_SLOTS:
         QTest::newRow("regexp word is Unicode")
             << u("$regexp(\xC3\xA9t\xC3\xA9 x,\\w+,W)") << QVariant(u("W W"));
         QTest::newRow("regexp invalid") << "$regexp(abc,'(',x)" << QVariant(u("abc"));
+        QTest::newRow("regexp empty matches, the end's too") << "$regexp(abc,x*,-)" << QVariant(u("-a-b-c-"));
         QTest::newRow("repeat") << "$repeat(ab,3)" << QVariant(u("ababab"));
         QTest::newRow("repeat negative") << "$repeat(ab,-2)" << QVariant(u(""));
         QTest::newRow("repeat clamped") << "$len($repeat(ab,500))" << QVariant(200);
