@@ -33,9 +33,6 @@ public:
     static constexpr int ApiVersion = 3;
     // The longest reply body accepted; a longer one fails the call.
     static constexpr qint64 MaximumReplySize = 8 * 1024 * 1024;
-    // The whole reply must be in within this many times the call's time-out, which alone
-    // counts only silence: a server that trickles would otherwise hold the call for ever.
-    static constexpr int ReplyDeadlineFactor = 2;
 
     ~ServerApiCall() override;
 
@@ -45,6 +42,9 @@ public:
     virtual void execute(CombinedProgressObject *progress) = 0;
 
     QString callId() const;
+    // Whether the last exchange failed in a way that may pass on another try: a time-out, a
+    // refused or dropped connection, a server failure (5xx) or a busy service.
+    bool lastFailureMayPass() const { return m_failureMayPass; }
     const QDomDocument &requestDocument() const { return m_request; }
     const QDomDocument &replyDocument() const { return m_reply; }
 
@@ -62,7 +62,8 @@ protected:
 
     // Appends <name>value</name> to the settings; an empty value adds nothing.
     void addSetting(const QString &name, const QString &value);
-    // Posts the request, waits for the reply and checks its status (see execute()).
+    // Posts the request, waits for the reply and checks its status (see execute()). The whole
+    // exchange, however the reply trickles in, ends within timeoutMs (scaled).
     void send(CombinedProgressObject *progress, int timeoutMs);
 
     // The call data element "r/d" of the request, and of the reply (null when it has none).
@@ -72,13 +73,15 @@ protected:
 private:
     QDomDocument m_request;
     QDomDocument m_reply;
+    bool m_failureMayPass = false;
 };
 
 // The pause after a busy reply before the next attempt.
 constexpr int BusyPauseMs = 10000;
 
 // Runs call->execute(progress) up to 3 times, up to 10 in all once the service has said it
-// is busy (each busy reply is followed by a pause of busyPauseMs). A failure status (2) and a
-// missing or unusable service address are final at once. Rethrows the last error; returns
-// without one when the progress object is cancelled between attempts.
+// is busy (each busy reply is followed by a pause of busyPauseMs). Only failures that may pass
+// on another try (see lastFailureMayPass) are tried again; any other is final at once.
+// Rethrows the last error; returns without one when the progress object is cancelled between
+// attempts or during a pause.
 void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs);

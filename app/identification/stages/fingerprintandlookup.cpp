@@ -22,7 +22,7 @@ bool needsFingerprint(const IdAudioFile *file)
 } // namespace
 
 void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgressObject *progress,
-                          ModelUpdateOperation *operation)
+                          ModelUpdateOperation *operation, QStringList *imageFailures)
 {
     QObject local; // the calls, and the progress objects nobody adopted
     auto canceled = [progress] { return progress && progress->isCanceled(); };
@@ -47,11 +47,20 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
     for (qsizetype g = 0; g < groups.size(); ++g) {
         IdAudioFileGroup *group = groups.at(g);
         CombinedProgressObject *part = groupProgress.value(g);
+        const bool imagesAllowed =
+            (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
+            ? false
+            : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
         auto *fingerprinting = new LinearProgressObject(&local);
         auto *lookup = new CombinedProgressObject(&local);
+        // The artwork has a part of its own: with the lookup done, the group's progress would
+        // count as finished, and a cancel would no longer reach the downloads through it.
+        auto *downloads = imagesAllowed ? new LinearProgressObject(&local) : nullptr;
         if (part) {
             part->addChild(fingerprinting, 1, true);
             part->addChild(lookup, 1, true);
+            if (downloads)
+                part->addChild(downloads, 1, true);
         }
 
         QList<IdAudioFile *> unprinted;
@@ -71,10 +80,19 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
         if (canceled())
             return;
 
-        const bool imagesAllowed =
-            (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
-            ? false
-            : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
+        if (downloads) {
+            // Fetched here, where the cancel reaches every download, not while applying.
+            call->downloadImages(part ? downloads : nullptr);
+            if (canceled() || downloads->isCanceled())
+                return;
+            downloads->finish();
+            if (imageFailures) {
+                for (const QString &reason : call->imageFailures()) {
+                    if (!imageFailures->contains(reason))
+                        imageFailures->append(reason);
+                }
+            }
+        }
         call->applyResults(operation, imagesAllowed);
         if (part)
             part->finish();
