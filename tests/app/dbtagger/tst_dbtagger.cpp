@@ -729,8 +729,8 @@ void TestDbTagger::releaseLookupFailureTold()
 {
     QFETCH(TestMetadataService::Reply, reply);
     QFETCH(QString, reason);
-    // A release lookup waits 0.75 s of silence and 1.5 s in all.
-    ServerApiCall::setTimeLimitScale(0.05);
+    // A release lookup waits 1.5 s in all, silent or not; the ping before it 0.5 s.
+    ServerApiCall::setTimeLimitScale(0.1);
     const auto restore = qScopeGuard([] { ServerApiCall::setTimeLimitScale(1); });
     m_service->script(AlbumSearchCall,
                       {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});

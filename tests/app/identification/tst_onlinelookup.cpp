@@ -226,8 +226,8 @@ private Q_SLOTS:
         QTest::newRow("an error, not tried again")
             << QList<TestMetadataService::Reply>{serviceReply("c='1' e='5'")}
             << quint32(ServerCallErrorTextId) << 1;
-        QTest::newRow("a dropped connection three times")
-            << QList<TestMetadataService::Reply>{droppedReply()} << quint32(ServerCallTransportFailedTextId) << 3;
+        QTest::newRow("a server failure three times")
+            << QList<TestMetadataService::Reply>{httpReply(503)} << quint32(ServerCallTransportFailedTextId) << 3;
         QTest::newRow("answers for another number of files")
             << QList<TestMetadataService::Reply>{titles(2, "b")} << quint32(AutoLookupFileCountOneTextId)
             << 1;
