@@ -6,12 +6,11 @@
 #include "libgui/dialogs/commondialogpage.h"
 
 class TaggingPreviewWidget;
+class ModelUpdateOperation;
+class QLabel;
 
 // Why images could not be fetched, as warnings under a page (see imageFailureLines).
 ValidationResult imageFailureValidation(const QStringList &reasons);
-
-class ModelUpdateOperation;
-class QLabel;
 
 // The last page: the pending tag change in its preview, handed to the wizard on OK.
 class DbTaggerPreviewPage : public CommonDialogPage

@@ -27,14 +27,19 @@ namespace {
 std::atomic<qint64> g_previousCallEnd{0};
 std::atomic<double> g_timeLimitScale{1.0};
 
-// Sleeps ms milliseconds, or less once `cancel` is cancelled: a cancelled run must not wait
-// out a pause before it can end.
-void pauseUnlessCanceled(qint64 ms, const ProgressObject *cancel)
+bool anyCanceled(const ProgressObject *a, const ProgressObject *b)
+{
+    return (a && a->isCanceled()) || (b && b->isCanceled());
+}
+
+// Sleeps ms milliseconds, or less once either object is cancelled: a cancelled run must not
+// wait out a pause before it can end.
+void pauseUnlessCanceled(qint64 ms, const ProgressObject *a, const ProgressObject *b)
 {
     constexpr qint64 SliceMs = 20;
     QElapsedTimer clock;
     clock.start();
-    for (qint64 left = ms; left > 0 && !(cancel && cancel->isCanceled()); left = ms - clock.elapsed())
+    for (qint64 left = ms; left > 0 && !anyCanceled(a, b); left = ms - clock.elapsed())
         QThread::msleep(static_cast<unsigned long>(qMin(left, SliceMs)));
 }
 
@@ -108,8 +113,8 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     const QUrl endpoint = serviceEndpoint(id);
 
     const qint64 elapsed = qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - g_previousCallEnd.load());
-    pauseUnlessCanceled(MinimumCallSpacingMs - elapsed, progress);
-    if (progress && progress->isCanceled())
+    pauseUnlessCanceled(MinimumCallSpacingMs - elapsed, progress, m_cancel);
+    if (anyCanceled(progress, m_cancel))
         throw Exception::quiet(); // nothing goes out after a cancel
 
     ExtNetworkRequest request(endpoint);
@@ -124,6 +129,7 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     request.timeoutMs = limitMs;
     request.deadlineMs = limitMs;
     request.progress = progress;
+    request.cancel = m_cancel;
     request.maximumSize = MaximumReplySize;
 
     QByteArray body;
@@ -174,22 +180,24 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     throw Exception(ServerCallInvalidStatusTextId, {id});
 }
 
-void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs)
+void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs,
+                      const ProgressObject *cancel)
 {
+    call->setCancel(cancel);
     int limit = 3;
     for (int attempt = 1;; ++attempt) {
-        if (progress && progress->isCanceled())
+        if (anyCanceled(progress, cancel))
             return;
         try {
             call->execute(progress);
             return;
         } catch (const Exception &e) {
-            if (progress && progress->isCanceled())
+            if (anyCanceled(progress, cancel))
                 return; // the failure is the cancel's own
             if (!call->lastFailureMayPass() || attempt >= limit)
                 throw;
             if (e.code == ServerCallBusyTextId) {
-                pauseUnlessCanceled(busyPauseMs, progress);
+                pauseUnlessCanceled(busyPauseMs, progress, cancel);
                 limit = 10;
             }
         }

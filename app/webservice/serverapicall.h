@@ -6,6 +6,7 @@
 #include <QString>
 
 class CombinedProgressObject;
+class ProgressObject;
 
 enum ServerApiCallTextId : quint32 {
     ServerCallTransportFailedTextId = 3919104812u, // [call id, error texts joined by " | "]
@@ -45,6 +46,10 @@ public:
     // Whether the last exchange failed in a way that may pass on another try: a time-out, a
     // refused or dropped connection, a server failure (5xx) or a busy service.
     bool lastFailureMayPass() const { return m_failureMayPass; }
+    // Watched beside the progress object of each exchange, never stepped: cancelling it ends
+    // the exchange and its pause like cancelling that one. Lets one cancel reach the attempts
+    // of a retry, whose progress object a first reply may have finished already.
+    void setCancel(const ProgressObject *cancel) { m_cancel = cancel; }
     const QDomDocument &requestDocument() const { return m_request; }
     const QDomDocument &replyDocument() const { return m_reply; }
 
@@ -74,6 +79,7 @@ private:
     QDomDocument m_request;
     QDomDocument m_reply;
     bool m_failureMayPass = false;
+    const ProgressObject *m_cancel = nullptr;
 };
 
 // The pause after a busy reply before the next attempt.
@@ -83,5 +89,6 @@ constexpr int BusyPauseMs = 10000;
 // is busy (each busy reply is followed by a pause of busyPauseMs). Only failures that may pass
 // on another try (see lastFailureMayPass) are tried again; any other is final at once.
 // Rethrows the last error; returns without one when the progress object is cancelled between
-// attempts or during a pause.
-void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs);
+// attempts or during a pause, or when `cancel` is (see setCancel).
+void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs,
+                      const ProgressObject *cancel = nullptr);

@@ -53,15 +53,17 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
             : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
         auto *fingerprinting = new LinearProgressObject(&local);
         auto *lookup = new CombinedProgressObject(&local);
-        // The artwork has a part of its own: with the lookup done, the group's progress would
-        // count as finished, and a cancel would no longer reach the downloads through it.
-        auto *downloads = imagesAllowed ? new LinearProgressObject(&local) : nullptr;
+        // Applying the reply (and fetching its artwork) has a part of its own: with the lookup
+        // done, the group's progress would count as finished, and a cancel would no longer
+        // reach a retry or a download through it.
+        auto *results = new LinearProgressObject(&local);
         if (part) {
             part->addChild(fingerprinting, 1, true);
             part->addChild(lookup, 1, true);
-            if (downloads)
-                part->addChild(downloads, 1, true);
+            part->addChild(results, 1, true);
         }
+        const ProgressObject *cancel = part ? results : nullptr;
+        const auto groupCanceled = [&canceled, cancel] { return canceled() || (cancel && cancel->isCanceled()); };
 
         QList<IdAudioFile *> unprinted;
         for (IdAudioFile *file : group->files) {
@@ -76,16 +78,15 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
             return;
 
         auto *call = new AutoLookupApiCall(group, fingerprints, &local);
-        executeWithRetry(call, lookup);
-        if (canceled())
+        executeWithRetry(call, lookup, BusyPauseMs, cancel);
+        if (groupCanceled())
             return;
 
-        if (downloads) {
+        if (imagesAllowed) {
             // Fetched here, where the cancel reaches every download, not while applying.
-            call->downloadImages(part ? downloads : nullptr);
-            if (canceled() || downloads->isCanceled())
+            call->downloadImages(cancel);
+            if (groupCanceled())
                 return;
-            downloads->finish();
             if (imageFailures) {
                 for (const QString &reason : call->imageFailures()) {
                     if (!imageFailures->contains(reason))

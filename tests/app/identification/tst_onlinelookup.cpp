@@ -376,6 +376,31 @@ private Q_SLOTS:
         QTEST(operation.workingTag(views.last()->audioFile())->contains(TagItemType::Artwork), "fetched");
     }
 
+    // A cancel during the pause after a busy reply ends it at once: the lookup is not asked
+    // again (the busy reply has finished the lookup's own progress; the cancel still counts).
+    void cancelDuringBusyPause()
+    {
+        QObject owner;
+        const QList<IdAudioFile *> views = idFiles(&owner, 1);
+        m_service->script(AutoLookupId, {busyReply(), titles(1, "a")});
+        CombinedProgressObject progress;
+        QThread *canceller = QThread::create([&progress] {
+            QThread::msleep(1500);
+            progress.cancel();
+        });
+        canceller->start();
+        ModelUpdateOperation operation{AudioFileSelection()};
+        QElapsedTimer clock;
+        clock.start();
+        fingerprintAndLookup({group(views, 2, &owner)}, &progress, &operation);
+        const qint64 elapsed = clock.elapsed();
+        canceller->wait();
+        delete canceller;
+        QVERIFY2(elapsed < BusyPauseMs / 2, QByteArray::number(elapsed));
+        QCOMPARE(m_service->calls.size(), 1);
+        QVERIFY(operation.tagCopies().isEmpty());
+    }
+
     // Artwork is fetched before the values are applied: an image that cannot be fetched is
     // left out with its reason (a missing one, one cut at the size limit), the values go in.
     void artworkFailuresCollected()
