@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "app/commands/commandstextids.h"
 #include "app/commands/fileactions.h"
@@ -10,6 +11,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/appmainwindow.h"
+#include "app/webservice/metadataapicall.h"
 #include "app/webservice/servicecheckthread.h"
 #include "libcore/text/counttext.h"
 #include "libcore/image/webimagecache.h"
@@ -62,6 +64,17 @@ bool ensureInternetAccess()
 
 void startAutoTagger()
 {
+    // One run at a time: a click made while a run ends must not start a second one.
+    static bool running = false;
+    if (running)
+        return;
+    running = true;
+    const auto done = qScopeGuard([] {
+        // What the user did while the run ended comes now, and finds the run over but still
+        // marked: it starts no second one.
+        QCoreApplication::processEvents();
+        running = false;
+    });
     QObject scratch;
     BufferedLogger logger;
     AppMainWindow *window = AppMainWindow::instance();
@@ -84,13 +97,15 @@ void startAutoTagger()
     }
 
     auto *thread = new IdMainHandlerThread(selection, &scratch);
-    const QPointer<IdMainHandlerThread> running(thread);
+    const QPointer<IdMainHandlerThread> worker(thread);
     const bool finished = runProgressThread(thread, true, window);
     if (!finished) {
         // A cancelled worker still reads the files until it notices: the user must not remove
-        // or change them under it, so the command ends only once the worker has.
+        // or change them under it, so the command ends only once the worker has. The cancel
+        // ends its downloads and pauses at once, so this is never a wait on the network; the
+        // window's timers go on meanwhile.
         window->setBusyCursor(true);
-        while (running && !running->wait(20))
+        while (worker && !worker->wait(20))
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         window->setBusyCursor(false);
     }
@@ -107,10 +122,16 @@ void startAutoTagger()
     window->setBusyCursor(true);
     window->operationQueue()->apply(result);
     window->setBusyCursor(false);
-    if (logger.lastError().level == NoLevel)
+    const QStringList imageFailures = thread->imageFailures();
+    if (!imageFailures.isEmpty())
+        Logger::warning(AutoTaggerImagesLeftOutTextId, {imageFailureLines(imageFailures).join(u'\n')});
+    if (logger.lastError().level == NoLevel && imageFailures.isEmpty())
         Logger::info(countTextId(files, AutoTaggerDoneOneTextId, AutoTaggerDoneTextId), {files});
     else
         Logger::warning(AutoTaggerErrorsTextId);
+    // The values are in, but the user is told which artwork is missing and why.
+    if (!imageFailures.isEmpty())
+        window->showLogMessages(&logger);
     showAddToLibraryHint();
 }
 

@@ -64,6 +64,7 @@ enum CommandsTextId : quint32 {
     AutoTaggerDoneTextId = 1568736918u,    // [selected files]
     AutoTaggerDoneOneTextId = 1405867473u, // the same for one: "automatic tagger finished for %1 file."
     AutoTaggerErrorsTextId = 3015137696u,
+    AutoTaggerImagesLeftOutTextId = 3015137697u, // [the reasons, one a line]
 
     // Edit commands
     EditActionsTitleTextId = 89773677u, // also the edit group's and menu's title

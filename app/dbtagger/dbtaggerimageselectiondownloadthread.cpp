@@ -1,7 +1,6 @@
 #include "app/dbtagger/dbtaggerimageselectiondownloadthread.h"
 
 #include "app/dbtagger/dbtaggerimageselectionpage.h"
-#include "libcore/log/exception.h"
 #include "libcore/progress/linearprogressobject.h"
 
 DbTaggerImageSelectionDownloadThread::DbTaggerImageSelectionDownloadThread(const DbTaggerImageResult &result,
@@ -24,15 +23,15 @@ void DbTaggerImageSelectionDownloadThread::run()
     auto *progress = new LinearProgressObject(&stage);
     progress->setMaximum(int(images.entries.size()) - images.downloadedCount());
     progressObject()->addChild(progress, 1.0, true);
+    // This attempt's reasons only: what failed before and comes now is told no more.
+    images.failures.clear();
     for (int i = 0; i < images.entries.size(); ++i) {
         if (!images.entries[i].downloaded.isEmpty())
             continue;
-        try {
-            images.download(i, progressObject());
+        // A candidate that fails stays without image and is offered again.
+        if (images.tryDownload(i, progressObject())) {
             // An image that cannot be shown or is unreasonably large is never kept.
             DbTaggerImageSelectionPage::dropUnusableImage(images, i);
-        } catch (const Exception &) {
-            // the candidate stays without image and is offered again
         }
         if (progressObject()->isCanceled())
             return;

@@ -8,6 +8,7 @@
 
 #include "app/artwork/artworkpreparation.h"
 #include "app/dbtagger/dbtaggerimageselectiondownloadthread.h"
+#include "app/dbtagger/dbtaggerpreviewpage.h"
 #include "app/dbtagger/dbtaggertextids.h"
 #include "app/dbtagger/dbtaggerwaitcursor.h"
 #include "app/dbtagger/dbtaggerwizard.h"
@@ -70,6 +71,7 @@ bool DbTaggerImageSelectionPage::dropUnusableImage(DbImageLookupResult &images, 
 void DbTaggerImageSelectionPage::setLookupResult(const DbTaggerImageResult &result)
 {
     lookupResult = result;
+    lookupResult.images.failures.clear(); // told by the search when nothing came
     QList<DbImageLookupEntry> &entries = lookupResult.images.entries;
     if (entries.size() > MaximumCandidates) {
         Logger::info(DbTaggerCandidatesDroppedTextId, {MaximumCandidates, int(entries.size())});
@@ -255,6 +257,12 @@ void DbTaggerImageSelectionPage::onDownloadLinkClicked()
     rebuildTabs();
     tabWidget->setCurrentIndex(current);
     updateDownloadLabel();
+    Q_EMIT updateDialogGui();
+}
+
+ValidationResult DbTaggerImageSelectionPage::validate()
+{
+    return imageFailureValidation(lookupResult.images.failures);
 }
 
 ArtworkTagItem *DbTaggerImageSelectionPage::createArtworkItem(int index, QObject *parent) const

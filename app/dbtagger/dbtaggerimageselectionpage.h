@@ -30,6 +30,8 @@ public:
     DbTaggerImageSelectionPage(DbTaggerWizard *wizard, QWidget *parent = nullptr);
 
     void setLookupResult(const DbTaggerImageResult &result);
+    // Why the images of the last "download them" failed, as warnings under the page.
+    ValidationResult validate() override;
     // The artwork of every file of the wizard replaced by the checked images; null when none
     // is checked.
     ModelUpdateOperation *createOperation(QObject *parent);

@@ -5,6 +5,7 @@
 #include "app/dbtagger/dbtaggertextids.h"
 #include "app/dialogs/taggingpreviewwidget.h"
 #include "app/operations/modelupdateoperation.h"
+#include "app/webservice/metadataapicall.h"
 #include "libgui/logviews/logmessagewidget.h"
 #include "libcore/text/counttext.h"
 #include "libcore/text/formatting.h"
@@ -41,16 +42,15 @@ void DbTaggerPreviewPage::setImageFailures(const QStringList &reasons)
 
 ValidationResult DbTaggerPreviewPage::validate()
 {
+    return imageFailureValidation(m_imageFailures);
+}
+
+ValidationResult imageFailureValidation(const QStringList &reasons)
+{
     ValidationResult result;
-    const qsizetype shown = qMin<qsizetype>(m_imageFailures.size(), MaximumShownFailures);
     // Addresses are long words: breakable, so that they wrap instead of widening the wizard.
-    for (qsizetype i = 0; i < shown; ++i)
-        result.messages.append({Warning, breakableText(m_imageFailures.at(i))});
-    if (const qsizetype more = m_imageFailures.size() - shown; more > 0)
-        result.messages.append(
-            {Warning,
-             upperCaseFirst(
-                 textForCount(more, DbTaggerImagesFailedOneTextId, DbTaggerImagesFailedTextId).arg(more))});
+    for (const QString &line : imageFailureLines(reasons))
+        result.messages.append({Warning, breakableText(line)});
     return result;
 }
 

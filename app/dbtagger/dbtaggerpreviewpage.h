@@ -9,6 +9,9 @@ class TaggingPreviewWidget;
 class ModelUpdateOperation;
 class QLabel;
 
+// Why images could not be fetched, as warnings under a page (see imageFailureLines).
+ValidationResult imageFailureValidation(const QStringList &reasons);
+
 // The last page: the pending tag change in its preview, handed to the wizard on OK.
 class DbTaggerPreviewPage : public CommonDialogPage
 {
@@ -21,11 +24,9 @@ public:
     // The operation restricted to the update set chosen in it; null when there is none.
     ModelUpdateOperation *takeOperation();
     // Why artwork the change leaves out could not be fetched, told under the page as warnings
-    // (the first MaximumShownFailures, then how many more); they do not hold back OK.
+    // (see imageFailureValidation); they do not hold back OK.
     void setImageFailures(const QStringList &reasons);
     ValidationResult validate() override;
-
-    static constexpr int MaximumShownFailures = 3;
 
     TaggingPreviewWidget *previewWidget;
 

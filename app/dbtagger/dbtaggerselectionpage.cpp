@@ -93,11 +93,29 @@ DbTaggerSelectionPage::DbTaggerSelectionPage(DbTaggerWizard *wizard, QWidget *pa
     auto *detailsBox = new QGroupBox(text(DbTaggerDetailsBoxTextId), this);
     detailsBox->setMaximumWidth(400);
     detailsLayout = new QStackedLayout(detailsBox);
-    placeholder = new QLabel(text(DbTaggerNoAlbumTextId), detailsBox);
+    auto *placeholderPage = new QWidget(detailsBox);
+    auto *placeholderLayout = new QVBoxLayout(placeholderPage);
+    placeholderLayout->addStretch(1);
+    placeholder = new QLabel(text(DbTaggerNoAlbumTextId), placeholderPage);
     placeholder->setTextFormat(Qt::PlainText);
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setWordWrap(true);
-    detailsLayout->addWidget(placeholder);
+    placeholderLayout->addWidget(placeholder);
+    // After a cancelled fetch of the releases: fetches them again.
+    retryLink = new QLabel(placeholderPage);
+    retryLink->setAlignment(Qt::AlignCenter);
+    retryLink->setTextFormat(Qt::RichText);
+    retryLink->setContextMenuPolicy(Qt::NoContextMenu);
+    retryLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    retryLink->setText(QStringLiteral("<a href='.'>%1</a>").arg(text(DbTaggerRetryReleasesTextId)));
+    retryLink->hide();
+    connect(retryLink, &QLabel::linkActivated, this, [this] {
+        DbAlbumGroup *group = std::exchange(currentGroup, nullptr);
+        setCurrentGroup(group);
+    });
+    placeholderLayout->addWidget(retryLink);
+    placeholderLayout->addStretch(1);
+    detailsLayout->addWidget(placeholderPage);
     auto *details = new QWidget(detailsBox);
     auto *detailsGrid = new QGridLayout(details);
     const QStringList names{itemTypeName(TagItemType::Artist),
@@ -308,6 +326,7 @@ void DbTaggerSelectionPage::setCurrentGroup(DbAlbumGroup *group)
         return;
     currentGroup = group;
     placeholder->setText(text(DbTaggerNoAlbumTextId));
+    retryLink->hide();
     if (group && group->albums.isEmpty()) {
         // The wait runs in a worker under a progress dialog: the wizard keeps answering and
         // Cancel ends it. The records are made here, in the group's thread.
@@ -328,6 +347,7 @@ void DbTaggerSelectionPage::setCurrentGroup(DbAlbumGroup *group)
                 error.isEmpty() ? upperCaseFirst(textForId(DbTaggerReleasesCanceledTextId).arg(group->title))
                                 : upperCaseFirst(fillPlaceholders(textForId(DbTaggerReleasesFailedTextId),
                                                                   {group->title, error})));
+            retryLink->setVisible(error.isEmpty());
             if (!error.isEmpty())
                 Q_EMIT albumGroupLookupError();
         }

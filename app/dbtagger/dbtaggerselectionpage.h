@@ -43,6 +43,7 @@ public:
     QCheckBox *officialOnlyBox = nullptr;
     QStackedLayout *detailsLayout = nullptr;
     QLabel *placeholder = nullptr; // says why no release is shown
+    QLabel *retryLink = nullptr;   // shown after a cancelled fetch of the releases
     QList<QLabel *> detailLabels; // artist, album, format, track count, date, countries, type
     QLabel *versionLink = nullptr;
     QTreeView *trackTree = nullptr;

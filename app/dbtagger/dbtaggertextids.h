@@ -33,6 +33,7 @@ enum DbTaggerTextId : quint32 {
     DbTaggerNoAlbumTextId = 4079418809u,
     DbTaggerReleasesFailedTextId = 0x4b1e6c27u,   // [release group title, reason]
     DbTaggerReleasesCanceledTextId = 0x91d3a5e4u, // [release group title]
+    DbTaggerRetryReleasesTextId = 0x91d3a5e5u,
     DbTaggerSeveralVersionsTextId = 0xe27baf6fu,
     DbTaggerShowVersionsTextId = 0x84bfaffcu,
     DbTaggerTracksBoxTextId = 0x61defb06u,
@@ -47,8 +48,6 @@ enum DbTaggerTextId : quint32 {
     // The tag change preview.
     DbTaggerPreviewTitleTextId = 0x598c9d2au,
     DbTaggerNoChangeTextId = 0x6b2d04f9u,
-    DbTaggerImagesFailedTextId = 0x5f0c3a71u,    // [count] of images beyond those told one by one
-    DbTaggerImagesFailedOneTextId = 0x8e41d2b6u, // the same for one
     // The artwork pages.
     DbTaggerImageSelectionTitleTextId = 0x9ec30690u,
     DbTaggerImageSelectionInfoTextId = 0x6e11348cu,

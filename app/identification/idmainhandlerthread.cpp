@@ -120,6 +120,7 @@ IdMainHandlerThread::IdMainHandlerThread(const AudioFileSelection &selection, QO
       m_selection(selection),
       m_fileCount(int(selection.dataTypesByFile().size()))
 {
+    m_options.imageFailures = &m_imageFailures;
     connect(progressObject(), &ProgressObject::progressUpdated, this,
             &IdMainHandlerThread::onProgressUpdated);
     // The dialog shows a first estimate before the run starts.
@@ -198,6 +199,10 @@ QString IdMainHandlerThread::statusText(double fraction, int fileCount, qint64 e
         if (done == 0)
             return upperCaseFirst(text);
         shortest = longest = remaining * seconds / done;
+        // The files done say little of a wait that is not over: the last files' lookup may
+        // take as long as the run so far. "A few seconds" would be told all through it.
+        if (remaining > 0 && shortest <= 10)
+            return upperCaseFirst(text);
     } else {
         if (seconds > 0) {
             const qint64 measured = qint64(done) * 60 / seconds;
@@ -401,7 +406,7 @@ void runIdentificationStages(const QList<IdAudioFile *> &selected, const QList<I
         fingerprintAndLookup(
             albumGroups,
             static_cast<CombinedProgressObject *>(stageProgress.value(int(IdStage::FingerprintAndLookup))),
-            operation);
+            operation, options.imageFailures);
     if (!stageDone(IdStage::FingerprintAndLookup))
         return;
     writeTagChanges(albumGroups, operation);

@@ -49,6 +49,8 @@ struct IdRunOptions {
     QStringList libraryRoots;
     // When set, receives the findings of every selected file.
     QHash<AudioFile *, IdFileFindings> *findings = nullptr;
+    // When set, receives why artwork the service offered could not be fetched.
+    QStringList *imageFailures = nullptr;
 };
 
 // Identifies the files of a selection in a worker thread, folder by folder, and leaves one
@@ -66,6 +68,8 @@ public:
     void setOnlineLookup(bool enabled) { m_options.onlineLookup = enabled; }
     void setCollectsFindings(bool collect) { m_options.findings = collect ? &m_findings : nullptr; }
     const QHash<AudioFile *, IdFileFindings> &findings() const { return m_findings; }
+    // Why artwork the service offered was left out, each reason once; read after the run.
+    const QStringList &imageFailures() const { return m_imageFailures; }
 
     // The operation of a finished run, re-parented to `parent`; null while the thread runs,
     // after a run that failed, and on every call after the first.
@@ -92,6 +96,7 @@ private:
     AudioFileSelection m_selection;
     IdRunOptions m_options;
     QHash<AudioFile *, IdFileFindings> m_findings;
+    QStringList m_imageFailures;
     int m_fileCount = 0;
     // Milliseconds of the monotonic clock when the run started; -1 before. Read by the GUI
     // thread while the worker runs.

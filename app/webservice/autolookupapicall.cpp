@@ -232,7 +232,7 @@ ArtworkTagItem *AutoLookupApiCall::requestArtwork(const QString &key) const
     return m_sentArtwork.value(key);
 }
 
-void AutoLookupApiCall::applyResults(ModelUpdateOperation *operation, bool imagesAllowed)
+QList<QDomElement> AutoLookupApiCall::replyFileElements() const
 {
     const QDomElement g = replyData().firstChildElement(QStringLiteral("g"));
     const QList<QDomElement> fileElements = childXmlElements(g, QStringLiteral("f"));
@@ -240,6 +240,24 @@ void AutoLookupApiCall::applyResults(ModelUpdateOperation *operation, bool image
         throw Exception(
             countTextId(m_group->files.size(), AutoLookupFileCountOneTextId, AutoLookupFileCountTextId),
             {fileElements.size(), m_group->files.size()});
+    return fileElements;
+}
+
+void AutoLookupApiCall::downloadImages(const ProgressObject *cancel)
+{
+    const QList<QDomElement> fileElements = replyFileElements();
+    QList<QDomElement> elements{replyData().firstChildElement(QStringLiteral("g"))};
+    for (qsizetype i = 0; i < fileElements.size(); ++i) {
+        if (m_group->selectedFiles.contains(m_group->files.at(i)))
+            elements.append(fileElements.at(i));
+    }
+    MetadataApiCall::downloadImages(elements, cancel);
+}
+
+void AutoLookupApiCall::applyResults(ModelUpdateOperation *operation, bool imagesAllowed)
+{
+    const QDomElement g = replyData().firstChildElement(QStringLiteral("g"));
+    const QList<QDomElement> fileElements = replyFileElements();
     QObject owner;
     const LookupResultMap groupItems = readAlbumData(this, g, imagesAllowed, &owner);
     for (qsizetype i = 0; i < fileElements.size(); ++i) {

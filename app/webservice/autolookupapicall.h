@@ -38,6 +38,10 @@ public:
     // item types are cleared and the reply's items put in. Throws (and changes nothing) when
     // the reply has another number of files than the request.
     void applyResults(ModelUpdateOperation *operation, bool imagesAllowed);
+    // Fetches the images that applyResults with images allowed reads, in the calling thread
+    // and before it, so that a cancel ends a download at once (see
+    // MetadataApiCall::downloadImages). Throws like applyResults for a wrong count of files.
+    void downloadImages(const ProgressObject *cancel);
 
     // The item types sent for every file, in request order.
     static const QList<int> &fileItemTypes();
@@ -47,6 +51,8 @@ public:
     IdAudioFileGroup *group() const { return m_group; }
 
 private:
+    // The reply's file elements, one per file of the group; throws when the count differs.
+    QList<QDomElement> replyFileElements() const;
     QVariantList groupValues(int itemType) const;
     QVariantList fileValues(IdAudioFile *file, int itemType) const;
 

@@ -5,6 +5,7 @@
 #include "app/webservice/replyreading.h"
 #include "libcore/image/webimagecache.h"
 #include "libcore/log/exception.h"
+#include "libcore/progress/progressobject.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/variants.h"
 #include "libcore/xml/xpath.h"
@@ -182,6 +183,12 @@ CodedImage fetchReplyImage(const QString &url, const ProgressObject *cancel)
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw Exception(ImageAddressRefusedTextId, {url});
     return WebImageCache::image(url, cancel);
+}
+
+void addImageFailure(QStringList &reasons, const Exception &e, const ProgressObject *cancel)
+{
+    if (e.code != 0 && !(cancel && cancel->isCanceled()) && !reasons.contains(e.message()))
+        reasons.append(e.message());
 }
 
 void registerWebServiceMetaTypes()

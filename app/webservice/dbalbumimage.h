@@ -5,11 +5,13 @@
 #include <QMetaType>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 #include "libcore/image/codedimage.h"
 
+class Exception;
 class ProgressObject;
 
 enum DbAlbumImageTextId : quint32 {
@@ -86,6 +88,10 @@ DbAlbumImage readAlbumImage(const QDomNode &element);
 // The image at a web address named by a reply: only http and https addresses are fetched.
 // Cancelling `cancel` ends the download at once (see WebImageCache::image).
 CodedImage fetchReplyImage(const QString &url, const ProgressObject *cancel = nullptr);
+
+// Adds why an image could not be fetched to reasons: e's text, unless it says nothing (a quiet
+// exception), the fetch was cancelled, or the same text is there already.
+void addImageFailure(QStringList &reasons, const Exception &e, const ProgressObject *cancel);
 
 // Registers DbAlbumImage as a variant type with its equality; called once at start-up.
 void registerWebServiceMetaTypes();

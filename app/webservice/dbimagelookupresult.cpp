@@ -1,6 +1,7 @@
 #include "app/webservice/dbimagelookupresult.h"
 
 #include "app/artwork/artworkpreparation.h"
+#include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 
 int DbImageLookupResult::downloadedCount() const
@@ -22,4 +23,14 @@ void DbImageLookupResult::download(int index, const ProgressObject *cancel)
     if (SettingsStore::boolValue(QStringLiteral("artwork/reprocess/download")))
         image = prepareArtworkImage(image);
     entries[index].downloaded = image;
+}
+
+bool DbImageLookupResult::tryDownload(int index, const ProgressObject *cancel)
+{
+    try {
+        download(index, cancel);
+    } catch (const Exception &e) {
+        addImageFailure(failures, e, cancel);
+    }
+    return index >= 0 && index < entries.size() && !entries[index].downloaded.isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 #include "app/webservice/dbalbumimage.h"
 
@@ -21,7 +22,12 @@ public:
     // throws what DbAlbumImage::download throws. An index out of range does nothing.
     // Cancelling `cancel` ends the download at once.
     void download(int index, const ProgressObject *cancel = nullptr);
+    // download, with a failure's reason added to failures instead of thrown (none for a
+    // cancel); true when the entry has its image.
+    bool tryDownload(int index, const ProgressObject *cancel = nullptr);
 
     bool tooManyResults = false;
     QList<DbImageLookupEntry> entries;
+    // Why downloads failed, each reason once, in order.
+    QStringList failures;
 };

@@ -12,6 +12,9 @@ class DbTrack : public QObject
 public:
     using QObject::QObject;
 
+    // The longest length taken from the service; a longer one counts as none.
+    static constexpr int MaximumLengthMs = 24 * 60 * 60 * 1000;
+
     DbMedium *medium = nullptr;
     int id = -1;
     QString artistCredit;

@@ -1,6 +1,7 @@
 #include "app/webservice/manualimagelookupapicall.h"
 
 #include "app/webservice/manuallookupapicall.h"
+#include "app/webservice/metadataapicall.h"
 #include "libcore/log/exception.h"
 #include "libcore/progress/combinedprogressobject.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -44,35 +45,35 @@ void ManualImageLookupApiCall::execute(CombinedProgressObject *progress)
         finish();
         return;
     }
+    // One step more than there are downloads: the part ends with finish() once the outcome
+    // is known, so that a search whose every download failed is not taken for a finished one.
     if (downloads)
-        downloads->setMaximum(preferred);
+        downloads->setMaximum(preferred + 1);
 
     // Downloads take long; a cancelled search stops between them.
     auto canceled = [progress] { return progress && progress->isCanceled(); };
+    // One candidate that cannot be fetched does not end the search.
     for (int i = 0; i < result.entries.size() && !canceled(); ++i) {
         if (!result.entries[i].image.preferred)
             continue;
-        try {
-            result.download(i, progress);
-            if (downloads)
-                downloads->advance(1);
-        } catch (const Exception &) {
-            // one candidate that cannot be fetched does not end the search
-        }
+        if (result.tryDownload(i, progress) && downloads)
+            downloads->advance(1);
     }
     if (result.downloadedCount() == 0 && !canceled()) {
         if (downloads)
-            downloads->setMaximum(int(result.entries.size()) - preferred);
+            downloads->setMaximum(int(result.entries.size()) - preferred + 1);
         for (int i = 0; i < result.entries.size() && !canceled(); ++i) {
             if (result.entries[i].image.preferred)
                 continue;
-            try {
-                result.download(i, progress);
-            } catch (const Exception &) {
-            }
+            result.tryDownload(i, progress);
             if (downloads)
                 downloads->advance(1);
         }
+    }
+    if (result.downloadedCount() == 0 && !canceled() && !result.failures.isEmpty()) {
+        // The search was right, the images did not come: that is told, not "nothing found".
+        throw Exception(ManualImageLookupImagesFailedTextId,
+                        {callId(), imageFailureLines(result.failures).join(u'\n')});
     }
     finish();
     if (result.downloadedCount() == 0)

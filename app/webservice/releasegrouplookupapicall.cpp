@@ -56,7 +56,9 @@ DbTrack *readTrack(const QDomNode &element, DbMedium *medium, const Credits &cre
     track->id = replyNumber(element, QStringLiteral("i"));
     track->title = replyAttribute(element, QStringLiteral("n"));
     track->position = replyNumber(element, QStringLiteral("p"));
-    track->length = replyNumber(element, QStringLiteral("l"));
+    // A negative or impossibly long length is no length at all.
+    const int length = replyNumber(element, QStringLiteral("l"));
+    track->length = length > 0 && length <= DbTrack::MaximumLengthMs ? length : 0;
     track->artistCredit = creditText(element, credits);
     return track;
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -25,6 +26,22 @@ namespace {
 // Shared by the calls of every thread, so it must be read and written atomically.
 std::atomic<qint64> g_previousCallEnd{0};
 std::atomic<double> g_timeLimitScale{1.0};
+
+bool anyCanceled(const ProgressObject *a, const ProgressObject *b)
+{
+    return (a && a->isCanceled()) || (b && b->isCanceled());
+}
+
+// Sleeps ms milliseconds, or less once either object is cancelled: a cancelled run must not
+// wait out a pause before it can end.
+void pauseUnlessCanceled(qint64 ms, const ProgressObject *a, const ProgressObject *b)
+{
+    constexpr qint64 SliceMs = 20;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = ms; left > 0 && !anyCanceled(a, b); left = ms - clock.elapsed())
+        QThread::msleep(static_cast<unsigned long>(qMin(left, SliceMs)));
+}
 
 } // namespace
 
@@ -90,13 +107,15 @@ QDomElement ServerApiCall::replyData() const
 
 void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
 {
+    m_failureMayPass = false;
     const QString id = callId();
     // Checked first: without a usable address nothing may go out, not even after a pause.
     const QUrl endpoint = serviceEndpoint(id);
 
     const qint64 elapsed = qMax<qint64>(0, QDateTime::currentMSecsSinceEpoch() - g_previousCallEnd.load());
-    if (MinimumCallSpacingMs - elapsed > 0)
-        QThread::msleep(static_cast<unsigned long>(MinimumCallSpacingMs - elapsed));
+    pauseUnlessCanceled(MinimumCallSpacingMs - elapsed, progress, m_cancel);
+    if (anyCanceled(progress, m_cancel))
+        throw Exception::quiet(); // nothing goes out after a cancel
 
     ExtNetworkRequest request(endpoint);
     request.setBody(xmlToByteArray(m_request, true));
@@ -105,10 +124,12 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     // The service answers at its own address; a redirect is not followed but fails the call.
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                  QNetworkRequest::ManualRedirectPolicy);
-    const double scale = g_timeLimitScale.load();
-    request.timeoutMs = qMax(1, int(timeoutMs * scale));
-    request.deadlineMs = qMax(1, int(double(timeoutMs) * ReplyDeadlineFactor * scale));
+    // One limit for the whole exchange: silence and a reply that trickles in end it alike.
+    const int limitMs = qMax(1, int(double(timeoutMs) * g_timeLimitScale.load()));
+    request.timeoutMs = limitMs;
+    request.deadlineMs = limitMs;
     request.progress = progress;
+    request.cancel = m_cancel;
     request.maximumSize = MaximumReplySize;
 
     QByteArray body;
@@ -119,6 +140,7 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
         if (reply->exceededMaximumSize())
             throw Exception(ServerCallReplyTooLargeTextId, {id, MaximumReplySize});
         if (reply->status() != ExtNetworkReply::Succeeded) {
+            m_failureMayPass = mayPassOnRetry(reply->errorCode());
             throw Exception(ServerCallTransportFailedTextId,
                             {id, reply->errorStrings().join(QStringLiteral(" | "))});
         }
@@ -147,8 +169,10 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
         const QString e = status.attribute(QStringLiteral("e"));
         bool eIsNumber = false;
         const uint code = e.toUInt(&eIsNumber, 16);
-        if (eIsNumber && code == ServiceBusyErrorCode)
+        if (eIsNumber && code == ServiceBusyErrorCode) {
+            m_failureMayPass = true;
             throw Exception(ServerCallBusyTextId, {id});
+        }
         throw Exception(ServerCallErrorTextId, {id, e});
     }
     if (cIsNumber && c == 2)
@@ -156,22 +180,24 @@ void ServerApiCall::send(CombinedProgressObject *progress, int timeoutMs)
     throw Exception(ServerCallInvalidStatusTextId, {id});
 }
 
-void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs)
+void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs,
+                      const ProgressObject *cancel)
 {
+    call->setCancel(cancel);
     int limit = 3;
     for (int attempt = 1;; ++attempt) {
-        if (progress && progress->isCanceled())
+        if (anyCanceled(progress, cancel))
             return;
         try {
             call->execute(progress);
             return;
         } catch (const Exception &e) {
-            const bool final = e.code == ServerCallFailureTextId || e.code == ServiceEndpointMissingTextId
-                || e.code == ServiceEndpointInvalidTextId;
-            if (final || attempt >= limit)
+            if (anyCanceled(progress, cancel))
+                return; // the failure is the cancel's own
+            if (!call->lastFailureMayPass() || attempt >= limit)
                 throw;
             if (e.code == ServerCallBusyTextId) {
-                QThread::msleep(static_cast<unsigned long>(qMax(0, busyPauseMs)));
+                pauseUnlessCanceled(busyPauseMs, progress, cancel);
                 limit = 10;
             }
         }

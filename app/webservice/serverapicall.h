@@ -6,6 +6,7 @@
 #include <QString>
 
 class CombinedProgressObject;
+class ProgressObject;
 
 enum ServerApiCallTextId : quint32 {
     ServerCallTransportFailedTextId = 3919104812u, // [call id, error texts joined by " | "]
@@ -33,9 +34,6 @@ public:
     static constexpr int ApiVersion = 3;
     // The longest reply body accepted; a longer one fails the call.
     static constexpr qint64 MaximumReplySize = 8 * 1024 * 1024;
-    // The whole reply must be in within this many times the call's time-out, which alone
-    // counts only silence: a server that trickles would otherwise hold the call for ever.
-    static constexpr int ReplyDeadlineFactor = 2;
 
     ~ServerApiCall() override;
 
@@ -45,6 +43,13 @@ public:
     virtual void execute(CombinedProgressObject *progress) = 0;
 
     QString callId() const;
+    // Whether the last exchange failed in a way that may pass on another try: a time-out, a
+    // refused or dropped connection, a server failure (5xx) or a busy service.
+    bool lastFailureMayPass() const { return m_failureMayPass; }
+    // Watched beside the progress object of each exchange, never stepped: cancelling it ends
+    // the exchange and its pause like cancelling that one. Lets one cancel reach the attempts
+    // of a retry, whose progress object a first reply may have finished already.
+    void setCancel(const ProgressObject *cancel) { m_cancel = cancel; }
     const QDomDocument &requestDocument() const { return m_request; }
     const QDomDocument &replyDocument() const { return m_reply; }
 
@@ -62,7 +67,8 @@ protected:
 
     // Appends <name>value</name> to the settings; an empty value adds nothing.
     void addSetting(const QString &name, const QString &value);
-    // Posts the request, waits for the reply and checks its status (see execute()).
+    // Posts the request, waits for the reply and checks its status (see execute()). The whole
+    // exchange, however the reply trickles in, ends within timeoutMs (scaled).
     void send(CombinedProgressObject *progress, int timeoutMs);
 
     // The call data element "r/d" of the request, and of the reply (null when it has none).
@@ -72,13 +78,17 @@ protected:
 private:
     QDomDocument m_request;
     QDomDocument m_reply;
+    bool m_failureMayPass = false;
+    const ProgressObject *m_cancel = nullptr;
 };
 
 // The pause after a busy reply before the next attempt.
 constexpr int BusyPauseMs = 10000;
 
 // Runs call->execute(progress) up to 3 times, up to 10 in all once the service has said it
-// is busy (each busy reply is followed by a pause of busyPauseMs). A failure status (2) and a
-// missing or unusable service address are final at once. Rethrows the last error; returns
-// without one when the progress object is cancelled between attempts.
-void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs);
+// is busy (each busy reply is followed by a pause of busyPauseMs). Only failures that may pass
+// on another try (see lastFailureMayPass) are tried again; any other is final at once.
+// Rethrows the last error; returns without one when the progress object is cancelled between
+// attempts or during a pause, or when `cancel` is (see setCancel).
+void executeWithRetry(ServerApiCall *call, CombinedProgressObject *progress, int busyPauseMs = BusyPauseMs,
+                      const ProgressObject *cancel = nullptr);

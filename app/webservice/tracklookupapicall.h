@@ -33,17 +33,6 @@ public:
     // progress each, and its cancel ends a download at once. applyResults then takes the
     // images from here and never waits for the network.
     void fetch(CombinedProgressObject *progress, bool imagesAllowed);
-    ReplyImageFetch imageFetch() const override;
-    // Why the images that fetch could not get failed, each reason once, in order; empty
-    // after a cancel.
-    QStringList imageFailures() const { return m_imageFailures; }
 
     const QList<qint32> trackIds;
-
-private:
-    void downloadImages(const ProgressObject *cancel);
-
-    QHash<QString, CodedImage> m_images; // by address; an empty image: the fetch failed
-    QStringList m_imageFailures;
-    bool m_imagesDownloaded = false;
 };

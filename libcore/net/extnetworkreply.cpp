@@ -10,7 +10,7 @@
 #include "libcore/text/texttable.h"
 
 ExtNetworkReply::ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *sink,
-                                 CombinedProgressObject *progress, QObject *parent)
+                                 CombinedProgressObject *progress, QObject *parent, int deadlineMs)
     : QObject(parent),
       m_reply(reply),
       m_sink(sink),
@@ -26,6 +26,10 @@ ExtNetworkReply::ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *
     connect(&m_timer, &QTimer::timeout, this, &ExtNetworkReply::onTimeout);
     connect(&m_deadlineTimer, &QTimer::timeout, this, &ExtNetworkReply::onDeadline);
     m_deadlineTimer.setSingleShot(true);
+    // A coarse timer may fire up to a twentieth of its interval late.
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_deadlineTimer.setTimerType(Qt::PreciseTimer);
+    m_waitEndsWithData = deadlineMs < 0;
 
     if (m_progress) {
         // The time-out child moves while the server is silent; the linear one counts bytes.
@@ -34,12 +38,15 @@ ExtNetworkReply::ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *
         auto *waiting = new TimeoutProgressObject(this);
         m_progress->addChild(waiting, 0.5, true);
         m_progress->addChild(new LinearProgressObject(this), 0.5, true);
-        waiting->start(timeoutMs);
+        // A reply that trickles in is held to its deadline: the time moves on with the data,
+        // so that the progress does not stand still (or look nearly done) all the while.
+        waiting->start(m_waitEndsWithData ? timeoutMs : deadlineMs);
     }
     if (timeoutMs != -1) {
         m_timer.setSingleShot(true);
         m_timer.start(timeoutMs);
     }
+    setDeadline(deadlineMs);
 }
 
 ExtNetworkReply::~ExtNetworkReply()
@@ -161,7 +168,8 @@ void ExtNetworkReply::onReadyRead()
         }
     }
     if (m_progress) {
-        if (ProgressObject *waiting = m_progress->child(0))
+        ProgressObject *waiting = m_progress->child(0);
+        if (waiting && m_waitEndsWithData)
             waiting->finish();
         if (auto *received = qobject_cast<LinearProgressObject *>(m_progress->child(1))) {
             if (!received->isRunning() && !received->isFinished() && !received->isCanceled()) {

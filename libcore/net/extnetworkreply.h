@@ -32,9 +32,11 @@ public:
 
     // Takes `reply` as a child (it may be null: the reply then has failed). With a progress
     // object, adds two children to it (elapsed time, then received bytes), so the object
-    // handed in must have none of its own.
+    // handed in must have none of its own. With a deadline (see setDeadline) the elapsed time
+    // counts against it and goes on while data arrives; otherwise against the time-out, and
+    // the first data ends it.
     ExtNetworkReply(QNetworkReply *reply, int timeoutMs, IoStream *sink, CombinedProgressObject *progress,
-                    QObject *parent = nullptr);
+                    QObject *parent = nullptr, int deadlineMs = -1);
     ~ExtNetworkReply() override;
 
     int status() const;
@@ -76,6 +78,8 @@ private:
     // Aborts the wrapped reply without letting it signal; the caller records the outcome.
     void stopQuietly();
     void recordError(QNetworkReply::NetworkError code, const QString &text);
+
+    bool m_waitEndsWithData = true;
 
     QNetworkReply *m_reply = nullptr;
     QTimer m_timer;

@@ -76,9 +76,9 @@ ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &requ
             sink = request.sink;
         }
     }
-    auto *reply = new ExtNetworkReply(wrapped, request.timeoutMs, sink, request.progress, parent);
+    auto *reply =
+        new ExtNetworkReply(wrapped, request.timeoutMs, sink, request.progress, parent, request.deadlineMs);
     reply->setMaximumSize(request.maximumSize);
-    reply->setDeadline(request.deadlineMs);
     if (ownSink)
         sink->setParent(reply);
 
@@ -89,6 +89,28 @@ ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &requ
             reply->abort(QNetworkReply::OperationCanceledError);
     }
     return reply;
+}
+
+bool mayPassOnRetry(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QByteArray downloadData(const QString &url, qint64 maximumSize, const ProgressObject *cancel)

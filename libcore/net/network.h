@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkReply>
 #include <QObject>
 #include <QMutex>
 #include <QString>
@@ -42,6 +43,11 @@ std::recursive_mutex &networkMutex();
 // cancelled, the request is aborted and the reply fails with QNetworkReply::OperationCanceledError.
 // An operation outside NetworkOperation gives a reply without a wrapped reply (failed).
 ExtNetworkReply *sendNetworkRequest(int operation, const ExtNetworkRequest &request, QObject *parent);
+
+// Whether a request that failed with `code` may succeed when sent again: time-outs, refused
+// or dropped connections and the server's own failures (5xx). A redirect, an answer that is
+// too large or unreadable, a refused certificate or a cancel stay as they are.
+bool mayPassOnRetry(QNetworkReply::NetworkError code);
 
 // The body of a Get of the URL after following redirects (relative ones against the URL
 // that was asked for); throws a coded Exception on failure, a redirect loop or too many

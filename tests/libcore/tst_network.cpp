@@ -169,9 +169,11 @@ void TestNetwork::errorStatus_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("code");
-    QTest::newRow("not found") << 404 << int(QNetworkReply::ContentNotFoundError);
-    QTest::newRow("forbidden") << 403 << int(QNetworkReply::ContentAccessDenied);
-    QTest::newRow("server error") << 500 << int(QNetworkReply::InternalServerError);
+    QTest::addColumn<bool>("mayPass"); // another try may succeed
+    QTest::newRow("not found") << 404 << int(QNetworkReply::ContentNotFoundError) << false;
+    QTest::newRow("forbidden") << 403 << int(QNetworkReply::ContentAccessDenied) << false;
+    QTest::newRow("server error") << 500 << int(QNetworkReply::InternalServerError) << true;
+    QTest::newRow("unavailable") << 503 << int(QNetworkReply::ServiceUnavailableError) << true;
 }
 
 void TestNetwork::errorStatus()
@@ -189,6 +191,7 @@ void TestNetwork::errorStatus()
     QCOMPARE(reply->status(), 2);
     QCOMPARE(int(reply->errorCode()), code);
     QCOMPARE(reply->errorStrings(), QStringList{reply->reply()->errorString()});
+    QTEST(mayPassOnRetry(reply->errorCode()), "mayPass");
 }
 
 void TestNetwork::connectionRefused()
@@ -200,6 +203,9 @@ void TestNetwork::connectionRefused()
     QCOMPARE(reply->status(), 2);
     QCOMPARE(reply->errorCode(), QNetworkReply::ConnectionRefusedError);
     QCOMPARE(reply->errorStrings().size(), 1);
+    QVERIFY(mayPassOnRetry(reply->errorCode()));
+    QVERIFY(!mayPassOnRetry(QNetworkReply::OperationCanceledError));
+    QVERIFY(!mayPassOnRetry(QNetworkReply::SslHandshakeFailedError));
 }
 
 void TestNetwork::inactivityTimeout_data()
@@ -258,11 +264,19 @@ void TestNetwork::deadlineEndsTrickle()
     ExtNetworkRequest request(m_server->url(QStringLiteral("/trickle")));
     request.timeoutMs = 350;
     request.deadlineMs = 800;
+    // The time counts against the deadline and goes on as data arrives: half-way through, the
+    // progress says so, not "nearly done" after the first bytes.
+    CombinedProgressObject progress;
+    request.progress = &progress;
+    double halfWay = -1;
+    QTimer::singleShot(400, [&progress, &halfWay] { halfWay = progress.progress(); });
     QObject parent;
     QElapsedTimer clock;
     clock.start();
     ExtNetworkReply *reply = sendNetworkRequest(GetOperation, request, &parent);
     const qint64 elapsed = clock.elapsed();
+    QVERIFY2(halfWay > 0.1 && halfWay < 0.5, QByteArray::number(halfWay));
+    request.progress = nullptr;
     QCOMPARE(reply->status(), 2);
     QCOMPARE(reply->errorCode(), QNetworkReply::TimeoutError);
     QCOMPARE(reply->errorStrings(), QStringList{QStringLiteral("Not all within 1 s")});

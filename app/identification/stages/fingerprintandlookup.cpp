@@ -22,7 +22,7 @@ bool needsFingerprint(const IdAudioFile *file)
 } // namespace
 
 void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgressObject *progress,
-                          ModelUpdateOperation *operation)
+                          ModelUpdateOperation *operation, QStringList *imageFailures)
 {
     QObject local; // the calls, and the progress objects nobody adopted
     auto canceled = [progress] { return progress && progress->isCanceled(); };
@@ -47,12 +47,23 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
     for (qsizetype g = 0; g < groups.size(); ++g) {
         IdAudioFileGroup *group = groups.at(g);
         CombinedProgressObject *part = groupProgress.value(g);
+        const bool imagesAllowed =
+            (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
+            ? false
+            : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
         auto *fingerprinting = new LinearProgressObject(&local);
         auto *lookup = new CombinedProgressObject(&local);
+        // Applying the reply (and fetching its artwork) has a part of its own: with the lookup
+        // done, the group's progress would count as finished, and a cancel would no longer
+        // reach a retry or a download through it.
+        auto *results = new LinearProgressObject(&local);
         if (part) {
             part->addChild(fingerprinting, 1, true);
             part->addChild(lookup, 1, true);
+            part->addChild(results, 1, true);
         }
+        const ProgressObject *cancel = part ? results : nullptr;
+        const auto groupCanceled = [&canceled, cancel] { return canceled() || (cancel && cancel->isCanceled()); };
 
         QList<IdAudioFile *> unprinted;
         for (IdAudioFile *file : group->files) {
@@ -67,14 +78,22 @@ void fingerprintAndLookup(const QList<IdAudioFileGroup *> &groups, CombinedProgr
             return;
 
         auto *call = new AutoLookupApiCall(group, fingerprints, &local);
-        executeWithRetry(call, lookup);
-        if (canceled())
+        executeWithRetry(call, lookup, BusyPauseMs, cancel);
+        if (groupCanceled())
             return;
 
-        const bool imagesAllowed =
-            (group->type == IdAudioFileGroup::UnrelatedFiles && total > MaxFilesForUnrelatedArtwork)
-            ? false
-            : SettingsStore::boolValue(QStringLiteral("artwork/download/enabled"));
+        if (imagesAllowed) {
+            // Fetched here, where the cancel reaches every download, not while applying.
+            call->downloadImages(cancel);
+            if (groupCanceled())
+                return;
+            if (imageFailures) {
+                for (const QString &reason : call->imageFailures()) {
+                    if (!imageFailures->contains(reason))
+                        imageFailures->append(reason);
+                }
+            }
+        }
         call->applyResults(operation, imagesAllowed);
         if (part)
             part->finish();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QFileInfo>
@@ -38,6 +39,7 @@
 #include "shared/support_modal.h"
 #include "app/webservice/support_testservice.h"
 #include "app/webservice/serviceendpoint.h"
+#include "libcore/image/webimagecache.h"
 #include "libcore/text/texttable.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/logmessage.h"
@@ -135,6 +137,34 @@ private:
     }
 
     QStringList table() const { return column(Title) + column(Artist) + column(Album); }
+
+    // A service that answers the ping, then the lookup of the four files: a title each and the
+    // cover at /cover, and with fileImages each file's own at /other (served as the cover).
+    // Internet access and artwork download are on until artworkDownloadOff().
+    TestMetadataService *startCoverService(const TestMetadataService::Reply &cover, bool fileImages)
+    {
+        TestMetadataService *service = startTestService(this);
+        if (!service)
+            return nullptr;
+        service->files = {{"/cover", cover}, {"/other", cover}};
+        QString data = QStringLiteral("<g><m k='19'><a t='1'><i u='%1'/></a></m>").arg(service->url("/cover"));
+        const QString fileImage = QStringLiteral("<m k='19'><a t='1'><i u='%1'/></a></m>").arg(service->url("/other"));
+        for (int i = 0; i < files.size(); ++i)
+            data += QStringLiteral("<f><m k='140' v='Track %1'/>%2</f>")
+                        .arg(i + 1)
+                        .arg(fileImages ? fileImage : QStringLiteral("<x k='19'/>"));
+        service->queue({okReply(), okReply(data + QStringLiteral("</g>"))});
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("true"));
+        SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), QStringLiteral("true"));
+        SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
+        return service;
+    }
+
+    static void artworkDownloadOff()
+    {
+        SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
+        SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), QStringLiteral("false"));
+    }
 
     void removeAll()
     {
@@ -951,6 +981,127 @@ private Q_SLOTS:
         SettingsStore::setValue(QStringLiteral("internetAccess"), QStringLiteral("false"));
         SettingsStore::setValue(QStringLiteral("showHints/showAddToLibraryHint"), QStringLiteral("false"));
         delete service;
+    }
+
+    // The service offers a cover on an image server that never answers. Escape on the progress
+    // dialog during the download ends the command at once: the window's timers run all
+    // through it, no request reaches the server after the cancel, and a second click on the
+    // command while it ends starts no second run.
+    void autoTaggerCancelDuringImageDownload()
+    {
+        TestMetadataService::Reply silent;
+        silent.silent = true;
+        TestMetadataService *service = startCoverService(silent, true);
+        QVERIFY(service);
+        const auto stop = qScopeGuard([service] {
+            delete service;
+            artworkDownloadOff();
+        });
+        const QStringList before = table();
+        selectBlock(0, 3, Title, Title);
+        BufferedLogger log;
+        // The window's own timer: the longest pause between its ticks from the cancel on.
+        QElapsedTimer sinceTick;
+        qint64 longestPause = 0;
+        qint64 canceledAtMs = 0;
+        QElapsedTimer sinceCancel;
+        QTimer ticker;
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (sinceCancel.isValid())
+                longestPause = qMax(longestPause, sinceTick.elapsed());
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        ticker.start();
+        QTimer watcher;
+        watcher.setInterval(20);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<ProgressDialog *>(QApplication::activeModalWidget());
+            if (!dialog || sinceCancel.isValid() || !service->fetched.contains(QStringLiteral("/cover")))
+                return;
+            canceledAtMs = QDateTime::currentMSecsSinceEpoch();
+            sinceCancel.start();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            // A click on the command while the run ends.
+            FileActions::autoTagAction()->trigger();
+        });
+        watcher.start();
+        FileActions::autoTagAction()->trigger();
+        const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        watcher.stop();
+        QVERIFY2(sinceCancel.isValid(), "the download was reached");
+        QVERIFY2(ended < 1500, QByteArray::number(ended));
+        QVERIFY2(longestPause < 500, QByteArray::number(longestPause));
+        // Nothing after the cancel, also not a little later.
+        QTest::qWait(300);
+        ticker.stop();
+        for (const TestHttpServer::Request &request : service->server.requests)
+            QVERIFY2(request.arrivalMs <= canceledAtMs, request.path.constData());
+        QCOMPARE(service->fetched, QStringList{"/cover"});
+        QCOMPARE(service->calls.size(), 2); // one ping, one lookup: one run
+        int started = 0;
+        for (const LogMessage &message : log.messages())
+            started += message.code == AutoTaggerStartedTextId ? 1 : 0;
+        QCOMPARE(started, 1);
+        QVERIFY(logged(log, AutoTaggerCanceledTextId));
+        QCOMPARE(table(), before);
+        QVERIFY(w->operationQueue()->undoStack().isEmpty());
+    }
+
+    // Covers the service offered that cannot be fetched are left out and told with their
+    // reasons, in the log dialog after the run; the values go in.
+    void autoTaggerImagesLeftOutTold_data()
+    {
+        QTest::addColumn<TestMetadataService::Reply>("image");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not found") << httpReply(404) << "/cover";
+        QTest::newRow("cut at the size limit") << rawReply(QByteArray(WebImageCache::MaximumImageSize + 1024, 'x'))
+                                               << QString::number(WebImageCache::MaximumImageSize);
+    }
+
+    void autoTaggerImagesLeftOutTold()
+    {
+        QFETCH(TestMetadataService::Reply, image);
+        QFETCH(QString, reason);
+        TestMetadataService *service = startCoverService(image, false);
+        QVERIFY(service);
+        const auto stop = qScopeGuard([service] {
+            delete service;
+            artworkDownloadOff();
+        });
+        selectBlock(0, 3, Title, Title);
+        BufferedLogger log;
+        QStringList shown;
+        QTimer watcher;
+        watcher.setInterval(20);
+        QPointer<QDialog> rejected;
+        connect(&watcher, &QTimer::timeout, this, [&shown, &rejected] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || dialog == rejected || qobject_cast<ProgressDialog *>(dialog))
+                return;
+            shown.append(QString::fromLatin1(dialog->metaObject()->className()));
+            rejected = dialog;
+            dialog->reject();
+        });
+        watcher.start();
+        FileActions::autoTagAction()->trigger();
+        watcher.stop();
+        QVERIFY2(shown.contains(QStringLiteral("LogMessageDialog")), qPrintable(shown.join(u',')));
+        QString told;
+        for (const LogMessage &message : log.messages()) {
+            if (message.code == AutoTaggerImagesLeftOutTextId) {
+                QCOMPARE(message.level, Warning);
+                told = message.text();
+            }
+        }
+        QVERIFY2(told.contains(reason), qPrintable(told));
+        QVERIFY(logged(log, AutoTaggerErrorsTextId));
+        QCOMPARE(column(Title), QStringList({"Track 1", "Track 2", "Track 3", "Track 4"}));
+        QCOMPARE(service->fetched, QStringList{"/cover"}); // once, not once a file
+        for (AudioFile *file : std::as_const(files))
+            QVERIFY(!file->combinedTag() || !file->combinedTag()->contains(TagItemType::Artwork));
+        EditActions::undoAction()->trigger();
     }
 };
 

@@ -176,6 +176,9 @@ private Q_SLOTS:
     void artworkFlow();
     void artworkNothingChosenAppliesNothing();
     void artworkCandidatesCapped();
+    void artworkDownloadFailuresTold();
+    void releaseDurationsOutOfRange();
+    void releaseLookupRetriedAfterCancel();
 
 private:
     DbTaggerWizard *startWizard(int mode, LoadedFiles &files);
@@ -726,8 +729,8 @@ void TestDbTagger::releaseLookupFailureTold()
 {
     QFETCH(TestMetadataService::Reply, reply);
     QFETCH(QString, reason);
-    // A release lookup waits 0.75 s of silence and 1.5 s in all.
-    ServerApiCall::setTimeLimitScale(0.05);
+    // A release lookup waits 1.5 s in all, silent or not; the ping before it 0.5 s.
+    ServerApiCall::setTimeLimitScale(0.1);
     const auto restore = qScopeGuard([] { ServerApiCall::setTimeLimitScale(1); });
     m_service->script(AlbumSearchCall,
                       {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
@@ -978,6 +981,106 @@ void TestDbTagger::artworkCandidatesCapped()
     }
     QCOMPARE(dropped.size(), 1);
     QCOMPARE(dropped.first(), (QVariantList{DbTaggerImageSelectionPage::MaximumCandidates, found}));
+}
+
+// Images the service offers that cannot be fetched are told with their reasons: a search
+// whose every image fails lands on the error page, not on "nothing found"; the "download
+// them" link that fails again says why under the page.
+void TestDbTagger::artworkDownloadFailuresTold()
+{
+    const TestMetadataService::Reply failing = httpReply(404);
+    const QString reason = textForId(DownloadFailedTextId).section(u'%', 0, 0);
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}, {TagItemType::Album, "First"}});
+    m_service->files = {{"/front", failing}, {"/back", failing}, {"/good", rawReply(imageBytes(300, 300))}};
+    m_service->script(ImageSearchCall, {imageSearchReply(*m_service, {"1|A|/front|1", "2|A|/back|0"}),
+                                        imageSearchReply(*m_service, {"1|A|/good|1", "2|A|/back|0"})});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(1, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE_WITH_TIMEOUT(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->errorPage), 20000);
+    QString shown = wizard->errorPage->messageWidget->textLabel->text().remove(QChar(0x200B));
+    // Both images, each with its reason.
+    QVERIFY2(shown.contains(reason.toHtmlEscaped(), Qt::CaseInsensitive), qPrintable(shown));
+    QVERIFY2(shown.contains(m_service->url("/front")) && shown.contains(m_service->url("/back")), qPrintable(shown));
+
+    // Again: the front cover comes, the back cover is offered for download and fails again.
+    QTest::mouseClick(WizardButtons::back(wizard), Qt::LeftButton);
+    QCOMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->inputPage));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->imageSelectionPage));
+    DbTaggerImageSelectionPage *page = wizard->imageSelectionPage;
+    QVERIFY(page->downloadLabel->isVisible());
+    const auto toldUnderPage = [&wizard, &reason] {
+        for (const QLabel *label : wizard->findChildren<QLabel *>()) {
+            const QString text = label->text().remove(QChar(0x200B));
+            if (label->isVisible() && text.contains(reason.toHtmlEscaped(), Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!toldUnderPage());
+    const int fetchedBefore = int(m_service->fetched.count(QStringLiteral("/back")));
+    Q_EMIT page->downloadLabel->linkActivated(QStringLiteral("."));
+    QTRY_COMPARE(int(m_service->fetched.count(QStringLiteral("/back"))), fetchedBefore + 1);
+    QTRY_VERIFY(toldUnderPage());
+    QVERIFY(page->downloadLabel->isVisible());
+    QVERIFY(WizardButtons::next(wizard)->isEnabled()); // a warning holds nothing back
+}
+
+// Lengths the service gives that are negative or beyond a day are shown as none.
+void TestDbTagger::releaseDurationsOutOfRange()
+{
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall,
+                      {okReply("<ac i=\"1\" n=\"Ann\"/><r n=\"First\" s=\"1\" ac=\"1\"><e c=\"DE\" d=\"2001\"/>"
+                               "<m p=\"1\" f=\"1\"><t i=\"101\" n=\"Neg\" p=\"1\" l=\"-128843000\" ac=\"1\"/>"
+                               "<t i=\"102\" n=\"Huge\" p=\"2\" l=\"2147483647\" ac=\"1\"/>"
+                               "<t i=\"103\" n=\"Fine\" p=\"3\" l=\"180000\" ac=\"1\"/></m></r>")});
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    clickNext(wizard.get());
+    QTRY_COMPARE(wizard->currentPage(), static_cast<CommonDialogPage *>(wizard->selectionPage));
+    const DbAlbum *album = wizard->selectionPage->currentAlbum();
+    QVERIFY(album);
+    QStringList lengths;
+    for (const DbTrack *track : album->tracks())
+        lengths.append(trackDurationText(track->length));
+    QCOMPARE(lengths, (QStringList{QString(), QString(), trackDurationText(180000)}));
+    QVERIFY(!trackDurationText(180000).isEmpty());
+}
+
+// After a cancelled fetch of the releases the page offers to fetch them again, there.
+void TestDbTagger::releaseLookupRetriedAfterCancel()
+{
+    TestMetadataService::Reply silent;
+    silent.silent = true;
+    m_service->script(AlbumSearchCall,
+                      {albumSearchReply({"<rg i=\"11\" n=\"First\" t=\"1\" s=\"1\" ai=\"5\"/>"})});
+    m_service->script(ReleaseGroupCall, {silent, releaseReply(QStringLiteral("First"), {{"One"}})});
+    LoadedFiles files;
+    files.add(QStringLiteral("a.mp3"), {{TagItemType::Artist, "Ann"}});
+    std::unique_ptr<DbTaggerWizard> wizard(startWizard(0, files));
+    onNextModal([this](QWidget *modal) {
+        ProgressDialog *dialog = progressDialogOf(modal);
+        if (!dialog || m_service->calls.size() < 3 || !dialog->isVisible())
+            return false;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    clickNext(wizard.get());
+    DbTaggerSelectionPage *page = wizard->selectionPage;
+    QTRY_VERIFY_WITH_TIMEOUT(page->retryLink->isVisible(), 10000);
+    QTRY_VERIFY(!QApplication::activeModalWidget() || QApplication::activeModalWidget() == wizard.get());
+    QVERIFY(!page->currentAlbum());
+    // The link is reached by the keyboard too.
+    QVERIFY(page->retryLink->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+    Q_EMIT page->retryLink->linkActivated(QStringLiteral("."));
+    QTRY_VERIFY(page->currentAlbum());
+    QVERIFY(!page->retryLink->isVisible());
+    QCOMPARE(m_service->calls.last().callId, ReleaseGroupCall);
+    QVERIFY(WizardButtons::next(wizard)->isEnabled());
 }
 
 QTEST_MAIN(TestDbTagger)

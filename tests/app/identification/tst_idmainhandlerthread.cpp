@@ -92,6 +92,9 @@ private Q_SLOTS:
         // Slower than the slowest guess (the service keeps the run waiting): no guess is
         // claimed; before the first file nothing is known, after it only what was measured.
         QTest::newRow("one file waiting 45 s") << 0.4 << 1 << qint64(45000) << true << "Identifying 1 file";
+        // The files done before a lookup that keeps waiting say nothing of how long it waits.
+        QTest::newRow("8 of 10 files done, waiting for 12 s")
+            << 0.8 << 10 << qint64(12000) << true << "Identifying 10 files";
         QTest::newRow("30 files, none done in 20 s")
             << 0.02 << 30 << qint64(20000) << true << "Identifying 30 files";
         QTest::newRow("5 of 10 files in 10 minutes")

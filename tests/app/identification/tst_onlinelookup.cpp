@@ -11,6 +11,7 @@
 #include "app/webservice/autolookupapicall.h"
 #include "app/webservice/dbalbumimage.h"
 #include "app/webservice/support_testservice.h"
+#include "libcore/image/webimagecache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/combinedprogressobject.h"
@@ -222,9 +223,11 @@ private Q_SLOTS:
             << QList<TestMetadataService::Reply>{busyReply(), titles(1, "b")} << 0u << 2;
         QTest::newRow("refused at once") << QList<TestMetadataService::Reply>{serviceReply("c='2'")}
                                          << quint32(ServerCallFailureTextId) << 1;
-        QTest::newRow("an error three times")
+        QTest::newRow("an error, not tried again")
             << QList<TestMetadataService::Reply>{serviceReply("c='1' e='5'")}
-            << quint32(ServerCallErrorTextId) << 3;
+            << quint32(ServerCallErrorTextId) << 1;
+        QTest::newRow("a server failure three times")
+            << QList<TestMetadataService::Reply>{httpReply(503)} << quint32(ServerCallTransportFailedTextId) << 3;
         QTest::newRow("answers for another number of files")
             << QList<TestMetadataService::Reply>{titles(2, "b")} << quint32(AutoLookupFileCountOneTextId)
             << 1;
@@ -371,6 +374,89 @@ private Q_SLOTS:
         fingerprintAndLookup({group(views, type, &owner)}, nullptr, &operation);
         QTEST(!m_service->fetched.isEmpty(), "fetched");
         QTEST(operation.workingTag(views.last()->audioFile())->contains(TagItemType::Artwork), "fetched");
+    }
+
+    // A cancel during the pause after a busy reply ends it at once: the lookup is not asked
+    // again (the busy reply has finished the lookup's own progress; the cancel still counts).
+    void cancelDuringBusyPause()
+    {
+        QObject owner;
+        const QList<IdAudioFile *> views = idFiles(&owner, 1);
+        m_service->script(AutoLookupId, {busyReply(), titles(1, "a")});
+        CombinedProgressObject progress;
+        QThread *canceller = QThread::create([&progress] {
+            QThread::msleep(1500);
+            progress.cancel();
+        });
+        canceller->start();
+        ModelUpdateOperation operation{AudioFileSelection()};
+        QElapsedTimer clock;
+        clock.start();
+        fingerprintAndLookup({group(views, 2, &owner)}, &progress, &operation);
+        const qint64 elapsed = clock.elapsed();
+        canceller->wait();
+        delete canceller;
+        QVERIFY2(elapsed < BusyPauseMs / 2, QByteArray::number(elapsed));
+        QCOMPARE(m_service->calls.size(), 1);
+        QVERIFY(operation.tagCopies().isEmpty());
+    }
+
+    // Artwork is fetched before the values are applied: an image that cannot be fetched is
+    // left out with its reason (a missing one, one cut at the size limit), the values go in.
+    void artworkFailuresCollected()
+    {
+        SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), QStringLiteral("1"));
+        SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
+        m_service->files = {{"/missing", httpReply(404)},
+                            {"/huge", rawReply(QByteArray(WebImageCache::MaximumImageSize + 1024, 'x'))}};
+        m_service->queue({okReply(QStringLiteral("<g><m k='19'><a t='1'><i u='%1'/></a></m>"
+                                                 "<f><m k='140' v='Title'/><m k='19'><a t='1'><i u='%2'/></a></m></f></g>")
+                                      .arg(m_service->url("/missing"), m_service->url("/huge")))});
+        QObject owner;
+        const QList<IdAudioFile *> views = idFiles(&owner, 1);
+        ModelUpdateOperation operation{AudioFileSelection()};
+        QStringList failures;
+        CombinedProgressObject progress;
+        fingerprintAndLookup({group(views, 0, &owner)}, &progress, &operation, &failures);
+        QCOMPARE(failures.size(), 2);
+        QVERIFY2(failures.join(u'\n').contains(m_service->url("/missing")), qPrintable(failures.join(u'\n')));
+        QVERIFY2(failures.join(u'\n').contains(QString::number(WebImageCache::MaximumImageSize)),
+                 qPrintable(failures.join(u'\n')));
+        AudioTag *tag = operation.workingTag(views.first()->audioFile());
+        QCOMPARE(tag->itemText(TagItemType::Title), QStringLiteral("Title"));
+        QVERIFY(!tag->contains(TagItemType::Artwork));
+    }
+
+    // A cancel during an image download ends it at once, and no other image is asked for.
+    void cancelDuringImageDownload()
+    {
+        SettingsStore::setValue(QStringLiteral("artwork/download/enabled"), QStringLiteral("1"));
+        SettingsStore::setValue(QStringLiteral("artwork/download/types"), QStringLiteral("1"));
+        TestMetadataService::Reply silent;
+        silent.silent = true;
+        m_service->files = {{"/first", silent}, {"/second", silent}};
+        m_service->queue({okReply(QStringLiteral("<g><m k='19'><a t='1'><i u='%1'/></a></m>"
+                                                 "<f><m k='140' v='Title'/><m k='19'><a t='1'><i u='%2'/></a></m></f></g>")
+                                      .arg(m_service->url("/first"), m_service->url("/second")))});
+        CombinedProgressObject progress;
+        auto answer = m_service->server.handler;
+        m_service->server.handler = [&](const TestHttpServer::Request &request) {
+            if (request.path == "/first")
+                QTimer::singleShot(200, &progress, &ProgressObject::cancel);
+            return answer(request);
+        };
+        QObject owner;
+        const QList<IdAudioFile *> views = idFiles(&owner, 1);
+        ModelUpdateOperation operation{AudioFileSelection()};
+        QStringList failures;
+        QElapsedTimer clock;
+        clock.start();
+        fingerprintAndLookup({group(views, 0, &owner)}, &progress, &operation, &failures);
+        QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()));
+        QCOMPARE(m_service->fetched, QStringList{"/first"});
+        QVERIFY(failures.isEmpty()); // a cancel is no failure to tell
+        QVERIFY(operation.tagCopies().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->server.inFlight, 0, 1000);
     }
 
 private:

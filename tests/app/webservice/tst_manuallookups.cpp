@@ -289,27 +289,30 @@ void TestManualLookups::imageSearch_data()
     QTest::addColumn<QStringList>("fetched");
     QTest::addColumn<QList<bool>>("downloaded"); // per entry; no entries when empty
     QTest::addColumn<bool>("tooMany");
+    QTest::addColumn<quint32>("error"); // 0 for none
     const QString candidates = QStringLiteral(
         "<a t=\"1\"><i u=\"%1/a\"/></a><a t=\"2\" d=\"1\"><i u=\"%1/b\"/></a><a t=\"3\"><i u=\"%1/c\"/></a>");
     const Reply picture = rawReply(imageBytes(64, 64));
     QTest::newRow("preferred one downloaded")
         << candidates << Files{{"/a", picture}, {"/b", picture}, {"/c", picture}} << QStringList{"/b"}
-        << QList<bool>{false, true, false} << false;
+        << QList<bool>{false, true, false} << false << 0u;
     QTest::newRow("preferred one failing: the others")
         << candidates << Files{{"/a", picture}, {"/c", picture}} << QStringList{"/b", "/a", "/c"}
-        << QList<bool>{true, false, true} << false;
+        << QList<bool>{true, false, true} << false << 0u;
     QTest::newRow("preferred one too small: the others")
         << candidates << Files{{"/a", picture}, {"/b", rawReply(imageBytes(20, 20))}, {"/c", picture}}
-        << QStringList{"/b", "/a", "/c"} << QList<bool>{true, false, true} << false;
+        << QStringList{"/b", "/a", "/c"} << QList<bool>{true, false, true} << false << 0u;
     QTest::newRow("none preferred: all") << QStringLiteral(
         "<a><i u=\"%1/a\"/></a><a><i u=\"file:///etc/hostname\"/></a><a><i u=\"%1/c\"/></a>")
                                          << Files{{"/a", picture}, {"/c", picture}} << QStringList{"/a", "/c"}
-                                         << QList<bool>{true, false, true} << false;
-    QTest::newRow("every download failing: nothing found")
-        << candidates << Files() << QStringList{"/b", "/a", "/c"} << QList<bool>() << false;
+                                         << QList<bool>{true, false, true} << false << 0u;
+    // Images were offered and none came: that is an error with the reasons, not "nothing found".
+    QTest::newRow("every download failing: told")
+        << candidates << Files() << QStringList{"/b", "/a", "/c"} << QList<bool>() << false
+        << quint32(ManualImageLookupImagesFailedTextId);
     QTest::newRow("too many results") << QStringLiteral("<tmr>1</tmr>") + candidates << Files{{"/b", picture}}
-                                      << QStringList() << QList<bool>() << true;
-    QTest::newRow("no candidates") << QString() << Files() << QStringList() << QList<bool>() << false;
+                                      << QStringList() << QList<bool>() << true << 0u;
+    QTest::newRow("no candidates") << QString() << Files() << QStringList() << QList<bool>() << false << 0u;
 }
 
 void TestManualLookups::imageSearch()
@@ -322,8 +325,19 @@ void TestManualLookups::imageSearch()
     m_service->script(QStringLiteral("75e5f6f5"), {okReply(data.replace(QStringLiteral("%1"), base))});
     m_service->files = files;
     ManualImageLookupApiCall call({QStringLiteral("Ann"), QStringLiteral("First"), QString(), nullptr});
-    call.execute(nullptr);
+    quint32 thrown = 0;
+    try {
+        call.execute(nullptr);
+    } catch (const Exception &e) {
+        thrown = e.code;
+        // Each failed address is named.
+        for (const QString &path : {"/a", "/b", "/c"})
+            QVERIFY2(e.message().contains(m_service->url(path)), qPrintable(e.message()));
+    }
+    QTEST(thrown, "error");
     QTEST(m_service->fetched, "fetched");
+    if (thrown)
+        return;
     QCOMPARE(call.result.tooManyResults, tooMany);
     QCOMPARE(call.result.entries.size(), downloaded.size());
     for (int i = 0; i < downloaded.size(); ++i)
@@ -344,10 +358,10 @@ void TestManualLookups::imageSearchProgress()
     ManualImageLookupApiCall call({QStringLiteral("Ann"), QString(), QString(), nullptr});
     call.execute(&progress);
     QCOMPARE(progress.childCount(), 2);
-    // The first pass counts only the successful preferred download, of two.
+    // The first pass counts only the successful preferred download, of two (and the end).
     const auto *downloads = qobject_cast<LinearProgressObject *>(progress.child(1));
     QVERIFY(downloads);
-    QCOMPARE(downloads->maximum(), 2);
+    QCOMPARE(downloads->maximum(), 3);
     QCOMPARE(downloads->value(), 1);
     QVERIFY(progress.isFinished());
     QCOMPARE(call.result.downloadedCount(), 1);

@@ -4,8 +4,10 @@
 #include <QSslConfiguration>
 
 #include <limits>
+#include <memory>
 
 #include "app/webservice/getappversionapicall.h"
+#include "app/webservice/manuallookupapicall.h"
 #include "app/webservice/pingapicall.h"
 #include "app/webservice/serverapicall.h"
 #include "app/webservice/serviceendpoint.h"
@@ -228,46 +230,58 @@ void TestServerApiCall::timeOut()
     QVERIFY2(clock.elapsed() < GetAppVersionApiCall::TimeoutMs + 5000, QByteArray::number(clock.elapsed()));
 }
 
-// The time-out counts silence only; the whole reply has a deadline of twice the time-out, so
-// a server that sends a byte at a time ends the call as surely as a silent one. The limits
-// are scaled down: a ping waits 0.5 s of silence, 1 s in all.
+// A call ends within its own time-out, whether the server stays silent or sends its reply a
+// byte at a time. The limits are scaled down to a tenth: a ping waits 0.5 s, the version check
+// 0.3 s, an album search 1.5 s.
 void TestServerApiCall::deadline_data()
 {
-    QTest::addColumn<TestMetadataService::Reply>("reply");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<bool>("silence");
-    TestMetadataService::Reply drip = okReply(QString(200, QLatin1Char(' ')));
-    drip.chunks = int(drip.body.size()); // a byte every 0.2 s: 40 s for the whole reply
-    drip.chunkIntervalMs = 200;
-    QTest::newRow("a byte at a time") << drip << false;
-    TestMetadataService::Reply silent;
-    silent.silent = true;
-    QTest::newRow("silent") << silent << true;
+    for (const bool silence : {false, true}) {
+        const char *how = silence ? "silent" : "a byte at a time";
+        QTest::addRow("ping, %s", how) << "ping" << PingApiCall::TimeoutMs << silence;
+        QTest::addRow("version check, %s", how) << "version" << GetAppVersionApiCall::TimeoutMs << silence;
+        QTest::addRow("album search, %s", how) << "search" << ManualLookupApiCall::TimeoutMs << silence;
+    }
 }
 
 void TestServerApiCall::deadline()
 {
-    QFETCH(TestMetadataService::Reply, reply);
+    QFETCH(QString, call);
+    QFETCH(int, timeoutMs);
     QFETCH(bool, silence);
     ServerApiCall::setTimeLimitScale(0.1);
     const auto restore = qScopeGuard([] { ServerApiCall::setTimeLimitScale(1); });
+    TestMetadataService::Reply reply = okReply(QString(200, QLatin1Char(' ')));
+    reply.chunks = int(reply.body.size()); // a byte every 0.1 s: 20 s for the whole reply
+    reply.chunkIntervalMs = 100;
+    reply.silent = silence;
     m_service->queue({reply});
-    PingApiCall call;
+    std::unique_ptr<ServerApiCall> exchange;
+    if (call == QLatin1String("ping"))
+        exchange = std::make_unique<PingApiCall>();
+    else if (call == QLatin1String("version"))
+        exchange = std::make_unique<GetAppVersionApiCall>();
+    else
+        exchange = std::make_unique<ManualLookupApiCall>(ManualLookupQuery{"a", "b", "c", nullptr});
+    CombinedProgressObject progress;
     QElapsedTimer clock;
     clock.start();
     QString texts;
     try {
-        call.execute(nullptr);
+        exchange->execute(&progress);
         QFAIL("the call did not end");
     } catch (const Exception &e) {
         QCOMPARE(e.code, quint32(ServerCallTransportFailedTextId));
         texts = e.arguments.value(1).toString();
     }
     const qint64 elapsed = clock.elapsed();
-    const int timeoutMs = PingApiCall::TimeoutMs / 10;
-    const int limit = silence ? timeoutMs : timeoutMs * ServerApiCall::ReplyDeadlineFactor;
-    QVERIFY2(elapsed >= limit * 0.94 && elapsed < limit + 2000, QByteArray::number(elapsed));
+    const int limit = timeoutMs / 10;
+    QVERIFY2(elapsed >= limit * 0.94 && elapsed < limit + 1000, QByteArray::number(elapsed));
+    QVERIFY(exchange->lastFailureMayPass());
     const QString expected = silence ? upperCaseFirst(textForId(NetworkTimeoutTextId))
-                                     : upperCaseFirst(textForId(NetworkDeadlineTextId).arg(1));
+                                     : upperCaseFirst(textForId(NetworkDeadlineTextId).arg(qMax(1, (limit + 999) / 1000)));
     QCOMPARE(texts, expected);
 }
 
@@ -365,20 +379,35 @@ void TestServerApiCall::retry_data()
     QTest::addColumn<QList<TestMetadataService::Reply>>("replies");
     QTest::addColumn<int>("attempts");
     QTest::addColumn<quint32>("code");
-    const auto error = serviceReply(QStringLiteral("c=\"1\" e=\"5\""));
     QTest::newRow("success at once") << QList{okReply()} << 1 << 0u;
-    QTest::newRow("three transport failures")
-        << QList{httpReply(500), droppedReply(), httpReply(404), okReply()} << 3
+    // Failures that may pass are tried again: a server failure, a dropped connection.
+    QTest::newRow("three failures that may pass")
+        << QList{httpReply(500), droppedReply(), httpReply(503), okReply()} << 3
         << quint32(ServerCallTransportFailedTextId);
-    QTest::newRow("error, unreadable, success") << QList{error, rawReply("<r>"), okReply()} << 3 << 0u;
+    QTest::newRow("dropped, then success") << QList{droppedReply(), okReply()} << 2 << 0u;
     QTest::newRow("busy, busy, success") << QList{busyReply(), busyReply(), okReply()} << 3 << 0u;
-    QTest::newRow("failure is final")
+    // Hopeless ones are final at once.
+    QTest::newRow("failure status")
         << QList{serviceReply(QStringLiteral("c=\"2\"")), okReply()} << 1 << quint32(ServerCallFailureTextId);
-    QList<TestMetadataService::Reply> busyThenErrors{error, busyReply()};
+    QTest::newRow("error code") << QList{serviceReply(QStringLiteral("c=\"1\" e=\"5\"")), okReply()} << 1
+                                << quint32(ServerCallErrorTextId);
+    QTest::newRow("invalid status") << QList{serviceReply(QStringLiteral("c=\"3\"")), okReply()} << 1
+                                    << quint32(ServerCallInvalidStatusTextId);
+    QTest::newRow("malformed XML") << QList{rawReply("<r><s c=\"0\">"), okReply()} << 1
+                                   << quint32(XmlParseBytesFailedTextId);
+    TestMetadataService::Reply redirect = httpReply(302);
+    redirect.headers = {{"Location", "http://127.0.0.1:1/api.php"}};
+    QTest::newRow("redirect") << QList{redirect, okReply()} << 1 << quint32(ServerCallRedirectedTextId);
+    QTest::newRow("not found") << QList{httpReply(404), okReply()} << 1 << quint32(ServerCallTransportFailedTextId);
+    QTest::newRow("over the size limit")
+        << QList{rawReply(QByteArray(ServerApiCall::MaximumReplySize + 1, ' ')), okReply()} << 1
+        << quint32(ServerCallReplyTooLargeTextId);
+    QList<TestMetadataService::Reply> busyThenFailures{httpReply(500), busyReply()};
     for (int i = 0; i < 10; ++i)
-        busyThenErrors.append(error);
+        busyThenFailures.append(httpReply(500));
     // The attempts made before the busy reply count towards the ten.
-    QTest::newRow("busy raises the limit to ten") << busyThenErrors << 10 << quint32(ServerCallErrorTextId);
+    QTest::newRow("busy raises the limit to ten") << busyThenFailures << 10
+                                                  << quint32(ServerCallTransportFailedTextId);
 }
 
 void TestServerApiCall::retry()
