@@ -372,6 +372,7 @@ void AudioStream::writeTags(int tagType)
     QList<int> written;
     QList<int> removed;
     if (hasItems) {
+        tag->removeOutdatedItems();
         tag->removeDuplicates();
         tag->reorderArtists();
         if (taggingSettings.updateTaggingDate)
