@@ -402,12 +402,12 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     auto *readFiles = new QObject(&scope);
     muteChildEvents(readFiles);
     QList<AudioFile *> files;
-    qsizetype unreadable = 0;
+    QStringList unreadable;
     for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
         if (!reader)
             continue;
         files += reader->takeAudioFiles(readFiles);
-        unreadable += reader->unreadableCount();
+        unreadable += reader->unreadablePaths();
     }
     // Taking the files into the table (its sort, the docks over the new selection) takes
     // this thread a second or more for tens of thousands of files: after a reading long
@@ -460,11 +460,16 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     // The user stopped the load: what was read is added, and nothing more is said.
     if (!finished)
         return;
-    // Files whose audio could not be read are listed, but counted and reported with those
-    // that could not be read at all, and with those the search found but could not name.
-    if (files.size() < n || unreadable > 0 || undecodable > 0) {
+    // The files left out are counted, with those the search found but could not name; those
+    // listed although their audio could not be read are named apart, since the table holds them.
+    const qsizetype notRead = n - files.size() + undecodable;
+    if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
-                        {n - files.size() + unreadable + undecodable, n + undecodable});
+                        {notRead, n + undecodable});
+    if (!unreadable.isEmpty())
+        Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
+                        {unreadable.size(), unreadable.join(QStringLiteral(", "))});
+    if (notRead > 0 || !unreadable.isEmpty()) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
         window->showLogMessages(&logger);

@@ -28,6 +28,8 @@ enum AudioFileLoadingTextId : quint32 {
     FilesAddedOneTextId = 0x61C415A9u,           // the same for one: "%1 file added"
     FilesNotReadTextId = 0xABA815F2u,            // [failed, tried]
     FilesNotReadOneTextId = 0xC6E6F229u,         // the same for one: "%1 of %2 file could not be read"
+    AudioNotReadTextId = 1380721170u,            // [files, native paths]
+    AudioNotReadOneTextId = 1371234813u,         // the same for one
     AutoTaggerHintTextId = 0xB4BCAEEAu,
     NoFilesFoundTextId = 0x9CCCF21Cu,
     TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]

@@ -87,7 +87,7 @@ void AudioFileReaderThread::run()
             try {
                 file->audioProperties();
             } catch (const Exception &) {
-                ++unreadable;
+                unreadable.append(QDir::toNativeSeparators(path));
             }
             // This object belongs to the GUI thread, whose QObject children only that thread
             // may change: the file passes into it without a parent, and takeAudioFiles()

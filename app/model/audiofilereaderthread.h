@@ -28,10 +28,10 @@ public:
     // Nothing while the thread runs. Otherwise hands the files read over to the new parent;
     // a second call gives nothing.
     QList<AudioFile *> takeAudioFiles(QObject *newParent);
-    // The files read whose audio could not be read (an empty file, text under an audio
-    // suffix): they are listed with what was read, and their reasons are logged. Read it
-    // only once the thread has stopped.
-    int unreadableCount() const { return unreadable; }
+    // The native paths of the files read whose audio could not be read (an empty file, text
+    // under an audio suffix, a damaged file): they are listed with what was read, and their
+    // reasons are logged. Read it only once the thread has stopped.
+    QStringList unreadablePaths() const { return unreadable; }
     // The folder listings this reader shares with the other readers of its load; set before
     // the thread starts.
     void shareFolderListings(std::shared_ptr<FolderListingCache::Shared> listings)
@@ -46,7 +46,7 @@ private:
     QStringList paths;
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
-    int unreadable = 0;
+    QStringList unreadable;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
 };
 

@@ -12,6 +12,7 @@
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2fieldframeitem.h"
 #include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2readstate.h"
 #include "libtagging/id3/id3v2tagio.h"
@@ -608,6 +609,32 @@ void Id3v2FrameReader::addFrameValue(Id3v2ReadState &state, const QString &frame
         addValue(state, row->itemType, row->value, row->countType, value);
     } catch (const Exception &) {
         state.tag->addItem(new UnknownId3v2StringTagItem(frameId, value));
+    }
+}
+
+int Id3v2FrameReader::fieldOfFrame(const QString &frameId, bool iTunesTags)
+{
+    // The frames whose values make one date over the tag.
+    if (frameId == QLatin1String("TYER") || frameId == QLatin1String("TDAT")
+        || frameId == QLatin1String("TIME"))
+        return TagItemType::ReleaseDate;
+    if (frameId == QLatin1String("TORY"))
+        return TagItemType::OriginalReleaseDate;
+    for (const QList<Id3v2FrameTable::FrameRow> *rows :
+         {&Id3v2FrameTable::textFrames(), &Id3v2FrameTable::urlFrames()}) {
+        if (const Id3v2FrameTable::FrameRow *row = Id3v2FrameTable::frameToRead(*rows, frameId, iTunesTags))
+            return row->itemType;
+    }
+    return 0;
+}
+
+void Id3v2FrameReader::noteFieldFrames(AudioTag *tag, bool iTunesTags)
+{
+    const QList<TagItem *> unknown = tag->items(TagItemType::UnknownId3v2String);
+    for (int i = 0; i < unknown.size(); ++i) {
+        const auto *item = static_cast<const UnknownId3v2StringTagItem *>(unknown.at(i));
+        if (const int field = fieldOfFrame(item->name, iTunesTags))
+            tag->replaceItem(Id3v2FieldFrameItem::keptBeside(item, field, tag), i);
     }
 }
 

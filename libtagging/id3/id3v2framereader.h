@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class AudioTag;
 class Id3v2FrameCursor;
 class IoStream;
 struct Id3v2ReadState;
@@ -35,6 +36,12 @@ public:
     static void readFrameContent(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor &frame);
     // After the last frame: the items of the frames that had to wait for the whole tag.
     static void finishFrames(Id3v2ReadState &state);
+    // Once the tag holds all its items: the text frames kept as read under the id of a frame
+    // of a field note the values the tag holds of that field (Id3v2FieldFrameItem).
+    static void noteFieldFrames(AudioTag *tag, bool iTunesTags);
+    // The item type a text or URL frame stands for (its frame id in its version 2.3
+    // spelling), the year and date frames included; 0 for none.
+    static int fieldOfFrame(const QString &frameId, bool iTunesTags);
     // What an RVA2 frame's data gives: whether it is the album's, the gain averaged over its
     // channels and the peak; false when it holds no channel.
     static bool relativeVolume(const QByteArray &data, bool *album, double *gain, double *peak);

@@ -11,6 +11,7 @@
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2framecursor.h"
+#include "libtagging/id3/id3v2fieldframeitem.h"
 #include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2frametable.h"
@@ -721,6 +722,9 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         QStringList textIds;
         QHash<QString, QList<TagItem *>> textItems;
         for (TagItem *item : items) {
+            // A frame beside a field the user has given other values would show the old one.
+            if (Id3v2FieldFrameItem::isStale(item, m_tag))
+                continue;
             const QString id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
             if (id.startsWith(u'W')) {
                 renderUrlFrame(m_frames, m_out, id, item->toString(), m_s);

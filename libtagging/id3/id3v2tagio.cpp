@@ -758,6 +758,7 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     addYearFramesDate(tag, ReleaseDateTagItem::Type, state.releaseDate, state.firstRecordingDate);
     addYearFramesDate(tag, OriginalReleaseDateTagItem::Type, state.originalReleaseDate,
                       state.firstOriginalDate);
+    Id3v2FrameReader::noteFieldFrames(tag, state.settings->iTunesTags);
     const VolumeAdjustmentTagItem *volume = state.volumeAdjustment;
     if (volume->trackGain != 0.0 || volume->trackPeak != 0.0 || volume->albumGain != 0.0
         || volume->albumPeak != 0.0)

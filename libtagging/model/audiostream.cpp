@@ -33,6 +33,7 @@
 #include "libtagging/plain/freestreamio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
+#include "libtagging/xiph/flacstreamio.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ bool isWriteRefused(quint32 code)
 {
     return code == IoStreamWriteShortTextId || code == IoStreamWriteBytesShortTextId
         || code == IoStreamWriteByteFailedTextId || code == IoStreamFileResizeFailedTextId
-        || code == Mp4StreamIo::NoMovieBox || code == Mp4StreamIo::BoxCutShort;
+        || code == Mp4StreamIo::NoMovieBox || code == Mp4StreamIo::BoxCutShort
+        || code == FlacStreamIo::MetadataCutShort;
 }
 
 // Closes the device on every way out, so that a failure part-way does not leave the file
@@ -372,6 +374,7 @@ void AudioStream::writeTags(int tagType)
     QList<int> written;
     QList<int> removed;
     if (hasItems) {
+        tag->removeOutdatedItems();
         tag->removeDuplicates();
         tag->reorderArtists();
         if (taggingSettings.updateTaggingDate)

@@ -674,6 +674,18 @@ void AudioTag::removeEmptyItems()
     }
 }
 
+void AudioTag::removeOutdatedItems()
+{
+    // Judged against the tag as it stands, before any of them goes.
+    QList<qsizetype> outdated;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i)->isOutdatedIn(this))
+            outdated.prepend(i);
+    }
+    for (const qsizetype i : std::as_const(outdated))
+        destroyAt(i);
+}
+
 void AudioTag::removeDuplicates()
 {
     const QList<TagItem *> taken = takeDuplicates(m_items);
@@ -817,13 +829,28 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
 
 // --- value setters
 
+namespace {
+// Whether a new value of the item keeps what else the item holds: a text's language and
+// description (a comment's, lyrics', a user text's), which a value typed or worked out of the
+// old one leaves as it was.
+bool keepsPartsOnEdit(const TagItem *item)
+{
+    return item->dataType() == TagItemDataType::String;
+}
+} // namespace
+
 bool AudioTag::setItemValues(int type, const QVariantList &values, bool skipUnconvertible)
 {
     ScratchOwner owner;
     QList<TagItem *> made;
     bool all = true;
-    for (const QVariant &value : values) {
-        TagItem *item = TagItem::create(type, &owner);
+    // Each value takes the place of the one at its position.
+    const QList<TagItem *> replaced = items(type);
+    for (qsizetype at = 0; at < values.size(); ++at) {
+        const QVariant &value = values.at(at);
+        TagItem *item = at < replaced.size() && keepsPartsOnEdit(replaced.at(at))
+            ? replaced.at(at)->clone(&owner)
+            : TagItem::create(type, &owner);
         if (item && item->fromVariant(value)) {
             made.append(item);
             continue;
@@ -839,14 +866,15 @@ bool AudioTag::setItemValues(int type, const QVariantList &values, bool skipUnco
 
 int AudioTag::setItemValue(int type, const QVariant &value, int n)
 {
-    TagItem *item = TagItem::create(type);
-    if (!item)
+    const TagItem *replaced = item(type, n);
+    TagItem *made = replaced && keepsPartsOnEdit(replaced) ? replaced->clone() : TagItem::create(type);
+    if (!made)
         return -1;
-    if (!item->fromVariant(value)) {
-        delete item;
+    if (!made->fromVariant(value)) {
+        delete made;
         return -1;
     }
-    return replaceItem(item, n);
+    return replaceItem(made, n);
 }
 
 int AudioTag::insertItemValue(int type, const QVariant &value, int n)

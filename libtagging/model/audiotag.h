@@ -90,6 +90,8 @@ public:
     // Clean-up and ordering
     void normalizeItems();
     void removeEmptyItems();
+    // The items an edit of another field outdated (TagItem::isOutdatedIn).
+    void removeOutdatedItems();
     void removeDuplicates();
     void removeSimilarItems();
     void reorderArtists();

@@ -101,6 +101,11 @@ QVariant TagItem::toVariant() const
     return QVariant();
 }
 
+bool TagItem::isOutdatedIn(const AudioTag *) const
+{
+    return false;
+}
+
 bool TagItem::fromVariant(const QVariant &)
 {
     return false;

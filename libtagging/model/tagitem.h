@@ -45,6 +45,8 @@ enum Id : int {
 };
 }
 
+class AudioTag;
+
 // One value of one item type. Items are owned by their QObject parent (usually the
 // AudioTag that holds them); they have no meta-object and no data of their own.
 class TagItem : public QObject
@@ -67,6 +69,9 @@ public:
     virtual bool fromVariant(const QVariant &value);
     virtual int type() const = 0;
     virtual int dataType() const;
+    // Whether the item, kept as read beside the tag's values of another field, stands for values
+    // an edit of that field replaced: a save leaves it out. False unless a format says so.
+    virtual bool isOutdatedIn(const AudioTag *tag) const;
 
     // The process-wide table from item type id to prototype; every item type is
     // registered before the first answer. Read-only afterwards, read without a lock.

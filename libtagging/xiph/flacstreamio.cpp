@@ -122,8 +122,12 @@ QList<AudioTag *> FlacStreamIo::readTags(IoStream *stream, const QList<int> &tag
     if (!handlesVorbisComments(tagTypes))
         return {};
     checkSignature(stream);
-    // Padding, seek tables and the like are passed over unread.
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Tags);
+    // Padding, seek tables and the like are passed over unread. Of a damaged file the whole
+    // blocks still give the tag; the warning names the file, which a save refuses.
+    qint64 cut = -1;
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Tags, &cut);
+    if (cut >= 0)
+        Logger::warning(MetadataCutShort, {stream->displayName(), cut});
     return readTagFromBlocks(stream, blocks, settings, parent);
 }
 
@@ -157,18 +161,23 @@ void FlacStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 AudioProperties FlacStreamIo::readAudioProperties(IoStream *stream, ICodecIo *)
 {
     checkSignature(stream);
-    // The pictures and comments are not read again for the stream information.
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo);
+    // The pictures and comments are not read again for the stream information. Where the
+    // metadata runs past the end, no one knows where the audio begins, if it is there at all.
+    qint64 cut = -1;
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo, &cut);
+    if (cut >= 0)
+        throw Exception::quiet();
     return streamInfoProperties(blocks, stream->size(), stream->size() - stream->pos());
 }
 
 QList<std::pair<qint64, qint64>> FlacStreamIo::audioRanges(IoStream *stream, qint64 end)
 {
     checkSignature(stream);
-    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo);
+    qint64 cut = -1;
+    const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::StreamInfo, &cut);
     const qint64 frames = stream->pos();
     const qint64 info = blocks.first().offset + 4;
-    if (frames >= end || info + blocks.first().size() > frames)
+    if (cut >= 0 || frames >= end || info + blocks.first().size() > frames)
         return {};
     return {{info, info + blocks.first().size()}, {frames, end}};
 }
@@ -230,7 +239,11 @@ AudioProperties FlacStreamIo::readAudioProperties(const QList<QByteArray> &heade
     QObject scratch;
     IoStream *blockStream = blockStreamFromPackets(headerPackets, QString(), &scratch);
     checkSignature(blockStream);
-    AudioProperties properties = streamInfoProperties(readBlocks(blockStream), fileSize, audioSize);
+    qint64 cut = -1;
+    const QList<FlacMetadataBlock> blocks = readBlocks(blockStream, BlockData::All, &cut);
+    if (cut >= 0)
+        throw Exception::quiet();
+    AudioProperties properties = streamInfoProperties(blocks, fileSize, audioSize);
     properties.container = 1;
     return properties;
 }
@@ -341,9 +354,11 @@ void FlacStreamIo::checkSignature(IoStream *stream)
         throw Exception(NoSignature, {stream->displayName()});
 }
 
-QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData read)
+QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData read, qint64 *cutAt)
 {
     QList<FlacMetadataBlock> blocks;
+    qint64 cut = -1;
+    bool ended = false;
     // A missing last-block flag must not make the audio frames metadata: stop at the end
     // of the data, at a header no block has (a frame's sync byte reads as type 127) and
     // after a sane number of blocks.
@@ -354,10 +369,15 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
         block.type = header & 0x7F;
         if (block.type == FlacMetadataBlock::Invalid && !blocks.isEmpty()) {
             stream->seek(block.offset);
+            ended = true;
             break;
         }
         const qint64 declared = stream->readUInt32(true, 3);
-        const qint64 length = qMin<qint64>(declared, stream->size() - stream->pos());
+        const qint64 left = stream->size() - stream->pos();
+        // Read up to the end, as far as it goes; the block is noted as cut.
+        if (declared > left && cut < 0)
+            cut = block.offset;
+        const qint64 length = qMin<qint64>(declared, left);
         const bool wanted = read == BlockData::All || block.type == FlacMetadataBlock::StreamInfo
             || (read == BlockData::Tags
                 && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture))
@@ -370,11 +390,21 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
             block.unreadSize = length;
         }
         blocks.append(block);
-        if (header & 0x80)
+        if (header & 0x80) {
+            ended = true;
             break;
+        }
     }
+    // The data ends inside the header of a block that was to follow.
+    const qint64 rest = stream->size() - stream->pos();
+    if (cut < 0 && !ended && blocks.size() < MaxBlockCount && rest > 0 && rest < 4)
+        cut = stream->pos();
     if (blocks.isEmpty() || blocks.first().type != FlacMetadataBlock::StreamInfo)
         throw Exception(NoStreamInfo, {stream->displayName()});
+    if (cutAt)
+        *cutAt = cut;
+    else if (cut >= 0)
+        throw Exception(MetadataCutShort, {stream->displayName(), cut});
     return blocks;
 }
 

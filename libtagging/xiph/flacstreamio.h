@@ -27,6 +27,8 @@ public:
         BlockTooLong = 3315748349u,    // "FLAC metadata block of %2 bytes is too long (at most 16777215): %1"
         PictureWithoutData = 3723755632u,  // "picture without image data skipped: %1"
         PictureWithoutImage = 2628589606u, // "picture without image data cannot be written: %1"
+        MetadataCutShort =
+            2989771792u, // "FLAC file is damaged or cut short: its metadata block at offset %2 runs past the end; a save leaves it as it is: %1"
     };
 
     // More blocks than this are no metadata: what follows is taken for audio.
@@ -72,8 +74,12 @@ public:
     // Whose data readBlocks reads; the others' is skipped. A save reads every body but those
     // of the pictures and the padding, which it writes anew.
     enum class BlockData { All, StreamInfo, Tags, Kept };
-    // The blocks after "fLaC"; the stream is left where the audio begins.
-    static QList<FlacMetadataBlock> readBlocks(IoStream *stream, BlockData read = BlockData::All);
+    // The blocks after "fLaC"; the stream is left where the audio begins. A block that runs
+    // past the end of the data, or data that ends inside a block's header, throws
+    // MetadataCutShort; with cutAt the blocks are read as far as the data goes and *cutAt is
+    // the offset of the cut block (-1 for whole metadata).
+    static QList<FlacMetadataBlock> readBlocks(IoStream *stream, BlockData read = BlockData::All,
+                                               qint64 *cutAt = nullptr);
     static AudioProperties streamInfoProperties(const QList<FlacMetadataBlock> &blocks, qint64 fileSize,
                                                 qint64 audioSize);
     // Replaces the comment, picture and padding blocks by those of the tag. Without a tag

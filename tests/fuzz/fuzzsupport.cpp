@@ -474,6 +474,7 @@ bool isRefusedStructure(const Exception &e)
     case OggStreamIo::SequenceMismatch:
     case OggStreamIo::NoKnownCodec:
     case FlacStreamIo::RebuiltWithoutStreamInfo:
+    case FlacStreamIo::MetadataCutShort:
     case RiffStreamIo::NoChunksToWrite:
     case RiffStreamIo::DataChunkMissing:
     case AiffStreamIo::NoChunksToWrite:

@@ -76,6 +76,16 @@ private:
         file.writeTags(0);
     }
 
+    // An MP3 file of the tone whose ID3 tag the script, run after the prologue, makes.
+    void makeTagged(const QString &path, const QString &script) const
+    {
+        QFile::remove(path);
+        QByteArray errors;
+        QVERIFY2(run("lame", {"--quiet", m_source, path}, nullptr, &errors), errors.constData());
+        QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script, path}, nullptr, &errors),
+                 errors.constData());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -89,6 +99,17 @@ private Q_SLOTS:
         QVERIFY(run("ffmpeg",
                     {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",
                      "44100", m_source}));
+    }
+
+    // Every test here makes its files with ffmpeg and lame and reads them with mutagen.
+    void init()
+    {
+        if (m_source.isEmpty())
+            MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it)");
+        if (!hasMutagen())
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        if (!hasTool(QStringLiteral("lame")))
+            MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
     }
 
     void keptThroughSaves_data()
@@ -222,27 +243,84 @@ private Q_SLOTS:
                            "TSST=TSST(text=['Disc one'])"};
     }
 
+    // A field set as "tagtool --set" does: every frame the field is read from gives way to the
+    // frame written (mutagen finds the new value alone), a lyrics or comment text keeps its
+    // frame's language and description, and the program reads back the value set.
+    void editReplacesFramesOfField_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("itemType");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+        const QString version = QStringLiteral("version=2.3");
+        QTest::newRow("release date beside recording and original date")
+            << "t.add(F['TDRC'](encoding=3, text=['1999-03-04']))\n"
+               "t.add(F['TDOR'](encoding=3, text=['1990-06-01']))\n"
+               "t.add(F['TDRL'](encoding=3, text=['1999-05-01']))\n"
+               "f.save()\n"
+            << int(TagItemType::ReleaseDate) << "2005"
+            << QStringList{version, "TDOR=TDOR(text=['1990-06-01'])", "TORY=TORY(text=['1990'])",
+                           "TYER=TYER(text=['2005'])"};
+        QTest::newRow("grouping beside content group")
+            << "t.add(F['GRP1'](encoding=3, text=['Old grouping']))\n"
+               "t.add(F['TIT1'](encoding=3, text=['Content group']))\n"
+               "f.save()\n"
+            << int(TagItemType::Grouping) << "New grouping"
+            << QStringList{version, "TIT1=TIT1(text=['New grouping'])"};
+        QTest::newRow("year that is no date")
+            << "t.add(F['TYER'](encoding=0, text=['unknown']))\nf.save(v2_version=3)\n"
+            << int(TagItemType::ReleaseDate) << "2005" << QStringList{version, "TYER=TYER(text=['2005'])"};
+        QTest::newRow("number that is no number")
+            << "t.add(F['TBPM'](encoding=3, text=['fast']))\nf.save()\n"
+            << int(TagItemType::Bpm) << "120" << QStringList{version, "TBPM=TBPM(text=['120'])"};
+        QTest::newRow("lyrics")
+            << "t.add(F['USLT'](encoding=3, lang='eng', desc='Verse', text='Old words'))\nf.save()\n"
+            << int(TagItemType::Lyrics) << "New words"
+            << QStringList{version, "USLT:Verse:eng=USLT(lang='eng', desc='Verse', text='New words')"};
+        // mutagen shows the ID3v1 tag's comment under a frame of its own.
+        QTest::newRow("comment")
+            << "t.add(F['COMM'](encoding=3, lang='deu', desc='Note', text=['Old note']))\nf.save()\n"
+            << int(TagItemType::Comment) << "New note"
+            << QStringList{
+                   version, "COMM:Note:deu=COMM(lang='deu', desc='Note', text=['New note'])",
+                   "COMM:ID3v1 Comment:eng=COMM(lang='eng', desc='ID3v1 Comment', text=['New note'])"};
+    }
+    void editReplacesFramesOfField()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, itemType);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+        expected.sort();
+        const QString path = m_dir.filePath(QStringLiteral("edit %1.mp3").arg(QTest::currentDataTag()));
+        makeTagged(path, script);
+        if (QTest::currentTestFailed())
+            return;
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.tag(0)->setItemValues(itemType, {value}, false));
+            file.taggingSettings.updateTaggingDate = false;
+            file.writeTags(0);
+        }
+        QCOMPARE(dump(path).join(u'\n'), expected.join(u'\n'));
+        AudioFile reread(path);
+        reread.readTags(0, true);
+        QCOMPARE(reread.tag(0)->itemTexts(itemType), QStringList{value});
+    }
+
     void keptThroughSaves()
     {
         QFETCH(QString, script);
         QFETCH(QStringList, expected);
         expected.sort();
-        if (m_source.isEmpty())
-            MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it)");
-        if (!hasMutagen())
-            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
-        if (!hasTool(QStringLiteral("lame")))
-            MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
-
         const QString path = m_dir.filePath(QStringLiteral("%1.mp3").arg(QTest::currentDataTag()));
-        QFile::remove(path);
-        QByteArray errors;
-        QVERIFY2(run("lame", {"--quiet", m_source, path}, nullptr, &errors), errors.constData());
+        makeTagged(path, script + "f.save()\n");
+        if (QTest::currentTestFailed())
+            return;
         const QString md5 = audioMd5(path);
         QVERIFY2(md5.startsWith(QLatin1String("MD5=")), qPrintable(md5));
-        QVERIFY2(run(python, {"-c", QString::fromLatin1(prologue) + script + "f.save()\n", path}, nullptr,
-                     &errors),
-                 errors.constData());
 
         save(path, QStringLiteral("Changed"));
         if (QTest::currentTestFailed())

@@ -2,6 +2,8 @@
 
 #include "libcore/text/texttable.h"
 #include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/commenttagitem.h"
+#include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/musicbrainzidentifier.h"
 #include "libtagging/model/plaintagitems.h"
 
@@ -565,6 +567,32 @@ private Q_SLOTS:
         QVERIFY(!album);
         QVERIFY(!genre);
         QCOMPARE(written->itemList().size(), 4); // nothing taken from it
+    }
+
+    // A new value of a comment or lyrics, set alone or with the field's other values, keeps the
+    // language and description of the item it replaces; a further value, and a value of
+    // another kind, start from nothing.
+    void valueSettersKeepTextParts()
+    {
+        const LanguageInfo german(QStringLiteral("de"), QStringLiteral("ger"), QStringLiteral("deu"),
+                                  QStringLiteral("German"), 0);
+        std::unique_ptr<AudioTag> tag(
+            makeTag(-1,
+                    {new CommentTagItem(QStringLiteral("old"), QStringLiteral("Note"), german),
+                     new LyricsTagItem(QStringLiteral("words"), QStringLiteral("Verse"), german)}));
+        QCOMPARE(tag->setItemValue(Comment, QStringLiteral("new")), 0);
+        QVERIFY(tag->setItemValues(Lyrics, {QStringLiteral("new words"), QStringLiteral("more")}, false));
+        const auto *comment = static_cast<const CommentTagItem *>(tag->item(Comment));
+        QCOMPARE(comment->value, QStringLiteral("new"));
+        QCOMPARE(comment->description, QStringLiteral("Note"));
+        QCOMPARE(comment->language.iso639_2T, QStringLiteral("deu"));
+        const auto *lyrics = static_cast<const LyricsTagItem *>(tag->item(Lyrics));
+        QCOMPARE(lyrics->value, QStringLiteral("new words"));
+        QCOMPARE(lyrics->description, QStringLiteral("Verse"));
+        QCOMPARE(lyrics->language.iso639_2T, QStringLiteral("deu"));
+        const auto *more = static_cast<const LyricsTagItem *>(tag->item(Lyrics, 1));
+        QCOMPARE(more->value, QStringLiteral("more"));
+        QVERIFY(more->description.isEmpty());
     }
 
     void artworkByPictureType()

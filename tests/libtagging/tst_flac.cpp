@@ -2,6 +2,7 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
@@ -188,34 +189,61 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QList<int>>("types");
         QTest::addColumn<qint64>("audioStart");
+        QTest::addColumn<qint64>("cutAt");
         const QByteArray info = block(0, streamInfo());
-        QTest::newRow("last-block flag")
-            << ("fLaC" + info + block(1, "pad", true) + audio) << QList<int>{0, 1} << qint64(4 + 38 + 7);
-        QTest::newRow("no flag, frames follow")
-            << ("fLaC" + info + block(1, "pad") + audio) << QList<int>{0, 1} << qint64(4 + 38 + 7);
-        QTest::newRow("no flag, data ends") << ("fLaC" + info) << QList<int>{0} << qint64(4 + 38);
-        QTest::newRow("last block cut short") << ("fLaC" + info + block(2, QByteArray(100, 'x')).left(14))
-                                              << QList<int>{0, 2} << qint64(4 + 38 + 14);
+        QTest::newRow("last-block flag") << ("fLaC" + info + block(1, "pad", true) + audio)
+                                         << QList<int>{0, 1} << qint64(4 + 38 + 7) << qint64(-1);
+        QTest::newRow("no flag, frames follow") << ("fLaC" + info + block(1, "pad") + audio)
+                                                << QList<int>{0, 1} << qint64(4 + 38 + 7) << qint64(-1);
+        QTest::newRow("no flag, data ends")
+            << ("fLaC" + info) << QList<int>{0} << qint64(4 + 38) << qint64(-1);
         const QByteArray picture = block(6, pictureBody(3, "image/png", "", "xyz"));
         QTest::newRow("picture, comment, padding")
-            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true) + audio)
-            << QList<int>{0, 6, 4, 1} << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7);
+            << ("fLaC" + info + picture + block(4, commentPacket("v", {"A=b"})) + block(1, "pad", true)
+                + audio)
+            << QList<int>{0, 6, 4, 1}
+            << qint64(4 + 38 + picture.size() + 4 + commentPacket("v", {"A=b"}).size() + 7) << qint64(-1);
+        // Damage: read as far as the data goes, the block that runs past its end noted.
+        QTest::newRow("last block cut short") << ("fLaC" + info + block(2, QByteArray(100, 'x')).left(14))
+                                              << QList<int>{0, 2} << qint64(4 + 38 + 14) << qint64(4 + 38);
         QTest::newRow("padding cut short") << ("fLaC" + info + block(1, QByteArray(100, 0)).left(14))
-                                           << QList<int>{0, 1} << qint64(4 + 38 + 14);
+                                           << QList<int>{0, 1} << qint64(4 + 38 + 14) << qint64(4 + 38);
+        QByteArray longInfo = "fLaC" + info + block(1, "pad", true) + audio;
+        longInfo[5] = longInfo[6] = longInfo[7] = char(0xFF);
+        QTest::newRow("stream information claims 16 MiB")
+            << longInfo << QList<int>{0} << qint64(longInfo.size()) << qint64(4);
+        QTest::newRow("data ends inside a block header")
+            << ("fLaC" + info + block(1, "pad").left(2)) << QList<int>{0} << qint64(4 + 38) << qint64(4 + 38);
+        QTest::newRow("picture cut before the comment")
+            << ("fLaC" + info + picture.left(picture.size() - 1)) << QList<int>{0, 6}
+            << qint64(4 + 38 + picture.size() - 1) << qint64(4 + 38);
     }
     void blockListEnds()
     {
         QFETCH(QByteArray, file);
         QFETCH(QList<int>, types);
         QFETCH(qint64, audioStart);
+        QFETCH(qint64, cutAt);
         IoStream stream(file, QIODevice::ReadOnly);
         FlacStreamIo::checkSignature(&stream);
-        QCOMPARE(typesOf(FlacStreamIo::readBlocks(&stream)), types);
+        qint64 cut = 0;
+        QCOMPARE(typesOf(FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::All, &cut)), types);
         QCOMPARE(stream.pos(), audioStart);
+        QCOMPARE(cut, cutAt);
 
         // A save leaves the bodies of pictures and padding unread, yet counts them: the
-        // blocks' sizes reach the same end.
+        // blocks' sizes reach the same end. Damaged metadata it refuses.
         stream.seek(4);
+        if (cutAt >= 0) {
+            try {
+                FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
+                QFAIL("damaged metadata was taken for whole");
+            } catch (const Exception &e) {
+                QCOMPARE(e.code, quint32(FlacStreamIo::MetadataCutShort));
+                QCOMPARE(e.arguments.value(1).toLongLong(), cutAt);
+            }
+            return;
+        }
         const QList<FlacMetadataBlock> kept = FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
         QCOMPARE(typesOf(kept), types);
         QCOMPARE(stream.pos(), audioStart);
@@ -226,6 +254,44 @@ private Q_SLOTS:
             end += 4 + b.size();
         }
         QCOMPARE(end, audioStart);
+    }
+
+    // A damaged file gives what its whole blocks hold, with a warning that names it, and no
+    // audio properties; a save, native or in Ogg, refuses it before anything is written.
+    void damagedMetadataRefused()
+    {
+        const QByteArray comment = block(4, commentPacket("v", {"TITLE=Kept"}));
+        const QByteArray picture = block(6, pictureBody(3, "image/jpeg", "", jpegBytes(2, 2)));
+        const QByteArray file = "fLaC" + block(0, streamInfo()) + comment + picture.left(picture.size() / 2);
+        BufferedLogger log;
+        const auto tag = readTag(file);
+        QVERIFY(tag);
+        QCOMPARE(tag->itemText(TitleTagItem::Type), QStringLiteral("Kept"));
+        QVERIFY(log.containsCode(FlacStreamIo::MetadataCutShort));
+        IoStream properties(file, QIODevice::ReadOnly);
+        QVERIFY_THROWS_EXCEPTION(Exception, io()->readAudioProperties(&properties, nullptr));
+
+        IoStream stream(file, QIODevice::ReadWrite);
+        QVERIFY_THROWS_EXCEPTION(Exception, io()->writeTags(&stream, tag.get(), {}, nullptr));
+        QCOMPARE(stream.data(), file);
+
+        QList<QByteArray> packets{QByteArray("\x7F"
+                                             "FLAC\x01\x00\x00\x02",
+                                             9)
+                                      + file.left(4 + 38),
+                                  comment, picture.left(picture.size() / 2)};
+        const QList<QByteArray> before = packets;
+        IoStream ogg(QIODevice::ReadWrite);
+        QObject parent;
+        QCOMPARE(io()->readTags(&ogg, packets, {}, nullptr, &parent).size(), 1);
+        try {
+            io()->writeTags(&ogg, packets, tag.get(), {}, nullptr);
+            QFAIL("a damaged Ogg FLAC header was written");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(FlacStreamIo::MetadataCutShort));
+        }
+        QCOMPARE(packets, before);
+        QVERIFY_THROWS_EXCEPTION(Exception, io()->readAudioProperties(packets, 1000, 500));
     }
 
     void manyBlocksStop()

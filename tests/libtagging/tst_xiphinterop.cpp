@@ -2,6 +2,9 @@
 
 #include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
+#include "libcore/io/wholefile.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -16,6 +19,7 @@
 #include "shared/support_skip.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -410,6 +414,81 @@ private Q_SLOTS:
             QVERIFY(run(QStringLiteral("metaflac"), {"--list", "--block-type=PADDING", file}, &listing));
             QVERIFY2(listing.contains("length: 0"), listing.constData());
         }
+    }
+
+    // A FLAC file whose metadata runs past its end, made from a whole one by flac and
+    // metaflac: metaflac or ffprobe refuses it too. The load gives what the whole blocks hold and
+    // names the file; its audio cannot be read, and a save refuses it byte for byte.
+    void damagedFlacRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("title"); // what the load still reads
+        QTest::newRow("stream information claims 16 MiB") << "long first block" << QString();
+        QTest::newRow("cut inside the picture") << "cut picture"
+                                                << "Original";
+        QTest::newRow("comment claims more than the file") << "long comment"
+                                                           << "Original";
+        QTest::newRow("cut inside a block header") << "cut header"
+                                                   << "Original";
+    }
+    void damagedFlacRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, title);
+        if (!hasTool(QStringLiteral("flac")) || !hasTool(QStringLiteral("metaflac")))
+            MELO_SKIP_TOOL("flac and metaflac are not installed");
+        const QString file = path(QStringLiteral("damaged.flac"));
+        QVERIFY(run(
+            QStringLiteral("flac"),
+            {"-s", "-f", "-T", "TITLE=Original", "--padding=0", "-o", file, path(QStringLiteral("a.wav"))}));
+        QFile cover(path(QStringLiteral("cover.jpg")));
+        QVERIFY(cover.open(QIODevice::WriteOnly));
+        cover.write(jpegBytes(64, 64));
+        cover.close();
+        QVERIFY(run(QStringLiteral("metaflac"), {"--import-picture-from=" + cover.fileName(), file}));
+
+        QByteArray bytes = readFile(file);
+        // Where each block's header stands, by type.
+        QMap<int, qint64> blocks;
+        for (qint64 at = 4; at + 4 <= bytes.size();) {
+            const quint8 header = quint8(bytes.at(at));
+            blocks.insert(header & 0x7F, at);
+            at += 4 + qFromBigEndian<quint32>(bytes.constData() + at) % 0x1000000;
+            if (header & 0x80)
+                break;
+        }
+        QVERIFY(blocks.contains(FlacMetadataBlock::VorbisComment)
+                && blocks.contains(FlacMetadataBlock::Picture));
+        const auto claimAll = [&bytes](qint64 at) {
+            bytes[at + 1] = bytes[at + 2] = bytes[at + 3] = char(0xFF);
+        };
+        if (damage == u"long first block")
+            claimAll(4);
+        else if (damage == u"long comment")
+            claimAll(blocks.value(FlacMetadataBlock::VorbisComment));
+        else if (damage == u"cut picture")
+            bytes.truncate(blocks.value(FlacMetadataBlock::Picture) + 1000);
+        else
+            bytes.truncate(blocks.value(FlacMetadataBlock::Picture) + 2);
+        writeFile(file, bytes);
+        QVERIFY2(!run(QStringLiteral("metaflac"), {"--list", file})
+                     || !run(QStringLiteral("ffprobe"), {"-v", "error", file}),
+                 "metaflac and ffprobe both read the damaged file");
+
+        BufferedLogger log;
+        AudioFile audio(file);
+        audio.readTags(0, true);
+        QVERIFY(log.containsCode(FlacStreamIo::MetadataCutShort));
+        QCOMPARE(audio.tag(0)->itemText(TagItemType::Title), title);
+        QVERIFY_THROWS_EXCEPTION(Exception, audio.audioProperties());
+        audio.tag(0)->setItemValues(TagItemType::Title, {QStringLiteral("New")}, false);
+        try {
+            audio.writeTags(0);
+            QFAIL("a damaged FLAC file was saved");
+        } catch (const Exception &e) {
+            QCOMPARE(e.code, quint32(FlacStreamIo::MetadataCutShort));
+        }
+        QCOMPARE(readFile(file), bytes);
     }
 
     // Through AudioFile what the shared interop table does not check: the CD table of

@@ -30,6 +30,7 @@
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/plain/streamcontentcheck.h"
+#include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/model/artworktagitem.h"
@@ -320,27 +321,41 @@ void TestFileLoading::addAudioFiles_partialFailure()
     QVERIFY(window.hints.isEmpty());
 }
 
-// An empty .mp3 and a text file named .mp3 read without a tag error, but their audio cannot
-// be read: they are listed, and the load says which they are and why, as for a file that
-// could not be read at all.
+// An empty .mp3, a text file named .mp3 and a FLAC file whose metadata runs past its end
+// read without a tag error, but their audio cannot be read: they are listed, and the load
+// names them, apart from the count of the files it left out, with the reason of each.
 void TestFileLoading::addAudioFiles_unreadableAudio()
 {
     AudioFileFactory files;
     TestMainWindow window;
     SettingsStore::setValue("showHints/showAutoTaggerHint", "true");
-    const QString empty = QDir(files.folder()).filePath("empty.mp3");
+    const QDir folder(files.folder());
+    const QString empty = folder.filePath("empty.mp3");
     writeBytes(empty, QByteArray());
-    const QString text = QDir(files.folder()).filePath("notes.mp3");
+    const QString text = folder.filePath("notes.mp3");
     writeBytes(text, QByteArray("These are my notes, not music.\n").repeated(40));
-    addAudioFiles({files.copyFixture("a.mp3"), empty, text}, QString());
+    const QString damaged = folder.filePath("damaged.flac");
+    writeBytes(damaged, QByteArray("fLaC\x00\xFF\xFF\xFF", 8) + QByteArray(300, '\x01'));
+    const QString corrupt = folder.filePath("corrupt.flac");
+    writeBytes(corrupt, QByteArray(100, 'x'));
+    addAudioFiles({files.copyFixture("a.mp3"), empty, text, damaged, corrupt}, QString());
 
-    QCOMPARE(window.store()->loadedFiles().size(), 3);
-    const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
+    QCOMPARE(window.store()->loadedFiles().size(), 4);
+    const QList<LogMessage> shown = shownWith(window, AudioNotReadTextId);
     QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.last().arguments, QVariantList({2, 3}));
     const QList<quint32> codes = messageCodes(shown);
     QVERIFY(codes.contains(StreamContentCheck::EmptyFile));
     QVERIFY(codes.contains(StreamContentCheck::OtherFormat));
+    QVERIFY(codes.contains(FlacStreamIo::MetadataCutShort));
+    QCOMPARE(shown.at(codes.indexOf(FilesNotReadTextId)).arguments, QVariantList({1, 5}));
+    const QVariantList named = shown.at(codes.indexOf(AudioNotReadTextId)).arguments;
+    QCOMPARE(named.value(0).toInt(), 3);
+    QStringList paths = named.value(1).toString().split(QStringLiteral(", "));
+    paths.sort();
+    QStringList expected{QDir::toNativeSeparators(damaged), QDir::toNativeSeparators(empty),
+                         QDir::toNativeSeparators(text)};
+    expected.sort();
+    QCOMPARE(paths, expected);
     QVERIFY(window.hints.isEmpty());
 }
 
