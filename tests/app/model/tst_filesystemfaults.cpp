@@ -36,6 +36,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/text/counttext.h"
 #include "libcore/text/texttable.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/filetype.h"
@@ -284,16 +285,26 @@ void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
         TestMainWindow window;
         addFolders({dir.path()}, true);
         QStringList loaded;
+        qsizetype junkRows = 0;
         for (AudioFile *file : window.store()->loadedFiles()) {
-            if (!file->fileName().startsWith(u"junk") && file->audioProperties().valid)
+            if (file->fileName().startsWith(u"junk"))
+                ++junkRows;
+            else if (file->audioProperties().valid)
                 loaded.append(file->fileName());
         }
         loaded.sort();
         QCOMPARE(loaded, (QStringList{"LOUD.MP3", "Track.FLAC"}));
-        // Every file of no audio was tried (a few have rows), and is counted as not read.
+        // Every file of no audio was tried: those left out are counted as not read, and the
+        // few listed without audio are named apart.
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().arguments, QVariantList({suffixes.size(), suffixes.size() + 2}));
+        QCOMPARE(shown.last().arguments, QVariantList({suffixes.size() - junkRows, suffixes.size() + 2}));
+        if (junkRows > 0) {
+            const QList<LogMessage> listed = messagesWith(
+                shown, countTextId(junkRows, AudioNotReadOneTextId, AudioNotReadTextId));
+            QCOMPARE(listed.size(), 1);
+            QCOMPARE(listed.first().arguments.value(0).toLongLong(), junkRows);
+        }
     }
     // A file named on its own goes the same road.
     TestMainWindow another;
