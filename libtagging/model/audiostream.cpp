@@ -492,7 +492,8 @@ void AudioStream::writeTags(int tagType)
             bool looseTagsOff = false;
             if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
                 kept = keptLooseTags(looseTagIo, ownTag, written);
-                if (kept.kept.isEmpty() || !kept.removed.isEmpty() || !written.isEmpty() || !removed.isEmpty()) {
+                if (kept.kept.isEmpty() || !kept.removed.isEmpty() || !written.isEmpty()
+                    || !removed.isEmpty()) {
                     // Audio at the container's end that looks like a tag is not cut.
                     m_stream->seek(0);
                     looseTagIo->removeLooseTags(m_stream, writers, &taggingSettings);

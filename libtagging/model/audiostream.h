@@ -161,8 +161,7 @@ private:
         QStringList kept;
         QStringList removed;
     };
-    KeptLooseTags keptLooseTags(IAudioStreamIo *looseTagIo, const AudioTag *saved,
-                                const QList<int> &written);
+    KeptLooseTags keptLooseTags(IAudioStreamIo *looseTagIo, const AudioTag *saved, const QList<int> &written);
     // A tag as read, made ready to be shown: values normalized, empty ones and copies gone.
     static void cleanTag(AudioTag *tag);
     // The tag types of the container, whose values come before those of the tags standing

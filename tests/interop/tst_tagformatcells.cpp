@@ -522,14 +522,15 @@ private Q_SLOTS:
         QTest::newRow("tta, APE") << kindOf(12) << QString::fromLatin1(apeScript) << none << int(Ape)
                                   << int(Id3v2);
         // Another program's tag behind a container goes, its values into the container's tags.
-        for (const auto &[fileType, taker] : {std::pair{2, VorbisComment}, std::pair{3, VorbisComment},
-                                              std::pair{5, Asf}, std::pair{6, Mp4}, std::pair{13, Id3v2},
-                                              std::pair{14, Id3v2}}) {
-            QTest::newRow(qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1 behind")))
+        for (const auto &[fileType, taker] :
+             {std::pair{2, VorbisComment}, std::pair{3, VorbisComment}, std::pair{5, Asf}, std::pair{6, Mp4},
+              std::pair{13, Id3v2}, std::pair{14, Id3v2}}) {
+            QTest::newRow(
+                qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1 behind")))
                 << kindOf(fileType) << QString::fromLatin1(id3v1Script) << none << int(Id3v1) << int(taker);
         }
-        QTest::newRow("flac, APE behind") << kindOf(3) << QString::fromLatin1(apeScript) << none << int(Ape)
-                                          << int(VorbisComment);
+        QTest::newRow("flac, APE behind")
+            << kindOf(3) << QString::fromLatin1(apeScript) << none << int(Ape) << int(VorbisComment);
         for (int fileType : {7, 8, 9, 10}) {
             QTest::newRow(qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1")))
                 << kindOf(fileType) << QString()
@@ -663,7 +664,8 @@ private Q_SLOTS:
         QFETCH(QString, artistKey);
         const FileKind fileKind = fileKinds().at(kind);
         const QString container = QString::fromLatin1(fileKind.name);
-        const QString path = m_dir.filePath(QStringLiteral("own-first.%1").arg(QString::fromLatin1(fileKind.suffix)));
+        const QString path =
+            m_dir.filePath(QStringLiteral("own-first.%1").arg(QString::fromLatin1(fileKind.suffix)));
         QFile::remove(path);
         QVERIFY(makeFile(fileKind, path));
         const QString ownTitle = QStringLiteral("Own title");
@@ -748,7 +750,8 @@ private Q_SLOTS:
         QFETCH(QString, logged);
         const FileKind fileKind = fileKinds().at(kind);
         const QString container = QString::fromLatin1(fileKind.name);
-        const QString path = m_dir.filePath(QStringLiteral("loose.%1").arg(QString::fromLatin1(fileKind.suffix)));
+        const QString path =
+            m_dir.filePath(QStringLiteral("loose.%1").arg(QString::fromLatin1(fileKind.suffix)));
         QFile::remove(path);
         QVERIFY(makeFile(fileKind, path));
         QByteArray errors;

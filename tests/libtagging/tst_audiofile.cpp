@@ -439,10 +439,10 @@ private Q_SLOTS:
         QTest::newRow("tag with items")
             << "Title" << false
             << remove + QStringList{"first.writeTags@0 [6,3]", "first.removeTags@0 [5]"} + readBack;
-        QTest::newRow("first writer fails")
-            << "Title" << true
-            << remove
-                + QStringList{"first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]", "second.removeTags@0 [5]"}
+        QTest::newRow("first writer fails") << "Title" << true
+                                            << remove
+                + QStringList{"first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]",
+                              "second.removeTags@0 [5]"}
                 + readBack;
         QTest::newRow("empty tag") << "" << false
                                    << remove + QStringList{"first.removeTags@0 [6,3,5]"} + readBack;
@@ -472,10 +472,12 @@ private Q_SLOTS:
         file->tag(TagType::Id3v2)->addItem(new TitleTagItem(QStringLiteral("x")));
         file->taggingSettings.updateTaggingDate = false;
         file->writeTags(TagType::Id3v2);
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.writeTags@0 [3]"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.writeTags@0 [3]"}));
         m_journal.clear();
         file->writeTags(TagType::Ape);
-        QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.removeTags@0 [5]"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.removeTags@0 [5]"}));
     }
 
     void noWriterSucceeds()

@@ -142,7 +142,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         using namespace TagType;
         QTest::newRow("mp4 before a loose ID3v1")
-            << QList<SourceTag>({{Id3v1, -1, {"104:V1", "11:V1 Artist"}}, {Mp4, -1, {"104:M", "11:M Artist"}}})
+            << QList<SourceTag>(
+                   {{Id3v1, -1, {"104:V1", "11:V1 Artist"}}, {Mp4, -1, {"104:M", "11:M Artist"}}})
             << QList<int>({Mp4}) << QStringList({"104:M", "11:M Artist", "104:V1", "11:V1 Artist"});
         QTest::newRow("asf before loose APE and ID3v2")
             << QList<SourceTag>({{Id3v2, -1, {"104:I"}}, {Ape, -1, {"104:A"}}, {Asf, -1, {"104:W"}}})
