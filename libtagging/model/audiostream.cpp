@@ -227,12 +227,11 @@ void AudioStream::readTags(int tagType, bool clean)
             return;
         if (!m_tags.contains(tag->tagType())) {
             addTag(tag, clean);
-        } else if (clean) {
-            cleanTag(tag);
-            further.append(tag);
-        } else {
-            further.append(tag);
+            return;
         }
+        if (clean)
+            cleanTag(tag);
+        further.append(tag);
     };
     {
         m_stream->open(QIODevice::ReadOnly);
