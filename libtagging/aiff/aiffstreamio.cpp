@@ -526,11 +526,11 @@ AiffChunkPlan planAiffChunks(const AiffChunk *form, const AudioTag *tag,
             annotationKept = annotationKept || plan.keep.at(i);
             continue;
         }
-        // The chunk holds one value of the type: the first, where it held none of the tag's.
-        const QList<TagItem *> items = tag ? tag->items(field->itemType) : QList<TagItem *>();
-        if (!plan.keptTextTypes.contains(field->itemType) && !text.trimmed().isEmpty()
-            && std::any_of(items.cbegin(), items.cend(),
-                           [&text](const TagItem *item) { return chunkText(textBytes(item->toString())) == text; })) {
+        // The chunk holds one value of the type: the first, which is the one shown, whatever other
+        // values the tag holds.
+        const TagItem *first = tag ? tag->item(field->itemType) : nullptr;
+        if (!plan.keptTextTypes.contains(field->itemType) && !text.trimmed().isEmpty() && first
+            && chunkText(textBytes(first->toString())) == text) {
             plan.keep[i] = true;
             plan.keptTextTypes.append(field->itemType);
         }
@@ -684,6 +684,16 @@ void AiffStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, cons
 QList<int> AiffStreamIo::supportedItemTypes() const
 {
     return Id3v2TagIo::instance()->supportedItemTypes();
+}
+
+QList<int> AiffStreamIo::fieldItemTypes(int tagType) const
+{
+    if (tagType != TagType::Aiff)
+        return supportedItemTypes();
+    QList<int> types;
+    for (const TextField &field : textFields)
+        types.append(field.itemType);
+    return types;
 }
 
 QList<std::pair<qint64, qint64>> AiffStreamIo::audioRanges(IoStream *stream, qint64 end)

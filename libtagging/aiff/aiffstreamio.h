@@ -36,6 +36,8 @@ public:
     void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
+    // The fields of the ID3v2 chunk, or of the text chunks of the file's own tag.
+    QList<int> fieldItemTypes(int tagType) const override;
     // The end of the outer chunk as its size field declares it, pad byte included.
     qint64 containerEnd(IoStream *stream) override;
     // The format description and the samples.

@@ -221,6 +221,20 @@ void AudioStream::readTags(int tagType, bool clean)
     // Owns every tag until it is stored; what is not stored goes with it.
     ScratchOwner temporary;
     bool succeeded = false;
+    // A further tag of a type already read (two ID3v2 tags one after the other): the first is
+    // stored, as a save replaces it; the values of both are shown.
+    QList<AudioTag *> further;
+    const auto store = [&](AudioTag *tag) {
+        if (!tag)
+            return;
+        if (!m_tags.contains(tag->tagType())) {
+            addTag(tag, clean);
+            return;
+        }
+        if (clean)
+            cleanTag(tag);
+        further.append(tag);
+    };
     {
         m_stream->open(QIODevice::ReadOnly);
         DeviceCloser closer(m_stream);
@@ -230,14 +244,10 @@ void AudioStream::readTags(int tagType, bool clean)
             capture.emplace(m_stream);
 
         qint64 start = 0;
+        QList<AudioTag *> looseTags;
         if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
             // Behind the container only what lies past its declared end, as writing strips.
-            const QList<AudioTag *> looseTags =
-                looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, &temporary);
-            for (AudioTag *tag : looseTags) {
-                if (requested.isEmpty() || requested.contains(tag->tagType()))
-                    addTag(tag, clean);
-            }
+            looseTags = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, &temporary);
             start = endOfFrontTags(looseTags);
         }
 
@@ -247,15 +257,21 @@ void AudioStream::readTags(int tagType, bool clean)
                 const QList<AudioTag *> found =
                     reader->readTags(m_stream, requested, &taggingSettings, &temporary);
                 for (AudioTag *tag : found)
-                    addTag(tag, clean);
+                    store(tag);
                 succeeded = true;
                 break;
             } catch (const Exception &) {
                 // The next reader may know the layout.
             }
         }
+        // After the container's, which a loose tag of the same type (an ID3v2 tag in front of
+        // a Wave file with an ID3v2 chunk) does not take the place of.
+        for (AudioTag *tag : std::as_const(looseTags)) {
+            if (requested.isEmpty() || requested.contains(tag->tagType()))
+                store(tag);
+        }
         if (capture)
-            referencePictures(uniqueTags(m_tags), *capture);
+            referencePictures(uniqueTags(m_tags) + further, *capture);
         // Whoever reads every tag of a file shows its audio properties next; measuring them
         // while the file is open spares opening it again. A failure here is left to
         // audioProperties, which measures anew and reports it.
@@ -274,7 +290,7 @@ void AudioStream::readTags(int tagType, bool clean)
         QList<AudioTag *> stored;
         for (AudioTag *tag : std::as_const(m_tags))
             stored.append(tag);
-        AudioTag *merged = AudioTag::merge(stored, &temporary);
+        AudioTag *merged = AudioTag::merge(stored + further, &temporary, ownTagTypes());
         addFolderArtwork(merged);
         if (!merged->itemList().isEmpty())
             setTag(merged, 0);
@@ -291,7 +307,7 @@ AudioTag *AudioStream::readBackCombinedTag(QObject *parent) const
             if (it.key() != 0 && it.value() && it.value() != m_combinedTag)
                 stored.append(it.value());
         }
-        AudioTag *merged = AudioTag::merge(stored, &temporary);
+        AudioTag *merged = AudioTag::merge(stored, &temporary, ownTagTypes());
         const_cast<AudioStream *>(this)->addFolderArtwork(merged);
         if (merged->itemList().isEmpty())
             return nullptr;
@@ -473,9 +489,18 @@ void AudioStream::writeTags(int tagType)
                 rewrite = std::make_unique<FilePictureRewrite>(path);
             holds.emplace(ownTag);
             m_stream->seek(0);
+            // The writers find the container alone; the loose tags that stay go back afterwards.
+            KeptLooseTags kept;
+            bool looseTagsOff = false;
             if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
-                // Audio at the container's end that looks like a tag is not cut.
-                looseTagIo->removeLooseTags(m_stream, writers, &taggingSettings);
+                kept = keptLooseTags(looseTagIo, ownTag, written);
+                if (kept.kept.isEmpty() || !kept.removed.isEmpty() || !written.isEmpty()
+                    || !removed.isEmpty()) {
+                    // Audio at the container's end that looks like a tag is not cut.
+                    m_stream->seek(0);
+                    looseTagIo->removeLooseTags(m_stream, writers, &taggingSettings);
+                    looseTagsOff = true;
+                }
                 m_stream->seek(0);
             }
 
@@ -502,9 +527,21 @@ void AudioStream::writeTags(int tagType)
                         throw;
                 }
             }
+            if (succeeded && looseTagsOff && !kept.back.isEmpty()) {
+                m_stream->seek(m_stream->size());
+                m_stream->writeBytes(kept.back);
+            }
+            if (succeeded && looseTagsOff && !kept.front.isEmpty()) {
+                m_stream->seek(0);
+                m_stream->insert(kept.front);
+            }
             if (succeeded) {
                 m_stream->commit();
                 lossyTexts.logWarnings(displayName);
+                for (const QString &name : std::as_const(kept.removed))
+                    Logger::info(AudioStreamLooseTagRemovedTextId, {displayName, name});
+                for (const QString &name : std::as_const(kept.kept))
+                    Logger::warning(AudioStreamLooseTagKeptTextId, {displayName, name});
                 if (!replacedTexts.isEmpty()
                     && (m_earlierTexts.isEmpty() || m_earlierTexts.first() != replacedTexts)) {
                     m_earlierTexts.prepend(replacedTexts);
@@ -532,6 +569,44 @@ void AudioStream::writeTags(int tagType)
     }
     if (!succeeded)
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
+}
+
+AudioStream::KeptLooseTags AudioStream::keptLooseTags(IAudioStreamIo *looseTagIo, const AudioTag *saved,
+                                                      const QList<int> &written)
+{
+    const QList<IAudioStreamIo *> containerIos = streamIos();
+    QList<int> fields;
+    for (int type : written)
+        fields += containerIos.first()->fieldItemTypes(type);
+    ScratchOwner temporary;
+    m_stream->seek(0);
+    QList<AudioTag *> loose = looseTagIo->readLooseTags(m_stream, containerIos, &taggingSettings, &temporary);
+    loose.removeAll(nullptr);
+    std::stable_sort(loose.begin(), loose.end(), [](const AudioTag *a, const AudioTag *b) {
+        return a->tagInfo() && b->tagInfo() && a->tagInfo()->offset() < b->tagInfo()->offset();
+    });
+    KeptLooseTags kept;
+    for (AudioTag *tag : std::as_const(loose)) {
+        cleanTag(tag);
+        // A value the saved tag no longer holds was changed or removed: nothing of it to keep.
+        const QList<TagItem *> items = tag->itemList();
+        const bool taken = std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
+            if (fields.contains(item->type()))
+                return true;
+            const QList<TagItem *> shown = saved ? saved->items(item->type()) : QList<TagItem *>();
+            return std::none_of(shown.cbegin(), shown.cend(),
+                                [item](const TagItem *other) { return other->equals(item); });
+        });
+        const TagInfo *info = tag->tagInfo();
+        const QString name = AudioTag::tagTypeName(tag->tagType());
+        if (taken || !info || info->size() <= 0) {
+            kept.removed.append(name);
+            continue;
+        }
+        (info->isPrepended() ? kept.front : kept.back) += m_stream->readBytesAt(info->offset(), info->size());
+        kept.kept.append(name);
+    }
+    return kept;
 }
 
 QStringList AudioStream::id3v2Descriptions() const
@@ -586,10 +661,7 @@ void AudioStream::refreshStoredTags(FilePictureRewrite *rewrite)
     for (AudioTag *tag : std::as_const(found)) {
         if (!tag || tag->tagType() == 0)
             continue;
-        tag->normalizeItems();
-        tag->removeEmptyItems();
-        tag->removeDuplicates();
-        tag->reorderArtists();
+        cleanTag(tag);
         setParentAcrossThreads(tag, this);
         m_tags.insert(tag->tagType(), tag);
     }
@@ -744,12 +816,27 @@ void AudioStream::addTag(AudioTag *tag, bool clean)
     m_tags.insert(tag->tagType(), tag);
     tagsChanged();
     tag->setParent(this);
-    if (clean) {
-        tag->normalizeItems();
-        tag->removeEmptyItems();
-        tag->removeDuplicates();
-        tag->reorderArtists();
+    if (clean)
+        cleanTag(tag);
+}
+
+void AudioStream::cleanTag(AudioTag *tag)
+{
+    tag->normalizeItems();
+    tag->removeEmptyItems();
+    tag->removeDuplicates();
+    tag->reorderArtists();
+}
+
+QList<int> AudioStream::ownTagTypes() const
+{
+    // Where the file type reads loose tags itself, they are its own.
+    QList<int> types;
+    if (m_typeRecord && separateLooseTagIo()) {
+        for (const TagTypeOption &option : m_typeRecord->tagTypeOptions)
+            types.append(option.tagType);
     }
+    return types;
 }
 
 AudioTag *AudioStream::tag(int tagType)

@@ -31,6 +31,12 @@ enum AudioStreamTextId : quint32 {
         54541994u, // "the tags of %1 could not be written, and the file could not be put back as it was: %2"
     AudioStreamMeasuringAudioTextId = 4268922967u,    // "measuring the audio of %1"
     AudioStreamNoAudioPropertiesTextId = 3212920893u, // "the audio properties of %1 could not be read"
+    // [display name, tag type name]: "%1: the %2 tag standing loose beside the file's own tags
+    // stays as it was, as the tags saved do not hold all of its values"
+    AudioStreamLooseTagKeptTextId = 1942400542u,
+    // [display name, tag type name]: "%1: the %2 tag standing loose beside the file's own tags
+    // was removed; the tags saved hold its values"
+    AudioStreamLooseTagRemovedTextId = 3137977608u,
 };
 
 // One opened audio stream: the byte stream, its file type from the registry, its tags by
@@ -145,6 +151,22 @@ private:
     AudioTag *m_combinedTag = nullptr;
 
     QList<IAudioStreamIo *> streamIos() const;
+    // With the device open, before a save: the loose tags around the container whose values
+    // the save does not take (a value the saved tag holds for which no tag of the written
+    // types has a field), whose bytes go back in front of and behind the container once it is
+    // written, and the names of the tag types of those that stay and of those that go.
+    struct KeptLooseTags {
+        QByteArray front;
+        QByteArray back;
+        QStringList kept;
+        QStringList removed;
+    };
+    KeptLooseTags keptLooseTags(IAudioStreamIo *looseTagIo, const AudioTag *saved, const QList<int> &written);
+    // A tag as read, made ready to be shown: values normalized, empty ones and copies gone.
+    static void cleanTag(AudioTag *tag);
+    // The tag types of the container, whose values come before those of the tags standing
+    // loose around it; empty where the file has no container (every tag is its own).
+    QList<int> ownTagTypes() const;
     // The loose-tag reader when the file type does not read loose tags itself, else null.
     IAudioStreamIo *separateLooseTagIo() const;
     // Where the audio container begins: after the last loose tag in front, 0 without one.

@@ -752,7 +752,7 @@ bool AudioTag::sortArtistItems(QList<TagItem *> &list)
 
 // --- merge
 
-AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
+AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent, const QList<int> &ownTagTypes)
 {
     std::unique_ptr<AudioTag> result(new AudioTag);
     auto *info = new TagInfo(result.get());
@@ -763,25 +763,32 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent)
         AudioTag *tag;
         int tagType;
     };
-    QVarLengthArray<Source, 8> pending;
+    // The file's own tags first, so that a value shown first, which a field of one value
+    // takes, is the container's and not one another program left loose beside it.
+    QVarLengthArray<Source, 8> own;
+    QVarLengthArray<Source, 8> loose;
     for (AudioTag *tag : tags) {
-        if (tag)
-            pending.append({tag, tag->tagType()});
+        if (!tag)
+            continue;
+        const int tagType = tag->tagType();
+        (ownTagTypes.isEmpty() || ownTagTypes.contains(tagType) ? own : loose).append({tag, tagType});
     }
-    // The source that wins where copies of a value are equal comes first: the first tag
-    // of each of these types in this order, then the others in list order.
+    // Within each, the source that wins where copies of a value are equal comes first: the
+    // first tag of each of these types in this order, then the others in list order.
     QVarLengthArray<AudioTag *, 8> ordered;
-    for (int tagType :
-         {TagType::VorbisComment, TagType::Id3v2, TagType::Ape, TagType::Lyrics3, TagType::Id3v1}) {
-        const auto it = std::find_if(pending.begin(), pending.end(),
-                                     [tagType](const Source &s) { return s.tagType == tagType; });
-        if (it != pending.end()) {
-            ordered.append(it->tag);
-            pending.erase(it);
+    for (QVarLengthArray<Source, 8> *pending : {&own, &loose}) {
+        for (int tagType :
+             {TagType::VorbisComment, TagType::Id3v2, TagType::Ape, TagType::Lyrics3, TagType::Id3v1}) {
+            const auto it = std::find_if(pending->begin(), pending->end(),
+                                         [tagType](const Source &s) { return s.tagType == tagType; });
+            if (it != pending->end()) {
+                ordered.append(it->tag);
+                pending->erase(it);
+            }
         }
+        for (const Source &rest : std::as_const(*pending))
+            ordered.append(rest.tag);
     }
-    for (const Source &rest : pending)
-        ordered.append(rest.tag);
 
     // The sources' own items in that order; only those that survive the clean-up are
     // copied.

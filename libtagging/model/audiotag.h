@@ -100,8 +100,11 @@ public:
     static bool sortArtistItems(QList<TagItem *> &list);
 
     // The combined tag of a stream's tags: every item of every tag, the copy from the
-    // earlier source kept where copies are equal, shortened forms dropped.
-    static AudioTag *merge(const QList<AudioTag *> &tags, QObject *parent = nullptr);
+    // earlier source kept where copies are equal, shortened forms dropped. The tags of the
+    // ownTagTypes (a container's own, where others stand loose around it) go before the others;
+    // none given: every tag counts as the file's own.
+    static AudioTag *merge(const QList<AudioTag *> &tags, QObject *parent = nullptr,
+                           const QList<int> &ownTagTypes = {});
 
     // Value setters
     bool setItemValues(int type, const QVariantList &values, bool skipUnconvertible);

@@ -32,6 +32,13 @@ public:
     // null; container readers ignore it.
     virtual AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) = 0;
     virtual QList<int> supportedItemTypes() const = 0;
+    // The item types that a tag of the type, as this container writes it, has fields for; by
+    // default every type the container supports.
+    virtual QList<int> fieldItemTypes(int tagType) const
+    {
+        Q_UNUSED(tagType);
+        return supportedItemTypes();
+    }
 
     // The stream stands where the container begins. Answers the end of the structure the
     // container declares (its outer chunk, its top-level boxes, its last page), or -1 when the

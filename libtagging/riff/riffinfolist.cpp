@@ -219,10 +219,12 @@ void RiffStreamIo::keepStoredInfo(RiffChunk *list, const RiffChunk *old, const A
         return read->itemList();
     };
     // A sub-chunk whose values the tag still holds stays; the values of its types are then not
-    // written anew. The list holds one value of a type (the first, where it held none of the
-    // tag's), and unknown values each.
+    // written anew. The list holds one value of a type, the first, which is the one shown, whatever
+    // other values the tag holds; unknown values each.
     const auto holds = [tag](const TagItem *item, const QList<const TagItem *> &claimed) -> const TagItem * {
-        for (const TagItem *other : tag->items(item->type())) {
+        const QList<TagItem *> candidates = tag->items(item->type());
+        const bool oneValue = fieldForItemType(item->type()) != nullptr;
+        for (const TagItem *other : oneValue ? candidates.mid(0, 1) : candidates) {
             if (other->equals(item) && !claimed.contains(other))
                 return other;
         }
@@ -317,6 +319,16 @@ QList<QList<std::pair<QString, QByteArray>>> RiffStreamIo::earlierInfo(const Tag
     for (const QList<std::pair<QString, QString>> &texts : settings->earlierTextsOf(infoTagName()))
         versions.append(StoredFieldNames::textsAsBytes(texts));
     return versions;
+}
+
+QList<int> RiffStreamIo::infoItemTypes()
+{
+    QList<int> types{TagItemType::UnknownRiffData, TagItemType::UnknownRiffString};
+    for (const InfoField &field : infoFields) {
+        if (field.written)
+            types.append(field.itemType);
+    }
+    return types;
 }
 
 void RiffStreamIo::readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream)

@@ -265,6 +265,11 @@ QList<int> RiffStreamIo::supportedItemTypes() const
     return types;
 }
 
+QList<int> RiffStreamIo::fieldItemTypes(int tagType) const
+{
+    return tagType == TagType::RiffInfo ? infoItemTypes() : Id3v2TagIo::instance()->supportedItemTypes();
+}
+
 QList<std::pair<qint64, qint64>> RiffStreamIo::audioRanges(IoStream *stream, qint64 end)
 {
     QObject local;

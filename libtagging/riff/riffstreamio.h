@@ -37,6 +37,8 @@ public:
     void removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings) override;
     AudioProperties readAudioProperties(IoStream *stream, ICodecIo *codecIo) override;
     QList<int> supportedItemTypes() const override;
+    // The fields of the ID3v2 chunk, or of the text chunks of the file's own tag.
+    QList<int> fieldItemTypes(int tagType) const override;
     // The end of the outer chunk as its size field declares it, pad byte included.
     qint64 containerEnd(IoStream *stream) override;
     // The format description and the samples.
@@ -85,6 +87,8 @@ public:
     // Adds the values of an INFO list to tag; a sub-chunk that cannot be converted becomes
     // an unknown data item. stream names the file in messages.
     static void readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *stream);
+    // The item types an INFO list has sub-chunks for.
+    static QList<int> infoItemTypes();
 
 private:
     RiffStreamIo() = default;

@@ -5,10 +5,12 @@
 
 #include <QtTest>
 
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/resourcepackage.h"
 #include "libcore/text/textcatalogue.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiostream.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/plaintagitems.h"
@@ -177,6 +179,13 @@ t['Title'] = sys.argv[2]
 t.save(sys.argv[1])
 )PY";
 
+const char *const id3v1Script = R"PY(
+import sys
+title = sys.argv[2].encode('latin-1')
+with open(sys.argv[1], 'ab') as f:
+    f.write(b'TAG' + title.ljust(30, b'\0') + bytes(94) + b'\xff')
+)PY";
+
 const char *const id3Script = R"PY(
 import sys
 from mutagen.id3 import ID3, TIT2
@@ -207,6 +216,132 @@ QStringList boxes(const QString &path)
     return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Every tag of a file by where it stands, each as key -> texts: "id3" the ID3v2 tag (the chunk
+// of a Wave or AIFF file), "v1" the ID3v1 tag, "ape" the APE tag, "main" the container's own.
+const char *const tagsScript = R"PY(
+import sys, json
+import mutagen
+from mutagen.apev2 import APEv2
+from mutagen.id3 import ID3
+from mutagen.id3._id3v1 import find_id3v1
+def texts(v):
+    if hasattr(v, 'text'):
+        return [str(t) for t in v.text]
+    if type(v).__name__ == 'APETextValue':
+        return list(v)
+    if isinstance(v, list):
+        return [x for i in v for x in texts(i)]
+    if isinstance(v, tuple):
+        return ['/'.join(str(x) for x in v)]
+    if hasattr(v, 'value') and not isinstance(v, (str, bytes)):
+        return [str(v.value)]
+    return [str(v)]
+def items(tags):
+    out = {}
+    if tags is not None:
+        pairs = tags.items() if hasattr(tags, 'items') else list(tags)
+        for k, v in pairs:
+            out.setdefault(k.replace('\0', ''), []).extend(texts(v))
+    return out
+path, container = sys.argv[1], sys.argv[2]
+out = {}
+try:
+    if container in ('wav', 'aiff'):
+        tags = mutagen.File(path).tags
+        if tags is not None:
+            out['id3'] = items(tags)
+    else:
+        out['id3'] = items(ID3(path, load_v1=False))
+except mutagen.MutagenError:
+    pass
+with open(path, 'rb') as f:
+    frames, offset = find_id3v1(f)
+if frames is not None:
+    out['v1'] = items(frames)
+try:
+    out['ape'] = items(APEv2(path))
+except mutagen.MutagenError:
+    pass
+if container not in ('mpeg', 'wav', 'aiff'):
+    f = mutagen.File(path)
+    if f is not None:
+        out['main'] = items(f.tags)
+print(json.dumps(out))
+)PY";
+
+// The first text of each key of each tag of tagsScript, as "tag|key" -> text.
+QMap<QString, QString> firstTexts(const QString &path, const QString &container, QString *errors)
+{
+    QByteArray out;
+    QByteArray err;
+    if (!run(python, {"-c", tagsScript, path, container}, &out, &err)) {
+        *errors += QStringLiteral("mutagen failed: ") + QString::fromUtf8(err);
+        return {};
+    }
+    QMap<QString, QString> result;
+    const QJsonObject tags = QJsonDocument::fromJson(out).object();
+    for (auto tag = tags.begin(); tag != tags.end(); ++tag) {
+        const QJsonObject keys = tag.value().toObject();
+        for (auto it = keys.begin(); it != keys.end(); ++it)
+            result.insert(tag.key() + u'|' + it.key(), it.value().toArray().at(0).toString());
+    }
+    return result;
+}
+
+// Tags that another program put around a file: an ID3v2 tag in front, an APE tag behind, two
+// ID3v2 tags one after the other in front.
+const char *const frontId3Script = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TALB
+t = ID3()
+t.add(TIT2(encoding=3, text='Id3 title'))
+t.add(TALB(encoding=3, text='Id3 Album'))
+t.save(sys.argv[1])
+)PY";
+
+const char *const apeBehindScript = R"PY(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2()
+t['Title'] = 'Ape title'
+t['Album Artist'] = 'Ape Album Artist'
+t.save(sys.argv[1])
+)PY";
+
+const char *const twoId3Script = R"PY(
+import sys
+from mutagen.id3 import ID3, COMM, TRCK, TIT2
+def tag(frames, name):
+    open(name, 'wb').close()
+    t = ID3()
+    for frame in frames:
+        t.add(frame)
+    t.save(name, v2_version=3, padding=lambda info: 0)
+    return open(name, 'rb').read()
+first = tag([COMM(encoding=3, lang='eng', desc='', text='First comment'), TRCK(encoding=3, text='3/12')],
+            sys.argv[1] + '.first')
+second = tag([TIT2(encoding=3, text='Second title')], sys.argv[1] + '.second')
+audio = open(sys.argv[1], 'rb').read()
+open(sys.argv[1], 'wb').write(first + second + audio)
+)PY";
+
+// An ID3v1 tag as another program appends it.
+QByteArray id3v1Tag(const QByteArray &title, const QByteArray &artist)
+{
+    const auto field = [](QByteArray text, int width) {
+        text.resize(width, '\0');
+        return text;
+    };
+    return "TAG" + field(title, 30) + field(artist, 30) + field({}, 30) + field("1999", 4) + field({}, 30)
+        + char(255);
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
 QString modeName(int mode)
 {
     static const char *const names[] = {"write", "keep", "remove"};
@@ -222,6 +357,22 @@ void saveTitle(const QString &path, const QString &title, const TaggingSettings 
     file.tag(0)->addItem(new TitleTagItem(title));
     file.taggingSettings = settings;
     file.writeTags(0);
+}
+
+// The genre alone set and saved with the default settings.
+void saveGenre(const QString &path)
+{
+    AudioFile file(path);
+    file.readTags(0, true);
+    file.tag(0)->removeItems(GenreTagItem::Type);
+    file.tag(0)->addItem(new GenreTagItem(QStringLiteral("Jazz")));
+    file.writeTags(0);
+}
+
+QString firstValue(const AudioTag *tag, int itemType)
+{
+    const TagItem *item = tag ? tag->item(itemType) : nullptr;
+    return item ? item->toString() : QString();
 }
 
 } // namespace
@@ -356,14 +507,6 @@ private Q_SLOTS:
         QTest::addColumn<QList<TagTypeOption>>("written");
         QTest::addColumn<int>("removed");
         QTest::addColumn<int>("taker");
-        const auto kindOf = [](int fileType) {
-            const QList<FileKind> kinds = fileKinds();
-            for (int k = 0; k < kinds.size(); ++k) {
-                if (kinds.at(k).fileType == fileType)
-                    return k;
-            }
-            return -1;
-        };
         using namespace TagType;
         const QList<TagTypeOption> none;
         QTest::newRow("mp3, Lyrics3v2") << kindOf(1) << QString()
@@ -378,6 +521,16 @@ private Q_SLOTS:
             << kindOf(3) << QString::fromLatin1(id3Script) << none << int(Id3v2) << int(VorbisComment);
         QTest::newRow("tta, APE") << kindOf(12) << QString::fromLatin1(apeScript) << none << int(Ape)
                                   << int(Id3v2);
+        // Another program's tag behind a container goes, its values into the container's tags.
+        for (const auto &[fileType, taker] :
+             {std::pair{2, VorbisComment}, std::pair{3, VorbisComment}, std::pair{5, Asf}, std::pair{6, Mp4},
+              std::pair{13, Id3v2}, std::pair{14, Id3v2}}) {
+            QTest::newRow(
+                qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1 behind")))
+                << kindOf(fileType) << QString::fromLatin1(id3v1Script) << none << int(Id3v1) << int(taker);
+        }
+        QTest::newRow("flac, APE behind")
+            << kindOf(3) << QString::fromLatin1(apeScript) << none << int(Ape) << int(VorbisComment);
         for (int fileType : {7, 8, 9, 10}) {
             QTest::newRow(qPrintable(fileKinds().at(kindOf(fileType)).name + QStringLiteral(", ID3v1")))
                 << kindOf(fileType) << QString()
@@ -410,19 +563,223 @@ private Q_SLOTS:
         }
         QString errors;
         QMap<int, QString> held = titles(path, container, &errors);
-        QVERIFY2(held.value(removed) == oldTitle && !held.contains(taker),
+        QVERIFY2(held.value(removed) == oldTitle && held.value(taker) != oldTitle,
                  qPrintable(describe(held) + errors));
-        {
-            AudioFile file(path);
-            file.readTags(0, true);
-            file.tag(0)->removeItems(GenreTagItem::Type);
-            file.tag(0)->addItem(new GenreTagItem(QStringLiteral("Jazz")));
-            file.writeTags(0);
-        }
+        saveGenre(path);
         held = titles(path, container, &errors);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
         QVERIFY2(!held.contains(removed), qPrintable(describe(held)));
         QVERIFY2(held.value(taker) == oldTitle, qPrintable(describe(held)));
+    }
+
+    // A tag with room for one title (an AIFF text chunk, a Wave file's INFO list, ID3v1) beside
+    // one that holds another: the title typed replaces the first one shown, and the tag of one
+    // value takes it, whatever the other tag holds and whatever the row's other cells say.
+    void oneValueTagsTakeTheFirst_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("home");
+        QTest::addColumn<QList<TagTypeOption>>("written");
+        using namespace TagType;
+        const QList<TagTypeOption> defaults;
+        QTest::newRow("aiff text chunk") << kindOf(14) << int(Aiff) << defaults;
+        QTest::newRow("aiff text chunk, ID3v2 removed")
+            << kindOf(14) << int(Aiff)
+            << QList<TagTypeOption>{{Aiff, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
+        QTest::newRow("wav INFO") << kindOf(13) << int(RiffInfo) << defaults;
+        QTest::newRow("wav INFO, ID3v2 removed")
+            << kindOf(13) << int(RiffInfo)
+            << QList<TagTypeOption>{{RiffInfo, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
+        QTest::newRow("mp3 ID3v1") << kindOf(1) << int(Id3v1) << defaults;
+    }
+
+    void oneValueTagsTakeTheFirst()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, home);
+        QFETCH(QList<TagTypeOption>, written);
+        const FileKind fileKind = fileKinds().at(kind);
+        const QString container = QString::fromLatin1(fileKind.name);
+        const QString path = m_dir.filePath(QStringLiteral("first-%1-%2-%3.%4")
+                                                .arg(container)
+                                                .arg(home)
+                                                .arg(written.size())
+                                                .arg(QString::fromLatin1(fileKind.suffix)));
+        QVERIFY(makeFile(fileKind, path));
+        // The tag of one value holds the old title, the ID3v2 tag another.
+        const QString otherTitle = QStringLiteral("Other title");
+        TaggingSettings all;
+        for (TagTypeOption &option : all.writtenTagTypes[fileKind.fileType])
+            option.mode = TagTypeMode::Write;
+        saveTitle(path, oldTitle, all);
+        TaggingSettings homeKept = all;
+        for (TagTypeOption &option : homeKept.writtenTagTypes[fileKind.fileType]) {
+            if (option.tagType == home)
+                option.mode = TagTypeMode::Keep;
+        }
+        saveTitle(path, otherTitle, homeKept);
+        QString errors;
+        QMap<int, QString> held = titles(path, container, &errors);
+        QVERIFY2(held.value(home) == oldTitle && held.value(TagType::Id3v2) == otherTitle,
+                 qPrintable(describe(held) + errors));
+
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QCOMPARE(file.tag(0)->items(TitleTagItem::Type).size(), 2);
+            QCOMPARE(file.tag(0)->setItemValue(TitleTagItem::Type, newTitle, 0), 0);
+            if (!written.isEmpty())
+                file.taggingSettings.writtenTagTypes[fileKind.fileType] = written;
+            file.writeTags(0);
+        }
+        held = titles(path, container, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QVERIFY2(held.value(home) == newTitle, qPrintable(describe(held)));
+        // An ID3v2 tag written holds the title typed first.
+        QVERIFY2(!held.contains(TagType::Id3v2) || held.value(TagType::Id3v2) == newTitle,
+                 qPrintable(describe(held)));
+        AudioFile again(path);
+        again.readTags(0, true);
+        QCOMPARE(firstValue(again.tag(0), TitleTagItem::Type), newTitle);
+    }
+
+    // Another program's ID3v1 tag behind a container: the container's values come first, so a
+    // save of another field leaves its fields of one value as they were; the ID3v1 tag's
+    // values go in after the container's, and it goes.
+    void ownTagFirst_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("artistKey");
+        QTest::newRow("m4a") << kindOf(6) << QStringLiteral("main|\u00a9ART");
+        QTest::newRow("wma") << kindOf(5) << "main|Author";
+        QTest::newRow("flac") << kindOf(3) << "main|artist";
+        QTest::newRow("ogg") << kindOf(2) << "main|artist";
+        QTest::newRow("wav") << kindOf(13) << "id3|TPE1";
+        QTest::newRow("aiff") << kindOf(14) << "id3|TPE1";
+    }
+
+    void ownTagFirst()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, artistKey);
+        const FileKind fileKind = fileKinds().at(kind);
+        const QString container = QString::fromLatin1(fileKind.name);
+        const QString path =
+            m_dir.filePath(QStringLiteral("own-first.%1").arg(QString::fromLatin1(fileKind.suffix)));
+        QFile::remove(path);
+        QVERIFY(makeFile(fileKind, path));
+        const QString ownTitle = QStringLiteral("Own title");
+        const QString ownArtist = QStringLiteral("Own artist");
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            file.tag(0)->addItem(new TitleTagItem(ownTitle));
+            file.tag(0)->addItem(new ArtistTagItem(ownArtist));
+            file.writeTags(0);
+        }
+        QVERIFY(appendBytes(path, id3v1Tag("V1 title", "V1 artist")));
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QCOMPARE(file.tag(0)->items(TitleTagItem::Type).size(), 2);
+            QCOMPARE(firstValue(file.tag(0), TitleTagItem::Type), ownTitle);
+            QCOMPARE(firstValue(file.tag(0), ArtistTagItem::Type), ownArtist);
+        }
+        saveGenre(path);
+        QString errors;
+        const QMap<QString, QString> tags = firstTexts(path, container, &errors);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors));
+        QCOMPARE(tags.value(artistKey), ownArtist);
+        QVERIFY(!tags.contains(QStringLiteral("v1|TIT2")));
+        AudioFile again(path);
+        again.readTags(0, true);
+        QCOMPARE(firstValue(again.tag(0), TitleTagItem::Type), ownTitle);
+        QCOMPARE(firstValue(again.tag(0), ArtistTagItem::Type), ownArtist);
+        QStringList titles;
+        for (const TagItem *item : again.tag(0)->items(TitleTagItem::Type))
+            titles.append(item->toString());
+        QVERIFY2(titles.contains(QStringLiteral("V1 title")), qPrintable(titles.join(u'/')));
+    }
+
+    // A save with a title typed removes another program's loose tag only where the tags written
+    // take its values; otherwise the tag stays as it was, and the log says which way it went.
+    // Expected: "tag|key=text" for the first text read after the save, "tag|key=" for none.
+    void looseTags_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QList<TagTypeOption>>("written");
+        QTest::addColumn<QStringList>("expected");
+        // What the log says of the loose tags: "kept", "removed", or nothing (the file's own).
+        QTest::addColumn<QString>("logged");
+        using namespace TagType;
+        const QList<TagTypeOption> defaults;
+        const QString frontId3 = QString::fromLatin1(frontId3Script);
+        const QString apeBehind = QString::fromLatin1(apeBehindScript);
+        QTest::newRow("flac, ID3v2 in front, written")
+            << kindOf(3) << frontId3 << defaults
+            << QStringList{"id3|TALB=", "main|album=Id3 Album", "main|title=" + newTitle} << "removed";
+        QTest::newRow("flac, ID3v2 in front, Vorbis comment kept")
+            << kindOf(3) << frontId3 << QList<TagTypeOption>{{VorbisComment, TagTypeMode::Keep}}
+            << QStringList{"id3|TALB=Id3 Album", "id3|TIT2=Id3 title"} << "kept";
+        QTest::newRow("flac, ID3v2 in front, Vorbis comment removed")
+            << kindOf(3) << frontId3 << QList<TagTypeOption>{{VorbisComment, TagTypeMode::Remove}}
+            << QStringList{"id3|TALB=Id3 Album", "main|album="} << "kept";
+        QTest::newRow("wav, APE behind, written")
+            << kindOf(13) << apeBehind << defaults
+            << QStringList{"ape|Title=", "id3|TPE2=Ape Album Artist", "id3|TIT2=" + newTitle} << "removed";
+        // INFO has no album artist.
+        QTest::newRow("wav, APE behind, INFO alone")
+            << kindOf(13) << apeBehind
+            << QList<TagTypeOption>{{RiffInfo, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}}
+            << QStringList{"ape|Album Artist=Ape Album Artist", "ape|Title=Ape title", "id3|TPE2="} << "kept";
+        QTest::newRow("mp3, two ID3v2 tags in front")
+            << kindOf(1) << QString::fromLatin1(twoId3Script) << defaults
+            << QStringList{"id3|COMM::eng=First comment", "id3|TRCK=3/12", "id3|TIT2=" + newTitle} << "";
+        QTest::newRow("flac, two ID3v2 tags in front")
+            << kindOf(3) << QString::fromLatin1(twoId3Script) << defaults
+            << QStringList{"id3|TIT2=", "main|comment=First comment", "main|title=" + newTitle} << "removed";
+    }
+
+    void looseTags()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, script);
+        QFETCH(QList<TagTypeOption>, written);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, logged);
+        const FileKind fileKind = fileKinds().at(kind);
+        const QString container = QString::fromLatin1(fileKind.name);
+        const QString path =
+            m_dir.filePath(QStringLiteral("loose.%1").arg(QString::fromLatin1(fileKind.suffix)));
+        QFile::remove(path);
+        QVERIFY(makeFile(fileKind, path));
+        QByteArray errors;
+        QVERIFY2(run(python, {"-c", script, path}, nullptr, &errors), errors.constData());
+        const QString audio = audioMd5(path);
+
+        BufferedLogger logger;
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.tag(0)->setItemValue(TitleTagItem::Type, newTitle, 0) >= 0);
+            if (!written.isEmpty())
+                file.taggingSettings.writtenTagTypes[fileKind.fileType] = written;
+            file.writeTags(0);
+        }
+        QString readErrors;
+        const QMap<QString, QString> tags = firstTexts(path, container, &readErrors);
+        QVERIFY2(readErrors.isEmpty(), qPrintable(readErrors));
+        QStringList found;
+        for (const QString &entry : std::as_const(expected)) {
+            const QString key = entry.section(u'=', 0, 0);
+            found.append(key + u'=' + tags.value(key));
+        }
+        QCOMPARE(found, expected);
+        QCOMPARE(logger.containsCode(AudioStreamLooseTagKeptTextId), logged == QLatin1String("kept"));
+        QCOMPARE(logger.containsCode(AudioStreamLooseTagRemovedTextId), logged == QLatin1String("removed"));
+        QCOMPARE(audioMd5(path), audio);
     }
 
     // An M4A file's top-level "free" box goes; the padding is a "free" box in the item
@@ -444,6 +801,16 @@ private Q_SLOTS:
     }
 
 private:
+    static int kindOf(int fileType)
+    {
+        const QList<FileKind> kinds = fileKinds();
+        for (int k = 0; k < kinds.size(); ++k) {
+            if (kinds.at(k).fileType == fileType)
+                return k;
+        }
+        return -1;
+    }
+
     static QString describe(const QMap<int, QString> &held)
     {
         QStringList parts;

@@ -432,19 +432,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("firstFails");
         QTest::addColumn<QStringList>("journal");
-        const QString remove = QStringLiteral("loose.removeTags@0 []");
+        // The loose tags are read to tell whether the tags written take their values.
+        const QStringList remove{"loose.readTags@0 []", "loose.removeTags@0 []"};
         // After the save, the stored tags are read back as the file holds them now.
         const QStringList readBack{"loose.readTags@0 []", "first.readTags@0 []"};
         QTest::newRow("tag with items")
             << "Title" << false
-            << QStringList{remove, "first.writeTags@0 [6,3]", "first.removeTags@0 [5]"} + readBack;
-        QTest::newRow("first writer fails")
-            << "Title" << true
-            << QStringList{remove, "first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]",
-                           "second.removeTags@0 [5]"}
+            << remove + QStringList{"first.writeTags@0 [6,3]", "first.removeTags@0 [5]"} + readBack;
+        QTest::newRow("first writer fails") << "Title" << true
+                                            << remove
+                + QStringList{"first.writeTags@0 [6,3]", "second.writeTags@0 [6,3]",
+                              "second.removeTags@0 [5]"}
                 + readBack;
         QTest::newRow("empty tag") << "" << false
-                                   << QStringList{remove, "first.removeTags@0 [6,3,5]"} + readBack;
+                                   << remove + QStringList{"first.removeTags@0 [6,3,5]"} + readBack;
     }
     void writeOrderAndLists()
     {
@@ -471,10 +472,12 @@ private Q_SLOTS:
         file->tag(TagType::Id3v2)->addItem(new TitleTagItem(QStringLiteral("x")));
         file->taggingSettings.updateTaggingDate = false;
         file->writeTags(TagType::Id3v2);
-        QCOMPARE(m_journal, (QStringList{"loose.removeTags@0 []", "first.writeTags@0 [3]"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.writeTags@0 [3]"}));
         m_journal.clear();
         file->writeTags(TagType::Ape);
-        QCOMPARE(m_journal, (QStringList{"loose.removeTags@0 []", "first.removeTags@0 [5]"}));
+        QCOMPARE(m_journal,
+                 (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.removeTags@0 [5]"}));
     }
 
     void noWriterSucceeds()

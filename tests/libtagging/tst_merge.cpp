@@ -133,6 +133,46 @@ private Q_SLOTS:
             QCOMPARE(item->parent(), combined);
     }
 
+    // A container's own tags come before the tags another program left loose around it, each
+    // group in the source order: the first value of a field is the container's.
+    void ownTagsFirst_data()
+    {
+        QTest::addColumn<QList<SourceTag>>("tags");
+        QTest::addColumn<QList<int>>("own");
+        QTest::addColumn<QStringList>("expected");
+        using namespace TagType;
+        QTest::newRow("mp4 before a loose ID3v1")
+            << QList<SourceTag>(
+                   {{Id3v1, -1, {"104:V1", "11:V1 Artist"}}, {Mp4, -1, {"104:M", "11:M Artist"}}})
+            << QList<int>({Mp4}) << QStringList({"104:M", "11:M Artist", "104:V1", "11:V1 Artist"});
+        QTest::newRow("asf before loose APE and ID3v2")
+            << QList<SourceTag>({{Id3v2, -1, {"104:I"}}, {Ape, -1, {"104:A"}}, {Asf, -1, {"104:W"}}})
+            << QList<int>({Asf}) << QStringList({"104:W", "104:I", "104:A"});
+        QTest::newRow("wave: ID3v2 chunk and INFO before a loose ID3v1")
+            << QList<SourceTag>({{Id3v1, -1, {"104:V1"}}, {Id3v2, -1, {"104:I"}}, {RiffInfo, -1, {"104:R"}}})
+            << QList<int>({RiffInfo, Id3v2}) << QStringList({"104:I", "104:R", "104:V1"});
+        QTest::newRow("flac: a loose ID3v2 after the Vorbis comment")
+            << QList<SourceTag>({{Id3v2, -1, {"104:I"}}, {VorbisComment, -1, {"104:V"}}})
+            << QList<int>({VorbisComment}) << QStringList({"104:V", "104:I"});
+        QTest::newRow("equal copies: the container's stays, the loose one goes")
+            << QList<SourceTag>({{Id3v1, -1, {"104:T"}}, {Mp4, -1, {"104:T"}}}) << QList<int>({Mp4})
+            << QStringList({"104:T"});
+        QTest::newRow("only loose tags: the source order")
+            << QList<SourceTag>({{Id3v1, -1, {"104:V1"}}, {Id3v2, -1, {"104:I"}}}) << QList<int>({Mp4})
+            << QStringList({"104:I", "104:V1"});
+    }
+    void ownTagsFirst()
+    {
+        QFETCH(QList<SourceTag>, tags);
+        QFETCH(QList<int>, own);
+        QFETCH(QStringList, expected);
+        QObject owner;
+        QList<AudioTag *> list;
+        for (const SourceTag &source : tags)
+            list.append(build(source, &owner));
+        QCOMPARE(describe(AudioTag::merge(list, &owner, own)), expected);
+    }
+
     // Fields that a description sets apart stay apart through the merge, whatever their values.
     void userFieldsOfOneValue()
     {
