@@ -83,12 +83,15 @@
 // property column: ten files removed and the removal undone. --load-only stops after the
 // addition, for timing or profiling it alone.
 //
-// bench_table DIR --save-counts N,N... [--expect NAME=N ...]
+// bench_table DIR --save-counts N,N... [--saves N] [--expect NAME=N ...]
 // For each count, the first albums of DIR holding that many files, copied beside it, are added
 // to the emptied window as above, every file selected, the album set in the tag dock, saved
 // through the save command, the set undone and the files saved again; it prints each step's time
 // per file, the memory per file after each, and what the save left (after it less after the set,
-// which holds the undo), then each count's cost per file to the first count's.
+// which holds the undo), then each count's cost per file to the first count's. With --saves N
+// (N >= 2, 2 without it) the same files are saved N times in all, the set redone and undone in
+// turn before each save after the second, and the memory per file after each of those is
+// printed, with its difference to the first save's.
 namespace {
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
@@ -360,7 +363,7 @@ private:
 };
 
 // The window's save and undo over growing counts of files (see --save-counts above).
-int saveScale(AppMainWindow *window, const QString &library, const QList<int> &counts,
+int saveScale(AppMainWindow *window, const QString &library, const QList<int> &counts, int saves,
               Bench::Expectations &expected)
 {
     const QString root = QFileInfo(library).absoluteFilePath();
@@ -372,7 +375,7 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         double left = 0;
     };
     QList<Figures> figures;
-    int lastRows = 0, lastSaved = 0, lastUndone = 0, lastModifiedAfter = -1;
+    int lastRows = 0, lastSaved = 0, lastUndone = 0, lastModifiedAfter = -1, lastModifiedAfterLast = -1;
     QString previousFolder;
     for (const int count : counts) {
         const QString folder = work.filePath(QString::number(count));
@@ -443,6 +446,23 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
         f.again = seconds(timer);
         const double againKiB = held(n);
         lastModifiedAfter = int(tracker->modifiedSelection().dataTypesByFile().size());
+        // Further saves of the same files, a redo and an undo in turn before each: what the
+        // saves keep for the undo history stays as much whatever their number.
+        QString later;
+        for (int save = 3; save <= saves; ++save) {
+            (save % 2 == 1 ? EditActions::redoAction() : EditActions::undoAction())->trigger();
+            settle();
+            ::sync();
+            FileActions::saveAction()->trigger();
+            settle();
+            const double kib = held(n);
+            later += QStringLiteral(", save %1: %2 (%3%4)")
+                         .arg(save)
+                         .arg(kib, 0, 'f', 1)
+                         .arg(kib >= saveKiB ? QStringLiteral("+") : QString())
+                         .arg(kib - saveKiB, 0, 'f', 1);
+        }
+        lastModifiedAfterLast = int(tracker->modifiedSelection().dataTypesByFile().size());
         f.left = saveKiB - setKiB;
         figures.append(f);
         lastRows = rows;
@@ -452,6 +472,10 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
                     "%.1f KiB\n",
                     rows, load, set, f.save, f.undo, f.again, f.save * 1e3 / n, f.undo * 1e3 / n,
                     f.again * 1e3 / n, loadKiB, setKiB, saveKiB, undoKiB, againKiB, f.left);
+        if (!later.isEmpty())
+            std::printf("%d files: memory per file after each further save, a redo or an undo before it "
+                        "(to the first save):%s\n",
+                        rows, qPrintable(later.mid(1)));
         std::fflush(stdout);
     }
     for (qsizetype i = 1; i < figures.size(); ++i) {
@@ -467,6 +491,7 @@ int saveScale(AppMainWindow *window, const QString &library, const QList<int> &c
     expected.check("albums-saved", lastSaved);
     expected.check("albums-undone", lastUndone);
     expected.check("modified-after-second-save", lastModifiedAfter);
+    expected.check("modified-after-last-save", lastModifiedAfterLast);
     return expected.exitCode();
 }
 
@@ -575,8 +600,17 @@ int main(int argc, char *argv[])
         if (saveCounts.isEmpty() || saveCounts.contains(0))
             arguments.clear();
     }
+    int saves = 2;
+    const qsizetype savesAt = arguments.indexOf(QStringLiteral("--saves"));
+    if (savesAt >= 0 && savesAt + 1 < arguments.size()) {
+        saves = arguments.at(savesAt + 1).toInt();
+        arguments.remove(savesAt, 2);
+        if (saves < 2 || saveCounts.isEmpty())
+            arguments.clear();
+    }
     if (!expected.take(arguments) || arguments.size() != 1)
-        return Bench::fail(QStringLiteral("usage: bench_table DIR [--load-only | --save-counts N,N...]"));
+        return Bench::fail(
+            QStringLiteral("usage: bench_table DIR [--load-only | --save-counts N,N... [--saves N]]"));
 
     QElapsedTimer timer;
     timer.start();
@@ -604,7 +638,7 @@ int main(int argc, char *argv[])
     }
 
     if (!saveCounts.isEmpty())
-        return saveScale(window, arguments.first(), saveCounts, expected);
+        return saveScale(window, arguments.first(), saveCounts, saves, expected);
 
     // The library added as the user adds it: the add-folder-with-subfolders command, its
     // folder dialog answered with the library's folder and, with more than 5000 files, the

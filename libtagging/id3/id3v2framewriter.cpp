@@ -306,15 +306,21 @@ void appendText(QByteArray &body, const QString &text, TextCodec *codec, bool wi
                               CodecErrorMode::Skip));
 }
 
-// Whether two texts of a frame read as the same value: "01/12" as "1/12", " 7" as "7",
-// "2011-06-27T07:00:00Z" as "2011-06-27T07:00:00", "(17)" as "Rock".
-bool readAlike(const QString &frameId, const QString &a, const QString &b, const Id3v2Settings *settings)
+// How the texts of a text frame read as values (Id3v2FrameTable's kinds), -1 for plain text.
+int textFormKind(const QString &frameId, const Id3v2Settings *settings)
 {
     const Id3v2FrameTable::FrameRow *row =
         Id3v2FrameTable::frameToRead(Id3v2FrameTable::textFrames(), frameId, settings->iTunesTags);
     static const QStringList dateParts{QStringLiteral("TYER"), QStringLiteral("TORY"), QStringLiteral("TDAT"),
                                        QStringLiteral("TIME")};
-    const int kind = row ? row->value : (dateParts.contains(frameId) ? int(Id3v2FrameTable::Number) : -1);
+    return row ? row->value : (dateParts.contains(frameId) ? int(Id3v2FrameTable::Number) : -1);
+}
+
+// Whether two texts of a frame read as the same value: "01/12" as "1/12", " 7" as "7",
+// "2011-06-27T07:00:00Z" as "2011-06-27T07:00:00", "(17)" as "Rock".
+bool readAlike(const QString &frameId, const QString &a, const QString &b, const Id3v2Settings *settings)
+{
+    const int kind = textFormKind(frameId, settings);
     const auto numbers = [](const QString &text, QList<int> *values) {
         for (const QString &part : text.split(QLatin1Char('/'))) {
             bool ok = false;
@@ -454,6 +460,21 @@ void appendInvolvedPeople(QList<InvolvedPerson> &out, char kind, const QString &
     }
 }
 } // namespace
+
+bool Id3v2FrameWriter::hasTextForms(const QString &frameId, const Id3v2Settings *settings)
+{
+    if (frameId.startsWith(QLatin1String("TXXX:")))
+        return true;
+    switch (textFormKind(frameId, settings)) {
+    case Id3v2FrameTable::Number:
+    case Id3v2FrameTable::NumberPair:
+    case Id3v2FrameTable::Date:
+    case Id3v2FrameTable::Genres:
+        return true;
+    default:
+        return false;
+    }
+}
 
 Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
                                    bool multiArtistsInExtraField,

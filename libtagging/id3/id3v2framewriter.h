@@ -28,6 +28,10 @@ public:
     // the failure on; the rest of the tag is written. An unknown frame too large for the
     // version's frame size throws UnknownFrameTooLarge instead.
     QByteArray renderFrames(qsizetype offset = 0, qint64 capacity = 0);
+    // Whether a stored text of the frame (a version 2.3 id, or "TXXX:" and a key as
+    // Id3v2TagIo::storedTexts gives them) can be written in place of another text of the same
+    // value: "03/12" for "3/12". Texts of other frames are kept only where they are written anyway.
+    static bool hasTextForms(const QString &frameId, const Id3v2Settings *settings);
 
 private:
     void writeItemType(int itemType, const QList<TagItem *> &items);

@@ -979,11 +979,15 @@ QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString,
     if (!settings)
         return versions;
     // One text a frame value, the frames in the order of their ids: the same tag gives the
-    // same list. The descriptions its user texts were spelt with go along.
+    // same list. Only frames whose texts have other forms of the same value: a later write
+    // keeps another text only where it is the text written anyway. The descriptions its user
+    // texts were spelt with go along.
     QStringList ids = replaced.keys();
     ids.sort();
     QList<std::pair<QString, QString>> texts;
     for (const QString &id : std::as_const(ids)) {
+        if (!Id3v2FrameWriter::hasTextForms(id, &settings->id3v2))
+            continue;
         for (const QString &text : replaced.value(id))
             texts.append({id, text});
     }

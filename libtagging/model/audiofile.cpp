@@ -42,7 +42,7 @@ AudioFile *AudioFile::workingCopy() const
     copy->setFormat(typeRecord(), looseTagIo());
     copy->taggingSettings = taggingSettings;
     copy->m_id3v2Descriptions = id3v2Descriptions();
-    copy->m_earlierTexts = m_earlierTexts;
+    copy->m_textSpan = m_textSpan;
     copy->m_diskState = m_diskState;
     if (const AudioTag *combined = combinedTag())
         copy->setTag(combined->clone(), 0);
@@ -137,6 +137,18 @@ void AudioFile::adoptSave(AudioFile *copy)
         }
     }
     taggingSettings = copy->taggingSettings;
-    m_earlierTexts = copy->m_earlierTexts;
+    // The span the save ended keeps the texts it replaced, and a new one begins, which the
+    // combined tag as saved holds alone: all with memory of this thread, shared with the other
+    // files where equal, so that the writer's heap goes back whole.
+    if (m_textSpan && m_textSpan != copy->m_textSpan)
+        m_textSpan->texts = EarlierTexts::interned(m_textSpan->texts);
+    const EarlierTexts::SpanPointer begun(new EarlierTexts::Span);
+    if (combined) {
+        EarlierTexts spans = copyCombined ? copyCombined->earlierTexts() : combined->earlierTexts();
+        spans.replace(copy->m_textSpan.data(), begun);
+        spans.add(begun);
+        combined->earlierTexts() = spans;
+    }
+    m_textSpan = begun;
     m_diskState = copy->m_diskState;
 }

@@ -38,8 +38,6 @@
 namespace {
 
 const int MaxArtworkFolderEntries = 100;
-// The versions of a file's texts kept for values that undo gives back after saves.
-const qsizetype MaxEarlierTexts = 16;
 
 // Whether the device refused to write (a full disk, a size limit) or the file cannot hold a tag
 // as it is (cut short): every writer would meet the same refusal, and the others would only add
@@ -424,7 +422,8 @@ void AudioStream::writeTags(int tagType)
     // The texts of the tags replaced, which later writes give back to the values an undo
     // returns to.
     QList<std::pair<QString, QString>> replacedTexts;
-    writeSettings.earlierTexts = m_earlierTexts;
+    if (m_combinedTag)
+        writeSettings.earlierTexts = m_combinedTag->earlierTexts().texts(m_textSpan.data());
     writeSettings.replacedTexts = &replacedTexts;
 
     const QList<IAudioStreamIo *> writers = streamIos();
@@ -542,12 +541,7 @@ void AudioStream::writeTags(int tagType)
                     Logger::info(AudioStreamLooseTagRemovedTextId, {displayName, name});
                 for (const QString &name : std::as_const(kept.kept))
                     Logger::warning(AudioStreamLooseTagKeptTextId, {displayName, name});
-                if (!replacedTexts.isEmpty()
-                    && (m_earlierTexts.isEmpty() || m_earlierTexts.first() != replacedTexts)) {
-                    m_earlierTexts.prepend(replacedTexts);
-                    if (m_earlierTexts.size() > MaxEarlierTexts)
-                        m_earlierTexts.removeLast();
-                }
+                endTextSpan(replacedTexts, tagType == 0);
             } else {
                 putBack(0, true);
             }
@@ -837,6 +831,33 @@ QList<int> AudioStream::ownTagTypes() const
             types.append(option.tagType);
     }
     return types;
+}
+
+void AudioStream::tagsChanged()
+{
+    m_combinedTag = m_tags.value(0);
+    if (m_combinedTag) {
+        if (!m_textSpan)
+            m_textSpan = new EarlierTexts::Span;
+        m_combinedTag->earlierTexts().add(m_textSpan);
+    }
+}
+
+void AudioStream::endTextSpan(const QList<std::pair<QString, QString>> &replacedTexts, bool wholeTag)
+{
+    // The tags of the span that ends may be given back by an undo: the texts the save replaced
+    // are what the file held them as. A working copy's original shares them with other files
+    // as it takes the save over (AudioFile::adoptSave).
+    if (m_textSpan)
+        m_textSpan->texts = replacedTexts;
+    m_textSpan = new EarlierTexts::Span;
+    if (!m_combinedTag)
+        return;
+    // The combined tag as saved whole is what the file holds: the spans before serve no value of it.
+    if (wholeTag)
+        m_combinedTag->earlierTexts().resetTo(m_textSpan);
+    else
+        m_combinedTag->earlierTexts().add(m_textSpan);
 }
 
 AudioTag *AudioStream::tag(int tagType)

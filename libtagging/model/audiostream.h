@@ -10,6 +10,7 @@
 
 #include "libcore/io/fileinfo.h"
 #include "libtagging/model/audioproperties.h"
+#include "libtagging/model/earliertexts.h"
 #include "libtagging/model/taggingsettings.h"
 
 class AudioTag;
@@ -141,13 +142,17 @@ protected:
     const FileType *m_typeRecord = nullptr;
     QMap<int, AudioTag *> m_tags;
     QStringList m_id3v2Descriptions;
-    // The texts the file's tags held before each save of this stream, newest first
-    // (TaggingSettings::earlierTexts); a working copy takes them over from its original.
-    QList<QList<std::pair<QString, QString>>> m_earlierTexts;
+    // The span since the last save of this stream (EarlierTexts), which every tag that becomes
+    // the combined tag holds; a working copy takes it over from its original.
+    EarlierTexts::SpanPointer m_textSpan;
 
 private:
-    // Kept equal to m_tags.value(0) after every change of m_tags.
-    void tagsChanged() { m_combinedTag = m_tags.value(0); }
+    // Kept equal to m_tags.value(0) after every change of m_tags; the combined tag holds the
+    // span since the last save.
+    void tagsChanged();
+    // After a save: the span that ends keeps the texts the save replaced, and a new one begins.
+    // wholeTag: the combined tag was written whole.
+    void endTextSpan(const QList<std::pair<QString, QString>> &replacedTexts, bool wholeTag);
     AudioTag *m_combinedTag = nullptr;
 
     QList<IAudioStreamIo *> streamIos() const;

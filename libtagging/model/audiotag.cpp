@@ -618,6 +618,7 @@ AudioTag *AudioTag::clone(QObject *parent) const
     auto *tag = new AudioTag(parent);
     if (m_info)
         tag->m_info = m_info->clone(tag);
+    tag->m_earlierTexts = m_earlierTexts;
     tag->addItemCopies(this);
     return tag;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libtagging/model/earliertexts.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
 
@@ -81,6 +82,10 @@ public:
     void addItemCopies(const AudioTag *other);
     void addItemCopies(const AudioTag *other, int type);
     AudioTag *clone(QObject *parent = nullptr) const;
+    // The texts of the file's spans between saves in which it was the file's tag (a copy takes
+    // them over): what its values were stored as, for a save after an undo gives it back.
+    EarlierTexts &earlierTexts() { return m_earlierTexts; }
+    const EarlierTexts &earlierTexts() const { return m_earlierTexts; }
     // Whether it holds an item a save writes: any but the pictures shown from the folder
     // beside the file.
     bool hasOwnItems() const;
@@ -128,4 +133,5 @@ private:
     // per item.
     QVarLengthArray<int, 12> m_types;
     TagInfo *m_info = nullptr;
+    EarlierTexts m_earlierTexts;
 };

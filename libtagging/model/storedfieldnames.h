@@ -60,8 +60,8 @@ public:
     // Stored bytes (name and data) as the texts a save hands on (TaggingSettings::replacedTexts),
     // byte for byte in Latin-1; and back.
     // Writers hand on no value above maximumHandedOnSize bytes but where its blank neighbours need
-    // it: the file keeps up to 16 such lists, and an undo gives such a value back in the form the
-    // write makes.
+    // it: the undo history may keep several such lists for each file, and an undo gives such a
+    // value back in the form the write makes.
     static constexpr qsizetype maximumHandedOnSize = 0x10000;
     static QList<std::pair<QString, QString>> bytesAsTexts(const QList<std::pair<QString, QByteArray>> &data);
     static QList<std::pair<QString, QByteArray>> textsAsBytes(const QList<std::pair<QString, QString>> &texts);

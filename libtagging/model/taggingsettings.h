@@ -70,13 +70,14 @@ public:
     // The bytes of the tag a render replaces, where the writer knows them, so that a value is
     // written again under the name it was read under. Set for one write, never stored.
     QByteArray replacedTag;
-    // The texts the file's tags held before each save since it was loaded, newest first, name
-    // and text in order (IAudioStreamIo::storedTexts): a value given back by an undo keeps the
-    // text it was read in, although a save in between replaced it. Set for one write, never
-    // stored.
+    // The texts the file's tags held before saves since it was loaded, newest first, name and
+    // text in order (IAudioStreamIo::storedTexts), as far as an undo can still give their values
+    // back (EarlierTexts): a value given back by an undo keeps the text it was read in, although
+    // a save in between replaced it. Set for one write, never stored.
     QList<QList<std::pair<QString, QString>>> earlierTexts;
-    // Where a writer that keeps texts as read puts the texts of the tags it replaces, name and
-    // text in order, blank ones included; null for none. Set for one write.
+    // Where a writer that keeps texts as read puts the texts of the tags it replaces that a later
+    // write can use, name and text in order, blank ones included; null for none. A text that is
+    // only ever written where it is the text written anyway may be left out. Set for one write.
     QList<std::pair<QString, QString>> *replacedTexts = nullptr;
 
     // For a file of several tags whose writers keep texts as read: the texts of the tag named

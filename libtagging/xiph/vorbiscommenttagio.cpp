@@ -14,6 +14,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
+#include "libtagging/model/earliertexts.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/lyricstagitem.h"
@@ -1053,8 +1054,17 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
 {
     comment.storedFields = storedFields(replaced);
     comment.earlierFields = settings.earlierTexts;
-    if (writesTag && settings.replacedTexts)
-        *settings.replacedTexts = comment.storedFields;
+    // Of those a later write can use: the fields whose values have other forms, and the
+    // names that held a blank beside their other values.
+    if (writesTag && settings.replacedTexts) {
+        *settings.replacedTexts = EarlierTexts::formsAndBlanks(
+            comment.storedFields,
+            [](const QString &name, const QString &) {
+                const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(name));
+                return row && hasTextForms(row->conversion);
+            },
+            Qt::CaseInsensitive);
+    }
 }
 
 QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteArray &comment)

@@ -132,6 +132,8 @@ private Q_SLOTS:
     void saveAudioFiles_storedValuesQuiet();
     void saveAudioFiles_undoneEditWritesAsRead_data();
     void saveAudioFiles_undoneEditWritesAsRead();
+    void saveAudioFiles_storedFormLastsWhileUndoReachesIt_data();
+    void saveAudioFiles_storedFormLastsWhileUndoReachesIt();
     void saveAudioFiles_warningsNameWhatWasSet();
     void saveAudioFiles_changedOnDisk_data();
     void saveAudioFiles_changedOnDisk();
@@ -1337,6 +1339,72 @@ void TestFileLoading::saveAudioFiles_undoneEditWritesAsRead()
     expected.sort();
     written.sort();
     QCOMPARE(written, expected);
+}
+
+void TestFileLoading::saveAudioFiles_storedFormLastsWhileUndoReachesIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("script"); // mutagen's tagging of the file, a track "03/12"
+    QTest::addColumn<QString>("field");  // the track as mutagen lists it after the last save
+    QTest::addColumn<bool>("reachable");
+
+    const QString id3 = "from mutagen.id3 import TRCK\nif f.tags is None:\n    f.add_tags()\n"
+                        "f.tags.add(TRCK(encoding=1, text=['03/12']))\n";
+    const QString ape = "f['Track'] = '03/12'\n";
+    QTest::newRow("MP3 ID3v2, undo reaches it") << "a.mp3" << id3 << "TRCK=03/12" << true;
+    QTest::newRow("MP3 ID3v2, past the undo history") << "a.mp3" << id3 << "TRCK=3/12" << false;
+    QTest::newRow("WavPack APE, undo reaches it") << "a.wv" << ape << "Track=03/12" << true;
+    QTest::newRow("WavPack APE, past the undo history") << "a.wv" << ape << "Track=3/12" << false;
+}
+
+// A track set and saved twenty times, undone and redone in turn: the undo that gives the
+// track back after them writes it in the text it was read in. Once the edit has left the undo
+// history, the same track set anew is written as any value set is.
+void TestFileLoading::saveAudioFiles_storedFormLastsWhileUndoReachesIt()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, script);
+    QFETCH(QString, field);
+    QFETCH(bool, reachable);
+
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("false"));
+    const auto restore = qScopeGuard(
+        [] { SettingsStore::setValue(QStringLiteral("tagging/updateTaggingDate"), QStringLiteral("true")); });
+    QTemporaryDir dir;
+    const QString path = toneFile(dir, name);
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder for " + name + " is not available");
+    if (!tagWithMutagen(path, script))
+        MELO_SKIP_TOOL("python3-mutagen is missing");
+    TestMainWindow window;
+    openPaths({path}, false);
+    const QList<AudioFile *> files = window.store()->loadedFiles().values();
+    QCOMPARE(files.size(), 1);
+    AudioFile *file = files.first();
+
+    applyValue(window, file, TagItemType::TrackNumber, 5);
+    for (int save = 1; save <= 20; ++save) {
+        QVERIFY(saveAudioFiles(files, false));
+        if (save % 2 == 1)
+            window.operationQueue()->undo();
+        else
+            window.operationQueue()->redo();
+    }
+    QCOMPARE(file->tag(0)->itemText(TagItemType::TrackNumber), QStringLiteral("5"));
+    if (reachable) {
+        // Saved with the edit: the file holds the track as set, the undo history its text before.
+        QVERIFY(saveAudioFiles(files, false));
+        window.operationQueue()->undo();
+    } else {
+        // As many edits as the history holds, saved: the edit of the track is no longer in it.
+        for (int edit = 0; edit < OperationQueue::DefaultLimit; ++edit)
+            applyValue(window, file, TagItemType::Title, QStringLiteral("title %1").arg(edit));
+        QVERIFY(saveAudioFiles(files, false));
+        applyValue(window, file, TagItemType::TrackNumber, 3);
+    }
+    QVERIFY(saveAudioFiles(files, false));
+    QVERIFY2(mutagenFields(path).contains(field), qPrintable(mutagenFields(path).join(u' ')));
 }
 
 // A value the file held that a save stores otherwise (a compilation flag "0" in ID3v2, which
