@@ -98,15 +98,7 @@ QVariantList flattenArguments(const QVariantList &arguments)
 
 QString formatMessageText(quint32 code, const QVariantList &arguments)
 {
-    QString text = textForId(code);
-    // Without its text (the texts are not loaded yet, or the id is unknown) a message still
-    // gives its arguments: the paths and the system's reason.
-    if (text.isEmpty() && !arguments.isEmpty()) {
-        QStringList placeholders;
-        for (qsizetype i = 1; i <= arguments.size(); ++i)
-            placeholders.append(QLatin1Char('%') + QString::number(i));
-        text = placeholders.join(QLatin1String(": "));
-    }
+    const QString text = textForId(code);
     const qsizetype n = std::min<qsizetype>(countPlaceholders(upperCaseFirst(text, true)), arguments.size());
     QStringList values;
     values.reserve(n);

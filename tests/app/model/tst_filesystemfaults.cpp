@@ -298,7 +298,8 @@ void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
         // few listed without audio are named apart.
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().arguments, QVariantList({suffixes.size() - junkRows, suffixes.size() + 2}));
+        QCOMPARE(messagesWith(shown, FilesNotReadTextId).last().arguments,
+                 QVariantList({suffixes.size() - junkRows, suffixes.size() + 2}));
         if (junkRows > 0) {
             const QList<LogMessage> listed = messagesWith(
                 shown, countTextId(junkRows, AudioNotReadOneTextId, AudioNotReadTextId));
