@@ -631,8 +631,14 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         QList<TagItem *> urls;
         for (TagItem *item : items)
             (isUrlText(item->toString()) ? urls : texts).append(item);
+        // The frame of the first value goes first, so that the value shown first, and written
+        // to the tags of one value, reads back as it was.
+        const bool urlFirst = isUrlText(items.first()->toString());
+        if (urlFirst)
+            renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
         renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s, &m_storedTexts);
-        renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
+        if (!urlFirst)
+            renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
         return;
     }
     case IsPodcast: {
