@@ -283,8 +283,9 @@ bool FolderCaseRules::sameEntry(const QString &a, const QString &b)
                                       folderY.isEmpty() ? QStringLiteral(".") : folderY))
         return false;
     const QStringList names = namesIn(folderX.isEmpty() ? QStringLiteral(".") : folderX);
-    return std::count_if(names.cbegin(), names.cend(), [&nameY](const QString &name) {
-               return name.compare(nameY, Qt::CaseInsensitive) == 0;
+    const QString spelling = nameY;
+    return std::count_if(names.cbegin(), names.cend(), [&spelling](const QString &name) {
+               return name.compare(spelling, Qt::CaseInsensitive) == 0;
            }) == 1;
 }
 
