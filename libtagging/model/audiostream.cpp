@@ -570,8 +570,10 @@ AudioStream::KeptLooseTags AudioStream::keptLooseTags(IAudioStreamIo *looseTagIo
 {
     const QList<IAudioStreamIo *> containerIos = streamIos();
     QList<int> fields;
-    for (int type : written)
-        fields += containerIos.first()->fieldItemTypes(type);
+    for (int type : written) {
+        if (!containerIos.isEmpty())
+            fields += containerIos.first()->fieldItemTypes(type);
+    }
     ScratchOwner temporary;
     m_stream->seek(0);
     QList<AudioTag *> loose = looseTagIo->readLooseTags(m_stream, containerIos, &taggingSettings, &temporary);
