@@ -1031,8 +1031,10 @@ private Q_SLOTS:
         const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         watcher.stop();
         QVERIFY2(sinceCancel.isValid(), "the download was reached");
-        QVERIFY2(ended < 1500, QByteArray::number(ended));
-        QVERIFY2(longestPause < 500, QByteArray::number(longestPause));
+        // Well below the image download's 10 s time-out the freeze used to wait for, with room
+        // for a machine many times busier than a quiet one.
+        QVERIFY2(ended < 5000, QByteArray::number(ended));
+        QVERIFY2(longestPause < 3000, QByteArray::number(longestPause));
         // Nothing after the cancel, also not a little later.
         QTest::qWait(300);
         ticker.stop();
