@@ -1,6 +1,11 @@
 #pragma once
 
+#include <deque>
+
+#include <QExplicitlySharedDataPointer>
+#include <QHash>
 #include <QList>
+#include <QSharedData>
 
 #include "libcore/log/logger.h"
 
@@ -36,10 +41,36 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What a kept message says, shared by the messages that say the same: a file's name comes
+    // back in every read and save of the file.
+    struct Content : QSharedData {
+        quint32 code = 0;
+        LogLevel level = NoLevel;
+        QString text;
+        QVariantList arguments;
+    };
+    // A message as kept: its time besides the shared content, so that a long run's log grows
+    // by little with each file it reads or saves.
+    struct Kept {
+        qint64 time = 0;
+        QExplicitlySharedDataPointer<Content> content;
+    };
+
+    void keep(const LogMessage &message, bool ownCopy);
+    void takeOverForeign();
+    LogMessage messageAt(qsizetype index) const;
+    qsizetype count() const { return qsizetype(m_kept.size()) + m_foreign.size(); }
     void dropOverflow();
 
-    QList<LogMessage> m_messages;
+    std::deque<Kept> m_kept;
+    // Messages logged by other threads since takeOverMessages() last ran, as they came: their
+    // texts are in those threads' memory until this thread copies them.
+    QList<LogMessage> m_foreign;
+    // Contents and argument lists by a hash of what they hold; one of two that meet under a
+    // hash is simply not shared.
+    QHash<size_t, QExplicitlySharedDataPointer<Content>> m_contents;
+    QHash<size_t, QVariantList> m_argumentLists;
+    qsizetype m_contentsSweptAt = 64;
+    qsizetype m_listsSweptAt = 64;
     int m_maxCount = -1;
-    // The first message logged by another thread since takeOverMessages() last ran; -1: none.
-    qsizetype m_foreignFrom = -1;
 };

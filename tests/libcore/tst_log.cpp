@@ -411,21 +411,60 @@ private Q_SLOTS:
         worker->start();
         QVERIFY(worker->wait(30000));
         delete worker;
-        Logger::info(4);
         QCOMPARE(logger.messages().at(1).arguments.at(0).toString().constData(), workerText);
 
         Logger::takeOverMessagesOfThread();
+        Logger::info(4);
         const QList<LogMessage> messages = logger.messages();
         QCOMPARE(messages.size(), 4);
         QCOMPARE(messages.at(0).arguments.at(0).toString().constData(), own.constData());
         QCOMPARE(messages.at(1).level, Warning);
         QCOMPARE(messages.at(1).code, 2u);
         QCOMPARE(messages.at(1).arguments,
-                 (QVariantList{QStringLiteral("/music/7.mp3"), QByteArray("bytes"), QStringList{QStringLiteral("a")}, 3}));
+                 (QVariantList{QStringLiteral("/music/7.mp3"), QByteArray("bytes"),
+                               QStringList{QStringLiteral("a")}, 3}));
         QVERIFY(messages.at(1).arguments.at(0).toString().constData() != workerText);
         QCOMPARE(messages.at(2).arguments, QVariantList{QStringLiteral("second 2")});
         QCOMPARE(messages.at(3).code, 4u);
         QCOMPARE(logger.lastWarning().code, 2u);
+    }
+
+    // A long run logs the same names again and again (each read and save of a file): the
+    // messages that say the same share one copy of what they say, in arrival order whichever
+    // thread logged them.
+    void equalMessagesShareTheirTexts()
+    {
+        BufferedLogger logger;
+        const auto name = [](int n) { return QStringLiteral("/music/%1.mp3").arg(n); };
+        Logger::info(5, {name(1)});
+        QThread *worker = QThread::create([&] {
+            Logger::info(5, {name(1)});
+            Logger::info(6, {name(1)});
+        });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        Logger::warning(5, {name(1)});
+        Logger::info(5, {name(1)});
+        Logger::info(5, {name(2)});
+        const QList<LogMessage> messages = logger.messages();
+        QCOMPARE(messages.size(), 6);
+        QList<quint32> codes;
+        for (const LogMessage &m : messages)
+            codes.append(m.code);
+        QCOMPARE(codes, (QList<quint32>{5, 5, 6, 5, 5, 5}));
+        const auto text = [&](int i) { return messages.at(i).arguments.at(0).toString().constData(); };
+        QCOMPARE(text(1), text(0));
+        QCOMPARE(text(4), text(0));
+        QCOMPARE(messages.at(3).level, Warning);
+        QCOMPARE(messages.at(4).level, Info);
+        QCOMPARE(messages.at(5).arguments.at(0).toString(), name(2));
+        QVERIFY(messages.at(0).time <= messages.at(5).time);
+        logger.setMaxCount(2);
+        QCOMPARE(logger.messages().size(), 2);
+        QCOMPARE(logger.messages().at(1).arguments.at(0).toString(), name(2));
+        QVERIFY(!logger.containsCode(6));
+        QVERIFY(logger.containsCode(5));
     }
 
     // --- buffered logger queries
