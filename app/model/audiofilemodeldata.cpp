@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/model/audiofilebrowsingnode.h"
 #include "app/model/audiofilegroup.h"
@@ -181,12 +182,17 @@ void AudioFileModelData::replaceTags(const QList<AudioFile *> &files, const QLis
     if (files.isEmpty())
         return;
     Q_EMIT combinedTagsAboutToBeReplaced(files, dataTypes);
+    std::vector<std::unique_ptr<AudioTag>> previous;
+    previous.reserve(size_t(files.size()));
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
-        const std::unique_ptr<AudioTag> previous(file->takeTag(TagType::Combined));
+        previous.emplace_back(file->takeTag(TagType::Combined));
         file->setTag(tags.at(i) ? tags.at(i)->clone() : nullptr, TagType::Combined);
-        Q_EMIT combinedTagReplaced(file, previous.get());
     }
+    // Announced after every file took its tag (see exchangeTags).
+    for (qsizetype i = 0; i < files.size(); ++i)
+        Q_EMIT combinedTagReplaced(files.at(i), previous[size_t(i)].get());
+    previous.clear();
     tagsReplaced(files, dataTypes);
 }
 
@@ -197,6 +203,8 @@ void AudioFileModelData::exchangeTags(const QList<AudioFile *> &files, QList<Aud
     if (files.isEmpty())
         return;
     Q_EMIT combinedTagsAboutToBeReplaced(files, dataTypes);
+    QList<qsizetype> replaced;
+    replaced.reserve(files.size());
     for (qsizetype i = 0; i < files.size(); ++i) {
         AudioFile *file = files.at(i);
         AudioTag *tag = tags.at(i);
@@ -208,9 +216,14 @@ void AudioFileModelData::exchangeTags(const QList<AudioFile *> &files, QList<Aud
         if (tag)
             setParentAcrossThreads(tag, file);
         file->setTag(tag, TagType::Combined);
-        Q_EMIT combinedTagReplaced(file, previous);
         tags[i] = previous;
+        replaced.append(i);
     }
+    // Announced after every file took its tag: what receivers copy of the tags replaced (the
+    // saved states the modified cells are measured against) lies together then, not among
+    // what the files keep, and goes back to the system whole when a save lets go of it.
+    for (const qsizetype i : std::as_const(replaced))
+        Q_EMIT combinedTagReplaced(files.at(i), tags.at(i));
     tagsReplaced(files, dataTypes);
 }
 

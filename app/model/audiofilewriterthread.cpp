@@ -170,12 +170,16 @@ void AudioFileWriterThread::publishSaves()
 {
     if (isRunning())
         return;
-    // Every file takes its copy's values before any copy is freed. Freed one by one in between,
+    // Every file takes its copy's values before any copy is freed, or any of the texts the
+    // writers made of what the save replaced (the files keep copies). Freed one by one in between,
     // the copies' small blocks would come back at once (the allocator keeps a few of each size
     // for the thread that freed them) as the memory of what the next file keeps: each in a page
     // of the writer's heap, which then could not go back.
+    QList<EarlierTexts::Texts> released;
+    released.reserve(writtenCopies.size());
     for (auto it = writtenCopies.cbegin(); it != writtenCopies.cend(); ++it)
-        it.key()->adoptSave(it.value());
+        it.key()->adoptSave(it.value(), &released);
+    released = QList<EarlierTexts::Texts>();
     qDeleteAll(writtenCopies);
     writtenCopies.clear();
     for (auto it = renewedDiskStates.cbegin(); it != renewedDiskStates.cend(); ++it)

@@ -93,7 +93,7 @@ void takeTagInfo(AudioTag *held, const AudioTag *written)
 }
 } // namespace
 
-void AudioFile::adoptSave(AudioFile *copy)
+void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released)
 {
     if (!copy || copy == this)
         return;
@@ -140,8 +140,11 @@ void AudioFile::adoptSave(AudioFile *copy)
     // The span the save ended keeps the texts it replaced, and a new one begins, which the
     // combined tag as saved holds alone: all with memory of this thread, shared with the other
     // files where equal, so that the writer's heap goes back whole.
-    if (m_textSpan && m_textSpan != copy->m_textSpan)
+    if (m_textSpan && m_textSpan != copy->m_textSpan) {
+        if (released)
+            released->append(m_textSpan->texts);
         m_textSpan->texts = EarlierTexts::interned(m_textSpan->texts);
+    }
     const EarlierTexts::SpanPointer begun(new EarlierTexts::Span);
     if (combined) {
         EarlierTexts spans = copyCombined ? copyCombined->earlierTexts() : combined->earlierTexts();

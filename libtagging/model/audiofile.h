@@ -57,8 +57,11 @@ public:
     // Takes over what a save made of the working copy, in this object's thread once the copy
     // is there too: the combined tag's items as written and read back, the stored tags as the
     // file holds them now, the texts its tags held before, the options and the state of the
-    // file written. The copy keeps what is left.
-    void adoptSave(AudioFile *copy);
+    // file written. The copy keeps what is left. The texts the save replaced, as the writer
+    // made them, go to `released` when given, for the caller to free once every file of the
+    // save took its values: freed in between, their memory would come back as that of what
+    // the next file keeps, each block holding a page of the writer's heap.
+    void adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released = nullptr);
 
 protected:
     void diskStateRenewed(const FileState &state) override { m_diskState = state; }

@@ -10,14 +10,19 @@ void EarlierTexts::add(const SpanPointer &span)
 {
     if (!span || (!m_spans.isEmpty() && m_spans.constLast() == span))
         return;
-    m_spans.append(span);
-    if (m_spans.size() > MaxSpans)
-        m_spans.removeFirst();
+    // A new list, not the held one grown: grown, it stays in the heap of the thread that made
+    // it (a reader's or a writer's), where one small block keeps a whole page of that heap.
+    QList<SpanPointer> spans;
+    spans.reserve(std::min(m_spans.size() + 1, MaxSpans));
+    for (qsizetype i = std::max<qsizetype>(0, m_spans.size() + 1 - MaxSpans); i < m_spans.size(); ++i)
+        spans.append(m_spans.at(i));
+    spans.append(span);
+    m_spans = spans;
 }
 
 void EarlierTexts::resetTo(const SpanPointer &span)
 {
-    m_spans.clear();
+    m_spans = QList<SpanPointer>();
     add(span);
 }
 
@@ -91,18 +96,21 @@ EarlierTexts::Texts EarlierTexts::interned(const Texts &texts)
     Texts shared;
     shared.reserve(texts.size());
     for (const auto &[name, text] : texts) {
-        shared.append({internedTexts.shared(name), text.size() <= MaxInternedTextSize
-                                                       ? internedTexts.shared(text)
-                                                       : QString(text.constData(), text.size())});
+        shared.append({internedTexts.shared(name),
+                       text.size() <= MaxInternedTextSize ? internedTexts.shared(text)
+                                                          : QString(text.constData(), text.size())});
     }
     return internedLists.shared(shared);
 }
 
-EarlierTexts::Texts EarlierTexts::formsAndBlanks(const Texts &texts,
-                                                 const std::function<bool(const QString &, const QString &)> &keep,
-                                                 Qt::CaseSensitivity names)
+EarlierTexts::Texts
+EarlierTexts::formsAndBlanks(const Texts &texts,
+                             const std::function<bool(const QString &, const QString &)> &keep,
+                             Qt::CaseSensitivity names)
 {
-    const auto key = [names](const QString &name) { return names == Qt::CaseSensitive ? name : name.toCaseFolded(); };
+    const auto key = [names](const QString &name) {
+        return names == Qt::CaseSensitive ? name : name.toCaseFolded();
+    };
     QSet<QString> withBlank;
     for (const auto &[name, text] : texts) {
         if (text.trimmed().isEmpty())
