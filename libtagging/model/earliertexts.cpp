@@ -84,8 +84,6 @@ private:
 QMutex internMutex;
 InternPool<QString> internedTexts;
 InternPool<EarlierTexts::Texts> internedLists;
-// Names and short texts ("3/12", "Rock", "TRCK") recur from file to file; long ones rarely do.
-constexpr qsizetype MaxInternedTextSize = 32;
 } // namespace
 
 EarlierTexts::Texts EarlierTexts::interned(const Texts &texts)
@@ -96,9 +94,9 @@ EarlierTexts::Texts EarlierTexts::interned(const Texts &texts)
     Texts shared;
     shared.reserve(texts.size());
     for (const auto &[name, text] : texts) {
-        shared.append({internedTexts.shared(name),
-                       text.size() <= MaxInternedTextSize ? internedTexts.shared(text)
-                                                          : QString(text.constData(), text.size())});
+        // Names and short texts ("3/12", "Rock", "TRCK") recur from file to file, long ones (a
+        // lyrics text that a format hands on) from save to save of a file.
+        shared.append({internedTexts.shared(name), internedTexts.shared(text)});
     }
     return internedLists.shared(shared);
 }
