@@ -553,6 +553,8 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     const QList<ModelDataType> changedTypeList(changedTypes.cbegin(), changedTypes.cend());
     if (IAudioFileModel *model = window ? window->model() : nullptr; model && !saved.isEmpty())
         model->modelData()->audioFilesAboutToBeWritten(saved, changedTypeList);
+    if (ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr)
+        tracker->dropSavedCopies(saved);
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (writer)
             writer->publishSaves();

@@ -64,6 +64,14 @@ void ModifiedSelectionTracker::markSaved(const QList<AudioFile *> &files)
     Q_EMIT modifiedSelectionChanged();
 }
 
+void ModifiedSelectionTracker::dropSavedCopies(const QList<AudioFile *> &files)
+{
+    for (AudioFile *file : files) {
+        if (m_files.contains(file))
+            delete m_savedTags.take(file);
+    }
+}
+
 void ModifiedSelectionTracker::takeTagOnDisk(AudioFile *file, const AudioTag *tag,
                                              const std::optional<FileState> &state)
 {

@@ -38,6 +38,10 @@ public:
     bool knows(AudioFile *file) const { return m_files.contains(file); }
     // The files were written: their state now is the saved one.
     void markSaved(const QList<AudioFile *> &files);
+    // The saved files' copies of the states they were saved in before go, ahead of markSaved:
+    // freed before the files take their tags as written, their memory is what the files keep
+    // then, instead of holes among it. Until markSaved the cells stay as they are.
+    void dropSavedCopies(const QList<AudioFile *> &files);
     // The file was changed on disk by someone else after it was read; it holds the tag now
     // (null: none), read from the file in the state given. That tag becomes the saved state,
     // which a revert brings back, and every cell of the file is compared with it anew. Once
