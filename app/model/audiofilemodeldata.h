@@ -109,7 +109,8 @@ Q_SIGNALS:
     // for listeners that drop many files faster in one pass.
     void audioFilesAboutToBeDeleted(const QSet<AudioFile *> &audioFiles);
     // The file's combined tag was replaced; the previous one (null when it had none) is not
-    // the listener's: one that wants to keep it keeps a copy.
+    // the listener's: one that wants to keep it keeps a copy. Announced for each file once
+    // every file of the replacement took its new tag.
     void combinedTagReplaced(AudioFile *audioFile, AudioTag *previous);
     // Once before the combined tags of the files are replaced (each replacement is also
     // announced on its own; a save replaces their items alone), with the data types whose
