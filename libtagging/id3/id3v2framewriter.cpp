@@ -113,9 +113,8 @@ QByteArray withVersion3Texts(const QString &frameId, const QByteArray &data)
         at = terminated ? end + unit : end;
         return true;
     };
-    const bool parsed = commercial
-        ? latin1() && fixed(8) && latin1() && fixed(1) && text(true) && text(true)
-        : latin1() && fixed(8) && text(false);
+    const bool parsed = commercial ? latin1() && fixed(8) && latin1() && fixed(1) && text(true) && text(true)
+                                   : latin1() && fixed(8) && text(false);
     if (!parsed)
         return QByteArray();
     return out + data.sliced(at);
@@ -352,6 +351,8 @@ bool readAlike(const QString &frameId, const QString &a, const QString &b, const
     }
 }
 
+using TextForms = Id3v2FrameWriter::TextForms;
+
 // The texts as the tag the save replaces held them in the frame of that id where each reads
 // as the same value, else as the newest tag the file held before held them so: an unchanged
 // value, and one an undo gave back after a save, keeps the text it was read in.
@@ -376,11 +377,17 @@ QStringList textsAsRead(const QList<QHash<QString, QStringList>> *versions, cons
 }
 
 void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QStringList &shownTexts,
-                     const Id3v2Settings *settings, const QList<QHash<QString, QStringList>> *stored = nullptr)
+                     const Id3v2Settings *settings, const TextForms *forms = nullptr)
 {
     if (shownTexts.isEmpty())
         return;
-    const QStringList texts = textsAsRead(stored, frameId, shownTexts, settings);
+    if (forms && forms->own) {
+        // A frame written twice is no one text list to compare with.
+        if (forms->own->contains(frameId))
+            forms->repeated->insert(frameId);
+        forms->own->insert(frameId, shownTexts);
+    }
+    const QStringList texts = textsAsRead(forms ? forms->versions : nullptr, frameId, shownTexts, settings);
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(texts, &withBom, settings);
     QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(out, codec)));
@@ -390,7 +397,7 @@ void renderTextFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
 }
 
 void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QList<TagItem *> &items,
-                     const Id3v2Settings *settings, const QList<QHash<QString, QStringList>> *stored = nullptr)
+                     const Id3v2Settings *settings, const TextForms *forms = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items) {
@@ -399,21 +406,21 @@ void renderDateFrame(QByteArray &frames, IoStream *out, const QString &frameId, 
         if (date->value.year() >= 0)
             texts.append(date->value.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")));
     }
-    renderTextFrame(frames, out, frameId, texts, settings, stored);
+    renderTextFrame(frames, out, frameId, texts, settings, forms);
 }
 
 void renderItemsTextFrame(QByteArray &frames, IoStream *out, const QString &frameId,
                           const QList<TagItem *> &items, const Id3v2Settings *settings,
-                          const QList<QHash<QString, QStringList>> *stored = nullptr)
+                          const TextForms *forms = nullptr)
 {
     QStringList texts;
     for (const TagItem *item : items)
         texts.append(item->toString(textFormatFor(item)));
-    renderTextFrame(frames, out, frameId, texts, settings, stored);
+    renderTextFrame(frames, out, frameId, texts, settings, forms);
 }
 
-void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url, const Id3v2Settings *settings,
-                    bool plain = false)
+void renderUrlFrame(QByteArray &frames, IoStream *out, const QString &frameId, const QString &url,
+                    const Id3v2Settings *settings, bool plain = false)
 {
     const bool hasEncodingByte = frameId == QLatin1String("WFED") && !plain;
     TextCodec *codec = hasEncodingByte ? Id3v2TagIo::latin1OrUtf8Codec({url}) : Id3v2TagIo::linkCodec({url});
@@ -485,6 +492,14 @@ Id3v2FrameWriter::Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3
       m_multiArtistsInExtraField(multiArtistsInExtraField),
       m_storedTexts(storedTexts)
 {
+}
+
+QHash<QString, QStringList> Id3v2FrameWriter::ownTexts() const
+{
+    QHash<QString, QStringList> own = m_ownTexts;
+    for (const QString &frameId : m_repeatedFrames)
+        own.remove(frameId);
+    return own;
 }
 
 Id3v2FrameWriter::~Id3v2FrameWriter()
@@ -597,7 +612,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
     for (const QString &frameId : std::as_const(keptIds)) {
         const QList<TagItem *> frameItems = kept.value(frameId);
         if (frameItems.first()->dataType() == TagItemDataType::DateTime) {
-            renderDateFrame(m_frames, m_out, frameId, frameItems, m_s, &m_storedTexts);
+            renderDateFrame(m_frames, m_out, frameId, frameItems, m_s, &m_forms);
         } else if (itemType == PodcastUrl) {
             for (const TagItem *item : frameItems)
                 renderUrlFrame(m_frames, m_out, frameId, item->toString(), m_s, true);
@@ -607,7 +622,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
                 }))
                 Id3v2TagIo::appendFrame(m_frames, frameId, QByteArray(4, '\0'), {}, m_s);
         } else {
-            renderItemsTextFrame(m_frames, m_out, frameId, frameItems, m_s, &m_storedTexts);
+            renderItemsTextFrame(m_frames, m_out, frameId, frameItems, m_s, &m_forms);
         }
     }
     if (items.isEmpty())
@@ -618,8 +633,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         const QString held = storedDescription(QStringLiteral("Artists"));
         const AudioTag::ArtistFields fields =
             m_tag->artistFields(m_multiArtistsInExtraField, !held.isEmpty());
-        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), fields.artist, m_s,
-                             &m_storedTexts);
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TPE1"), fields.artist, m_s, &m_forms);
         m_artistsDescription = held.isEmpty() ? QStringLiteral("Artists") : held;
         for (const TagItem *item : fields.artist)
             m_artistTexts.append(item->toString());
@@ -636,7 +650,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         const bool urlFirst = isUrlText(items.first()->toString());
         if (urlFirst)
             renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
-        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s, &m_storedTexts);
+        renderItemsTextFrame(m_frames, m_out, QStringLiteral("TCOP"), texts, m_s, &m_forms);
         if (!urlFirst)
             renderUrlFrames(m_frames, m_out, QStringLiteral("WCOP"), urls, m_s);
         return;
@@ -660,7 +674,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         for (const TagItem *item : items) {
             if (static_cast<const BooleanTagItem *>(item)->value) {
                 renderTextFrame(m_frames, m_out, QStringLiteral("TCMP"), QStringList{QStringLiteral("1")},
-                                m_s, &m_storedTexts);
+                                m_s, &m_forms);
                 return;
             }
         }
@@ -762,24 +776,24 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             textItems[id].append(item);
         }
         for (const QString &id : std::as_const(textIds))
-            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s, &m_storedTexts);
+            renderItemsTextFrame(m_frames, m_out, id, textItems.value(id), m_s, &m_forms);
         return;
     }
     case EncodingDate:
-        renderDateFrame(m_frames, m_out, QStringLiteral("TDEN"), items, m_s, &m_storedTexts);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDEN"), items, m_s, &m_forms);
         return;
     case TaggingDate:
-        renderDateFrame(m_frames, m_out, QStringLiteral("TDTG"), items, m_s, &m_storedTexts);
+        renderDateFrame(m_frames, m_out, QStringLiteral("TDTG"), items, m_s, &m_forms);
         return;
     case ReleaseDate:
         if (v4)
-            renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), items, m_s, &m_storedTexts);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), items, m_s, &m_forms);
         else
             writeReleaseDate(items);
         return;
     case OriginalReleaseDate:
         if (v4) {
-            renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), items, m_s, &m_storedTexts);
+            renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), items, m_s, &m_forms);
         } else {
             // The year frame holds one year. A date with more than its year, and further
             // dates, go whole into TDOR as well, which this version keeps like other 2.4
@@ -788,9 +802,9 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
             const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
             if (date.year() >= 0)
                 renderTextFrame(m_frames, m_out, QStringLiteral("TORY"), {fourDigits(date.year())}, m_s,
-                                &m_storedTexts);
+                                &m_forms);
             if (dates.size() > 1 || !isYearOnly(date))
-                renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), dates, m_s, &m_storedTexts);
+                renderDateFrame(m_frames, m_out, QStringLiteral("TDOR"), dates, m_s, &m_forms);
         }
         return;
     case Artwork:
@@ -1004,7 +1018,7 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
         const QString id = QString::fromLatin1(row->frameId);
         if (row->value == Id3v2FrameTable::NumberPair) {
             renderTextFrame(m_frames, m_out, id, m_tag->numberPairTexts(itemType, row->countType), m_s,
-                            &m_storedTexts);
+                            &m_forms);
         } else if (row->value == Id3v2FrameTable::FileType || row->value == Id3v2FrameTable::MediaType) {
             // The frames hold codes: a display text read from one is written as its code again.
             QStringList codes;
@@ -1013,9 +1027,9 @@ void Id3v2FrameWriter::writeTableRows(int itemType, const QList<TagItem *> &item
                 codes.append(row->value == Id3v2FrameTable::FileType ? Id3v2TagIo::fileTypeCode(text)
                                                                      : Id3v2TagIo::mediaTypeCode(text));
             }
-            renderTextFrame(m_frames, m_out, id, codes, m_s, &m_storedTexts);
+            renderTextFrame(m_frames, m_out, id, codes, m_s, &m_forms);
         } else {
-            renderItemsTextFrame(m_frames, m_out, id, items, m_s, &m_storedTexts);
+            renderItemsTextFrame(m_frames, m_out, id, items, m_s, &m_forms);
         }
     }
     for (const Id3v2FrameTable::FrameRow *row :
@@ -1045,17 +1059,16 @@ void Id3v2FrameWriter::writeReleaseDate(const QList<TagItem *> &items)
     const QList<TagItem *> dates = yearFirst(items);
     const PartialDateTime &date = static_cast<const DateTimeTagItem *>(dates.first())->value;
     if (date.year() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s,
-                        &m_storedTexts);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TYER"), {fourDigits(date.year())}, m_s, &m_forms);
     if (date.month() >= 0 && date.day() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"), {twoDigits(date.day()) + twoDigits(date.month())},
-                        m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TDAT"),
+                        {twoDigits(date.day()) + twoDigits(date.month())}, m_s);
     if (date.hour() >= 0 && date.minute() >= 0)
-        renderTextFrame(m_frames, m_out, QStringLiteral("TIME"), {twoDigits(date.hour()) + twoDigits(date.minute())},
-                        m_s);
+        renderTextFrame(m_frames, m_out, QStringLiteral("TIME"),
+                        {twoDigits(date.hour()) + twoDigits(date.minute())}, m_s);
     if (dates.size() > 1 || !yearFramesHold(date))
         renderDateFrame(m_frames, m_out, QStringLiteral("TDRC"), date.year() >= 0 ? dates : dates.mid(1), m_s,
-                        &m_storedTexts);
+                        &m_forms);
 }
 
 void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
@@ -1070,8 +1083,8 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
         QByteArray head(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
         if (m_s->version == 2) {
             const QString format = linked ? QStringLiteral("-->") : artwork->image().formatCode();
-            head.append(AsciiTextCodec::instance()->encode(convertLineEndings(format, LineEnding::Lf), 3, 3, false,
-                                                          false, CodecErrorMode::Skip));
+            head.append(AsciiTextCodec::instance()->encode(convertLineEndings(format, LineEnding::Lf), 3, 3,
+                                                           false, false, CodecErrorMode::Skip));
         } else {
             const QString mimeType = linked ? QStringLiteral("-->") : artwork->mimeType();
             appendText(head, mimeType, AsciiTextCodec::instance(), false);
@@ -1099,8 +1112,8 @@ void Id3v2FrameWriter::writeTextWithLanguage(const QString &frameId, const QStri
     bool withBom = false;
     TextCodec *codec = Id3v2TagIo::codecForTexts(QStringList{description} + texts, &withBom, m_s);
     QByteArray body(1, char(Id3v2TagIo::encodingByteForCodec(m_out, codec)));
-    body.append(AsciiTextCodec::instance()->encode(convertLineEndings(language, LineEnding::Lf), 3, 3, false, false,
-                                                   CodecErrorMode::Skip));
+    body.append(AsciiTextCodec::instance()->encode(convertLineEndings(language, LineEnding::Lf), 3, 3, false,
+                                                   false, CodecErrorMode::Skip));
     appendText(body, description, codec, withBom);
     for (const QString &text : texts)
         appendText(body, text, codec, withBom);
@@ -1132,7 +1145,7 @@ void Id3v2FrameWriter::writeDeferred()
     }
     const auto writePeople = [&](const QString &frameId, const QStringList &strings) {
         if (!strings.isEmpty())
-            guarded([&] { renderTextFrame(m_frames, m_out, frameId, strings, m_s, &m_storedTexts); });
+            guarded([&] { renderTextFrame(m_frames, m_out, frameId, strings, m_s, &m_forms); });
     };
     writePeople(QStringLiteral("IPLS"), involvement);
     writePeople(QStringLiteral("TMCL"), musicians);
@@ -1163,7 +1176,7 @@ void Id3v2FrameWriter::writeDeferred()
             values = QStringList{joint};
         guarded([&] {
             renderTextFrame(m_frames, m_out, QStringLiteral("TXXX"), QStringList{description} + values, m_s,
-                            &m_storedTexts);
+                            &m_forms);
         });
     }
     for (const StringPair &entry : std::as_const(m_userLinks)) {

@@ -20,7 +20,8 @@ public:
     // storedTexts: the text frames of the tag the frames replace, then of the tags the file held
     // before it, newest first (Id3v2TagIo::storedTexts, textVersions).
     Id3v2FrameWriter(IoStream *out, const AudioTag *tag, const Id3v2Settings *settings,
-                     bool multiArtistsInExtraField, const QList<QHash<QString, QStringList>> &storedTexts = {});
+                     bool multiArtistsInExtraField,
+                     const QList<QHash<QString, QStringList>> &storedTexts = {});
     ~Id3v2FrameWriter();
 
     // Every frame, without header or padding, behind `offset` zero bytes, in an array with
@@ -32,6 +33,18 @@ public:
     // Id3v2TagIo::storedTexts gives them) can be written in place of another text of the same
     // value: "03/12" for "3/12". Texts of other frames are kept only where they are written anyway.
     static bool hasTextForms(const QString &frameId, const Id3v2Settings *settings);
+    // The texts of each text frame as the writer made them of its values, before a stored form
+    // took their place; frames written more than once are left out. A replaced frame that held
+    // just these needs no keeping: a later write makes them again.
+    QHash<QString, QStringList> ownTexts() const;
+
+    // The versions of stored texts a frame keeps the form of, and where the texts the writer
+    // made itself are noted.
+    struct TextForms {
+        const QList<QHash<QString, QStringList>> *versions = nullptr;
+        QHash<QString, QStringList> *own = nullptr;
+        QSet<QString> *repeated = nullptr;
+    };
 
 private:
     void writeItemType(int itemType, const QList<TagItem *> &items);
@@ -69,4 +82,7 @@ private:
     // same owner would be a second frame of that owner.
     QSet<QString> m_ratingOwners;
     QList<QHash<QString, QStringList>> m_storedTexts;
+    QHash<QString, QStringList> m_ownTexts;
+    QSet<QString> m_repeatedFrames;
+    const TextForms m_forms{&m_storedTexts, &m_ownTexts, &m_repeatedFrames};
 };

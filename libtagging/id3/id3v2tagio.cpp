@@ -871,7 +871,8 @@ void Id3v2TagIo::renderTag(IoStream *out, const AudioTag *tag, const Id3v2Settin
 
 QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
                                 bool multiArtistsInExtraField,
-                                const QList<QHash<QString, QStringList>> &storedTexts)
+                                const QList<QHash<QString, QStringList>> &storedTexts,
+                                QHash<QString, QStringList> *ownTexts)
 {
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.
@@ -884,6 +885,8 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
     // fills the room available: header, frames and padding end up in it without a copy.
     Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField, storedTexts);
     QByteArray bytes = writer.renderFrames(HeaderSize, s.availableSize);
+    if (ownTexts)
+        *ownTexts = writer.ownTexts();
     char flags = 0;
     if (s.version < 4 && s.useUnsync) {
         QByteArray frames = bytes.sliced(HeaderSize);
@@ -971,30 +974,39 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
     return texts;
 }
 
-QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString, QStringList> &replaced,
-                                                            const TaggingSettings *settings)
+void Id3v2TagIo::reportReplacedTexts(const QHash<QString, QStringList> &replaced,
+                                     const QHash<QString, QStringList> &ownTexts,
+                                     const TaggingSettings *settings)
 {
-    static const QString tagName = QStringLiteral("ID3v2");
-    QList<QHash<QString, QStringList>> versions{replaced};
     if (!settings)
-        return versions;
+        return;
     // One text a frame value, the frames in the order of their ids: the same tag gives the
-    // same list. Only frames whose texts have other forms of the same value: a later write
-    // keeps another text only where it is the text written anyway. The descriptions its user
-    // texts were spelt with go along.
+    // same list. Only frames whose texts have other forms of the same value, and of those only
+    // texts a later write would not make again: a later write keeps another text only where it
+    // is the text written anyway. The descriptions its user texts were spelt with go along.
     QStringList ids = replaced.keys();
     ids.sort();
     QList<std::pair<QString, QString>> texts;
     for (const QString &id : std::as_const(ids)) {
-        if (!Id3v2FrameWriter::hasTextForms(id, &settings->id3v2))
+        const QStringList &held = replaced.value(id);
+        if (!Id3v2FrameWriter::hasTextForms(id, &settings->id3v2) || held == ownTexts.value(id))
             continue;
-        for (const QString &text : replaced.value(id))
+        for (const QString &text : held)
             texts.append({id, text});
     }
     for (const QString &description : settings->id3v2.storedDescriptions)
         texts.append({DescriptionsText, description});
-    settings->reportReplacedTexts(tagName, texts);
-    for (const QList<std::pair<QString, QString>> &earlier : settings->earlierTextsOf(tagName)) {
+    settings->reportReplacedTexts(QStringLiteral("ID3v2"), texts);
+}
+
+QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString, QStringList> &replaced,
+                                                            const TaggingSettings *settings)
+{
+    QList<QHash<QString, QStringList>> versions{replaced};
+    if (!settings)
+        return versions;
+    for (const QList<std::pair<QString, QString>> &earlier :
+         settings->earlierTextsOf(QStringLiteral("ID3v2"))) {
         QHash<QString, QStringList> stored;
         for (const auto &[id, text] : earlier)
             stored[id].append(text);

@@ -96,22 +96,31 @@ public:
     // storedTexts: the text frames of the tag the bytes replace (storedTexts), then those of the
     // tags the file held before it, newest first (textVersions), whose texts a frame written
     // with the same values keeps.
+    // ownTexts, when given, gets the texts the frames were made of before stored forms took
+    // their place (Id3v2FrameWriter::ownTexts).
     static QByteArray tagBytes(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
                                bool multiArtistsInExtraField = true,
-                               const QList<QHash<QString, QStringList>> &storedTexts = {});
+                               const QList<QHash<QString, QStringList>> &storedTexts = {},
+                               QHash<QString, QStringList> *ownTexts = nullptr);
     // The texts of the text frames of the tag at offset, by frame id in its version 2.3
     // spelling, the first frame of an id, and of its replay gain user texts, by "TXXX:" and
     // the alphanumericKey of the description; only those frames' bytes are read. Empty
     // for a tag of no version known, an unsynchronised or extended one, and a damaged one
     // from the damage on. Leaves the stream's position where it was.
     static QHash<QString, QStringList> storedTexts(IoStream *stream, qint64 offset);
-    // The texts of the tag a write of the file replaces (storedTexts) for its later writes
-    // (TaggingSettings::reportReplacedTexts), and the versions tagBytes keeps the texts of: those,
-    // then the texts of the ID3v2 tags the file held before, newest first.
+    // The versions tagBytes keeps the texts of: those of the tag a write of the file replaces
+    // (storedTexts), then the texts of the ID3v2 tags the file held before, newest first.
     // The earlier ones hold the descriptions of their tag's user texts as it spelt them
     // (Id3v2Settings::storedDescriptions) under DescriptionsText.
     static QList<QHash<QString, QStringList>> textVersions(const QHash<QString, QStringList> &replaced,
                                                            const TaggingSettings *settings);
+    // Hands the texts of the replaced tag a later write can use on to the save
+    // (TaggingSettings::reportReplacedTexts): those of frames whose texts have other forms,
+    // unless the frame was written with the very texts the writer makes of its values now
+    // (tagBytes' ownTexts), and the descriptions of its user texts.
+    static void reportReplacedTexts(const QHash<QString, QStringList> &replaced,
+                                    const QHash<QString, QStringList> &ownTexts,
+                                    const TaggingSettings *settings);
     static inline const QString DescriptionsText = QStringLiteral("descriptions");
     QList<int> supportedItemTypes() const override;
 
@@ -155,8 +164,9 @@ public:
     // frameBytes of the body head + tail appended to frames, which grow at most once for it;
     // false, with nothing appended, when frameBytes would be empty. Throws as frameBytes does,
     // before appending anything.
-    static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head, QByteArrayView tail,
-                            const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
+    static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head,
+                            QByteArrayView tail, const Id3v2Settings *settings,
+                            const Id3v2FrameFlags *flags = nullptr);
     static void renderFrame(IoStream *out, const QString &frameId, const QByteArray &data,
                             const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void addUnknownFrame(AudioTag *tag, const QString &frameId, const Id3v2FrameFlags &flags,

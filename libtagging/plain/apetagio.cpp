@@ -1,5 +1,7 @@
 #include "libtagging/plain/apetagio.h"
 
+#include <optional>
+
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
 #include "libcore/locale/localetables.h"
@@ -294,8 +296,8 @@ QList<StoredItem> storedTextItems(const QByteArray &raw)
         while (stream.pos() + 8 < end) {
             const qint64 size = stream.readUInt32(false);
             const quint32 flags = stream.readUInt32(false);
-            const QString key =
-                stream.readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1, int(end - stream.pos()), true);
+            const QString key = stream.readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1,
+                                                int(end - stream.pos()), true);
             const qint64 itemStart = stream.pos();
             if (size > end - itemStart)
                 break;
@@ -370,7 +372,8 @@ void putBackBlankValues(QList<QByteArray> &items, const QList<StoredItem> &repla
         if (contentType == ApeTagIo::Binary)
             ApeTagIo::renderItem(rebuilt, key, QByteArray(), ApeTagIo::Binary);
         else
-            ApeTagIo::renderTextItem(rebuilt, key, values.value(key.toCaseFolded()), contentType == ApeTagIo::Link);
+            ApeTagIo::renderTextItem(rebuilt, key, values.value(key.toCaseFolded()),
+                                     contentType == ApeTagIo::Link);
     }
     items = rebuilt;
 }
@@ -661,6 +664,42 @@ QList<QList<StoredItem>> earlierItems(const TaggingSettings *settings)
     return versions;
 }
 
+// A stored item (its bytes) read alone and written again under the names given; none when it is
+// no text or link item, is empty, does not read, or (formsOnly) is of a key whose values have
+// no other forms.
+std::optional<QList<QByteArray>> writtenAlone(const QByteArray &storedItem, IoStream *out,
+                                              const StoredFieldNames &stored, bool formsOnly)
+{
+    const qsizetype keyEnd = storedItem.indexOf('\0', 8);
+    if (storedItem.size() < 9 || keyEnd < 0)
+        return std::nullopt;
+    const qint64 size = storedItem.size() - keyEnd - 1;
+    const int contentType = int(le32(storedItem, 4) >> 1) & 3;
+    if (size == 0 || (contentType != ApeTagIo::Text && contentType != ApeTagIo::Link))
+        return std::nullopt;
+    const QString key = QString::fromLatin1(storedItem.mid(8, keyEnd - 8));
+    const QString normalisedKey = alphanumericKey(key);
+    const ApeKeyRow *row = ApeKeyTable::rowForReadKey(normalisedKey);
+    if (formsOnly && (!row || !hasTextForms(row->itemType)))
+        return std::nullopt;
+    QObject local;
+    IoStream value(storedItem.sliced(keyEnd + 1), QIODevice::ReadOnly);
+    value.setName(out->name());
+    ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local), {}};
+    QList<QByteArray> written;
+    QStringList noBinaryKeys; // text items only
+    try {
+        readTextValues(state, normalisedKey, key, contentType, size);
+        addGatheredItems(state);
+        const QMap<int, QList<TagItem *>> byType = state.tag->itemsByType();
+        for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+            renderType(written, out, state.tag, false, stored, noBinaryKeys, it.key(), it.value());
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+    return written;
+}
+
 // A value the save did not change is written in the form it was read in ("+1.50 dB",
 // "2024-01-15T10:30"): each text item of the tags given (storedItems, whole, those of the
 // replaced tag first) is read alone and written again, and where that gives an item of the new
@@ -670,36 +709,10 @@ void keepStoredForms(QList<QByteArray> &items, IoStream *out, const QList<QByteA
 {
     QHash<QByteArray, QList<QByteArray>> asRead;
     for (const QByteArray &storedItem : storedItems) {
-        const qsizetype keyEnd = storedItem.indexOf('\0', 8);
-        if (storedItem.size() < 9 || keyEnd < 0)
-            continue;
-        const qint64 size = storedItem.size() - keyEnd - 1;
-        const int contentType = int(le32(storedItem, 4) >> 1) & 3;
-        if (size == 0 || (contentType != ApeTagIo::Text && contentType != ApeTagIo::Link))
-            continue;
-        const QString key = QString::fromLatin1(storedItem.mid(8, keyEnd - 8));
-        const QString normalisedKey = alphanumericKey(key);
-        const ApeKeyRow *row = ApeKeyTable::rowForReadKey(normalisedKey);
-        if (!row || !hasTextForms(row->itemType))
-            continue;
-        QObject local;
-        IoStream value(storedItem.sliced(keyEnd + 1), QIODevice::ReadOnly);
-        value.setName(out->name());
-        ReadState state{&value, new AudioTag(&local), &local, {}, new VolumeAdjustmentTagItem(&local), {}};
-        QList<QByteArray> written;
-        QStringList noBinaryKeys; // text items only
-        try {
-            readTextValues(state, normalisedKey, key, contentType, size);
-            addGatheredItems(state);
-            const QMap<int, QList<TagItem *>> byType = state.tag->itemsByType();
-            for (auto it = byType.cbegin(); it != byType.cend(); ++it)
-                renderType(written, out, state.tag, false, stored, noBinaryKeys, it.key(), it.value());
-        } catch (const Exception &) {
-            continue;
-        }
+        const std::optional<QList<QByteArray>> written = writtenAlone(storedItem, out, stored, true);
         // A value written under several keys is left to the rules of those keys.
-        if (written.size() == 1 && written.first() != storedItem)
-            asRead[written.first()].append(storedItem);
+        if (written && written->size() == 1 && written->first() != storedItem)
+            asRead[written->first()].append(storedItem);
     }
     for (QByteArray &item : items) {
         const auto it = asRead.find(item);
@@ -905,9 +918,16 @@ void ApeTagIo::renderReplacing(IoStream *out, const AudioTag *tag, const Tagging
     }
     keepStoredForms(items, out, storedItems, stored);
     if (settings) {
+        // Of the replaced text items, those a later write can use: not those it makes again
+        // as they are (read alone and written with no stored names: same key spelling, same
+        // texts, no blank among them).
         QList<std::pair<QString, QString>> texts;
         for (const StoredItem &item : replaced) {
             if (item.contentType != Text)
+                continue;
+            QList<QByteArray> bytes;
+            renderTextItem(bytes, item.key, item.values, false);
+            if (bytes.size() == 1 && writtenAlone(bytes.first(), out, StoredFieldNames(), false) == bytes)
                 continue;
             for (const QString &value : item.values)
                 texts.append({item.key, value});

@@ -237,7 +237,8 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
 
     TaggingSettings copy = settings;
     copy.id3v2.availableSize = existing.isEmpty() ? 0 : existing.first()->size();
-    copy.replacedTag = existing.isEmpty() ? QByteArray() : existing.first()->values.value(TagInfo::RawDataKey).toByteArray();
+    copy.replacedTag =
+        existing.isEmpty() ? QByteArray() : existing.first()->values.value(TagInfo::RawDataKey).toByteArray();
     if (padId3v2) {
         copy.id3v2.availableSize = 0;
         copy.id3v2.preferredPaddingSize = qMax(0, copy.id3v2.preferredPaddingSize) + 128;
@@ -261,8 +262,10 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
             for (auto it = gains.cbegin(); it != gains.cend(); ++it)
                 stored[QStringLiteral("TXXX:") + it.key()].append(it.value());
         }
+        QHash<QString, QStringList> ownTexts;
         bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField,
-                                     Id3v2TagIo::textVersions(stored, &settings));
+                                     Id3v2TagIo::textVersions(stored, &settings), &ownTexts);
+        Id3v2TagIo::reportReplacedTexts(stored, ownTexts, &settings);
     } else {
         if (io->tagType() == TagType::Ape)
             ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,

@@ -398,7 +398,8 @@ void appendPictureTexts(QStringList &texts, QList<PictureText> &pictures, const 
                 texts.append(QStringLiteral("COVERARTFILE=") + artwork->linkedFile());
             } else if (!artwork->image().isEmpty()) {
                 texts.append(QStringLiteral("COVERARTMIME=") + artwork->mimeType());
-                pictures.append({texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().bytes()});
+                pictures.append(
+                    {texts.size(), QByteArrayLiteral("COVERART="), QByteArray(), artwork->image().bytes()});
             }
         }
     }
@@ -575,42 +576,53 @@ QString formKey(const VorbisCommentFieldRow *row, const QString &key, const QStr
     return (row->conversion == ReplayGain ? key : QString::number(row->itemType)) + QLatin1Char('=') + value;
 }
 
+// The text the writer makes of what a stored field of a name with other forms reads as, when
+// that is one text of the field: "1/12" of "01/12". Null for a blank, for a field of no such
+// name, and for one that does not read as a value.
+QString ownText(const QString &name, const QString &value, IoStream *out)
+{
+    const QString key = alphanumericKey(name);
+    const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+    if (!row || !hasTextForms(row->conversion) || value.trimmed().isEmpty())
+        return QString();
+    AudioTag scratch;
+    Collectors collectors;
+    try {
+        readField(key, value, out, &scratch, collectors);
+    } catch (const Exception &) {
+        return QString(); // kept as user-defined text, written as it is
+    }
+    if (isSet(collectors.trackGain) || isSet(collectors.trackPeak) || isSet(collectors.albumGain)
+        || isSet(collectors.albumPeak))
+        scratch.addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
+                                                    collectors.albumGain, collectors.albumPeak));
+    QStringList written;
+    QList<PictureText> noPictures; // the fields with text forms hold none
+    // Written as that field alone would be: a number with its count in one text again.
+    StoredFieldNames field;
+    field.add(row->itemType, name, value);
+    const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
+    for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
+        appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, field, out);
+    // A value written under several names (a count, a country) is left to the rules of
+    // those names.
+    if (written.size() != 1)
+        return QString();
+    return written.first().mid(written.first().indexOf(QLatin1Char('=')) + 1);
+}
+
 // A value the save did not change is written in the form it was read in: each written text
 // that a stored field of the same item reads and writes as is given that field's text back.
-void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields, IoStream *out)
+void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields,
+                     IoStream *out)
 {
     QHash<QString, QStringList> asRead;
     for (const auto &[name, value] : storedFields) {
-        const QString key = alphanumericKey(name);
-        const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
-        if (!row || !hasTextForms(row->conversion) || value.trimmed().isEmpty())
-            continue;
-        AudioTag scratch;
-        Collectors collectors;
-        try {
-            readField(key, value, out, &scratch, collectors);
-        } catch (const Exception &) {
-            continue; // kept as user-defined text, written as it is
+        const QString writtenValue = ownText(name, value, out);
+        if (!writtenValue.isNull() && writtenValue != value) {
+            const QString key = alphanumericKey(name);
+            asRead[formKey(VorbisCommentFieldTable::rowForKey(key), key, writtenValue)].append(value);
         }
-        if (isSet(collectors.trackGain) || isSet(collectors.trackPeak) || isSet(collectors.albumGain)
-            || isSet(collectors.albumPeak))
-            scratch.addItem(new VolumeAdjustmentTagItem(collectors.trackGain, collectors.trackPeak,
-                                                        collectors.albumGain, collectors.albumPeak));
-        QStringList written;
-        QList<PictureText> noPictures; // the fields with text forms hold none
-        // Written as that field alone would be: a number with its count in one text again.
-        StoredFieldNames field;
-        field.add(row->itemType, name, value);
-        const QMap<int, QList<TagItem *>> groups = scratch.itemsByType();
-        for (auto it = groups.constBegin(); it != groups.constEnd(); ++it)
-            appendTypeTexts(written, noPictures, it.key(), it.value(), &scratch, 0, false, field, out);
-        // A value written under several names (a count, a country) is left to the rules of
-        // those names.
-        if (written.size() != 1)
-            continue;
-        const QString writtenValue = written.first().mid(written.first().indexOf(QLatin1Char('=')) + 1);
-        if (writtenValue != value)
-            asRead[formKey(row, key, writtenValue)].append(value);
     }
     if (asRead.isEmpty())
         return;
@@ -876,8 +888,9 @@ void VorbisCommentTagIo::renderComment(IoStream *out, const AudioTag *tag,
     out->writeBytes(renderComment(out->name(), QByteArray(), tag, settings, multiArtistsInExtraField));
 }
 
-QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix, const AudioTag *tag,
-                                             const VorbisCommentSettings &settings, bool multiArtistsInExtraField)
+QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArray &prefix,
+                                             const AudioTag *tag, const VorbisCommentSettings &settings,
+                                             bool multiArtistsInExtraField)
 {
     // Names the pictures' blocks, linked pictures and messages after the file.
     IoStream out(QIODevice::ReadWrite);
@@ -887,7 +900,8 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     if (tag) {
         StoredFieldNames stored;
         for (const auto &[fieldName, value] : settings.storedFields) {
-            if (const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
+            if (const VorbisCommentFieldRow *row =
+                    VorbisCommentFieldTable::rowForKey(alphanumericKey(fieldName)))
                 stored.add(row->itemType, fieldName, value);
         }
         const QMap<int, QList<TagItem *>> groups = tag->itemsByType();
@@ -943,7 +957,9 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     }
 
     // Every text encoded once, then the comment written into one buffer of its final size.
-    const auto encode = [](const QString &text) { return commentUtf8(convertLineEndings(text, LineEnding::Lf)); };
+    const auto encode = [](const QString &text) {
+        return commentUtf8(convertLineEndings(text, LineEnding::Lf));
+    };
     const QByteArray vendor = encode(settings.vendor);
     QList<QByteArray> encoded;
     encoded.reserve(texts.size());
@@ -1054,14 +1070,16 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
 {
     comment.storedFields = storedFields(replaced);
     comment.earlierFields = settings.earlierTexts;
-    // Of those a later write can use: the fields whose values have other forms, and the
-    // names that held a blank beside their other values.
+    // Of those a later write can use: the fields whose texts are other forms of their values
+    // than the writer makes, and the names that held a blank beside their other values. A
+    // text the writer makes again of its value is no form to keep.
     if (writesTag && settings.replacedTexts) {
+        IoStream scratch(QIODevice::ReadWrite);
         *settings.replacedTexts = EarlierTexts::formsAndBlanks(
             comment.storedFields,
-            [](const QString &name, const QString &) {
-                const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(alphanumericKey(name));
-                return row && hasTextForms(row->conversion);
+            [&scratch](const QString &name, const QString &value) {
+                const QString own = ownText(name, value, &scratch);
+                return !own.isNull() && own != value;
             },
             Qt::CaseInsensitive);
     }

@@ -52,7 +52,9 @@ public:
     static QList<std::pair<QString, QString>> storedFields(const QByteArray &comment);
     // The comment settings of a write take the fields of the comment it replaces
     // (storedFields) and those the file held before (earlierFields, from the tagging
-    // settings), which a write of a tag also hands on (TaggingSettings::replacedTexts).
+    // settings). A write of a tag hands on (TaggingSettings::replacedTexts) those of the
+    // replaced fields a later write can use: texts in another form than the writer makes of
+    // their values, and the fields of names that held a blank.
     static void takeStoredFields(VorbisCommentSettings &comment, const QByteArray &replaced,
                                  const TaggingSettings &settings, bool writesTag);
 

@@ -345,9 +345,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("a file name") << QByteArray("front.png") << "front.png" << QByteArray("front.png");
         QTest::newRow("the name for none") << QByteArray("image.png") << "" << QByteArray("image.png");
-        QTest::newRow("another format's name") << QByteArray("image.jpg") << "image.jpg" << QByteArray("image.jpg");
+        QTest::newRow("another format's name")
+            << QByteArray("image.jpg") << "image.jpg" << QByteArray("image.jpg");
         QTest::newRow("no name") << QByteArray() << "" << QByteArray("image.png");
-        QTest::newRow("UTF-8") << QByteArray("h\xC3\xBClle.png") << "h\u00FClle.png" << QByteArray("h\xC3\xBClle.png");
+        QTest::newRow("UTF-8") << QByteArray("h\xC3\xBClle.png") << "h\u00FClle.png"
+                               << QByteArray("h\xC3\xBClle.png");
     }
     void pictureNames()
     {
@@ -412,7 +414,8 @@ private Q_SLOTS:
         const QStringList three{"Ann & Bob", "Ann", "Bob"};
         QTest::newRow("joint text, extra field")
             << three << true << false << QStringList{"Ann & Bob"} << QStringList{"Ann", "Bob"};
-        QTest::newRow("single artist") << QStringList{"Ann"} << true << false << QStringList{"Ann"} << QStringList{};
+        QTest::newRow("single artist")
+            << QStringList{"Ann"} << true << false << QStringList{"Ann"} << QStringList{};
         QTest::newRow("single artist, the tag held the field")
             << QStringList{"Ann"} << true << true << QStringList{"Ann"} << QStringList{"Ann"};
         QTest::newRow("joint text, no extra field") << three << false << false << three << QStringList{};
@@ -454,6 +457,28 @@ private Q_SLOTS:
         back.sort();
         expected.sort();
         QCOMPARE(back, expected);
+    }
+
+    // A save hands on for later writes only the replaced text items it would not make again as
+    // they are: another form of a value ("03/12"), another spelling of a key, a blank beside a
+    // value. Items read and written as they stand ("T" under "Title", "A" under "Artist") are
+    // not kept.
+    void replacedItemsKeepOnlyWhatAWriteWouldNotMake()
+    {
+        const QByteArray replaced =
+            tagOf(item("Track", "03/12") + item("Title", "T") + item("CATALOG NUMBER", "CAT1")
+                      + item("Album", QByteArray("L\0", 2)) + item("Artist", "A"),
+                  5);
+        AudioTag tag;
+        tag.addItem(new TitleTagItem("new"));
+        TaggingSettings settings;
+        settings.replacedTag = replaced;
+        QList<std::pair<QString, QString>> reported;
+        settings.replacedTexts = &reported;
+        render(&tag, &settings);
+        const QList<std::pair<QString, QString>> expected{
+            {"APE:Track", "03/12"}, {"APE:CATALOG NUMBER", "CAT1"}, {"APE:Album", "L"}, {"APE:Album", ""}};
+        QCOMPARE(reported, expected);
     }
 
     void roundTrip()

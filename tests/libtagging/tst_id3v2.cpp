@@ -617,8 +617,8 @@ private Q_SLOTS:
         // refused leaves the frames as they were.
         for (qsizetype cut = 0; cut <= data.size(); cut += qMax<qsizetype>(1, data.size() / 2)) {
             QByteArray frames("xyz");
-            const bool appended =
-                Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut), QByteArrayView(data).sliced(cut), &s);
+            const bool appended = Id3v2TagIo::appendFrame(frames, id, QByteArrayView(data).first(cut),
+                                                          QByteArrayView(data).sliced(cut), &s);
             QCOMPARE(appended, !frame.isEmpty());
             QCOMPARE(frames.toHex(), (QByteArray("xyz") + frame).toHex());
         }
@@ -894,8 +894,11 @@ private Q_SLOTS:
             AudioTag other;
             other.setItemValue(TagItemType::Title, "between");
             other.setItemValue(TagItemType::TrackNumber, 7);
-            IoStream between(Id3v2TagIo::tagBytes(&named, &other, taggingSettings(version), true, versions),
-                             QIODevice::ReadOnly);
+            QHash<QString, QStringList> own;
+            IoStream between(
+                Id3v2TagIo::tagBytes(&named, &other, taggingSettings(version), true, versions, &own),
+                QIODevice::ReadOnly);
+            Id3v2TagIo::reportReplacedTexts(stored, own, &save);
             TaggingSettings next;
             next.earlierTexts = {reported};
             versions = Id3v2TagIo::textVersions(Id3v2TagIo::storedTexts(&between, 0), &next);
@@ -908,10 +911,44 @@ private Q_SLOTS:
 
         if (tag->contains(TagItemType::TrackNumber)) {
             tag->setItemValue(TagItemType::TrackNumber, 3);
-            IoStream changed(Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
-                             QIODevice::ReadOnly);
+            IoStream changed(
+                Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(version), true, versions),
+                QIODevice::ReadOnly);
             QCOMPARE(Id3v2TagIo::storedTexts(&changed, 0).value("TRCK"), QStringList{"3/12"});
         }
+    }
+
+    // A save hands on for later writes only the replaced texts the writer would not make again:
+    // "(17)" and "01/12" go on, a "3/12" or "1961" written as read does not, nor does a frame of
+    // plain text. What another save wrote over a frame is handed on as it was.
+    void replacedTextsKeepOnlyOtherForms()
+    {
+        const QByteArray frames = frame23("TRCK", text("01/12")) + frame23("TPOS", text("1/2"))
+            + frame23("TCON", text("(17)")) + frame23("TYER", text("1961")) + frame23("TIT2", text("Title"));
+        const QByteArray bytes = tagBytes(3, frames);
+        const auto tag = readTag(bytes);
+        QVERIFY(tag);
+        IoStream in(bytes, QIODevice::ReadOnly);
+        const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&in, 0);
+        IoStream named(QIODevice::ReadWrite);
+        TaggingSettings save;
+        QList<std::pair<QString, QString>> reported;
+        save.replacedTexts = &reported;
+        QHash<QString, QStringList> own;
+        Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true,
+                             Id3v2TagIo::textVersions(stored, &save), &own);
+        Id3v2TagIo::reportReplacedTexts(stored, own, &save);
+        const QList<std::pair<QString, QString>> expected{{"ID3v2:TCON", "(17)"}, {"ID3v2:TRCK", "01/12"}};
+        QCOMPARE(reported, expected);
+
+        // Saved with another disc: its replaced text goes on, although the writer makes "1/2" of it.
+        reported.clear();
+        tag->setItemValue(TagItemType::DiscNumber, 2);
+        Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true,
+                             Id3v2TagIo::textVersions(stored, &save), &own);
+        Id3v2TagIo::reportReplacedTexts(stored, own, &save);
+        QVERIFY(reported.contains(std::pair<QString, QString>("ID3v2:TPOS", "1/2")));
+        QCOMPARE(reported.size(), 3);
     }
 
     void read_data()
@@ -1239,7 +1276,8 @@ private Q_SLOTS:
             QVERIFY(static_cast<const ArtworkTagItem *>(item)->image().isEmpty());
         QFile::rename(dir.filePath("inside.png"), dir.filePath("sub/inside.png"));
         const auto inside = readTag(tagBytes(3, link("inside.png")), Id3v2Settings(), audio);
-        QCOMPARE(static_cast<const ArtworkTagItem *>(inside->item(ArtworkTagItem::Type))->image().bytes(), png);
+        QCOMPARE(static_cast<const ArtworkTagItem *>(inside->item(ArtworkTagItem::Type))->image().bytes(),
+                 png);
     }
 
     void padding_data()
@@ -1501,7 +1539,8 @@ private Q_SLOTS:
         QStringList actual = describe(back.get());
         // 2.2 has no frame for a time without its seconds: its time frame holds a whole minute.
         if (version == 2)
-            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"), QStringLiteral("94:2009-05-23T09:05:00"));
+            expected.replaceInStrings(QStringLiteral("94:2009-05-23T09:05"),
+                                      QStringLiteral("94:2009-05-23T09:05:00"));
         std::sort(expected.begin(), expected.end());
         std::sort(actual.begin(), actual.end());
         QCOMPARE(actual, expected);

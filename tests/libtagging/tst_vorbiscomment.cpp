@@ -178,6 +178,25 @@ private Q_SLOTS:
         QCOMPARE(actual, written);
     }
 
+    // A save hands on for later writes only the replaced fields in another form than the writer
+    // makes of their values, and every field of a name that held a blank: "01" and "(17)"-like
+    // forms go on; "1961", "Rock" and plain texts, which a later write makes again, do not.
+    void replacedFieldsKeepOnlyOtherForms()
+    {
+        const QByteArray packet =
+            commentPacket(QByteArray(),
+                          utf8({"TRACKNUMBER=01", "DATE=1961", "GENRE=Rock", "TITLE=T", "DISCNUMBER=2",
+                                "DATE=2011-06-27T07:00:00Z", "COMMENT=", "COMMENT=c"}));
+        TaggingSettings save;
+        QList<std::pair<QString, QString>> reported;
+        save.replacedTexts = &reported;
+        VorbisCommentSettings comment;
+        VorbisCommentTagIo::takeStoredFields(comment, packet, save, true);
+        const QList<std::pair<QString, QString>> expected{
+            {"TRACKNUMBER", "01"}, {"DATE", "2011-06-27T07:00:00Z"}, {"COMMENT", ""}, {"COMMENT", "c"}};
+        QCOMPARE(reported, expected);
+    }
+
     void artistsInOneField()
     {
         const auto tag = readPacket(commentPacket(QByteArray(), {"ARTIST=A & B", "ARTIST=A", "ARTIST=B"}));
@@ -407,7 +426,8 @@ private Q_SLOTS:
         QTest::newRow("latin") << QStringLiteral("Caf\u00e9 \u00fc\u00df");
         QTest::newRow("cjk") << QStringLiteral("\u65e5\u672c\u8a9e");
         QTest::newRow("pair") << QStringLiteral("a\U0001F3B5b");
-        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C" u"b");
+        QTest::newRow("lone high surrogate") << QString::fromUtf16(u"a\xD83C"
+                                                                   u"b");
         QTest::newRow("lone low surrogate") << QString::fromUtf16(u"a\xDFB5");
         QTest::newRow("reversed pair") << QString::fromUtf16(u"\xDFB5\xD83C");
         QTest::newRow("line ends") << QStringLiteral("one\r\ntwo\rthree\nfour");
@@ -419,12 +439,13 @@ private Q_SLOTS:
         AudioTag tag;
         tag.addItem(new LyricsTagItem(text, QString(), LanguageInfo()));
         const auto utf8 = [](const QString &value) {
-            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false, false,
-                                                     CodecErrorMode::Skip);
+            return Utf8TextCodec::instance()->encode(convertLineEndings(value, LineEnding::Lf), -1, -1, false,
+                                                     false, CodecErrorMode::Skip);
         };
         const QByteArray field = "LYRICS=" + utf8(text);
         QCOMPARE(renderTag(&tag, text),
-                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size())) + field);
+                 le32(quint32(utf8(text).size())) + utf8(text) + le32(1) + le32(quint32(field.size()))
+                     + field);
     }
 
     void skipCommentPacket()
@@ -470,7 +491,8 @@ private Q_SLOTS:
         QCOMPARE(coverArt[0], QStringLiteral("COVERARTMIME=image/png"));
         QCOMPARE(coverArt[1], QStringLiteral("COVERART=") + toBase64String(png));
         const auto fromCoverArt = readPacket(commentPacket(QByteArray(), utf8({coverArt[1]})));
-        QCOMPARE(static_cast<ArtworkTagItem *>(fromCoverArt->item(ArtworkTagItem::Type))->image().bytes(), png);
+        QCOMPARE(static_cast<ArtworkTagItem *>(fromCoverArt->item(ArtworkTagItem::Type))->image().bytes(),
+                 png);
 
         // The type field of that form is not kept beside the picture, so a second save in the
         // same form writes it once; without a picture it stays as text.
@@ -513,9 +535,12 @@ private Q_SLOTS:
         VorbisCommentSettings settings;
         settings.coverArtType = 1;
         settings.framingBit = false;
-        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings, true),
+        QCOMPARE(io()->renderComment(QStringLiteral("/music/a.ogg"), QByteArray("\x03vorbis"), &tag, settings,
+                                     true),
                  QByteArray("\x03vorbis") + renderTag(&tag));
-        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))->image().bytes(),
+        QCOMPARE(static_cast<ArtworkTagItem *>(readPacket(renderTag(&tag))->item(ArtworkTagItem::Type))
+                     ->image()
+                     .bytes(),
                  image);
     }
 
