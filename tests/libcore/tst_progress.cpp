@@ -679,7 +679,9 @@ private Q_SLOTS:
         worker.start();
         QVERIFY(worker.wait(30000));
         const qint64 kept = residentKiB();
-        returnFreedMemory();
+        // On a loaded machine the worker may still count as running for a moment after wait():
+        // the return is then held back until it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 10000);
         const qint64 after = residentKiB();
         QVERIFY2(kept - before > 6000, qPrintable(QStringLiteral("kept %1 KiB").arg(kept - before)));
         QVERIFY2(after - before < 2000, qPrintable(QStringLiteral("left %1 KiB").arg(after - before)));
