@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -456,6 +455,8 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     showing.finish();
     notice.reset();
     window->setBusyCursor(false);
+    // What taking the files into the table used for a while, and the readers, go back too.
+    returnFreedMemoryLater();
 
     // The user stopped the load: what was read is added, and nothing more is said.
     if (!finished)
@@ -637,9 +638,11 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
             delete writer.data();
     }
     returnFreedMemory();
-    QTimer::singleShot(0, qApp, [] { returnFreedMemory(); });
     if (showLog && window)
         window->showLogMessages(&logger);
+    // The log's dialog, the logger and this function's lists are freed after the call above:
+    // kept, they held 2 KiB per file saved.
+    returnFreedMemoryLater();
     return result;
 }
 

@@ -14,6 +14,7 @@
 
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/layout/layoututil.h"
 #include "libgui/logviews/logmessagedialog.h"
@@ -41,6 +42,9 @@ void IAppMainWindow::setInstance(IAppMainWindow *window)
 void IAppMainWindow::showLogMessages(BufferedLogger *logger)
 {
     showLogMessageDialog(logger, dialogParent());
+    // The dialog's table of a long log is freed only now, after the work that logged it gave
+    // its memory back.
+    returnFreedMemoryLater();
 }
 
 void IAppMainWindow::showInformation(const QString &text)

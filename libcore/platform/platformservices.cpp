@@ -237,6 +237,7 @@ void markThreadHeapForReturn()
 namespace {
 std::atomic<bool (*)()> workerThreadsCheck{nullptr};
 std::atomic<bool> returnRetryScheduled{false};
+std::atomic<bool> returnLaterScheduled{false};
 // How often a return held back by a running worker is tried again.
 constexpr int ReturnRetryMsecs = 200;
 } // namespace
@@ -285,6 +286,21 @@ bool returnFreedMemory()
         ::mallopt(M_TRIM_THRESHOLD, int(top));
 #endif
     return true;
+}
+
+void returnFreedMemoryLater()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application) {
+        returnFreedMemory();
+        return;
+    }
+    if (returnLaterScheduled.exchange(true))
+        return;
+    QTimer::singleShot(0, application, [] {
+        returnLaterScheduled = false;
+        returnFreedMemory();
+    });
 }
 
 void raiseOpenFileLimit()

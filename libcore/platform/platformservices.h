@@ -61,6 +61,11 @@ void keepFreedMemoryForReuse();
 // handed back, the rest by a later call (the event loop of the application's thread makes one
 // soon, when it is called there). Answers whether everything was handed back.
 bool returnFreedMemory();
+// The same once the event loop of the application's thread runs again: what the caller and
+// those that called it free on their way back (a log's dialog, the lists a load or a save
+// made) goes back too, not only what was freed before the call. Calls made before that one
+// runs are one.
+void returnFreedMemoryLater();
 // Whether a worker thread of ours may still run, for returnFreedMemory(); the worker threads'
 // base class sets it.
 void setWorkerThreadsCheck(bool (*mayRun)());

@@ -3,6 +3,7 @@
 #include <QSemaphore>
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include <unistd.h>
@@ -663,12 +664,6 @@ private Q_SLOTS:
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
         QSKIP("glibc's own allocator only");
 #else
-        const auto residentKiB = [] {
-            QFile statm(QStringLiteral("/proc/self/statm"));
-            if (!statm.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            return statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
-        };
         keepFreedMemoryForReuse();
         const qint64 before = residentKiB();
         Worker worker([](Worker *) {
@@ -686,6 +681,46 @@ private Q_SLOTS:
         QVERIFY2(kept - before > 6000, qPrintable(QStringLiteral("kept %1 KiB").arg(kept - before)));
         QVERIFY2(after - before < 2000, qPrintable(QStringLiteral("left %1 KiB").arg(after - before)));
 #endif
+    }
+
+    // What is freed after the call, on the way back to the event loop (a log's dialog after
+    // a save), goes back once the loop runs.
+    void memoryFreedAfterALaterReturnGoesBack()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
+        QSKIP("glibc's own allocator only");
+#else
+        keepFreedMemoryForReuse();
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 10000);
+        const qint64 before = residentKiB();
+        // Small blocks below one that stays: freed, they lie inside the heap, not at its top,
+        // where nothing but a return reaches them.
+        std::vector<char *> blocks;
+        for (int i = 0; i < 160000; ++i) {
+            blocks.push_back(static_cast<char *>(std::malloc(256)));
+            std::memset(blocks.back(), 1, 256);
+        }
+        char *kept = static_cast<char *>(std::malloc(256));
+        returnFreedMemoryLater();
+        returnFreedMemoryLater(); // one return for both
+        for (char *block : blocks)
+            std::free(block);
+        const qint64 held = residentKiB();
+        QVERIFY2(held - before > 30000, qPrintable(QStringLiteral("held %1 KiB").arg(held - before)));
+        QTRY_VERIFY2_WITH_TIMEOUT(residentKiB() - before < 8000,
+                                  qPrintable(QStringLiteral("left %1 KiB").arg(residentKiB() - before)),
+                                  10000);
+        std::free(kept);
+#endif
+    }
+
+private:
+    static qint64 residentKiB()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return -1;
+        return statm.readAll().split(' ').value(1).toLongLong() * (sysconf(_SC_PAGESIZE) / 1024);
     }
 };
 
