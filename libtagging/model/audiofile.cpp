@@ -50,37 +50,31 @@ AudioFile *AudioFile::workingCopy() const
 }
 
 namespace {
-// The values with memory of their own, not shared with what another thread read.
-QMap<int, QVariant> ownCopy(const QMap<int, QVariant> &values)
+// The value with memory of its own, not shared with what another thread read.
+QVariant ownValue(const QVariant &value)
 {
-    QMap<int, QVariant> copy;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QVariant &value = it.value();
-        switch (value.typeId()) {
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            copy.insert(it.key(), QByteArray(bytes.constData(), bytes.size()));
-            break;
-        }
-        case QMetaType::QString: {
-            const QString text = value.toString();
-            copy.insert(it.key(), QString(text.constData(), text.size()));
-            break;
-        }
-        case QMetaType::QStringList: {
-            QStringList texts;
-            for (const QString &text : value.toStringList())
-                texts.append(QString(text.constData(), text.size()));
-            copy.insert(it.key(), texts);
-            break;
-        }
-        default:
-            copy.insert(it.key(), value);
-        }
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return QByteArray(bytes.constData(), bytes.size());
     }
-    return copy;
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        return QString(text.constData(), text.size());
+    }
+    case QMetaType::QStringList: {
+        QStringList texts;
+        for (const QString &text : value.toStringList())
+            texts.append(QString(text.constData(), text.size()));
+        return texts;
+    }
+    default:
+        return value;
+    }
 }
-// The record of where the written tag lies, in the held tag, with memory of its own.
+// The record of where the written tag lies, in the held tag, with memory of its own. It is
+// taken value by value into the map there, equal values left as they are: a new map beside
+// the old one at every save left the old one's memory as holes among what the files keep.
 void takeTagInfo(AudioTag *held, const AudioTag *written)
 {
     if (!written->tagInfo()) {
@@ -89,7 +83,17 @@ void takeTagInfo(AudioTag *held, const AudioTag *written)
     }
     if (!held->tagInfo())
         held->setTagInfo(new TagInfo);
-    held->tagInfo()->values = ownCopy(written->tagInfo()->values);
+    QMap<int, QVariant> &values = held->tagInfo()->values;
+    const QMap<int, QVariant> &now = written->tagInfo()->values;
+    for (auto it = values.begin(); it != values.end();)
+        it = now.contains(it.key()) ? std::next(it) : values.erase(it);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto there = values.find(it.key());
+        if (there == values.end())
+            values.insert(it.key(), ownValue(it.value()));
+        else if (there->metaType() != it.value().metaType() || *there != it.value())
+            *there = ownValue(it.value());
+    }
 }
 } // namespace
 
