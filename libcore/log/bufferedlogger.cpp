@@ -145,7 +145,7 @@ LogMessage BufferedLogger::messageAt(qsizetype index) const
 {
     if (index >= qsizetype(m_kept.size()))
         return m_foreign.at(index - qsizetype(m_kept.size()));
-    const Kept &kept = m_kept[size_t(index)];
+    const Kept &kept = m_kept[index];
     LogMessage message;
     message.time = kept.time;
     message.code = kept.content->code;
@@ -179,7 +179,7 @@ LogMessage BufferedLogger::lastMessageOfLevels(const QList<LogLevel> &levels) co
             return *it;
     }
     for (qsizetype i = qsizetype(m_kept.size()) - 1; i >= 0; --i) {
-        if (levels.contains(m_kept[size_t(i)].content->level))
+        if (levels.contains(m_kept[i].content->level))
             return messageAt(i);
     }
     return LogMessage();
@@ -221,7 +221,7 @@ bool BufferedLogger::containsLevel(LogLevel level) const
 void BufferedLogger::clear()
 {
     QMutexLocker lock(&m_mutex);
-    m_kept = std::deque<Kept>();
+    m_kept = QList<Kept>();
     m_foreign = QList<LogMessage>();
     m_contents.clear();
     m_argumentLists.clear();
@@ -251,7 +251,7 @@ void BufferedLogger::dropOverflow()
         return;
     while (count() > m_maxCount) {
         if (!m_kept.empty())
-            m_kept.pop_front();
+            m_kept.removeFirst();
         else
             m_foreign.removeFirst();
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <deque>
-
 #include <QExplicitlySharedDataPointer>
 #include <QHash>
 #include <QList>
@@ -62,7 +60,9 @@ private:
     qsizetype count() const { return qsizetype(m_kept.size()) + m_foreign.size(); }
     void dropOverflow();
 
-    std::deque<Kept> m_kept;
+    // One block, grown by doubling: in small blocks, each placed among what a load or a save
+    // used for a while, the log kept pages of that memory after every one of them.
+    QList<Kept> m_kept;
     // Messages logged by other threads since takeOverMessages() last ran, as they came: their
     // texts are in those threads' memory until this thread copies them.
     QList<LogMessage> m_foreign;
