@@ -974,9 +974,9 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
     return texts;
 }
 
-void Id3v2TagIo::reportReplacedTexts(const QHash<QString, QStringList> &replaced,
-                                     const QHash<QString, QStringList> &ownTexts,
-                                     const TaggingSettings *settings)
+namespace {
+void reportReplacedTexts(const QHash<QString, QStringList> &replaced,
+                         const QHash<QString, QStringList> &ownTexts, const TaggingSettings *settings)
 {
     if (!settings)
         return;
@@ -995,8 +995,21 @@ void Id3v2TagIo::reportReplacedTexts(const QHash<QString, QStringList> &replaced
             texts.append({id, text});
     }
     for (const QString &description : settings->id3v2.storedDescriptions)
-        texts.append({DescriptionsText, description});
+        texts.append({Id3v2TagIo::DescriptionsText, description});
     settings->reportReplacedTexts(QStringLiteral("ID3v2"), texts);
+}
+} // namespace
+
+QByteArray Id3v2TagIo::tagBytesReplacing(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
+                                         bool multiArtistsInExtraField,
+                                         const QHash<QString, QStringList> &replaced,
+                                         const TaggingSettings *save)
+{
+    QHash<QString, QStringList> ownTexts;
+    QByteArray bytes =
+        tagBytes(named, tag, settings, multiArtistsInExtraField, textVersions(replaced, save), &ownTexts);
+    reportReplacedTexts(replaced, ownTexts, save);
+    return bytes;
 }
 
 QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString, QStringList> &replaced,

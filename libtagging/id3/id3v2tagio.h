@@ -114,13 +114,15 @@ public:
     // (Id3v2Settings::storedDescriptions) under DescriptionsText.
     static QList<QHash<QString, QStringList>> textVersions(const QHash<QString, QStringList> &replaced,
                                                            const TaggingSettings *settings);
-    // Hands the texts of the replaced tag a later write can use on to the save
-    // (TaggingSettings::reportReplacedTexts): those of frames whose texts have other forms,
+    // The bytes of a save's tag that replaces the one whose texts are `replaced` (storedTexts):
+    // tagBytes over textVersions, and the replaced texts a later write can use handed on to the
+    // save (TaggingSettings::reportReplacedTexts): those of frames whose texts have other forms,
     // unless the frame was written with the very texts the writer makes of its values now
     // (tagBytes' ownTexts), and the descriptions of its user texts.
-    static void reportReplacedTexts(const QHash<QString, QStringList> &replaced,
-                                    const QHash<QString, QStringList> &ownTexts,
-                                    const TaggingSettings *settings);
+    static QByteArray tagBytesReplacing(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
+                                        bool multiArtistsInExtraField,
+                                        const QHash<QString, QStringList> &replaced,
+                                        const TaggingSettings *save);
     static inline const QString DescriptionsText = QStringLiteral("descriptions");
     QList<int> supportedItemTypes() const override;
 

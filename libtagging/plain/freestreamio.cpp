@@ -262,10 +262,8 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
             for (auto it = gains.cbegin(); it != gains.cend(); ++it)
                 stored[QStringLiteral("TXXX:") + it.key()].append(it.value());
         }
-        QHash<QString, QStringList> ownTexts;
-        bytes = Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField,
-                                     Id3v2TagIo::textVersions(stored, &settings), &ownTexts);
-        Id3v2TagIo::reportReplacedTexts(stored, ownTexts, &settings);
+        bytes = Id3v2TagIo::tagBytesReplacing(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored,
+                                              &settings);
     } else {
         if (io->tagType() == TagType::Ape)
             ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,

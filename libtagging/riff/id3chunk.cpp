@@ -47,10 +47,6 @@ QByteArray Id3Chunk::render(IoStream *file, const AudioTag *tag, int version, in
     old.setName(file->name());
     IoStream buffer(QIODevice::ReadWrite);
     buffer.setName(file->name());
-    const QHash<QString, QStringList> stored = Id3v2TagIo::storedTexts(&old, 0);
-    QHash<QString, QStringList> ownTexts;
-    QByteArray bytes = Id3v2TagIo::tagBytes(&buffer, tag, settings.id3v2, settings.multiArtistsInExtraField,
-                                            Id3v2TagIo::textVersions(stored, save), &ownTexts);
-    Id3v2TagIo::reportReplacedTexts(stored, ownTexts, save);
-    return bytes;
+    return Id3v2TagIo::tagBytesReplacing(&buffer, tag, settings.id3v2, settings.multiArtistsInExtraField,
+                                         Id3v2TagIo::storedTexts(&old, 0), save);
 }

@@ -894,11 +894,9 @@ private Q_SLOTS:
             AudioTag other;
             other.setItemValue(TagItemType::Title, "between");
             other.setItemValue(TagItemType::TrackNumber, 7);
-            QHash<QString, QStringList> own;
             IoStream between(
-                Id3v2TagIo::tagBytes(&named, &other, taggingSettings(version), true, versions, &own),
+                Id3v2TagIo::tagBytesReplacing(&named, &other, taggingSettings(version), true, stored, &save),
                 QIODevice::ReadOnly);
-            Id3v2TagIo::reportReplacedTexts(stored, own, &save);
             TaggingSettings next;
             next.earlierTexts = {reported};
             versions = Id3v2TagIo::textVersions(Id3v2TagIo::storedTexts(&between, 0), &next);
@@ -934,19 +932,14 @@ private Q_SLOTS:
         TaggingSettings save;
         QList<std::pair<QString, QString>> reported;
         save.replacedTexts = &reported;
-        QHash<QString, QStringList> own;
-        Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true,
-                             Id3v2TagIo::textVersions(stored, &save), &own);
-        Id3v2TagIo::reportReplacedTexts(stored, own, &save);
+        Id3v2TagIo::tagBytesReplacing(&named, tag.get(), taggingSettings(3), true, stored, &save);
         const QList<std::pair<QString, QString>> expected{{"ID3v2:TCON", "(17)"}, {"ID3v2:TRCK", "01/12"}};
         QCOMPARE(reported, expected);
 
         // Saved with another disc: its replaced text goes on, although the writer makes "1/2" of it.
         reported.clear();
         tag->setItemValue(TagItemType::DiscNumber, 2);
-        Id3v2TagIo::tagBytes(&named, tag.get(), taggingSettings(3), true,
-                             Id3v2TagIo::textVersions(stored, &save), &own);
-        Id3v2TagIo::reportReplacedTexts(stored, own, &save);
+        Id3v2TagIo::tagBytesReplacing(&named, tag.get(), taggingSettings(3), true, stored, &save);
         QVERIFY(reported.contains(std::pair<QString, QString>("ID3v2:TPOS", "1/2")));
         QCOMPARE(reported.size(), 3);
     }
