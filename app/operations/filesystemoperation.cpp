@@ -252,6 +252,7 @@ void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, Li
     // A cancel takes effect after the step under way.
     thread.waitForRun();
     returnFreedMemory();
+    returnFreedMemoryLater();
 }
 
 void FileSystemOperation::applyAction(FileSystemAction &action)

@@ -166,7 +166,9 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
         disposeProgressThread(thread);
     // Each thread's heap keeps what it freed (a file's buffers, its covers' bytes); kept after
     // the threads end, the memory left by a load or a save grew with the number of threads.
+    // What the caller frees of the threads' results on its way out goes back later.
     returnFreedMemory();
+    returnFreedMemoryLater();
     return finished;
 }
 
