@@ -15,6 +15,24 @@ QRegularExpression unicodeExpression(const QString &pattern)
     return QRegularExpression(pattern, QRegularExpression::UseUnicodePropertiesOption);
 }
 
+// Characters nobody sees that change how a name reads: control characters, and the marks,
+// embeddings, overrides and isolates of bidirectional text ("x\u202Egpj.mp3" shows as
+// "x3pm.jpg"). A name made from tags keeps none of them.
+bool isHiddenNameCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F
+        || u == 0x061C || c.category() == QChar::Other_Control;
+}
+
+// The name as a file system takes it, without the characters that would hide what it is
+// (all of them lie in the Basic Multilingual Plane, so no surrogate is parted).
+QString safePatternName(QString name)
+{
+    name.removeIf(isHiddenNameCharacter);
+    return sanitizeFileName(name);
+}
+
 } // namespace
 
 QString cleanUpPatternResult(const QString &text, bool trimAroundSlashes)
@@ -51,7 +69,7 @@ QString cleanUpPatternResult(const QString &text, bool trimAroundSlashes)
 
 bool isUsablePatternName(const QString &name)
 {
-    const QString safe = sanitizeFileName(name);
+    const QString safe = safePatternName(name);
     return std::any_of(safe.cbegin(), safe.cend(),
                        [](QChar c) { return !c.isSpace() && c != QLatin1Char('.'); });
 }
@@ -86,7 +104,7 @@ QString fitFileNameBytes(const QString &stem, qsizetype reservedBytes, bool *sho
 
 QString usablePatternLevel(const QString &name, qsizetype reservedBytes, bool *shortened)
 {
-    QString safe = sanitizeFileName(name);
+    QString safe = safePatternName(name);
     // A leading dot hides the file or folder: "...And Justice for All" stays visible.
     qsizetype start = 0;
     while (start < safe.size() && (safe.at(start) == QLatin1Char('.') || safe.at(start).isSpace()))

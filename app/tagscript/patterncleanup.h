@@ -14,7 +14,8 @@ constexpr qsizetype MaxFileNameBytes = 255;
 // that is empty, blank or only dots once made file-name safe ("." and ".." among them) would
 // make a hidden file, an empty folder level or a step out of its folder.
 bool isUsablePatternName(const QString &name);
-// A name or folder level made by a pattern as it goes to disk: file-name safe, without the
+// A name or folder level made by a pattern as it goes to disk: file-name safe, without
+// control characters or the bidirectional controls that change how it reads, without the
 // leading dots that would hide it, and cut at a whole character so that it fits the file
 // system with `reservedBytes` more after it. `shortened` (when given) is set when it was cut.
 QString usablePatternLevel(const QString &name, qsizetype reservedBytes = 0, bool *shortened = nullptr);

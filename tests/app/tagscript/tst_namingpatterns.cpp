@@ -122,6 +122,38 @@ private Q_SLOTS:
         QCOMPARE(folderCut, shortened);
     }
 
+    // Characters that change how a name reads, or that nobody sees, never reach a name made
+    // from tags: "x\u202Egpj.mp3" would show as "x3pm.jpg".
+    void hiddenCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        for (const char16_t c : {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067, 0x2068, 0x2069,
+                                 0x200E, 0x200F, 0x061C, 0x0007, 0x007F, 0x0085, 0x009F}) {
+            const QString mark(QChar{c});
+            QTest::addRow("U+%04X", unsigned(c)) << "x" + mark + "gpj"
+                                                 << "xgpj.mp3";
+            QTest::addRow("U+%04X at the end", unsigned(c)) << "Title " + mark << "Title.mp3";
+            QTest::addRow("U+%04X alone", unsigned(c)) << mark << "";
+        }
+        // Marks that join letters are part of the writing and stay.
+        QTest::newRow("zero-width joiner")
+            << QStringLiteral("\u0915\u094D\u200D\u0937") << QStringLiteral("\u0915\u094D\u200D\u0937.mp3");
+        QTest::newRow("Hebrew") << QStringLiteral("\u05E9\u05D9\u05E8 1")
+                                << QStringLiteral("\u05E9\u05D9\u05E8 1.mp3");
+    }
+    void hiddenCharacters()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(isUsablePatternName(name), !expected.isEmpty());
+        if (expected.isEmpty())
+            return;
+        QCOMPARE(patternFileName(name, QStringLiteral("mp3")), expected);
+        const QString level = expected.chopped(4);
+        QCOMPARE(usablePatternFolder(name + QStringLiteral("/a")), level + QStringLiteral("/a"));
+    }
+
     void patternSavedAndLoaded()
     {
         const QString key = QStringLiteral("renameDialog/pattern");
