@@ -111,6 +111,10 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
             auto it = spellings.constFind(key);
             if (it == spellings.cend())
                 it = spellings.insert(key, rules.storedName(level));
+            if (*it != levels.at(i) && m_respelt.first.isEmpty()) {
+                m_respelt.first = level;
+                m_respelt.second = withTrailingSlash(parentPath(level)) + *it;
+            }
             levels[i] = *it;
         }
         return levels.join(QLatin1Char('/')).mid(prefix.size());
@@ -186,6 +190,10 @@ void CopyMoveDialog::accept()
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     BufferedLogger logger;
+    // The targets as the preview showed them, to name those another program took since.
+    QHash<AudioFile *, QString> shown;
+    for (qsizetype i = 0; i < m_order.size() && i < m_previewPaths.size(); ++i)
+        shown.insert(m_order.at(i), withTrailingSlash(patternEditor()->rootPath()) + m_previewPaths.at(i));
     QHash<AudioFile *, QString> targets;
     try {
         targets = computeTargets(true);
@@ -200,6 +208,7 @@ void CopyMoveDialog::accept()
             saveNamingPattern(patternEditor()->pattern(), patternKeyName);
         }))
         return;
+    reportTargetsTaken(m_order, shown, targets);
 
     const AudioFileSelection selection = currentSelection();
     CompoundOperation *operation = nullptr;
@@ -255,9 +264,10 @@ void CopyMoveDialog::accept()
             move->addMove(file, cloneAt(file, target));
     }
     const qsizetype n = m_order.size();
-    operation->setDescription((m_copy ? textForCount(n, CopyDescriptionOneTextId, CopyDescriptionTextId)
-                                      : textForCount(n, MoveDescriptionOneTextId, MoveDescriptionTextId))
-                                  .arg(QString::number(n)));
+    if (m_copy)
+        operation->setCountedDescription(CopyDescriptionOneTextId, CopyDescriptionTextId, n);
+    else
+        operation->setCountedDescription(MoveDescriptionOneTextId, MoveDescriptionTextId, n);
     const RunTexts texts = m_copy ? RunTexts{countTextId(n, CopyDoneOneTextId, CopyDoneTextId), CopyFailedTextId,
                                              countTextId(n, CopyNoneDoneOneTextId, CopyNoneDoneTextId), 0,
                                              CopyCanceledTextId}

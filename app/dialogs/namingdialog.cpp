@@ -16,6 +16,7 @@
 #include "libcore/io/paths.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -28,17 +29,6 @@ namespace {
 
 // The pause after the last change of the pattern before the preview is computed again.
 constexpr int PreviewDelayMs = 150;
-
-// The copies and moves of files among the operation's steps (failed ones are no longer).
-qsizetype fileSteps(const FileSystemOperation *fileSystem)
-{
-    if (!fileSystem)
-        return 0;
-    const QList<FileSystemAction> &actions = fileSystem->actions();
-    return std::count_if(actions.cbegin(), actions.cend(), [](const FileSystemAction &action) {
-        return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
-    });
-}
 
 } // namespace
 
@@ -135,6 +125,7 @@ void NamingDialog::startComputation()
     m_keptPaths.clear();
     m_shortenedPaths.clear();
     m_blockedPaths.clear();
+    m_respelt = {};
     m_obstacles.clear();
     m_levelObstacle = {};
     m_writeObstacle = {};
@@ -163,6 +154,12 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(NoNameWarningTextId))));
     if (!m_shortenedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(ShortenedWarningTextId))));
+    if (!m_respelt.first.isEmpty())
+        result.messages.append(ValidationMessage(
+            Info,
+            upperCaseFirst(fillPlaceholders(
+                textForId(RespeltFolderInformationTextId),
+                {QDir::toNativeSeparators(m_respelt.first), QDir::toNativeSeparators(m_respelt.second)}))));
     if (m_levelObstacle.kind != FolderObstacle::None)
         result.messages.append(ValidationMessage(
             Warning, upperCaseFirst(fillPlaceholders(textForId(LevelNotAFolderWarningTextId),
@@ -199,20 +196,36 @@ bool NamingDialog::closeForRun(const QList<AudioFile *> &files, BufferedLogger &
     return true;
 }
 
+void NamingDialog::reportTargetsTaken(const QList<AudioFile *> &files,
+                                      const QHash<AudioFile *, QString> &shown,
+                                      const QHash<AudioFile *, QString> &used)
+{
+    for (AudioFile *file : files) {
+        const QString before = QDir::cleanPath(shown.value(file));
+        const QString now = QDir::cleanPath(used.value(file));
+        if (!before.isEmpty() && !now.isEmpty() && before != now)
+            Logger::warning(TargetTakenMeanwhileTextId,
+                            {QDir::toNativeSeparators(before), QDir::toNativeSeparators(now)});
+    }
+}
+
 void NamingDialog::finishRun(Operation *operation, FileSystemOperation *fileSystem, BufferedLogger &logger,
                              qsizetype fileCount, const RunTexts &texts, qsizetype keptCount, qsizetype skipped)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
-    const qsizetype planned = fileSteps(fileSystem);
+    const qsizetype planned = fileSystem ? fileSystem->fileCount() : 0;
     qsizetype failed = skipped;
     bool canceled = false;
     qsizetype done = 0;
     // One box for the run: the failures of its steps and the run's own summary together.
     if (window && window->operationQueue() && fileSystem && !fileSystem->actions().isEmpty()) {
         window->operationQueue()->applyReportedByCaller(operation);
-        done = fileSteps(fileSystem);
+        done = fileSystem->fileCount();
         failed += planned - done;
         canceled = fileSystem->wasCanceled();
+        // Undo takes back what was done, and says so.
+        if (canceled)
+            operation->recount(done);
     } else {
         // Nothing to do on disk: no undo step that does nothing.
         delete operation;

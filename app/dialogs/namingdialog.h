@@ -59,6 +59,10 @@ protected:
     // (storeSettings), saving the settings file.
     bool closeForRun(const QList<AudioFile *> &files, BufferedLogger &logger, quint32 settingsFailedTextId,
                      const std::function<void()> &storeSettings);
+    // Names each target that is no longer the one the preview showed (another program took
+    // that name since), as the run uses it.
+    static void reportTargetsTaken(const QList<AudioFile *> &files, const QHash<AudioFile *, QString> &shown,
+                                   const QHash<AudioFile *, QString> &used);
     // The summaries of a run.
     struct RunTexts {
         quint32 done;         // [number of files]
@@ -83,6 +87,9 @@ protected:
     QSet<QString> m_keptPaths;
     QSet<QString> m_shortenedPaths;
     QSet<QString> m_blockedPaths;
+    // The first folder the disk spells otherwise than the pattern: as the pattern spells it,
+    // and as the preview shows it.
+    QPair<QString, QString> m_respelt;
 
 protected Q_SLOTS:
     void updateGui();

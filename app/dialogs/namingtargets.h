@@ -74,6 +74,8 @@ enum TextId : quint32 {
     ShortenedWarningTextId = 3581920647u,
     LevelNotAFolderWarningTextId = 1768231402u, // [the level]
     FolderNotWritableWarningTextId = 166906832u, // [the folder, the system's reason]
+    RespeltFolderInformationTextId = 3628548606u, // [the folder as the pattern spells it, as the disk does]
+    TargetTakenMeanwhileTextId = 4186021256u,     // [the target the preview showed, the one used]
 };
 
 } // namespace NamingTargets

@@ -173,6 +173,8 @@ void RenameDialog::accept()
 {
     IAppMainWindow *window = IAppMainWindow::instance();
     BufferedLogger logger;
+    // The targets as the preview showed them, to name those another program took since.
+    const QHash<AudioFile *, QString> shown = m_targets;
     try {
         computeTargets();
     } catch (const Exception &) {
@@ -184,6 +186,7 @@ void RenameDialog::accept()
     if (!closeForRun(m_order, logger, RenameSettingsNotSavedTextId,
                      [this] { saveNamingPattern(patternEditor()->pattern(), patternKey); }))
         return;
+    reportTargetsTaken(m_order, shown, m_targets);
 
     const AudioFileSelection selection = currentSelection();
     auto *operation = new MoveFilesOperation(selection);
@@ -199,8 +202,7 @@ void RenameDialog::accept()
         operation->addMove(file, cloneAt(file, target));
     }
     const qsizetype n = m_order.size();
-    operation->setDescription(
-        textForCount(n, RenameDescriptionOneTextId, RenameDescriptionTextId).arg(QString::number(n)));
+    operation->setCountedDescription(RenameDescriptionOneTextId, RenameDescriptionTextId, n);
     finishRun(operation, operation->fileSystemOperation(), logger, n,
               {countTextId(n, RenameDoneOneTextId, RenameDoneTextId), RenameFailedTextId,
                countTextId(n, RenameNoneDoneOneTextId, RenameNoneDoneTextId), RenameDoneSomeKeptTextId,

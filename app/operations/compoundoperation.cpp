@@ -1,5 +1,6 @@
 #include "app/operations/compoundoperation.h"
 
+#include "app/operations/filesystemoperation.h"
 #include "libcore/log/exception.h"
 
 namespace {
@@ -73,4 +74,34 @@ QSet<AudioFile *> CompoundOperation::referencedAudioFiles() const
     for (const Operation *child : m_children)
         files.unite(child->referencedAudioFiles());
     return files;
+}
+
+namespace {
+
+// The files that the file-system children carry, the number a counted description gives.
+qsizetype carriedFiles(const QList<Operation *> &children)
+{
+    qsizetype count = 0;
+    for (Operation *child : children) {
+        if (auto *fileSystem = qobject_cast<FileSystemOperation *>(child))
+            count += fileSystem->fileCount();
+    }
+    return count;
+}
+
+} // namespace
+
+Operation *CompoundOperation::takeUnreached()
+{
+    CompoundOperation *part = nullptr;
+    for (Operation *child : std::as_const(m_children)) {
+        if (Operation *unreached = child->takeUnreached()) {
+            if (!part)
+                part = new CompoundOperation;
+            part->addOperation(unreached);
+        }
+    }
+    if (part)
+        describeParts(part, carriedFiles(part->m_children), carriedFiles(m_children));
+    return part;
 }

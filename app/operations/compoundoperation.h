@@ -29,6 +29,8 @@ public:
     bool confirmUndo() override;
     bool confirmRedo() override;
     QSet<AudioFile *> referencedAudioFiles() const override;
+    // The parts the children did not reach, as one compound operation of their own.
+    Operation *takeUnreached() override;
 
 private:
     QList<Operation *> m_children;

@@ -80,6 +80,16 @@ QString placedPath(const QString &source, const QString &target)
     return t;
 }
 
+// Whether the file an action made is no longer as it was made: written, replaced or touched
+// since (its size, times and identity are compared).
+bool changedSinceMade(const FileSystemAction &action, const QString &path)
+{
+    if (!action.made)
+        return false;
+    const std::optional<FileState> now = fileState(withoutTrailingSlash(path));
+    return !now || *now != *action.made;
+}
+
 // The messages of one way of making or removing a folder; a zero root code skips that check.
 struct FolderTexts {
     quint32 noPath;
@@ -172,42 +182,59 @@ void FileSystemOperation::addRemoveFolder(const QString &path)
 
 void FileSystemOperation::apply()
 {
-    walk(false, &FileSystemOperation::applyAction, FsApplyFailedTextId, FsDoneTextId, FsDoneOneTextId);
+    walk(false, &FileSystemOperation::applyAction, FsApplyFailedTextId, FsDoneTextId, FsDoneOneTextId, false,
+         FsCanceledTextId);
+}
+
+void FileSystemOperation::redo()
+{
+    walk(false, &FileSystemOperation::applyAction, FsApplyFailedTextId, FsDoneTextId, FsDoneOneTextId, true,
+         FsRedoCanceledTextId);
 }
 
 void FileSystemOperation::undo()
 {
-    walk(true, &FileSystemOperation::undoAction, FsUndoFailedTextId, FsUndoneTextId, FsUndoneOneTextId);
+    walk(true, &FileSystemOperation::undoAction, FsUndoFailedTextId, FsUndoneTextId, FsUndoneOneTextId, true,
+         FsUndoCanceledTextId);
 }
 
 void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &),
-                               quint32 failureCode, quint32 doneTextId, quint32 doneOneTextId)
+                               quint32 failureCode, quint32 doneTextId, quint32 doneOneTextId,
+                               bool keepUnreached, quint32 canceledTextId)
 {
     bool failed = false;
     qsizetype asked = 0;
     qsizetype done = 0;
     m_canceled = false;
+    m_unreached.clear();
     const qsizetype count = m_actions.size();
     const QString statusText = upperCaseFirst(textForId(FsWorkingTextId));
     const auto run = [&](ProgressObject *status, LinearProgressObject *counter) {
         for (qsizetype k = 0; k < count; ++k) {
-            FileSystemAction &action = m_actions[backwards ? count - 1 - k : k];
+            const qsizetype index = backwards ? count - 1 - k : k;
+            FileSystemAction &action = m_actions[index];
             if (action.kind == FileSystemAction::InertAction)
                 continue;
-            ++asked;
-            // A step that failed once is not run again, and says so for its file.
+            // A step that failed once is not run again, and says so for its file; it is no
+            // change asked for.
             if (action.kind == FileSystemAction::NoAction) {
                 const QString path = action.first.toString();
                 if (!path.isEmpty())
                     Logger::warning(FsStepSkippedTextId, {native(path)});
                 continue;
             }
+            ++asked;
             if (counter && counter->isCanceled()) {
-                // Left as the disk has it: no step any more, for this walk or a later one, so
-                // that the steps made stay made and the rows follow the disk.
-                action = FileSystemAction();
-                action.kind = FileSystemAction::InertAction;
                 m_canceled = true;
+                if (keepUnreached) {
+                    // Still to be undone (redone): it goes to an operation of its own.
+                    m_unreached.append(index);
+                } else {
+                    // Left as the disk has it: no step any more, for this walk or a later one, so
+                    // that the steps made stay made and the rows follow the disk.
+                    action = FileSystemAction();
+                    action.kind = FileSystemAction::InertAction;
+                }
                 continue;
             }
             if (status)
@@ -219,6 +246,7 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
                 // Neutralised for good: neither undo nor redo touches it again.
                 action.kind = FileSystemAction::NoAction;
                 action.placed.clear();
+                action.made.reset();
                 failed = true;
             }
             if (counter)
@@ -226,13 +254,53 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
         }
     };
     runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
+    std::sort(m_unreached.begin(), m_unreached.end());
     if (asked > 0)
         Logger::info(countTextId(asked, doneOneTextId, doneTextId), {qlonglong(done), qlonglong(asked)});
     if (m_canceled)
-        Logger::warning(FsCanceledTextId);
+        Logger::warning(canceledTextId);
     // A cancel is no failure: the report says what was made.
     if (failed)
         fail(failureCode);
+}
+
+QList<FileSystemAction> FileSystemOperation::takeActions(const QList<qsizetype> &indices)
+{
+    QList<FileSystemAction> taken;
+    taken.reserve(indices.size());
+    QList<FileSystemAction> kept;
+    kept.reserve(m_actions.size() - indices.size());
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < m_actions.size(); ++i) {
+        if (next < indices.size() && indices.at(next) == i) {
+            taken.append(m_actions.at(i));
+            ++next;
+        } else {
+            kept.append(m_actions.at(i));
+        }
+    }
+    m_actions = kept;
+    m_unreached.clear();
+    return taken;
+}
+
+qsizetype FileSystemOperation::fileCount() const
+{
+    return std::count_if(m_actions.cbegin(), m_actions.cend(), [](const FileSystemAction &action) {
+        return action.kind == FileSystemAction::CopyAction || action.kind == FileSystemAction::MoveAction;
+    });
+}
+
+Operation *FileSystemOperation::takeUnreached()
+{
+    if (m_unreached.isEmpty())
+        return nullptr;
+    auto *part = new FileSystemOperation;
+    part->setKeepsContents(m_keepsContents);
+    for (const FileSystemAction &action : takeActions(m_unreached))
+        part->addAction(action);
+    describeParts(part, part->fileCount(), fileCount());
+    return part;
 }
 
 void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
@@ -272,6 +340,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         if (!bytes.isValid())
             fail(FsWriteNoBytesTextId, {native(path)});
         writeNewFile(withoutTrailingSlash(path), bytes.toByteArray());
+        action.made = fileState(withoutTrailingSlash(path));
         Logger::info(FsWrittenTextId, {native(path)});
         break;
     }
@@ -301,6 +370,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         else
             movePath(path, target);
         action.placed = placed;
+        action.made = copy && !isDirectory(placed) ? fileState(placed) : std::nullopt;
         Logger::info(copy ? FsCopiedTextId : FsMovedTextId, {native(path), native(target)});
         break;
     }
@@ -328,6 +398,8 @@ void FileSystemOperation::undoAction(FileSystemAction &action)
             fail(FsUndoWriteNoPathTextId);
         if (!exists(path))
             fail(FsUndoWriteMissingTextId, {native(path)});
+        if (changedSinceMade(action, path))
+            fail(FsUndoWriteChangedTextId, {native(path)});
         removePath(path);
         Logger::info(FsWriteUndoneTextId, {native(path)});
         break;
@@ -355,6 +427,9 @@ void FileSystemOperation::undoAction(FileSystemAction &action)
             // Without its original the copy is the only one left: it stays.
             if (!exists(path))
                 fail(FsUndoCopySourceMissingTextId, {native(path), native(placed)});
+            // Another program's work since the copy was made is not ours to delete.
+            if (changedSinceMade(action, placed))
+                fail(FsUndoCopyChangedTextId, {native(path), native(placed)});
             removePath(placed);
             Logger::info(FsCopyUndoneTextId, {native(path), native(placed)});
         } else {

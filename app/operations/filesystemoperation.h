@@ -6,6 +6,9 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
+
+#include "libcore/io/fileinfo.h"
 
 #include "app/operations/operation.h"
 
@@ -47,6 +50,7 @@ enum FileSystemOperationTextId : quint32 {
     // Undoing, by action kind.
     FsUndoWriteNoPathTextId = 0x1EBA2E83u,
     FsUndoWriteMissingTextId = 0x5E4797C2u, // [path]
+    FsUndoWriteChangedTextId = 2548537934u, // [path]
     FsWriteUndoneTextId = 0x88F2D6F4u,      // [path]
     FsUndoRemoveFileNoPathTextId = 0xBEDFA096u,
     FsUndoRemoveFileNoBytesTextId = 0x9A40A33Bu, // [path]
@@ -54,6 +58,7 @@ enum FileSystemOperationTextId : quint32 {
     FsFileRestoredTextId = 0xA47B6272u,          // [path]
     FsUndoCopyNoPathTextId = 0xFE07CC51u,
     FsUndoCopySourceMissingTextId = 0x66C080BFu, // [source, copy]
+    FsUndoCopyChangedTextId = 760419296u,        // [source, copy]
     FsCopyUndoneTextId = 0x0D44F43Au,            // [source, copy]
     FsUndoMoveNoPathTextId = 0xA56F2610u,
     FsMoveUndoneTextId = 0x29DB21F6u, // [source, moved item]
@@ -70,9 +75,11 @@ enum FileSystemOperationTextId : quint32 {
     FsUndoQuestionTextId = 0xBF717970u,
     FsRedoDescriptionTextId = 0xB83B34E4u,
     FsRedoQuestionTextId = 0xD2FFF5EAu,
-    FsStepSkippedTextId = 0x6B1E93D4u, // [path]
-    FsWorkingTextId = 2586713378u,     // the progress dialog's status: [native path of the step's file]
-    FsCanceledTextId = 681640661u,     // a walk cancelled between two steps
+    FsStepSkippedTextId = 0x6B1E93D4u,  // [path]
+    FsWorkingTextId = 2586713378u,      // the progress dialog's status: [native path of the step's file]
+    FsCanceledTextId = 681640661u,      // a walk cancelled between two steps
+    FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
+    FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
 };
 
 // One step of a file-system operation. `first` is the path worked on (the source of a copy
@@ -95,6 +102,8 @@ struct FileSystemAction {
     // Where the last apply put the copied or moved item, so that undo takes back exactly that
     // item even when the source was a folder that became the target itself.
     QString placed;
+    // The file a copy or a write made, as it was made: undo deletes it only while it is so.
+    std::optional<FileState> made;
 };
 
 // An undoable change of files and folders on disk: actions applied in order and undone in
@@ -121,21 +130,33 @@ public:
     void setKeepsContents(bool keepsContents) { m_keepsContents = keepsContents; }
 
     const QList<FileSystemAction> &actions() const { return m_actions; }
-    // Whether the user cancelled the last apply, undo or redo. The steps not yet made then
-    // became inert: the disk keeps what was made, and nothing runs them later.
+    // Whether the user cancelled the last apply, undo or redo. The steps a cancelled apply
+    // had not made became inert: the disk keeps what was made, and nothing runs them later.
     bool wasCanceled() const { return m_canceled; }
+    // The actions (by index, in list order) that a cancelled undo or redo did not reach: they
+    // are as before the walk, to be taken out into an operation of their own.
+    const QList<qsizetype> &unreached() const { return m_unreached; }
+    // Takes the actions at the indices (ascending) out of the list, in order.
+    QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
+    void addAction(const FileSystemAction &action) { m_actions.append(action); }
+    // The copies and moves still in effect: the files the operation carries.
+    qsizetype fileCount() const;
 
     void apply() override;
     void undo() override;
+    void redo() override;
     bool confirmUndo() override;
     bool confirmRedo() override;
+    Operation *takeUnreached() override;
 
 private:
     void add(int kind, const QVariant &first, const QVariant &second = QVariant());
     // Runs the step on every action, in order or backwards; says how many of them were done (the
     // headline of the report, whatever the last step logged), and one error follows when any failed.
+    // A cancel makes the actions not reached inert for good, or with `keepUnreached` (an undo
+    // or redo) leaves them as they are and notes them.
     void walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &), quint32 failureCode,
-              quint32 doneTextId, quint32 doneOneTextId);
+              quint32 doneTextId, quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId);
     void applyAction(FileSystemAction &action);
     void undoAction(FileSystemAction &action);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
@@ -147,4 +168,5 @@ private:
     bool m_keepsContents = false;
     bool m_canceled = false;
     QList<FileSystemAction> m_actions;
+    QList<qsizetype> m_unreached;
 };

@@ -1,5 +1,9 @@
 #include "app/operations/movefilesoperation.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
@@ -23,6 +27,7 @@ void runStep(Step step, bool &failed)
 
 MoveFilesOperation::MoveFilesOperation(const AudioFileSelection &selection, QObject *parent)
     : CompoundOperation(parent),
+      m_selection(selection),
       m_remove(new ModelRemoveOperation(selection)),
       m_fileSystem(new FileSystemOperation),
       m_insert(new ModelInsertOperation(selection))
@@ -38,18 +43,24 @@ void MoveFilesOperation::addMove(AudioFile *oldFile, AudioFile *newFile)
         return;
     if (!newFile->parent())
         newFile->setParent(this);
-    m_moves.append({oldFile, newFile, int(m_fileSystem->actions().size())});
+    m_moves.append({oldFile, newFile, m_fileSystem->actions().size()});
     m_fileSystem->addMoveFile(oldFile->filePath(), newFile->filePath());
+}
+
+bool MoveFilesOperation::walked(const Move &move) const
+{
+    // A failed action has become NoAction, for good.
+    return m_fileSystem->actions().value(move.action).kind == FileSystemAction::MoveAction
+        && !std::binary_search(m_fileSystem->unreached().cbegin(), m_fileSystem->unreached().cend(),
+                               move.action);
 }
 
 void MoveFilesOperation::followDisk()
 {
-    const QList<FileSystemAction> &actions = m_fileSystem->actions();
     m_remove->files.clear();
     m_insert->files.clear();
     for (const Move &move : std::as_const(m_moves)) {
-        // A failed action has become NoAction, for good.
-        if (actions.value(move.action).kind != FileSystemAction::MoveAction)
+        if (!walked(move))
             continue;
         m_remove->files.append(move.oldFile);
         m_insert->files.append(move.newFile);
@@ -75,10 +86,9 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     }
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
-    const QList<FileSystemAction> &actions = m_fileSystem->actions();
     for (qsizetype i = 0; i < m_moves.size(); ++i) {
         const Move &move = m_moves.at(i);
-        if (actions.value(move.action).kind != FileSystemAction::MoveAction)
+        if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
@@ -96,6 +106,43 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     }
     if (failed)
         throw Exception(failureCode);
+}
+
+Operation *MoveFilesOperation::takeUnreached()
+{
+    const QList<qsizetype> unreached = m_fileSystem->unreached();
+    if (unreached.isEmpty())
+        return nullptr;
+    // The actions keep their order in both parts: folders are made before the moves into
+    // them and taken back after.
+    auto *part = new MoveFilesOperation(m_selection);
+    QHash<qsizetype, Move> movesByAction;
+    for (const Move &move : std::as_const(m_moves))
+        movesByAction.insert(move.action, move);
+    const QList<FileSystemAction> taken = m_fileSystem->takeActions(unreached);
+    for (qsizetype k = 0; k < taken.size(); ++k) {
+        const auto found = movesByAction.constFind(unreached.at(k));
+        if (found != movesByAction.cend()) {
+            if (found->newFile->parent() == this)
+                found->newFile->setParent(part);
+            part->m_moves.append({found->oldFile, found->newFile, part->m_fileSystem->actions().size()});
+        }
+        part->m_fileSystem->addAction(taken.at(k));
+    }
+    // What stays here: its moves renumbered after the actions taken out.
+    QList<Move> kept;
+    kept.reserve(m_moves.size() - part->m_moves.size());
+    for (const Move &move : std::as_const(m_moves)) {
+        const auto position = std::lower_bound(unreached.cbegin(), unreached.cend(), move.action);
+        if (position != unreached.cend() && *position == move.action)
+            continue;
+        kept.append({move.oldFile, move.newFile, move.action - (position - unreached.cbegin())});
+    }
+    m_moves = kept;
+    followDisk();
+    part->followDisk();
+    describeParts(part, part->m_moves.size(), m_moves.size());
+    return part;
 }
 
 void MoveFilesOperation::apply()

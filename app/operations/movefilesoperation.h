@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "app/operations/audiofileselection.h"
 #include "app/operations/compoundoperation.h"
 
 class AudioFile;
@@ -32,20 +33,27 @@ public:
     void apply() override;
     void undo() override;
     void redo() override;
+    // The moves a cancelled undo or redo did not reach (and the folder steps it did not
+    // reach), with their rows, as a move operation of their own.
+    Operation *takeUnreached() override;
 
 private:
     struct Move {
         AudioFile *oldFile;
         AudioFile *newFile;
-        int action; // index of the move in the file-system operation
+        qsizetype action; // index of the move in the file-system operation
     };
 
-    // Gives the table steps the files of the moves that are still in effect.
+    // Whether the last walk made the move, or took it back: it was not left out by a failure
+    // or a cancel.
+    bool walked(const Move &move) const;
+    // Gives the table steps the files of the moves that the last walk made or took back.
     void followDisk();
     // The disk first, then the table steps for the moves that took place (the insertion
     // first when going backwards); one error at the end when anything failed.
     void walk(void (Operation::*step)(), bool backwards, quint32 failureCode);
 
+    AudioFileSelection m_selection;
     ModelRemoveOperation *m_remove;
     FileSystemOperation *m_fileSystem;
     ModelInsertOperation *m_insert;

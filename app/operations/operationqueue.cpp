@@ -94,7 +94,6 @@ void OperationQueue::undo()
          &OperationQueue::operationUndone);
 }
 
-// Operations only move between the stacks, so the limit still holds after a redo.
 void OperationQueue::redo()
 {
     step(m_redoStack, m_undoStack, &Operation::confirmRedo, &Operation::redo,
@@ -117,7 +116,17 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
     } catch (const Exception &) {
         // Already logged; the operation moves on as if it had succeeded.
     }
+    // Cancelled part-way: what was not reached stays where it was, to be undone (redone) as
+    // before; the stacks then match the disk.
+    Operation *unreached = operation->takeUnreached();
     to.append(operation);
+    if (unreached) {
+        unreached->setParent(this);
+        from.append(unreached);
+        // A split makes one more: the oldest step of the stack it reached goes.
+        if (to.size() > m_limit)
+            delete to.takeFirst();
+    }
     Q_EMIT(this->*done)(operation);
     Q_EMIT changed(operation);
     showCollectedMessages(&logger);

@@ -215,7 +215,8 @@ private Q_SLOTS:
     }
 
     // The report of an undo of a half-failed move leads with what the undo did, not with the
-    // last step it logged (the removal of a created folder).
+    // last step it logged (the removal of a created folder), and counts only the changes that
+    // were made.
     void undoReportSaysWhatItDid()
     {
         HeadlessMainWindow window;
@@ -238,8 +239,8 @@ private Q_SLOTS:
         QVERIFY(std::any_of(shown.cbegin(), shown.cend(),
                             [](const LogMessage &m) { return m.code == FsStepSkippedTextId; }));
         QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
-        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
-        QCOMPARE(shown.last().text(), QStringLiteral("Took back 2 of 3 changes of files and folders"));
+        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(2)}));
+        QCOMPARE(shown.last().text(), QStringLiteral("Took back 2 of 2 changes of files and folders"));
     }
 
     // The checks of each kind, and the undo that would replace what is there now: it fails
@@ -284,6 +285,16 @@ private Q_SLOTS:
         QTest::newRow("copy whose original is gone")
             << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"-a"}
             << Codes{FsUndoCopySourceMissingTextId, FsUndoFailedTextId} << QStringList{"b=1"};
+        // Another program's work on a copy or a written file since: undo leaves it and names it.
+        QTest::newRow("copy edited since")
+            << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"b=edited"}
+            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=edited"};
+        QTest::newRow("copy's time set back since")
+            << QStringList{"a=1"} << QStringList{"copy a b"} << false << Codes{} << QStringList{"~b"}
+            << Codes{FsUndoCopyChangedTextId, FsUndoFailedTextId} << QStringList{"a=1", "b=1"};
+        QTest::newRow("written file edited since")
+            << QStringList{} << QStringList{"write a=new"} << true << Codes{} << QStringList{"a=newer"}
+            << Codes{FsUndoWriteChangedTextId, FsUndoFailedTextId} << QStringList{"a=newer"};
         QTest::newRow("remove missing file") << QStringList{} << QStringList{"remove a"} << true
                                              << Codes{FsRemoveFileMissingTextId, FsApplyFailedTextId}
                                              << QStringList{} << Codes{} << QStringList{};
@@ -337,10 +348,16 @@ private Q_SLOTS:
 
         QCOMPARE(run([&] { operation.apply(); }), applyErrors);
         for (const QString &change : meanwhile) {
-            if (change.startsWith(QLatin1Char('-')))
+            if (change.startsWith(QLatin1Char('-'))) {
                 QVERIFY(QFile::remove(disk.path(change.mid(1))));
-            else
+            } else if (change.startsWith(QLatin1Char('~'))) {
+                QFile file(disk.path(change.mid(1)));
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                         QFileDevice::FileModificationTime));
+            } else {
                 disk.make({change});
+            }
         }
         QCOMPARE(run([&] { operation.undo(); }), undoErrors);
         QCOMPARE(disk.entries(), after);
