@@ -30,6 +30,8 @@ enum AudioFileLoadingTextId : quint32 {
     FilesNotReadOneTextId = 0xC6E6F229u,         // the same for one: "%1 of %2 file could not be read"
     AudioNotReadTextId = 1380721170u,            // [files, native paths]
     AudioNotReadOneTextId = 1371234813u,         // the same for one
+    FoldersNotListedTextId = 3741100881u,        // [folders]
+    FoldersNotListedOneTextId = 11420817u,       // the same for one
     AutoTaggerHintTextId = 0xB4BCAEEAu,
     NoFilesFoundTextId = 0x9CCCF21Cu,
     TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]

@@ -11,6 +11,12 @@ LogMessage::LogMessage()
 {
 }
 
+namespace {
+// Texts are cut far later than bytes: every path the system reaches, and those past its limit
+// that a walk by descriptors finds, stays whole, and a cut is marked.
+constexpr qsizetype MaxTextArgumentLength = 32768;
+} // namespace
+
 LogMessage::LogMessage(quint32 code, LogLevel level, const QVariantList &arguments)
     : code(code),
       level(level),
@@ -20,8 +26,13 @@ LogMessage::LogMessage(quint32 code, LogLevel level, const QVariantList &argumen
     for (QVariant &a : this->arguments) {
         if (a.typeId() == QMetaType::QString) {
             const QString s = a.toString();
-            if (s.size() > MaxArgumentLength)
-                a = QVariant(s.left(MaxArgumentLength));
+            if (s.size() > MaxTextArgumentLength) {
+                // Never half a character, and marked: a cut path names nothing that exists.
+                qsizetype cut = MaxTextArgumentLength - 1;
+                if (s.at(cut - 1).isHighSurrogate())
+                    --cut;
+                a = QVariant(s.left(cut) + QChar(0x2026));
+            }
         } else if (a.typeId() == QMetaType::QByteArray) {
             const QByteArray b = a.toByteArray();
             if (b.size() > MaxArgumentLength)

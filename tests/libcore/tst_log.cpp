@@ -132,24 +132,32 @@ private Q_SLOTS:
 
     void argumentsAreCut()
     {
-        const QString long1025(1025, QLatin1Char('x'));
-        const QString exact1024(1024, QLatin1Char('y'));
+        // Texts hold every path whole (one past 4,096 bytes too); a longer one is cut at a whole
+        // character and marked. Bytes are cut at 1024.
+        constexpr qsizetype limit = 32768;
+        const QString path5000 = QStringLiteral("/") + QString(4999, QLatin1Char('p'));
+        const QString longText(limit + 1, QLatin1Char('x'));
+        const QString exact(limit, QLatin1Char('y'));
+        const QString pairAtCut =
+            QString(limit - 2, QLatin1Char('z')) + QStringLiteral("\U0001F3B5\U0001F3B5");
         const QByteArray bytes5000(5000, 'b');
-        const LogMessage m(OpenCode, Info, {long1025, exact1024, bytes5000, 123456});
+        const LogMessage m(OpenCode, Info, {longText, exact, bytes5000, 123456, path5000, pairAtCut});
         QCOMPARE(m.arguments.at(0).typeId(), int(QMetaType::QString));
-        QCOMPARE(m.arguments.at(0).toString(), long1025.left(1024));
-        QCOMPARE(m.arguments.at(1).toString(), exact1024);
+        QCOMPARE(m.arguments.at(0).toString(), longText.left(limit - 1) + QChar(0x2026));
+        QCOMPARE(m.arguments.at(1).toString(), exact);
         QCOMPARE(m.arguments.at(2).typeId(), int(QMetaType::QByteArray));
         QCOMPARE(m.arguments.at(2).toByteArray(), bytes5000.left(1024));
         QCOMPARE(m.arguments.at(3), QVariant(123456));
+        QCOMPARE(m.arguments.at(4).toString(), path5000);
+        QCOMPARE(m.arguments.at(5).toString(), pairAtCut.left(limit - 2) + QChar(0x2026));
 
         // The exception keeps what the thrower gave; only its log record is flattened and cut.
         BufferedLogger logger;
-        const QVariantList inner{long1025, QStringLiteral("b")};
+        const QVariantList inner{longText, QStringLiteral("b")};
         Exception e(OpenCode, {QVariant(inner)}, true);
         QCOMPARE(e.arguments, QVariantList{QVariant(inner)});
         QCOMPARE(logger.lastMessage().arguments.size(), 2);
-        QCOMPARE(logger.lastMessage().arguments.at(0).toString().size(), 1024);
+        QCOMPARE(logger.lastMessage().arguments.at(0).toString().size(), limit);
     }
 
     void flattenArguments_data()

@@ -1117,6 +1117,17 @@ private Q_SLOTS:
         QVERIFY2(read.err.contains(unlisted + "Cannot list the folder " + base + "\\x83}: " + notUtf8),
                  read.err.constData());
         QVERIFY2(read.err.contains(reason.toUtf8()), read.err.constData());
+        // The folder past 4,096 bytes named whole: its path ends where a name ends.
+        const QByteArray deepStart = unlisted + "Cannot list the folder " + QFile::encodeName(top) + '/';
+        const qsizetype at = read.err.indexOf(deepStart);
+        QVERIFY2(at >= 0, read.err.constData());
+        const qsizetype end = read.err.indexOf(": " + reason.toUtf8(), at);
+        QVERIFY(end > at);
+        const QByteArray named = read.err.mid(at + deepStart.size() - top.size() - 1,
+                                              end - (at + deepStart.size() - top.size() - 1));
+        QVERIFY2(named.size() >= 4096, named.right(80).constData());
+        const QByteArray whole = QFile::encodeName(deep);
+        QVERIFY2(whole == named || whole.startsWith(named + '/'), named.right(80).constData());
 
         // The window's load road says the same, and counts the files it could not name.
         const Run edit = tagtoolBytes({"edit", QFile::encodeName(top), "--set", "Title=X"});

@@ -256,12 +256,19 @@ void TestFileSystemFaults::overlongPathsAreReported()
     const QString tooLong = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
     const QList<LogMessage> unreachable = messagesWith(shown, FileUnreachableTextId);
     QCOMPARE(unreachable.size(), 1);
-    // A logged path is cut to a length a dialog can show.
-    QCOMPARE(unreachable.first().arguments,
-             QVariantList({native(longFile).left(LogMessage::MaxArgumentLength), tooLong}));
+    // Paths are named whole, past 4,096 bytes too.
+    QCOMPARE(unreachable.first().arguments, QVariantList({native(longFile), tooLong}));
     const QList<LogMessage> unlisted = messagesWith(shown, FolderListFailedTextId);
     QCOMPARE(unlisted.size(), 1);
+    // The first level the system cannot reach, whole: the path ends where a name ends.
+    const QString unlistedPath = unlisted.first().arguments.value(0).toString();
+    QVERIFY(unlistedPath.toUtf8().size() >= 4096);
+    QVERIFY(native(deep) == unlistedPath || native(deep).startsWith(unlistedPath + u'/'));
     QCOMPARE(unlisted.first().arguments.value(1).toString(), tooLong);
+    // The folder left out is a warning of its own, with the count of files not read after it.
+    const QList<LogMessage> folders = messagesWith(shown, FoldersNotListedOneTextId);
+    QCOMPARE(folders.size(), 1);
+    QCOMPARE(folders.first().level, Warning);
 }
 
 // Files named with an upper-case suffix, as old rips and players name them: the folder
