@@ -165,6 +165,16 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
             return true;
         }
     }
+    const bool press = event->type() == QEvent::MouseButtonPress
+        || event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::TouchBegin;
+    // A click that would leave an editor holding a value it cannot take goes nowhere, nor
+    // does the context menu that a right button opens with it.
+    if ((press || event->type() == QEvent::ContextMenu) && refusesLeavingFor(widget)) {
+        if (event->type() != QEvent::ContextMenu)
+            explainRefusalLater();
+        event->accept();
+        return true;
+    }
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::FocusIn
         && event->type() != QEvent::TouchBegin)
         return false;
@@ -174,6 +184,12 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
         return true;
     if (qobject_cast<QScrollBar *>(widget))
         return false;
+    // The focus moved on by a key (Tab in a dock, a mnemonic): it comes back, and the editor
+    // stays current.
+    if (event->type() == QEvent::FocusIn && refusesLeavingFor(widget)) {
+        explainRefusalLater();
+        return false;
+    }
     TagEditorWidget *found = findTagEditor(widget);
     if (!found && isCommandWidget(widget))
         return false;
@@ -204,6 +220,32 @@ bool TagEditorWidgetEventFilter::trackCurrentEditor(QObject *watched, QEvent *ev
                 &TagEditorWidgetEventFilter::onCurrentEditorDeleted);
     }
     return false;
+}
+
+bool TagEditorWidgetEventFilter::refusesLeavingFor(const QWidget *widget) const
+{
+    if (!currentEditor || !widget || widget == currentEditor || qobject_cast<const QScrollBar *>(widget))
+        return false;
+    // A menu of the window (its commands refuse on their own, and say why) and what lies in
+    // another window (a dialog the program opens meanwhile) are not the user leaving.
+    if (isCommandWidget(widget) || widget->window() != currentEditor->window())
+        return false;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != currentEditor->window())
+        return false;
+    if (findTagEditor(const_cast<QWidget *>(widget)) == currentEditor)
+        return false;
+    return currentEditor->refusedInput() != nullptr;
+}
+
+void TagEditorWidgetEventFilter::explainRefusalLater()
+{
+    QMetaObject::invokeMethod(
+        currentEditor,
+        [editor = QPointer<TagEditorWidget>(currentEditor)] {
+            if (editor)
+                editor->explainRefusedInput();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TagEditorWidgetEventFilter::hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent)
@@ -249,6 +291,12 @@ bool TagEditorWidgetEventFilter::forwardTabKey(QObject *watched, QKeyEvent *keyE
         return false;
     if (keyEvent->key() != Qt::Key_Tab && keyEvent->key() != Qt::Key_Backtab)
         return false;
+    // The next cell is no way out of a value the editor cannot take.
+    if (currentEditor->refusedInput()) {
+        currentEditor->explainRefusedInput();
+        keyEvent->accept();
+        return true;
+    }
     if (QWidget *focused = currentEditor->focusWidget(); focused && focused != currentEditor)
         focused->clearFocus();
     // Shift+Tab arrives as Backtab from most keyboards, as Tab with Shift from some; the

@@ -14,7 +14,8 @@ enum TagEditorWidgetEventFilterTextId : quint32 {
 
 // Knows the tag editor the user works in (the current editor). A mouse press, touch or focus
 // change into another editor posts "finished" to the editor left and "started" to the new
-// one, each for that visit of the user to the editor. While the user types in the current
+// one, each for that visit of the user to the editor. An editor that holds a value it cannot
+// take is not left that way: the click goes nowhere, the focus comes back, and it says why. While the user types in the current
 // editor, the edit-selection shortcut reaches the input instead of the command; Tab and
 // Backtab typed in an in-place editor's input go to the editor widget, so the table's delegate
 // moves to the next cell. One instance, installed on the application at start-up. GUI thread
@@ -70,6 +71,11 @@ private:
     // Whether the key is not undo or redo, or the input has a step of its own for it.
     static bool hasOwnUndo(QWidget *widget, QKeyEvent *keyEvent);
     bool forwardTabKey(QObject *watched, QKeyEvent *keyEvent);
+    // Whether leaving the current editor for the widget (in its window, no modal dialog of
+    // another window in between) is refused because the editor holds a value it cannot take.
+    bool refusesLeavingFor(const QWidget *widget) const;
+    // Tells why, once the event under way is delivered: the input takes the focus back.
+    void explainRefusalLater();
     bool hasLeftDockEditors() const;
 
     bool enabled = false;

@@ -727,21 +727,135 @@ private Q_SLOTS:
         QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClick(input, Qt::Key_Return);
         QVERIFY(ContentTipLabel::tipText().contains(QLatin1String("13")));
+        // Leaving is refused as Return is: the field stays open with what was typed.
         clickTableRow(1);
-        QTest::qWait(50);
+        runEventLoop();
+        QTRY_VERIFY(input->hasFocus());
+        QVERIFY(input->isRefused());
         QCOMPARE(unsavedFiles(), 0);
-        selectAll();
-        save();
         QCOMPARE(fieldOnDisk(QStringLiteral("date")), before);
 
         // Corrected, it is taken.
-        input = qobject_cast<DateTimeEditor *>(openField(TagItemType::ReleaseDate));
-        QVERIFY(input);
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(input, QStringLiteral("2003-12-24"));
         QVERIFY(!input->isRefused());
         QTest::keyClick(input, Qt::Key_Return);
         QTest::keyClick(input, Qt::Key_Return);
         QTRY_COMPARE(unsavedFiles(), Names.size());
+    }
+
+    // An impossible date typed into a cell or a dock field, and every other way of leaving it
+    // by the mouse or the keyboard: the editor stays open with the date, the focus in it, and
+    // says why, as Return does; the click reaches nothing (no other page of the ribbon, no
+    // context menu), nothing is applied or written. Corrected, the date is taken by a save.
+    void refusedDateStaysWhenLeft_data()
+    {
+        QTest::addColumn<bool>("inCell");
+        QTest::addColumn<QString>("leave");
+        for (const char *leave : {"ribbon tab", "right-click another cell", "click another cell",
+                                  "double-click another cell", "tab", "backtab", "dock field"})
+            QTest::addRow("cell, %s", leave) << true << QString::fromLatin1(leave);
+        for (const char *leave :
+             {"ribbon tab", "right-click another cell", "click another cell", "tab", "backtab", "dock field"})
+            QTest::addRow("dock, %s", leave) << false << QString::fromLatin1(leave);
+    }
+
+    void refusedDateStaysWhenLeft()
+    {
+        QFETCH(bool, inCell);
+        QFETCH(QString, leave);
+        QVERIFY(loadFiles());
+        const QStringList dates = fieldOnDisk(QStringLiteral("date"));
+        const qsizetype steps = undoSteps();
+        RibbonBar *ribbon = window->ribbonBar();
+        QVERIFY(ribbon && ribbon->tabWidget->count() > 1);
+        // The dock's tab in front before the cell is edited: reaching for it is no leaving.
+        LineTagEditorWidget *album = editorOf(TagItemType::Album);
+        QVERIFY(album);
+        showEditor(album);
+        QPointer<DateTimeEditor> input;
+        if (inCell) {
+            input = qobject_cast<DateTimeEditor *>(
+                typeIntoCell(Names.first(), TagItemType::ReleaseDate, QStringLiteral("2024-13-45")));
+        } else {
+            input = qobject_cast<DateTimeEditor *>(openField(TagItemType::ReleaseDate));
+            QVERIFY(input);
+            QTest::keyClicks(input, QStringLiteral("2024-13-45"));
+        }
+        QVERIFY(input);
+        QVERIFY(input->isRefused());
+        ContentTipLabel::hideTip();
+        // Another field of the dock where the user sees it.
+        LineTagEditorWidget *field = nullptr;
+        for (TagEditorWidget *editor : dock()->editor->tagEditors()) {
+            auto *line = qobject_cast<LineTagEditorWidget *>(editor);
+            if (line && line->itemType() != TagItemType::ReleaseDate && line->isVisible()
+                && line->rowCount() > 0 && line->rowWidgets(0)->editButton->isVisible()) {
+                field = line;
+                break;
+            }
+        }
+        QVERIFY(field);
+        const int page = ribbon->tabWidget->currentIndex();
+        AudioFileTableView *table = window->tableView();
+        const QModelIndex other = cellOf(Names.at(2), TagItemType::Album);
+        const QPoint otherCenter = table->visualRect(other).center();
+        bool menuShown = false;
+        QTimer popups;
+        QObject::connect(&popups, &QTimer::timeout, &popups, [&menuShown] {
+            if (QWidget *popup = QApplication::activePopupWidget(); qobject_cast<QMenu *>(popup)) {
+                menuShown = true;
+                popup->close();
+            }
+        });
+        popups.start(10);
+        if (leave == QLatin1String("ribbon tab")) {
+            const int next = (page + 1) % ribbon->tabWidget->count();
+            QTest::mouseClick(ribbon->tabWidget->tabBar(), Qt::LeftButton, {},
+                              ribbon->tabWidget->tabBar()->tabRect(next).center());
+        } else if (leave == QLatin1String("right-click another cell")) {
+            QTest::mouseClick(table->viewport(), Qt::RightButton, {}, otherCenter);
+        } else if (leave == QLatin1String("click another cell")) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, otherCenter);
+        } else if (leave == QLatin1String("double-click another cell")) {
+            QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, otherCenter);
+        } else if (leave == QLatin1String("tab")) {
+            QTest::keyClick(input, Qt::Key_Tab);
+        } else if (leave == QLatin1String("backtab")) {
+            QTest::keyClick(input, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else {
+            QTest::mouseClick(field->rowWidgets(0)->editButton, Qt::LeftButton);
+        }
+        runEventLoop();
+        QTest::qWait(100);
+        popups.stop();
+        QVERIFY(!menuShown);
+        QTRY_VERIFY(input && input->isVisible() && input->hasFocus());
+        QVERIFY(input->isRefused());
+        QVERIFY(ContentTipLabel::isTipVisible());
+        QVERIFY2(ContentTipLabel::tipText().contains(QLatin1String("13")),
+                 qPrintable(ContentTipLabel::tipText()));
+        QCOMPARE(ribbon->tabWidget->currentIndex(), page);
+        QVERIFY(field->rowWidgets(0)->editButton->isVisible());
+        QCOMPARE(undoSteps(), steps);
+        QCOMPARE(unsavedFiles(), 0);
+        // The save that comes next is refused the same way, and writes nothing.
+        QTest::keyClick(input, Qt::Key_S, Qt::ControlModifier);
+        runEventLoop();
+        QVERIFY(input && input->hasFocus() && input->isRefused());
+        QCOMPARE(fieldOnDisk(QStringLiteral("date")), dates);
+
+        // Typed again right: the editor takes the date and the save writes it.
+        QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(input, QStringLiteral("2024-12"));
+        QVERIFY(!input->isRefused());
+        save();
+        const QStringList saved = fieldOnDisk(QStringLiteral("date"));
+        QCOMPARE(saved.first(), QStringLiteral("2024-12"));
+        if (inCell)
+            QCOMPARE(saved.mid(1), dates.mid(1));
+        else
+            QCOMPARE(saved, QStringList(Names.size(), QStringLiteral("2024-12")));
     }
 
     // An impossible date typed into a cell or a dock field and left there: the command that
