@@ -1,4 +1,5 @@
 #include "app/identification/idbasicevidence.h"
+#include "app/identification/idwork.h"
 
 #include "app/identification/idaudiofile.h"
 #include "app/identification/idgroup.h"
@@ -52,6 +53,7 @@ IdScoringGroupCache::TagCounts countTags(const IdGroup *group)
 {
     IdScoringGroupCache::TagCounts counts;
     const int entries = group->entryCount();
+    IdWork::add(entries);
     for (int i = 0; i < entries; ++i) {
         const IdGroupEntry *entry = group->entry(i);
         counts.artist += hasTagOfKind(entry, ArtistTag) ? 1 : 0;

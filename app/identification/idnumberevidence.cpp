@@ -1,4 +1,5 @@
 #include "app/identification/idnumberevidence.h"
+#include "app/identification/idwork.h"
 
 #include "app/identification/idartistname.h"
 #include "app/identification/idaudiofile.h"
@@ -57,6 +58,7 @@ bool votesOrVersionsSaySeveral(const IdGroup *group)
     int no = 0;
     QList<const IdAudioFile *> voted;
     const int entries = group->entryCount();
+    IdWork::add(entries);
     for (int i = 0; i < entries; ++i) {
         const IdAudioFile *file = audioFileOf(group->entry(i));
         ++(votesForSeveralArtists(file) ? yes : no);
@@ -74,6 +76,7 @@ bool firstArtistsDiffer(const IdGroup *group)
     QHash<QString, int> counts;
     int highest = 0;
     const int entries = group->entryCount();
+    IdWork::add(entries);
     for (int i = 0; i < entries; ++i) {
         const IdAudioFile *file = audioFileOf(group->entry(i));
         const IdInterpretationResult *result = file ? file->results().value(IdField::Artist) : nullptr;

@@ -9,6 +9,7 @@
 #include "app/identification/idtracknumbergroup.h"
 #include "app/identification/idword.h"
 #include "app/identification/idwordlists.h"
+#include "app/identification/idwork.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
@@ -78,7 +79,9 @@ QList<int> matchingRowsIndexed(const IdWordTable &table, const KeyIndex &index, 
     QList<int> result;
     if (column >= index.rowsByKey.size())
         return result;
-    for (int i : index.rowsByKey.at(column).value(key)) {
+    const QList<int> candidates = index.rowsByKey.at(column).value(key);
+    IdWork::add(candidates.size());
+    for (int i : candidates) {
         const QList<IdWord *> &row = table.rows.at(i);
         if (row.at(column)->group)
             continue;
@@ -94,6 +97,7 @@ QList<int> largestBucket(const IdWordTable &table, const QList<int> &rows, int c
                          KeyOf keyOf)
 {
     QMap<QString, QList<int>> buckets;
+    IdWork::add(rows.size());
     for (int i : rows) {
         const QList<IdWord *> &row = table.rows.at(i);
         if (row.size() <= column)
@@ -253,6 +257,7 @@ void extendDefaultGroup(IdDefaultGroup *group, const IdWordTable &table, const Q
         return;
     }
     qsizetype n = continuingRows.size() - 1;
+    IdWork::add(2 * group->entryCount());
     for (int k = group->entryCount() - 1; k >= 0; --k) {
         if (n >= 0 && rows.at(k) == continuingRows.at(n))
             --n;
@@ -362,6 +367,7 @@ QList<IdGroup *> pruneDefaultGroups(QList<IdGroup *> groups)
         if (g->kind() != IdGroup::Default)
             continue;
         auto *group = static_cast<IdDefaultGroup *>(g);
+        IdWork::add(group->entryCount());
         for (int i = group->entryCount() - 1; i >= 0; --i) {
             const int h = largestFor(fileOf(group->entry(i)));
             if (h != -1 && group->entryCount() < 2 * h / 3) {
@@ -389,6 +395,7 @@ QList<IdGroup *> splitDefaultGroups(QList<IdGroup *> groups, QObject *parent)
         // Entries of one text cut alike: each text is cut once.
         QHash<QString, QList<int>> cutsByText;
         QList<int> positions;
+        IdWork::add(group->entryCount());
         for (int i = 0; i < group->entryCount(); ++i) {
             const IdGroupEntry *entry = group->entry(i);
             const QList<IdWord *> words = entry->words();
@@ -428,6 +435,7 @@ QList<IdGroup *> splitDefaultGroups(QList<IdGroup *> groups, QObject *parent)
             byKey[blocks.rows.at(r).at(k).key].append({r, k});
     }
     for (const QList<QPair<int, int>> &same : std::as_const(byKey)) {
+        IdWork::add(same.size() * (same.size() - 1) / 2);
         for (qsizetype a = 0; a < same.size(); ++a) {
             for (qsizetype b = a + 1; b < same.size(); ++b) {
                 const auto [r, k] = same.at(a);
@@ -473,6 +481,7 @@ QList<IdGroup *> splitDefaultGroups(QList<IdGroup *> groups, QObject *parent)
         int prev = 0;
         for (int c : std::as_const(cuts)) {
             auto *part = new IdDefaultGroup(parent);
+            IdWork::add(owner->entryCount());
             for (int e = 0; e < owner->entryCount(); ++e) {
                 const QList<IdWord *> words = owner->entry(e)->words();
                 part->addEntry(new IdDefaultGroupEntry(words.mid(prev, c - prev), part));

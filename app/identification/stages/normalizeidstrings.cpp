@@ -12,6 +12,7 @@
 #include "app/identification/idtracknumbergroup.h"
 #include "app/identification/idword.h"
 #include "app/identification/idwordlists.h"
+#include "app/identification/idwork.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/textmatching.h"
@@ -480,6 +481,7 @@ void markCategoryChanges(IdString *string)
 void markGroupEntryBoundaries(const QList<IdGroup *> &groups)
 {
     for (const IdGroup *group : groups) {
+        IdWork::add(group->entryCount());
         for (int e = 0; e < group->entryCount(); ++e) {
             const IdGroupEntry *entry = group->entry(e);
             const QList<IdWord *> entryWords = entry->words();
@@ -534,6 +536,7 @@ void splitAtSharedSeparators(IdTrackNumberGroup *group, int kind)
         QList<QList<IdWord *>> rows; // per participating row: its words
         QList<QList<qsizetype>> candidates;
         bool dropped = false;
+        IdWork::add(table.rows.size());
         for (const QList<IdString *> &row : std::as_const(table.rows)) {
             if (row.size() <= c)
                 continue;
@@ -561,6 +564,7 @@ void splitAtSharedSeparators(IdTrackNumberGroup *group, int kind)
             }
         }
         for (quint32 p : std::as_const(codePoints)) {
+            IdWork::add(rows.size());
             QList<qsizetype> chosen;
             for (qsizetype r = 0; r < rows.size(); ++r) {
                 qsizetype only = -1;

@@ -5,6 +5,7 @@
 #include "app/identification/idstring.h"
 #include "app/identification/idstringlist.h"
 #include "app/identification/idwordlists.h"
+#include "app/identification/idwork.h"
 #include "libcore/text/textmatching.h"
 
 #include <map>
@@ -73,7 +74,9 @@ void unifyArtistSectionColumns(const IdTable<IdSection *> &table)
     for (int c = 0; c < table.width; ++c) {
         // Ordered by key, so that the entries are unified in a fixed order.
         std::map<QString, IdConsistentArtistEntry> entries;
-        for (IdSection *section : table.column(c)) {
+        const QList<IdSection *> column = table.column(c);
+        IdWork::add(column.size());
+        for (IdSection *section : column) {
             if (section->text().isEmpty())
                 continue;
             // The blanks around a section stay where they are when it is rewritten.

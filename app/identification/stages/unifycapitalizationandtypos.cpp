@@ -6,6 +6,7 @@
 #include "app/identification/idstring.h"
 #include "app/identification/idstringlist.h"
 #include "app/identification/idword.h"
+#include "app/identification/idwork.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/text/codepoint.h"
@@ -45,6 +46,7 @@ void unifyCapitalization(EntryMap &entries)
         for (int position = 0;; ++position) {
             QList<IdWord *> words;
             QStringList texts;
+            IdWork::add(entry.sections.size());
             for (qsizetype i = 0; i < entry.sections.size(); ++i) {
                 const QList<IdWord *> real = entry.sections.at(i)->realWords();
                 if (position >= real.size())
@@ -106,6 +108,7 @@ void unifyTypos(EntryMap &entries, bool sameFileOnly)
         const QString similarityKey = similarWordKey(key);
         const QSet<const IdAudioFile *> files = sameFileOnly ? filesOf(entry) : QSet<const IdAudioFile *>();
         const TypoCandidate *best = nullptr;
+        IdWork::add(frequent.size());
         for (const TypoCandidate &candidate : std::as_const(frequent)) {
             if (candidate.entry == &entry || candidate.count < threshold
                 || (best && candidate.count <= best->count))

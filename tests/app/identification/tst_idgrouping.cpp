@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/identification/idwork.h"
 #include "app/identification/idaudiofile.h"
 #include "app/identification/stages/unifycapitalizationandtypos.h"
 #include "app/identification/stages/unifyartistspellings.h"
@@ -294,9 +295,10 @@ private Q_SLOTS:
 
     void growthWithFolderSize()
     {
-        // Stages 0 to 3 over one folder. Four times the files cost about four times the CPU
-        // time; a step quadratic in the files costs sixteen, so only such a fault passes the
-        // bound of ten. Each size runs twice and the faster run counts.
+        // Stages 0 to 3 over one folder, their work counted in the passes of their inner
+        // walks, which a busy machine does not change. Four times the files make about four
+        // times the passes; a walk quadratic in the files makes sixteen, so only such a fault
+        // passes the bound of ten.
         const auto run = [](int count) {
             QObject owner;
             QStringList names;
@@ -308,25 +310,19 @@ private Q_SLOTS:
                     QStringLiteral("Lumens - Northern Lights - %1 - Song %2").arg(i % 20 + 1).arg(title));
             }
             const QList<IdAudioFile *> files = idFiles(names, &owner);
-            const qint64 started = threadCpuMicroseconds();
+            const quint64 before = IdWork::passes;
             unifyArtistSpellings(files);
             unifyCapitalizationAndTypos(files);
             const QList<IdGroup *> groups = groupBySegmentation(files, &owner);
             normalizeIdStrings(files, groups);
-            const qint64 used = qMax<qint64>(threadCpuMicroseconds() - started, 1);
-            return std::make_pair(used, groups.size() + files.last()->segments().size());
+            return std::make_pair(IdWork::passes - before, groups.size() + files.last()->segments().size());
         };
-        const auto best = [&run](int count) {
-            const auto first = run(count);
-            return std::make_pair(qMin(first.first, run(count).first), first.second);
-        };
-        run(200); // warm up the word lists
-        const auto [small, smallGroups] = best(500);
-        const auto [large, largeGroups] = best(2000);
-        qInfo() << "stages 0 to 3:" << small / 1000 << "ms CPU for 500 files," << large / 1000
-                << "ms for 2000";
+        const auto [small, smallGroups] = run(500);
+        const auto [large, largeGroups] = run(2000);
+        qInfo() << "stages 0 to 3:" << small << "passes for 500 files," << large << "for 2000";
         QVERIFY(smallGroups > 0 && largeGroups > 0);
-        QVERIFY2(large < 10 * small, qPrintable(QStringLiteral("%1 us, then %2 us").arg(small).arg(large)));
+        QVERIFY(small > 500);
+        QVERIFY2(large < 10 * small, qPrintable(QStringLiteral("%1 passes, then %2").arg(small).arg(large)));
     }
 };
 

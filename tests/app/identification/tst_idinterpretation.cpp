@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "app/identification/idwork.h"
 #include "app/identification/idartistname.h"
 #include "app/identification/idaudiofile.h"
 #include "app/identification/stages/unifycapitalizationandtypos.h"
@@ -256,10 +257,10 @@ private Q_SLOTS:
     void growthWithFolderSize()
     {
         // One large folder of one album's tracks, by tags and names; stages 0 to 4 must stay
-        // near-linear in the number of files. Four times the files cost about four times the
-        // CPU time; a step quadratic in the files costs sixteen, so the bound of ten is passed
-        // only by such a fault, not by a busy machine. Each size runs twice and the faster
-        // run counts.
+        // near-linear in the number of files. Their work is counted in the passes of their
+        // inner walks, which a busy machine does not change: four times the files make about
+        // four times the passes, a walk quadratic in the files sixteen, so only such a fault
+        // passes the bound of ten.
         const auto run = [](int count) {
             QObject owner;
             QList<FolderFile> entries;
@@ -272,24 +273,18 @@ private Q_SLOTS:
             }
             const QList<IdAudioFile *> files =
                 folderFiles("/music/Lumens - Quiet Hours (2004)", entries, &owner);
-            const qint64 started = threadCpuMicroseconds();
+            const quint64 before = IdWork::passes;
             identify(files, &owner);
-            const qint64 used = qMax<qint64>(threadCpuMicroseconds() - started, 1);
-            return qMakePair(used, describe(files.at(1)));
+            return qMakePair(IdWork::passes - before, describe(files.at(1)));
         };
-        const auto best = [&run](int count) {
-            const auto first = run(count);
-            const auto second = run(count);
-            return qMakePair(qMin(first.first, second.first), first.second);
-        };
-        const auto small = best(250);
-        const auto large = best(1000);
-        qInfo() << "stages 0 to 4:" << small.first / 1000 << "ms CPU for 250 files," << large.first / 1000
-                << "ms for 1000";
+        const auto small = run(250);
+        const auto large = run(1000);
+        qInfo() << "stages 0 to 4:" << small.first << "passes for 250 files," << large.first << "for 1000";
         QVERIFY2(small.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(small.second));
         QVERIFY2(large.second.startsWith("Lumens|Quiet Hours|Song 7919|"), qPrintable(large.second));
+        QVERIFY(small.first > 250);
         QVERIFY2(large.first < 10 * small.first,
-                 qPrintable(QStringLiteral("%1 us, then %2 us").arg(small.first).arg(large.first)));
+                 qPrintable(QStringLiteral("%1 passes, then %2").arg(small.first).arg(large.first)));
     }
 };
 
