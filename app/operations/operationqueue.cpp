@@ -123,10 +123,10 @@ void OperationQueue::step(QVector<Operation *> &from, QVector<Operation *> &to, 
     if (unreached) {
         unreached->setParent(this);
         from.append(unreached);
-        // A split makes one more: the oldest step of the stack it reached goes.
-        if (to.size() > m_limit)
-            delete to.takeFirst();
     }
+    // A split makes one step more: the oldest of the stack it reaches goes, then or later.
+    while (to.size() > m_limit)
+        delete to.takeFirst();
     Q_EMIT(this->*done)(operation);
     Q_EMIT changed(operation);
     showCollectedMessages(&logger);

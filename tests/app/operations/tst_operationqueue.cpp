@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <utility>
+
 #include "app/operations/compoundoperation.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
@@ -36,8 +38,19 @@ public:
     bool confirmUndo() override { return confirm(QStringLiteral("confirm undo"), allowUndo); }
     bool confirmRedo() override { return confirm(QStringLiteral("confirm redo"), allowRedo); }
     QSet<AudioFile *> referencedAudioFiles() const override { return {file(number)}; }
+    // A step stopped part-way leaves an operation of the number `leaves` for what it did
+    // not reach.
+    Operation *takeUnreached() override
+    {
+        if (!leaves)
+            return nullptr;
+        auto *rest = new JournalOperation(std::exchange(leaves, 0), journal);
+        rest->setDescription(QStringLiteral("rest of %1").arg(number));
+        return rest;
+    }
 
     int number;
+    int leaves = 0;
     QStringList *journal;
     Failure failure = NoFailure;
     bool allowUndo = true;
@@ -213,6 +226,47 @@ private Q_SLOTS:
         QCOMPARE(queue.redoOperation(), nullptr);
         QCOMPARE(numbers(queue.undoStack()), QList<int>({2, 3, 4, 5, 6, 7, 8, 9, 12}));
         QVERIFY(!queue.referencedAudioFiles().contains(file(11)));
+    }
+
+    // An undo or redo stopped part-way: what it reached moves to the other stack, what it did
+    // not reach stays where the operation was, to be undone (redone) next; the stacks keep
+    // their limit.
+    void stepStoppedPartWay()
+    {
+        OperationQueue queue;
+        QStringList journal;
+        SignalJournal signals_(&queue);
+        QList<QPointer<Operation>> operations;
+        for (int n = 1; n <= 10; ++n) {
+            operations.append(new JournalOperation(n, &journal));
+            queue.apply(operations.last());
+        }
+        auto *last = static_cast<JournalOperation *>(queue.undoOperation());
+        last->leaves = 20;
+        signals_.texts.clear();
+        queue.undo();
+        QCOMPARE(numbers(queue.undoStack()), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 20}));
+        QCOMPARE(numbers(queue.redoStack()), QList<int>({10}));
+        QCOMPARE(queue.undoOperation()->parent(), &queue);
+        QCOMPARE(queue.undoOperation()->description(), QStringLiteral("rest of 10"));
+        QCOMPARE(signals_.texts, QStringList({"undone 10", "changed 10"}));
+
+        // The rest undone whole; then a redo stopped part-way leaves its rest to redo.
+        queue.undo();
+        QCOMPARE(numbers(queue.redoStack()), QList<int>({10, 20}));
+        static_cast<JournalOperation *>(queue.redoOperation())->leaves = 30;
+        queue.redo();
+        QCOMPARE(numbers(queue.undoStack()), QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 20}));
+        QCOMPARE(numbers(queue.redoStack()), QList<int>({10, 30}));
+        // Eleven steps in all: the oldest of the stack reached goes.
+        queue.redo();
+        QCOMPARE(numbers(queue.undoStack()), QList<int>({2, 3, 4, 5, 6, 7, 8, 9, 20, 30}));
+        QVERIFY(operations.at(0).isNull());
+        static_cast<JournalOperation *>(queue.redoOperation())->leaves = 40;
+        queue.redo();
+        QCOMPARE(numbers(queue.undoStack()), QList<int>({3, 4, 5, 6, 7, 8, 9, 20, 30, 10}));
+        QCOMPARE(numbers(queue.redoStack()), QList<int>({40}));
+        QVERIFY(operations.at(1).isNull());
     }
 
     // A failing step still moves its operation and emits its signals; what it logged is
