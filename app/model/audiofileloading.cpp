@@ -461,23 +461,23 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     // The user stopped the load: what was read is added, and nothing more is said.
     if (!finished)
         return;
-    // A folder the search could not list held files nobody counted: the warning says how many
-    // folders, before the count of the files not read, which leads when there is one.
+    // The newest warning is the report's headline: the files left out when there are, else
+    // the folders that could not be listed (files in them nobody counted), else the files
+    // listed although their audio could not be read, which the table holds.
+    if (!unreadable.isEmpty())
+        Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
+                        {unreadable.size(), unreadable.join(QStringLiteral(", "))});
     const QList<LogMessage> logged = logger.messages();
     const qsizetype unlisted = std::count_if(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
         return message.code == FolderListFailedTextId && message.level == LogLevel::Error;
     });
     if (unlisted > 0)
         Logger::warning(countTextId(unlisted, FoldersNotListedOneTextId, FoldersNotListedTextId), {unlisted});
-    // The files left out are counted, with those the search found but could not name; those
-    // listed although their audio could not be read are named apart, since the table holds them.
+    // The files left out are counted, with those the search found but could not name.
     const qsizetype notRead = n - files.size() + undecodable;
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
                         {notRead, n + undecodable});
-    if (!unreadable.isEmpty())
-        Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
-                        {unreadable.size(), unreadable.join(QStringLiteral(", "))});
     if (notRead > 0 || !unreadable.isEmpty()) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
