@@ -287,16 +287,16 @@ void TagEditorWidgetEventFilter::takeFocusFromDisabled(QWidget *widget, Qt::Mous
 
 bool TagEditorWidgetEventFilter::forwardTabKey(QObject *watched, QKeyEvent *keyEvent)
 {
-    if (!currentEditor || currentEditor->mode() != TagEditorWidget::InlineMode || watched == currentEditor)
+    if (!currentEditor || (keyEvent->key() != Qt::Key_Tab && keyEvent->key() != Qt::Key_Backtab))
         return false;
-    if (keyEvent->key() != Qt::Key_Tab && keyEvent->key() != Qt::Key_Backtab)
-        return false;
-    // The next cell is no way out of a value the editor cannot take.
-    if (currentEditor->refusedInput()) {
+    // The next cell or field is no way out of a value the editor cannot take.
+    if (currentEditor->refusedInput() && findTagEditor(static_cast<QWidget *>(watched)) == currentEditor) {
         currentEditor->explainRefusedInput();
         keyEvent->accept();
         return true;
     }
+    if (currentEditor->mode() != TagEditorWidget::InlineMode || watched == currentEditor)
+        return false;
     if (QWidget *focused = currentEditor->focusWidget(); focused && focused != currentEditor)
         focused->clearFocus();
     // Shift+Tab arrives as Backtab from most keyboards, as Tab with Shift from some; the
