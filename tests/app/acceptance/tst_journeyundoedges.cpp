@@ -184,6 +184,20 @@ class TestJourneyUndoEdges : public QObject
         return true;
     }
 
+    // Clicks the dialog's OK once the preview has enabled it, and closes the run's report;
+    // false, the dialog closed, when OK stays disabled.
+    static bool confirmNamingDialog(QDialog *dialog)
+    {
+        QPushButton *ok = journeyOkButton(dialog);
+        if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 20000)) {
+            dialog->reject();
+            return false;
+        }
+        acceptNextLogDialog();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        return true;
+    }
+
     // Runs the copy or move dialog over the selection into the root, without folder levels,
     // and closes its report.
     void copyOrMoveTo(QAction *command, const QString &root)
@@ -195,14 +209,7 @@ class TestJourneyUndoEdges : public QObject
                 return false;
             dialog->patternEditor()->setRootPath(root);
             dialog->patternEditor()->setPattern(pattern({}));
-            QPushButton *ok = journeyOkButton(dialog);
-            if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 20000)) {
-                dialog->reject();
-                return true;
-            }
-            acceptNextLogDialog();
-            QTest::mouseClick(ok, Qt::LeftButton);
-            ran = true;
+            ran = confirmNamingDialog(dialog);
             return true;
         });
         command->trigger();
@@ -466,13 +473,7 @@ private Q_SLOTS:
             dialog->patternEditor()->setPattern(pattern({QStringLiteral("%title%")}));
             QTest::qWaitFor([dialog] { return !dialog->preview()->paths().isEmpty(); }, 20000);
             previewed = dialog->preview()->paths();
-            QPushButton *ok = journeyOkButton(dialog);
-            if (!ok || !QTest::qWaitFor([ok] { return ok->isEnabled(); }, 20000)) {
-                dialog->reject();
-                return true;
-            }
-            acceptNextLogDialog();
-            QTest::mouseClick(ok, Qt::LeftButton);
+            confirmNamingDialog(dialog);
             return true;
         });
         ToolsActions::renameAction()->trigger();
