@@ -263,6 +263,20 @@ private Q_SLOTS:
         QStringList shown = dialog.preview()->paths();
         shown.sort();
         QCOMPARE(shown, stored);
+        // The dialog says why a level is spelt otherwise than the pattern gives it.
+        QStringList notes;
+        for (const ValidationMessage &message : dialog.validate().messages) {
+            if (message.level == Info && message.text.contains(QStringLiteral("capital")))
+                notes.append(message.text);
+        }
+        if (stored.contains(QStringLiteral("abba/abba.mp3"))) {
+            QCOMPARE(notes.size(), 1);
+            QVERIFY2(notes.first().contains(QDir::toNativeSeparators(root + QStringLiteral("/ABBA")))
+                         && notes.first().contains(QDir::toNativeSeparators(root + QStringLiteral("/abba"))),
+                     qPrintable(notes.first()));
+        } else {
+            QCOMPARE(notes, QStringList());
+        }
         dialog.accept();
         QStringList expected;
         for (const QString &path : stored)

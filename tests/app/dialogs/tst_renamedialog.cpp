@@ -353,6 +353,39 @@ private Q_SLOTS:
         QCOMPARE(files.table(), (QStringList{"a.mp3 (missing)", "fine.mp3"}));
     }
 
+    // Another program takes a name after the preview showed it: the file gets the next free
+    // name, and the report says which and why.
+    void targetTakenAfterPreview()
+    {
+        LoadedFiles files;
+        files.add(QStringLiteral("a.mp3"), {{TagItemType::Title, QStringLiteral("song")}});
+        files.add(QStringLiteral("b.mp3"), {{TagItemType::Title, QStringLiteral("other")}});
+        files.selectAll();
+        RenameDialog dialog;
+        dialog.patternEditor()->setPattern(script(QStringLiteral("%title%")));
+        computePreview(dialog);
+        QStringList shown = dialog.preview()->paths();
+        shown.sort();
+        QCOMPARE(shown, (QStringList{"other.mp3", "song.mp3"}));
+        {
+            QFile other(files.path(QStringLiteral("song.mp3")));
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("another program's");
+        }
+        dialog.accept();
+        QCOMPARE(files.disk(), (QStringList{"other.mp3", "song (2).mp3", "song.mp3"}));
+        QCOMPARE(bytesOf(files.path(QStringLiteral("song.mp3"))), QByteArray("another program's"));
+        const QList<LogMessage> &report = files.window.shownMessages.last();
+        const auto taken = std::find_if(report.cbegin(), report.cend(), [](const LogMessage &message) {
+            return message.code == TargetTakenMeanwhileTextId;
+        });
+        QVERIFY(taken != report.cend());
+        QCOMPARE(taken->level, Warning);
+        QCOMPARE(taken->arguments,
+                 (QVariantList{QDir::toNativeSeparators(files.path(QStringLiteral("song.mp3"))),
+                               QDir::toNativeSeparators(files.path(QStringLiteral("song (2).mp3")))}));
+    }
+
     // When no file could be renamed, the summary says so instead of "not every file".
     void noneRenamed()
     {
