@@ -1118,13 +1118,11 @@ private Q_SLOTS:
                  read.err.constData());
         QVERIFY2(read.err.contains(reason.toUtf8()), read.err.constData());
         // The folder past 4,096 bytes named whole: its path ends where a name ends.
-        const QByteArray deepStart = unlisted + "Cannot list the folder " + QFile::encodeName(top) + '/';
-        const qsizetype at = read.err.indexOf(deepStart);
-        QVERIFY2(at >= 0, read.err.constData());
-        const qsizetype end = read.err.indexOf(": " + reason.toUtf8(), at);
-        QVERIFY(end > at);
-        const QByteArray named = read.err.mid(at + deepStart.size() - top.size() - 1,
-                                              end - (at + deepStart.size() - top.size() - 1));
+        const QByteArray prefix = unlisted + "Cannot list the folder ";
+        const qsizetype end = read.err.indexOf(": " + reason.toUtf8());
+        const qsizetype at = read.err.lastIndexOf(prefix + QFile::encodeName(top) + '/', end);
+        QVERIFY2(at >= 0 && end > at, read.err.constData());
+        const QByteArray named = read.err.mid(at + prefix.size(), end - at - prefix.size());
         QVERIFY2(named.size() >= 4096, named.right(80).constData());
         const QByteArray whole = QFile::encodeName(deep);
         QVERIFY2(whole == named || whole.startsWith(named + '/'), named.right(80).constData());

@@ -29,6 +29,7 @@
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/renamedialog.h"
+#include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
@@ -75,13 +76,15 @@ struct Report {
     QStringList details;
 };
 
-void takeNextReport(Report *report)
+void takeNextReport(Report *report, const QString &picture = QString())
 {
     onNextModal(
-        [report](QWidget *modal) {
+        [report, picture](QWidget *modal) {
             auto *log = qobject_cast<LogMessageDialog *>(modal);
             if (!log)
                 return false;
+            if (!picture.isEmpty())
+                saveDialogPicture(log, picture);
             report->headline = log->textLabel->text();
             report->level = log->messageWidget->summaryLevel();
             // Behind "Show details": every level.
@@ -238,8 +241,13 @@ class TestJourneyUndoEdges : public QObject
                     auto *progress = qobject_cast<ProgressDialog *>(modal);
                     if (!progress || !progress->isVisible() || *moved < cancelAt)
                         return false;
-                    QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
-                    *canceled = true;
+                    // Its one button shown: Cancel.
+                    for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                        if (button->isVisible()) {
+                            QTest::mouseClick(button, Qt::LeftButton);
+                            *canceled = true;
+                        }
+                    }
                     return true;
                 },
                 60000);
@@ -284,6 +292,8 @@ private Q_SLOTS:
             QSKIP("no second file system: /dev/shm is missing or on the file system of the temporary folder");
         QVERIFY(load(source, Count));
         selectAll();
+        // The load is a step of its own.
+        const qsizetype steps = window->operationQueue()->undoStack().size();
         copyOrMoveTo(ToolsActions::moveToFolderAction(), other.path());
         QCOMPARE(filesIn(other.path()).size(), Count);
         QCOMPARE(tablePaths(), pathsIn({source, other.path()}));
@@ -324,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(filesIn(source).size(), Count);
         QCOMPARE(filesIn(other.path()).size(), 0);
         QCOMPARE(tablePaths(), pathsIn({source}));
-        QVERIFY(!window->operationQueue()->undoOperation());
+        QCOMPARE(window->operationQueue()->undoStack().size(), steps);
         for (int i = 0; i < 3; ++i)
             undoOrRedo(false, moved, 0, nullptr);
         QCOMPARE(filesIn(other.path()).size(), Count);
@@ -406,7 +416,7 @@ private Q_SLOTS:
         const auto removeAll = qScopeGuard([&] { QProcess::execute("rm", {"-rf", top}); });
 
         Report report;
-        takeNextReport(&report);
+        takeNextReport(&report, QStringLiteral("journey-undo-edges-left-out"));
         window->operationQueue()->clear();
         IAudioFileModel *model = window->model();
         model->modelData()->removeAudioFiles(model->modelData()->loadedFiles().values());

@@ -377,7 +377,7 @@ private Q_SLOTS:
         QCOMPARE(bytesOf(files.path(QStringLiteral("song.mp3"))), QByteArray("another program's"));
         const QList<LogMessage> &report = files.window.shownMessages.last();
         const auto taken = std::find_if(report.cbegin(), report.cend(), [](const LogMessage &message) {
-            return message.code == TargetTakenMeanwhileTextId;
+            return message.code == NamingTargets::TargetTakenMeanwhileTextId;
         });
         QVERIFY(taken != report.cend());
         QCOMPARE(taken->level, Warning);

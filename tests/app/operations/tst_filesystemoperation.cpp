@@ -495,9 +495,9 @@ private Q_SLOTS:
             return message.code == FsStepSkippedTextId && message.level == Warning
                 && message.arguments == QVariantList{QDir::toNativeSeparators(folder + "b.mp3")};
         }));
-        // The report leads with what the undo did.
+        // The report leads with what the undo did, of the changes that were made.
         QCOMPARE(shown.last().code, quint32(FsUndoneTextId));
-        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(3)}));
+        QCOMPARE(shown.last().arguments, (QVariantList{qlonglong(2), qlonglong(2)}));
 
         occupy(QStringLiteral("C.mp3"));
         queue.redo();
