@@ -27,6 +27,7 @@
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/image/filepicture.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
@@ -260,6 +261,50 @@ bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, 
     const bool lost = logValuesReadBack(files, unstored, ValuesNotStoredTextId);
     return logValuesReadBack(files, changed, ValuesChangedBySaveTextId) || lost;
 }
+} // namespace
+
+namespace {
+// Another program changed a loaded file whose pictures stayed in it: in the window's thread
+// the file is read again, as a save reads a file changed on disk, and named, once for each
+// version of the file.
+void readFileOfChangedPicture(const QString &path)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    AudioFileModelData *store = model ? model->modelData() : nullptr;
+    if (!store)
+        return;
+    const QSet<AudioFile *> files = store->loadedFiles();
+    const auto loaded = std::find_if(files.cbegin(), files.cend(),
+                                     [&](const AudioFile *file) { return file->filePath() == path; });
+    if (loaded == files.cend())
+        return;
+    static QHash<QString, std::optional<FileState>> taken;
+    const std::optional<FileState> now = fileState(path);
+    if (const auto seen = taken.constFind(path); seen != taken.cend() && *seen == now)
+        return;
+    taken.insert(path, now);
+    Logger::warning(PictureFileChangedTextId, {native(path)});
+    AudioFile current(path);
+    try {
+        current.noteDiskState();
+        current.readTags(0, true);
+    } catch (const Exception &) {
+        // Logged; the file keeps what it was known to hold.
+        return;
+    }
+    if (ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker())
+        tracker->takeTagOnDisk(*loaded, current.combinedTag(), current.diskState());
+}
+
+[[maybe_unused]] const bool pictureChangeListenerSet = [] {
+    FilePictures::setChangeListener([](const QString &path) {
+        if (QCoreApplication *application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [path] { readFileOfChangedPicture(path); }, Qt::QueuedConnection);
+    });
+    return true;
+}();
 } // namespace
 
 int workerThreadCount(qsizetype files)

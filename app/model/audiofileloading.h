@@ -59,6 +59,7 @@ enum AudioFileLoadingTextId : quint32 {
     UnchangedNotWrittenTextId = 967946532u,
     UnchangedNotWrittenOneTextId = 200045890u, // the same for one
     OtherNameOfFileTextId = 1624935342u,       // [native path left out, native path shown]
+    PictureFileChangedTextId = 2409716353u,    // [native path]
     ValuesChangedBySaveTextId = 0x3D8A61F5u,   // [item type name, native paths]
 };
 

@@ -98,7 +98,7 @@ QByteArray imageSortKey(const CodedImage &image)
         return QByteArray();
     QByteArray key(16, Qt::Uninitialized);
     qToBigEndian(quint64(image.size()), key.data());
-    qToBigEndian(image.digest(), key.data() + 8);
+    qToBigEndian(image.headDigest(), key.data() + 8);
     return key;
 }
 

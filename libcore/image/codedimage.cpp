@@ -151,8 +151,8 @@ QSize jpegHeaderSize(const QByteArray &data, int *componentCount = nullptr)
         if (marker == 0xDA)
             return frame;
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) {
-            const bool readable = marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9
-                || marker == 0xCA;
+            const bool readable =
+                marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
             if (!readable || frame.isValid() || length < 8)
                 return QSize();
             const uchar *header = bytes + at + 2;
@@ -188,7 +188,8 @@ QSize pngHeaderSize(const QByteArray &data)
     const quint32 height = bigEndian(header + 4, 4);
     const int depth = header[8];
     const int colour = header[9];
-    const bool combination = (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
+    const bool combination =
+        (colour == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16))
         || (colour == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8))
         || ((colour == 2 || colour == 4 || colour == 6) && (depth == 8 || depth == 16));
     // The decoder refuses more than a million pixels a side by default.
@@ -255,7 +256,7 @@ CodedImage::CodedImage(std::shared_ptr<FilePicture> picture)
     height = properties.height;
     format = properties.format;
     quality = properties.quality;
-    m_digest = properties.digest;
+    m_headDigest = properties.headDigest;
 }
 
 qsizetype CodedImage::size() const
@@ -265,7 +266,7 @@ qsizetype CodedImage::size() const
 
 quint64 CodedImage::digest() const
 {
-    return m_digest;
+    return m_file ? m_file->digest() : m_digest;
 }
 
 QByteArray CodedImage::bytes() const
@@ -275,8 +276,17 @@ QByteArray CodedImage::bytes() const
 
 bool CodedImage::operator==(const CodedImage &other) const
 {
-    if (m_file || other.m_file)
-        return m_file == other.m_file || (size() == other.size() && m_digest == other.m_digest);
+    if (m_file || other.m_file) {
+        if (m_file == other.m_file)
+            return true;
+        if (size() != other.size() || m_headDigest != other.m_headDigest)
+            return false;
+        // Equal heads of equal size: the digests tell, made now of bytes not read before.
+        const std::optional<quint64> mine = m_file ? m_file->digestIfReadable() : m_digest;
+        const std::optional<quint64> others =
+            other.m_file ? other.m_file->digestIfReadable() : other.m_digest;
+        return mine && others && *mine == *others;
+    }
     return m_digest == other.m_digest && sameBytes(m_data, other.m_data);
 }
 
@@ -389,11 +399,40 @@ void CodedImage::dataChanged()
 {
     m_file.reset();
     m_digest = fastDigest(m_data);
+    m_headDigest = m_data.size() <= HeadSize ? m_digest : fastDigest(QByteArrayView(m_data).first(HeadSize));
     // Pictures read from a file for a reference to it, or to be found there again, are not
     // kept: the pool would only compare them.
     if (!FilePictureCapture::active() && !FilePictureCapture::suspended())
         shareData(m_data);
     readProperties();
+}
+
+std::optional<CodedImage::HeadProperties> CodedImage::propertiesOfHead(QByteArrayView head, qint64 size)
+{
+    if (size <= 0 || head.size() > size || head.size() < std::min<qint64>(size, HeadSize))
+        return std::nullopt;
+    head = head.first(std::min<qsizetype>(head.size(), HeadSize));
+    const QByteArray bytes = QByteArray::fromRawData(head.data(), head.size());
+    // As readProperties judges the whole picture: its header decides where it is whole, so
+    // that the same picture read whole later is described alike.
+    static const bool jpegReadable =
+        supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
+    static const bool pngReadable =
+        supportedImageReaderFormats().contains(QLatin1String("png"), Qt::CaseInsensitive);
+    const QString signature = formatOfSignature(bytes);
+    QSize pixels;
+    if (signature == QLatin1String("JPEG") && jpegReadable)
+        pixels = jpegHeaderSize(bytes);
+    else if (signature == QLatin1String("PNG") && pngReadable)
+        pixels = pngHeaderSize(bytes);
+    if (!pixels.isValid())
+        return std::nullopt;
+    HeadProperties properties;
+    properties.width = pixels.width();
+    properties.height = pixels.height();
+    properties.format = signature;
+    properties.headDigest = fastDigest(head);
+    return properties;
 }
 
 void CodedImage::readProperties()
@@ -410,8 +449,10 @@ void CodedImage::readProperties()
     const QString signature = formatOfSignature(data);
     // A JPEG's or PNG's size comes from its header, sparing every picture read from a tag
     // the image reader's set-up; both formats have a quality option, so the quality stays.
-    static const bool jpegReadable = supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
-    static const bool pngReadable = supportedImageReaderFormats().contains(QLatin1String("png"), Qt::CaseInsensitive);
+    static const bool jpegReadable =
+        supportedImageReaderFormats().contains(QLatin1String("jpeg"), Qt::CaseInsensitive);
+    static const bool pngReadable =
+        supportedImageReaderFormats().contains(QLatin1String("png"), Qt::CaseInsensitive);
     QSize size;
     if (signature == QLatin1String("JPEG") && jpegReadable)
         size = jpegHeaderSize(data);
@@ -523,7 +564,7 @@ qsizetype CodedImage::pooledDataCount()
 
 size_t qHash(const CodedImage &image, size_t seed)
 {
-    return qHashMulti(seed, image.size(), image.digest());
+    return qHashMulti(seed, image.size(), image.headDigest());
 }
 
 const QStringList &supportedImageReaderFormats()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "libcore/util/byteview.h"
 
@@ -21,6 +22,20 @@ class FilePicture;
 class CodedImage
 {
 public:
+    // The bytes at the start of a picture that its head digest covers, and that tell the
+    // properties of a JPEG or PNG.
+    static constexpr qsizetype HeadSize = 4096;
+    // What the properties of a picture are, told from its first bytes alone (at most HeadSize
+    // of size bytes): a JPEG's or PNG's header tells what the whole picture would; nothing
+    // for any other picture, whose bytes the image reader must see.
+    struct HeadProperties {
+        int width = -1;
+        int height = -1;
+        QString format;
+        quint64 headDigest = 0;
+    };
+    static std::optional<HeadProperties> propertiesOfHead(QByteArrayView head, qint64 size);
+
     CodedImage() = default;
     // Reads the whole file; a file that cannot be read gives an empty image.
     explicit CodedImage(const QString &path);
@@ -31,8 +46,12 @@ public:
 
     bool isEmpty() const { return size() == 0; }
     qsizetype size() const;
-    // The bytes' fastDigest, known without reading them.
+    // The bytes' fastDigest. That of a picture in a file is made when its bytes are first
+    // read, which this then does: it throws as bytes() does.
     quint64 digest() const;
+    // The fastDigest of the first HeadSize bytes (all of a shorter picture), known without
+    // reading a picture in a file: equal pictures have equal heads.
+    quint64 headDigest() const { return m_headDigest; }
     // The encoded bytes; empty for no image. Those of a picture in a file are read again
     // (through a cache): throws FilePictureChangedTextId when the file no longer holds them,
     // FilePictureUnreadableTextId when it cannot be read. Change them through setData.
@@ -68,6 +87,8 @@ public:
     QString mimeType() const;
     QString formatCode() const;
 
+    // Equal bytes. Pictures in files of equal size and head are told apart by their digests,
+    // which may read them; one that cannot be read equals no other picture.
     bool operator==(const CodedImage &other) const;
     bool operator!=(const CodedImage &other) const { return !(*this == other); }
 
@@ -94,9 +115,12 @@ private:
     // The bytes held here; empty for a picture in a file.
     QByteArray m_data;
     std::shared_ptr<FilePicture> m_file;
+    // Of the bytes held here.
     quint64 m_digest = 0;
+    quint64 m_headDigest = 0;
 };
 
+// By the size and the head digest, which reads no picture.
 size_t qHash(const CodedImage &image, size_t seed = 0);
 
 Q_DECLARE_METATYPE(CodedImage)

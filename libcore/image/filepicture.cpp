@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "libcore/image/codedimage.h"
@@ -33,14 +35,52 @@ size_t qHash(const Key &key, size_t seed = 0)
     return qHashMulti(seed, key.size, key.digest);
 }
 
-Key keyOf(const FilePicture::Properties &properties)
+Key keyOf(qint64 size, quint64 digest)
 {
-    return {properties.size, properties.digest};
+    return {size, digest};
 }
 
 QString cleanPath(const QString &path)
 {
     return QDir::cleanPath(absolutePath(path));
+}
+
+// The bytes around a picture left unread that a later read checks, at most.
+constexpr int WitnessBefore = 64;
+constexpr int WitnessAfter = 16;
+constexpr int MaxWitnessBytes = WitnessBefore + WitnessAfter;
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// Fills the pieces from the offset on; the count read (short at the file's end), or -errno.
+qint64 readVector(int fd, iovec *pieces, int count, qint64 offset)
+{
+    qint64 done = 0;
+    while (count > 0) {
+        const ssize_t got = ::preadv(fd, pieces, count, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -qint64(errno);
+        if (got == 0)
+            break;
+        done += got;
+        // Past what was filled.
+        size_t left = size_t(got);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char *>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+    return done;
 }
 
 // Bytes of equal pictures are read once while they are used: the cache is keyed by what they
@@ -123,6 +163,7 @@ struct FilePictureRegistry {
     QHash<Key, int> live;
     ByteCache cache;
     FilePictures::Rereader rereader = nullptr;
+    FilePictures::ChangeListener changeListener = nullptr;
     qsizetype count = 0;
 
     static FilePictureRegistry &instance()
@@ -157,16 +198,48 @@ struct FilePictureRegistry {
 
     void move(const QString &source, const QString &target)
     {
+        {
+            std::lock_guard lock(mutex);
+            std::vector<FilePicture *> movedPictures;
+            forEachUnder(source, [&](auto it) {
+                FilePicture *picture = it->second;
+                picture->m_path = target + it->first.mid(source.size());
+                movedPictures.push_back(picture);
+                byPath.erase(it);
+            });
+            for (FilePicture *picture : movedPictures)
+                add(picture);
+        }
+        // A rename changes the change time of what it renames.
+        renewChangeTimes(target);
+    }
+
+    void renewChangeTimes(const QString &path)
+    {
+        std::vector<std::pair<QString, std::weak_ptr<const FilePicture>>> unread;
+        {
+            std::lock_guard lock(mutex);
+            forEachUnder(path, [&](auto it) {
+                if (!it->second->m_digest && !it->second->m_lost)
+                    unread.emplace_back(it->first, it->second->weak_from_this());
+            });
+        }
+        // The files are looked at without the lock, each once.
+        QHash<QString, std::optional<FileState>> states;
+        for (const auto &[file, picture] : unread) {
+            if (!states.contains(file))
+                states.insert(file, fileState(file));
+        }
         std::lock_guard lock(mutex);
-        std::vector<FilePicture *> movedPictures;
-        forEachUnder(source, [&](auto it) {
-            FilePicture *picture = it->second;
-            picture->m_path = target + it->first.mid(source.size());
-            movedPictures.push_back(picture);
-            byPath.erase(it);
-        });
-        for (FilePicture *picture : movedPictures)
-            add(picture);
+        for (const auto &[file, weak] : unread) {
+            const std::shared_ptr<const FilePicture> picture = weak.lock();
+            const std::optional<FileState> &state = states[file];
+            if (!picture || !state || picture->m_path != file)
+                continue;
+            FilePicture::Witness &witness = const_cast<FilePicture *>(picture.get())->m_witness;
+            if (state->size == witness.fileSize && state->modifiedNs == witness.modifiedNs)
+                witness.changedNs = state->changedNs;
+        }
     }
 
     void noteWholeFile(FilePicture *picture, const FileState &state)
@@ -231,6 +304,16 @@ FilePicture::FilePicture(const QString &path, Kind kind, qint64 offset, const Pr
 {
 }
 
+FilePicture::FilePicture(const QString &path, qint64 offset, const Properties &properties,
+                         const Witness &witness)
+    : m_properties(properties),
+      m_witness(witness),
+      m_path(path),
+      m_offset(offset),
+      m_kind(Kind::Range)
+{
+}
+
 FilePicture::~FilePicture()
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
@@ -238,7 +321,9 @@ FilePicture::~FilePicture()
     if (!m_kept)
         registry.remove(this);
     --registry.count;
-    const Key key = keyOf(m_properties);
+    if (!m_digest)
+        return;
+    const Key key = keyOf(size(), *m_digest);
     if (auto it = registry.live.find(key); it != registry.live.end() && --*it <= 0)
         registry.live.erase(it);
 }
@@ -247,6 +332,7 @@ std::shared_ptr<FilePicture> FilePicture::create(const QString &path, Kind kind,
                                                  const Properties &properties, const QByteArray &held)
 {
     auto picture = std::make_shared<FilePicture>(path, kind, offset, properties);
+    picture->m_digest = properties.digest;
     if (!held.isNull()) {
         picture->m_held = held;
         picture->m_holds = 1;
@@ -254,7 +340,18 @@ std::shared_ptr<FilePicture> FilePicture::create(const QString &path, Kind kind,
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     std::lock_guard lock(registry.mutex);
     registry.add(picture.get());
-    ++registry.live[keyOf(properties)];
+    ++registry.live[keyOf(properties.size, properties.digest)];
+    ++registry.count;
+    return picture;
+}
+
+std::shared_ptr<FilePicture> FilePicture::createUnread(const QString &path, qint64 offset,
+                                                       const Properties &properties, const Witness &witness)
+{
+    auto picture = std::make_shared<FilePicture>(path, offset, properties, witness);
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.add(picture.get());
     ++registry.count;
     return picture;
 }
@@ -264,6 +361,7 @@ FilePicture::Properties FilePicture::propertiesOf(const CodedImage &image)
     Properties properties;
     properties.size = image.size();
     properties.digest = image.digest();
+    properties.headDigest = image.headDigest();
     properties.width = image.width;
     properties.height = image.height;
     properties.format = image.format;
@@ -285,29 +383,77 @@ bool FilePicture::isHeld() const
     return !m_held.isNull();
 }
 
+std::optional<quint64> FilePicture::knownDigest() const
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    return m_digest;
+}
+
+quint64 FilePicture::digest() const
+{
+    if (const std::optional<quint64> known = knownDigest())
+        return *known;
+    bytes();
+    return *knownDigest();
+}
+
+std::optional<quint64> FilePicture::digestIfReadable() const
+{
+    {
+        FilePictureRegistry &registry = FilePictureRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        if (m_digest || m_lost)
+            return m_digest;
+    }
+    try {
+        bytes();
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+    return knownDigest();
+}
+
+void FilePicture::noteDigest(const QByteArray &bytes) const
+{
+    // Under the registry's lock.
+    if (m_digest)
+        return;
+    m_digest = fastDigest(bytes);
+    ++FilePictureRegistry::instance().live[keyOf(size(), *m_digest)];
+}
+
 QByteArray FilePicture::bytes() const
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     QString path;
     Kind kind;
     qint64 offset;
+    std::optional<quint64> digest;
+    Witness witness;
     {
         std::lock_guard lock(registry.mutex);
         if (!m_held.isNull())
             return m_held;
-        if (QByteArray cached = registry.cache.find(keyOf(m_properties)); !cached.isNull())
-            return cached;
+        if (m_digest) {
+            if (QByteArray cached = registry.cache.find(keyOf(size(), *m_digest)); !cached.isNull())
+                return cached;
+        }
         path = m_path;
         kind = m_kind;
         offset = m_offset;
+        digest = m_digest;
+        witness = m_witness;
     }
-    const QByteArray bytes = read(path, kind, offset);
+    const QByteArray bytes = read(path, kind, offset, digest, witness);
     std::lock_guard lock(registry.mutex);
-    registry.cache.insert(keyOf(m_properties), bytes);
+    noteDigest(bytes);
+    registry.cache.insert(keyOf(size(), *m_digest), bytes);
     return bytes;
 }
 
-QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset) const
+QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset,
+                             const std::optional<quint64> &digest, const Witness &witness) const
 {
     const qint64 size = m_properties.size;
     QByteArray bytes;
@@ -318,42 +464,87 @@ QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset) cons
             std::lock_guard lock(registry.mutex);
             rereader = registry.rereader;
         }
-        if (!rereader)
+        // A picture found by reading the tags again is one whose bytes were read.
+        if (!rereader || !digest)
             throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
-        bytes = rereader(path, size, m_properties.digest);
+        bytes = rereader(path, size, *digest);
     } else {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR)
+            if (errno == ENOENT || errno == ENOTDIR) {
+                if (!digest)
+                    lost(path);
                 throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+            }
             throw Exception(FilePictureUnreadableTextId,
                             {QDir::toNativeSeparators(path), qt_error_string(errno)});
         }
+        const FileCloser closer{fd};
+        if (!digest)
+            return readUnread(fd, path, offset, witness);
         // Sizes come from the file read before: a file cut since gives a short read, not a
         // large allocation; the size itself was bounded by that file.
         bytes = QByteArray(size, Qt::Uninitialized);
-        qint64 done = 0;
-        int error = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                error = got < 0 ? errno : 0;
-                break;
-            }
-            done += got;
-        }
-        ::close(fd);
-        if (error != 0)
+        iovec piece{bytes.data(), size_t(size)};
+        const qint64 done = readVector(fd, &piece, 1, offset);
+        if (done < 0)
             throw Exception(FilePictureUnreadableTextId,
-                            {QDir::toNativeSeparators(path), qt_error_string(error)});
+                            {QDir::toNativeSeparators(path), qt_error_string(-int(done))});
         if (done != size)
             throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
     }
-    if (bytes.size() != size || fastDigest(bytes) != m_properties.digest)
+    if (bytes.size() != size || fastDigest(bytes) != *digest)
         throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
     return bytes;
+}
+
+QByteArray FilePicture::readUnread(int fd, const QString &path, qint64 offset, const Witness &witness) const
+{
+    const qint64 size = m_properties.size;
+    // The file must be the one the picture's reader read: as long, written last at the same
+    // time, and with the same bytes around the picture and at its start.
+    const std::optional<FileState> state = fileStateOf(fd);
+    if (!state)
+        throw Exception(FilePictureUnreadableTextId,
+                        {QDir::toNativeSeparators(path), qt_error_string(errno)});
+    const auto changed = [&] {
+        lost(path);
+        return Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+    };
+    if (state->size != witness.fileSize || state->modifiedNs != witness.modifiedNs
+        || state->changedNs != witness.changedNs || offset < witness.before
+        || offset + size + witness.after > state->size)
+        throw changed();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char around[MaxWitnessBytes];
+    iovec pieces[3] = {{around, size_t(witness.before)},
+                       {bytes.data(), size_t(size)},
+                       {around + witness.before, size_t(witness.after)}};
+    const qint64 done = readVector(fd, pieces, 3, offset - witness.before);
+    if (done < 0)
+        throw Exception(FilePictureUnreadableTextId,
+                        {QDir::toNativeSeparators(path), qt_error_string(-int(done))});
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min<qint64>(size, CodedImage::HeadSize));
+    if (done != witness.before + size + witness.after
+        || fastDigest(around, witness.before + witness.after) != witness.aroundDigest
+        || fastDigest(head) != m_properties.headDigest)
+        throw changed();
+    return bytes;
+}
+
+void FilePicture::lost(const QString &path) const
+{
+    FilePictures::ChangeListener listener = nullptr;
+    {
+        FilePictureRegistry &registry = FilePictureRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        if (m_lost)
+            return;
+        m_lost = true;
+        listener = registry.changeListener;
+    }
+    if (listener)
+        listener(path);
 }
 
 void FilePicture::hold() const
@@ -363,22 +554,28 @@ void FilePicture::hold() const
     QString path;
     Kind kind;
     qint64 offset;
+    std::optional<quint64> digest;
+    Witness witness;
     {
         std::lock_guard lock(registry.mutex);
         if (!m_held.isNull()) {
             ++m_holds;
             return;
         }
-        bytes = registry.cache.find(keyOf(m_properties));
+        if (m_digest)
+            bytes = registry.cache.find(keyOf(size(), *m_digest));
         path = m_path;
         kind = m_kind;
         offset = m_offset;
+        digest = m_digest;
+        witness = m_witness;
     }
     // Held for a save, which takes every picture of its files in turn: they do not go into the
     // cache, which would keep the last of them instead of those shown.
     if (bytes.isNull())
-        bytes = read(path, kind, offset);
+        bytes = read(path, kind, offset, digest, witness);
     std::lock_guard lock(registry.mutex);
+    noteDigest(bytes);
     if (m_held.isNull())
         m_held = bytes;
     ++m_holds;
@@ -405,6 +602,11 @@ void FilePictures::moved(const QString &from, const QString &to)
 void FilePictures::keepBytes(const QString &path)
 {
     FilePictureRegistry::instance().keepUnder(cleanPath(path));
+}
+
+void FilePictures::statusChanged(const QString &path)
+{
+    FilePictureRegistry::instance().renewChangeTimes(cleanPath(path));
 }
 
 CodedImage FilePictures::wholeFile(const QString &path, const CodedImage &image,
@@ -471,6 +673,13 @@ qsizetype FilePictures::count()
     return registry.count;
 }
 
+void FilePictures::setChangeListener(ChangeListener listener)
+{
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    registry.changeListener = listener;
+}
+
 void FilePictures::setRereader(Rereader reader)
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
@@ -535,7 +744,7 @@ std::shared_ptr<FilePicture> FilePictureRewrite::newPicture(qint64 size, quint64
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     std::lock_guard lock(registry.mutex);
     for (const auto &picture : m_new) {
-        if (!picture->m_kept && picture->size() == size && picture->digest() == digest)
+        if (!picture->m_kept && picture->size() == size && picture->m_digest == digest)
             return picture;
     }
     return nullptr;
@@ -548,6 +757,9 @@ void FilePictureRewrite::addWholeFile(const QByteArray &bytes)
     FilePicture::Properties properties;
     properties.size = bytes.size();
     properties.digest = fastDigest(bytes);
+    properties.headDigest = bytes.size() <= CodedImage::HeadSize
+        ? properties.digest
+        : fastDigest(QByteArrayView(bytes).first(CodedImage::HeadSize));
     m_new.push_back(FilePicture::create(m_path, FilePicture::Kind::Range, 0, properties, bytes));
 }
 
@@ -561,13 +773,15 @@ void FilePictureRewrite::finish()
         std::lock_guard lock(registry.mutex);
         QHash<Key, const FilePicture *> found;
         for (const auto &picture : m_new) {
-            if (!picture->m_kept)
-                found.insert(keyOf(picture->m_properties), picture.get());
+            if (!picture->m_kept && picture->m_digest)
+                found.insert(keyOf(picture->size(), *picture->m_digest), picture.get());
         }
         for (const auto &old : m_old) {
             if (old->m_kept)
                 continue;
-            const FilePicture *now = found.value(keyOf(old->m_properties));
+            // Held: its digest is known.
+            const FilePicture *now =
+                old->m_digest ? found.value(keyOf(old->size(), *old->m_digest)) : nullptr;
             if (!now) {
                 registry.keep(old.get());
                 continue;
@@ -660,6 +874,66 @@ CodedImage FilePictureCapture::reference(const CodedImage &image)
         m_rewrite->addNew(picture);
     m_made.insert(bytes.constData(), picture);
     return CodedImage(picture);
+}
+
+FilePictureCapture *FilePictureCapture::unreadFrom(const IoStream *stream, qint64 size)
+{
+    FilePictureCapture *capture = active();
+    // The pictures read back by a save are held until its new content is in place.
+    return capture && !capture->m_rewrite && capture->m_stream == stream
+            && size >= IoStreamReadObserver::MinimumSize
+        ? capture
+        : nullptr;
+}
+
+void FilePictureCapture::noteFileState(const FileState &state)
+{
+    m_state = state;
+    m_stateNoted = true;
+}
+
+CodedImage FilePictureCapture::pictureAt(qint64 offset, qint64 size, QByteArrayView head,
+                                         QByteArrayView before)
+{
+    if (!m_stateNoted) {
+        // Looked at by its path: a file put in its place since is taken as changed later.
+        m_state = fileState(m_path);
+        m_stateNoted = true;
+    }
+    const qint64 end = offset + size;
+    if (!m_state || offset < 0 || size <= 0 || end > m_state->size || end > m_stream->size())
+        return CodedImage();
+    const qint64 back = m_stream->pos();
+    const std::optional<CodedImage::HeadProperties> shown = CodedImage::propertiesOfHead(head, size);
+    if (!shown) {
+        // The image reader must see all of it: its bytes are read, and it lies where they are.
+        const CodedImage image(m_stream->readBytesAt(offset, size));
+        m_stream->seek(back);
+        return image.isEmpty() ? image
+                               : CodedImage(FilePicture::create(m_path, FilePicture::Kind::Range, offset,
+                                                                FilePicture::propertiesOf(image)));
+    }
+    FilePicture::Witness witness;
+    witness.fileSize = m_state->size;
+    witness.modifiedNs = m_state->modifiedNs;
+    witness.changedNs = m_state->changedNs;
+    witness.before = int(std::min<qsizetype>(before.size(), WitnessBefore));
+    witness.after = int(std::min<qint64>(m_stream->size() - end, WitnessAfter));
+    char around[MaxWitnessBytes];
+    std::memcpy(around, before.data() + before.size() - witness.before, size_t(witness.before));
+    if (witness.after > 0) {
+        // The reader goes on there: the read serves it too.
+        m_stream->readAt(end, around + witness.before, witness.after);
+        m_stream->seek(back);
+    }
+    witness.aroundDigest = fastDigest(around, witness.before + witness.after);
+    FilePicture::Properties properties;
+    properties.size = size;
+    properties.headDigest = shown->headDigest;
+    properties.width = shown->width;
+    properties.height = shown->height;
+    properties.format = shown->format;
+    return CodedImage(FilePicture::createUnread(m_path, offset, properties, witness));
 }
 
 FilePictureCapture::Suspension::Suspension()

@@ -20,12 +20,14 @@ enum FilePictureTextId : quint32 {
 };
 
 // A picture whose bytes stay in the file they were read from: where they lie there, and what
-// is known of them without reading them (size, digest, the image's properties). Copies of a
-// CodedImage share one. The bytes are read again when asked for, through a cache of bounded
-// size, and always checked against the size and digest: a file changed since gives an error,
-// never other bytes. A file moved by the program takes its pictures along (FilePictures::moved);
-// a save that writes over a file holds them while it writes (FilePictureRewrite). Every
-// operation may come from any thread.
+// is known of them without reading them (size, head digest, the image's properties). Copies
+// of a CodedImage share one. The bytes are read when asked for, through a cache of bounded
+// size, and always checked: against their digest once it is known, and before that, for a
+// picture whose bytes its reader left in the file, against the file as it was read (its size
+// and modification time) and the bytes around the picture then. A file changed since gives an
+// error, never other bytes, and is reported (FilePictures::setChangeListener). A file moved by
+// the program takes its pictures along (FilePictures::moved); a save that writes over a file
+// holds them while it writes (FilePictureRewrite). Every operation may come from any thread.
 class FilePicture : public std::enable_shared_from_this<FilePicture>
 {
 public:
@@ -36,17 +38,32 @@ public:
         Range,
         Reread,
     };
-    // What the table and the docks show of the picture.
+    // What the table and the docks show of the picture; the digest only where the bytes were
+    // read (see create()).
     struct Properties {
         qint64 size = 0;
         quint64 digest = 0;
+        quint64 headDigest = 0;
         int width = -1;
         int height = -1;
         QString format;
         int quality = -1;
     };
+    // What the file was when a picture's reader left its bytes there: its size, its
+    // modification and change times, and the digest of the bytes just before the picture and
+    // just after it. The change time is the system's: a program that puts the modification
+    // time back after an edit cannot put it back too.
+    struct Witness {
+        qint64 fileSize = -1;
+        qint64 modifiedNs = 0;
+        qint64 changedNs = 0;
+        qint32 before = 0;
+        qint32 after = 0;
+        quint64 aroundDigest = 0;
+    };
 
     FilePicture(const QString &path, Kind kind, qint64 offset, const Properties &properties);
+    FilePicture(const QString &path, qint64 offset, const Properties &properties, const Witness &witness);
     ~FilePicture();
     FilePicture(const FilePicture &) = delete;
     FilePicture &operator=(const FilePicture &) = delete;
@@ -55,12 +72,20 @@ public:
     // holding them once (see hold()).
     static std::shared_ptr<FilePicture> create(const QString &path, Kind kind, qint64 offset,
                                                const Properties &properties, const QByteArray &held = {});
+    // A picture whose bytes were never read: its digest is made at their first read, which
+    // the witness checks first.
+    static std::shared_ptr<FilePicture> createUnread(const QString &path, qint64 offset,
+                                                     const Properties &properties, const Witness &witness);
 
     // What the image shows of itself.
     static Properties propertiesOf(const CodedImage &image);
     const Properties &properties() const { return m_properties; }
     qint64 size() const { return m_properties.size; }
-    quint64 digest() const { return m_properties.digest; }
+    // The bytes' digest; reads them when it is not known yet, throwing as bytes() does.
+    quint64 digest() const;
+    std::optional<quint64> knownDigest() const;
+    // digest(), or nothing when the bytes cannot be read (the reason is logged the first time).
+    std::optional<quint64> digestIfReadable() const;
     // The file the bytes are in now; the last one they were in once they are held for good.
     QString path() const;
 
@@ -79,9 +104,17 @@ private:
     friend class FilePictureRewrite;
     friend class FilePictureCapture;
     friend struct FilePictureRegistry;
-    QByteArray read(const QString &path, Kind kind, qint64 offset) const;
+    QByteArray read(const QString &path, Kind kind, qint64 offset, const std::optional<quint64> &digest,
+                    const Witness &witness) const;
+    QByteArray readUnread(int fd, const QString &path, qint64 offset, const Witness &witness) const;
+    // Bytes read: their digest is known from now on.
+    void noteDigest(const QByteArray &bytes) const;
+    // The file no longer holds the picture its reader left there: told once.
+    void lost(const QString &path) const;
 
     const Properties m_properties;
+    // Its change time follows the program's own renames (under the registry's lock).
+    Witness m_witness;
     // The rest changes under the registry's lock.
     QString m_path;
     qint64 m_offset = 0;
@@ -92,6 +125,9 @@ private:
     std::optional<FileState> m_wholeFile;
     mutable int m_holds = 0;
     mutable QByteArray m_held;
+    mutable std::optional<quint64> m_digest;
+    // The file no longer holds the picture: it is not looked for again.
+    mutable bool m_lost = false;
 };
 
 // The process's pictures in files and the cache of the bytes read from them.
@@ -102,6 +138,10 @@ void moved(const QString &from, const QString &to);
 // Before a file or folder is removed: the bytes of the pictures in it are kept in memory, so
 // that what still shows them (undo, the clipboard) keeps them.
 void keepBytes(const QString &path);
+// The program changed the status of a file or of the files in a folder, not their content (a
+// rename, their permissions): the pictures left unread in a file that still has their size
+// and modification time take its change time.
+void statusChanged(const QString &path);
 
 // The picture as one whose bytes are the whole of an image file, just read from it as the
 // state says the file is.
@@ -119,6 +159,11 @@ qint64 cachedBytes();
 void trimCache(bool everything = false);
 // The pictures that live now, for tests and benchmarks.
 qsizetype count();
+
+// Told of each file found changed when a picture of it was read (from the thread that read):
+// the program reads such a file again. Set by the program.
+using ChangeListener = void (*)(const QString &path);
+void setChangeListener(ChangeListener listener);
 
 // Finds a picture that Kind::Reread names: reads the file's tags and answers the bytes of
 // the picture of that size and digest, throwing as FilePicture::bytes() does. Set by the tag
@@ -173,6 +218,18 @@ public:
 
     // The innermost capture of this thread; null while a suspension lives.
     static FilePictureCapture *active();
+    // The capture of this thread that takes a picture of that size (by default: any worth it)
+    // in the stream's file from its reader, which leaves its bytes unread; or null: only the
+    // capture of a load does, and only for pictures large enough for a read to be worth sparing.
+    static FilePictureCapture *unreadFrom(const IoStream *stream,
+                                          qint64 size = IoStreamReadObserver::MinimumSize);
+    // The picture of size bytes at the offset of the stream's file, of which its reader read
+    // the head (the first CodedImage::HeadSize bytes, or all) and, as `before`, the bytes just
+    // before it. Its other bytes stay unread where the head tells its properties; otherwise
+    // they are read here, for the image reader to see. Empty when the file cannot be looked at.
+    CodedImage pictureAt(qint64 offset, qint64 size, QByteArrayView head, QByteArrayView before);
+    // The file as it was looked at just before it was opened: asked for nothing again.
+    void noteFileState(const FileState &state);
     void noteRead(const IoStream *stream, const QByteArray &bytes, qint64 at) override;
     // The same picture with its bytes in the file; an image without bytes, or in a file already,
     // as it is.
@@ -203,6 +260,9 @@ private:
     IoStream *m_stream;
     FilePictureRewrite *m_rewrite;
     QString m_path;
+    // The file as its pictures left unread were read, looked at once.
+    std::optional<FileState> m_state;
+    bool m_stateNoted = false;
     FilePictureCapture *m_outerCapture;
     std::vector<Read> m_reads;
     // Pictures that share bytes (a tag's picture and the merged tag's) share one reference.

@@ -266,14 +266,20 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
     // A file of at most one window is read whole. In a larger one the first window of an
     // opening is small and each one after it twice the one before: readers that look at a few
     // bytes at either end (tag headers, a footer) read little, and one that walks on soon reads
-    // whole windows.
+    // whole windows. A reader that jumps (past a picture it leaves in the file, to the other
+    // end) starts small again where it lands.
     const qint64 fileSize = size();
+    const bool walksOn =
+        !m_ahead.isEmpty() && pos >= m_aheadStart && pos <= m_aheadStart + m_ahead.size() + firstWindowSize;
     const qint64 width = fileSize <= readAheadSize
         ? readAheadSize
-        : qBound(qMax(n, firstWindowSize), 2 * qint64(m_ahead.size()), readAheadSize);
+        : qBound(qMax(n, firstWindowSize), walksOn ? 2 * qint64(m_ahead.size()) : 0, readAheadSize);
     const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - width));
     const qint64 length = qMax<qint64>(0, qMin(width, fileSize - start));
-    if (m_device->pos() != start && !m_device->seek(start)) {
+    // A file is read at the place, without moving its position first.
+    auto *file = qobject_cast<QFileDevice *>(m_device);
+    const int handle = file ? file->handle() : -1;
+    if (handle < 0 && m_device->pos() != start && !m_device->seek(start)) {
         m_ahead.clear();
         return false;
     }
@@ -286,7 +292,25 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
     if (m_ahead.capacity() < length && spareWindow.capacity() >= length)
         m_ahead.swap(spareWindow);
     m_ahead.resize(length);
-    const qint64 got = length > 0 ? m_device->read(m_ahead.data(), length) : 0;
+    qint64 got = 0;
+    bool failed = false;
+    if (handle >= 0) {
+        while (got < length) {
+            const ssize_t read =
+                ::pread(handle, m_ahead.data() + got, size_t(length - got), off_t(start + got));
+            if (read < 0 && errno == EINTR)
+                continue;
+            failed = read < 0;
+            if (read <= 0)
+                break;
+            got += read;
+        }
+    }
+    // The device reads what the file would not give, and keeps the system's reason.
+    if ((handle < 0 || failed) && got < length && (handle < 0 || m_device->seek(start + got))) {
+        const qint64 more = m_device->read(m_ahead.data() + got, length - got);
+        got = more < 0 ? (handle < 0 ? -1 : got) : got + more;
+    }
     m_ahead.resize(qMax<qint64>(0, got));
     m_aheadStart = start;
     return pos >= m_aheadStart && pos + n <= m_aheadStart + m_ahead.size();
@@ -416,6 +440,15 @@ void IoStream::read(char *data, qint64 n)
     if (n >= 0 && n <= readAheadSize && cached()) {
         const qint64 before = pos();
         const bool held = before >= m_aheadStart && before + n <= m_aheadStart + m_ahead.size();
+        // What the window holds of a read that runs past it is not read again.
+        const qint64 windowEnd = m_aheadStart + m_ahead.size();
+        if (!held && before >= m_aheadStart && before < windowEnd && before + n <= size()) {
+            const qint64 part = windowEnd - before;
+            std::memcpy(data, m_ahead.constData() + (before - m_aheadStart), size_t(part));
+            m_pos = windowEnd;
+            read(data + part, n - part);
+            return;
+        }
         if (!held && !fillReadAhead(before, n)) {
             m_pos = qMax(before, qMin(before + n, m_aheadStart + m_ahead.size()));
             throw Exception(IoStreamReadShortTextId, {n, before, displayName(), m_device->errorString()});
@@ -458,7 +491,8 @@ QByteArray IoStream::readBytes(qint64 n)
             throw fail();
         // Large reads of memory that is only read share its bytes (a picture in a tag block)
         // instead of copying them; small ones are copied, so as not to hold the memory alive.
-        if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !(buffer->openMode() & QIODevice::WriteOnly)) {
+        if (auto *buffer = qobject_cast<QBuffer *>(m_device);
+            buffer && !(buffer->openMode() & QIODevice::WriteOnly)) {
             QByteArray bytes = keptBytes(buffer->data(), before, n);
             if (bytes.size() != n || !buffer->seek(before + n))
                 throw fail();
@@ -671,7 +705,8 @@ bool IoStream::holdsAt(qint64 at, const char *bytes, qint64 n)
         if (file && file->handle() >= 0) {
             qint64 done = 0;
             while (done < n) {
-                const ssize_t got = ::pread(file->handle(), held.data() + done, size_t(n - done), off_t(at + done));
+                const ssize_t got =
+                    ::pread(file->handle(), held.data() + done, size_t(n - done), off_t(at + done));
                 if (got <= 0)
                     return false;
                 done += got;
@@ -1337,7 +1372,7 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     auto *file = qobject_cast<QFileDevice *>(m_device);
     // What was opened is what was loaded, or nothing is written. The status asked for that
     // serves the checks below.
-    struct stat opened {};
+    struct stat opened { };
     const bool known = file && checkFileUnchanged(file, loaded, displayName(), &opened);
     m_replaceable = {};
     m_inPlaceReason = InPlaceReason::None;
@@ -1485,7 +1520,8 @@ void IoStream::commit()
         try {
             syncedDevice();
             if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->resize(content))
-                throw Exception(IoStreamFileResizeFailedTextId, {displayName(), content, file->errorString()});
+                throw Exception(IoStreamFileResizeFailedTextId,
+                                {displayName(), content, file->errorString()});
             if (auto *buffer = qobject_cast<QBuffer *>(m_device))
                 buffer->buffer().resize(content);
             else if (!qobject_cast<QFileDevice *>(m_device))

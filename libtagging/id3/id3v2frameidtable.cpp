@@ -1,7 +1,5 @@
 #include "libtagging/id3/id3v2frameidtable.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace {
@@ -18,7 +16,7 @@ const char *const frameIds[][3] = {
     {"MLL", "MLLT", "MLLT"}, {"MVI", "MVIN", "MVIN"}, {"MVN", "MVNM", "MVNM"}, {"", "OWNE", "OWNE"},
     {"CNT", "PCNT", "PCNT"}, {"PCS", "PCST", "PCST"}, {"POP", "POPM", "POPM"}, {"", "POSS", "POSS"},
     {"", "PRIV", "PRIV"},    {"BUF", "RBUF", "RBUF"}, {"", "RVA2", "RVA2"},    {"RVA", "RVAD", ""},
-    {"REV", "RVRB", "RVRB"}, {"", "", "SEEK"},        {"", "SIGN", "SIGN"},       {"SLT", "SYLT", "SYLT"},
+    {"REV", "RVRB", "RVRB"}, {"", "", "SEEK"},        {"", "SIGN", "SIGN"},    {"SLT", "SYLT", "SYLT"},
     {"STC", "SYTC", "SYTC"}, {"TAL", "TALB", "TALB"}, {"TBP", "TBPM", "TBPM"}, {"TCT", "TCAT", "TCAT"},
     {"TCP", "TCMP", "TCMP"}, {"TCM", "TCOM", "TCOM"}, {"TCO", "TCON", "TCON"}, {"TCR", "TCOP", "TCOP"},
     {"TDA", "TDAT", "TDAT"}, {"", "TDEN", "TDEN"},    {"TDS", "TDES", "TDES"}, {"TDY", "TDLY", "TDLY"},
@@ -63,21 +61,19 @@ QString Id3v2FrameIdTable::convert(const QString &id, int version)
         const QString key = plain ? id : id.trimmed().toUpper();
         if (key.isEmpty())
             return QString();
-        // Every frame read asks: the first row holding the id in any version, looked up
-        // instead of scanning the table.
-        static const QHash<QString, qsizetype> rowOfId = [] {
-            QHash<QString, qsizetype> result;
+        // Every frame read and written asks: the first row holding the id in any version,
+        // looked up instead of scanning the table.
+        static const FrameKeyMap<qsizetype> rowOfId = [] {
+            FrameKeyMap<qsizetype> result;
             const QList<Id3v2FrameIdRow> &table = rows();
             for (qsizetype i = 0; i < table.size(); ++i) {
-                for (const QString *cell : {&table[i].id22, &table[i].id23, &table[i].id24}) {
-                    if (!cell->isEmpty() && !result.contains(*cell))
-                        result.insert(*cell, i);
-                }
+                for (const QString *cell : {&table[i].id22, &table[i].id23, &table[i].id24})
+                    result.insert(frameKey(*cell), i);
             }
+            result.finish();
             return result;
         }();
-        const auto found = rowOfId.constFind(key);
-        if (found != rowOfId.constEnd()) {
+        if (const qsizetype *found = rowOfId.find(frameKey(key))) {
             const Id3v2FrameIdRow &row = rows().at(*found);
             return version == 2 ? row.id22 : version == 3 ? row.id23 : row.id24;
         }

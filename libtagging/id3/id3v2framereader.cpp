@@ -112,28 +112,52 @@ bool splitsAtSlashes(const QString &frameId)
     // Numbers, dates and codes, which hold no slash of their own. Not TGID, whose id is mostly
     // an address, nor TMOO, whose mood is free text ("AC/DC"): a slash there is the text's, and
     // split it would come back as two values at every save.
-    static const QSet<QString> ids{"TBPM", "TCMP", "TDAT", "TDEN", "TDLY", "TDOR", "TDRC", "TDRL",
-                                   "XDOR", "TDTG", "TIME", "TLAN", "TLEN", "TORY", "TSIZ", "TSRC", "TYER"};
-    return ids.contains(frameId);
+    switch (frameKey(frameId)) {
+    case frameKey("TBPM"):
+    case frameKey("TCMP"):
+    case frameKey("TDAT"):
+    case frameKey("TDEN"):
+    case frameKey("TDLY"):
+    case frameKey("TDOR"):
+    case frameKey("TDRC"):
+    case frameKey("TDRL"):
+    case frameKey("XDOR"):
+    case frameKey("TDTG"):
+    case frameKey("TIME"):
+    case frameKey("TLAN"):
+    case frameKey("TLEN"):
+    case frameKey("TORY"):
+    case frameKey("TSIZ"):
+    case frameKey("TSRC"):
+    case frameKey("TYER"):
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The frames that an item is written to, for a frame that holds the same item under another
 // id: a tag that has one of them beside this frame keeps this one as a frame of its own (a
 // release date beside the recording date, a grouping beside the content group, an old sort
 // frame beside the new one), so that two items do not become one frame of two values.
-QStringList writtenFramesBeside(const QString &frameId, bool iTunesTags)
+QList<quint32> writtenFramesBeside(const QString &frameId, bool iTunesTags)
 {
-    static const QHash<QString, QStringList> frames{
-        {QStringLiteral("TDRL"), {QStringLiteral("TDRC"), QStringLiteral("TYER")}},
-        {QStringLiteral("XDOR"), {QStringLiteral("TDRC"), QStringLiteral("TYER")}},
-        {QStringLiteral("XSOA"), {QStringLiteral("TSOA")}},
-        {QStringLiteral("XSOP"), {QStringLiteral("TSOP")}},
-        {QStringLiteral("XSOT"), {QStringLiteral("TSOT")}},
-    };
-    // With the iTunes frames GRP1 is where the grouping is written.
-    if (frameId == QLatin1String("GRP1"))
-        return iTunesTags ? QStringList() : QStringList{QStringLiteral("TIT1")};
-    return frames.value(frameId);
+    switch (frameKey(frameId)) {
+    case frameKey("TDRL"):
+    case frameKey("XDOR"):
+        return {frameKey("TDRC"), frameKey("TYER")};
+    case frameKey("XSOA"):
+        return {frameKey("TSOA")};
+    case frameKey("XSOP"):
+        return {frameKey("TSOP")};
+    case frameKey("XSOT"):
+        return {frameKey("TSOT")};
+    case frameKey("GRP1"):
+        // With the iTunes frames GRP1 is where the grouping is written.
+        return iTunesTags ? QList<quint32>() : QList<quint32>{frameKey("TIT1")};
+    default:
+        return {};
+    }
 }
 
 // An address in a frame without an encoding byte, or a user link's, is ISO 8859-1; only
@@ -178,40 +202,60 @@ enum class Handler {
 
 Handler handlerOf(const QString &frameId)
 {
-    static const QHash<QString, Handler> handlers{
-        {QStringLiteral("APIC"), Handler::Picture},
-        {QStringLiteral("COMM"), Handler::Comment},
-        {QStringLiteral("ETCO"), Handler::EventTiming},
-        {QStringLiteral("GEOB"), Handler::Object},
-        {QStringLiteral("GRP1"), Handler::TextList},
-        {QStringLiteral("MVNM"), Handler::TextList},
-        {QStringLiteral("MVIN"), Handler::TextList},
-        {QStringLiteral("IPLS"), Handler::People},
-        {QStringLiteral("TMCL"), Handler::People},
-        {QStringLiteral("MCDI"), Handler::DiscToc},
-        {QStringLiteral("PCNT"), Handler::PlayCounter},
-        {QStringLiteral("PCST"), Handler::Podcast},
-        {QStringLiteral("POPM"), Handler::Popularimeter},
-        {QStringLiteral("PRIV"), Handler::Private},
-        {QStringLiteral("RVA2"), Handler::RelativeVolume},
-        {QStringLiteral("XRVA"), Handler::RelativeVolume},
-        {QStringLiteral("XRV"), Handler::RelativeVolume},
-        {QStringLiteral("RVAD"), Handler::VolumeAdjustment},
-        {QStringLiteral("SYLT"), Handler::SynchronizedLyrics},
-        {QStringLiteral("TXXX"), Handler::UserText},
-        {QStringLiteral("XDOR"), Handler::Text},
-        {QStringLiteral("XSOA"), Handler::Text},
-        {QStringLiteral("XSOP"), Handler::Text},
-        {QStringLiteral("XSOT"), Handler::Text},
-        {QStringLiteral("UFID"), Handler::FileIdentifier},
-        {QStringLiteral("USER"), Handler::TermsOfUse},
-        {QStringLiteral("USLT"), Handler::Lyrics},
-        {QStringLiteral("WXXX"), Handler::UserLink},
-        {QStringLiteral("SEEK"), Handler::Seek},
-    };
-    const auto found = handlers.constFind(frameId);
-    if (found != handlers.constEnd())
-        return *found;
+    switch (frameKey(frameId)) {
+    case frameKey("APIC"):
+        return Handler::Picture;
+    case frameKey("COMM"):
+        return Handler::Comment;
+    case frameKey("ETCO"):
+        return Handler::EventTiming;
+    case frameKey("GEOB"):
+        return Handler::Object;
+    case frameKey("GRP1"):
+    case frameKey("MVNM"):
+    case frameKey("MVIN"):
+        return Handler::TextList;
+    case frameKey("IPLS"):
+    case frameKey("TMCL"):
+        return Handler::People;
+    case frameKey("MCDI"):
+        return Handler::DiscToc;
+    case frameKey("PCNT"):
+        return Handler::PlayCounter;
+    case frameKey("PCST"):
+        return Handler::Podcast;
+    case frameKey("POPM"):
+        return Handler::Popularimeter;
+    case frameKey("PRIV"):
+        return Handler::Private;
+    case frameKey("RVA2"):
+    case frameKey("XRVA"):
+    case frameKey("XRV"):
+        return Handler::RelativeVolume;
+    case frameKey("RVAD"):
+        return Handler::VolumeAdjustment;
+    case frameKey("SYLT"):
+        return Handler::SynchronizedLyrics;
+    case frameKey("TXXX"):
+        return Handler::UserText;
+    case frameKey("XDOR"):
+    case frameKey("XSOA"):
+    case frameKey("XSOP"):
+    case frameKey("XSOT"):
+        return Handler::Text;
+    case frameKey("UFID"):
+        return Handler::FileIdentifier;
+    case frameKey("USER"):
+        return Handler::TermsOfUse;
+    case frameKey("USLT"):
+        return Handler::Lyrics;
+    case frameKey("WXXX"):
+        return Handler::UserLink;
+    case frameKey("SEEK"):
+        return Handler::Seek;
+    default:
+        break;
+    }
     if (frameId.startsWith(u'T'))
         return Handler::Text;
     if (frameId.startsWith(u'W'))
@@ -327,13 +371,13 @@ void Id3v2FrameReader::readFrameContent(Id3v2ReadState &state, const QString &fr
         const double value = (rating - 1) / 254.0;
         // Another player's rating equal to one read already: as a rating it would be an equal
         // copy, which goes, and its frame with it; it is kept as it is.
-        const bool equalOfAnother = rating != 0 && std::any_of(
-            tag->itemList().cbegin(), tag->itemList().cend(), [&](const TagItem *item) {
-                if (item->type() != TagItemType::Rating)
-                    return false;
-                const auto *other = static_cast<const FloatingPointTagItem *>(item);
-                return other->value == value && other->owner != owner;
-            });
+        const bool equalOfAnother = rating != 0
+            && std::any_of(tag->itemList().cbegin(), tag->itemList().cend(), [&](const TagItem *item) {
+                                        if (item->type() != TagItemType::Rating)
+                                            return false;
+                                        const auto *other = static_cast<const FloatingPointTagItem *>(item);
+                                        return other->value == value && other->owner != owner;
+                                    });
         if (equalOfAnother) {
             Id3v2TagIo::addUnknownFrame(tag, frameId, state.flags, frame->data());
         } else if (rating != 0) {
@@ -539,7 +583,8 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
     QStringList values = stringList(frame, codec);
     if (splitsAtSlashes(frameId))
         values = splitValues(state, values);
-    state.textFrames.insert(frameId);
+    if (const quint32 key = frameKey(frameId); !state.textFrames.contains(key))
+        state.textFrames.append(key);
     if (!writtenFramesBeside(frameId, state.settings->iTunesTags).isEmpty()) {
         state.waitingFrames.append({frameId, values});
         return;
@@ -641,9 +686,9 @@ void Id3v2FrameReader::noteFieldFrames(AudioTag *tag, bool iTunesTags)
 void Id3v2FrameReader::finishFrames(Id3v2ReadState &state)
 {
     for (const auto &[frameId, values] : std::as_const(state.waitingFrames)) {
-        const QStringList beside = writtenFramesBeside(frameId, state.settings->iTunesTags);
+        const QList<quint32> beside = writtenFramesBeside(frameId, state.settings->iTunesTags);
         const bool ownFrame = std::any_of(beside.cbegin(), beside.cend(),
-                                          [&](const QString &id) { return state.textFrames.contains(id); });
+                                          [&](quint32 id) { return state.textFrames.contains(id); });
         for (const QString &value : values) {
             if (value.trimmed().isEmpty())
                 continue;
@@ -800,7 +845,10 @@ void Id3v2FrameReader::readPicture(Id3v2ReadState &state, Id3v2FrameCursor *fram
         state.tag->addItem(new ArtworkTagItem(frame->name(), link, pictureType, description));
         return;
     }
-    const CodedImage image(frame->readAll());
+    // The image that stayed in the file begins where the frame's reader found it.
+    if (!state.unreadImage.isEmpty() && frame->pos() != state.unreadImageAt)
+        throw Exception::quiet();
+    const CodedImage image = state.unreadImage.isEmpty() ? CodedImage(frame->readAll()) : state.unreadImage;
     if (image.isEmpty())
         abandon(state, EmptyPicture);
     auto *item = new ArtworkTagItem(image, pictureType, description);
@@ -898,7 +946,8 @@ bool Id3v2FrameReader::replayGainText(const QByteArray &data, int *field, double
     }
 }
 
-void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, const QString &frameId, Id3v2FrameCursor *frame)
+void Id3v2FrameReader::readRelativeVolume(Id3v2ReadState &state, const QString &frameId,
+                                          Id3v2FrameCursor *frame)
 {
     bool album = false;
     double gain = 0.0;

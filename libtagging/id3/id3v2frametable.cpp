@@ -2,7 +2,7 @@
 
 #include "libtagging/model/tagitem.h"
 
-#include <QHash>
+#include "libtagging/id3/id3v2frameidtable.h"
 
 namespace {
 using T = Id3v2FrameTable;
@@ -202,7 +202,7 @@ namespace {
 // read looks its row up instead of comparing ids row by row.
 struct FrameIndex {
     const QList<Id3v2FrameTable::FrameRow> *rows;
-    QHash<QString, qsizetype> first[2];
+    FrameKeyMap<qsizetype> first[2];
 };
 
 FrameIndex indexOf(const QList<Id3v2FrameTable::FrameRow> &rows)
@@ -213,11 +213,12 @@ FrameIndex indexOf(const QList<Id3v2FrameTable::FrameRow> &rows)
         if (!(row.direction & T::Read))
             continue;
         for (const bool iTunesTags : {false, true}) {
-            const QString id = QString::fromLatin1(row.frameId);
-            if (applies(row.iTunes, iTunesTags) && !index.first[iTunesTags].contains(id))
-                index.first[iTunesTags].insert(id, i);
+            if (applies(row.iTunes, iTunesTags))
+                index.first[iTunesTags].insert(frameKey(row.frameId), i);
         }
     }
+    for (FrameKeyMap<qsizetype> &first : index.first)
+        first.finish();
     return index;
 }
 } // namespace
@@ -228,9 +229,8 @@ const Id3v2FrameTable::FrameRow *Id3v2FrameTable::frameToRead(const QList<FrameR
     static const FrameIndex indexes[] = {indexOf(textFrames()), indexOf(urlFrames())};
     for (const FrameIndex &index : indexes) {
         if (index.rows == &rows) {
-            const QHash<QString, qsizetype> &first = index.first[iTunesTags ? 1 : 0];
-            const auto found = first.constFind(frameId);
-            return found == first.constEnd() ? nullptr : &rows.at(*found);
+            const qsizetype *found = index.first[iTunesTags ? 1 : 0].find(frameKey(frameId));
+            return found ? &rows.at(*found) : nullptr;
         }
     }
     for (const FrameRow &row : rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libcore/image/codedimage.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2frameflags.h"
 
@@ -29,8 +30,12 @@ struct Id3v2ReadState {
     VolumeAdjustmentTagItem *volumeAdjustment = nullptr;
     QObject *parent = nullptr; // owns the items not yet known to go to the tag
     Id3v2FrameFlags flags;     // of the frame being read, for frames kept as unknown data
-    // The ids of the text frames read so far.
-    QSet<QString> textFrames;
+    // The image of the picture frame being read where it stayed in the file, and where it
+    // begins in the frame; empty and -1 for a frame read whole.
+    CodedImage unreadImage;
+    qsizetype unreadImageAt = -1;
+    // The ids of the text frames read so far (frameKey).
+    QList<quint32> textFrames;
     // Frames that hold an item another frame of the tag may hold too, with their values:
     // what they become depends on the whole tag.
     QList<QPair<QString, QStringList>> waitingFrames;

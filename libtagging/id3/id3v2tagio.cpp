@@ -1,5 +1,6 @@
 #include "libtagging/id3/id3v2tagio.h"
 
+#include "libcore/image/filepicture.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <zlib.h>
 
 namespace {
@@ -524,16 +526,18 @@ TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, Q
 }
 
 namespace {
-// The frame-chain check over the frames from start in data.
-bool chainsWithSynchsafeSizes(const QByteArray &data, qsizetype start)
+// The frame-chain check over the frames from start in the data of that size; bytesAt(position,
+// n) gives n bytes of it.
+template<typename BytesAt>
+bool chainsWithSynchsafeSizes(BytesAt bytesAt, qsizetype size, qsizetype start)
 {
-    const qsizetype size = data.size();
     auto onlyZerosFrom = [&](qsizetype position) {
-        return std::all_of(data.cbegin() + position, data.cend(), [](char c) { return c == 0; });
+        const QByteArrayView rest = bytesAt(position, size - position);
+        return std::all_of(rest.cbegin(), rest.cend(), [](char c) { return c == 0; });
     };
     qsizetype position = start;
     while (position + Id3v2TagIo::HeaderSize <= size) {
-        const char *header = data.constData() + position;
+        const char *header = bytesAt(position, Id3v2TagIo::HeaderSize).data();
         const quint32 sizeField = qFromBigEndian<quint32>(header + 4);
         if (sizeField & 0x80808080u)
             return false;
@@ -547,6 +551,13 @@ bool chainsWithSynchsafeSizes(const QByteArray &data, qsizetype start)
         position = next;
     }
     return onlyZerosFrom(qMin(position, size));
+}
+
+bool chainsWithSynchsafeSizes(const QByteArray &data, qsizetype start)
+{
+    return chainsWithSynchsafeSizes(
+        [&data](qsizetype at, qsizetype n) { return QByteArrayView(data.constData() + at, n); }, data.size(),
+        start);
 }
 } // namespace
 
@@ -573,18 +584,19 @@ QString normalizedFrameId(const char *bytes, int size)
         const QString converted = Id3v2TagIo::convertFrameId(id, 3);
         return converted.isEmpty() ? id : converted;
     };
-    static const QHash<QByteArray, QString> known = [&normalized] {
-        QHash<QByteArray, QString> result;
+    static const FrameKeyMap<QString> known = [&normalized] {
+        FrameKeyMap<QString> result;
         for (const Id3v2FrameIdRow &row : Id3v2FrameIdTable::rows()) {
             for (const QString *cell : {&row.id22, &row.id23, &row.id24}) {
                 if (!cell->isEmpty())
-                    result.insert(cell->toLatin1(), normalized(*cell));
+                    result.insert(frameKey(*cell), normalized(*cell));
             }
         }
+        result.finish();
         return result;
     }();
-    const auto found = known.constFind(QByteArray::fromRawData(bytes, size));
-    return found != known.constEnd() ? *found : normalized(QString::fromLatin1(bytes, size));
+    const QString *found = known.find(frameKey(std::string_view(bytes, size_t(size))));
+    return found ? *found : normalized(QString::fromLatin1(bytes, size));
 }
 
 quint32 readUInt(const QByteArray &data, qsizetype &position, int bytes)
@@ -596,6 +608,122 @@ quint32 readUInt(const QByteArray &data, qsizetype &position, int bytes)
         value = value << 8 | uchar(data.at(position++));
     return value;
 }
+
+// A picture frame whose image the tag's read left in the file.
+struct UnreadPicture {
+    qsizetype frameAt = 0; // where the frame's data begins in the tag's data
+    qsizetype imageAt = 0; // where its image begins in the frame's data
+    CodedImage image;
+};
+
+// The tag's data read from the file front to back, but for the images of large pictures: a
+// capture of the file takes those as pictures in the file, their bytes unread. Their place in
+// the data is left unset; only the handler of their frame looks into it, told where.
+class TagDataReader
+{
+public:
+    TagDataReader(IoStream *stream, qint64 size)
+        : data(qsizetype(size), Qt::Uninitialized),
+          m_stream(stream),
+          m_start(stream->pos())
+    {
+    }
+
+    // Reads up to `to` (at most the end) what is not read yet.
+    void fill(qsizetype to)
+    {
+        to = std::min(to, data.size());
+        if (to <= m_filled)
+            return;
+        m_stream->seek(m_start + m_filled);
+        m_stream->read(data.data() + m_filled, to - m_filled);
+        m_filled = to;
+    }
+
+    // Whether the frames' sizes are synchsafe (version 2.4), judged as the data whole is, from
+    // their headers alone.
+    bool synchsafeFrom(qsizetype start)
+    {
+        QByteArray piece;
+        return chainsWithSynchsafeSizes(
+            [&](qsizetype at, qsizetype n) {
+                if (at + n <= m_filled)
+                    return QByteArrayView(data.constData() + at, n);
+                piece = m_stream->readBytesAt(m_start + at, n);
+                return QByteArrayView(piece);
+            },
+            data.size(), start);
+    }
+
+    // Walks the frames from start as the frame loop does, reading all of them but the images of
+    // the large pictures. The data ends behind the last header the loop looks at.
+    QList<UnreadPicture> readFrames(qsizetype start, int version, bool synchsafe)
+    {
+        QList<UnreadPicture> unread;
+        const int headerSize = Id3v2FrameHeader::size(version);
+        qsizetype position = start;
+        Id3v2FrameHeader header;
+        while (position + headerSize <= data.size()) {
+            fill(position + headerSize);
+            if (header.decode(data, position, version, synchsafe) != Id3v2FrameHeader::Read)
+                break;
+            const qsizetype length = std::min<qsizetype>(header.dataSize, data.size() - position);
+            const bool picture = QByteArrayView(header.id, header.idSize) == (version == 2 ? "PIC" : "APIC");
+            const Id3v2FrameFlags &flags = header.flags;
+            FilePictureCapture *capture = picture && !flags.compression && !flags.encryption
+                    && !flags.grouping && !flags.unsynchronisation && !flags.dataLengthIndicator
+                ? FilePictureCapture::unreadFrom(m_stream, length)
+                : nullptr;
+            if (!capture || !leaveImage(capture, position, length, version, &unread))
+                fill(position + length);
+            position += length;
+        }
+        data.truncate(m_filled);
+        return unread;
+    }
+
+    QByteArray data;
+
+private:
+    // Reads the picture frame's head and the image's first bytes, and takes the image as a
+    // picture in the file; false when it must be read whole.
+    bool leaveImage(FilePictureCapture *capture, qsizetype frameAt, qsizetype length, int version,
+                    QList<UnreadPicture> *unread)
+    {
+        // The encoding, format, type and description, as the frame's handler reads them.
+        constexpr qsizetype HeadScan = 1024;
+        fill(frameAt + std::min(length, HeadScan));
+        const qsizetype scanned = m_filled - frameAt;
+        Id3v2FrameCursor head(QByteArray::fromRawData(data.constData() + frameAt, scanned), m_stream);
+        TextCodec *codec = Id3v2TagIo::codecForEncodingByte(head.readByte());
+        const QString format = version == 2 ? head.readFixed(3) : head.readString(AsciiTextCodec::instance());
+        if (format == QLatin1String("-->") || head.bytesLeft() < 2)
+            return false;
+        head.readByte();
+        head.readString(codec);
+        // A terminator found before the end of what was scanned.
+        const qsizetype imageAt = head.pos();
+        if (imageAt >= scanned)
+            return false;
+        const qsizetype imageSize = length - imageAt;
+        fill(frameAt + imageAt + std::min<qsizetype>(imageSize, CodedImage::HeadSize));
+        const qsizetype before = std::min<qsizetype>(frameAt + imageAt, 64);
+        const CodedImage image = capture->pictureAt(
+            m_start + frameAt + imageAt, imageSize,
+            QByteArrayView(data.constData() + frameAt + imageAt, m_filled - frameAt - imageAt),
+            QByteArrayView(data.constData() + frameAt + imageAt - before, before));
+        if (image.isEmpty())
+            return false;
+        unread->append({frameAt, imageAt, image});
+        // The rest of the frame is not read; what follows is read from where it begins.
+        m_filled = frameAt + length;
+        return true;
+    }
+
+    IoStream *m_stream;
+    qint64 m_start;
+    qsizetype m_filled = 0;
+};
 
 } // namespace
 
@@ -643,24 +771,33 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
 
     const qint64 dataSize = info->values.value(TagInfo::DataSizeKey, -1).toLongLong();
     const qint64 dataOffset = info->values.value(TagInfo::DataOffsetKey, -1).toLongLong();
-    // The detection read the whole tag already. A stored tag needs its bytes no more: kept
-    // with their padding they would cost more than the items read from them.
+    const bool unsynchronised = version < 4 && info->values.value(UnsynchronisedKey).toBool();
+    // A stored tag needs its bytes no more: kept with their padding they would cost more than
+    // the items read from them.
     QByteArray data = info->values.take(TagInfo::RawDataKey).toByteArray();
+    // Where the file's pictures may stay in it, the tag is read frame by frame, its large
+    // pictures' images left there. Bytes changed as a whole tag (unsynchronised) are read whole.
+    std::optional<TagDataReader> frameReader;
     if (dataSize >= 0 && dataOffset == stream->pos() && data.size() >= HeaderSize + dataSize) {
         data.remove(0, HeaderSize);
         data.truncate(dataSize);
         stream->seek(dataOffset + dataSize);
+    } else if (dataSize >= 0 && !unsynchronised && FilePictureCapture::unreadFrom(stream)) {
+        frameReader.emplace(stream, dataSize);
+        frameReader->fill(HeaderSize);
     } else {
         data = stream->readBytes(dataSize);
     }
-    if (version < 4 && info->values.value(UnsynchronisedKey).toBool())
+    if (unsynchronised)
         removeUnsynchronisation(data);
 
     qsizetype position = 0;
     if (hasExtendedHeader(info) && version > 2) {
         qint64 skip = 0;
+        // The frame reader holds the header's first bytes so far.
+        const QByteArray &head = frameReader ? frameReader->data : data;
         try {
-            const quint32 field = readUInt(data, position, 4);
+            const quint32 field = readUInt(head, position, 4);
             if (version == 3) {
                 skip = field;
             } else {
@@ -670,10 +807,10 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
                 skip = extendedSize - 4;
             }
         } catch (const EndOfFrames &) {
-            skip = data.size();
+            skip = head.size();
         }
         // Skipping past the data fails like any seek outside a stream.
-        IoStream header(data, QIODevice::ReadOnly);
+        IoStream header(QByteArray::fromRawData(head.constData(), head.size()), QIODevice::ReadOnly);
         header.setName(stream->name());
         header.seek(position + skip);
         position += skip;
@@ -688,7 +825,17 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     state.volumeAdjustment = new VolumeAdjustmentTagItem(&owner);
 
     const int headerSize = Id3v2FrameHeader::size(version);
-    const bool synchsafe = version == 4 && chainsWithSynchsafeSizes(data, position);
+    QList<UnreadPicture> unread;
+    bool synchsafe = false;
+    if (frameReader) {
+        synchsafe = version == 4 && frameReader->synchsafeFrom(position);
+        unread = frameReader->readFrames(position, version, synchsafe);
+        data = std::move(frameReader->data);
+        stream->seek(dataOffset + dataSize);
+    } else {
+        synchsafe = version == 4 && chainsWithSynchsafeSizes(data, position);
+    }
+    qsizetype nextUnread = 0;
 
     try {
         Id3v2FrameHeader header;
@@ -705,6 +852,13 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             // A slice of the tag's bytes: what a frame's item keeps of it is copied or shared
             // once, by the item's reader.
             QByteArray frameData = sharedBytes(data, position, length);
+            // A picture whose image stayed in the file: its frame's handler takes it from there,
+            // and a frame kept as it was read is read whole first.
+            const UnreadPicture *unreadPicture =
+                nextUnread < unread.size() && unread.at(nextUnread).frameAt == position
+                ? &unread.at(nextUnread++)
+                : nullptr;
+            const qint64 frameOffset = dataOffset + position;
             position += length;
 
             if (version == 4 && flags.unsynchronisation)
@@ -742,9 +896,13 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
                     continue;
                 // A frame kept as unknown data by its handler keeps its flags too.
                 state.flags = flags;
+                state.unreadImage = unreadPicture ? unreadPicture->image : CodedImage();
+                state.unreadImageAt = unreadPicture ? unreadPicture->imageAt : -1;
                 Id3v2FrameCursor frame(frameData, stream);
                 readFrameContent(state, normalized, frame);
             } catch (const Exception &) {
+                if (unreadPicture)
+                    frameData = stream->readBytesAt(frameOffset, length);
                 addUnknownFrame(tag, normalized, flags, frameData);
             }
         }

@@ -106,13 +106,15 @@ public:
     // The MIME type the tag gave the picture when it was read; empty when none.
     QString readMimeType;
     // The pixel size and colour depth the tag gave the picture when it was read (a FLAC
-    // picture block's four numbers); 0 where it gave none. Like the MIME type read, they go
-    // with the old bytes: a writer takes them where the image itself cannot tell.
+    // picture block's four numbers, `read` then true). Like the MIME type read, they go with
+    // the old bytes: a writer writes them again as they were, sparing the decoding of the
+    // picture that a new one's colour depth may need.
     struct ReadSize {
         quint32 width = 0;
         quint32 height = 0;
         quint32 depth = 0;
         quint32 colours = 0;
+        bool read = false;
     };
     ReadSize readSize;
     QString folder;

@@ -238,8 +238,13 @@ void AudioStream::readTags(int tagType, bool clean)
         DeviceCloser closer(m_stream);
         // A picture read from a file stays there: the tags keep where its bytes lie.
         std::optional<FilePictureCapture> capture;
-        if (m_stream->isFile() && !FilePictureCapture::suspended())
+        if (m_stream->isFile() && !FilePictureCapture::suspended()) {
             capture.emplace(m_stream);
+            // Whoever reads a file looked at it first: its pictures left unread are checked
+            // against that look.
+            if (const std::optional<FileState> state = diskState())
+                capture->noteFileState(*state);
+        }
 
         qint64 start = 0;
         QList<AudioTag *> looseTags;
@@ -444,6 +449,7 @@ void AudioStream::writeTags(int tagType)
             if (now && now->sameContent(*loaded)) {
                 loaded = now;
                 diskStateRenewed(*now);
+                FilePictures::statusChanged(path);
             }
         }
     }

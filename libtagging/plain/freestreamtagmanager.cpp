@@ -18,16 +18,20 @@ TagInfo *probe(IoStream *stream, ITagIo *io, qint64 pos, bool atStart, FreeStrea
 {
     try {
         stream->seek(pos);
-        const bool placement = kind == FreeStreamTagManager::Scan::Placement && io == Id3v2TagIo::instance();
-        std::unique_ptr<TagInfo> info(placement ? Id3v2TagIo::detectHeader(stream, atStart, nullptr)
-                                                : io->detect(stream, atStart, nullptr));
+        // An ID3v2 tag is placed by its header; the one at the start is read by its reader,
+        // which leaves its large pictures where they are.
+        const bool headerOnly =
+            io == Id3v2TagIo::instance() && (kind == FreeStreamTagManager::Scan::Placement || atStart);
+        std::unique_ptr<TagInfo> info(headerOnly ? Id3v2TagIo::detectHeader(stream, atStart, nullptr)
+                                                 : io->detect(stream, atStart, nullptr));
         if (!info)
             return nullptr;
         // A tag must have a size and lie where it was looked for, or the scan would probe
         // the same place again or walk outside the stream.
         const qint64 size = info->size();
         const qint64 offset = info->offset();
-        if (size <= 0 || (!placement && info->values.value(TagInfo::RawDataKey).toByteArray().size() != size))
+        if (size <= 0
+            || (!headerOnly && info->values.value(TagInfo::RawDataKey).toByteArray().size() != size))
             return nullptr;
         if (atStart ? (offset != pos || pos + size > stream->size()) : (offset != pos - size || offset < 0))
             return nullptr;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "libcore/image/codedimage.h"
+
 // One FLAC metadata block: where its header stood (-1 for a block built in memory), its
 // type and its body without the header, or the length of a body left unread.
 struct FlacMetadataBlock {
@@ -13,6 +15,9 @@ struct FlacMetadataBlock {
     // Bytes of the body after data, kept apart: a picture's image, shared rather than copied.
     QByteArray tail;
     qint64 unreadSize = 0;
+    // A picture's image left in the file: the body holds only what comes before it and its
+    // first bytes, the rest is unread.
+    CodedImage image;
 
     // The body's length in the file.
     qint64 size() const { return data.size() + tail.size() + unreadSize; }

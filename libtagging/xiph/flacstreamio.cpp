@@ -1,6 +1,7 @@
 #include "libtagging/xiph/flacstreamio.h"
 
 #include "libcore/image/codedimage.h"
+#include "libcore/image/filepicture.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
@@ -73,7 +74,7 @@ QList<AudioTag *> readTagFromBlocks(IoStream *stream, const QList<FlacMetadataBl
                 found = VorbisCommentTagIo::instance()->read(&body, nullptr, settings, &scratch);
             } else {
                 found = new AudioTag(&scratch);
-                found->addItem(FlacStreamIo::readPictureBlock(&body, nullptr));
+                found->addItem(FlacStreamIo::readPictureBlock(&body, nullptr, block.image));
             }
             if (!tag) {
                 tag = found;
@@ -95,7 +96,7 @@ QList<AudioTag *> readTagFromBlocks(IoStream *stream, const QList<FlacMetadataBl
     // pictures' blocks would double what the tag keeps.
     for (const FlacMetadataBlock *block : std::as_const(used)) {
         offset = qMin(offset, block->offset);
-        size += 4 + int(block->data.size());
+        size += 4 + int(block->size());
     }
     info->values.insert(TagInfo::TagTypeKey, int(TagType::VorbisComment));
     info->values.insert(TagInfo::OffsetKey, offset);
@@ -262,7 +263,7 @@ bool FlacStreamIo::isHeaderPage(int, const OggPage *page) const
 
 // Pictures
 
-ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent)
+ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent, const CodedImage &unread)
 {
     const int pictureType = int(stream->readUInt32(true));
     const QString mimeType = readPictureText(stream, AsciiTextCodec::instance());
@@ -274,6 +275,7 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
     size.height = stream->readUInt32(true);
     size.depth = stream->readUInt32(true);
     size.colours = stream->readUInt32(true);
+    size.read = true;
     if (mimeType == QLatin1String("-->")) {
         QString path = readPictureText(stream, nullptr);
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -284,7 +286,10 @@ ArtworkTagItem *FlacStreamIo::readPictureBlock(IoStream *stream, QObject *parent
         return item;
     }
     const quint32 length = stream->readUInt32(true);
-    const CodedImage image(stream->readBytes(qint64(length)));
+    // An image left in the file is the one this block's body holds from here on.
+    if (!unread.isEmpty() && qint64(length) != unread.size())
+        throw Exception::quiet();
+    const CodedImage image = unread.isEmpty() ? CodedImage(stream->readBytes(qint64(length))) : unread;
     if (image.isEmpty()) {
         Logger::warning(PictureWithoutData, {stream->displayName()});
         throw Exception::quiet();
@@ -314,22 +319,29 @@ QByteArray FlacStreamIo::writePictureBlockHead(IoStream *stream, const ArtworkTa
         stream->writeText(linked ? QStringLiteral("-->") : item->mimeType(), AsciiTextCodec::instance(),
                           TextLengthPrefix::UInt32Be);
         stream->writeText(item->description, Utf8TextCodec::instance(), TextLengthPrefix::UInt32Be);
-        // A linked picture's file is the user's: one that changed since is still linked.
-        CodedImage::Depth depth;
-        try {
-            depth = image.depth();
-        } catch (const Exception &) {
-            if (!linked)
-                throw;
-        }
-        // What the image cannot tell (bytes no reader here decodes) is written as it was read.
+        // A picture as it was read keeps the numbers its block gave it; a new one's come from
+        // the image (its header, or the decoded pixels where that cannot tell the depth).
         const ArtworkTagItem::ReadSize &read = item->readSize;
-        const bool sized = image.width > 0 && image.height > 0;
-        stream->writeUInt32(sized ? quint32(image.width) : read.width, true);
-        stream->writeUInt32(sized ? quint32(image.height) : read.height, true);
-        const bool decoded = depth.bitPlanes > 0;
-        stream->writeUInt32(decoded ? quint32(depth.bitPlanes) : read.depth, true);
-        stream->writeUInt32(decoded ? quint32(depth.colours) : read.colours, true);
+        if (read.read) {
+            stream->writeUInt32(read.width, true);
+            stream->writeUInt32(read.height, true);
+            stream->writeUInt32(read.depth, true);
+            stream->writeUInt32(read.colours, true);
+        } else {
+            // A linked picture's file is the user's: one that changed since is still linked.
+            CodedImage::Depth depth;
+            try {
+                depth = image.depth();
+            } catch (const Exception &) {
+                if (!linked)
+                    throw;
+            }
+            const bool sized = image.width > 0 && image.height > 0;
+            stream->writeUInt32(sized ? quint32(image.width) : 0, true);
+            stream->writeUInt32(sized ? quint32(image.height) : 0, true);
+            stream->writeUInt32(quint32(depth.bitPlanes), true);
+            stream->writeUInt32(quint32(depth.colours), true);
+        }
         if (linked) {
             const_cast<ArtworkTagItem *>(item)->saveLinkedFileForTag(stream->name());
             stream->writeText(QDir::toNativeSeparators(item->linkedFile()), Utf8TextCodec::instance(),
@@ -380,10 +392,16 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
         const qint64 length = qMin<qint64>(declared, left);
         const bool wanted = read == BlockData::All || block.type == FlacMetadataBlock::StreamInfo
             || (read == BlockData::Tags
-                && (block.type == FlacMetadataBlock::VorbisComment || block.type == FlacMetadataBlock::Picture))
+                && (block.type == FlacMetadataBlock::VorbisComment
+                    || block.type == FlacMetadataBlock::Picture))
             || (read == BlockData::Kept && block.type != FlacMetadataBlock::Picture
                 && block.type != FlacMetadataBlock::Padding);
-        if (wanted) {
+        FilePictureCapture *capture = read == BlockData::Tags && block.type == FlacMetadataBlock::Picture
+            ? FilePictureCapture::unreadFrom(stream, length)
+            : nullptr;
+        if (capture) {
+            readPictureLeavingImage(stream, capture, block, length);
+        } else if (wanted) {
             block.data = stream->readBytes(length);
         } else {
             stream->seek(stream->pos() + length);
@@ -406,6 +424,40 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
     else if (cut >= 0)
         throw Exception(MetadataCutShort, {stream->displayName(), cut});
     return blocks;
+}
+
+void FlacStreamIo::readPictureLeavingImage(IoStream *stream, FilePictureCapture *capture,
+                                           FlacMetadataBlock &block, qint64 length)
+{
+    // The fields before the image, as readPictureBlock reads them: type, MIME type and
+    // description with their lengths, the four numbers and the image's length.
+    constexpr qint64 HeadScan = 1024;
+    const qint64 bodyAt = stream->pos();
+    block.data = stream->readBytes(std::min(length, HeadScan));
+    const auto field = [&](qint64 at) -> qint64 {
+        return at + 4 <= block.data.size() ? qint64(qFromBigEndian<quint32>(block.data.constData() + at))
+                                           : -1;
+    };
+    qint64 at = 4;
+    const qint64 mimeLength = field(at);
+    const bool linked = mimeLength == 3 && block.data.mid(at + 4, 3) == "-->";
+    const qint64 descriptionLength = mimeLength < 0 ? -1 : field(at += 4 + mimeLength);
+    const qint64 imageLength = descriptionLength < 0 ? -1 : field(at += 4 + descriptionLength + 16);
+    const qint64 imageAt = at + 4;
+    if (!linked && imageLength > 0 && imageAt <= block.data.size() && imageAt + imageLength <= length) {
+        const qint64 head = imageAt + std::min<qint64>(imageLength, CodedImage::HeadSize);
+        if (head > block.data.size())
+            block.data += stream->readBytes(head - block.data.size());
+        block.image =
+            capture->pictureAt(bodyAt + imageAt, imageLength, QByteArrayView(block.data).sliced(imageAt),
+                               QByteArrayView(block.data).first(imageAt).last(std::min<qint64>(imageAt, 64)));
+    }
+    if (block.image.isEmpty()) {
+        block.data += stream->readBytes(length - block.data.size());
+        return;
+    }
+    block.unreadSize = length - block.data.size();
+    stream->seek(bodyAt + length);
 }
 
 AudioProperties FlacStreamIo::streamInfoProperties(const QList<FlacMetadataBlock> &blocks, qint64 fileSize,
@@ -530,8 +582,8 @@ void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMeta
     if (block.size() > 0xFFFFFF)
         throw Exception(BlockTooLong, {stream->displayName(), block.size()});
     const quint32 length = quint32(block.size());
-    const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16), char(length >> 8),
-                            char(length)};
+    const char header[4] = {char((block.type & 0x7F) | (last ? 0x80 : 0)), char(length >> 16),
+                            char(length >> 8), char(length)};
     out.append(header, 4);
     out.append(block.data);
     out.append(block.tail);

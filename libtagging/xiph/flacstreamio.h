@@ -6,6 +6,7 @@
 #include "libtagging/xiph/flacsettings.h"
 
 class ArtworkTagItem;
+class FilePictureCapture;
 
 // Native FLAC files, and FLAC inside Ogg: both carry the same metadata blocks, whose
 // comment and picture blocks make the tag. Writes rebuild the comment, picture and padding
@@ -60,7 +61,9 @@ public:
 
     // The body of a PICTURE block, as FLAC stores it and Vorbis comments carry it in Base64.
     // Reading a picture without data logs a warning and throws silently.
-    static ArtworkTagItem *readPictureBlock(IoStream *stream, QObject *parent);
+    // `unread`: the block's image, left in the file by readBlocks.
+    static ArtworkTagItem *readPictureBlock(IoStream *stream, QObject *parent,
+                                            const CodedImage &unread = CodedImage());
     static void writePictureBlock(IoStream *stream, const ArtworkTagItem *item);
     // The block up to the image's bytes, which it answers (none for a linked picture), so
     // that a caller can put them where they go without a copy of the whole block.
@@ -74,6 +77,10 @@ public:
     // Whose data readBlocks reads; the others' is skipped. A save reads every body but those
     // of the pictures and the padding, which it writes anew.
     enum class BlockData { All, StreamInfo, Tags, Kept };
+    // The picture block's body of that length at the stream's position, its image left in the
+    // file where the capture takes it (block.image); read whole where it does not.
+    static void readPictureLeavingImage(IoStream *stream, FilePictureCapture *capture,
+                                        FlacMetadataBlock &block, qint64 length);
     // The blocks after "fLaC"; the stream is left where the audio begins. A block that runs
     // past the end of the data, or data that ends inside a block's header, throws
     // MetadataCutShort; with cutAt the blocks are read as far as the data goes and *cutAt is

@@ -3,6 +3,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -102,9 +105,18 @@ QList<VorbisCommentFieldRow> buildRows()
     };
 }
 
+// Field keys in the order of their length, then of their code units: a key read is found by
+// comparing lengths, and bytes only where they are equal, without hashing its text.
+bool keyLess(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) < 0;
+}
+
 struct Index {
     QList<VorbisCommentFieldRow> rows = buildRows();
-    QHash<QString, qsizetype> byKey;
+    std::vector<std::pair<QString, qsizetype>> byKey;
     QHash<int, qsizetype> byType;
     QList<int> types;
 
@@ -114,9 +126,24 @@ struct Index {
             byType.insert(rows[i].itemType, i);
             types.append(rows[i].itemType);
             for (const QString &key : std::as_const(rows[i].keys))
-                byKey.insert(key, i);
+                byKey.emplace_back(key, i);
         }
         std::sort(types.begin(), types.end());
+        // The last row of a key holds it, as the rows are read in turn.
+        std::reverse(byKey.begin(), byKey.end());
+        std::stable_sort(byKey.begin(), byKey.end(),
+                         [](const auto &a, const auto &b) { return keyLess(a.first, b.first); });
+        byKey.erase(std::unique(byKey.begin(), byKey.end(),
+                                [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    byKey.end());
+    }
+
+    const qsizetype *find(QStringView key) const
+    {
+        const auto it =
+            std::lower_bound(byKey.cbegin(), byKey.cend(), key,
+                             [](const auto &entry, QStringView k) { return keyLess(entry.first, k); });
+        return it != byKey.cend() && it->first == key ? &it->second : nullptr;
     }
 };
 
@@ -138,8 +165,8 @@ const VorbisCommentFieldRow *VorbisCommentFieldTable::rowForKey(const QString &k
     const Index &table = index();
     if (key.startsWith(QLatin1String("rating")))
         return &table.rows[table.byType.value(87)];
-    const auto it = table.byKey.constFind(key);
-    return it == table.byKey.constEnd() ? nullptr : &table.rows[*it];
+    const qsizetype *row = table.find(key);
+    return row ? &table.rows[*row] : nullptr;
 }
 
 const VorbisCommentFieldRow *VorbisCommentFieldTable::rowForItemType(int itemType)

@@ -5,7 +5,12 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "libcore/image/filepicture.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/io/filetree.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
@@ -102,6 +107,33 @@ const ArtworkTagItem *ofType(const QList<ArtworkTagItem *> &items, int type)
     return nullptr;
 }
 
+// The files the pictures' change listener was told of.
+QStringList &changedFiles()
+{
+    static QStringList files;
+    return files;
+}
+
+void noteChange(const QString &path)
+{
+    changedFiles().append(path);
+}
+
+// Writes the bytes over the file's at the offset and puts its modification time back, as a
+// program that hides its edit would.
+bool overwriteKeepingTime(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    struct stat before { };
+    if (::stat(QFile::encodeName(path).constData(), &before) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
 quint32 codeOf(const std::function<void()> &work)
 {
     try {
@@ -188,6 +220,99 @@ private Q_SLOTS:
         QCOMPARE(onDisk.size(), 1);
         QCOMPARE(onDisk.at(0)->image().bytes(), front);
         QVERIFY(onDisk.at(0)->image() == keptFront->image());
+    }
+
+    // A large picture is not read when its file is: its bytes are read when asked for, and are
+    // those loaded; a file changed since (by another program, even one that puts its time back,
+    // cut, or replaced) gives no bytes but the picture's error, and the program is told of it
+    // to read the file again. A rename by the program is no change.
+    void pictureReadLaterIsTheOneLoaded_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id3Version");
+        QTest::addColumn<QString>("change");
+        const QList<std::pair<QString, int>> files{{"song.mp3", 3}, {"song.mp3", 4}, {"song.flac", 0}};
+        for (const auto &[name, version] : files) {
+            const QString format = version ? QStringLiteral("ID3v2.%1").arg(version) : QStringLiteral("FLAC");
+            for (const char *change : {"none", "renamed by the program", "picture replaced",
+                                       "bytes changed, time put back", "file cut", "file replaced"})
+                QTest::addRow("%s, %s", qPrintable(format), change)
+                    << name << version << QString::fromLatin1(change);
+        }
+    }
+    void pictureReadLaterIsTheOneLoaded()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        QFETCH(QString, change);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray front = png(160, 1);
+        const QByteArray other = png(160, 5);
+        QVERIFY(front.size() > 3 * 4096);
+        QString path = makeFile(dir, name, id3Version, {{3, front}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+
+        FilePictures::setChangeListener(&noteChange);
+        changedFiles().clear();
+        AudioFile file(path);
+        file.noteDiskState();
+        file.readTags();
+        const auto *item = static_cast<const ArtworkTagItem *>(file.tag(0)->item(TagItemType::Artwork));
+        QVERIFY(item);
+        const std::shared_ptr<FilePicture> &picture = item->image().filePicture();
+        QVERIFY(picture);
+        // Known without its bytes: what the table shows, not the digest of them all.
+        QVERIFY(!picture->knownDigest());
+        QCOMPARE(item->image().width, 160);
+        QCOMPARE(item->image().size(), front.size());
+
+        const qint64 at = fileBytes(path).indexOf(front);
+        QVERIFY(at > 0);
+        if (change == u"renamed by the program") {
+            const QString renamed = dir.filePath("renamed." + QFileInfo(name).suffix());
+            movePath(path, renamed);
+            path = renamed;
+        } else if (change == u"picture replaced") {
+            // Made anew by the encoders, which write no file over another.
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!makeFile(dir, name, id3Version, {{3, other}}).isEmpty());
+        } else if (change == u"bytes changed, time put back") {
+            // Past the head the reader read, the file as long and as old as before.
+            QVERIFY(overwriteKeepingTime(path, at + front.size() - 100, QByteArray(50, 'x')));
+        } else if (change == u"file cut") {
+            QVERIFY(QFile::resize(path, at + front.size() / 2));
+        } else if (change == u"file replaced") {
+            // Another file of the same length and time, put in its place.
+            const QByteArray bytes = fileBytes(path);
+            const QString beside = dir.filePath("beside");
+            QByteArray replaced = bytes;
+            replaced.replace(at + 5000, 10, "0123456789");
+            QFile out(beside);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(replaced) == replaced.size());
+            out.close();
+            struct stat before { };
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(beside).constData(), times, 0), 0);
+            QVERIFY(QFile::rename(beside, path) || (QFile::remove(path) && QFile::rename(beside, path)));
+        }
+
+        const bool unchanged = change == u"none" || change == u"renamed by the program";
+        if (unchanged) {
+            QCOMPARE(item->image().bytes(), front);
+            QVERIFY(picture->knownDigest());
+            QVERIFY(changedFiles().isEmpty());
+        } else {
+            QCOMPARE(codeOf([&] { item->image().bytes(); }), quint32(FilePictureChangedTextId));
+            QCOMPARE(changedFiles(), QStringList{QDir::cleanPath(path)});
+            // Asked again, it is not looked for again, and told once.
+            QCOMPARE(codeOf([&] { item->image().bytes(); }), quint32(FilePictureChangedTextId));
+            QCOMPARE(changedFiles().size(), 1);
+        }
+        FilePictures::setChangeListener(nullptr);
     }
 
     // A picture taken from another file is read from it when saved; once that file changed, the

@@ -113,11 +113,19 @@ private Q_SLOTS:
         QCOMPARE(back->image().mimeType(), QStringLiteral("image/jpeg"));
     }
 
-    // What the image cannot tell is written as the block gave it; a new image is measured.
-    void pictureSizeKeptWhereNotDecoded()
+    // A picture as read keeps the numbers its block gave (a save neither decodes it nor
+    // measures it anew, whatever its bytes); a new image is measured.
+    void pictureNumbersKeptAsRead_data()
     {
-        const QByteArray undecodable = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, '\x5A');
-        QByteArray body = pictureBody(3, "image/jpeg", "Front", undecodable);
+        QTest::addColumn<QByteArray>("image");
+        QTest::newRow("bytes no reader decodes")
+            << QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(300, '\x5A');
+        QTest::newRow("a JPEG with bytes past its end marker") << jpegBytes(4, 3) + QByteArray(20, '\0');
+    }
+    void pictureNumbersKeptAsRead()
+    {
+        QFETCH(QByteArray, image);
+        QByteArray body = pictureBody(3, "image/jpeg", "Front", image);
         const qsizetype sizes = 8 + 10 + 4 + 5;
         body.replace(sizes, 16, be32(640) + be32(480) + be32(24) + be32(16));
         IoStream in(body, QIODevice::ReadOnly);
@@ -244,7 +252,8 @@ private Q_SLOTS:
             }
             return;
         }
-        const QList<FlacMetadataBlock> kept = FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
+        const QList<FlacMetadataBlock> kept =
+            FlacStreamIo::readBlocks(&stream, FlacStreamIo::BlockData::Kept);
         QCOMPARE(typesOf(kept), types);
         QCOMPARE(stream.pos(), audioStart);
         qint64 end = 4;

@@ -440,8 +440,8 @@ private Q_SLOTS:
         dark.fill(QColor(10, 0, 0));
         const CodedImage a(red, QStringLiteral("PNG"));
         const CodedImage b(dark, QStringLiteral("BMP"));
-        // By their size, then their digest: a sort reads no picture.
-        const bool aFirst = std::pair(a.size(), a.digest()) < std::pair(b.size(), b.digest());
+        // By their size, then the digest of their head: a sort reads no picture.
+        const bool aFirst = std::pair(a.size(), a.headDigest()) < std::pair(b.size(), b.headDigest());
         QTest::newRow("artwork by size")
             << int(TagItemType::Artwork)
             << QVariantList{QVariant::fromValue(b), QVariant(), QVariant::fromValue(a)}
@@ -533,7 +533,8 @@ private Q_SLOTS:
             QTest::addRow("title, %s", up) << tag << int(TagItemType::Title) << int(order);
             QTest::addRow("bpm, %s", up) << tag << int(TagItemType::Bpm) << int(order);
             QTest::addRow("file size, %s", up) << file << int(FileProperty::fileSize) << int(order);
-            QTest::addRow("date modified, %s", up) << file << int(FileProperty::fileDateModified) << int(order);
+            QTest::addRow("date modified, %s", up)
+                << file << int(FileProperty::fileDateModified) << int(order);
         }
     }
 
@@ -606,9 +607,10 @@ private Q_SLOTS:
         QCOMPARE(table.proxy.audioFiles(), expected());
 
         ModelInsertOperation insert{AudioFileSelection(&table.proxy)};
-        insert.files = {factory.create("late.mp3", {{TagItemType::Title, QStringLiteral("b")},
-                                                    {TagItemType::Artist, QStringLiteral("y")},
-                                                    {TagItemType::Bpm, 9}})};
+        insert.files = {factory.create("late.mp3",
+                                       {{TagItemType::Title, QStringLiteral("b")},
+                                        {TagItemType::Artist, QStringLiteral("y")},
+                                        {TagItemType::Bpm, 9}})};
         insert.apply();
         QCOMPARE(table.proxy.audioFiles(), expected());
         insert.undo(); // adding undone

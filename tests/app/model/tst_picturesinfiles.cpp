@@ -17,9 +17,11 @@
 #include "app/model/support_model.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/movefilesoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
 #include "libcore/image/filepicture.h"
 #include "libcore/io/filetree.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/settings/settingsstore.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
@@ -181,6 +183,41 @@ private Q_SLOTS:
         FilePictures::trimCache(true);
         const auto *shown = static_cast<const ArtworkTagItem *>(target->tag(0)->item(TagItemType::Artwork));
         QCOMPARE(shown->image().bytes(), front);
+    }
+
+    // A loaded file whose picture another program changed before it was first shown: the
+    // picture shows nothing rather than other bytes, and the file is read again and named; what
+    // it holds now is what its cells are measured against.
+    void changedFileIsReadAgainAndNamed()
+    {
+        QTemporaryDir dir;
+        const QString path = mp3(dir, "song.mp3", cover(1));
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("lame is not installed (scripts/setup installs it)");
+        TestMainWindow window;
+        openPaths({dir.path()}, true);
+        AudioFile *file = fileNamed(window, "song.mp3");
+        QVERIFY(file);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(!mp3(dir, "song.mp3", cover(2)).isEmpty());
+
+        BufferedLogger logger;
+        const QImage shown = window.store()->data(file, artwork, Qt::DisplayRole).value<QImage>();
+        QVERIFY(shown.isNull());
+        const auto named = [&] {
+            const QList<LogMessage> messages = logger.messages();
+            return std::any_of(messages.cbegin(), messages.cend(), [&](const LogMessage &message) {
+                return message.code == PictureFileChangedTextId
+                    && message.arguments.value(0).toString() == QDir::toNativeSeparators(path);
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(named(), 20000);
+        const AudioTag *onDisk = window.modifiedSelectionTracker()->savedTag(file);
+        QVERIFY(onDisk);
+        const auto *saved = static_cast<const ArtworkTagItem *>(onDisk->item(TagItemType::Artwork));
+        QVERIFY(saved);
+        QCOMPARE(saved->image().bytes(), cover(2));
+        QVERIFY(window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile().contains(file));
     }
 };
 
