@@ -2,6 +2,9 @@
 
 #include "libcore/text/codepointstring.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 bool isWordCharacter(CodePoint c)
@@ -38,6 +41,33 @@ void appendCodePoint(QString &text, CodePoint c)
         text += QChar(c.toUtf16Unit());
 }
 
+QString textOf(const QList<CodePoint> &points, qsizetype from, qsizetype to)
+{
+    QString text;
+    for (qsizetype i = from; i < to; ++i)
+        appendCodePoint(text, points.at(i));
+    return text;
+}
+
+// The word points[start, end) carries capitals its writer chose: all its letters are
+// capitals, or one after its first character is.
+bool hasOwnCapitals(const QList<CodePoint> &points, qsizetype start, qsizetype end)
+{
+    bool upper = false;
+    bool lower = false;
+    for (qsizetype i = start; i < end; ++i) {
+        const auto c = char32_t(points.at(i).value());
+        if (QChar::isUpper(c)) {
+            if (i > start)
+                return true;
+            upper = true;
+        } else if (QChar::isLower(c)) {
+            lower = true;
+        }
+    }
+    return upper && !lower;
+}
+
 } // namespace
 
 CodePoint applyCase(CodePoint c, bool upper, CapitalizationFlags flags)
@@ -71,6 +101,41 @@ QString applyCapitalizationAfter(const QString &text, int style, const QList<Cod
                                  CapitalizationFlags flags)
 {
     return capitalizeAfterCharacters(applyCapitalization(text, style, flags), characters);
+}
+
+QString applyCapitalizationKeepingCapitals(const QString &text, int style, CapitalizationFlags flags)
+{
+    const QString styled = applyCapitalization(text, style, flags);
+    if (style == UpperCase || styled.isNull() || styled == text)
+        return styled;
+    const QList<CodePoint> source = toCodePoints(text);
+    QList<std::pair<qsizetype, qsizetype>> kept;
+    for (qsizetype start = 0; start < source.size();) {
+        qsizetype end = start;
+        while (end < source.size() && isWordCharacter(source.at(end)))
+            ++end;
+        if (end > start && hasOwnCapitals(source, start, end))
+            kept.append({start, end});
+        start = qMax(end, start + 1);
+    }
+    if (kept.isEmpty())
+        return styled;
+    QList<CodePoint> result = toCodePoints(styled);
+    if (result.size() == source.size()) {
+        for (const auto &[start, end] : kept)
+            std::copy(source.cbegin() + start, source.cbegin() + end, result.begin() + start);
+        return textOf(result, 0, result.size());
+    }
+    // Lower case may change the length of a text (U+0130 gains a dot above): it looks at no
+    // neighbours, so the stretches between the kept words are styled one by one.
+    QString pieces;
+    qsizetype from = 0;
+    for (const auto &[start, end] : kept) {
+        pieces += applyCapitalization(textOf(source, from, start), style, flags);
+        pieces += textOf(source, start, end);
+        from = end;
+    }
+    return pieces + applyCapitalization(textOf(source, from, source.size()), style, flags);
 }
 
 QString capitalizeFirst(const QString &text, CapitalizationFlags flags)

@@ -29,6 +29,10 @@ QString applyCapitalization(const QString &text, int style, CapitalizationFlags 
 // upper-cased.
 QString applyCapitalizationAfter(const QString &text, int style, const QList<CodePoint> &characters,
                                  CapitalizationFlags flags);
+// applyCapitalization for values the identification found: a word written with capitals of
+// its own (every letter a capital as in "AC/DC", "BBC" or "II", or a capital after its first
+// character as in "McCartney") stays as written; the upper-case style still raises it.
+QString applyCapitalizationKeepingCapitals(const QString &text, int style, CapitalizationFlags flags);
 
 // The first and last word of every segment (segments are split at . : ? ! - ( ) [ ] { } ")
 // and every word that is not a small word begin with a capital; the rest is lower case.

@@ -10,6 +10,8 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/stringtagitem.h"
 
+#include <QSet>
+
 namespace {
 const QString StyleKey = QStringLiteral("identification/capitalization/style");
 const QString UpdateSetKey = QStringLiteral("identification/capitalization/updateSet");
@@ -58,13 +60,47 @@ bool keepsLetterCase(int itemType)
     }
 }
 
+const QList<int> &nameAndTitleItemTypes()
+{
+    using namespace TagItemType;
+    // Comments, lyrics, genres, labels and every technical text are left out: their letter case
+    // is the writer's (a comment, an encoder "libvorbis", a gain "-6.20 dB").
+    static const QList<int> types{Album,
+                                  AlbumArtist,
+                                  AlbumArtistSortName,
+                                  AlbumSortName,
+                                  Arranger,
+                                  Artist,
+                                  ArtistSortName,
+                                  Composer,
+                                  ComposerSortName,
+                                  Conductor,
+                                  DiscSubtitle,
+                                  Engineer,
+                                  Lyricist,
+                                  MixDj,
+                                  Mixer,
+                                  Movement,
+                                  OriginalAlbum,
+                                  OriginalArtist,
+                                  OriginalLyricist,
+                                  Producer,
+                                  Remixer,
+                                  Subtitle,
+                                  Title,
+                                  TitleSortName,
+                                  Work,
+                                  Writer};
+    return types;
+}
+
 QList<int> capitalizedItemTypes(const UpdateSet &set)
 {
-    const QList<ModelDataType> dataTypes = set.id == UpdateSet::DefaultSetId
-        ? dataTypesOfCategories({ModelDataType::CategoryTagItem})
-        : set.dataTypes.keys();
+    if (set.id == UpdateSet::DefaultSetId)
+        return nameAndTitleItemTypes();
     QList<int> types;
-    for (const ModelDataType &dataType : dataTypes) {
+    for (auto it = set.dataTypes.cbegin(); it != set.dataTypes.cend(); ++it) {
+        const ModelDataType &dataType = it.key();
         if (dataType.isTagItem() && TagItem::isTextualType(dataType.id)
             && TagItem::dataTypeOf(dataType.id) == TagItemDataType::String && !keepsLetterCase(dataType.id))
             types.append(dataType.id);
@@ -87,11 +123,19 @@ void writeTagChanges(const QList<IdAudioFileGroup *> &groups, ModelUpdateOperati
 
     for (const IdAudioFileGroup *group : groups) {
         for (const IdAudioFile *file : group->selectedFiles) {
-            AudioTag *tag = operation->workingTag(file->audioFile());
-            if (!tag)
+            AudioFile *audioFile = file->audioFile();
+            // A file without a working copy got nothing from this run.
+            if (!operation->tagCopies().contains(audioFile))
                 continue;
+            AudioTag *tag = operation->workingTag(audioFile);
             for (int type : types) {
                 const int count = tag->itemCount(type);
+                if (count == 0)
+                    continue;
+                // What the file held already stays as the user wrote it.
+                QSet<QString> held;
+                for (const TagItem *item : operation->snapshotItems(audioFile, type))
+                    held.insert(item->toString(QStringLiteral("[data]")));
                 for (int i = 0; i < count; ++i) {
                     const TagItem *item = tag->item(type, i);
                     // Only plain texts: other textual items (numbers, dates, credits, timed
@@ -99,9 +143,10 @@ void writeTagChanges(const QList<IdAudioFileGroup *> &groups, ModelUpdateOperati
                     if (!item || !dynamic_cast<const StringTagItem *>(item))
                         continue;
                     const QString text = item->toString(QStringLiteral("[data]"));
-                    if (text.isEmpty())
+                    if (text.isEmpty() || held.contains(text))
                         continue;
-                    const QString cased = applyCapitalization(text, style, AllowLowerCase | AllowUpperCase);
+                    const QString cased =
+                        applyCapitalizationKeepingCapitals(text, style, AllowLowerCase | AllowUpperCase);
                     if (cased.isNull() || cased == text)
                         continue;
                     // An item that refuses the text keeps its value.

@@ -86,6 +86,43 @@ private Q_SLOTS:
         QVERIFY(applyCapitalization(QStringLiteral("abc"), -1, AllowLowerCase | AllowUpperCase).isNull());
     }
 
+    // The identification's styling keeps the capitals a word's writer chose; the styles
+    // themselves (above, as the capitalise commands use them) lower them.
+    void keepingCapitals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("acronyms and numerals")
+            << "3 AM in the USA, part II" << int(TitleCase) << "3 AM in the USA, Part II";
+        QTest::newRow("words split by a slash") << "AC/DC" << int(TitleCase) << "AC/DC";
+        QTest::newRow("a lone capital inside")
+            << "sonata in A flat major" << int(TitleCase) << "Sonata in A Flat Major";
+        QTest::newRow("inner capitals")
+            << "paul McCartney and O'Neil" << int(EachWordUpper) << "Paul McCartney And O'Neil";
+        QTest::newRow("after a digit") << "2Pac live" << int(FirstLetterUpper) << "2Pac live";
+        QTest::newRow("first letter only is no capital of its own")
+            << "Live At The BBC" << int(FirstLetterUpper) << "Live at the BBC";
+        QTest::newRow("lower case") << "Live At The BBC" << int(LowerCase) << "live at the BBC";
+        // Lower case may make a text longer; the kept word still stands where it stood.
+        QTest::newRow("lower case changing the length")
+            << u("\xC4\xB0zmir BBC") << int(LowerCase) << u("i\xCC\x87zmir BBC");
+        QTest::newRow("upper case raises them all") << "Paul McCartney" << int(UpperCase) << "PAUL MCCARTNEY";
+        QTest::newRow("unchanged") << "aC/dC" << int(Unchanged) << "aC/dC";
+        QTest::newRow("beyond the BMP")
+            << u("\xF0\x90\x90\x80\xF0\x90\x90\x80 of \xF0\x90\x90\xA8") << int(TitleCase)
+            << u("\xF0\x90\x90\x80\xF0\x90\x90\x80 of \xF0\x90\x90\x80");
+        QTest::newRow("no letters") << "1999 - 2001" << int(TitleCase) << "1999 - 2001";
+    }
+    void keepingCapitals()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, style);
+        QFETCH(QString, expected);
+        QCOMPARE(applyCapitalizationKeepingCapitals(text, style, AllowLowerCase | AllowUpperCase), expected);
+        QVERIFY(applyCapitalizationKeepingCapitals(text, 7, AllowLowerCase | AllowUpperCase).isNull());
+    }
+
     void after_data()
     {
         QTest::addColumn<QString>("text");
