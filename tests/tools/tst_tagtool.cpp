@@ -15,6 +15,8 @@
 #include "tools/tagtool/tagtooltextids.h"
 #include "shared/support_rawpaths.h"
 #include "shared/support_skip.h"
+#include "shared/support_httpserver.h"
+#include "shared/support_taggedalbum.h"
 
 #include <csignal>
 
@@ -967,6 +969,78 @@ private Q_SLOTS:
                      && err.contains(":/app/data/" + table.toUtf8()),
                  err.constData());
         QVERIFY(process.readAllStandardOutput().isEmpty());
+    }
+
+    // `tagtool identify` over an album tagged well by hand, offline and against a service that
+    // confirms the files' values but two titles: the update holds only those two titles, in
+    // the identification's letter case (words written with capitals keep them); comments,
+    // lyrics, addresses, ReplayGain texts, encoders and the names the files hold are left as
+    // they are.
+    void identifyTaggedAlbum_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("offline") << false;
+        QTest::newRow("service") << true;
+    }
+    void identifyTaggedAlbum()
+    {
+        QFETCH(bool, online);
+        if (const QString missing = missingTaggedAlbumTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString home = m_dir.filePath(QStringLiteral("tagged-home-") + QTest::currentDataTag());
+        const QString folder = home + QStringLiteral("/Music/") + taggedAlbumFolderName();
+        QVERIFY(makeTaggedAlbum(folder));
+        QList<QByteArray> before;
+        for (const TaggedAlbumTrack &track : taggedAlbumTracks())
+            before.append(contents(QDir(folder).filePath(track.fileName)));
+
+        TestHttpServer service;
+        int lookups = 0;
+        service.handler = [&lookups](const TestHttpServer::Request &request) {
+            TestHttpServer::Response response;
+            response.headers = {{"Content-Type", "application/xml; charset=UTF-8"}};
+            if (request.body.contains("\"677aff2d\"")) {
+                ++lookups;
+                response.body = taggedAlbumLookupReply(request.body);
+            } else {
+                response.body = "<?xml version=\"1.0\"?><r><s c=\"0\" t=\"7\"/><d/></r>";
+            }
+            return response;
+        };
+        QVERIFY(service.start());
+        QStringList arguments{"identify", folder};
+        if (online)
+            arguments += {"--service", service.url(QStringLiteral("/service/api.php")).toString()};
+        // The service answers in this process: its events run while the tool does.
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.insert("XDG_CONFIG_HOME", home + "/.config");
+        process.setProcessEnvironment(environment);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(MELO_TAGTOOL), arguments);
+        QVERIFY(finished.wait(240000));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
+        QCOMPARE(lookups, online ? 1 : 0);
+
+        QMap<QString, QJsonObject> working;
+        for (const QJsonObject &line : jsonLines(out))
+            working.insert(QFileInfo(line.value("path").toString()).fileName(),
+                           line.value("working").toObject());
+        QCOMPARE(working.size(), taggedAlbumTracks().size());
+        const QStringList styled{"", "Whole Lotta Rosie (Live at the BBC)", "", "High Voltage (BBC Session)"};
+        for (qsizetype i = 0; i < taggedAlbumTracks().size(); ++i) {
+            const QString &name = taggedAlbumTracks().at(i).fileName;
+            const QJsonObject expected = online && !styled.at(i).isEmpty()
+                ? QJsonObject{{"Title", QJsonArray{styled.at(i)}}}
+                : QJsonObject();
+            QVERIFY2(
+                working.value(name) == expected,
+                qPrintable(name + ": " + QJsonDocument(working.value(name)).toJson(QJsonDocument::Compact)));
+            QCOMPARE(contents(QDir(folder).filePath(name)), before.at(i));
+        }
     }
 
     void identifyBadInput_data()
