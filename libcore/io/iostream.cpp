@@ -40,14 +40,22 @@ thread_local QByteArray spareWindow;
 // The width of an opening's first read-ahead window.
 constexpr qint64 firstWindowSize = 4 * 1024;
 
-// The window a stream read before its current one, by the opening it belongs to: a reader that
+// Windows a stream read before its current one, by the opening they belong to: a reader that
 // looks at the end of a file and comes back to its start reads each part from the file once.
+// The file's head has a place of its own: the type check, the tag scan and the readers each
+// look at it first, with looks at the audio and at the file's end in between.
 struct HeldWindow {
     quint64 openingId = 0;
     qint64 start = 0;
     QByteArray bytes;
+
+    bool holds(quint64 opening, qint64 pos, qint64 n) const
+    {
+        return openingId == opening && pos >= start && pos + n <= start + bytes.size();
+    }
 };
 thread_local HeldWindow previousWindow;
+thread_local HeldWindow headWindow;
 
 // Width in bytes and byte order of each length prefix kind.
 struct PrefixLayout {
@@ -211,8 +219,10 @@ void IoStream::dropCache()
 {
     m_pos = -1;
     m_size = -1;
-    if (m_openingId != 0 && previousWindow.openingId == m_openingId)
-        previousWindow.openingId = 0;
+    for (HeldWindow *held : {&previousWindow, &headWindow}) {
+        if (m_openingId != 0 && held->openingId == m_openingId)
+            held->openingId = 0;
+    }
     if (m_ahead.capacity() > spareWindow.capacity())
         m_ahead.swap(spareWindow);
     m_ahead.clear();
@@ -257,11 +267,13 @@ qint64 IoStream::size() const
 bool IoStream::fillReadAhead(qint64 pos, qint64 n)
 {
     const bool keepsPrevious = m_openingId != 0;
-    if (keepsPrevious && previousWindow.openingId == m_openingId && pos >= previousWindow.start
-        && pos + n <= previousWindow.start + previousWindow.bytes.size()) {
-        m_ahead.swap(previousWindow.bytes);
-        std::swap(m_aheadStart, previousWindow.start);
-        return true;
+    for (HeldWindow *held : {&previousWindow, &headWindow}) {
+        if (keepsPrevious && held->holds(m_openingId, pos, n)) {
+            // The current window takes its place.
+            m_ahead.swap(held->bytes);
+            std::swap(m_aheadStart, held->start);
+            return true;
+        }
     }
     // A file of at most one window is read whole. In a larger one the first window of an
     // opening is small and each one after it twice the one before: readers that look at a few
@@ -284,10 +296,12 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         return false;
     }
     if (keepsPrevious && !m_ahead.isEmpty()) {
-        // The current window becomes the previous one; its buffer takes the new bytes.
-        m_ahead.swap(previousWindow.bytes);
-        previousWindow.start = m_aheadStart;
-        previousWindow.openingId = m_openingId;
+        // The current window becomes the previous one, or the head; its buffer takes the new
+        // bytes.
+        HeldWindow &held = m_aheadStart == 0 ? headWindow : previousWindow;
+        m_ahead.swap(held.bytes);
+        held.start = m_aheadStart;
+        held.openingId = m_openingId;
     }
     if (m_ahead.capacity() < length && spareWindow.capacity() >= length)
         m_ahead.swap(spareWindow);

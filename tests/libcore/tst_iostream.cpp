@@ -292,7 +292,7 @@ IoStream::Commit commitOf(Where where)
 
 struct stat statOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info { };
     lstat(QFile::encodeName(path).constData(), &info);
     return info;
 }
@@ -1487,8 +1487,9 @@ private Q_SLOTS:
                 QCOMPARE(readWhole(path), original);
             }
             QCOMPARE(batch.size(), 1);
-            const QStringList temporary =
-                QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".song.ogg."));
+            const QStringList temporary = QDir(folder.path())
+                                              .entryList(QDir::Files | QDir::Hidden)
+                                              .filter(QStringLiteral(".song.ogg."));
             QCOMPARE(temporary.size(), 1);
             if (end == u"gone")
                 QVERIFY(QFile::remove(folder.filePath(temporary.first())));
@@ -1787,7 +1788,8 @@ private Q_SLOTS:
             } else if (change == u"rename over") {
                 const QString their = folder.filePath(QStringLiteral("their.mp3"));
                 QVERIFY(writeWhole(their, "their version"));
-                QVERIFY(::rename(QFile::encodeName(their).constData(), QFile::encodeName(path).constData()) == 0);
+                QVERIFY(::rename(QFile::encodeName(their).constData(), QFile::encodeName(path).constData())
+                        == 0);
             } else if (change == u"delete") {
                 QVERIFY(QFile::remove(path));
             } else {
@@ -1803,11 +1805,11 @@ private Q_SLOTS:
             if (how != u"alone")
                 batch.emplace();
             code = thrownBy([&] {
-                IoStream stream(path, QIODevice::ReadWrite);
-                stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
-                edits.apply(&stream, nullptr);
-                stream.commit();
-            }).code;
+                       IoStream stream(path, QIODevice::ReadWrite);
+                       stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+                       edits.apply(&stream, nullptr);
+                       stream.commit();
+                   }).code;
             if (batch) {
                 QCOMPARE(code, 0u);
                 QHash<QString, FileState> placed;
@@ -2000,7 +2002,8 @@ private Q_SLOTS:
         QFETCH(bool, inBatch);
         QTemporaryDir root;
         QVERIFY(QDir(root.path()).mkpath(QStringLiteral("real/sub")));
-        QVERIFY(QFile::link(root.filePath(QStringLiteral("real/sub")), root.filePath(QStringLiteral("link"))));
+        QVERIFY(
+            QFile::link(root.filePath(QStringLiteral("real/sub")), root.filePath(QStringLiteral("link"))));
         const QByteArray real = pattern(100);
         const QByteArray other(100, 'o');
         QVERIFY(writeWhole(root.filePath(QStringLiteral("real/x.mp3")), real));
@@ -2282,7 +2285,8 @@ private Q_SLOTS:
             QTest::newRow(held + ", last byte") << size << QList<int>{1999} << qint64(1);
             QTest::newRow(held + ", in the zeros") << size << QList<int>{1150} << qint64(1);
             QTest::newRow(held + ", across pieces") << size << QList<int>{120, 1700} << qint64(1581);
-            QTest::newRow(held + ", next to a block's edge") << size << QList<int>{255, 256, 767} << qint64(513);
+            QTest::newRow(held + ", next to a block's edge")
+                << size << QList<int>{255, 256, 767} << qint64(513);
         }
     }
     void rewriteKeepsOnlyWhatDiffers()
@@ -2340,9 +2344,10 @@ private Q_SLOTS:
         for (const int size : {64 * 1024, 600 * 1024}) {
             const QByteArray held = size < 256 * 1024 ? "held" : "read";
             QTest::newRow(held + ", both ends") << size << QList<int>{0, 49999} << qint64(2);
-            QTest::newRow(held + ", three parts") << size << QList<int>{100, 200, 30000, 30001, 49000}
-                                                  << qint64(101 + 2 + 1);
-            QTest::newRow(held + ", stretch under two blocks") << size << QList<int>{10, 11, 5000} << qint64(4991);
+            QTest::newRow(held + ", three parts")
+                << size << QList<int>{100, 200, 30000, 30001, 49000} << qint64(101 + 2 + 1);
+            QTest::newRow(held + ", stretch under two blocks")
+                << size << QList<int>{10, 11, 5000} << qint64(4991);
             QTest::newRow(held + ", stretch of two blocks") << size << QList<int>{10, 8203} << qint64(2);
             QList<int> every;
             for (int at = 0; at < 50000; at += 1000)
@@ -2537,11 +2542,22 @@ private Q_SLOTS:
                 const qint64 n = random.bounded(1, 40);
                 QString word;
                 switch (random.bounded(6)) {
-                case 0: word = QStringLiteral("i%1+%2").arg(qMin(at, qMax<qint64>(0, size - 1))).arg(n); break;
-                case 1: word = QStringLiteral("r%1-%2").arg(at).arg(qMin(n, size - at)); break;
-                case 2: word = QStringLiteral("p%1:%2=%3").arg(at).arg(qMin(n, size - at)).arg(random.bounded(40)); break;
-                case 3: word = QStringLiteral("w%1=%2").arg(at + random.bounded(3)).arg(n); break;
-                case 4: word = QStringLiteral("s%1").arg(random.bounded(size + 40)); break;
+                case 0:
+                    word = QStringLiteral("i%1+%2").arg(qMin(at, qMax<qint64>(0, size - 1))).arg(n);
+                    break;
+                case 1:
+                    word = QStringLiteral("r%1-%2").arg(at).arg(qMin(n, size - at));
+                    break;
+                case 2:
+                    word =
+                        QStringLiteral("p%1:%2=%3").arg(at).arg(qMin(n, size - at)).arg(random.bounded(40));
+                    break;
+                case 3:
+                    word = QStringLiteral("w%1=%2").arg(at + random.bounded(3)).arg(n);
+                    break;
+                case 4:
+                    word = QStringLiteral("s%1").arg(random.bounded(size + 40));
+                    break;
                 default:
                     if (mark < 0 || random.bounded(2)) {
                         mark = stream.savepoint();
@@ -2626,6 +2642,24 @@ private Q_SLOTS:
         a.open(QIODevice::ReadOnly);
         QCOMPARE(a.readBytesAt(tail, 128), first.right(128));
         QCOMPARE(a.readBytesAt(0, 64), first.left(64));
+    }
+
+    // Readers look at a file's head, then at its audio and its end, and come back to the head:
+    // it comes back from memory. (The file is changed behind the stream to tell a read.)
+    void headComesBackFromMemory()
+    {
+        const QByteArray bytes = pattern(200 * 1024);
+        const QString path = newFile(bytes);
+        IoStream s(path, QIODevice::ReadOnly);
+        QCOMPARE(s.readBytesAt(0, 10), bytes.left(10));
+        QCOMPARE(s.readBytesAt(100000, 16), bytes.mid(100000, 16));
+        QCOMPARE(s.readBytesAt(bytes.size() - 128, 128), bytes.right(128));
+        QFile other(path);
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        QCOMPARE(other.write(QByteArray(4096, 'x')), qint64(4096));
+        other.close();
+        QCOMPARE(s.readBytesAt(10, 64), bytes.mid(10, 64));
+        QCOMPARE(s.readBytesAt(bytes.size() - 64, 64), bytes.right(64));
     }
 
     // What was read before is never served after the file changed: neither within a
