@@ -168,8 +168,10 @@ bool ArtworkTagItem::equals(const TagItem *other) const
     if (!other || other->type() != Type)
         return false;
     const auto *o = static_cast<const ArtworkTagItem *>(other);
-    return o->m_image == m_image && o->pictureType == pictureType && o->description == description
-        && o->m_linkedFile == m_linkedFile;
+    // The image last: comparing pictures left in their files may read them (a front and a
+    // back cover of the same bytes are told apart by their types alone).
+    return o->pictureType == pictureType && o->description == description && o->m_linkedFile == m_linkedFile
+        && o->m_image == m_image;
 }
 
 bool ArtworkTagItem::isEmpty() const

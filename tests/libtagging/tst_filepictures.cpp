@@ -251,7 +251,8 @@ private Q_SLOTS:
         const QByteArray front = png(160, 1);
         const QByteArray other = png(160, 5);
         QVERIFY(front.size() > 3 * 4096);
-        QString path = makeFile(dir, name, id3Version, {{3, front}});
+        // The back cover is the same picture, as collections often have it.
+        QString path = makeFile(dir, name, id3Version, {{3, front}, {4, front}});
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
 
@@ -264,8 +265,13 @@ private Q_SLOTS:
         QVERIFY(item);
         const std::shared_ptr<FilePicture> &picture = item->image().filePicture();
         QVERIFY(picture);
-        // Known without its bytes: what the table shows, not the digest of them all.
+        // Known without its bytes: what the table shows, not the digest of them all. The two
+        // covers are told apart by their types, without reading either.
         QVERIFY(!picture->knownDigest());
+        const QList<ArtworkTagItem *> covers = artworkOf(file.tag(0));
+        QCOMPARE(covers.size(), 2);
+        QVERIFY(covers.at(0)->pictureType != covers.at(1)->pictureType);
+        QVERIFY(!covers.at(1)->image().filePicture()->knownDigest());
         QCOMPARE(item->image().width, 160);
         QCOMPARE(item->image().size(), front.size());
 
