@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "libcore/io/regularfile.h"
+
 namespace {
 
 using Ranges = QList<std::pair<qint64, qint64>>;
@@ -357,7 +359,7 @@ std::optional<SampleDigest> SampleDigest::of(const QString &path, const Ranges &
         if (second <= first)
             return std::nullopt;
     }
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // What stands before each range: a chunk's id and size, or FLAC's signature and the

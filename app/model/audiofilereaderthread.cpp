@@ -74,13 +74,11 @@ void AudioFileReaderThread::run()
         if (const QString folder = parentPath(absolutePath(path)); FolderListingCache::firstVisit(folder))
             removeSaveLeftovers(folder);
         try {
-            // Nothing but a regular file is opened: a pipe would block this thread for good.
-            // The same look at the file is the state noted before reading: a file changed
-            // while it is read is then not the one noted, and a save refuses it instead of
-            // writing tags it may not hold.
-            const FileState state = checkRegularFile(path);
+            // Nothing but a regular file is opened, and the file opened is the one looked at: a
+            // pipe put at the path would block this thread for good. Reading notes the file as
+            // opened: a file changed while it is read is then not the one noted, and a save
+            // refuses it instead of writing tags it may not hold.
             auto *file = new AudioFile(path, &scratch);
-            file->setDiskState(state);
             file->readTags(0, true);
             // Reading the tags measured the audio; a file whose audio is not what its name
             // says throws here with the reason, which the load reports.

@@ -156,7 +156,6 @@ void AudioFileWriterThread::readChangedFile(AudioFile *file)
 {
     auto *current = new AudioFile(file->filePath());
     try {
-        current->noteDiskState();
         current->readTags(0, true);
         handOver(current);
     } catch (const Exception &) {

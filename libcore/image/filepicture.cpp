@@ -17,6 +17,7 @@
 #include "libcore/image/codedimage.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/util/byteview.h"
@@ -469,15 +470,17 @@ QByteArray FilePicture::read(const QString &path, Kind kind, qint64 offset,
             throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
         bytes = rereader(path, size, *digest);
     } else {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int openError = 0;
+        const int fd = openRegularFile(path, O_RDONLY, &openError);
         if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
+            // Something else than the file read before stands there now.
+            if (openError == ENOENT || openError == ENOTDIR || openError == NotRegularFileError) {
                 if (!digest)
                     lost(path);
                 throw Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
             }
             throw Exception(FilePictureUnreadableTextId,
-                            {QDir::toNativeSeparators(path), qt_error_string(errno)});
+                            {QDir::toNativeSeparators(path), openFailureText(openError)});
         }
         const FileCloser closer{fd};
         if (!digest)

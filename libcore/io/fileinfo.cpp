@@ -96,15 +96,16 @@ void setPermissions(const QString &path, QFileDevice::Permissions flags)
                         true);
 }
 
-bool makeWritable(const QString &path)
+bool makeWritable(int fd, const QString &shownName)
 {
-    if (hasPermission(path, QFileDevice::WriteOwner))
+    struct stat status { };
+    if (::fstat(fd, &status) != 0)
+        throw Exception(FilePermissionsRefusedTextId, {shownName, qt_error_string(errno)}, true);
+    if (status.st_mode & S_IWUSR)
         return false;
-    // The "user" flags describe the caller's access, not mode bits; passing them back would
-    // set owner bits the file never had.
-    const QFileDevice::Permissions userFlags =
-        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    setPermissions(path, (permissions(path) & ~userFlags) | QFileDevice::WriteOwner);
+    // Through the descriptor: the file checked is the file changed.
+    if (::fchmod(fd, (status.st_mode & 07777) | S_IWUSR) != 0)
+        throw Exception(FilePermissionsRefusedTextId, {shownName, qt_error_string(errno)}, true);
     return true;
 }
 
@@ -188,18 +189,6 @@ QString exactCasePath(const QString &path)
     });
 }
 
-FileState checkRegularFile(const QString &path)
-{
-    struct stat status { };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        const int error = errno;
-        throw Exception(FileUnreachableTextId, {nativePath(path), qt_error_string(error)}, true);
-    }
-    if (!S_ISREG(status.st_mode))
-        throw Exception(FileNotRegularTextId, {nativePath(path)}, true);
-    return fileStateFrom(status);
-}
-
 bool isSameEntry(const QString &a, const QString &b)
 {
     if (a == b)
@@ -272,3 +261,4 @@ std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool 
         return std::nullopt;
     return fileStateFrom(status);
 }
+

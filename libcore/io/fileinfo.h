@@ -37,9 +37,9 @@ QString readLink(const QString &path);
 QFileDevice::Permissions permissions(const QString &path);
 bool hasPermission(const QString &path, QFileDevice::Permissions flags);
 void setPermissions(const QString &path, QFileDevice::Permissions flags);
-// Lets the owner write a write-protected file, keeping every other permission as it is.
-// Returns whether the permissions had to change.
-bool makeWritable(const QString &path);
+// Lets the owner write the write-protected open file, keeping every other permission as it is;
+// `shownName` names it in the failure. Returns whether the permissions had to change.
+bool makeWritable(int fd, const QString &shownName);
 qint64 fileSize(const QString &path);
 // Writes the path's data and then its folder's entry through to the disk.
 void flushToDisk(const QString &path);
@@ -111,9 +111,4 @@ std::optional<FileState> fileState(const QString &path);
 std::optional<FileState> fileStateOf(int fd);
 FileState fileStateFrom(const struct stat &status);
 std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool followLink = false);
-// Throws unless the path is a regular file, links followed. A pipe, a socket or a device is
-// never to be opened for reading: opening a pipe waits for a writer, and a device may never
-// end. A path the system cannot look at (missing, too long) throws with the system's reason.
-// Returns the file's state as the same look found it, so that a reader notes it without
-// asking the system twice.
-FileState checkRegularFile(const QString &path);
+

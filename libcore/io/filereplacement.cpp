@@ -33,6 +33,7 @@
 #include "libcore/io/fileattributes.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/texttable.h"
@@ -799,13 +800,16 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     }
     removeTemporary.dismiss();
     dropSaveMarkInPlace(path, fd);
-    ::close(std::exchange(fd, -1));
-    reportNotGiven(displayName, notGiven.names, notGiven.group, old.group);
-
-    // The device goes on with the new file; the old one is gone with its last handle.
+    // The device goes on with the new file, the one just put in place, whatever its path names
+    // by now; the old one is gone with its last handle.
     const QIODevice::OpenMode mode = file->openMode();
     file->close();
-    file->open(mode);
+    if (auto *regular = qobject_cast<RegularFile *>(file))
+        regular->openSameFile(fd, mode);
+    else
+        file->open(mode);
+    ::close(std::exchange(fd, -1));
+    reportNotGiven(displayName, notGiven.names, notGiven.group, old.group);
     return true;
 }
 

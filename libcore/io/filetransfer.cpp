@@ -13,10 +13,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 
 #ifndef RENAME_NOREPLACE
@@ -149,22 +151,24 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+// Whether the two open files hold the same bytes, read from their starts.
+bool equalContents(QFile &a, QFile &b);
+
 // The copy itself; the caller has checked nothing.
 void copyInto(const QString &source, const QString &target)
 {
     const auto fail = [&](int error) {
         return Exception(TreeCopyFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
     };
-    // Non-blocking, so that a pipe at the path cannot hold the thread; a regular file ignores it.
-    const int input = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (input < 0)
+    // A pipe at the path cannot hold the thread, and only a regular file is copied.
+    int openError = 0;
+    const FileDescriptor input(openRegularFile(source, O_RDONLY, &openError));
+    if (!input.isValid())
+        throw Exception(TreeCopyFailedTextId,
+                        {nativePath(source), nativePath(target), openFailureText(openError)}, true);
+    struct stat status { };
+    if (::fstat(input.get(), &status) != 0)
         throw fail(errno);
-    const auto closeInput = qScopeGuard([input] { ::close(input); });
-    struct stat status {};
-    if (::fstat(input, &status) != 0)
-        throw fail(errno);
-    if (!S_ISREG(status.st_mode))
-        throw fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
 
     const QString folder = parentPath(target);
     const QByteArray name = QFile::encodeName(fileName(target));
@@ -192,7 +196,7 @@ void copyInto(const QString &source, const QString &target)
     reach(TransferStep::Started, target);
     QByteArray block(int(std::min<qint64>(ChunkSize, std::max<qint64>(status.st_size, 1))), Qt::Uninitialized);
     for (bool first = true;; first = false) {
-        const ssize_t n = ::read(input, block.data(), size_t(block.size()));
+        const ssize_t n = ::read(input.get(), block.data(), size_t(block.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -209,8 +213,12 @@ void copyInto(const QString &source, const QString &target)
         throw fail(errno);
     if (::fsync(output) != 0)
         throw fail(errno);
+    // Read back through the files open here, not their names: what was checked is what was copied.
     const QString temporaryPath = withTrailingSlash(folder) + QFile::decodeName(temporary);
-    if (!haveEqualContents(source, temporaryPath))
+    RegularFile readSource(source);
+    RegularFile readCopy(temporaryPath);
+    if (!readSource.openSameFile(input.get(), QIODevice::ReadOnly)
+        || !readCopy.openSameFile(output, QIODevice::ReadOnly) || !equalContents(readSource, readCopy))
         throw Exception(TransferCopyDiffersTextId, {nativePath(source), nativePath(target)}, true);
     reach(TransferStep::Written, target);
     if (const int renameError = renameWithoutReplacingAt(folderFd, temporary.constData(), folderFd, name.constData()))
@@ -308,22 +316,27 @@ bool equalBytes(QFile &x, const ByteRanges &xRanges, QFile &y, const ByteRanges 
     return true;
 }
 
+bool equalContents(QFile &a, QFile &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const qint64 size = a.size();
+    return equalBytes(a, {{0, size}}, b, {{0, size}}) && a.atEnd() && b.atEnd();
+}
+
 } // namespace
 
 bool haveEqualContents(const QString &a, const QString &b)
 {
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    const qint64 size = fa.size();
-    return equalBytes(fa, {{0, size}}, fb, {{0, size}}) && fa.atEnd() && fb.atEnd();
+    RegularFile fa(a);
+    RegularFile fb(b);
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && equalContents(fa, fb);
 }
 
 bool haveEqualBytes(const QString &a, const ByteRanges &aRanges, const QString &b, const ByteRanges &bRanges)
 {
-    QFile fa(a);
-    QFile fb(b);
+    RegularFile fa(a);
+    RegularFile fb(b);
     return !aRanges.isEmpty() && fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly)
         && equalBytes(fa, aRanges, fb, bRanges);
 }

@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/asciitextcodec.h"
@@ -115,7 +117,7 @@ IoStream::IoStream(const QByteArray &bytes, QObject *parent)
 
 IoStream::IoStream(const QString &path, QObject *parent)
     : QObject(parent),
-      m_device(new QFile(path, this)),
+      m_device(new RegularFile(path, this)),
       m_isFile(true),
       m_ownsFile(true)
 {
@@ -172,8 +174,13 @@ void IoStream::open(QIODevice::OpenMode mode)
     // A read-only file reads through the read-ahead window; QFile's own buffer would
     // only copy the bytes once more and ask for them in two system calls.
     const bool unbuffered = m_isFile && !(mode & QIODevice::WriteOnly);
-    if (!m_device->open(unbuffered ? mode | QIODevice::Unbuffered : mode))
+    if (!m_device->open(unbuffered ? mode | QIODevice::Unbuffered : mode)) {
+        // A pipe, a socket or a device where the file was: never opened to be read or written.
+        if (auto *file = qobject_cast<RegularFile *>(m_device);
+            file && file->openError() == NotRegularFileError)
+            throw Exception(FileNotRegularTextId, {displayName()});
         throw Exception(IoStreamOpenFailedTextId, {displayName(), modeWords(mode), m_device->errorString()});
+    }
     m_cached = unbuffered;
     static std::atomic<quint64> openings{0};
     m_openingId = unbuffered ? ++openings : 0;
@@ -182,6 +189,14 @@ void IoStream::open(QIODevice::OpenMode mode)
 quint64 IoStream::openingId() const
 {
     return cached() ? m_openingId : 0;
+}
+
+std::optional<FileState> IoStream::openFileState() const
+{
+    const QFileDevice *file = fileDevice();
+    if (!file || file->handle() < 0)
+        return std::nullopt;
+    return fileStateOf(file->handle());
 }
 
 void IoStream::close()

@@ -135,6 +135,9 @@ public:
     // answers mean the bytes came from one opening that this stream could not write through,
     // so what was learnt of them in between still holds.
     quint64 openingId() const;
+    // The file open under the stream as the system describes it now; nothing for memory or a
+    // closed file.
+    std::optional<FileState> openFileState() const;
     qint64 pos() const;
     qint64 size() const;
 

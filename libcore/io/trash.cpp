@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
@@ -41,48 +42,6 @@ QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
 }
-
-// A descriptor that is closed when it goes.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Descriptor &operator=(Descriptor &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-    // Closes it; returns 0 or the errno of close, which reports a write that failed late.
-    int close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int m_fd;
-};
 
 // Which mounted file system an entry is on: a rename works only within one, and two mounts of
 // one device (a bind mount) are two.
@@ -154,13 +113,13 @@ struct Location {
 
 // Opens a folder below an open one, without following a link, making it (private) when asked
 // and missing. Returns the descriptor or sets the error.
-Descriptor openFolderAt(int parent, const QByteArray &name, bool make, int *error)
+FileDescriptor openFolderAt(int parent, const QByteArray &name, bool make, int *error)
 {
     if (make && ::mkdirat(parent, name.constData(), PrivateFolder) != 0 && errno != EEXIST) {
         *error = errno;
-        return Descriptor();
+        return FileDescriptor();
     }
-    Descriptor fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.isValid())
         *error = errno;
     return fd;
@@ -279,9 +238,9 @@ std::optional<Location> locate(const QString &folder, QString *reason)
 }
 
 // Opens (making what is missing) the trash's "files" and "info" folders.
-bool openTrash(const Location &location, Descriptor *files, Descriptor *info, QString *reason)
+bool openTrash(const Location &location, FileDescriptor *files, FileDescriptor *info, QString *reason)
 {
-    Descriptor current(::open(encoded(location.start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor current(::open(encoded(location.start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QString path = location.start;
     int error = current.isValid() ? 0 : errno;
     const bool shared = !location.base.isEmpty() && location.made.size() == 2;
@@ -404,8 +363,8 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
     const std::optional<Location> location = locate(folder, &result.reason);
     if (!location)
         return result;
-    Descriptor files;
-    Descriptor info;
+    FileDescriptor files;
+    FileDescriptor info;
     if (!openTrash(*location, &files, &info, &result.reason))
         return result;
     // What a file manager needs to put the file back: where it was (relative to the disk's top
@@ -426,8 +385,8 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
         const QByteArray infoName = entry + InfoSuffix;
         const QString infoPath = location->trash + QStringLiteral("/info/") + QFile::decodeName(infoName);
         // Created only where no entry of that name is: the name is this file's alone.
-        Descriptor infoFile(::openat(info.get(), infoName.constData(),
-                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        FileDescriptor infoFile(::openat(info.get(), infoName.constData(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFile.isValid()) {
             if (errno == EEXIST)
                 continue;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/text/stringutils.h"
@@ -162,7 +163,7 @@ void flushFile(const QString &path)
     const QString file = withoutTrailingSlash(path);
     if (!QFileInfo(file).isFile())
         throw Exception(FlushFileNotAFileTextId, {nativePath(file)}, true);
-    QFile device(file);
+    RegularFile device(file);
     if (!device.open(QIODevice::ReadOnly))
         throw Exception(FlushFileOpenFailedTextId, {nativePath(file)}, true);
     const bool flushed = ::fsync(device.handle()) == 0;

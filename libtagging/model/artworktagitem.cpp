@@ -4,6 +4,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/io/wholefile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -132,7 +133,7 @@ void ArtworkTagItem::loadLinkedFile()
             return;
         }
     }
-    QFile file(path);
+    RegularFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
     // The size measured and a byte more, to find a file that grew since: room for the largest

@@ -26,9 +26,10 @@ public:
     // "name" for one file, "n files" otherwise.
     static QString filesCaption(const QList<AudioFile *> &files);
 
-    // The file on disk as it was when its tags were last read or written; nothing before. A
-    // save writes only a file that is still that one, so that tags read from one file never
-    // land in another put in its place.
+    // The file on disk as it was when its tags were last read (the file opened for reading,
+    // not what its path named before or after) or written; nothing before. A save writes only a
+    // file that is still that one, so that tags read from one file never land in another put
+    // in its place.
     // Noting the state after a save whose new file waited for its batch says that it is in
     // place now (see settlePictures).
     std::optional<FileState> diskState() const override { return m_diskState; }
@@ -37,8 +38,7 @@ public:
         m_diskState = state;
         settlePictures();
     }
-    // Notes the file at the path as it is now; whoever reads the tags does this first, so that
-    // a change while they are read counts as a change.
+    // Notes the file at the path as it is now, where its tags are not read again.
     void noteDiskState()
     {
         m_diskState = fileState(filePath());

@@ -236,6 +236,11 @@ void AudioStream::readTags(int tagType, bool clean)
     {
         m_stream->open(QIODevice::ReadOnly);
         DeviceCloser closer(m_stream);
+        // The file opened is the file read, whatever stands at its path meanwhile: a save
+        // compares what it opens with this, so that a file changed or put in its place since
+        // is never written with tags read from another.
+        if (const std::optional<FileState> opened = m_stream->openFileState())
+            diskStateRenewed(*opened);
         // A picture read from a file stays there: the tags keep where its bytes lie.
         std::optional<FilePictureCapture> capture;
         if (m_stream->isFile() && !FilePictureCapture::suspended()) {
@@ -441,11 +446,21 @@ void AudioStream::writeTags(int tagType)
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
         throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
+        // The change goes through the file opened and found to be the one loaded, never through
+        // its path again: a link put there meanwhile would take it to another file.
+        std::optional<DeviceCloser> closer;
+        if (!m_stream->device() || !m_stream->device()->isOpen()) {
+            m_stream->open(QIODevice::ReadOnly);
+            closer.emplace(m_stream);
+        }
+        const auto *opened = qobject_cast<QFileDevice *>(m_stream->device());
+        if (!opened || (loaded && m_stream->openFileState() != loaded))
+            throw Exception(FileReplacementChangedTextId, {displayName}, false);
         // The owner gets write access; nothing is opened to anybody else. That change of its
         // permissions is ours: the file is compared as it is now, when nothing else changed, by
         // this save and the next, whether this one goes through or not.
-        if (makeWritable(path) && loaded) {
-            const std::optional<FileState> now = fileState(path);
+        if (makeWritable(opened->handle(), displayName) && loaded) {
+            const std::optional<FileState> now = m_stream->openFileState();
             if (now && now->sameContent(*loaded)) {
                 loaded = now;
                 diskStateRenewed(*now);

@@ -134,8 +134,9 @@ protected:
     // (Id3v2Settings::storedDescriptions): from the stored ID3v2 tag, else as a working copy
     // took them over from its original.
     QStringList id3v2Descriptions() const;
-    // The program's own change of the file's permissions made the file `state`, with the
-    // content diskState() describes: that is the file as loaded now, whatever the save does.
+    // The file is `state` as the stream knows it: the file its tags were read from, as opened
+    // for reading, or the file as the program's own change of its permissions made it, with the
+    // content diskState() describes. That is the file as loaded now, whatever a save does.
     virtual void diskStateRenewed(const FileState &state) { Q_UNUSED(state) }
 
     IoStream *m_stream = nullptr;

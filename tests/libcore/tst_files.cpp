@@ -17,11 +17,13 @@
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/text/texttable.h"
 #include "shared/support_casefolding.h"
+#include "shared/support_socket.h"
 #include "shared/support_skip.h"
 
 namespace {
@@ -328,9 +330,19 @@ private Q_SLOTS:
         const QString file = root() + QLatin1String("/song.mp3");
         makeFile(file);
         std::filesystem::permissions(fsPath(file), std::filesystem::perms(before));
-        QCOMPARE(::makeWritable(file), changed);
-        QCOMPARE(int(std::filesystem::status(fsPath(file)).permissions()), after);
-        QCOMPARE(::makeWritable(file), false);
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        // Another file put at the path after the opening keeps its permissions: the change
+        // goes to the file opened.
+        const QString moved = root() + QLatin1String("/opened.mp3");
+        QVERIFY(QFile::rename(file, moved));
+        makeFile(file);
+        std::filesystem::permissions(fsPath(file), std::filesystem::perms(0444));
+        QCOMPARE(::makeWritable(fd, file), changed);
+        QCOMPARE(int(std::filesystem::status(fsPath(moved)).permissions()), after);
+        QCOMPARE(int(std::filesystem::status(fsPath(file)).permissions()), 0444);
+        QCOMPARE(::makeWritable(fd, file), false);
     }
 
     // ---- folder walks ----
@@ -1462,6 +1474,74 @@ private Q_SLOTS:
             Restricted closed(tree + QLatin1String("/closed"), ReadOnlyFolder);
             QCOMPARE(thrownCode([&] { movePath(tree, other.path()); }), quint32(TreeMoveSourceRefusedTextId));
             QVERIFY(QDir(other.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        }
+    }
+
+    // ---- opening files ----
+
+    // Nothing but a regular file is opened, and the file looked at is the one opened: a pipe
+    // gives no wait, a device or a folder is never read.
+    void onlyRegularFilesOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("error");
+        QTest::newRow("file") << "file" << int(O_RDWR) << 0;
+        QTest::newRow("pipe, reading") << "pipe" << int(O_RDONLY) << NotRegularFileError;
+        QTest::newRow("pipe, writing") << "pipe" << int(O_WRONLY) << NotRegularFileError;
+        QTest::newRow("socket") << "socket" << int(O_RDONLY) << NotRegularFileError;
+        QTest::newRow("device") << "device" << int(O_RDONLY) << NotRegularFileError;
+        QTest::newRow("folder") << "folder" << int(O_RDONLY) << NotRegularFileError;
+        QTest::newRow("link, followed") << "link" << int(O_RDONLY) << 0;
+        QTest::newRow("link, not followed") << "link" << int(O_RDONLY | O_NOFOLLOW) << int(ELOOP);
+        QTest::newRow("missing") << "missing" << int(O_RDONLY) << int(ENOENT);
+    }
+    void onlyRegularFilesOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, flags);
+        QFETCH(int, error);
+        const QString path = root() + QLatin1String("/entry");
+        const QByteArray encoded = QFile::encodeName(path);
+        if (kind == QLatin1String("file"))
+            makeFile(path, "abc");
+        else if (kind == QLatin1String("pipe"))
+            QVERIFY(::mkfifo(encoded.constData(), 0600) == 0);
+        else if (kind == QLatin1String("socket"))
+            QVERIFY(makeSocket(path));
+        else if (kind == QLatin1String("device"))
+            makeLink(QStringLiteral("/dev/null"), path);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == QLatin1String("link")) {
+            makeFile(root() + QLatin1String("/target"), "abc");
+            makeLink(root() + QLatin1String("/target"), path);
+        }
+
+        int got = -1;
+        const int fd = openRegularFile(path, flags, &got);
+        QCOMPARE(got, error);
+        QCOMPARE(fd >= 0, error == 0);
+        if (fd >= 0) {
+            // It blocks as any descriptor does once checked.
+            QCOMPARE(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            ::close(fd);
+        }
+        // The file as QFile, links followed.
+        RegularFile file(path);
+        const bool opens = kind == QLatin1String("file") || kind == QLatin1String("link");
+        QCOMPARE(file.open(QIODevice::ReadOnly), opens);
+        if (opens) {
+            QCOMPARE(file.fileName(), path);
+            QCOMPARE(file.readAll(), QByteArray("abc"));
+            file.close();
+            // Closed, it is asked about its path as any file is.
+            QVERIFY(file.exists());
+        } else {
+            const int refused = kind == QLatin1String("missing") ? ENOENT : NotRegularFileError;
+            QCOMPARE(file.openError(), refused);
+            if (refused == ENOENT)
+                QCOMPARE(file.errorString(), openFailureText(refused));
         }
     }
 

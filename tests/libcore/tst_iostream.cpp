@@ -41,6 +41,7 @@
 #include "libcore/text/texttable.h"
 #include "libcore/text/textcodec.h"
 #include "shared/support_heldsave.h"
+#include "shared/support_pipewatchdog.h"
 #include "shared/support_skip.h"
 
 namespace {
@@ -355,6 +356,56 @@ private Q_SLOTS:
         QVERIFY(!existing.device()->isOpen());
         existing.open(QIODevice::ReadOnly);
         QVERIFY(!existing.canOpen(QIODevice::ReadOnly));
+    }
+
+    // What stands at the path is looked at only through the opening itself: a pipe there is
+    // refused at once for reading and for writing, never waited on.
+    void pipesAreNeverWaitedOn()
+    {
+        const QString path = m_dir.path() + "/pipe.mp3";
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        const auto removePipe = qScopeGuard([&] { QFile::remove(path); });
+        PipeWatchdog watchdog(path, 20000);
+        for (const QIODevice::OpenMode mode : {QIODevice::ReadOnly, QIODevice::ReadWrite}) {
+            IoStream stream(path);
+            const Exception e = thrownBy([&] { stream.open(mode); });
+            QCOMPARE(e.code, quint32(FileNotRegularTextId));
+            QCOMPARE(e.arguments, QVariantList{QDir::toNativeSeparators(path)});
+            QVERIFY(!stream.canOpen(mode));
+        }
+        QCOMPARE(thrownBy([&] { readFile(path); }).code, quint32(FileNotRegularTextId));
+        QVERIFY2(!watchdog.stop(), "an opening waited for the pipe");
+    }
+
+    // Once a commit put the new file in the old one's place, the stream goes on with that new
+    // file, not with whatever its path names by then.
+    void replacedFileStaysOpen()
+    {
+        const QString path = m_dir.path() + "/replaced.mp3";
+        const QString placed = m_dir.path() + "/placed.mp3";
+        const QString other = m_dir.path() + "/other.mp3";
+        QVERIFY(writeWhole(path, pattern(100)));
+        QVERIFY(writeWhole(other, "another file"));
+        ReplacementBatch::setAfterRename([&](const QString &) {
+            QVERIFY(QFile::rename(path, placed));
+            QVERIFY(QFile::rename(other, path));
+        });
+        const auto noHook = qScopeGuard([] { ReplacementBatch::setAfterRename({}); });
+        QByteArray expected = pattern(100);
+        expected.insert(5, "new");
+        {
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            stream.seek(5);
+            stream.insert("new");
+            stream.commit();
+            QCOMPARE(stream.data(), expected);
+            stream.seek(0);
+            stream.writeBytes("Z");
+            expected[0] = 'Z';
+        }
+        QCOMPARE(readWhole(placed), expected);
+        QCOMPARE(readWhole(path), QByteArray("another file"));
     }
 
     void openingIds()

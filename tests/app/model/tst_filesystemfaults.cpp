@@ -17,9 +17,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "app/model/audiofileloading.h"
@@ -45,6 +43,7 @@
 #include "shared/support_mount.h"
 #include "shared/support_pipewatchdog.h"
 #include "shared/support_rawpaths.h"
+#include "shared/support_socket.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -82,21 +81,6 @@ QString encodedFile(const QString &folder, const QString &name)
     else
         made = run("ffmpeg", {"-loglevel", "error", "-i", wav, "-c:a", "aac", "-metadata", "title=original", path});
     return made ? path : QString();
-}
-
-bool makeSocket(const QString &path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    sockaddr_un address{};
-    if (size_t(encoded.size()) >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
 }
 
 QList<LogMessage> messagesWith(const QList<LogMessage> &messages, quint32 code)
@@ -152,6 +136,7 @@ private Q_SLOTS:
 
     void notRegularFilesAreReported();
     void cancelledLoadKeepsFilesRead();
+    void pipeSwappedInWhileLoading();
     void overlongPathsAreReported();
     void upperCaseSuffixesAreLoaded();
     void undecodableNamesAreReported();
@@ -223,6 +208,57 @@ void TestFileSystemFaults::cancelledLoadKeepsFilesRead()
     QVERIFY(window.shownMessages.isEmpty());
 }
 
+// Another user swaps a file of a shared folder for a pipe and back, again and again, while it is
+// loaded: no load waits for the pipe, and each either reads the file or names it as no regular
+// file. The reader looks at what it opened, never at the path before it opens it.
+void TestFileSystemFaults::pipeSwappedInWhileLoading()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath("store");
+    const QString song = encodedFile(store, "song.mp3");
+    if (song.isEmpty())
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    const QString pipe = store + "/pipe";
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString music = dir.filePath("music");
+    QVERIFY(QDir().mkpath(music));
+    const QByteArray path = QFile::encodeName(music + "/a.mp3");
+    const QByteArray swap = QFile::encodeName(music + "/.swap");
+    QCOMPARE(::link(QFile::encodeName(song).constData(), path.constData()), 0);
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+        const QByteArray both[] = {QFile::encodeName(pipe), QFile::encodeName(song)};
+        for (int i = 0; !stop; ++i) {
+            ::unlink(swap.constData());
+            if (::link(both[i % 2].constData(), swap.constData()) == 0
+                && ::rename(swap.constData(), path.constData()) == 0)
+                ++swaps;
+        }
+    });
+    // A reader stuck opening the pipe under either name is freed by a writer of the pipe.
+    PipeWatchdog watchdog(pipe, 60000);
+    int read = 0;
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        BufferedLogger log;
+        QObject owner;
+        AudioFileReaderThread reader({QFile::decodeName(path)});
+        reader.start();
+        QVERIFY(reader.wait(QDeadlineTimer(90000)));
+        if (!reader.takeAudioFiles(&owner).isEmpty())
+            ++read;
+        else if (log.containsCode(FileNotRegularTextId))
+            ++refused;
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY2(!watchdog.stop(), "a load waited for the pipe");
+    QCOMPARE(read + refused, 40);
+    QVERIFY(swaps > 0);
+}
+
 // A file whose path is longer than the system allows, and a folder deeper than that: the rest
 // is loaded, and the report names both with the system's reason.
 void TestFileSystemFaults::overlongPathsAreReported()
@@ -254,10 +290,11 @@ void TestFileSystemFaults::overlongPathsAreReported()
     const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
     QCOMPARE(shown.last().arguments, QVariantList({1, 2}));
     const QString tooLong = QString::fromLocal8Bit(strerror(ENAMETOOLONG));
-    const QList<LogMessage> unreachable = messagesWith(shown, FileUnreachableTextId);
+    // The file is looked at only by opening it, which names the system's reason.
+    const QList<LogMessage> unreachable = messagesWith(shown, IoStreamOpenFailedTextId);
     QCOMPARE(unreachable.size(), 1);
     // Paths are named whole, past 4,096 bytes too.
-    QCOMPARE(unreachable.first().arguments, QVariantList({native(longFile), tooLong}));
+    QCOMPARE(unreachable.first().arguments, QVariantList({native(longFile), QStringLiteral("read"), tooLong}));
     const QList<LogMessage> unlisted = messagesWith(shown, FolderListFailedTextId);
     QCOMPARE(unlisted.size(), 1);
     // The first level the system cannot reach, whole: the path ends where a name ends.

@@ -1,0 +1,167 @@
+#include "libcore/io/regularfile.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "libcore/io/filedescriptor.h"
+#include "libcore/text/texttable.h"
+
+namespace {
+
+// open(2)'s flags for a QFile open mode, as QFile itself makes them: Append and NewOnly write,
+// writing alone truncates, and a mode that writes creates unless ExistingOnly says otherwise.
+int flagsOf(QIODevice::OpenMode mode)
+{
+    if (mode & (QIODevice::Append | QIODevice::NewOnly))
+        mode |= QIODevice::WriteOnly;
+    if ((mode & QIODevice::WriteOnly)
+        && !(mode & (QIODevice::ReadOnly | QIODevice::Append | QIODevice::NewOnly)))
+        mode |= QIODevice::Truncate;
+    int flags = O_RDONLY;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite)
+        flags = O_RDWR;
+    else if (mode & QIODevice::WriteOnly)
+        flags = O_WRONLY;
+    if (!(mode & QIODevice::ExistingOnly) && (mode & (QIODevice::NewOnly | QIODevice::WriteOnly)))
+        flags |= O_CREAT;
+    if (mode & QIODevice::Truncate)
+        flags |= O_TRUNC;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    if (mode & QIODevice::NewOnly)
+        flags |= O_EXCL;
+    return flags;
+}
+
+// Whether the open file is a regular one; `error` tells why not.
+bool checkRegular(int fd, int *error)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = NotRegularFileError;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode)
+{
+    // Without waiting: a pipe opened for reading would wait for a writer, a device for whatever
+    // its driver waits for. A regular file ignores the flag.
+    FileDescriptor fd(::openat(folderFd, name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (!fd.isValid()) {
+        *error = errno;
+        // A socket, a pipe without a reader or a device without a driver: named for what it is.
+        // Only the report looks at the path; nothing is opened after it.
+        struct stat status {};
+        if (*error == ENXIO && ::fstatat(folderFd, name.constData(), &status, 0) == 0 && !S_ISREG(status.st_mode))
+            *error = NotRegularFileError;
+        return -1;
+    }
+    if (!checkRegular(fd.get(), error))
+        return -1;
+    // Reads and writes of a regular file never wait anyway; the flag goes so that nothing that
+    // takes the descriptor on meets it.
+    if (!(flags & O_NONBLOCK)) {
+        const int status = ::fcntl(fd.get(), F_GETFL);
+        if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) == -1) {
+            *error = errno;
+            return -1;
+        }
+    }
+    *error = 0;
+    return fd.release();
+}
+
+int openRegularFile(const QString &path, int flags, int *error, mode_t mode)
+{
+    return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), flags, error, mode);
+}
+
+QString openFailureText(int error)
+{
+    if (error == NotRegularFileError)
+        return textForId(NotRegularFileReasonTextId);
+    return qt_error_string(error);
+}
+
+RegularFile::RegularFile(const QString &path, QObject *parent)
+    : QFile(path, parent)
+{
+}
+
+bool RegularFile::open(OpenMode mode)
+{
+    // Open already: QFile warns and refuses. A file of the resource packages is no file on disk.
+    if (isOpen() || QFile::fileName().startsWith(QLatin1Char(':')))
+        return QFile::open(mode);
+    m_path = QFile::fileName();
+    m_openError = 0;
+    const int fd = openRegularFile(m_path, flagsOf(mode), &m_openError);
+    if (fd < 0) {
+        setErrorString(openFailureText(m_openError));
+        return false;
+    }
+    return openDescriptor(fd, mode);
+}
+
+bool RegularFile::openDescriptor(int fd, OpenMode mode)
+{
+    FileDescriptor owned(fd);
+    m_openError = 0;
+    if (isOpen() || !checkRegular(fd, &m_openError)) {
+        if (m_openError != 0)
+            setErrorString(openFailureText(m_openError));
+        return false;
+    }
+    // The descriptor's own position is where the file starts to be read; Append goes to the end.
+    if (!(mode & QIODevice::Append) && ::lseek(fd, 0, SEEK_SET) < 0) {
+        m_openError = errno;
+        setErrorString(openFailureText(m_openError));
+        return false;
+    }
+    // Opened by its descriptor, QFile forgets the name: the file keeps it.
+    m_path = QFile::fileName();
+    if (!QFile::open(owned.get(), mode, QFileDevice::AutoCloseHandle)) {
+        m_openError = EBADF;
+        return false;
+    }
+    owned.release();
+    return true;
+}
+
+bool RegularFile::openSameFile(int fd, OpenMode mode)
+{
+    // The descriptor's entry under /proc is the open file itself, not a path to look up again.
+    const int access = flagsOf(mode & (QIODevice::ReadWrite | QIODevice::Append)) & (O_ACCMODE | O_APPEND);
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const int reopened = openRegularFileAt(AT_FDCWD, self, access, &m_openError);
+    if (reopened < 0) {
+        setErrorString(openFailureText(m_openError));
+        return false;
+    }
+    return openDescriptor(reopened, mode & ~(QIODevice::Truncate | QIODevice::NewOnly));
+}
+
+void RegularFile::close()
+{
+    QFile::close();
+    // The name back after a descriptor: what is asked of the closed file (whether it exists,
+    // its permissions) is asked of the path, as of any QFile.
+    if (QFile::fileName().isEmpty())
+        QFile::setFileName(m_path);
+}
+
+QString RegularFile::fileName() const
+{
+    return isOpen() ? m_path : QFile::fileName();
+}

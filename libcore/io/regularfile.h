@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <sys/types.h>
+
+// Error ids, with their texts ("%1" ... are the arguments in order).
+enum RegularFileTextId : quint32 {
+    NotRegularFileReasonTextId =
+        3623118115u, // "it is not a regular file (a pipe, a socket, a device or a folder)"
+};
+
+// The error number openRegularFile gives for an entry that is not a regular file; beyond the
+// system's own numbers.
+inline constexpr int NotRegularFileError = 0x10000;
+
+// Opens a user's file and checks the file it opened, never a path looked at before: the open
+// does not wait (a pipe without a writer, a device), and the descriptor must then be a regular
+// file; anything else is closed again and refused. `flags` are those of open(2): links are
+// followed unless O_NOFOLLOW is among them; the descriptor is closed on exec and blocks as usual
+// once checked. Answers it, or -1 with the system's error number in `error` (NotRegularFileError
+// for a pipe, a socket, a device or a folder). A file it creates gets `mode` less the umask.
+int openRegularFile(const QString &path, int flags, int *error, mode_t mode = 0666);
+// The same for the entry `name` of an open folder (or AT_FDCWD).
+int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode = 0666);
+// The reason for an error of openRegularFile: the system's own words, or ours for an entry that
+// is not a regular file.
+QString openFailureText(int error);
+
+// A file that opens through openRegularFile, whatever opens it (the file's readers, a reopen
+// after a failed write): a pipe or a device put at its path never holds the thread. It keeps its
+// name while open. A path of the resource packages (":/...") opens as QFile opens it.
+class RegularFile : public QFile
+{
+    Q_OBJECT
+public:
+    explicit RegularFile(const QString &path, QObject *parent = nullptr);
+
+    using QFile::open;
+    bool open(OpenMode mode) override;
+    // Goes on with the file open at `fd` (taken over, closed on failure) instead of opening the
+    // path again: the file a save put in the old one's place.
+    bool openDescriptor(int fd, OpenMode mode);
+    // Opens the file open at `fd` (which stays the caller's) once more, with the access of
+    // `mode` and never creating or cutting it: the same file, whatever its path names by now.
+    bool openSameFile(int fd, OpenMode mode);
+    void close() override;
+    QString fileName() const override;
+    // The error number of the last open that failed (NotRegularFileError included), else 0.
+    int openError() const { return m_openError; }
+
+private:
+    // The name while the file is open by its descriptor.
+    QString m_path;
+    int m_openError = 0;
+};
