@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +15,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/filetransfer.h"
@@ -22,6 +27,7 @@
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/progress/progressobject.h"
+#include "libcore/text/texttable.h"
 
 namespace {
 
@@ -100,27 +106,87 @@ bool copyLink(const QString &source, const QString &destination, QString *errorT
     return !error;
 }
 
-void removeTree(const QString &path, ProgressObject *progress)
+// For tests: see setTreeRemovalHook.
+std::function<void(const QString &)> &removalHook()
 {
-    const QString p = withoutTrailingSlash(path);
-    if (isRealFolder(p)) {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// The names in the open folder, as they are on disk, without "." and "..".
+QList<QByteArray> entryNamesAt(int folderFd, int *error)
+{
+    QList<QByteArray> names;
+    // The listing takes a descriptor of its own, from the start of the folder.
+    const int listed = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR *handle = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!handle) {
+        *error = errno;
+        if (listed >= 0)
+            ::close(listed);
+        return names;
+    }
+    rewinddir(handle);
+    errno = 0;
+    while (const dirent *entry = readdir(handle)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        names.append(QByteArray(name));
+    }
+    *error = errno;
+    closedir(handle);
+    return names;
+}
+
+// Removes the entry `name` of the open folder, and everything in it when it is a folder, each
+// level opened from the one above and never through a link: a folder put in the place of what
+// was looked at, or a link among them, is removed as what it is. `path` names it in reports.
+void removeEntryAt(int parentFd, const QByteArray &name, const QString &path, ProgressObject *progress)
+{
+    struct stat status { };
+    const bool known = ::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
         if (progress && progress->isCanceled())
             return;
-        const QStringList names = listDirectory(p, AllEntriesFilter, QDir::NoSort, false, false);
-        for (const QString &name : names)
-            removeTree(withTrailingSlash(p) + name, progress);
-        if (!QDir(parentPath(p)).rmdir(fileName(p)))
-            throw Exception(TreeRemoveFolderFailedTextId, {nativePath(p)}, true);
-        return;
+        if (const auto &hook = removalHook())
+            hook(path);
+        FileDescriptor folder(
+            ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.isValid()) {
+            int error = 0;
+            const QList<QByteArray> names = entryNamesAt(folder.get(), &error);
+            if (error != 0)
+                throw Exception(TreeRemoveFolderFailedTextId, {nativePath(path)}, true);
+            for (const QByteArray &entry : names)
+                removeEntryAt(folder.get(), entry, withTrailingSlash(path) + QFile::decodeName(entry),
+                              progress);
+            if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0)
+                throw Exception(TreeRemoveFolderFailedTextId, {nativePath(path)}, true);
+            return;
+        }
+        // No longer a folder (a link or a file put in its place): removed as what it is now.
+        if (errno != ELOOP && errno != ENOTDIR)
+            throw Exception(TreeRemoveFolderFailedTextId, {nativePath(path)}, true);
     }
     if (progress) {
         if (progress->isCanceled())
             return;
-        progress->setStatusArguments({nativePath(p)});
+        progress->setStatusArguments({nativePath(path)});
     }
-    QFile file(p);
-    if (!file.remove())
-        throw Exception(TreeRemoveFailedTextId, {nativePath(p), file.errorString()}, true);
+    if (::unlinkat(parentFd, name.constData(), 0) != 0)
+        throw Exception(TreeRemoveFailedTextId, {nativePath(path), qt_error_string(errno)}, true);
+}
+
+void removeTree(const QString &path, ProgressObject *progress)
+{
+    const QString p = withoutTrailingSlash(path);
+    // The folder holding it is the user's, named by its path; below it nothing is.
+    FileDescriptor parent(::open(QFile::encodeName(parentPath(absolutePath(p))).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        throw Exception(TreeRemoveFailedTextId, {nativePath(p), qt_error_string(errno)}, true);
+    removeEntryAt(parent.get(), QFile::encodeName(fileName(p)), p, progress);
 }
 
 struct CopyRecord {
@@ -154,11 +220,27 @@ void copyTree(const QString &source, const QString &destination, ProgressObject 
             makePath(dst);
             record.folders.append(dst);
         }
-        const QStringList names = listDirectory(src, AllEntriesFilter, QDir::NoSort, false, false);
-        if (!names.isEmpty() && !info.isExecutable())
+        // Every entry, links of any owner included (a link is copied as a link): a move removes
+        // the source's entries after the copy, so one left out here would be lost.
+        int error = 0;
+        // Found to be no link above: a link put in its place since is not followed.
+        FileDescriptor folder(
+            ::open(QFile::encodeName(src).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QList<QByteArray> names =
+            folder.isValid() ? entryNamesAt(folder.get(), &error) : QList<QByteArray>();
+        if (!folder.isValid() || error != 0 || (!names.isEmpty() && !info.isExecutable()))
             throw Exception(TreeCopyFolderUnreadableTextId, {nativePath(src), nativePath(dst)}, true);
-        for (const QString &name : names)
+        for (const QByteArray &encoded : names) {
+            const QString name = QFile::decodeName(encoded);
+            // A name that is not valid UTF-8 has no text that finds it again.
+            if (!isFaithfulName(encoded))
+                throw Exception(
+                    TreeCopyFailedTextId,
+                    {nativePath(undecodablePathText(QFile::encodeName(withTrailingSlash(src)) + encoded)),
+                     nativePath(dst), textForId(NameNotUtf8TextId)},
+                    true);
             copyTree(withTrailingSlash(src) + name, withTrailingSlash(dst) + name, progress, record);
+        }
         return;
     }
     if (progress) {
@@ -366,4 +448,9 @@ void truncateFile(const QString &path, qint64 size)
     if (!file.resize(size))
         throw Exception(TreeResizeFailedTextId,
                         {nativePath(p), QVariant::fromValue<qint64>(size), file.errorString()}, true);
+}
+
+void setTreeRemovalHook(std::function<void(const QString &)> hook)
+{
+    removalHook() = std::move(hook);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class ProgressObject;
 
 // Error ids, with their texts ("%1" ... are the arguments in order).
@@ -41,7 +43,9 @@ enum FileTreeTextId : quint32 {
 // Changes to the file system. Every failure throws a coded Exception that names the native
 // paths, and the checks that need no change of the disk come first. Symbolic links are
 // entries of their own: removing, copying or moving a tree handles a link as a link and
-// never goes through it.
+// never goes through it. A removal opens each folder of the tree from the one above it,
+// never through a link, so that a link put in a folder's place after it was looked at goes
+// as a link.
 
 // Creates the folder and every missing parent.
 void makePath(const QString &path);
@@ -67,3 +71,8 @@ using PathRemovingListener = void (*)(const QString &path);
 void setPathListeners(PathMovedListener moved, PathRemovingListener removing);
 void notePathMoved(const QString &from, const QString &to);
 void truncateFile(const QString &path, qint64 size);
+
+// For tests: runs with the path of each folder a removal is about to open and list, after it
+// was found to be a folder, to stand for another program that changes it meanwhile. An empty
+// function takes it away.
+void setTreeRemovalHook(std::function<void(const QString &)> hook);

@@ -30,7 +30,8 @@ struct CachedListing {
 };
 
 // Whether QDir's default filter lists the entry: "." and "..", no hidden names, and no
-// system entries (devices, pipes, sockets, broken links); links count as what they point to.
+// system entries (devices, pipes, sockets, broken links); links count as what they point to,
+// and another user's link, which a folder walk does not follow either, counts as nothing.
 bool listedByDefault(int folder, const dirent64 *entry)
 {
     const char *name = entry->d_name;
@@ -38,8 +39,10 @@ bool listedByDefault(int folder, const dirent64 *entry)
         return name[1] == '\0' || (name[1] == '.' && name[2] == '\0');
     unsigned char type = entry->d_type;
     struct stat info;
-    if (type == DT_UNKNOWN) {
+    if (type == DT_UNKNOWN || type == DT_LNK) {
         if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        if (S_ISLNK(info.st_mode) && !followsLinkOf(uint(info.st_uid)))
             return false;
         type = S_ISLNK(info.st_mode) ? DT_LNK
             : S_ISDIR(info.st_mode)  ? DT_DIR

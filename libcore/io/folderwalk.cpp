@@ -10,9 +10,12 @@
 #include <cerrno>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/filereplacement.h"
@@ -55,6 +58,17 @@ struct Undecodable {
     bool isFile = false;
 };
 
+// Whether the entry, looked at without following it, is a link the walk must not follow;
+// logged when it is.
+bool refusesLink(const QByteArray &entryPath, const struct stat &entry)
+{
+    if (!S_ISLNK(entry.st_mode) || followsLinkOf(uint(entry.st_uid)))
+        return false;
+    Logger::warning(LinkNotFollowedTextId,
+                    {nativePath(undecodablePathText(entryPath)), userName(uint(entry.st_uid))});
+    return true;
+}
+
 // Whether the walk matches names with its own expression rather than leaving it to QDir.
 bool hasNameMatcher(const Walk &walk)
 {
@@ -87,18 +101,19 @@ void sortByName(QStringList &names)
 }
 
 // The folder's names that the walk's filter takes and its subfolders (links to folders
-// included), both sorted as QDir sorts them, from one pass of readdir. QDir costs more per folder
-// than the listing itself (two listings, an object per entry), which made the folder search of a
-// large library as slow as reading a fifth of its files. As with QDir, a system entry (a pipe,
-// a device, a dangling link) is taken by every filter that includes system entries.
-// False when the folder cannot be opened; the caller then asks QDir, which reports as usual.
-bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QStringList &subfolders,
-                  QList<Undecodable> &undecodable)
+// included), both sorted as QDir sorts them, from one pass of readdir over the open folder
+// (taken over). QDir costs more per folder than the listing itself (two listings, an object per
+// entry), which made the folder search of a large library as slow as reading a fifth of its
+// files. As with QDir, a system entry (a pipe, a device, a dangling link) is taken by every
+// filter that includes system entries.
+void listDirectly(const Walk &walk, int folderFd, const QByteArray &encodedPath, QStringList &names,
+                  QStringList &subfolders, QList<Undecodable> &undecodable)
 {
-    const QByteArray encodedPath = QFile::encodeName(path);
-    DIR *handle = opendir(encodedPath.constData());
-    if (!handle)
-        return false;
+    DIR *handle = fdopendir(folderFd);
+    if (!handle) {
+        ::close(folderFd);
+        return;
+    }
     const QByteArray base = encodedPath.endsWith('/') ? encodedPath : encodedPath + '/';
     const bool takeFiles = walk.filter.testFlag(QDir::Files);
     const bool takeFolders = walk.filter.testFlag(QDir::Dirs);
@@ -109,15 +124,16 @@ bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QSt
         bool isFolder = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Links are followed; a dangling one is a system entry.
-            struct stat target;
-            const QByteArray entryPath = base + rawName;
-            if (stat(entryPath.constData(), &target) == 0) {
-                isFolder = S_ISDIR(target.st_mode);
-                isFile = S_ISREG(target.st_mode);
-            } else if (lstat(entryPath.constData(), &target) != 0) {
+            // Links are followed, unless another user made them; a dangling one is a system entry.
+            struct stat status;
+            if (fstatat(dirfd(handle), rawName, &status, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // gone since it was listed
-            }
+            if (refusesLink(base + rawName, status))
+                continue;
+            if (S_ISLNK(status.st_mode) && fstatat(dirfd(handle), rawName, &status, 0) != 0)
+                status.st_mode = S_IFLNK;
+            isFolder = S_ISDIR(status.st_mode);
+            isFile = S_ISREG(status.st_mode);
         }
         const bool isSystem = !isFolder && !isFile;
         const QString name = QFile::decodeName(rawName);
@@ -132,7 +148,6 @@ bool listDirectly(const Walk &walk, const QString &path, QStringList &names, QSt
     closedir(handle);
     sortByName(names);
     sortByName(subfolders);
-    return true;
 }
 
 // Why the folder cannot be listed, in the system's words (a path longer than it allows, a
@@ -238,7 +253,10 @@ void leaveOutUndecodable(Walk &walk, const QList<Undecodable> &undecodable, cons
     }
 }
 
-void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
+// Walks the folder; `expected` is what the listing of the folder above found at its name, so
+// that a folder put in its place since, a link among them, is not walked.
+void walkFolder(Walk &walk, const QString &folder, const QString &prefix,
+                const std::optional<FileIdentity> &expected = std::nullopt)
 {
     const QString path = withoutTrailingSlash(folder);
     const QFileInfo info(path);
@@ -246,18 +264,44 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
         throw Exception(FolderListFailedTextId, {nativePath(path), unlistableReason(path)}, true);
 
     const QDir dir(isRootPath(folder) ? withTrailingSlash(folder) : path);
+    const QByteArray encodedPath = QFile::encodeName(dir.path());
+    // The folder is opened once and what was opened is looked at: its listing comes from there.
+    FileDescriptor folderFd(::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<FileState> opened =
+        folderFd.isValid() ? fileStateOf(folderFd.get()) : std::optional<FileState>();
+    if (folderFd.isValid() && expected && (!opened || opened->identity != *expected))
+        throw Exception(FolderListFailedTextId, {nativePath(path), textForId(FolderReplacedTextId)}, true);
     QStringList names;
     QStringList subfolders;
     QList<Undecodable> undecodable;
-    const bool listed = listsDirectly(walk) && listDirectly(walk, dir.path(), names, subfolders, undecodable);
-    if (!listed && hasNameMatcher(walk)) {
+    // When the folder cannot be opened, QDir is asked, which reports as usual.
+    const bool listed = listsDirectly(walk) && folderFd.isValid();
+    if (listed) {
+        listDirectly(walk, folderFd.release(), encodedPath, names, subfolders, undecodable);
+    } else if (hasNameMatcher(walk)) {
         names = dir.entryList(walk.filter, walk.sort);
         names.removeIf([&](const QString &name) { return !walk.nameMatcher.match(name).hasMatch(); });
-    } else if (!listed) {
+    } else {
         names = dir.entryList(walk.nameFilters, walk.filter, walk.sort);
     }
     if (!listed && walk.recursive)
         subfolders = dir.entryList(SubfoldersFilter, QDir::Name | QDir::IgnoreCase);
+    // QDir follows every link: those another user made go, named once each.
+    if (!listed) {
+        const QByteArray base = encodedPath.endsWith('/') ? encodedPath : encodedPath + '/';
+        QSet<QString> refused;
+        for (const QStringList *list : {&names, &subfolders}) {
+            for (const QString &name : *list) {
+                struct stat status { };
+                const QByteArray entryPath = base + QFile::encodeName(name);
+                if (!refused.contains(name) && lstat(entryPath.constData(), &status) == 0
+                    && refusesLink(entryPath, status))
+                    refused.insert(name);
+            }
+        }
+        names.removeIf([&](const QString &name) { return refused.contains(name); });
+        subfolders.removeIf([&](const QString &name) { return refused.contains(name); });
+    }
     // QDir makes a text of a name that is not valid UTF-8 which it may not find again: one
     // listing of our own tells them.
     QList<Undecodable> spelled;
@@ -281,23 +325,36 @@ void walkFolder(Walk &walk, const QString &folder, const QString &prefix)
     if (!walk.recursive)
         return;
 
-    const std::optional<FileIdentity> identity = fileIdentity(path);
+    const std::optional<FileIdentity> identity = opened ? opened->identity : fileIdentity(path);
     if (identity)
         walk.branch.insert(*identity);
     for (const QString &name : subfolders) {
         const QString child = withTrailingSlash(folder) + name;
-        // QDir's subfolder filter also lists system entries (a pipe, a dangling link): they
-        // are no folders to walk, and walking one would log it as a folder that cannot be read.
-        // A folder that the system cannot reach by its path (one longer than it allows) is
+        const QByteArray encodedChild = QFile::encodeName(child);
+        // What stands at the name now, which the walk must find when it opens the folder. QDir's
+        // subfolder filter also lists system entries (a pipe, a dangling link): they are no
+        // folders to walk, and walking one would log it as a folder that cannot be read. A
+        // folder that the system cannot reach by its path (one longer than it allows) is
         // walked, so that its failure is logged with the reason.
-        const QFileInfo childInfo(child);
-        if (!childInfo.isDir() && !isUnreachable(child))
+        std::optional<FileIdentity> found;
+        struct stat status { };
+        if (::lstat(encodedChild.constData(), &status) == 0) {
+            // Another user's link put in the folder's place since the listing is not followed
+            // either.
+            if (refusesLink(encodedChild, status))
+                continue;
+            const bool reached = !S_ISLNK(status.st_mode) || ::stat(encodedChild.constData(), &status) == 0;
+            if (reached && !S_ISDIR(status.st_mode))
+                continue;
+            if (reached)
+                found = FileIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+        }
+        if (!found && !isUnreachable(child))
             continue;
-        if (const auto childIdentity = fileIdentity(child);
-            childIdentity && walk.branch.contains(*childIdentity))
+        if (found && walk.branch.contains(*found))
             continue;
         try {
-            walkFolder(walk, child, withTrailingSlash(prefix) + name);
+            walkFolder(walk, child, withTrailingSlash(prefix) + name, found);
         } catch (const Exception &) {
             // Logged when it was raised; the other subfolders are still walked.
         }
@@ -326,6 +383,21 @@ QRegularExpression nameMatcher(const QStringList &nameFilters, QDir::Filters fil
 }
 
 } // namespace
+
+bool followsLinkOf(uint owner)
+{
+    return owner == 0 || owner == uint(::geteuid());
+}
+
+QString userName(uint user)
+{
+    struct passwd entry { };
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid_t(user), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QString::number(user);
+}
 
 int entryCount(const QString &folder)
 {

@@ -11,7 +11,18 @@ enum FolderWalkTextId : quint32 {
     FolderListFailedTextId = 3567622169u,  // "cannot list the folder %1: %2" [native folder, the system's reason]
     FolderCountFailedTextId = 3893996671u, // "cannot count the entries of %1"
     NameNotUtf8TextId = 3821105972u,       // "its name is not valid UTF-8", the reason of the two above
+    // [native path of the link, its owner's name]
+    LinkNotFollowedTextId = 3130931617u, // "did not follow the link %1: it belongs to another user (%2)"
+    FolderReplacedTextId = 4225435925u,  // "something else was put in its place while the walk went on"
 };
+
+// Whether a walk follows a link that the user `owner` made: the user's own links and root's are
+// followed, as the system follows links in a sticky folder; another user who may write a shared
+// folder could otherwise lead the walk, and whatever then edits what it found, into the user's
+// folders and files that they cannot reach themselves.
+bool followsLinkOf(uint owner);
+// The name of the user, or the number where the system knows no name.
+QString userName(uint user);
 
 // Whether the text Qt makes of a name on disk gives back its bytes. A name that is not valid
 // UTF-8 does not: its text, with U+FFFD in place of the bad bytes, may name another file.
@@ -31,7 +42,8 @@ int entryCount(const QString &folder);
 // Lists the folder's entries that match the name patterns (all when empty), each folder's own
 // before those of its subfolders. Names are relative to the folder unless fullPaths is set.
 // A recursive walk enters every subfolder once per branch: a link back to a folder that is
-// being walked is not followed again. A subfolder that cannot be listed is logged, with the
+// being walked is not followed again. A link that another user made (see followsLinkOf) is
+// neither listed nor entered, and is logged as a warning with its owner. A subfolder that cannot be listed is logged, with the
 // system's reason, and skipped; the top folder throws. Cancelling the progress object gives
 // an empty list. Entries are told apart by their type on disk, never by opening them: a pipe,
 // a socket or a device is listed like a file where the filter takes system entries. A walk

@@ -1477,7 +1477,109 @@ private Q_SLOTS:
         }
     }
 
-    // ---- opening files ----
+    // ---- other users' links and files ----
+
+    // A link another user planted in a shared folder leads the walk nowhere: not into a folder
+    // of the user's they cannot reach, nor to a file of it; each is named once with its owner.
+    // The user's own links are followed, by the walk of our own and by QDir's alike.
+    void linksOfOtherUsersAreNotFollowed_data()
+    {
+        QTest::addColumn<int>("sort");
+        QTest::newRow("listed directly") << int(QDir::NoSort);
+        QTest::newRow("listed by QDir") << int(QDir::Name | QDir::Reversed);
+    }
+    void linksOfOtherUsersAreNotFollowed()
+    {
+        QFETCH(int, sort);
+        if (::geteuid() != 0)
+            QSKIP("giving a link another owner needs root");
+        makeFile(root() + QLatin1String("/private/secret.mp3"));
+        makeFile(root() + QLatin1String("/shared/a.mp3"));
+        const QString shared = root() + QLatin1String("/shared");
+        makeLink(root() + QLatin1String("/private"), shared + QLatin1String("/more"));
+        makeLink(root() + QLatin1String("/private/secret.mp3"), shared + QLatin1String("/b.mp3"));
+        makeLink(root() + QLatin1String("/private"), shared + QLatin1String("/mine"));
+        for (const char *planted : {"/more", "/b.mp3"})
+            QVERIFY(::lchown(QFile::encodeName(shared + QLatin1String(planted)).constData(), 65534, 65534)
+                    == 0);
+
+        CollectingLogger logger;
+        QStringList found = ::listFiles(shared, {QStringLiteral("*.mp3")},
+                                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                        QDir::SortFlags(sort), true, false);
+        found.sort();
+        QCOMPARE(found, (QStringList{"a.mp3", "mine/secret.mp3"}));
+        QStringList named;
+        for (const LogMessage &message : std::as_const(logger.messages)) {
+            if (message.code == LinkNotFollowedTextId) {
+                QCOMPARE(message.level, LogLevel::Warning);
+                QCOMPARE(message.arguments.value(1).toString(), userName(65534));
+                named.append(message.arguments.value(0).toString());
+            }
+        }
+        named.sort();
+        QCOMPARE(named,
+                 (QStringList{QDir::toNativeSeparators(shared + QLatin1String("/b.mp3")),
+                              QDir::toNativeSeparators(shared + QLatin1String("/more"))}));
+        // The listing that looks for pictures beside the files leaves them out too.
+        QStringList beside = FolderListingCache::list(shared, 100).names;
+        beside.sort();
+        QCOMPARE(beside, (QStringList{".", "..", "a.mp3", "mine"}));
+        // A tree is copied and removed with such links in it, as links.
+        copyPath(shared, root() + QLatin1String("/copy"));
+        QCOMPARE(treeOf(root() + QLatin1String("/copy")), treeOf(shared));
+        removePath(shared);
+        QCOMPARE(treeOf(root() + QLatin1String("/private")), QStringList{"secret.mp3 = x"});
+    }
+
+    // A subfolder that another user replaces by a link between the listing of its folder and
+    // the walk into it is not walked.
+    void folderReplacedByALinkIsNotEntered()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a link another owner needs root");
+        makeFile(root() + QLatin1String("/private/secret.mp3"));
+        makeFile(root() + QLatin1String("/shared/a.mp3"));
+        makeFile(root() + QLatin1String("/shared/sub/b.mp3"));
+        const QString shared = root() + QLatin1String("/shared");
+        const QString sub = shared + QLatin1String("/sub");
+        LinearProgressObject progress;
+        // The walk reports each folder once it is listed, before it walks the folders inside.
+        connect(&progress, &ProgressObject::progressUpdated, &progress, [&] {
+            if (progress.statusArguments().value(0).toString() != QDir::toNativeSeparators(shared)
+                || !QFileInfo::exists(sub + QLatin1String("/b.mp3")))
+                return;
+            QVERIFY(QFile::rename(sub, root() + QLatin1String("/away")));
+            makeLink(root() + QLatin1String("/private"), sub);
+            QVERIFY(::lchown(QFile::encodeName(sub).constData(), 65534, 65534) == 0);
+        });
+        CollectingLogger logger;
+        QCOMPARE(::listFiles(shared, {}, QDir::Files, QDir::NoSort, true, false, &progress),
+                 QStringList{"a.mp3"});
+        QCOMPARE(logger.count(quint32(LinkNotFollowedTextId)), 1);
+    }
+
+    // A folder of a tree being removed, put aside and replaced by a link just after it was found
+    // to be a folder: the link goes, and nothing of what it leads to.
+    void removalNeverFollowsALinkPutInItsWay()
+    {
+        makeFile(root() + QLatin1String("/outside/keep.mp3"), "keep");
+        makeFile(root() + QLatin1String("/tree/a.mp3"));
+        makeFile(root() + QLatin1String("/tree/sub/b.mp3"), "b");
+        const QString sub = root() + QLatin1String("/tree/sub");
+        int swaps = 0;
+        setTreeRemovalHook([&](const QString &path) {
+            if (path != sub || swaps++ > 0)
+                return;
+            QFile::rename(sub, root() + QLatin1String("/away"));
+            makeLink(root() + QLatin1String("/outside"), sub);
+        });
+        const auto noHook = qScopeGuard([] { setTreeRemovalHook({}); });
+        removePath(root() + QLatin1String("/tree"));
+        QCOMPARE(swaps, 1);
+        QCOMPARE(treeOf(root()),
+                 (QStringList{"away/", "away/b.mp3 = b", "outside/", "outside/keep.mp3 = keep"}));
+    }
 
     // Nothing but a regular file is opened, and the file looked at is the one opened: a pipe
     // gives no wait, a device or a folder is never read.

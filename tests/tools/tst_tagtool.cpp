@@ -607,6 +607,38 @@ private Q_SLOTS:
                  QJsonArray({"second"}));
     }
 
+    // A link that another user planted in a shared folder leads no edit into the user's own
+    // folders: the file there is neither read nor saved, and both verbs name the link.
+    void linkOfAnotherUserIsNotFollowed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a link another owner needs root");
+        const QString folder = m_dir.filePath("shared-t5");
+        const QString secret = m_dir.filePath("private/secret.mp3");
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(m_dir.filePath("private")));
+        QVERIFY(QFile::copy(m_audio, folder + "/a.mp3") && QFile::copy(m_audio, secret));
+        const QString link = folder + "/more";
+        QVERIFY(QFile::link(m_dir.filePath("private"), link));
+        QVERIFY(::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0);
+        const QByteArray before = contents(secret);
+
+        const Run edit = tagtool({"edit", folder, "--set", "Album=Shared", "--save"});
+        const QList<QJsonObject> lines = jsonLines(edit.out);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value("path").toString(), folder + "/a.mp3");
+        QCOMPARE(lines.first().value("saved").toBool(), true);
+        QCOMPARE(contents(secret), before);
+        const QByteArray named = "Error " + QByteArray::number(LinkNotFollowedTextId) + ": ";
+        QVERIFY2(edit.err.contains(named) && edit.err.contains(QFile::encodeName(link)),
+                 edit.err.constData());
+
+        const Run read = tagtool({"read", folder});
+        QCOMPARE(jsonLines(read.out).size(), 1);
+        QVERIFY2(read.err.contains(named) && read.err.contains(QFile::encodeName(link)),
+                 read.err.constData());
+        QCOMPARE(read.exitCode, 1);
+    }
+
     // The change report names pictures only where they change, with both sides' size and hash.
     void editReportsPicturesThatChange()
     {
