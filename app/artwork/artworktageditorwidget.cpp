@@ -871,7 +871,8 @@ void ArtworkTagEditorWidget::onExportArtwork()
         return;
     BufferedLogger logger;
     try {
-        writePictureFile(path, image.bytes());
+        // Readable by no more users than the audio file the picture is kept in.
+        writePictureFile(path, image.bytes(), image.filePicture() ? image.filePicture()->path() : QString());
     } catch (const Exception &) {
         showLogMessageDialog(&logger, this);
     }

@@ -630,10 +630,10 @@ CodedImage FilePictures::knownWholeFile(const QString &path, const FileState &st
     return known ? CodedImage(std::move(known)) : CodedImage();
 }
 
-void writePictureFile(const QString &path, const QByteArray &bytes)
+void writePictureFile(const QString &path, const QByteArray &bytes, const QString &modeSource)
 {
     FilePictureRewrite rewrite(path);
-    writeFile(path, bytes);
+    writeFile(path, bytes, modeSource);
     rewrite.addWholeFile(bytes);
     rewrite.finish();
 }

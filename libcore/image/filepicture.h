@@ -173,8 +173,9 @@ void setRereader(Rereader reader);
 } // namespace FilePictures
 
 // writeFile (libcore/io/wholefile.h) of an image file: the pictures of the file it replaces
-// keep their bytes, or follow the new file where it holds them.
-void writePictureFile(const QString &path, const QByteArray &bytes);
+// keep their bytes, or follow the new file where it holds them. With `modeSource`, the file
+// the picture comes from, the image file is readable by no more users than that one.
+void writePictureFile(const QString &path, const QByteArray &bytes, const QString &modeSource = QString());
 
 // A save about to write over a file: every picture of the file is read first and held, so that
 // pictures the new content no longer holds (undo holds the old ones) keep their bytes. The

@@ -262,3 +262,42 @@ std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool 
     return fileStateFrom(status);
 }
 
+uint fileCreationMask()
+{
+    // The kernel tells it since Linux 4.7; elsewhere the mask is set and put back once, before
+    // the program's threads make files.
+    static const uint mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return value & 0777;
+                }
+            }
+        }
+        const mode_t value = ::umask(022);
+        ::umask(value);
+        return uint(value) & 0777;
+    }();
+    return mask;
+}
+
+uint narrowedMode(uint mode, uint sourceMode, uint sourceGroup, uint newGroup)
+{
+    uint result = mode & sourceMode & 0777;
+    if (newGroup != sourceGroup)
+        result &= ~uint(S_IRWXG);
+    return result;
+}
+
+int narrowModeOf(int fd, uint mode, uint sourceMode, uint sourceGroup)
+{
+    struct stat made { };
+    if (::fstat(fd, &made) != 0)
+        return errno;
+    return ::fchmod(fd, narrowedMode(mode, sourceMode, sourceGroup, uint(made.st_gid))) == 0 ? 0 : errno;
+}
+

@@ -112,3 +112,16 @@ std::optional<FileState> fileStateOf(int fd);
 FileState fileStateFrom(const struct stat &status);
 std::optional<FileState> fileStateAt(int folderFd, const QByteArray &name, bool followLink = false);
 
+// The process's file mode creation mask, read without changing it (changing it to read it
+// would race with every thread that creates a file meanwhile).
+uint fileCreationMask();
+// The permission bits a new file gets that is made from, or shows what is in, a file of the
+// permissions `sourceMode` and the group `sourceGroup`, when the new file has the group
+// `newGroup`: at most `mode` and the source's own bits, less the group's where the new file's
+// group is another (a folder with the set-group-id bit gives its own). With a `mode` less the
+// creation mask for what is new (a copy, a picture taken from a file), nothing the program
+// makes is readable by more users than what it was made from.
+uint narrowedMode(uint mode, uint sourceMode, uint sourceGroup, uint newGroup);
+// Gives the open new file those permissions, by its descriptor; 0 or the system's error number.
+int narrowModeOf(int fd, uint mode, uint sourceMode, uint sourceGroup);
+

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/folderwalk.h"
@@ -154,8 +155,9 @@ bool writeAll(int fd, const char *data, qint64 size)
 // Whether the two open files hold the same bytes, read from their starts.
 bool equalContents(QFile &a, QFile &b);
 
-// The copy itself; the caller has checked nothing.
-void copyInto(const QString &source, const QString &target)
+// The copy itself; the caller has checked nothing. A move's copy is the file itself in a new
+// place, which keeps its permissions as far as its new group allows; a copy is new.
+void copyInto(const QString &source, const QString &target, bool moving)
 {
     const auto fail = [&](int error) {
         return Exception(TreeCopyFailedTextId, {nativePath(source), nativePath(target), errorText(error)}, true);
@@ -208,9 +210,11 @@ void copyInto(const QString &source, const QString &target)
         if (first)
             reach(TransferStep::Writing, target);
     }
-    // A temporary file starts private; the copy gets the source's permissions.
-    if (::fchmod(output, status.st_mode & 0777) != 0)
-        throw fail(errno);
+    // A temporary file starts private; the copy gets the source's permissions as far as they
+    // let no more users read it than the source (see narrowedMode).
+    const uint allowed = moving ? 0777 : 0777 & ~fileCreationMask();
+    if (const int error = narrowModeOf(output, allowed, uint(status.st_mode), uint(status.st_gid)))
+        throw fail(error);
     if (::fsync(output) != 0)
         throw fail(errno);
     // Read back through the files open here, not their names: what was checked is what was copied.
@@ -243,7 +247,7 @@ int renameWithoutReplacing(const QString &from, const QString &to)
 
 void copyFileWhole(const QString &source, const QString &target)
 {
-    copyInto(withoutTrailingSlash(source), withoutTrailingSlash(target));
+    copyInto(withoutTrailingSlash(source), withoutTrailingSlash(target), false);
 }
 
 void moveFileWhole(const QString &source, const QString &target)
@@ -268,7 +272,7 @@ void moveFileWhole(const QString &source, const QString &target)
     struct stat status {};
     if (::lstat(QFile::encodeName(src).constData(), &status) == 0 && S_ISLNK(status.st_mode))
         throw Exception(TreeCopyFailedTextId, {nativePath(src), nativePath(dst), errorText(error)}, true);
-    copyInto(src, dst);
+    copyInto(src, dst, true);
     // What follows the files is at the copy before the source goes.
     notePathMoved(src, dst);
     if (::unlink(QFile::encodeName(src).constData()) != 0)

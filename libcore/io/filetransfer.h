@@ -34,7 +34,8 @@ int renameWithoutReplacing(const QString &from, const QString &to);
 int renameWithoutReplacingAt(int fromFolder, const char *from, int toFolder, const char *to);
 
 // Copies the file (a regular file, links followed) to the path, where nothing may stand. The copy
-// gets the source's permissions.
+// gets the source's permissions, less the creation mask and, where it gets another group than
+// the source's, less the group's (narrowedMode).
 void copyFileWhole(const QString &source, const QString &target);
 
 // Moves the file (or a link, as a link, on one file system) to the path, where nothing may

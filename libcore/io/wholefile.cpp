@@ -6,12 +6,16 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
+#include "libcore/io/fileinfo.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 
 namespace {
 
-void saveFile(const QString &path, const std::function<void(IoStream &)> &body)
+void saveFile(const QString &path, const std::function<void(IoStream &)> &body,
+              const QString &modeSource = QString())
 {
     QSaveFile file(path);
     {
@@ -19,6 +23,16 @@ void saveFile(const QString &path, const std::function<void(IoStream &)> &body)
         stream.open(QIODevice::WriteOnly);
         try {
             body(stream);
+            // Through the new file's descriptor, before it takes the name.
+            struct stat source { };
+            struct stat made { };
+            if (!modeSource.isEmpty() && ::stat(QFile::encodeName(modeSource).constData(), &source) == 0
+                && ::fstat(file.handle(), &made) == 0) {
+                if (const int error = narrowModeOf(file.handle(), uint(made.st_mode), uint(source.st_mode),
+                                                   uint(source.st_gid)))
+                    throw Exception(WholeFileSaveFailedTextId,
+                                    {QDir::toNativeSeparators(path), qt_error_string(error)});
+            }
         } catch (...) {
             file.cancelWriting();
             throw;
@@ -42,9 +56,10 @@ QString readTextFile(const QString &path, TextCodec *codec)
     return stream.readText(codec, TextLengthPrefix::None, -1, -1, false, false);
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void writeFile(const QString &path, const QByteArray &bytes, const QString &modeSource)
 {
-    saveFile(path, [&](IoStream &stream) { stream.writeBytes(bytes); });
+    saveFile(
+        path, [&](IoStream &stream) { stream.writeBytes(bytes); }, modeSource);
 }
 
 void writeNewFile(const QString &path, const QByteArray &bytes)

@@ -18,8 +18,10 @@ QByteArray readFile(const QString &path);
 // line ending becomes a line feed.
 QString readTextFile(const QString &path, TextCodec *codec);
 // Writes go to a temporary file beside the target that replaces it only once complete, so
-// a failed write leaves the old file as it was. A missing folder is not created.
-void writeFile(const QString &path, const QByteArray &bytes);
+// a failed write leaves the old file as it was. A missing folder is not created. With
+// `modeSource`, the file of whose content the bytes are made (a picture taken from an audio
+// file), the new file is readable by no more users than that one (narrowedMode).
+void writeFile(const QString &path, const QByteArray &bytes, const QString &modeSource = QString());
 // Creates the file and writes the bytes, failing when anything (a link included) is already
 // at the path, so that nothing there is ever replaced. A failed write removes what it made.
 void writeNewFile(const QString &path, const QByteArray &bytes);

@@ -338,8 +338,8 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
         throw Exception(ArtworkForeignFileTextId, {QDir::toNativeSeparators(confined)});
     }
     // Still modified until the picture is on disk; the write replaces the file only once
-    // it is complete.
-    writePictureFile(confined, m_image.bytes());
+    // it is complete. Beside an audio file, it is readable by no more users than that file.
+    writePictureFile(confined, m_image.bytes(), isDirectory(targetFolder) ? QString() : targetFolder);
     m_modified = false;
     m_savedPath = confined;
 }

@@ -1647,6 +1647,66 @@ private Q_SLOTS:
         }
     }
 
+    // A copy is readable by no more users than its source: the creation mask applies, and a
+    // folder that gives it another group (the set-group-id bit) takes the group's permissions
+    // away; a file moved keeps its own.
+    void copiesAreNoWiderThanTheirSource_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("otherGroup");
+        QTest::addColumn<bool>("move");
+        QTest::newRow("copy, same group") << 0666 << false << false;
+        QTest::newRow("copy, group readable, another group") << 0640 << true << false;
+        QTest::newRow("copy, all readable, another group") << 0664 << true << false;
+        QTest::newRow("move, same group") << 0666 << false << true;
+        QTest::newRow("move, another group") << 0660 << true << true;
+    }
+    void copiesAreNoWiderThanTheirSource()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, otherGroup);
+        QFETCH(bool, move);
+        if (otherGroup && ::geteuid() != 0)
+            QSKIP("a folder of another group needs root");
+        // The mask as the system has it, read by setting it and putting it back.
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(fileCreationMask(), uint(mask));
+
+        const QString from = root() + QLatin1String("/song.mp3");
+        makeFile(from, "song");
+        QVERIFY(::chmod(QFile::encodeName(from).constData(), mode_t(source)) == 0);
+        const QString folder = root() + QLatin1String("/shared");
+        QVERIFY(QDir().mkpath(folder));
+        if (otherGroup) {
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 0, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 02775) == 0);
+        }
+        const QString to = folder + QLatin1String("/song.mp3");
+        // A move is a copy only between file systems; the copy it makes is what is asked here.
+        std::optional<QTemporaryDir> other;
+        QString placed = to;
+        if (move) {
+            if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+                MELO_SKIP_TOOL("needs a second file system at /dev/shm");
+            other.emplace(QStringLiteral("/dev/shm/melo-files-XXXXXX"));
+            const QString start = other->path() + QLatin1String("/song.mp3");
+            copyFileWhole(from, start);
+            QVERIFY(::chmod(QFile::encodeName(start).constData(), mode_t(source)) == 0);
+            moveFileWhole(start, to);
+        } else {
+            copyFileWhole(from, to);
+        }
+        struct stat made { };
+        QVERIFY(::stat(QFile::encodeName(placed).constData(), &made) == 0);
+        QCOMPARE(made.st_gid, gid_t(otherGroup ? 65534 : ::getegid()));
+        uint expected = uint(source) & (move ? 0777u : ~uint(mask));
+        if (otherGroup)
+            expected &= ~0070u;
+        QCOMPARE(uint(made.st_mode & 0777), expected);
+        QCOMPARE(contentOf(placed), QByteArray("song"));
+    }
+
     // Runs the permission tests again as an ordinary user when the tests run as root.
     void unprivilegedRun()
     {
