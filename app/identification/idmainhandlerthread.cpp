@@ -252,10 +252,10 @@ QStringList identificationSiblingPaths(const QString &folder, const QSet<QString
     QStringList paths;
     try {
         // In name order, as the folders of the platform this came from list them, so that a
-        // run's context and with it its results do not depend on the file system.
-        const QStringList names =
-            listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                          QDir::Name, false, false);
+        // run's context and with it its results do not depend on the file system. Regular
+        // files only: a pipe, a socket or a device beside the files is never opened.
+        const QStringList names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                QDir::Name, false, false);
         if (names.size() - selectedPaths.size() > MaximumOtherEntries)
             return paths;
         const QString prefix = withTrailingSlash(folder);

@@ -293,10 +293,17 @@ void FsMusicLibrary::transferRelatedFile(const QString &source, const QString &t
     }
     // Equal sizes do not make equal files: only identical bytes let the source go.
     if (LibraryFileTransfer::haveEqualContents(source, target)) {
-        if (move) {
-            Logger::info(RelatedFileSameTextId, {nativePath(source), nativePath(target)});
-            removePath(source);
+        if (!move)
+            return;
+        // Only a file of the user's stands in for the user's file: another's owner may change
+        // or remove it once the source is gone.
+        if (const std::optional<uint> owner = otherOwnerOf(target)) {
+            Logger::warning(RelatedFileNotOwnTextId,
+                            {nativePath(source), nativePath(target), userName(*owner)});
+            return;
         }
+        Logger::info(RelatedFileSameTextId, {nativePath(source), nativePath(target)});
+        removePath(source);
         return;
     }
     const QString free = LibraryFileTransfer::freePath(target);
@@ -380,8 +387,13 @@ void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowR
     const QString path = file->filePath();
     // Proven before anything of this addition moved; the file must still be that one, and
     // another file than the one kept.
-    if (m_data && m_proven.contains(file) && m_data->audioProof.isUnchanged(file) && !keptPath.isEmpty()
-        && LibraryFileTransfer::entryExists(keptPath) && !LibraryFileTransfer::isSameFile(path, keptPath)) {
+    const bool proven = m_data && m_proven.contains(file) && m_data->audioProof.isUnchanged(file)
+        && !keptPath.isEmpty() && LibraryFileTransfer::entryExists(keptPath)
+        && !LibraryFileTransfer::isSameFile(path, keptPath);
+    // The file kept must be the user's: another's owner may change or remove it once this one
+    // is gone.
+    const std::optional<uint> keptOwner = proven ? otherOwnerOf(keptPath) : std::nullopt;
+    if (proven && !keptOwner) {
         Logger::info(m_data->targetPaths.contains(file) ? NewFileDeletedTextId : LibraryFileDeletedTextId,
                      {nativePath(path)});
         // The trash keeps it within the user's reach, should the proof have been wrong.
@@ -401,7 +413,10 @@ void FsMusicLibrary::deleteOrSetAside(AudioFile *file, const QString &pathBelowR
             ++addReport.notTrashed;
         return;
     }
-    Logger::info(DuplicateNotProvenTextId, {nativePath(path), nativePath(keptPath)});
+    if (keptOwner)
+        Logger::warning(KeptFileNotOwnTextId, {nativePath(path), nativePath(keptPath), userName(*keptOwner)});
+    else
+        Logger::info(DuplicateNotProvenTextId, {nativePath(path), nativePath(keptPath)});
     SetAside outcome = SetAside::Put;
     transferToDuplicateFolder(path, pathBelowRoot, true, &outcome);
     if (outcome == SetAside::Put)
@@ -587,19 +602,24 @@ QString FsMusicLibrary::transferToDuplicateFolder(const QString &path, const QSt
             countSetAside(done, path);
             return copy;
         }
-        Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
-        switch (moveToTrash(path)) {
-        case Trashing::Trashed:
-            done = SetAside::Trashed;
-            return copy;
-        case Trashing::Cancelled:
-            Logger::info(FileLeftAtSourceTextId, {nativePath(path)});
-            done = SetAside::CopyThere;
-            countSetAside(done, path);
-            return copy;
-        case Trashing::Refused:
-            // No trash takes it: it is set aside once more.
-            break;
+        // Another user's copy may be changed or removed by them: it stands in for nothing.
+        if (const std::optional<uint> owner = otherOwnerOf(copy)) {
+            Logger::warning(SetAsideCopyNotOwnTextId, {nativePath(path), nativePath(copy), userName(*owner)});
+        } else {
+            Logger::info(AlreadySetAsideRemovedTextId, {nativePath(path), nativePath(copy)});
+            switch (moveToTrash(path)) {
+            case Trashing::Trashed:
+                done = SetAside::Trashed;
+                return copy;
+            case Trashing::Cancelled:
+                Logger::info(FileLeftAtSourceTextId, {nativePath(path)});
+                done = SetAside::CopyThere;
+                countSetAside(done, path);
+                return copy;
+            case Trashing::Refused:
+                // No trash takes it: it is set aside once more.
+                break;
+            }
         }
     }
     const QString destination = LibraryFileTransfer::freePath(first);

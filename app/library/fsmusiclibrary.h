@@ -39,6 +39,10 @@ enum FsMusicLibraryTextId : quint32 {
     TrashedTextId = 0x6dde3a6eu,                // [native file, native trash, native path in the trash]
     AlreadyInDuplicateFolderTextId = 0x17e3c9a8u, // [native file, native entry in the duplicate folder]
     ArrivalLeftTextId = 0x3b7d52e1u,              // [native leftover, native path it was on its way to]
+    // [native source, native file of the same bytes, the name of the user who owns that file]
+    RelatedFileNotOwnTextId = 1508829978u,
+    SetAsideCopyNotOwnTextId = 3344077627u,
+    KeptFileNotOwnTextId = 3557642555u,
 };
 
 // A library that is a folder tree of the local file system: it carries out a plan by moving

@@ -140,9 +140,10 @@ private:
         QHash<QString, QStringList> index;
         QStringList names;
         try {
+            // Regular files only: a pipe, a socket or a device beside the files is never opened.
             if (isDirectory(folder))
-                names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::NoSort, false, false);
+                names = listDirectory(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort,
+                                      false, false);
         } catch (const Exception &) {
         }
         // Sorted once by number and suffix, so that every list of the index is in that order.
@@ -526,9 +527,9 @@ void MusicLibraryProcessingData::collectRelatedFiles(ProgressObject *progress)
         if (!it.value().isEmpty()) {
             QStringList names;
             try {
-                names =
-                    listDirectory(it.key(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::NoSort, false, false);
+                // Regular files only: a pipe, a socket or a device is taken along by no one.
+                names = listDirectory(it.key(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                      QDir::NoSort, false, false);
             } catch (const Exception &) {
             }
             for (const QString &name : std::as_const(names)) {

@@ -301,3 +301,20 @@ int narrowModeOf(int fd, uint mode, uint sourceMode, uint sourceGroup)
     return ::fchmod(fd, narrowedMode(mode, sourceMode, sourceGroup, uint(made.st_gid))) == 0 ? 0 : errno;
 }
 
+std::optional<uint> otherOwnerOf(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSlash(path));
+    const uint me = uint(::geteuid());
+    for (const bool follow : {false, true}) {
+        struct stat status { };
+        const int result =
+            follow ? ::stat(encoded.constData(), &status) : ::lstat(encoded.constData(), &status);
+        if (result != 0)
+            return std::nullopt;
+        if (uint(status.st_uid) != me)
+            return uint(status.st_uid);
+        if (!S_ISLNK(status.st_mode))
+            break;
+    }
+    return std::nullopt;
+}

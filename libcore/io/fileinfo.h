@@ -125,3 +125,8 @@ uint narrowedMode(uint mode, uint sourceMode, uint sourceGroup, uint newGroup);
 // Gives the open new file those permissions, by its descriptor; 0 or the system's error number.
 int narrowModeOf(int fd, uint mode, uint sourceMode, uint sourceGroup);
 
+// Another user who owns the entry at the path, or, for a link, the file it leads to: such a
+// user may change or remove what is there, so it never stands in for a file of the program's
+// user. Nothing where both are the program's user's (or root's, when the program runs as root),
+// and where nothing can be reached there.
+std::optional<uint> otherOwnerOf(const QString &path);

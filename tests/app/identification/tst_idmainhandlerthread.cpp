@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "app/identification/idmainhandlerthread.h"
 #include "app/operations/modelupdateoperation.h"
 #include "libcore/image/codedimage.h"
@@ -112,7 +114,8 @@ private Q_SLOTS:
     }
 
     // Context files: the supported audio files of a folder with at most 100 entries besides the
-    // selected files, in name order, hidden ones included; sub-folders are no entries.
+    // selected files, in name order, hidden ones included; sub-folders are no entries, and
+    // neither is a pipe named as music, which is never opened.
     void siblingPaths_data()
     {
         QTest::addColumn<int>("otherEntries");
@@ -137,6 +140,7 @@ private Q_SLOTS:
         for (int i = 3; i < otherEntries; ++i)
             touch(folder + QStringLiteral("/note%1.txt").arg(i));
         QVERIFY(QDir(folder).mkdir("sub.mp3"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + "/c.mp3").constData(), 0644), 0);
 
         QStringList expectedPaths;
         for (const QString &name : expected)

@@ -14,6 +14,7 @@
 #include "app/library/support_library.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/trash.h"
 #include "libcore/progress/linearprogressobject.h"
@@ -24,6 +25,7 @@
 #include "libtagging/model/tagitem.h"
 #include "libtagging/support_tools.h"
 #include "shared/support_mount.h"
+#include "shared/support_pipewatchdog.h"
 #include "shared/support_skip.h"
 
 #include <QtEndian>
@@ -39,6 +41,14 @@
 #include <unistd.h>
 
 using Tags = QMap<int, QVariant>;
+
+// Writes the bytes as a new file at the path, its folder made first.
+static bool writeWithFolder(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 class TestLibraryAddition : public QObject
 {
@@ -1482,15 +1492,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("strategy");
         QTest::addColumn<bool>("move");
-        QTest::newRow("keep its path, move") << 2 << true;
-        QTest::newRow("keep its path, copy") << 2 << false;
-        QTest::newRow("by file name, move") << 1 << true;
-        QTest::newRow("delete it, not proven") << 3 << true;
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("keep its path, move") << 2 << true << false;
+        QTest::newRow("keep its path, copy") << 2 << false << false;
+        QTest::newRow("by file name, move") << 1 << true << false;
+        QTest::newRow("delete it, not proven") << 3 << true << false;
+        // A copy that another user owns may be changed or removed by them: the file is set
+        // aside once more instead of going to the trash.
+        QTest::newRow("keep its path, move, another user's copy") << 2 << true << true;
     }
     void setAsideOnce()
     {
         QFETCH(int, strategy);
         QFETCH(bool, move);
+        QFETCH(bool, foreign);
+        if (foreign && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
         m_library->duplicateResolutionStrategy = strategy;
         const Tags tags = track("Art", QString(), "Song");
         QVERIFY(!libraryFile("Tracks/Art/Song.mp3", tags).isEmpty());
@@ -1515,9 +1532,13 @@ private Q_SLOTS:
             m_library->addFiles(data.get(), LibraryAddOptions{move, false, false}, nullptr);
             QCOMPARE(m_library->addReport.failed, 0);
             QCOMPARE(QFile::exists(path), !move);
-            QCOMPARE(log.count(move ? AlreadySetAsideRemovedTextId : AlreadySetAsideTextId), run);
+            QCOMPARE(log.count(move ? AlreadySetAsideRemovedTextId : AlreadySetAsideTextId),
+                     foreign ? 0 : run);
+            QCOMPARE(log.count(SetAsideCopyNotOwnTextId), foreign ? run : 0);
+            if (foreign && run == 0)
+                QVERIFY(::chown(QFile::encodeName(aside).constData(), 65534, 65534) == 0);
         }
-        QCOMPARE(filesBelow(m_root).size(), 2);
+        QCOMPARE(filesBelow(m_root).size(), foreign ? 3 : 2);
         QCOMPARE(fileBytes(aside), bytes);
     }
 
@@ -1791,18 +1812,13 @@ private Q_SLOTS:
     void relatedFiles()
     {
         AudioFile *file = source("alb/t.mp3", track("Art", QString(), "T"));
-        const auto write = [](const QString &path, const QByteArray &bytes) {
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile f(path);
-            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-        };
-        QVERIFY(write(m_src + "/alb/cover.jpg", "same bytes"));
-        QVERIFY(write(m_src + "/alb/rip.log", "the new log"));
-        QVERIFY(write(m_src + "/alb/notes.cue", "cue"));
-        QVERIFY(write(m_src + "/alb/readme.xyz", "not related"));
+        QVERIFY(writeWithFolder(m_src + "/alb/cover.jpg", "same bytes"));
+        QVERIFY(writeWithFolder(m_src + "/alb/rip.log", "the new log"));
+        QVERIFY(writeWithFolder(m_src + "/alb/notes.cue", "cue"));
+        QVERIFY(writeWithFolder(m_src + "/alb/readme.xyz", "not related"));
         // Already in the library: the same cover, and a log of the same size but other bytes.
-        QVERIFY(write(m_root + "/Tracks/Art/cover.jpg", "same bytes"));
-        QVERIFY(write(m_root + "/Tracks/Art/rip.log", "the old log"));
+        QVERIFY(writeWithFolder(m_root + "/Tracks/Art/cover.jpg", "same bytes"));
+        QVERIFY(writeWithFolder(m_root + "/Tracks/Art/rip.log", "the old log"));
         auto data = plan({file});
         QCOMPARE(data->relatedFiles.size(), 3);
         CollectingLogger log;
@@ -1817,6 +1833,55 @@ private Q_SLOTS:
         QCOMPARE(log.count(RelatedFileKeptBothTextId), 1);
         // The folder still holds a file that is not related: it stays.
         QVERIFY(QFileInfo::exists(m_src + "/alb"));
+    }
+
+    // A file of the same bytes at a related file's place stands in for it only when it is the
+    // user's: another user's may be changed or removed by them, so the user's file stays where
+    // it is, and the log says why.
+    void relatedFileOfAnotherUserStandsInForNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        AudioFile *file = source("alb/t.mp3", track("Art", QString(), "T"));
+        QVERIFY(writeWithFolder(m_src + "/alb/cover.jpg", "same bytes"));
+        const QString planted = m_root + "/Tracks/Art/cover.jpg";
+        QVERIFY(writeWithFolder(planted, "same bytes"));
+        QVERIFY(::chown(QFile::encodeName(planted).constData(), 65534, 65534) == 0);
+        auto data = plan({file});
+        CollectingLogger log;
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
+        QCOMPARE(fileBytes(m_src + "/alb/cover.jpg"), QByteArray("same bytes"));
+        QCOMPARE(filesBelow(m_root), QStringList({"Tracks/Art/T.mp3", "Tracks/Art/cover.jpg"}));
+        QCOMPARE(log.count(RelatedFileSameTextId), 0);
+        QCOMPARE(log.count(RelatedFileNotOwnTextId), 1);
+        for (const LogMessage &message : std::as_const(log.messages)) {
+            if (message.code == RelatedFileNotOwnTextId)
+                QCOMPARE(message.arguments,
+                         QVariantList({QDir::toNativeSeparators(m_src + "/alb/cover.jpg"),
+                                       QDir::toNativeSeparators(planted), userName(65534)}));
+        }
+    }
+
+    // Pipes beside the files added, and among the library's files of the same name, are
+    // neither opened nor taken along: the addition neither waits nor moves them.
+    void pipesBesideTheFilesAreNeverOpened()
+    {
+        AudioFile *file = source("alb/t.mp3", track("Art", QString(), "T"));
+        const QString related = m_src + "/alb/back.jpg";
+        const QString sibling = m_root + "/Tracks/Art/T (2).mp3";
+        QVERIFY(QDir().mkpath(parentPath(sibling)));
+        for (const QString &pipe : {related, sibling})
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        PipeWatchdog relatedWatchdog(related, 30000);
+        PipeWatchdog siblingWatchdog(sibling, 30000);
+        auto data = plan({file});
+        QVERIFY(data->relatedFiles.isEmpty());
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
+        QVERIFY2(!relatedWatchdog.stop() && !siblingWatchdog.stop(), "the addition waited for a pipe");
+        QCOMPARE(m_library->addReport.placed, 1);
+        QVERIFY(QFileInfo::exists(m_root + "/Tracks/Art/T.mp3"));
+        struct stat status { };
+        QVERIFY(::lstat(QFile::encodeName(related).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
     }
 
     // A file a stopped addition left hidden beside its place may be the only copy of its
@@ -2084,13 +2149,14 @@ private Q_SLOTS:
                                            << "1 of 2 files were put into the library. 1 was put into the "
                                               "duplicates folder, <dup>.";
         // Deleted only as a copy of the same audio (the "same" rows); other audio is set aside.
-        QTest::newRow("deleted, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-                                       << "1 of 2 files were put into the library. 1 went to the trash <trash> as a "
-                                          "proven copy of a file kept: %1.";
-        QTest::newRow("no trash, same")
+        QTest::newRow("deleted, same")
             << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
-            << "1 of 2 files were put into the library. 1 was put into the duplicates folder, <dup>. Of these, 1 "
-               "was a second copy that no trash could take.";
+            << "1 of 2 files were put into the library. 1 went to the trash <trash> as a "
+               "proven copy of a file kept: %1.";
+        QTest::newRow("no trash, same") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
+                                        << "1 of 2 files were put into the library. 1 was put into the "
+                                           "duplicates folder, <dup>. Of these, 1 "
+                                           "was a second copy that no trash could take.";
         QTest::newRow("not deleted") << 2 << 3 << true << quint32(AdditionSummaryTextId) << int(Info)
                                      << "1 of 2 files were put into the library. 1 was put into the "
                                         "duplicates folder, <dup>. Of these, 1 "
@@ -2200,9 +2266,10 @@ private Q_SLOTS:
         QCOMPARE(inLibrary.size(), 1);
         // "m were put into the duplicates folder, F. Of these, a ..., and b ...": F holds m,
         // and a and b add up to m.
-        static const QRegularExpression dup(QStringLiteral(
-            "(\\d+) were put into the duplicates folder, ([^ ]+)\\. Of these, (\\d+) would have been deleted, [^,]+, "
-            "and (\\d+) was a proven second copy that no trash could take\\."));
+        static const QRegularExpression dup(
+            QStringLiteral("(\\d+) were put into the duplicates folder, ([^ ]+)\\. Of these, (\\d+) would "
+                           "have been deleted, [^,]+, "
+                           "and (\\d+) was a proven second copy that no trash could take\\."));
         match = dup.match(summary);
         QVERIFY2(match.hasMatch(), qPrintable(summary));
         QCOMPARE(match.captured(2), QDir::toNativeSeparators(m_root + QStringLiteral("/Dup")));
