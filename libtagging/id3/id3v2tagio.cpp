@@ -707,7 +707,8 @@ private:
             return false;
         const qsizetype imageSize = length - imageAt;
         fill(frameAt + imageAt + std::min<qsizetype>(imageSize, CodedImage::HeadSize));
-        const qsizetype before = std::min<qsizetype>(frameAt + imageAt, 64);
+        // Only bytes read make the witness: those of an image left unread before it are not.
+        const qsizetype before = std::min<qsizetype>(frameAt + imageAt - m_readFrom, 64);
         const CodedImage image = capture->pictureAt(
             m_start + frameAt + imageAt, imageSize,
             QByteArrayView(data.constData() + frameAt + imageAt, m_filled - frameAt - imageAt),
@@ -717,12 +718,15 @@ private:
         unread->append({frameAt, imageAt, image});
         // The rest of the frame is not read; what follows is read from where it begins.
         m_filled = frameAt + length;
+        m_readFrom = m_filled;
         return true;
     }
 
     IoStream *m_stream;
     qint64 m_start;
     qsizetype m_filled = 0;
+    // Where the data holds what was read without a gap up to m_filled.
+    qsizetype m_readFrom = 0;
 };
 
 } // namespace

@@ -222,6 +222,37 @@ private Q_SLOTS:
         QVERIFY(onDisk.at(0)->image() == keptFront->image());
     }
 
+    // Large pictures one after another (a front and a back cover): each is read later as
+    // loaded, also the one whose frame follows an image left unread.
+    void largePicturesInARow_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id3Version");
+        QTest::newRow("MP3, ID3v2.3") << "song.mp3" << 3;
+        QTest::newRow("MP3, ID3v2.4") << "song.mp3" << 4;
+        QTest::newRow("FLAC") << "song.flac" << 0;
+    }
+    void largePicturesInARow()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray front = png(160, 1);
+        const QByteArray back = png(160, 3);
+        const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+        AudioFile file(path);
+        file.readTags();
+        const QList<ArtworkTagItem *> read = artworkOf(file.tag(0));
+        QCOMPARE(read.size(), 2);
+        QVERIFY(!ofType(read, 4)->image().filePicture()->isHeld());
+        QCOMPARE(ofType(read, 3)->image().bytes(), front);
+        QCOMPARE(ofType(read, 4)->image().bytes(), back);
+    }
+
     // A large picture is not read when its file is: its bytes are read when asked for, and are
     // those loaded; a file changed since (by another program, even one that puts its time back,
     // cut, or replaced) gives no bytes but the picture's error, and the program is told of it
