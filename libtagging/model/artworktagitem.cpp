@@ -160,6 +160,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->m_savedPath = m_savedPath;
     item->readMimeType = readMimeType;
     item->readSize = readSize;
+    item->readFormatCode = readFormatCode;
     item->fromFolder = fromFolder;
     return item;
 }
@@ -228,6 +229,7 @@ void ArtworkTagItem::setImage(const CodedImage &image)
         fromFolder = false;
         readMimeType.clear();
         readSize = {};
+        readFormatCode = -1;
     }
     m_image = image;
 }

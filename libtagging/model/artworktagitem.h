@@ -117,6 +117,9 @@ public:
         bool read = false;
     };
     ReadSize readSize;
+    // The code the tag gave the picture's format when it was read (an MP4 cover's type
+    // indicator); -1 where it gave none. It goes with the old bytes, as the MIME type read does.
+    int readFormatCode = -1;
     QString folder;
     // A picture of the folder beside the file, shown with the file's own pictures: a save
     // writes it into no file until the user changes it there (which clears the flag).

@@ -62,6 +62,35 @@ Mp4Box *Mp4StreamIo::makeNumberPairBox(const QString &type, const IntegerTagItem
     return box;
 }
 
+namespace {
+
+const std::pair<quint32, const char *> pictureIndicators[] = {
+    {12, "image/gif"},
+    {13, "image/jpeg"},
+    {14, "image/png"},
+    {27, "image/bmp"},
+};
+
+} // namespace
+
+QString Mp4StreamIo::pictureMimeType(quint32 indicator)
+{
+    for (const auto &[code, mimeType] : pictureIndicators) {
+        if (code == indicator)
+            return QString::fromLatin1(mimeType);
+    }
+    return QString();
+}
+
+quint32 Mp4StreamIo::pictureIndicator(const QString &mimeType)
+{
+    for (const auto &[code, name] : pictureIndicators) {
+        if (mimeType == QLatin1String(name))
+            return code;
+    }
+    return 0;
+}
+
 Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> &items, QObject *parent)
 {
     QObject local;
@@ -73,12 +102,16 @@ Mp4Box *Mp4StreamIo::makeArtworkBox(const QString &type, const QList<TagItem *> 
         const CodedImage &image = artwork->image();
         if (image.isEmpty())
             continue;
-        // The box has codes for JPEG and PNG alone; other pictures keep the one they were
-        // read with.
-        const QString code = image.formatCode();
-        const bool jpeg = code == QLatin1String("JPG")
-            || (code != QLatin1String("PNG") && artwork->readMimeType == QLatin1String("image/jpeg"));
-        const quint32 indicator = jpeg ? 13 : 14;
+        // A picture as it was read keeps its indicator; another takes the one of its format,
+        // or for bytes of no format known here the one of the MIME type they were read with.
+        quint32 indicator = quint32(artwork->readFormatCode);
+        if (artwork->readFormatCode < 0) {
+            indicator = pictureIndicator(image.mimeType());
+            if (indicator == 0)
+                indicator = pictureIndicator(artwork->readMimeType);
+            if (indicator == 0)
+                indicator = 14;
+        }
         // The picture's bytes stay shared with the item until they are written.
         Mp4Box *data = makeDataBox(QByteArray(), indicator, nullptr);
         data->tail = image.bytes();

@@ -459,6 +459,19 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
         return;
     }
     const quint32 indicator = qFromBigEndian<quint32>(payload.constData()) & 0xFFFFFF;
+    if (itemBox->type == QLatin1String("covr") && indicator != 1 && payload.size() > 8) {
+        // A cover's format comes from its bytes, whatever its indicator, which is written back
+        // while they stay. Under an indicator of no picture format only a picture is one.
+        const QString mimeType = pictureMimeType(indicator);
+        const CodedImage image(keptBytes(payload, 8));
+        if (!mimeType.isEmpty() || !image.formatCode().isEmpty()) {
+            auto *item = new ArtworkTagItem(image, ArtworkTagItem::FrontCover, QString());
+            item->readMimeType = mimeType;
+            item->readFormatCode = int(indicator);
+            tag->addItem(item);
+            return;
+        }
+    }
     switch (indicator) {
     case 1:
         readTextValue(stream, itemBox, dataText(payload, 8), tag);
@@ -467,16 +480,6 @@ void Mp4StreamIo::readDataBox(IoStream *stream, const Mp4Box *itemBox, const Mp4
     case 21:
         readNumberValue(itemBox, tag, payload);
         return;
-    case 13:
-    case 14:
-        if (itemBox->type == QLatin1String("covr") && payload.size() > 8) {
-            auto *item =
-                new ArtworkTagItem(CodedImage(keptBytes(payload, 8)), ArtworkTagItem::FrontCover, QString());
-            item->readMimeType = indicator == 13 ? QStringLiteral("image/jpeg") : QStringLiteral("image/png");
-            tag->addItem(item);
-            return;
-        }
-        break;
     default:
         break;
     }
@@ -861,7 +864,8 @@ void Mp4StreamIo::joinFreeformBoxes(Mp4Box *itemList, const QHash<QString, QList
         StoredFieldNames::keepOrderWithinGroups(places, sources.value(it.key()));
         QList<qsizetype> order(data.size());
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&places](qsizetype a, qsizetype b) { return places[a] < places[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&places](qsizetype a, qsizetype b) { return places[a] < places[b]; });
         QList<Mp4Box *> ordered;
         ordered.reserve(data.size());
         for (const qsizetype d : std::as_const(order))

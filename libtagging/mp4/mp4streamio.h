@@ -152,6 +152,10 @@ public:
     static Mp4Box *makeNumberPairBox(const QString &type, const IntegerTagItem *number,
                                      const IntegerTagItem *total, int length, QObject *parent);
     static Mp4Box *makeArtworkBox(const QString &type, const QList<TagItem *> &items, QObject *parent);
+    // The picture formats that a data box's type indicator names (12 GIF, 13 JPEG, 14 PNG, 27
+    // BMP), as MIME types: empty for any other indicator, 0 for any other MIME type.
+    static QString pictureMimeType(quint32 indicator);
+    static quint32 pictureIndicator(const QString &mimeType);
 
     // Audio properties
     static QStringList audioObjectTypeShortNames();

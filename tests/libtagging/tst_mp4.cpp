@@ -846,8 +846,8 @@ private Q_SLOTS:
         QTest::newRow("track count only")
             << item("trkn", be16(0) + be16(0) + be16(12) + be16(0), 0) << QStringList{"106:12"};
         // Numbers that give no item, or none that writes them again, stay as they were stored.
-        QTest::newRow("track pair too short kept")
-            << item("trkn", be16(0) + be16(5) + "\x00", 0) << QStringList{"116:trkn=000000000000000000000005"};
+        QTest::newRow("track pair too short kept") << item("trkn", be16(0) + be16(5) + "\x00", 0)
+                                                   << QStringList{"116:trkn=000000000000000000000005"};
         QTest::newRow("disc pair") << item("disk", be16(0) + be16(1) + be16(2), 21)
                                    << QStringList{"30:1", "28:2"};
         QTest::newRow("genre 1") << item("gnre", be16(1), 0) << QStringList{"48:Blues"};
@@ -1014,14 +1014,16 @@ private Q_SLOTS:
             for (const QString &part : line.split(' ').mid(1)) {
                 const QByteArray payload = QByteArray::fromHex(part.section('=', 1).toLatin1());
                 parts << part.section('=', 0, 0) + "="
-                        + (part.startsWith("data") ? payload.mid(8).toHex() : QString::fromUtf8(payload.mid(4)));
+                        + (part.startsWith("data") ? payload.mid(8).toHex()
+                                                   : QString::fromUtf8(payload.mid(4)));
             }
             boxes << line.section(' ', 0, 0) + " " + parts.join(' ');
         }
-        QCOMPARE(boxes, QStringList({"---- mean=org.example name=B data=ff data=ee",
-                                     "---- mean=org.example name=N data=61 data=62",
-                                     "---- mean=com.apple.iTunes name=X data=31 data=32",
-                                     "---- mean=com.apple.iTunes name=Y data=33"}));
+        QCOMPARE(boxes,
+                 QStringList({"---- mean=org.example name=B data=ff data=ee",
+                              "---- mean=org.example name=N data=61 data=62",
+                              "---- mean=com.apple.iTunes name=X data=31 data=32",
+                              "---- mean=com.apple.iTunes name=Y data=33"}));
     }
 
     void artwork()
@@ -1045,14 +1047,42 @@ private Q_SLOTS:
         tag.addItem(new ArtworkTagItem(CodedImage(gif), 3, QString()));
         tag.addItem(new TitleTagItem("t"));
         // A new picture box goes behind the other new items, as stores write it.
+        // Each new picture under its format's indicator: GIF 12, JPEG 13, PNG 14, BMP 27.
         QCOMPARE(writtenItems(&tag),
                  QStringList({"\u00A9nam data=000000010000000074",
                               "covr data=0000000d00000000" + jpeg.toHex() + " data=0000000e00000000"
-                                  + png.toHex() + " data=0000000e00000000" + gif.toHex()}));
-        // A PNG stored with the JPEG indicator is read by its bytes and written as PNG.
-        const QStringList read = itemsOf(fileWithItems(item("covr", png, 13)));
-        QCOMPARE(read.size(), 1);
-        QVERIFY(read.first().startsWith("16:"));
+                                  + png.toHex() + " data=0000000c00000000" + gif.toHex()}));
+
+        // A cover of any indicator is read as the picture its bytes are, and written back with
+        // its own indicator while it stays as it was; changed, it takes its format's.
+        const QByteArray bmp = encoded("BMP");
+        const struct {
+            QByteArray bytes;
+            quint32 indicator;
+            const char *format;
+        } covers[] = {
+            {gif, 12, "GIF"}, {bmp, 27, "BMP"}, {png, 13, "PNG"}, {jpeg, 0, "JPEG"}, {jpeg, 14, "JPEG"}};
+        for (const auto &cover : covers) {
+            IoStream stream(
+                fileWithItems(item("\xA9gen", "Rock") + item("covr", cover.bytes, cover.indicator)),
+                QIODevice::ReadOnly);
+            QObject parent;
+            const QList<AudioTag *> tags = Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent);
+            QCOMPARE(tags.size(), 1);
+            const QList<TagItem *> pictures = tags.first()->items(TagItemType::Artwork);
+            QCOMPARE(pictures.size(), 1);
+            auto *picture = static_cast<ArtworkTagItem *>(pictures.first());
+            QCOMPARE(picture->image().format, QString::fromLatin1(cover.format));
+            const QByteArray kept = be32(cover.indicator).toHex() + "00000000" + cover.bytes.toHex();
+            QCOMPARE(writtenItems(tags.first()).last(), QString::fromLatin1("covr data=" + kept));
+            picture->setImage(CodedImage(cover.bytes + QByteArray(1, '\0')));
+            const quint32 own = Mp4StreamIo::pictureIndicator(picture->image().mimeType());
+            QCOMPARE(writtenItems(tags.first()).last().left(18),
+                     QString::fromLatin1("covr data=" + be32(own).toHex()));
+        }
+        // Bytes of no picture under an indicator of none stay unknown data.
+        QCOMPARE(itemsOf(fileWithItems(item("covr", "abc", 0))),
+                 QStringList{QString::fromLatin1("116:covr=" + (be32(0) + be32(0) + "abc").toHex())});
 
         // Only empty pictures: no picture box, the other items are written.
         AudioTag empty;
