@@ -72,6 +72,44 @@ PartialDateTime::PartialDateTime(const QString &text, const QString &format)
     }
 }
 
+PartialDateTime PartialDateTime::fromWholeText(const QString &text, const QString &format)
+{
+    QStringView read = QStringView(text).trimmed();
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    // A time zone behind a time of day ("T10:30Z", "T10:30+02:00"): the parts hold the time
+    // written.
+    const qsizetype time = format.indexOf(QLatin1String("hh"));
+    if (time > 0 && read.size() > time + 2) {
+        if (read.endsWith(u'Z')) {
+            read.chop(1);
+        } else {
+            const qsizetype sign = qMax(read.lastIndexOf(u'+'), read.lastIndexOf(u'-'));
+            const QStringView offset = sign > time ? read.sliced(sign + 1) : QStringView();
+            const qsizetype digits = std::count_if(offset.cbegin(), offset.cend(), isDigit);
+            if ((digits == 2 || digits == 4) && digits + (offset.size() - digits) == offset.size()
+                && std::all_of(offset.cbegin(), offset.cend(),
+                               [&](QChar c) { return isDigit(c) || c == u':'; }))
+                read.truncate(sign);
+        }
+    }
+    const PartialDateTime date(read.toString(), format);
+    if (!date.isValid())
+        return PartialDateTime();
+    // Written again, the parts give the text: a digit where it has one, a separator where it
+    // has a separator. What the parts leave out would be lost.
+    const QString written = date.toString(format);
+    if (written.size() != read.size())
+        return PartialDateTime();
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QChar c = read.at(i);
+        const bool same =
+            isDigit(written.at(i)) ? written.at(i) == c : !isDigit(c) && (!c.isLetter() || c == u'T');
+        if (!same)
+            return PartialDateTime();
+    }
+    return date;
+}
+
 bool PartialDateTime::isValid() const
 {
     if (*this == PartialDateTime())

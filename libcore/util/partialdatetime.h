@@ -20,6 +20,11 @@ public:
     explicit PartialDateTime(const QTime &time);
     // Reads the text under the format's tokens; see toString.
     PartialDateTime(const QString &text, const QString &format);
+    // Reads a text that is a date and nothing more: its known parts in the format's places,
+    // separated as dates are ("2001-05-03", "2001/05/03", "2001-05-03 10:30", blanks around
+    // it), with a time zone behind a time ("Z", "+02:00") allowed. Any other text ("circa
+    // 1970", "1970s", "2001-5-3") gives an invalid value: a reader keeps such a text as it is.
+    static PartialDateTime fromWholeText(const QString &text, const QString &format);
 
     // The format of values stored in tags and settings and exchanged with other parts.
     static QString storageFormat() { return QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"); }

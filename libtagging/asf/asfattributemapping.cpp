@@ -14,6 +14,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/languagetagitem.h"
@@ -67,7 +68,7 @@ int decimal(const QString &text)
 
 PartialDateTime date(const QString &text)
 {
-    const PartialDateTime value(text.trimmed(), dateFormat);
+    const PartialDateTime value = PartialDateTime::fromWholeText(text, dateFormat);
     if (value.year() == -1 || !value.isValid())
         throw Unreadable();
     return value;
@@ -136,9 +137,7 @@ void addTextItems(IoStream *stream, const QString &key, const QString &text, con
             return;
         }
         const bool disc = row.itemType == DiscNumber;
-        const int before = tag->itemList().size();
-        tag->addNumberPair(text, disc ? DiscNumber : TrackNumber, disc ? DiscCount : TrackCount);
-        if (tag->itemList().size() == before)
+        if (!tag->addNumberPair(text, disc ? DiscNumber : TrackNumber, disc ? DiscCount : TrackCount))
             throw Unreadable();
         return;
     }
@@ -434,8 +433,12 @@ void AsfStreamIo::readAttribute(IoStream *stream, const AsfAttribute &attribute,
         // A value shorter than its layout: kept as it is, like any other unreadable value.
     }
     if (isText) {
-        tag->addItem(new UnknownAsfStringTagItem(attribute.name, text, attribute.languageIndex,
-                                                 attribute.streamNumber));
+        // A field's value kept as its text stays until that field is set.
+        const AsfAttributeRow *row = AsfAttributeTable::rowForTextKey(key);
+        tag->addItem(
+            KeptFieldItem::asKept(new UnknownAsfStringTagItem(attribute.name, text, attribute.languageIndex,
+                                                              attribute.streamNumber),
+                                  row ? row->itemType : 0, tag));
         return;
     }
     tag->addItem(new UnknownAsfDataTagItem(attribute.name, attribute.value, attribute.valueType,

@@ -12,7 +12,6 @@
 #include "libcore/text/textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/id3/id3v2framecursor.h"
-#include "libtagging/id3/id3v2fieldframeitem.h"
 #include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2readstate.h"
 #include "libtagging/id3/id3v2tagio.h"
@@ -24,6 +23,7 @@
 #include "libtagging/model/eventtimingtagitem.h"
 #include "libtagging/model/fileidentifiertagitem.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
@@ -526,7 +526,7 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
     case Id3v2FrameTable::Date: {
         // Text that is no date, or a date no calendar has (day 93), stays the frame it was:
         // as a date, a 2.3 tag would write it in parts that do not all read back.
-        const PartialDateTime date(trimmed, dateFormat);
+        const PartialDateTime date = PartialDateTime::fromWholeText(trimmed, dateFormat);
         if (!date.isValid())
             throw Exception::quiet();
         item.reset(TagItem::create(itemType, nullptr));
@@ -553,7 +553,9 @@ void Id3v2FrameReader::addValue(Id3v2ReadState &state, int itemType, int valueKi
         break;
     }
     case Id3v2FrameTable::NumberPair:
-        tag->addNumberPair(trimmed, itemType, countType);
+        // Text that is no number ("A1", "Side B") stays the frame it was.
+        if (!tag->addNumberPair(trimmed, itemType, countType))
+            throw Exception::quiet();
         return;
     default:
         // Coded items keep the whole record of their code; an unknown code gives an empty one.
@@ -609,7 +611,7 @@ void Id3v2FrameReader::readTextFrame(Id3v2ReadState &state, const QString &frame
             // A year frame may hold a whole date; text that is no date, or one whose parts make
             // no date with those read before (a 29 February in another year), stays the frame it was.
             PartialDateTime &gathered = kind == Year ? state.releaseDate : state.originalReleaseDate;
-            const PartialDateTime date(value, dateFormat);
+            const PartialDateTime date = PartialDateTime::fromWholeText(value, dateFormat);
             PartialDateTime merged = gathered;
             merged.merge(date, false);
             if (date.isValid() && merged.isValid())
@@ -679,7 +681,7 @@ void Id3v2FrameReader::noteFieldFrames(AudioTag *tag, bool iTunesTags)
     for (int i = 0; i < unknown.size(); ++i) {
         const auto *item = static_cast<const UnknownId3v2StringTagItem *>(unknown.at(i));
         if (const int field = fieldOfFrame(item->name, iTunesTags))
-            tag->replaceItem(Id3v2FieldFrameItem::keptBeside(item, field, tag), i);
+            tag->replaceItem(KeptFieldItem::keptBeside(item, field, tag), i);
     }
 }
 

@@ -37,7 +37,7 @@ public:
     // After the last frame: the items of the frames that had to wait for the whole tag.
     static void finishFrames(Id3v2ReadState &state);
     // Once the tag holds all its items: the text frames kept as read under the id of a frame
-    // of a field note the values the tag holds of that field (Id3v2FieldFrameItem).
+    // of a field note the values the tag holds of that field (KeptFieldItem).
     static void noteFieldFrames(AudioTag *tag, bool iTunesTags);
     // The item type a text or URL frame stands for (its frame id in its version 2.3
     // spelling), the year and date frames included; 0 for none.

@@ -11,13 +11,13 @@
 #include "libcore/text/utf8textcodec.h"
 #include "libcore/util/partialdatetime.h"
 #include "libtagging/id3/id3v2framecursor.h"
-#include "libtagging/id3/id3v2fieldframeitem.h"
 #include "libtagging/id3/id3v2frameitem.h"
 #include "libtagging/id3/id3v2framereader.h"
 #include "libtagging/id3/id3v2frametable.h"
 #include "libtagging/id3/id3v2unknownframetagitem.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/disctoctagitem.h"
@@ -764,7 +764,7 @@ void Id3v2FrameWriter::writeItemType(int itemType, const QList<TagItem *> &allIt
         QHash<QString, QList<TagItem *>> textItems;
         for (TagItem *item : items) {
             // A frame beside a field the user has given other values would show the old one.
-            if (Id3v2FieldFrameItem::isStale(item, m_tag))
+            if (KeptFieldItem::isStale(item, m_tag))
                 continue;
             const QString id = static_cast<const UnknownId3v2StringTagItem *>(item)->name;
             if (id.startsWith(u'W')) {

@@ -69,7 +69,8 @@ QList<TagItem *> takeDuplicates(QList<TagItem *> &items)
 // Likewise an item is only ever similar to one of its own type. With sources, only an item
 // of another source counts: the values of one tag are all the file's ("a" and "a " both stay),
 // where another tag's shorter or cut copy of a value is no value of its own.
-QList<TagItem *> takeSimilarItems(QList<TagItem *> &items, const QHash<const TagItem *, int> *sources = nullptr)
+QList<TagItem *> takeSimilarItems(QList<TagItem *> &items,
+                                  const QHash<const TagItem *, int> *sources = nullptr)
 {
     QList<TagItem *> taken;
     TypeList types = typesOf(items);
@@ -830,6 +831,10 @@ AudioTag *AudioTag::merge(const QList<AudioTag *> &tags, QObject *parent, const 
     for (const TagItem *item : std::as_const(picked))
         result->m_items.append(item->clone(result.get()));
     result->syncTypes();
+    // An item kept beside another field's values notes them as shown, not as its own tag held
+    // them: merged with another tag's fuller form, they still are what the file holds.
+    for (TagItem *item : std::as_const(result->m_items))
+        item->noteFieldsOf(result.get());
     if (parent)
         setParentAcrossThreads(result.get(), parent);
     return result.release();
@@ -910,27 +915,35 @@ bool AudioTag::addItemValue(int type, const QVariant &value)
     return true;
 }
 
-void AudioTag::addNumberPair(const QString &text, int numberType, int countType)
+bool AudioTag::addNumberPair(const QString &text, int numberType, int countType)
 {
     qsizetype separator = text.indexOf(QLatin1Char('/'));
     if (separator < 0)
         separator = text.indexOf(QLatin1Char('\\'));
     if (separator < 0) {
         bool ok = false;
-        const int number = text.toInt(&ok, 10);
+        const int number = text.trimmed().toInt(&ok, 10);
         if (ok)
             addItemValue(numberType, number);
-        return;
+        return ok;
     }
+    const QStringView view(text);
+    const QStringView firstText = view.left(separator).trimmed();
+    const QStringView secondText = view.mid(separator + 1).trimmed();
     bool firstRead = false;
     bool secondRead = false;
-    const QStringView view(text);
-    const int first = view.left(separator).trimmed().toInt(&firstRead, 10);
-    const int second = view.mid(separator + 1).trimmed().toInt(&secondRead, 10);
+    const int first = firstText.toInt(&firstRead, 10);
+    const int second = secondText.toInt(&secondRead, 10);
+    // Each side is a number or nothing, the number not below 0.
+    if ((!firstRead && !firstText.isEmpty()) || (!secondRead && !secondText.isEmpty())
+        || (firstRead && first < 0))
+        return false;
     // A count of 0 says there is no count ("5/0" is track 5), not that this is track 0 of 5;
     // nor is a count below 0 ("3/-2" is track 3).
     if (secondRead && second <= 0)
         secondRead = false;
+    if (!firstRead && !secondRead)
+        return false;
     if (firstRead && secondRead) {
         addItemValue(numberType, qMin(first, second));
         addItemValue(countType, qMax(first, second));
@@ -939,6 +952,7 @@ void AudioTag::addNumberPair(const QString &text, int numberType, int countType)
     } else if (secondRead) {
         addItemValue(numberType, second);
     }
+    return true;
 }
 
 void AudioTag::convertItems(int toType, int fromType)

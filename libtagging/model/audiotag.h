@@ -116,8 +116,10 @@ public:
     int setItemValue(int type, const QVariant &value, int n = 0);
     int insertItemValue(int type, const QVariant &value, int n);
     bool addItemValue(int type, const QVariant &value);
-    // Reads "number/count" (or "number\count", or a number alone) into items of the two types.
-    void addNumberPair(const QString &text, int numberType, int countType);
+    // Reads "number/count" (or "number\count", or a number alone, or either beside an empty
+    // side) into items of the two types. A text that holds anything else ("A1", "Side B",
+    // "1 of 12", "3/x") adds nothing and gives false: the caller keeps it as it stands.
+    bool addNumberPair(const QString &text, int numberType, int countType);
     void convertItems(int toType, int fromType);
 
 private:

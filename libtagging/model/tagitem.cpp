@@ -106,6 +106,10 @@ bool TagItem::isOutdatedIn(const AudioTag *) const
     return false;
 }
 
+void TagItem::noteFieldsOf(const AudioTag *)
+{
+}
+
 bool TagItem::fromVariant(const QVariant &)
 {
     return false;

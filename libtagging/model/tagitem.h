@@ -72,6 +72,10 @@ public:
     // Whether the item, kept as read beside the tag's values of another field, stands for values
     // an edit of that field replaced: a save leaves it out. False unless a format says so.
     virtual bool isOutdatedIn(const AudioTag *tag) const;
+    // The item stands in the tag as the file was read (the combined tag of its tags): one kept
+    // while another field holds the values it held notes them as the tag shows them. Nothing
+    // unless a format says so.
+    virtual void noteFieldsOf(const AudioTag *tag);
 
     // The process-wide table from item type id to prototype; every item type is
     // registered before the first answer. Read-only afterwards, read without a lock.

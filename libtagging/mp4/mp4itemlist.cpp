@@ -11,6 +11,7 @@
 #include "libtagging/id3/id3v1genretable.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/languagetagitem.h"
@@ -180,7 +181,18 @@ TagItem *textItem(int type, const QString &text)
     if (auto *s = dynamic_cast<StringTagItem *>(item)) {
         s->value = text;
     } else if (auto *d = dynamic_cast<DateTimeTagItem *>(item)) {
-        d->value = PartialDateTime(text, dateFormat);
+        d->value = PartialDateTime::fromWholeText(text, dateFormat);
+    }
+    return item;
+}
+
+// The item, when the text made it a value: for a date that is no date ("circa 1970") it
+// throws, and the text is kept as it stands.
+TagItem *keptWhole(TagItem *item)
+{
+    if (item->isEmpty()) {
+        delete item;
+        throw Exception::quiet();
     }
     return item;
 }
@@ -190,7 +202,8 @@ void addFreeformItem(AudioTag *tag, const QString &name, const QString &text, Io
 {
     const QString key = alphanumericKey(name);
     if (isTrackNumberKey(key)) {
-        tag->addNumberPair(text, TrackNumber, TrackCount);
+        if (!tag->addNumberPair(text, TrackNumber, TrackCount))
+            throw Exception::quiet();
         return;
     }
     if (key == QLatin1String("itunescddb1")) {
@@ -207,17 +220,30 @@ void addFreeformItem(AudioTag *tag, const QString &name, const QString &text, Io
     case -1:
         tag->addItem(new UserDefinedTextTagItem(text, name));
         return;
-    case Language:
-        tag->addItem(new LanguageTagItem(languageByCode(text.trimmed())));
+    // A code no table knows is kept as the text it is.
+    case Language: {
+        const LanguageInfo language = languageByCode(text.trimmed());
+        if (language.iso639_2T.isEmpty())
+            throw Exception::quiet();
+        tag->addItem(new LanguageTagItem(language));
         return;
-    case ReleaseCountry:
-        tag->addItem(new ReleaseCountryTagItem(countryByCode(text.trimmed())));
+    }
+    case ReleaseCountry: {
+        const CountryInfo country = countryByCode(text.trimmed());
+        if (country.iso3166_1_A2.isEmpty())
+            throw Exception::quiet();
+        tag->addItem(new ReleaseCountryTagItem(country));
         return;
-    case Script:
-        tag->addItem(new ScriptTagItem(scriptByCode(text.trimmed())));
+    }
+    case Script: {
+        const ScriptInfo script = scriptByCode(text.trimmed());
+        if (script.iso15924.isEmpty())
+            throw Exception::quiet();
+        tag->addItem(new ScriptTagItem(script));
         return;
+    }
     default:
-        tag->addItem(textItem(type, text));
+        tag->addItem(keptWhole(textItem(type, text)));
     }
 }
 
@@ -291,8 +317,12 @@ void readTextValue(IoStream *stream, const Mp4Box *itemBox, const QString &text,
                 try {
                     addFreeformItem(&added, name, text, stream);
                 } catch (const Exception &) {
-                    // Kept under its own name, so that writing stores the entry again.
-                    added.addItem(new UnknownMp4StringTagItem(box, text, QString(), name));
+                    // Kept under its own name, so that writing stores the entry again, until
+                    // the field it is a value of is set.
+                    const QString key = alphanumericKey(name);
+                    const int field = isTrackNumberKey(key) ? TrackNumber : qMax(0, freeformItemType(key));
+                    added.addItem(KeptFieldItem::asKept(
+                        new UnknownMp4StringTagItem(box, text, QString(), name), field, tag));
                 }
             }
         } else {
@@ -305,13 +335,14 @@ void readTextValue(IoStream *stream, const Mp4Box *itemBox, const QString &text,
                 added.addItem(
                     new LyricsTagItem(text, QString(), languageByQLocaleLanguage(QLocale::English)));
             else if (type >= 0)
-                added.addItem(textItem(type, text));
+                added.addItem(keptWhole(textItem(type, text)));
             else
                 added.addItem(new UnknownMp4StringTagItem(box, text));
         }
     } catch (const Exception &) {
         added.clear();
-        added.addItem(new UnknownMp4StringTagItem(box, text));
+        added.addItem(
+            KeptFieldItem::asKept(new UnknownMp4StringTagItem(box, text), qMax(0, textItemType(box)), tag));
     }
     tag->takeAllItems(&added);
 }

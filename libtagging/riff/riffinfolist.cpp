@@ -10,6 +10,7 @@
 #include "libcore/text/cp1252textcodec.h"
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/disctoctagitem.h"
@@ -81,7 +82,7 @@ TagItem *itemFromText(int itemType, const QString &text)
 {
     switch (TagItem::dataTypeOf(itemType)) {
     case TagItemDataType::DateTime: {
-        const PartialDateTime date(text.trimmed(), PartialDateTime::storageFormat());
+        const PartialDateTime date = PartialDateTime::fromWholeText(text, PartialDateTime::storageFormat());
         if (!date.isValid() || date.year() < 0)
             return nullptr;
         auto *item = static_cast<DateTimeTagItem *>(TagItem::create(itemType));
@@ -349,9 +350,7 @@ void RiffStreamIo::readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *
                 }
                 continue;
             } else if (field && field->itemType == TagItemType::TrackNumber) {
-                const int before = tag->itemList().size();
-                tag->addNumberPair(text, TagItemType::TrackNumber, TagItemType::TrackCount);
-                if (tag->itemList().size() > before)
+                if (tag->addNumberPair(text, TagItemType::TrackNumber, TagItemType::TrackCount))
                     continue;
             } else if (field) {
                 if (TagItem *item = itemFromText(field->itemType, text)) {
@@ -362,7 +361,8 @@ void RiffStreamIo::readInfoList(const RiffChunk *list, AudioTag *tag, IoStream *
             // A value that is no valid number, date or language is kept as it was read, so
             // that writing the tag back does not lose it.
             if (field || child->id.startsWith(u'i', Qt::CaseInsensitive))
-                tag->addItem(new UnknownRiffStringTagItem(child->id, text));
+                tag->addItem(KeptFieldItem::asKept(new UnknownRiffStringTagItem(child->id, text),
+                                                   field ? field->itemType : 0, tag));
             else
                 tag->addItem(new UnknownRiffDataTagItem(child->id, child->data));
         } catch (const Exception &) {

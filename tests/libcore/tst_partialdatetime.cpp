@@ -60,6 +60,30 @@ private Q_SLOTS:
         QCOMPARE(P(text, format), expected);
     }
 
+    // A text that is a date and nothing more reads; one with more or less than a date's
+    // parts reads as no date, which a reader keeps as the text it is.
+    void fromWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<PartialDateTime>("expected");
+        QTest::newRow("date") << "2001-05-03" << P(2001, 5, 3);
+        QTest::newRow("slashes and blanks") << " 2001/05/03 " << P(2001, 5, 3);
+        QTest::newRow("time") << "2001-05-03 10:30" << P(2001, 5, 3, 10, 30);
+        QTest::newRow("time zone Z") << "2001-05-03T10:30Z" << P(2001, 5, 3, 10, 30);
+        QTest::newRow("time zone offset") << "2001-05-03T10:30:00+02:00" << P(2001, 5, 3, 10, 30, 0);
+        QTest::newRow("words before") << "circa 1970" << P();
+        QTest::newRow("decade") << "1970s" << P();
+        QTest::newRow("unpadded") << "2001-5-3" << P();
+        QTest::newRow("day no month has") << "2001-02-30" << P();
+        QTest::newRow("empty") << "" << P();
+    }
+    void fromWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(PartialDateTime, expected);
+        QCOMPARE(PartialDateTime::fromWholeText(text, Stored), expected);
+    }
+
     void print_data()
     {
         QTest::addColumn<PartialDateTime>("value");

@@ -206,65 +206,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("count");
-        QTest::newRow("number and count") << "3/12"
-                                          << "3"
-                                          << "12";
-        QTest::newRow("reversed") << "12/3"
-                                  << "3"
-                                  << "12";
-        QTest::newRow("equal") << "5/5"
-                               << "5"
-                               << "5";
-        QTest::newRow("number alone") << "3"
-                                      << "3"
-                                      << "-";
-        QTest::newRow("trailing slash") << "3/"
-                                        << "3"
-                                        << "-";
-        QTest::newRow("leading slash") << "/12"
-                                       << "12"
-                                       << "-";
-        QTest::newRow("backslash") << "3\\12"
-                                   << "3"
-                                   << "12";
-        QTest::newRow("slash before backslash") << "3\\4/12"
-                                                << "12"
-                                                << "-";
-        QTest::newRow("spaces") << " 3 / 12 "
-                                << "3"
-                                << "12";
-        QTest::newRow("count of zero is no count") << "5/0"
-                                                   << "5"
-                                                   << "-";
-        QTest::newRow("negative count is no count") << "3/-2"
-                                                    << "3"
-                                                    << "-";
-        QTest::newRow("zero alone after slash") << "/0"
-                                                << "-"
-                                                << "-";
-        QTest::newRow("number zero") << "0/5"
-                                     << "0"
-                                     << "5";
-        QTest::newRow("negative number is refused") << "-1/5"
-                                                    << "-"
-                                                    << "5";
-        QTest::newRow("no numbers") << "x/y"
-                                    << "-"
-                                    << "-";
-        QTest::newRow("empty") << ""
-                               << "-"
-                               << "-";
-        QTest::newRow("too large") << "99999999999/3"
-                                   << "3"
-                                   << "-";
+        // Whether the text was taken; a text not taken adds nothing, and its reader keeps it.
+        QTest::addColumn<bool>("taken");
+        const auto row = [](const char *name, const QString &text, const QString &number,
+                            const QString &count) {
+            QTest::newRow(name) << text << number << count << (number != u"-" || count != u"-");
+        };
+        row("number and count", "3/12", "3", "12");
+        row("reversed", "12/3", "3", "12");
+        row("equal", "5/5", "5", "5");
+        row("number alone", "3", "3", "-");
+        row("trailing slash", "3/", "3", "-");
+        row("leading slash", "/12", "12", "-");
+        row("backslash", "3\\12", "3", "12");
+        row("spaces", " 3 / 12 ", "3", "12");
+        row("count of zero is no count", "5/0", "5", "-");
+        row("negative count is no count", "3/-2", "3", "-");
+        row("number zero", "0/5", "0", "5");
+        // Texts that are more than numbers: "A1" and "Side B" of a record, a free text.
+        row("slash before backslash", "3\\4/12", "-", "-");
+        row("zero alone after slash", "/0", "-", "-");
+        row("negative number", "-1/5", "-", "-");
+        row("no numbers", "x/y", "-", "-");
+        row("empty", "", "-", "-");
+        row("too large", "99999999999/3", "-", "-");
+        row("side and track", "A1", "-", "-");
+        row("side", "Side B", "-", "-");
+        row("words between", "1 of 12", "-", "-");
+        row("count no number", "3/x", "-", "-");
     }
     void addNumberPair()
     {
         QFETCH(QString, text);
         QFETCH(QString, number);
         QFETCH(QString, count);
+        QFETCH(bool, taken);
         AudioTag tag;
-        tag.addNumberPair(text, TrackNumber, TrackCount);
+        QCOMPARE(tag.addNumberPair(text, TrackNumber, TrackCount), taken);
         QCOMPARE(tag.itemTexts(TrackNumber).join(QLatin1Char(',')), number == "-" ? QString() : number);
         QCOMPARE(tag.itemTexts(TrackCount).join(QLatin1Char(',')), count == "-" ? QString() : count);
     }
