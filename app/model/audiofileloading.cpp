@@ -447,11 +447,13 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     muteChildEvents(readFiles);
     QList<AudioFile *> files;
     QStringList unreadable;
+    QStringList notReadWhole;
     for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
         if (!reader)
             continue;
         files += reader->takeAudioFiles(readFiles);
         unreadable += reader->unreadablePaths();
+        notReadWhole += reader->notReadWholePaths();
     }
     // Taking the files into the table (its sort, the docks over the new selection) takes
     // this thread a second or more for tens of thousands of files: after a reading long
@@ -508,10 +510,14 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         return;
     // The newest warning is the report's headline: the files left out when there are, else
     // the folders that could not be listed (files in them nobody counted), else the files
-    // listed although their audio could not be read, which the table holds.
+    // listed although their tags were not read whole (no save writes them), else those whose
+    // audio could not be read, which the table holds.
     if (!unreadable.isEmpty())
         Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
                         {unreadable.size(), unreadable.join(QStringLiteral(", "))});
+    if (!notReadWhole.isEmpty())
+        Logger::warning(countTextId(notReadWhole.size(), NotReadWholeOneTextId, NotReadWholeTextId),
+                        {notReadWhole.size(), notReadWhole.join(QStringLiteral(", "))});
     const QList<LogMessage> logged = logger.messages();
     const qsizetype unlisted = std::count_if(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
         return message.code == FolderListFailedTextId && message.level == LogLevel::Error;
@@ -523,7 +529,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (notRead > 0)
         Logger::warning(countTextId(n + undecodable, FilesNotReadOneTextId, FilesNotReadTextId),
                         {notRead, n + undecodable});
-    if (notRead > 0 || !unreadable.isEmpty()) {
+    if (notRead > 0 || !unreadable.isEmpty() || !notReadWhole.isEmpty()) {
         window->showLogMessages(&logger);
     } else if (searchFailed) {
         window->showLogMessages(&logger);

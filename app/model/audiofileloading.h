@@ -32,6 +32,8 @@ enum AudioFileLoadingTextId : quint32 {
     AudioNotReadOneTextId = 1371234813u,         // the same for one
     FoldersNotListedTextId = 3741100881u,        // [folders]
     FoldersNotListedOneTextId = 11420817u,       // the same for one
+    NotReadWholeTextId = 3022717291u,            // [files, native paths]
+    NotReadWholeOneTextId = 2390557064u,         // the same for one
     AutoTaggerHintTextId = 0xB4BCAEEAu,
     NoFilesFoundTextId = 0x9CCCF21Cu,
     TryWithSubfoldersTextId = 0x7404BAC8u, // [add-subfolder command]

@@ -80,6 +80,8 @@ void AudioFileReaderThread::run()
             // refuses it instead of writing tags it may not hold.
             auto *file = new AudioFile(path, &scratch);
             file->readTags(0, true);
+            if (!file->isReadWhole())
+                notReadWhole.append(QDir::toNativeSeparators(path));
             // Reading the tags measured the audio; a file whose audio is not what its name
             // says throws here with the reason, which the load reports.
             try {

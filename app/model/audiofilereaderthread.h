@@ -32,6 +32,10 @@ public:
     // under an audio suffix, a damaged file): they are listed with what was read, and their
     // reasons are logged. Read it only once the thread has stopped.
     QStringList unreadablePaths() const { return unreadable; }
+    // The native paths of the files read whose tags were not read whole (damaged, or a read
+    // that failed): they are listed with what was read, no save writes them, and the reasons
+    // are logged. Read it only once the thread has stopped.
+    QStringList notReadWholePaths() const { return notReadWhole; }
     // The folder listings this reader shares with the other readers of its load; set before
     // the thread starts.
     void shareFolderListings(std::shared_ptr<FolderListingCache::Shared> listings)
@@ -47,6 +51,7 @@ private:
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;
     QStringList unreadable;
+    QStringList notReadWhole;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
 };
 

@@ -182,6 +182,7 @@ void IoStream::open(QIODevice::OpenMode mode)
         throw Exception(IoStreamOpenFailedTextId, {displayName(), modeWords(mode), m_device->errorString()});
     }
     m_cached = unbuffered;
+    m_readFailure.clear();
     static std::atomic<quint64> openings{0};
     m_openingId = unbuffered ? ++openings : 0;
 }
@@ -340,6 +341,8 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         const qint64 more = m_device->read(m_ahead.data() + got, length - got);
         got = more < 0 ? (handle < 0 ? -1 : got) : got + more;
     }
+    if (got < length)
+        noteReadFailure();
     m_ahead.resize(qMax<qint64>(0, got));
     m_aheadStart = start;
     return pos >= m_aheadStart && pos + n <= m_aheadStart + m_ahead.size();
@@ -491,8 +494,17 @@ void IoStream::read(char *data, qint64 n)
     if (m_journal.active() && n > m_journal.contentSize() - before)
         throw Exception(IoStreamReadShortTextId, {n, before, displayName(), m_device->errorString()});
     const qint64 got = n < 0 ? -1 : m_device->read(data, n);
-    if (got != n)
+    if (got != n) {
+        if (n >= 0 && (got < 0 || n <= size() - before))
+            noteReadFailure();
         throw Exception(IoStreamReadShortTextId, {n, before, displayName(), m_device->errorString()});
+    }
+}
+
+void IoStream::noteReadFailure()
+{
+    if (m_readFailure.isEmpty())
+        m_readFailure = m_device->errorString();
 }
 
 QByteArray IoStream::readBytes(qint64 n)
@@ -540,8 +552,10 @@ QByteArray IoStream::readBytes(qint64 n)
         // Exactly as large as asked: a device's read(n) leaves room to grow, which the tags
         // that keep these bytes would hold on to.
         QByteArray bytes(n, Qt::Uninitialized);
-        if (m_device->read(bytes.data(), n) != n)
+        if (m_device->read(bytes.data(), n) != n) {
+            noteReadFailure();
             throw fail();
+        }
         noteRead(bytes, before);
         return bytes;
     }
@@ -562,8 +576,11 @@ QByteArray IoStream::readAll()
     syncedDevice();
     const qint64 available = m_device->bytesAvailable();
     const QByteArray bytes = m_device->readAll();
-    if (!m_device->isOpen() || !m_device->isReadable() || bytes.size() != available)
+    if (!m_device->isOpen() || !m_device->isReadable() || bytes.size() != available) {
+        if (m_device->isOpen() && m_device->isReadable())
+            noteReadFailure();
         throw Exception(IoStreamReadAllShortTextId, {displayName(), m_device->errorString()});
+    }
     return bytes;
 }
 
@@ -582,8 +599,11 @@ uchar IoStream::readByte()
     if (m_journal.active() && before >= m_journal.contentSize())
         throw Exception(IoStreamReadByteFailedTextId, {before, displayName(), m_device->errorString()});
     char c = 0;
-    if (!m_device->getChar(&c))
+    if (!m_device->getChar(&c)) {
+        if (before < size())
+            noteReadFailure();
         throw Exception(IoStreamReadByteFailedTextId, {before, displayName(), m_device->errorString()});
+    }
     return uchar(c);
 }
 

@@ -140,6 +140,10 @@ public:
     std::optional<FileState> openFileState() const;
     qint64 pos() const;
     qint64 size() const;
+    // The device's error text for the first read since the stream was opened that did not get
+    // bytes the data holds (an I/O error, or a file that ended before the size it had); empty
+    // while every read got them. A read past the end of the data is no failure of the device.
+    QString readFailure() const { return m_readFailure; }
 
     LineEnding readLineEnding() const { return m_readLineEnding; }
     LineEnding writeLineEnding() const { return m_writeLineEnding; }
@@ -225,7 +229,8 @@ public:
     // file written since, throws FileReplacementChangedTextId (not logged) before anything
     // changes.
     enum class Commit { InPlace, ReplaceIfMoved };
-    void beginTransaction(Commit commit = Commit::InPlace, const std::optional<FileState> &loaded = std::nullopt);
+    void beginTransaction(Commit commit = Commit::InPlace,
+                          const std::optional<FileState> &loaded = std::nullopt);
     bool inTransaction() const { return m_journal.active() || m_overlay; }
     // After a commit whose new file waits for its ReplacementBatch: the file at the name is
     // still the old one, the stream reads the new content from the edits.
@@ -268,6 +273,7 @@ private:
 
     // Tells a picture capture of this thread, if any, where a large read came from.
     void noteRead(const QByteArray &bytes, qint64 at) const;
+    void noteReadFailure();
     quint64 readUInt(bool bigEndian, int byteCount, int width);
     void writeUInt(quint64 value, bool bigEndian, int byteCount, int width);
     bool flushFile();
@@ -321,6 +327,7 @@ private:
     mutable qint64 m_size = -1;
     QByteArray m_ahead;
     qint64 m_aheadStart = 0;
+    QString m_readFailure;
 
     // Records a transaction's changes; it works on the device through the stream.
     friend class IoStreamJournal;

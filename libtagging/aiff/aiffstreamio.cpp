@@ -10,6 +10,7 @@
 #include "libtagging/model/storedfieldnames.h"
 #include "libtagging/model/stringtagitem.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/riff/id3chunk.h"
@@ -288,7 +289,8 @@ AiffChunk *AiffStreamIo::makeCommentChunk(const QByteArray &oldData, const QStri
 }
 
 AiffChunk *AiffStreamIo::makeId3Chunk(IoStream *stream, const AudioTag *tag, const AiffSettings &settings,
-                                      QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
+                                      QObject *parent, const TaggingSettings *save,
+                                      const QByteArray &replaced)
 {
     const QByteArray bytes =
         Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
@@ -354,7 +356,8 @@ QList<AudioTag *> AiffStreamIo::readTags(IoStream *stream, const QList<int> &tag
                 }
             }
         } catch (const Exception &) {
-            // Logged where it was raised; the other chunks are still read.
+            // The other chunks are still read; what stands behind the damage is not.
+            ReadDamage::note(IffChunk::ChunkDamaged, {stream->displayName(), chunk->id, chunk->offset});
         }
     }
 
@@ -706,8 +709,8 @@ QList<std::pair<qint64, qint64>> AiffStreamIo::audioRanges(IoStream *stream, qin
     if (chunks.isEmpty())
         return {};
     // The sound data chunk begins with its offset and block size: samples lie past them.
-    return IffChunk::payloadRanges(chunks.first()->children,
-                                   {QStringLiteral("COMM"), QStringLiteral("SSND")}, 8);
+    return IffChunk::payloadRanges(chunks.first()->children, {QStringLiteral("COMM"), QStringLiteral("SSND")},
+                                   8);
 }
 
 qint64 AiffStreamIo::containerEnd(IoStream *stream)

@@ -24,6 +24,10 @@ public:
         ExtensionWithoutData = 221504705u, // "ASF header extension object has no own data: %1"
         ExtensionTooLarge = 1251429723u,   // "ASF header extension of %2 bytes does not fit into 32 bits: %1"
         NestedTooDeeply = 1152135456u,     // "ASF header objects nest too deeply at %2: %1"
+        // [display name, offset, size claimed, size held]
+        ObjectPastEnd =
+            1492218076u, // "ASF object at %2 claims %3 bytes, more than the %4 bytes of what holds it: %1"
+        ObjectCutShort = 1904337281u, // "ASF object at %2 is damaged: a length in it runs past its end: %1"
     };
 
     static constexpr qint64 headerSize = 24;

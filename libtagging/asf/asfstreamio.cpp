@@ -4,11 +4,13 @@
 #include "libcore/log/exception.h"
 #include "libtagging/asf/asfobject.h"
 #include "libtagging/asf/asftext.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taginfo.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -30,8 +32,13 @@ QList<AsfObject *> parseRange(IoStream *stream, qint64 length, int maxCount, QOb
         if (storedSize < quint64(AsfObject::headerSize))
             throw Exception(AsfObject::SizeBelowHeader,
                             {stream->displayName(), qint64(storedSize), stream->pos()});
-        qint64 size = storedSize > quint64(end - start) ? end - start : qint64(storedSize);
+        const qint64 claimed = qint64(qMin<quint64>(storedSize, std::numeric_limits<qint64>::max()));
+        const qint64 size = qMin(claimed, end - start);
         const bool isHeader = guid == AsfObject::headerGuid();
+        // What an object claims beyond what holds it is not there to read. The audio data of
+        // a file cut short is no business of its tags, which a save writes in front of it.
+        if (size < claimed && (depth > 0 || guid != AsfObject::dataGuid()))
+            ReadDamage::note(AsfObject::ObjectPastEnd, {stream->displayName(), start, claimed, size});
         if (isHeader || guid == AsfObject::headerExtensionGuid()) {
             if (depth >= AsfObject::maximumDepth)
                 throw Exception(AsfObject::NestedTooDeeply, {stream->displayName(), start});
@@ -127,7 +134,8 @@ void AsfStreamIo::addAttribute(const AsfAttribute &attribute, QList<QByteArray> 
     // Readers take the descriptors first: a value behind one of its name in a record (too long
     // for a descriptor, say) goes into a record as well, so that the values keep their order.
     const auto recordOfName = [&attribute](const QByteArray &record) {
-        const qsizetype nameLength = record.size() >= 12 ? qFromLittleEndian<quint16>(record.constData() + 4) : 0;
+        const qsizetype nameLength =
+            record.size() >= 12 ? qFromLittleEndian<quint16>(record.constData() + 4) : 0;
         return nameLength >= 2 && record.size() >= 12 + nameLength
             && AsfText::decode(record.mid(12, nameLength)).compare(attribute.name, Qt::CaseInsensitive) == 0;
     };

@@ -12,6 +12,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/unknownasfdatatagitem.h"
 #include "libtagging/model/unknownasfstringtagitem.h"
 
@@ -67,14 +68,8 @@ void readContentBranding(IoStream *stream, const AsfObject *object, AudioTag *ta
     data.setName(stream->name());
     data.readUInt32(false); // banner image type
     const quint32 bannerSize = data.readUInt32(false);
-    if (bannerSize != 0) {
-        try {
-            const QByteArray banner = data.readBytes(bannerSize);
-            tag->addItem(new ArtworkTagItem(CodedImage(banner), 6, QString()));
-        } catch (const Exception &) {
-            // The banner is a bonus; the addresses behind it may still be there.
-        }
-    }
+    if (bannerSize != 0)
+        tag->addItem(new ArtworkTagItem(CodedImage(data.readBytes(bannerSize)), 6, QString()));
     data.readBytes(data.readUInt32(false)); // banner image URL
     tag->addItem(new CopyrightTagItem(data.readText(nullptr, TextLengthPrefix::UInt32Le)));
 }
@@ -127,16 +122,22 @@ QList<AudioTag *> AsfStreamIo::readTags(IoStream *stream, const QList<int> &tagT
     // records, so the values keep their order. A value of a name stands beside the values of
     // the other objects, whatever its spelling: a "title" descriptor beside the description's
     // title is a second title, shown and kept.
-    for (const AsfObject *object : content)
-        readContentDescription(stream, object, tag);
-    for (const AsfObject *object : extended)
-        readDescriptors(stream, object, tag);
-    for (const AsfObject *object : metadata)
-        readRecords(stream, object, tag);
-    for (const AsfObject *object : library)
-        readRecords(stream, object, tag);
-    for (const AsfObject *object : branding)
-        readContentBranding(stream, object, tag);
+    // An object whose lengths run past its data gives the values before the damage.
+    const auto readEach = [&](const QList<AsfObject *> &objects,
+                              void (*read)(IoStream *, const AsfObject *, AudioTag *)) {
+        for (const AsfObject *object : objects) {
+            try {
+                read(stream, object, tag);
+            } catch (const Exception &) {
+                ReadDamage::note(AsfObject::ObjectCutShort, {stream->displayName(), object->offset});
+            }
+        }
+    };
+    readEach(content, readContentDescription);
+    readEach(extended, readDescriptors);
+    readEach(metadata, readRecords);
+    readEach(library, readRecords);
+    readEach(branding, readContentBranding);
 
     if (tag->itemList().isEmpty())
         return {};

@@ -24,6 +24,7 @@
 #include "libtagging/model/lossytextlog.h"
 #include "libtagging/model/padding.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/unknownid3v2datatagitem.h"
@@ -813,10 +814,11 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
         } catch (const EndOfFrames &) {
             skip = head.size();
         }
-        // Skipping past the data fails like any seek outside a stream.
-        IoStream header(QByteArray::fromRawData(head.constData(), head.size()), QIODevice::ReadOnly);
-        header.setName(stream->name());
-        header.seek(position + skip);
+        // An extended header that runs past the data leaves no frame to read.
+        if (skip > head.size() - position) {
+            ReadDamage::note(ExtendedHeaderPastEnd, {stream->displayName(), skip});
+            skip = head.size() - position;
+        }
         position += skip;
     }
 
@@ -844,14 +846,28 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
     try {
         Id3v2FrameHeader header;
         while (position + headerSize <= data.size()) {
+            const qsizetype headerAt = position;
             const Id3v2FrameHeader::Result result = header.decode(data, position, version, synchsafe);
             if (result == Id3v2FrameHeader::Truncated)
                 throw EndOfFrames();
-            if (result == Id3v2FrameHeader::NoFrame)
+            if (result == Id3v2FrameHeader::NoFrame) {
+                // Past an id, the size is one no frame has (2 GiB or more): the frames behind
+                // it are lost. Bytes that are no id are padding, or what a writer left there.
+                if (position != headerAt)
+                    ReadDamage::note(FramePastEnd,
+                                     {stream->displayName(),
+                                      QString::fromLatin1(data.constData() + headerAt, header.idSize),
+                                      qint64(quint32(header.dataSize)), qint64(data.size() - position)});
                 break;
+            }
             Id3v2FrameFlags &flags = header.flags;
             const char *const idBytes = header.id;
             const int idSize = header.idSize;
+            // A frame that runs past the tag is kept as far as it goes; the rest of it is lost.
+            if (header.dataSize > data.size() - position)
+                ReadDamage::note(FramePastEnd,
+                                 {stream->displayName(), QString::fromLatin1(idBytes, idSize),
+                                  header.dataSize, qint64(data.size() - position)});
             const qsizetype length = qMin<qsizetype>(header.dataSize, data.size() - position);
             // A slice of the tag's bytes: what a frame's item keeps of it is copied or shared
             // once, by the item's reader.
@@ -868,8 +884,12 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
             if (version == 4 && flags.unsynchronisation)
                 removeUnsynchronisation(frameData);
             const qsizetype extra = flags.readExtraBytes(version, frameData);
-            if (extra < 0)
+            if (extra < 0) {
+                ReadDamage::note(FramePastEnd,
+                                 {stream->displayName(), QString::fromLatin1(idBytes, idSize),
+                                  header.dataSize, qint64(frameData.size())});
                 throw EndOfFrames();
+            }
             if (extra > 0)
                 frameData = sharedBytes(frameData, extra);
             flags.unsynchronisation = false;

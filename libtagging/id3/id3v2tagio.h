@@ -47,6 +47,13 @@ public:
         InflationFailed = 1068946662u, // "compressed ID3v2 frame could not be inflated, kept unread: %1"
         UnknownFrameTooLarge =
             1958925622u, // "ID3v2 frame %2 of %3 bytes is too large to be written; nothing was saved: %1"
+        // [display name, frame id, size, bytes left]
+        FramePastEnd =
+            2863094671u, // "ID3v2 frame %2 of %3 bytes runs past the end of the tag (%4 bytes left): %1"
+        ExtendedHeaderPastEnd =
+            3316187260u, // "ID3v2 extended header of %2 bytes runs past the end of the tag: %1"
+        TagPastEnd =
+            2049734166u, // "ID3v2 tag at offset %2 claims more bytes than the file or chunk holds: %1"
     };
 
     // TagInfo keys of the format, after the common ones.

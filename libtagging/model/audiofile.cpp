@@ -44,6 +44,7 @@ AudioFile *AudioFile::workingCopy() const
     copy->m_id3v2Descriptions = id3v2Descriptions();
     copy->m_textSpan = m_textSpan;
     copy->m_diskState = m_diskState;
+    copy->m_readDamage = m_readDamage;
     if (const AudioTag *combined = combinedTag())
         copy->setTag(combined->clone(), 0);
     return copy;

@@ -27,6 +27,7 @@
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/iaudiostreamio.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/storedtags.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/mp4/mp4streamio.h"
@@ -219,12 +220,17 @@ void AudioStream::readTags(int tagType, bool clean)
     // Owns every tag until it is stored; what is not stored goes with it.
     ScratchOwner temporary;
     bool succeeded = false;
+    // What the readers could not read whole; a reader that fails takes its notes with it.
+    ReadDamage::Scope damage;
     // A further tag of a type already read (two ID3v2 tags one after the other): the first is
     // stored, as a save replaces it; the values of both are shown.
     QList<AudioTag *> further;
     const auto store = [&](AudioTag *tag) {
         if (!tag)
             return;
+        // A value kept beside a field notes the field's values once the whole tag is read.
+        for (TagItem *item : tag->itemList())
+            item->noteFieldsOf(tag);
         if (!m_tags.contains(tag->tagType())) {
             addTag(tag, clean);
             return;
@@ -260,6 +266,7 @@ void AudioStream::readTags(int tagType, bool clean)
         }
 
         for (IAudioStreamIo *reader : readers) {
+            ReadDamage::Scope attempt;
             try {
                 m_stream->seek(start);
                 const QList<AudioTag *> found =
@@ -270,6 +277,7 @@ void AudioStream::readTags(int tagType, bool clean)
                 break;
             } catch (const Exception &) {
                 // The next reader may know the layout.
+                attempt.drop();
             }
         }
         // After the container's, which a loose tag of the same type (an ID3v2 tag in front of
@@ -287,6 +295,14 @@ void AudioStream::readTags(int tagType, bool clean)
             Logger::info(AudioStreamMeasuringAudioTextId, {displayName});
             measureAudioProperties(start);
         }
+        // A read the device failed may have cost any tag, or what a reader took for one.
+        if (const QString failure = m_stream->readFailure(); !failure.isEmpty())
+            ReadDamage::note(AudioStreamReadFailedTextId, {displayName, failure});
+        // A read of one tag type leaves standing what a read of them all found.
+        if (damage.damaged())
+            m_readDamage = damage.notes().first();
+        else if (tagType == 0)
+            m_readDamage = LogMessage();
         // Say what the file holds when it is not what its name says.
         if (!succeeded && m_typeRecord)
             StreamContentCheck::check(m_stream, m_typeRecord);
@@ -372,6 +388,9 @@ void AudioStream::writeTags(int tagType)
 {
     const QString displayName = m_stream->displayName();
     Logger::info(AudioStreamWritingTagsTextId, {displayName});
+    // What was not read would be lost: whatever the tag now holds, the file stays as it is.
+    if (!isReadWhole())
+        throw Exception(AudioStreamNotReadWholeTextId, {displayName, m_readDamage.text()});
     const QString path = m_stream->name();
     const auto throwIfGone = [&] {
         if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/log/logmessage.h"
 #include "libtagging/model/audioproperties.h"
 #include "libtagging/model/earliertexts.h"
 #include "libtagging/model/taggingsettings.h"
@@ -38,6 +39,12 @@ enum AudioStreamTextId : quint32 {
     // [display name, tag type name]: "%1: the %2 tag standing loose beside the file's own tags
     // was removed; the tags saved hold its values"
     AudioStreamLooseTagRemovedTextId = 3137977608u,
+    // [display name, the device's error text]: "reading %1 failed part-way: %2"
+    AudioStreamReadFailedTextId = 2458912706u,
+    // [display name, what was not read]: "the tags of %1 were not read whole (%2): a save
+    // would lose what was not read, so the file is left as it is until it is loaded again and
+    // reads whole"
+    AudioStreamNotReadWholeTextId = 1804735197u,
 };
 
 // One opened audio stream: the byte stream, its file type from the registry, its tags by
@@ -71,14 +78,21 @@ public:
     // standing loose around a container are read first (behind it only past the end it
     // declares, as writing strips them); then the file type's readers are
     // tried in order from the end of the loose tags in front, and the first that does not
-    // throw wins. Throws when none does; loose tags read by then stay stored.
+    // throw wins. Throws when none does; loose tags read by then stay stored. What a reader
+    // could not read whole (ReadDamage), or a read the device failed, is kept as readDamage().
     void readTags(int tagType = 0, bool clean = true);
+    // Why the tags were not read whole: the first damage a reader went on past, or the
+    // device's failure, at the last readTags of every type (a read of one type only adds its
+    // own); the empty message (level NoLevel) when they were read whole. What was read stays readable, and writeTags refuses the stream
+    // (AudioStreamNotReadWholeTextId) until it is read whole.
+    const LogMessage &readDamage() const { return m_readDamage; }
+    bool isReadWhole() const { return m_readDamage.level == LogLevel::NoLevel; }
     // Writes the stored tag of one type, or the merged tag in every configured tag type for
     // type 0 (removing the configured ones when it is empty). Loose tags around a container
     // are removed first, behind it only past the end it declares. Throws when no reader of the file type succeeds;
     // a save that throws has left the stream as it was (the writers that failed included).
     // A file that is not the one diskState() describes is not written: that throws
-    // FileReplacementChangedTextId (not logged).
+    // FileReplacementChangedTextId (not logged). Nor is one not read whole (readDamage()).
     void writeTags(int tagType = 0);
     // The file on disk as its tags were read from it; nothing when that is not known.
     virtual std::optional<FileState> diskState() const { return std::nullopt; }
@@ -146,6 +160,7 @@ protected:
     // The span since the last save of this stream (EarlierTexts), which every tag that becomes
     // the combined tag holds; a working copy takes it over from its original.
     EarlierTexts::SpanPointer m_textSpan;
+    LogMessage m_readDamage;
 
 private:
     // Kept equal to m_tags.value(0) after every change of m_tags; the combined tag holds the

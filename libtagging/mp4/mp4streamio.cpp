@@ -5,6 +5,7 @@
 #include "libcore/util/threads.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/padding.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/mp4/mp4box.h"
@@ -145,8 +146,7 @@ QList<Mp4Box *> Mp4StreamIo::parseBoxes(IoStream *stream, qint64 length, const Q
     return boxes;
 }
 
-void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth,
-                            bool leavePictures)
+void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, int depth, bool leavePictures)
 {
     if (depth > maximumDepth)
         throw Exception(NestingTooDeep, {stream->displayName(), container->type, stream->pos()});
@@ -178,8 +178,16 @@ void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, 
         // Every box must hold its own header, or the parser would stand still or go back.
         if (size < headerSize)
             throw Exception(BoxSizeTooSmall, {stream->displayName(), type, start, size});
-        if (size > end - start)
+        if (size > end - start) {
+            // What it claims beyond the box or file that holds it is not there to read. Behind
+            // the last box of a file stand bytes of its own (a loose tag) only when they are no
+            // box of a file.
+            if (depth > 0)
+                ReadDamage::note(BoxPastEnd, {stream->displayName(), type, start, size, end - start});
+            else if (fileLevelTypes().contains(QByteArray(header + 4, 4)))
+                ReadDamage::note(BoxCutShort, {stream->displayName(), type, start, size, end - start});
             size = end - start;
+        }
         const qint64 payload = size - headerSize;
 
         const char *fourcc = header + 4;
@@ -194,7 +202,8 @@ void Mp4StreamIo::parseInto(IoStream *stream, qint64 length, Mp4Box *container, 
             auto *box = new Mp4Box(type, data, true, start, size, headerSize, container);
             container->children.append(box);
             parseInto(stream, payload - data.size(), box, depth + 1, leavePictures);
-        } else if (isNotLoaded(fourcc) || (inReplacedPictures && payload > leftPictureSize && isType(fourcc, "data"))) {
+        } else if (isNotLoaded(fourcc)
+                   || (inReplacedPictures && payload > leftPictureSize && isType(fourcc, "data"))) {
             container->children.append(
                 new Mp4Box(type, QByteArray(), false, start, size, headerSize, container));
         } else {
@@ -647,7 +656,8 @@ QList<AudioTag *> Mp4StreamIo::readTags(IoStream *stream, const QList<int> &tagT
                 tag->tagInfo()->values.insert(TagInfo::PrependedKey, box->offset < media.first()->offset);
             result.append(tag);
         } catch (const Exception &) {
-            // That box gives no tag; the others still do.
+            // The others still give their tags; this one's values are not there to be saved.
+            ReadDamage::note(Id3BoxUnreadable, {stream->displayName(), box->offset});
         }
     }
     for (AudioTag *tag : std::as_const(result))

@@ -41,6 +41,9 @@ public:
         NoMovieBox = 3515446989u, // "MP4 file has no movie box (moov) to hold a tag; it may be cut short: %1"
         BoxCutShort =
             1621277261u, // "MP4 file is cut short: box "%2" at %3 claims %4 bytes, the file holds %5: %1"
+        BoxPastEnd =
+            2705163847u, // "MP4 box "%2" at %3 claims %4 bytes, more than the %5 bytes of what holds it: %1"
+        Id3BoxUnreadable = 3458290219u, // "MP4 ID3v2 box at %2 cannot be read: %1"
         // Items
         NumberPairEmpty = 411402902u,   // "MP4 number pair "%1" without number and count"
         NoArtworkData = 3086240438u,    // "MP4 picture box "%1" without any picture data"

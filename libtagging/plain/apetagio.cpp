@@ -18,9 +18,11 @@
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
 #include "libtagging/model/storedfieldnames.h"
@@ -83,12 +85,15 @@ double numberOf(QString text, bool gain)
     return ok ? value : 0.0;
 }
 
-void addUserDefined(ReadState &state, const QString &key, const QString &value, int contentType)
+// The text under its key as a user's field; one kept beside a field of the item type given.
+void addUserDefined(ReadState &state, const QString &key, const QString &value, int contentType,
+                    int fieldType = 0)
 {
     if (contentType == ApeTagIo::Link)
         state.tag->addItem(new UserDefinedLinkTagItem(value, key, state.local));
     else
-        state.tag->addItem(new UserDefinedTextTagItem(value, key, state.local));
+        state.tag->addItem(
+            KeptFieldItem::asKept(new UserDefinedTextTagItem(value, key, state.local), fieldType, state.tag));
 }
 
 // One text value of a text or link item.
@@ -104,9 +109,12 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
         using namespace TagItemType;
         switch (row->itemType) {
         case Bpm: {
+            // "120.5" or "fast" are no counts: kept as they are rather than as 0.
             bool ok = false;
             const int bpm = value.trimmed().toInt(&ok, 10);
-            state.tag->addItem(new BpmTagItem(ok ? bpm : 0, state.local));
+            if (!ok)
+                throw Exception::quiet();
+            state.tag->addItem(new BpmTagItem(bpm, state.local));
             break;
         }
         case Comment:
@@ -119,11 +127,14 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
             state.tag->addItem(
                 new PartOfCompilationTagItem(value.trimmed() == QLatin1String("1"), state.local));
             break;
+        // Text that is no number ("A1", "Side B") is kept under its key as it stands.
         case DiscNumber:
-            state.tag->addNumberPair(value, DiscNumber, DiscCount);
+            if (!state.tag->addNumberPair(value, DiscNumber, DiscCount))
+                throw Exception::quiet();
             break;
         case TrackNumber:
-            state.tag->addNumberPair(value, TrackNumber, TrackCount);
+            if (!state.tag->addNumberPair(value, TrackNumber, TrackCount))
+                throw Exception::quiet();
             break;
         case Language: {
             // An unknown code is kept under its key rather than lost.
@@ -151,7 +162,7 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
         case RecordingDate:
         case ReleaseDate: {
             // Text that is no date is kept under its key as it stands.
-            const PartialDateTime date(value.trimmed(), datePattern);
+            const PartialDateTime date = PartialDateTime::fromWholeText(value, datePattern);
             if (!date.isValid())
                 throw Exception::quiet();
             auto *item = static_cast<DateTimeTagItem *>(TagItem::create(row->itemType, state.local));
@@ -195,7 +206,8 @@ void mapTextValue(ReadState &state, const QString &normalisedKey, const QString 
         }
         }
     } catch (const Exception &) {
-        addUserDefined(state, key, value, contentType);
+        // Until that field is set.
+        addUserDefined(state, key, value, contentType, row->itemType);
     }
 }
 
@@ -827,21 +839,29 @@ AudioTag *ApeTagIo::read(IoStream *stream, TagInfo *info, const TaggingSettings 
 
     const qint64 end = info->values.value(TagInfo::DataOffsetKey).toLongLong()
         + info->values.value(TagInfo::DataSizeKey).toLongLong();
+    // An item that runs past the tag's end leaves it and those behind it unread: the items
+    // before it are read, and the damage is noted.
+    const auto pastEnd = [&](qint64 at) { ReadDamage::note(ItemPastEnd, {stream->displayName(), at}); };
     while (stream->pos() < end) {
+        const qint64 at = stream->pos();
+        if (end - at < 9) {
+            pastEnd(at);
+            break;
+        }
         const qint64 size = stream->readUInt32(false);
         const quint32 flags = stream->readUInt32(false);
         // The key ends at its zero byte, and never beyond the tag's items.
         const qint64 keyRoom = end - stream->pos();
-        if (keyRoom <= 0)
-            break;
         const QString key =
             stream->readText(Latin1TextCodec::instance(), TextLengthPrefix::None, -1, int(keyRoom), true);
         const QString normalisedKey = alphanumericKey(key);
+        const qint64 start = stream->pos();
+        if (size > end - start) {
+            pastEnd(at);
+            break;
+        }
         if (size == 0)
             continue;
-        const qint64 start = stream->pos();
-        if (start + size > end)
-            break;
         const qint64 itemEnd = start + size;
         const int contentType = int(flags >> 1) & 3;
         try {

@@ -7,12 +7,15 @@
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/icodecio.h"
 #include "libtagging/model/itagio.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/plain/apetagio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
+
+#include <QtEndian>
 
 #include <algorithm>
 #include <memory>
@@ -54,6 +57,40 @@ const FileType *typeOf(IoStream *stream, ICodecIo *codecIo)
             return &type;
     }
     return named;
+}
+
+// The type of a tag whose mark stands where the tags in front end (atStart) or where those
+// at the end begin, and whose size claims more than the stream holds there: cut, or its size
+// damaged. The scan takes such bytes for audio; 0 where no such tag stands.
+int cutTagAt(IoStream *stream, qint64 pos, bool atStart)
+{
+    const qint64 size = stream->size();
+    if (atStart) {
+        const QByteArray head = stream->readBytesAt(pos, qMin<qint64>(ApeTagIo::HeaderSize, size - pos));
+        if (head.size() >= Id3v2TagIo::HeaderSize && head.startsWith("ID3") && head.at(3) >= 2
+            && head.at(3) <= 4) {
+            const int dataSize = Id3v2TagIo::decodeSizeField(qFromBigEndian<quint32>(head.constData() + 6));
+            if (dataSize >= 0 && Id3v2TagIo::HeaderSize + qint64(dataSize) > size - pos)
+                return TagType::Id3v2;
+        }
+        if (head.size() >= ApeTagIo::HeaderSize && head.startsWith("APETAGEX")) {
+            const quint32 version = qFromLittleEndian<quint32>(head.constData() + 8);
+            const qint64 items = qFromLittleEndian<quint32>(head.constData() + 12);
+            if ((version == 1000 || version == 2000) && ApeTagIo::HeaderSize + items > size - pos)
+                return TagType::Ape;
+        }
+        return 0;
+    }
+    if (pos < ApeTagIo::HeaderSize)
+        return 0;
+    const QByteArray footer = stream->readBytesAt(pos - ApeTagIo::HeaderSize, ApeTagIo::HeaderSize);
+    const quint32 version = qFromLittleEndian<quint32>(footer.constData() + 8);
+    const qint64 items = qFromLittleEndian<quint32>(footer.constData() + 12);
+    const bool header = qFromLittleEndian<quint32>(footer.constData() + 20) & 0x80000000u;
+    if (footer.startsWith("APETAGEX") && (version == 1000 || version == 2000)
+        && items + (header ? ApeTagIo::HeaderSize : 0) > pos)
+        return TagType::Ape;
+    return 0;
 }
 
 } // namespace
@@ -105,9 +142,14 @@ QList<AudioTag *> FreeStreamIo::readStack(IoStream *stream, const FreeStreamTagM
     const TaggingSettings &used = settings ? *settings : TaggingSettings::defaults();
     ScratchOwner temporary;
     QList<AudioTag *> tags;
+    // Asked before the tags are read: a record goes with the tag read from it, and with a tag
+    // that failed to read.
+    const auto [audioStart, audioEnd] = manager.audioRange();
     for (TagInfo *info : manager.tagInfos()) {
         if (!tagTypes.isEmpty() && !tagTypes.contains(info->tagType()))
             continue;
+        const int tagType = info->tagType();
+        const qint64 offset = info->offset();
         try {
             stream->seek(info->values.value(TagInfo::DataOffsetKey).toLongLong());
             ITagIo *io = FreeStreamTagManager::tagIo(info->tagType());
@@ -119,7 +161,16 @@ QList<AudioTag *> FreeStreamIo::readStack(IoStream *stream, const FreeStreamTagM
                 kept->values.remove(TagInfo::RawDataKey);
             tags.append(tag);
         } catch (const Exception &) {
-            // Logged where it was thrown; the other tags are still read.
+            // The other tags are still read; this one's values are not there to be saved.
+            ReadDamage::note(TagNotRead, {stream->displayName(), AudioTag::tagTypeName(tagType), offset});
+        }
+    }
+    // What the scan had to take for audio because it claims more than the stream holds.
+    if (audioStart < audioEnd) {
+        for (const bool atStart : {true, false}) {
+            const qint64 at = atStart ? audioStart : audioEnd;
+            if (const int cut = cutTagAt(stream, at, atStart))
+                ReadDamage::note(TagPastEnd, {stream->displayName(), AudioTag::tagTypeName(cut), at});
         }
     }
     for (AudioTag *tag : std::as_const(tags))

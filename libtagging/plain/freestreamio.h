@@ -19,7 +19,10 @@ public:
         NoCodecReader = 1884066039u,       // "no audio header reader for this file type: %1"
         TagsOverlapAudio = 3910664490u,    // "tags overlap the audio (audio %2 to %3 of %4 bytes): %1"
         WrittenTagsDoNotReadBack =
-            1547337361u, // "the tags could not be written in a form that reads back the same: %1"
+            1547337361u,          // "the tags could not be written in a form that reads back the same: %1"
+        TagNotRead = 2115364709u, // "the %2 tag at offset %3 could not be read: %1"
+        // [display name, tag type name, where its mark stands]
+        TagPastEnd = 2524117430u, // "the %2 tag at offset %3 claims more bytes than the file holds: %1"
     };
 
     static FreeStreamIo *instance();

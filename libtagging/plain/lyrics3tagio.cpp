@@ -9,6 +9,7 @@
 #include "libcore/text/utf8textcodec.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
@@ -130,7 +131,11 @@ AudioTag *Lyrics3TagIo::read(IoStream *stream, TagInfo *info, const TaggingSetti
             qint64 size = decimal(stream->readBytes(5), &ok);
             if (!ok)
                 throw Exception(BadFieldSize, {stream->displayName(), stream->pos()});
-            size = qMin(size, end - stream->pos());
+            if (size > end - stream->pos()) {
+                // The field's rest, and the fields behind it, are not there to read.
+                ReadDamage::note(FieldPastEnd, {stream->displayName(), id, stream->pos() - 8});
+                size = end - stream->pos();
+            }
             const QByteArray bytes = stream->readBytes(size);
             IoStream field(bytes, QIODevice::ReadOnly);
             const QString text =

@@ -16,7 +16,8 @@ public:
         NoLyrics3TagInfo = 3212038499u, // "no Lyrics3 tag information to read: %1"
         BadFieldSize = 255260532u,      // "Lyrics3 field size is not a number (before byte %2): %1"
         // The fields do not fit the six digits of the tag size.
-        TagTooLarge = 1575525030u, // "Lyrics3 tag of %2 bytes is too large (at most 999999): %1"
+        TagTooLarge = 1575525030u,  // "Lyrics3 tag of %2 bytes is too large (at most 999999): %1"
+        FieldPastEnd = 3945276318u, // "Lyrics3 field "%2" at %3 runs past the end of the tag: %1"
     };
     static constexpr int MaxFieldSize = 99999;
     static constexpr int MaxTagSize = 999999;

@@ -3,6 +3,7 @@
 #include "libcore/io/iostream.h"
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 
@@ -13,8 +14,13 @@ AudioTag *Id3Chunk::read(const QByteArray &data, qint64 dataOffset, IoStream *fi
     buffer.setName(file->name());
     QObject local;
     TagInfo *info = Id3v2TagIo::instance()->detect(&buffer, true, &local);
-    if (!info)
+    if (!info) {
+        // A tag whose header says more than the chunk holds is no business of the chunk's
+        // own: it was cut.
+        if (data.startsWith("ID3"))
+            ReadDamage::note(Id3v2TagIo::TagPastEnd, {file->displayName(), dataOffset});
         return nullptr;
+    }
     buffer.seek(info->values.value(TagInfo::DataOffsetKey).toLongLong());
     AudioTag *tag = Id3v2TagIo::instance()->read(&buffer, info, settings, parent);
     tag->tagInfo()->shiftOffsets(dataOffset);

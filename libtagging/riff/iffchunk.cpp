@@ -4,6 +4,7 @@
 
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
+#include "libtagging/model/readdamage.h"
 
 IffChunk::IffChunk(const QString &id, QObject *parent)
     : QObject(parent),
@@ -178,9 +179,15 @@ QList<IffChunk *> IffChunk::parseRange(const Format &format, IoStream *stream, q
         const QString id = QString::fromLatin1(stream->readBytes(4));
         qint64 size = stream->readUInt32(bigEndian);
         const qint64 dataStart = chunkOffset + 8;
-        // A chunk that claims more than its container holds keeps what is there.
-        if (size > end - dataStart)
+        // A chunk that claims more than its container holds keeps what is there. Inside the
+        // outermost list that is damage, but for the audio data of a file cut short or
+        // written as a stream (whose sizes say "as far as it goes"): no tag lives there.
+        if (size > end - dataStart) {
+            if (depth > 0 && !format.streamIds.contains(id))
+                ReadDamage::note(ChunkPastEnd,
+                                 {stream->displayName(), id, chunkOffset, size, end - dataStart});
             size = end - dataStart;
+        }
         // An outermost list whose size leaves out part of its last chunk holds that part too.
         if (depth == 0 && size >= 4 && format.listIds.contains(id))
             size = chunksEnd(stream, dataStart + 4, dataStart + size, end, bigEndian) - dataStart;

@@ -25,6 +25,10 @@ public:
         SizeFieldOverflow =
             2216069555u, // "chunk "%2" would need %3 bytes, more than a chunk size field can hold: %1"
         NestedTooDeeply = 2272832509u, // "chunks nest too deeply inside "%2" at %3: %1"
+        // [display name, id, offset, size claimed, size held]
+        ChunkPastEnd =
+            3672109530u, // "chunk "%2" at %3 claims %4 bytes, more than the %5 bytes of what holds it: %1"
+        ChunkDamaged = 2768195110u, // "chunk "%2" at %3 is damaged: a length in it runs past its end: %1"
     };
 
     struct Format {

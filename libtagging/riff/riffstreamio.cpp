@@ -6,6 +6,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/riff/id3chunk.h"
@@ -71,7 +72,8 @@ RiffChunk *RiffStreamIo::createJunkChunk(qint64 size, QObject *parent)
 }
 
 RiffChunk *RiffStreamIo::createId3Chunk(IoStream *stream, const AudioTag *tag, const RiffSettings &settings,
-                                        QObject *parent, const TaggingSettings *save, const QByteArray &replaced)
+                                        QObject *parent, const TaggingSettings *save,
+                                        const QByteArray &replaced)
 {
     const QByteArray bytes =
         Id3Chunk::render(stream, tag, settings.id3Version, settings.id3TextEncoding, save, replaced);
@@ -116,9 +118,15 @@ QList<AudioTag *> RiffStreamIo::readTags(IoStream *stream, const QList<int> &tag
         } else if (isId3ChunkId(chunk->id)) {
             if (!wantId3)
                 continue;
-            if (AudioTag *tag = Id3Chunk::read(chunk->data, chunk->offset + 8, stream, settings, &local)) {
-                tag->tagInfo()->values.insert(TagInfo::PrependedKey, dataOffset < 0);
-                id3Tags.append(tag);
+            try {
+                if (AudioTag *tag =
+                        Id3Chunk::read(chunk->data, chunk->offset + 8, stream, settings, &local)) {
+                    tag->tagInfo()->values.insert(TagInfo::PrependedKey, dataOffset < 0);
+                    id3Tags.append(tag);
+                }
+            } catch (const Exception &) {
+                // The other chunks still give their tags; this one's values are not there to be saved.
+                ReadDamage::note(IffChunk::ChunkDamaged, {stream->displayName(), chunk->id, chunk->offset});
             }
         } else if (chunk->id == QLatin1String("data") && dataOffset < 0) {
             dataOffset = chunk->offset;

@@ -11,6 +11,7 @@
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/padding.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/xiph/oggpage.h"
@@ -83,8 +84,11 @@ QList<AudioTag *> readTagFromBlocks(IoStream *stream, const QList<FlacMetadataBl
                 delete found;
             }
             used.append(&block);
-        } catch (Exception &) {
-            // This block is lost; the others still make the tag.
+        } catch (const Exception &e) {
+            // The others still make the tag. A picture that said why it is left out (one
+            // without image data) gives up quietly; any other block was cut short.
+            if (e.code != 0)
+                ReadDamage::note(FlacStreamIo::BlockCutShort, {stream->displayName(), block.offset});
         }
     }
     if (!tag || tag->itemList().isEmpty())
@@ -124,11 +128,11 @@ QList<AudioTag *> FlacStreamIo::readTags(IoStream *stream, const QList<int> &tag
         return {};
     checkSignature(stream);
     // Padding, seek tables and the like are passed over unread. Of a damaged file the whole
-    // blocks still give the tag; the warning names the file, which a save refuses.
+    // blocks still give the tag; the damage names the file, which a save refuses.
     qint64 cut = -1;
     const QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Tags, &cut);
     if (cut >= 0)
-        Logger::warning(MetadataCutShort, {stream->displayName(), cut});
+        ReadDamage::note(MetadataCutShort, {stream->displayName(), cut});
     return readTagFromBlocks(stream, blocks, settings, parent);
 }
 

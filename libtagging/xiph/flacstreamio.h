@@ -30,6 +30,8 @@ public:
         PictureWithoutImage = 2628589606u, // "picture without image data cannot be written: %1"
         MetadataCutShort =
             2989771792u, // "FLAC file is damaged or cut short: its metadata block at offset %2 runs past the end; a save leaves it as it is: %1"
+        BlockCutShort =
+            1660277421u, // "FLAC metadata block at offset %2 is damaged: a length in it runs past its end: %1"
     };
 
     // More blocks than this are no metadata: what follows is taken for audio.

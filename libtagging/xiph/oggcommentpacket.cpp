@@ -3,6 +3,7 @@
 #include "libcore/io/iostream.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/xiph/vorbiscommenttagio.h"
@@ -10,15 +11,19 @@
 QList<AudioTag *> OggCommentPacket::read(IoStream *file, const QByteArray &packet, int commentOffset,
                                          const TaggingSettings *settings, QObject *parent)
 {
-    if (packet.size() < commentOffset)
-        return {};
     QObject scratch;
     IoStream stream(packet, QIODevice::ReadOnly);
     stream.setName(file->name());
-    stream.seek(commentOffset);
-    TagInfo *info = VorbisCommentTagIo::instance()->detect(&stream, true, &scratch);
-    if (!info)
+    TagInfo *info = nullptr;
+    if (packet.size() >= commentOffset) {
+        stream.seek(commentOffset);
+        info = VorbisCommentTagIo::instance()->detect(&stream, true, &scratch);
+    }
+    // The packet is there to hold the comment: too short for it, it is damaged.
+    if (!info) {
+        ReadDamage::note(VorbisCommentTagIo::LengthPastEnd, {file->displayName(), 4, commentOffset});
         return {};
+    }
     AudioTag *tag = VorbisCommentTagIo::instance()->read(&stream, info, settings, parent);
     info->values.remove(TagInfo::OffsetKey);
     info->values.remove(TagInfo::DataOffsetKey);

@@ -16,9 +16,11 @@
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/earliertexts.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/keptfielditem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
 #include "libtagging/model/storedfieldnames.h"
@@ -77,6 +79,31 @@ quint32 readCutLength(IoStream *stream)
 {
     const quint32 length = stream->readUInt32(false);
     return quint32(qMin<qint64>(length, qMax<qint64>(0, stream->size() - stream->pos())));
+}
+
+// A 32-bit little-endian number; false, with the damage noted, when the data ends before it.
+bool readNumberWithin(IoStream *stream, quint32 *number)
+{
+    const qint64 at = stream->pos();
+    if (stream->size() - at >= 4) {
+        *number = stream->readUInt32(false);
+        return true;
+    }
+    ReadDamage::note(VorbisCommentTagIo::LengthPastEnd, {stream->displayName(), 4, at});
+    return false;
+}
+
+// A 32-bit little-endian length that fits the rest of the data; false, with the damage noted,
+// for one that does not, or for data that ends before it.
+bool readLengthWithin(IoStream *stream, quint32 *length)
+{
+    const qint64 at = stream->pos();
+    if (!readNumberWithin(stream, length))
+        return false;
+    if (qint64(*length) <= stream->size() - stream->pos())
+        return true;
+    ReadDamage::note(VorbisCommentTagIo::LengthPastEnd, {stream->displayName(), *length, at});
+    return false;
 }
 
 QString readUtf8(IoStream *stream, quint32 length)
@@ -246,15 +273,10 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
             tag->addItem(new LyricsTagItem(value, QString(), english));
         break;
     }
-    case NumberPair: {
-        qsizetype separator = value.indexOf(QLatin1Char('/'));
-        if (separator < 0)
-            separator = value.indexOf(QLatin1Char('\\'));
-        if (!readWholeNumber(value.left(separator), &number))
+    case NumberPair:
+        if (!tag->addNumberPair(value, row->itemType, row->countType))
             throwSilently();
-        tag->addNumberPair(value, row->itemType, row->countType);
         break;
-    }
     case DiscToc:
         try {
             tag->addItem(DiscTocTagItem::fromText(value));
@@ -290,9 +312,13 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
         break;
     }
     case Date: {
+        // Text that is no date ("circa 1970") is kept as it is.
+        const PartialDateTime date =
+            PartialDateTime::fromWholeText(value, QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"));
+        if (!date.isValid())
+            throwSilently();
         TagItem *item = TagItem::create(row->itemType);
-        static_cast<DateTimeTagItem *>(item)->value =
-            PartialDateTime(value, QStringLiteral("yyyy-MM-ddThh:mm:ss:zzz"));
+        static_cast<DateTimeTagItem *>(item)->value = date;
         tag->addItem(item);
         break;
     }
@@ -768,17 +794,18 @@ TagInfo *VorbisCommentTagIo::detect(IoStream *stream, bool atStart, QObject *par
     info->values.insert(TagInfo::TagTypeKey, int(TagType::VorbisComment));
     info->values.insert(TagInfo::OffsetKey, start);
     info->values.insert(TagInfo::PrependedKey, atStart);
+    // The comment stands where its container says: one whose lengths run past the data is
+    // found as far as they go, and read() names the damage. Data too short for the vendor's
+    // length holds no comment.
+    if (stream->size() - start < 4)
+        return nullptr;
     try {
-        const quint32 vendorLength = stream->readUInt32(false);
-        if (qint64(vendorLength) > stream->size() - stream->pos()) {
-            stream->seek(start);
-            return nullptr;
-        }
+        const quint32 vendorLength = readCutLength(stream);
         stream->seek(stream->pos() + vendorLength);
         const qint64 dataOffset = stream->pos();
         info->values.insert(TagInfo::DataOffsetKey, dataOffset);
-        const qint32 count = qint32(stream->readUInt32(false));
-        for (qint32 i = 0; i < count; ++i) {
+        const quint32 count = stream->size() - dataOffset >= 4 ? stream->readUInt32(false) : 0;
+        for (quint32 i = 0; i < count && stream->size() - stream->pos() >= 4; ++i) {
             const quint32 length = readCutLength(stream);
             stream->seek(stream->pos() + length);
         }
@@ -799,13 +826,26 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
 {
     QObject scratch;
     auto *tag = new AudioTag(&scratch);
-    const QString vendor = readUtf8(stream, readLength(stream));
+    // A length or a count that runs past the data leaves what stands behind it unread: the
+    // fields before it are read and the damage is noted, so that no save puts them in the
+    // place of the whole comment.
+    quint32 length = 0;
+    const bool vendorRead = readLengthWithin(stream, &length);
+    const QString vendor = vendorRead ? readUtf8(stream, length) : QString();
 
     Collectors collectors;
     bool coverArtRead = false;
-    const qint32 count = qint32(stream->readUInt32(false));
-    for (qint32 i = 0; i < count; ++i) {
-        const quint32 length = readCutLength(stream);
+    const qint64 countAt = stream->pos();
+    quint32 count = 0;
+    if (vendorRead)
+        readNumberWithin(stream, &count);
+    for (quint32 i = 0; i < count; ++i) {
+        if (stream->size() - stream->pos() < 4) {
+            ReadDamage::note(CountPastEnd, {stream->displayName(), count, countAt});
+            break;
+        }
+        if (!readLengthWithin(stream, &length))
+            break;
         if (const std::optional<PictureField> picture = readPictureFieldBytes(stream, length)) {
             if (picture->value.trimmed().isEmpty())
                 continue;
@@ -830,7 +870,11 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
             readField(key, value, stream, tag, collectors);
             coverArtRead = coverArtRead || key == QLatin1String("coverart");
         } catch (Exception &) {
-            tag->addItem(new UserDefinedTextTagItem(value, name));
+            // A field's value that makes none ("A1", "circa 1970") stays as it is until that
+            // field is set.
+            const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+            tag->addItem(
+                KeptFieldItem::asKept(new UserDefinedTextTagItem(value, name), row ? row->itemType : 0, tag));
         }
     }
     // The type of a "COVERART" picture comes from its bytes, and writing that form adds its
@@ -857,7 +901,7 @@ AudioTag *VorbisCommentTagIo::read(IoStream *stream, TagInfo *info, const Taggin
                 tag->addItem(items.at(i));
         }
     }
-    if (!tag->contains(EncoderTagItem::Type))
+    if (vendorRead && !tag->contains(EncoderTagItem::Type))
         tag->addItem(new EncoderTagItem(vendor));
     if (!collectors.performers.isEmpty())
         tag->addItem(new InvolvedPeopleListTagItem(collectors.performers));

@@ -21,6 +21,8 @@ public:
             1778999169u, // "Vorbis comment CD table of contents cannot be read, kept as text: %1"
         LengthPastEnd =
             2286742016u, // "Vorbis comment length %2 at offset %3 runs past the end of the data: %1"
+        CountPastEnd =
+            3087204153u, // "Vorbis comment count %2 at offset %3 runs past the end of the data: %1"
     };
 
     static VorbisCommentTagIo *instance();

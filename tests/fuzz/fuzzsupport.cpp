@@ -14,6 +14,7 @@
 #include "libtagging/model/iaudiostreamio.h"
 #include "libtagging/model/icodecio.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/datetimetagitem.h"
 #include "libtagging/model/floatingpointtagitem.h"
 #include "libtagging/model/itagio.h"
@@ -582,6 +583,8 @@ void tagIo(ITagIo *io, const QByteArray &bytes, bool atStart, bool fromStart)
     QObject owner;
     IoStream stream(bytes, QIODevice::ReadOnly);
     AudioTag *tag = nullptr;
+    // A tag not read whole is named as damaged and never written: there is no round trip.
+    ReadDamage::Scope damage;
     try {
         stream.seek(atStart ? 0 : stream.size());
         TagInfo *info = io->detect(&stream, atStart, &owner);
@@ -595,6 +598,8 @@ void tagIo(ITagIo *io, const QByteArray &bytes, bool atStart, bool fromStart)
     if (!tag)
         return;
     inputParsed = true;
+    if (damage.damaged())
+        return;
     prepareForWriting(tag);
 
     const TaggingSettings settings = writeSettings(tag);
@@ -641,11 +646,15 @@ void streamIo(IAudioStreamIo *io, const QByteArray &bytes, ICodecIo *codec)
     QList<AudioTag *> tags;
     {
         IoStream stream(bytes, QIODevice::ReadOnly);
+        // Tags not read whole are named as damaged and never written: there is no round trip.
+        ReadDamage::Scope damage;
         try {
             tags = io->readTags(&stream, {}, &TaggingSettings::defaults(), &owner);
             inputParsed = true;
         } catch (const Exception &) {
         }
+        if (damage.damaged())
+            tags.clear();
         try {
             stream.seek(0);
             io->readAudioProperties(&stream, codec);

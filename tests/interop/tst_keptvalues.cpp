@@ -128,11 +128,14 @@ private:
             return {"wavpack", "-q", m_source, "-o", path};
         if (suffix == u"mpc")
             return {"mpcenc", "--silent", m_source, path};
-        QStringList command{"ffmpeg", "-v", "error", "-i", m_source, "-map_metadata", "-1", "-fflags", "+bitexact"};
+        QStringList command{"ffmpeg",        "-v", "error",   "-i",       m_source,
+                            "-map_metadata", "-1", "-fflags", "+bitexact"};
         if (suffix == u"m4a")
-            command << "-c:a" << "aac";
+            command << "-c:a"
+                    << "aac";
         else if (suffix == u"wma")
-            command << "-c:a" << "wmav2";
+            command << "-c:a"
+                    << "wmav2";
         return command << path; // wav and aiff hold PCM
     }
 
@@ -164,7 +167,8 @@ private:
         }
         if (audio)
             *audio = audioMd5(path);
-        if (!run(python, {"-c", QString::fromLatin1(prologue) + script, path, m_png, m_jpeg}, nullptr, &errors)) {
+        if (!run(python, {"-c", QString::fromLatin1(prologue) + script, path, m_png, m_jpeg}, nullptr,
+                 &errors)) {
             qWarning() << "mutagen failed:" << errors;
             return QString();
         }
@@ -199,8 +203,9 @@ private Q_SLOTS:
         // The pictures lie beside the audio files, and so do no other images.
         QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("audio")));
         m_source = m_dir.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2",
-                               "-ar", "44100", m_source}));
+        QVERIFY(run("ffmpeg",
+                    {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.5", "-ac", "2", "-ar",
+                     "44100", m_source}));
     }
 
     // One field changed and saved; every entry of the tag as it then lies in the file.
@@ -224,7 +229,8 @@ private Q_SLOTS:
         QTest::newRow("MP4: the artists stay one atom")
             << "artists.m4a"
             << "t['\\xa9ART'] = ['Artist One']\n"
-               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist Two')]\n"
+               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist "
+               "Two')]\n"
                "f.save()\n"
             << int(TagItemType::Album) << "New"
             << QStringList{freeform + "ARTISTS=[Artist One]|[Artist Two]", "\u00A9ART=[Artist One]",
@@ -250,7 +256,8 @@ private Q_SLOTS:
             << QStringList{"\u00A9alb=" + bracketed(album), "\u00A9cmt=[Old comment]", "\u00A9nam=[Old]"};
         QTest::newRow("MP4: a title of 2,060 characters is stored whole")
             << "title.m4a" << tagged << int(TagItemType::Title) << title
-            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=[Old comment]", "\u00A9nam=" + bracketed(title)};
+            << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=[Old comment]",
+                           "\u00A9nam=" + bracketed(title)};
         QTest::newRow("MP4: a comment of 300 characters is stored whole")
             << "comment.m4a" << tagged << int(TagItemType::Comment) << comment
             << QStringList{"\u00A9alb=[Old album]", "\u00A9cmt=" + bracketed(comment), "\u00A9nam=[Old]"};
@@ -313,17 +320,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("script");
 
-        const QString id3 =
-            "t.add(TIT2(encoding=3, text=['Title']))\n"
-            "t.add(TPE1(encoding=3, text=['Artist']))\n"
-            "t.add(TALB(encoding=3, text=['Album']))\n"
-            "t.add(TRCK(encoding=3, text=['3/12']))\n"
-            "t.add(TDRC(encoding=3, text=['2020-05-17']))\n"
-            "t.add(TCON(encoding=3, text=['Rock']))\n"
-            "t.add(COMM(encoding=3, lang='eng', desc='', text=['A comment']))\n"
-            "t.add(TXXX(encoding=3, desc='My Field', text=['one']))\n"
-            "t.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=png))\n"
-            "f.save()\n";
+        const QString id3 = "t.add(TIT2(encoding=3, text=['Title']))\n"
+                            "t.add(TPE1(encoding=3, text=['Artist']))\n"
+                            "t.add(TALB(encoding=3, text=['Album']))\n"
+                            "t.add(TRCK(encoding=3, text=['3/12']))\n"
+                            "t.add(TDRC(encoding=3, text=['2020-05-17']))\n"
+                            "t.add(TCON(encoding=3, text=['Rock']))\n"
+                            "t.add(COMM(encoding=3, lang='eng', desc='', text=['A comment']))\n"
+                            "t.add(TXXX(encoding=3, desc='My Field', text=['one']))\n"
+                            "t.add(APIC(encoding=3, mime='image/png', type=3, desc='', data=png))\n"
+                            "f.save()\n";
         const QString vorbis = "t['TITLE'] = ['Title']\n"
                                "t['ARTIST'] = ['Artist One', 'Artist Two']\n"
                                "t['ALBUM'] = ['Album']\n"
@@ -357,7 +363,8 @@ private Q_SLOTS:
             << "twice.m4a"
             << "t['\\xa9nam'], t['\\xa9ART'], t['\\xa9alb'] = ['Title'], ['Artist One'], ['Album']\n"
                "t['trkn'], t['\\xa9day'], t['\\xa9cmt'] = [(3, 12)], ['2020-05-17'], ['A comment']\n"
-               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist Two')]\n"
+               "t['----:com.apple.iTunes:ARTISTS'] = [MP4FreeForm(b'Artist One'), MP4FreeForm(b'Artist "
+               "Two')]\n"
                "t['----:com.apple.iTunes:My Field'] = [MP4FreeForm(b'one'), MP4FreeForm(b'two')]\n"
                "t['----:com.apple.iTunes:iTunNORM'] = [MP4FreeForm(b' 00000100 00000200')]\n"
                "t['covr'] = [MP4Cover(png, imageformat=MP4Cover.FORMAT_PNG)]\n"
@@ -366,8 +373,10 @@ private Q_SLOTS:
             << "twice.wma"
             << "picture = b'\\x03' + struct.pack('<I', len(png)) + 'image/png\\0'.encode('utf-16-le')"
                " + '\\0'.encode('utf-16-le') + png\n"
-               "for key, value in [('Title', 'Title'), ('Author', 'Artist One'), ('WM/AlbumTitle', 'Album'),\n"
-               "                   ('WM/Year', '2020'), ('Custom Thing', 'x'), ('WM/ARTISTS', 'Artist One'),\n"
+               "for key, value in [('Title', 'Title'), ('Author', 'Artist One'), ('WM/AlbumTitle', "
+               "'Album'),\n"
+               "                   ('WM/Year', '2020'), ('Custom Thing', 'x'), ('WM/ARTISTS', 'Artist "
+               "One'),\n"
                "                   ('WM/Genre', 'Rock'), ('Other', 'y')]:\n"
                "    t[key] = [value]\n"
                "t['WM/ARTISTS'] = ['Artist One', 'Artist Two']\n"
@@ -404,6 +413,121 @@ private Q_SLOTS:
         QVERIFY(!saved[0].isEmpty());
         QVERIFY2(saved[1] == saved[0], qPrintable(name + QStringLiteral(" changed at the second save")));
         QCOMPARE(audioMd5(path), md5);
+    }
+
+    // Values the fields cannot take (a vinyl side's track "A1", a disc "Side B", a date
+    // "circa 1970"), as other taggers leave them: a save of the genre alone keeps each as it
+    // was, and a save that sets those fields writes the values set in their place.
+    void unparsableValuesKept_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("script");
+        // The texts the file holds, as mutagen (or, for RIFF INFO, ffprobe) reads them.
+        QTest::addColumn<QStringList>("texts");
+
+        const QStringList all{"A1", "Side B", "circa 1970"};
+        const QString id3 = "t.add(TRCK(encoding=3, text=['A1']))\n"
+                            "t.add(TPOS(encoding=3, text=['Side B']))\n";
+        // Mutagen writes only dates into TDRC: the text goes in by hand, at the same length.
+        const QString id3v24 = id3
+            + "t.add(TDRC(encoding=3, text=['1970-01-01']))\n"
+              "f.save(v2_version=4)\n"
+              "d = open(sys.argv[1], 'rb').read().replace(b'1970-01-01', b'circa 1970', 1)\n"
+              "open(sys.argv[1], 'wb').write(d)\n";
+        QTest::newRow("MP3, ID3v2.4") << "odd24.mp3" << id3v24 << all;
+        const QString id3v23 = id3 + "t.add(TYER(encoding=1, text=['circa 1970']))\nf.save(v2_version=3)\n";
+        QTest::newRow("MP3, ID3v2.3") << "odd23.mp3" << id3v23 << all;
+        // Saved as version 2.3, as the format's tag is written.
+        QTest::newRow("WAV, ID3 chunk") << "odd.wav" << id3v23 << all;
+        QTest::newRow("AIFF, ID3 chunk") << "odd.aiff" << id3v24 << all;
+        const QString vorbis = "t['TRACKNUMBER'] = 'A1'\n"
+                               "t['DISCNUMBER'] = 'Side B'\n"
+                               "t['DATE'] = 'circa 1970'\n"
+                               "f.save()\n";
+        QTest::newRow("FLAC") << "odd.flac" << vorbis << all;
+        QTest::newRow("Ogg Vorbis") << "odd.ogg" << vorbis << all;
+        QTest::newRow("WavPack, APE") << "odd.wv"
+                                      << "t['Track'] = 'A1'\n"
+                                         "t['Disc'] = 'Side B'\n"
+                                         "t['Year'] = 'circa 1970'\n"
+                                         "f.save()\n"
+                                      << all;
+        QTest::newRow("M4A, date and free-form track") << "odd.m4a"
+                                                       << "t['\\xa9day'] = ['circa 1970']\n"
+                                                          "t['----:com.apple.iTunes:TRACKNUMBER'] = "
+                                                          "[MP4FreeForm(b'A1')]\n"
+                                                          "f.save()\n"
+                                                       << QStringList{"A1", "circa 1970"};
+        QTest::newRow("WMA") << "odd.wma"
+                             << "t['WM/TrackNumber'] = ['A1']\n"
+                                "t['WM/PartOfSet'] = ['Side B']\n"
+                                "t['WM/Year'] = ['circa 1970']\n"
+                                "f.save()\n"
+                             << all;
+        // Mutagen writes no INFO list: it is put in by hand.
+        QTest::newRow("WAV, RIFF INFO")
+            << "odd-info.wav"
+            << "def field(i, v):\n"
+               "    v = v.encode() + b'\\0'\n"
+               "    return i + struct.pack('<I', len(v)) + v + b'\\0' * (len(v) % 2)\n"
+               "info = b'INFO' + field(b'ITRK', 'A1') + field(b'ICRD', 'circa 1970')\n"
+               "d = open(sys.argv[1], 'rb').read() + b'LIST' + struct.pack('<I', len(info)) + info\n"
+               "d = d[:4] + struct.pack('<I', len(d) - 8) + d[8:]\n"
+               "open(sys.argv[1], 'wb').write(d)\n"
+            << QStringList{"A1", "circa 1970"};
+    }
+
+    void unparsableValuesKept()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, script);
+        QFETCH(QStringList, texts);
+        if (const QString missing = missingTool(name); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString path = makeFile(name, "from mutagen.id3 import TPOS, TYER\n" + script);
+        QVERIFY(!path.isEmpty());
+        // Every text another reader finds in the file.
+        const auto stored = [&] {
+            // Mutagen reads no RIFF INFO, and ID3v2 dates only as dates.
+            QStringList found = ffprobe(path).tags.values();
+            const QMap<QString, QStringList> tags = mutagenTags(path, MutagenView::File);
+            for (const QStringList &values : tags)
+                found += values;
+            return found;
+        };
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(stored().contains(text),
+                     qPrintable(text + QStringLiteral(" was not written by the test")));
+
+        const auto save = [&](const QList<std::pair<int, QVariant>> &values) {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.isReadWhole());
+            for (const auto &[type, value] : values)
+                QVERIFY(file.tag(0)->setItemValue(type, value) >= 0);
+            file.writeTags(0);
+        };
+        save({{int(TagItemType::Genre), QStringLiteral("Jazz")}});
+        QStringList found = stored();
+        // Neither reads a year frame that holds no year from a WAV file's ID3 chunk: there it
+        // is looked for in the bytes, in either text encoding of version 2.3.
+        const QByteArray bytes = fileBytes(path);
+        for (const QString &text : std::as_const(texts)) {
+            const QByteArray utf16(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+            QVERIFY2(found.contains(text) || bytes.contains(text.toLatin1()) || bytes.contains(utf16),
+                     qPrintable(text + QStringLiteral(" is gone: ") + found.join(u'|')));
+        }
+        QVERIFY2(found.contains(u"Jazz"), qPrintable(found.join(u'|')));
+
+        save({{int(TagItemType::TrackNumber), 3},
+              {int(TagItemType::DiscNumber), 2},
+              {int(TagItemType::ReleaseDate), 1970}});
+        found = stored();
+        for (const QString &text : std::as_const(texts))
+            QVERIFY2(!found.contains(text),
+                     qPrintable(text + QStringLiteral(" stays beside the value set: ") + found.join(u'|')));
+        QVERIFY2(found.contains(u"1970"), qPrintable(found.join(u'|')));
     }
 };
 

@@ -174,12 +174,15 @@ private Q_SLOTS:
         // A cover-art item with nothing behind its file name stays as it was.
         QCOMPARE(static_cast<UnknownApeDataTagItem *>(unknown[1])->name, QStringLiteral("Cover Art (Back)"));
         const QList<TagItem *> defined = tag->items(TagItemType::UserDefinedText);
-        QCOMPARE(defined.size(), 2);
+        // A bpm that is no whole number is kept as its text.
+        QCOMPARE(defined.size(), 3);
         QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[0])->description,
                  QStringLiteral("Cover Art (Front)"));
         QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[1])->description, QStringLiteral("My Key"));
+        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[2])->description, QStringLiteral("bpm"));
+        QCOMPARE(static_cast<UserDefinedTextTagItem *>(defined[2])->value, QStringLiteral("12.5"));
         QCOMPARE(tag->itemValue(TagItemType::PartOfCompilation).toBool(), true);
-        QCOMPARE(tag->itemValue(TagItemType::Bpm).toInt(), 0);
+        QVERIFY(!tag->contains(TagItemType::Bpm));
         QCOMPARE(tag->itemText(TagItemType::ReleaseDate, 0, "yyyy-MM-dd"), QStringLiteral("2001"));
         QCOMPARE(tag->itemValue(TagItemType::TrackNumber).toInt(), 3);
         QCOMPARE(tag->itemValue(TagItemType::TrackCount).toInt(), 12);

@@ -14,6 +14,7 @@
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/languagetagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/releasecountrytagitem.h"
 #include "libtagging/model/scripttagitem.h"
 #include "libtagging/model/synchronizedlyricstagitem.h"
@@ -789,10 +790,6 @@ void TestAsf::readTagsNothing_data()
     QTest::newRow("branding without banner")
         << asfFile({object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(0).le32(0).le32(0).le32(0))})
         << QStringList{"26:"};
-    // A banner that runs past the object is skipped; reading goes on from where it stopped.
-    QTest::newRow("banner past the object") << asfFile(
-        {object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(1).le32(100).le32(0).le32(0))})
-                                            << QStringList{"26:"};
     QTest::newRow("blank and empty values") << asfFile(
         {listObject(AsfObject::extendedContentDescriptionGuid(),
                     {descriptor("WM/AlbumTitle", 0, utf16(" ")), descriptor("WM/Picture", 1, QByteArray())})})
@@ -809,16 +806,25 @@ void TestAsf::readTagsNothing()
 
 void TestAsf::readTagsDamagedRecord()
 {
-    // A record whose value runs past its object fails the read instead of reading beyond it.
+    // A value that runs past its object is not read beyond it: the values before it are read,
+    // and the object is named as damaged.
+    const QByteArray title = descriptor("WM/AlbumTitle", 0, utf16("Album"));
     const QByteArray metadata =
         object(AsfObject::metadataGuid(),
                ByteBuilder().le16(1).le16(0).le16(0).le16(4).le16(3).le32(1000).raw(utf16("A")));
-    QObject parent;
-    QVERIFY(codeOf([&] { readTag(asfFile({metadata}), &parent); }) != 0);
-    QVERIFY(parent.children().isEmpty());
     const QByteArray ecd =
-        object(AsfObject::extendedContentDescriptionGuid(), ByteBuilder().le16(3).le16(0xFFFF));
-    QVERIFY(codeOf([&] { readTag(asfFile({ecd}), &parent); }) != 0);
+        object(AsfObject::extendedContentDescriptionGuid(), ByteBuilder().le16(3).raw(title).le16(0xFFFF));
+    const QByteArray banner =
+        object(AsfObject::contentBrandingGuid(), ByteBuilder().le32(1).le32(100).le32(0).le32(0));
+    for (const QByteArray &damaged : {metadata, ecd, banner}) {
+        QObject parent;
+        ReadDamage::Scope damage;
+        AudioTag *tag = readTag(asfFile({damaged}), &parent);
+        QVERIFY(damage.damaged());
+        QCOMPARE(damage.notes().first().code, quint32(AsfObject::ObjectCutShort));
+        QCOMPARE(tag ? tag->itemTexts(TagItemType::Album) : QStringList(),
+                 damaged == ecd ? QStringList{"Album"} : QStringList());
+    }
 }
 
 void TestAsf::readAttribute_data()
@@ -1545,14 +1551,11 @@ void TestAsf::contentDescriptionWritten_data()
     }) << QStringList{cd("Title", "One"), "library " + t("Title", "Two"), "library " + t("Title", "Three")};
     // 40,000 characters take 80,002 bytes, more than a 16-bit length holds; the short title
     // follows the long one into the library, as readers take descriptors first.
-    QTest::newRow("a title too long for the object")
-        << TagFiller([](AudioTag *tag) {
-               tag->addItem(new TitleTagItem(QString(40000, u'x')));
-               tag->addItem(new TitleTagItem("short"));
-               tag->addItem(new ArtistTagItem("A"));
-           })
-        << QStringList{cd("Author", "A"), "library Title:0:<80002 bytes>",
-                       "library " + t("Title", "short")};
+    QTest::newRow("a title too long for the object") << TagFiller([](AudioTag *tag) {
+        tag->addItem(new TitleTagItem(QString(40000, u'x')));
+        tag->addItem(new TitleTagItem("short"));
+        tag->addItem(new ArtistTagItem("A"));
+    }) << QStringList{cd("Author", "A"), "library Title:0:<80002 bytes>", "library " + t("Title", "short")};
     QTest::newRow("rating texts that are not the field") << TagFiller([](AudioTag *tag) {
         tag->addItem(new UnknownAsfStringTagItem("Rating", "s", 0, 1));
         tag->addItem(new UnknownAsfStringTagItem("rating", "r", 0, 0));
@@ -1600,7 +1603,8 @@ void TestAsf::contentDescriptionBesideDescriptors_data()
         << cd(0, "New") << QList<QByteArray>{descriptor("title", 0, utf16("Old"))}
         << QStringList{"104:New", "104:Old"};
     QTest::newRow("the same value twice")
-        << cd(1, "A") << QList<QByteArray>{descriptor("Author", 0, utf16("A"))} << QStringList{"11:A", "11:A"};
+        << cd(1, "A") << QList<QByteArray>{descriptor("Author", 0, utf16("A"))}
+        << QStringList{"11:A", "11:A"};
     QTest::newRow("upper case") << cd(3, "N") << QList<QByteArray>{descriptor("DESCRIPTION", 0, utf16("Old"))}
                                 << QStringList{"21:N//eng", "21:Old//eng"};
     QTest::newRow("rating") << cd(4, "R") << QList<QByteArray>{descriptor("Rating", 0, utf16("Old"))}

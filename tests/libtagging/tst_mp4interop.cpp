@@ -235,23 +235,29 @@ private Q_SLOTS:
         QVERIFY(Mp4StreamIo::instance()->readTags(&stream, {}, nullptr, &parent).isEmpty());
     }
 
-    // A file cut short cannot take a tag as it is: a save says why and leaves every byte. An
-    // index behind the media is cut off with it; a cut media box would be written with the
-    // length left.
+    // A file cut short cannot take a tag as it is: a save says why and leaves every byte. A
+    // media box cut short is named when the file is read, and no save writes the file (it would
+    // write the box with the length left); an index behind the media is cut off with it, and
+    // the file has no place for a tag.
     void cutFileRefused_data()
     {
         QTest::addColumn<bool>("faststart");
         QTest::addColumn<bool>("atIndex");
+        // The damage named when the file is read (0: none), and the code of the save's refusal.
+        QTest::addColumn<quint32>("damage");
         QTest::addColumn<quint32>("code");
         QTest::newRow("index after the media, cut at 70 %")
-            << false << false << quint32(Mp4StreamIo::BoxCutShort);
-        QTest::newRow("index first, media cut at 70 %") << true << false << quint32(Mp4StreamIo::BoxCutShort);
-        QTest::newRow("media whole, index cut off") << false << true << quint32(Mp4StreamIo::NoMovieBox);
+            << false << false << quint32(Mp4StreamIo::BoxCutShort) << quint32(AudioStreamNotReadWholeTextId);
+        QTest::newRow("index first, media cut at 70 %")
+            << true << false << quint32(Mp4StreamIo::BoxCutShort) << quint32(AudioStreamNotReadWholeTextId);
+        QTest::newRow("media whole, index cut off")
+            << false << true << quint32(0) << quint32(Mp4StreamIo::NoMovieBox);
     }
     void cutFileRefused()
     {
         QFETCH(bool, faststart);
         QFETCH(bool, atIndex);
+        QFETCH(quint32, damage);
         QFETCH(quint32, code);
         QTemporaryDir dir;
         const QString path = dir.filePath("cut.m4a");
@@ -270,6 +276,7 @@ private Q_SLOTS:
         }
         AudioFile audio(path);
         audio.readTags(0, true);
+        QCOMPARE(audio.readDamage().code, damage);
         audio.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("X"));
         try {
             audio.writeTags(0);

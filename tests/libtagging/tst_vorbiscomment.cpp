@@ -8,6 +8,7 @@
 #include "libcore/util/base64.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/readdamage.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
 #include "libtagging/model/lyricstagitem.h"
@@ -349,29 +350,28 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("packet");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("dataSize");
-        QTest::newRow("no fields") << commentPacket("abc", {}) << 11 << 4;
-        QTest::newRow("count -1") << (le32(3) + "abc" + le32(0xFFFFFFFF)) << 11 << 4;
-        QTest::newRow("framing byte not counted") << commentPacket("abc", {"A=b"}, true) << 18 << 11;
+        // Whether the read names the comment as damaged: a length or a count runs past it.
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("no fields") << commentPacket("abc", {}) << 11 << 4 << false;
+        QTest::newRow("framing byte not counted") << commentPacket("abc", {"A=b"}, true) << 18 << 11 << false;
+        QTest::newRow("count past the end") << (le32(3) + "abc" + le32(0xFFFFFFFF)) << 11 << 4 << true;
         QTest::newRow("last field cut to the data")
-            << (le32(1) + "v" + le32(1) + le32(100) + "0123456789") << 23 << 18;
-        QTest::newRow("vendor past the end") << (le32(100) + "v") << -1 << -1;
-        QTest::newRow("count missing") << (le32(1) + "v") << -1 << -1;
+            << (le32(1) + "v" + le32(1) + le32(100) + "0123456789") << 23 << 18 << true;
+        QTest::newRow("vendor past the end") << (le32(100) + "v") << 5 << 0 << true;
+        QTest::newRow("count missing") << (le32(1) + "v") << 5 << 0 << true;
     }
     void detect()
     {
         QFETCH(QByteArray, packet);
         QFETCH(int, size);
         QFETCH(int, dataSize);
+        QFETCH(bool, damaged);
         QByteArray bytes = "xx" + packet;
         IoStream stream(bytes, QIODevice::ReadOnly);
         stream.seek(2);
         QObject parent;
         TagInfo *info = io()->detect(&stream, true, &parent);
         QCOMPARE(stream.pos(), qint64(2));
-        if (size < 0) {
-            QVERIFY(!info);
-            return;
-        }
         QVERIFY(info);
         QCOMPARE(info->tagType(), int(TagType::VorbisComment));
         QCOMPARE(info->offset(), qint64(2));
@@ -380,18 +380,39 @@ private Q_SLOTS:
         QCOMPARE(info->values.value(TagInfo::RawDataKey).toByteArray(), bytes.mid(2, size));
         QVERIFY(info->isPrepended());
 
-        // read takes the record, and a failed read leaves it with the caller.
+        // read takes the record.
+        ReadDamage::Scope damage;
         auto tag = std::unique_ptr<AudioTag>(io()->read(&stream, info, nullptr, nullptr));
         QCOMPARE(tag->tagInfo(), info);
+        QCOMPARE(damage.damaged(), damaged);
     }
 
-    void readFailsOnShortData()
+    // Fields before a length or count that runs past the data are read; the damage is named.
+    void readKeepsWhatStandsBeforeDamage_data()
     {
-        QObject parent;
-        auto *info = new TagInfo(&parent);
-        IoStream stream(le32(1) + "v" + le32(2) + le32(3) + "A=b", QIODevice::ReadOnly);
-        QVERIFY_THROWS_EXCEPTION(Exception, io()->read(&stream, info, nullptr, nullptr));
-        QCOMPARE(info->parent(), &parent);
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<quint32>("code");
+        QTest::newRow("count past the fields")
+            << (le32(1) + "v" + le32(2) + le32(7) + "TITLE=a") << QStringList{"a"}
+            << quint32(VorbisCommentTagIo::CountPastEnd);
+        QTest::newRow("field past the end")
+            << (le32(1) + "v" + le32(2) + le32(7) + "TITLE=a" + le32(99) + "TITLE=b") << QStringList{"a"}
+            << quint32(VorbisCommentTagIo::LengthPastEnd);
+        QTest::newRow("vendor past the end") << (le32(99) + "v" + le32(1) + le32(7) + "TITLE=a")
+                                             << QStringList() << quint32(VorbisCommentTagIo::LengthPastEnd);
+    }
+    void readKeepsWhatStandsBeforeDamage()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(QStringList, titles);
+        QFETCH(quint32, code);
+        IoStream stream(packet, QIODevice::ReadOnly);
+        ReadDamage::Scope damage;
+        auto tag = std::unique_ptr<AudioTag>(io()->read(&stream, nullptr, nullptr, nullptr));
+        QCOMPARE(tag->itemTexts(TitleTagItem::Type), titles);
+        QVERIFY(damage.damaged());
+        QCOMPARE(damage.notes().first().code, code);
     }
 
     void renderBytes()

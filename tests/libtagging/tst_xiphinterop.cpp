@@ -479,6 +479,7 @@ private Q_SLOTS:
         AudioFile audio(file);
         audio.readTags(0, true);
         QVERIFY(log.containsCode(FlacStreamIo::MetadataCutShort));
+        QCOMPARE(audio.readDamage().code, quint32(FlacStreamIo::MetadataCutShort));
         QCOMPARE(audio.tag(0)->itemText(TagItemType::Title), title);
         QVERIFY_THROWS_EXCEPTION(Exception, audio.audioProperties());
         audio.tag(0)->setItemValues(TagItemType::Title, {QStringLiteral("New")}, false);
@@ -486,7 +487,7 @@ private Q_SLOTS:
             audio.writeTags(0);
             QFAIL("a damaged FLAC file was saved");
         } catch (const Exception &e) {
-            QCOMPARE(e.code, quint32(FlacStreamIo::MetadataCutShort));
+            QCOMPARE(e.code, quint32(AudioStreamNotReadWholeTextId));
         }
         QCOMPARE(readFile(file), bytes);
     }

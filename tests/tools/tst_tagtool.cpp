@@ -825,6 +825,63 @@ private Q_SLOTS:
         }
     }
 
+    // An ID3v2 tag whose frame runs past the tag: `read` names the damage beside the values
+    // before it, and no save writes the file, the program's loading and saving included; the
+    // file is left byte for byte, and the file beside it is saved.
+    void damagedTagNamedAndNeverSaved_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("write") << QStringList{"write", "%file", "--set", "Title=New"};
+        QTest::newRow("edit and save") << QStringList{"edit", "%folder", "--set", "Title=New", "--save"};
+        QTest::newRow("edit, save all")
+            << QStringList{"edit", "%folder", "--set", "Genre=Jazz", "--save-all"};
+    }
+    void damagedTagNamedAndNeverSaved()
+    {
+        QFETCH(QStringList, command);
+        const QString folder =
+            editFolder(QStringLiteral("damaged-%1").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(!folder.isEmpty());
+        const QString path = folder + "/a.mp3";
+        QCOMPARE(
+            tagtool({"write", path, "--set", "Title=Old", "--set", "Album=Album", "--set", "Artist=Artist"})
+                .exitCode,
+            0);
+        QByteArray bytes = contents(path);
+        const qsizetype album = bytes.indexOf("TALB");
+        QVERIFY(album > 0 && album < 200);
+        bytes.replace(album + 4, 4, QByteArray("\x7F\x7F\x7F\x7F", 4));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+
+        const Run read = tagtool({"read", path});
+        QCOMPARE(read.exitCode, 1);
+        const QJsonObject report = QJsonDocument::fromJson(read.out).object();
+        QVERIFY2(report.value("error").toString().contains("runs past the end of the tag"),
+                 qPrintable(report.value("error").toString()));
+        QCOMPARE(report.value("merged").toObject().value("Title").toArray(), QJsonArray{"Old"});
+
+        for (QString &word : command)
+            word.replace(QStringLiteral("%file"), path).replace(QStringLiteral("%folder"), folder);
+        const Run run = tagtool(command);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(contents(path), bytes);
+        if (command.first() == u"write") {
+            QVERIFY2(run.err.contains("not read whole"), run.err.constData());
+            return;
+        }
+        // The load names the file, and so does its save.
+        QVERIFY2(run.err.contains("not read whole"), run.err.constData());
+        const QList<QJsonObject> lines = jsonLines(run.out);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).value("saved").toBool(), false);
+        QVERIFY2(lines.at(0).value("error").toString().contains("not read whole"),
+                 qPrintable(lines.at(0).value("error").toString()));
+        QCOMPARE(lines.at(1).value("saved").toBool(), true);
+    }
+
     // `tagtool identify` over a folder named "Artist - Album (Year)" whose files are named
     // "NN - Title": a line per file in path order, each in the folder's one album group, the
     // online stage left out and said so, and nothing written to the files.

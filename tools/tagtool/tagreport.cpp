@@ -79,6 +79,9 @@ QJsonObject TagReport::read(const QString &path)
                   file.typeRecord() ? QJsonValue(FileType::typeName(file.fileType())) : QJsonValue::Null);
     try {
         file.readTags(0);
+        // What was read is reported, and so is what was not: no save writes such a file.
+        if (!file.isReadWhole())
+            error = file.readDamage().text();
     } catch (const Exception &e) {
         error = e.message();
     }
