@@ -514,9 +514,7 @@ QByteArray FilePicture::readUnread(int fd, const QString &path, qint64 offset, c
         lost(path);
         return Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
     };
-    if (state->size != witness.fileSize || state->modifiedNs != witness.modifiedNs
-        || state->changedNs != witness.changedNs || offset < witness.before
-        || offset + size + witness.after > state->size)
+    if (!stateMatches(*state, offset, witness))
         throw changed();
     QByteArray bytes(size, Qt::Uninitialized);
     char around[MaxWitnessBytes];
@@ -527,12 +525,55 @@ QByteArray FilePicture::readUnread(int fd, const QString &path, qint64 offset, c
     if (done < 0)
         throw Exception(FilePictureUnreadableTextId,
                         {QDir::toNativeSeparators(path), qt_error_string(-int(done))});
-    const QByteArrayView head = QByteArrayView(bytes).first(std::min<qint64>(size, CodedImage::HeadSize));
-    if (done != witness.before + size + witness.after
-        || fastDigest(around, witness.before + witness.after) != witness.aroundDigest
-        || fastDigest(head) != m_properties.headDigest)
+    if (done != witness.before + size + witness.after || !readAsLeft(around, bytes, witness))
         throw changed();
     return bytes;
+}
+
+QByteArray FilePicture::readOpened(const Opened &opened, qint64 offset, const std::optional<quint64> &digest,
+                                   const Witness &witness) const
+{
+    const qint64 size = m_properties.size;
+    IoStream *stream = opened.stream;
+    const QString &path = opened.path;
+    const auto changed = [&] {
+        if (!digest)
+            lost(path);
+        return Exception(FilePictureChangedTextId, {QDir::toNativeSeparators(path)});
+    };
+    // The same checks as a read of the file, on the bytes of the file the save opened.
+    if (digest ? offset < 0 || size > stream->size() - offset : !stateMatches(*opened.state, offset, witness))
+        throw changed();
+    QByteArray bytes;
+    char around[MaxWitnessBytes];
+    try {
+        if (!digest)
+            stream->readAt(offset - witness.before, around, witness.before);
+        // Shares the bytes where the stream holds the file whole.
+        bytes = stream->readBytesAt(offset, size);
+        if (!digest)
+            stream->readAt(offset + size, around + witness.before, witness.after);
+    } catch (const Exception &e) {
+        throw Exception(FilePictureUnreadableTextId, {QDir::toNativeSeparators(path), e.message()});
+    }
+    if (digest ? fastDigest(bytes) != *digest : !readAsLeft(around, bytes, witness))
+        throw changed();
+    return bytes;
+}
+
+bool FilePicture::stateMatches(const FileState &state, qint64 offset, const Witness &witness) const
+{
+    return state.size == witness.fileSize && state.modifiedNs == witness.modifiedNs
+        && state.changedNs == witness.changedNs && offset >= witness.before
+        && offset + m_properties.size + witness.after <= state.size;
+}
+
+bool FilePicture::readAsLeft(const char *around, QByteArrayView bytes, const Witness &witness) const
+{
+    const QByteArrayView head = bytes.first(std::min<qint64>(bytes.size(), CodedImage::HeadSize));
+    return bytes.size() == m_properties.size
+        && fastDigest(around, witness.before + witness.after) == witness.aroundDigest
+        && fastDigest(head) == m_properties.headDigest;
 }
 
 void FilePicture::lost(const QString &path) const
@@ -551,6 +592,11 @@ void FilePicture::lost(const QString &path) const
 }
 
 void FilePicture::hold() const
+{
+    holdFrom(nullptr);
+}
+
+void FilePicture::holdFrom(const Opened *opened) const
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     QByteArray bytes;
@@ -575,8 +621,12 @@ void FilePicture::hold() const
     }
     // Held for a save, which takes every picture of its files in turn: they do not go into the
     // cache, which would keep the last of them instead of those shown.
-    if (bytes.isNull())
-        bytes = read(path, kind, offset, digest, witness);
+    if (bytes.isNull()) {
+        // A picture left unread is checked against the open file's state, which must be known.
+        bytes = opened && kind == Kind::Range && path == opened->path && (digest || opened->state)
+            ? readOpened(*opened, offset, digest, witness)
+            : read(path, kind, offset, digest, witness);
+    }
     std::lock_guard lock(registry.mutex);
     noteDigest(bytes);
     if (m_held.isNull())
@@ -699,7 +749,7 @@ namespace {
 
 // --- a save writing over a file
 
-FilePictureRewrite::FilePictureRewrite(const QString &path)
+FilePictureRewrite::FilePictureRewrite(const QString &path, IoStream *opened)
     : m_path(cleanPath(path))
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
@@ -711,10 +761,14 @@ FilePictureRewrite::FilePictureRewrite(const QString &path)
                 m_old.push_back(std::move(shared));
         }
     }
+    // The stream is left where the reads of the pictures left it.
+    std::optional<FilePicture::Opened> file;
+    if (opened && !m_old.empty() && opened->name() == m_path)
+        file = FilePicture::Opened{opened, m_path, opened->openFileState()};
     // A picture that cannot be read now was lost before; it stays as it is.
-    std::erase_if(m_old, [](const std::shared_ptr<FilePicture> &picture) {
+    std::erase_if(m_old, [&](const std::shared_ptr<FilePicture> &picture) {
         try {
-            picture->hold();
+            picture->holdFrom(file ? &*file : nullptr);
             return false;
         } catch (const Exception &) {
             return true;

@@ -104,9 +104,23 @@ private:
     friend class FilePictureRewrite;
     friend class FilePictureCapture;
     friend struct FilePictureRegistry;
+    // A file as a save opened it, before it wrote anything (see FilePictureRewrite).
+    struct Opened {
+        IoStream *stream = nullptr;
+        QString path;
+        std::optional<FileState> state;
+    };
+    // hold(), a picture of the opened file taken from its stream.
+    void holdFrom(const Opened *opened) const;
     QByteArray read(const QString &path, Kind kind, qint64 offset, const std::optional<quint64> &digest,
                     const Witness &witness) const;
     QByteArray readUnread(int fd, const QString &path, qint64 offset, const Witness &witness) const;
+    QByteArray readOpened(const Opened &opened, qint64 offset, const std::optional<quint64> &digest,
+                          const Witness &witness) const;
+    // Whether a file in that state may still hold the picture its reader left unread, and
+    // whether the bytes read with those around them are the ones left.
+    bool stateMatches(const FileState &state, qint64 offset, const Witness &witness) const;
+    bool readAsLeft(const char *around, QByteArrayView bytes, const Witness &witness) const;
     // Bytes read: their digest is known from now on.
     void noteDigest(const QByteArray &bytes) const;
     // The file no longer holds the picture its reader left there: told once.
@@ -183,10 +197,15 @@ void writePictureFile(const QString &path, const QByteArray &bytes, const QStrin
 // the new content is in place: finish() then lets the old pictures that it holds follow them,
 // keeps the bytes of the others, and lets go. Without finish() (the save failed), every picture
 // stays where it was.
+// With `opened`, the save's stream over the file before anything is written, the pictures that
+// lie in ranges of the file are taken from it (the bytes the save writes over and compares
+// with, which it may hold already) instead of being read from the file again, checked as a
+// read from the file is: against their digest, or the open file's size and times and the bytes
+// around the picture.
 class FilePictureRewrite
 {
 public:
-    explicit FilePictureRewrite(const QString &path);
+    explicit FilePictureRewrite(const QString &path, IoStream *opened = nullptr);
     ~FilePictureRewrite();
     FilePictureRewrite(const FilePictureRewrite &) = delete;
     FilePictureRewrite &operator=(const FilePictureRewrite &) = delete;

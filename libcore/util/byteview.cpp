@@ -35,7 +35,6 @@ QByteArray midBytesView(const QByteArray &bytes, qsizetype position, qsizetype l
     return QByteArray::fromRawData(bytes.constData() + position, length);
 }
 
-
 QByteArray sharedBytes(const QByteArray &bytes, qsizetype position, qsizetype length)
 {
     if (!clip(bytes, position, length))
@@ -67,6 +66,9 @@ bool isZeroFilled(const QByteArray &bytes)
 
 qint64 equalByteRun(const char *a, const char *b, qint64 n, bool fromEnd)
 {
+    // Bytes written back from where they were read (a picture kept as loaded) are theirs.
+    if (a == b)
+        return n;
     constexpr qint64 block = 256;
     qint64 done = 0;
     while (done < n) {

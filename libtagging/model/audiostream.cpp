@@ -523,9 +523,10 @@ void AudioStream::writeTags(int tagType)
             // changes; read through the transaction, which holds a small file whole.
             StreamContentCheck::check(m_stream, m_typeRecord);
             // Every picture of the file is read before anything is written over it (undo may
-            // show those the save drops), and so is every picture the save writes.
+            // show those the save drops), and so is every picture the save writes: from the
+            // file as the transaction opened it, which the writers compare with.
             if (m_stream->isFile())
-                rewrite = std::make_unique<FilePictureRewrite>(path);
+                rewrite = std::make_unique<FilePictureRewrite>(path, m_stream);
             holds.emplace(ownTag);
             m_stream->seek(0);
             // The writers find the container alone; the loose tags that stay go back afterwards.

@@ -10,6 +10,7 @@
 
 #include "libcore/image/filepicture.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
@@ -348,6 +349,75 @@ private Q_SLOTS:
             // Asked again, it is not looked for again, and told once.
             QCOMPARE(codeOf([&] { item->image().bytes(); }), quint32(FilePictureChangedTextId));
             QCOMPARE(changedFiles().size(), 1);
+        }
+        FilePictures::setChangeListener(nullptr);
+    }
+
+    // A save takes the pictures of its file from the file as it opened it, not from a reading
+    // of its own: the pictures it writes back are byte for byte those loaded, and a file another
+    // program changed since the load is named and left as it was.
+    void saveOfAChangedFileNamesIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id3Version");
+        QTest::addColumn<QString>("change");
+        for (const auto &[name, version] :
+             QList<std::pair<QString, int>>{{"song.mp3", 3}, {"song.flac", 0}}) {
+            for (const char *change : {"none", "picture replaced", "bytes changed, time put back"})
+                QTest::addRow("%s, %s", version ? "ID3v2.3" : "FLAC", change)
+                    << name << version << QString::fromLatin1(change);
+        }
+    }
+    void saveOfAChangedFileNamesIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        QFETCH(QString, change);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray front = png(160, 1);
+        const QByteArray back = png(150, 2);
+        const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+        FilePictures::setChangeListener(&noteChange);
+        changedFiles().clear();
+        AudioFile file(path);
+        file.taggingSettings.updateTaggingDate = false;
+        file.readTags();
+        QVERIFY(!artworkOf(file.tag(0)).first()->image().filePicture()->knownDigest());
+        const qint64 at = fileBytes(path).indexOf(back);
+        QVERIFY(at > 0);
+        if (change == u"picture replaced") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(!makeFile(dir, name, id3Version, {{3, front}, {4, png(150, 5)}}).isEmpty());
+        } else if (change == u"bytes changed, time put back") {
+            QVERIFY(overwriteKeepingTime(path, at + back.size() - 100, QByteArray(50, 'x')));
+        }
+        const QByteArray before = fileBytes(path);
+
+        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Another title"));
+        if (change == u"none") {
+            file.writeTags();
+            QVERIFY(changedFiles().isEmpty());
+            AudioFile saved(path);
+            saved.readTags();
+            QCOMPARE(saved.tag(0)->itemValue(TitleTagItem::Type).toString(), QStringLiteral("Another title"));
+            const QList<ArtworkTagItem *> pictures = artworkOf(saved.tag(0));
+            QCOMPARE(pictures.size(), 2);
+            QCOMPARE(ofType(pictures, 3)->image().bytes(), front);
+            QCOMPARE(ofType(pictures, 4)->image().bytes(), back);
+        } else {
+            QVariantList named;
+            try {
+                file.writeTags();
+            } catch (const Exception &e) {
+                QCOMPARE(e.code, quint32(FileReplacementChangedTextId));
+                named = e.arguments;
+            }
+            QCOMPARE(named.value(0).toString(), QDir::toNativeSeparators(path));
+            QCOMPARE(fileBytes(path), before);
         }
         FilePictures::setChangeListener(nullptr);
     }
