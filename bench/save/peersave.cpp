@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -205,7 +206,9 @@ OursTime ours(const QString &folder, const QString &album, bool undo = false)
 }
 
 // TagLib's one-field save of every file; the count of files saved.
-qsizetype taglib(const QStringList &files, const QString &album, double &time)
+// TagLib writes in place and flushes nothing; `flushed`, when asked for, is its time followed by
+// one flush of the file system its files are on, as durable as our save's batches make them.
+qsizetype taglib(const QStringList &files, const QString &album, double &time, double *flushed = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -213,6 +216,16 @@ qsizetype taglib(const QStringList &files, const QString &album, double &time)
     for (const QString &file : files)
         saved += TagLibPeer::setAndSave(file, "ALBUM", album) ? 1 : 0;
     time = seconds(timer);
+    if (flushed) {
+        if (!files.isEmpty()) {
+            const int fd = ::open(QFile::encodeName(files.first()).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::syncfs(fd);
+                ::close(fd);
+            }
+        }
+        *flushed = seconds(timer);
+    }
     return saved;
 }
 
@@ -232,8 +245,8 @@ struct Series {
 void printTimes(const char *format, const QByteArray &what, const Series &series, qsizetype files)
 {
     const double median = series.median();
-    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s, %.0f us per file\n", format, what.constData(), median,
-                series.min(), series.max(), median > 0 ? double(files) / median : 0.0,
+    std::printf("%s %s: %.3f s (%.3f-%.3f), %.0f files/s, %.0f us per file\n", format, what.constData(),
+                median, series.min(), series.max(), median > 0 ? double(files) / median : 0.0,
                 files > 0 ? median * 1e6 / double(files) : 0.0);
 }
 
@@ -251,12 +264,13 @@ void printCpu(const char *format, const QByteArray &what, const Series &user, co
 
 // The figures of one change (the first or the second) over the rounds.
 struct PassSeries {
-    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem, taglibTime,
-        toTaglib, saveToTaglib, speedUp, saveSpeedUp, peakOne, peakMany;
+    Series oursOne, oursLoad, oursSave, saveUser, saveSystem, oursMany, manySave, manyUser, manySystem,
+        taglibTime, taglibFlushed, toTaglib, toFlushed, saveToTaglib, saveToFlushed, speedUp, saveSpeedUp,
+        peakOne, peakMany;
     // The phases by median: load, set, save and the rest (the window and its files deleted).
     Series phases[2][4];
 
-    void add(const OursTime &single, const OursTime &multi, double peer)
+    void add(const OursTime &single, const OursTime &multi, double peer, double peerFlushed)
     {
         oursOne.add(single.total);
         peakOne.add(single.peakKiBPerFile);
@@ -272,6 +286,9 @@ struct PassSeries {
         taglibTime.add(peer);
         toTaglib.add(peer > 0 ? single.total / peer : 0);
         saveToTaglib.add(peer > 0 ? single.save / peer : 0);
+        taglibFlushed.add(peerFlushed);
+        toFlushed.add(peerFlushed > 0 ? single.total / peerFlushed : 0);
+        saveToFlushed.add(peerFlushed > 0 ? single.save / peerFlushed : 0);
         speedUp.add(multi.total > 0 ? single.total / multi.total : 0);
         saveSpeedUp.add(multi.save > 0 ? single.save / multi.save : 0);
         for (int i = 0; i < 2; ++i) {
@@ -295,6 +312,10 @@ struct PassSeries {
         printTimes(format, label(QStringLiteral("TagLib, 1 thread")), taglibTime, n);
         printRatio(format, label(QStringLiteral("ours to TagLib")), toTaglib);
         printRatio(format, label(QStringLiteral("our save alone to TagLib")), saveToTaglib);
+        printTimes(format, label(QStringLiteral("TagLib followed by a flush")), taglibFlushed, n);
+        printRatio(format, label(QStringLiteral("ours to TagLib followed by a flush")), toFlushed);
+        printRatio(format, label(QStringLiteral("our save alone to TagLib followed by a flush")),
+                   saveToFlushed);
         printTimes(format, label(QStringLiteral("ours, %1 threads").arg(threads)), oursMany, n);
         printTimes(format, label(QStringLiteral("ours, %1 threads, of which the save").arg(threads)),
                    manySave, n);
@@ -302,10 +323,11 @@ struct PassSeries {
                  manySystem);
         printRatio(format, label(QStringLiteral("1 thread to many")), speedUp);
         printRatio(format, label(QStringLiteral("1 thread to many, the save alone")), saveSpeedUp);
-        std::printf("%s %s: %.1f KiB (%.1f-%.1f), %d threads %.1f KiB (%.1f-%.1f)\n", format,
-                    label(QStringLiteral("peak memory per file of the load, set and save, 1 thread")).constData(),
-                    peakOne.median(), peakOne.min(), peakOne.max(), threads, peakMany.median(), peakMany.min(),
-                    peakMany.max());
+        std::printf(
+            "%s %s: %.1f KiB (%.1f-%.1f), %d threads %.1f KiB (%.1f-%.1f)\n", format,
+            label(QStringLiteral("peak memory per file of the load, set and save, 1 thread")).constData(),
+            peakOne.median(), peakOne.min(), peakOne.max(), threads, peakMany.median(), peakMany.min(),
+            peakMany.max());
         for (int i = 0; i < 2; ++i) {
             std::printf("%s %s: load %.3f s, set %.3f s, save %.3f s, the rest %.3f s\n", format,
                         label(i == 0 ? QStringLiteral("phases, 1 thread")
@@ -359,6 +381,7 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                         .arg(pass == 0 ? QStringLiteral("benchmark") : QStringLiteral("Benchmark"));
                 OursTime single, multi;
                 double peer = 0;
+                double peerFlushed = 0;
                 qsizetype peerSaved = 0;
                 // A user's files are on disk when they are saved: what the copying or the run
                 // before left to be written goes out before the clock starts, so that no save
@@ -371,7 +394,7 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 const auto runPeer = [&] {
                     ::sync();
                     limitCpus(1);
-                    peerSaved = taglib(taglibFiles, album, peer);
+                    peerSaved = taglib(taglibFiles, album, peer, &peerFlushed);
                 };
                 const auto runMany = [&] {
                     ::sync();
@@ -389,7 +412,7 @@ int PeerSave::run(const Options &options, Bench::Expectations &expected)
                 }
                 limitCpus(options.threads);
                 unsaved += (n - single.saved) + (n - peerSaved) + (n - multi.saved);
-                passes[pass].add(single, multi, peer);
+                passes[pass].add(single, multi, peer, peerFlushed);
             }
         }
         passes[0].print(name.constData(), "", options.threads, n);
