@@ -36,7 +36,9 @@
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/settings/settingsstore.h"
+#include "libcore/log/logmessage.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 #include "libcore/util/threads.h"
 #include "libgui/icons/icons.h"
@@ -251,7 +253,8 @@ bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, 
             pathsByType[type].append(native(file->filePath()));
     }
     for (auto it = pathsByType.cbegin(); it != pathsByType.cend(); ++it)
-        Logger::warning(textId, {TagItem::typeName(it.key()), it.value().join(QStringLiteral(", "))});
+        Logger::warning(
+            textId, {TagItem::typeName(it.key()), joinedWithin(it.value(), LogMessage::MaxArgumentLength)});
     return !pathsByType.isEmpty();
 }
 
@@ -514,10 +517,10 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     // audio could not be read, which the table holds.
     if (!unreadable.isEmpty())
         Logger::warning(countTextId(unreadable.size(), AudioNotReadOneTextId, AudioNotReadTextId),
-                        {unreadable.size(), unreadable.join(QStringLiteral(", "))});
+                        {unreadable.size(), joinedWithin(unreadable, LogMessage::MaxArgumentLength)});
     if (!notReadWhole.isEmpty())
         Logger::warning(countTextId(notReadWhole.size(), NotReadWholeOneTextId, NotReadWholeTextId),
-                        {notReadWhole.size(), notReadWhole.join(QStringLiteral(", "))});
+                        {notReadWhole.size(), joinedWithin(notReadWhole, LogMessage::MaxArgumentLength)});
     const QList<LogMessage> logged = logger.messages();
     const qsizetype unlisted = std::count_if(logged.cbegin(), logged.cend(), [](const LogMessage &message) {
         return message.code == FolderListFailedTextId && message.level == LogLevel::Error;

@@ -14,6 +14,8 @@
 #include "app/services/iappmainwindow.h"
 #include "app/shell/shelltextids.h"
 #include "app/shell/tageditorrouting.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libtagging/model/audiofile.h"
 
@@ -146,7 +148,7 @@ void AudioFileTableDelegate::applyTakenEditor()
         const QList<ModelDataType> types = m_takenCells.filesByDataType().keys();
         Logger::warning(InPlaceEditNotSetTextId,
                         {types.isEmpty() ? QString() : dataTypeDisplayName(types.first()), m_takenText,
-                         gone.join(QStringLiteral(", "))});
+                         joinedWithin(gone, LogMessage::MaxArgumentLength)});
         if (IAppMainWindow *window = IAppMainWindow::instance())
             window->showLogMessages(&logger);
     }

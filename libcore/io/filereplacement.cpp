@@ -36,6 +36,8 @@
 #include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/texttable.h"
 
 namespace {
@@ -496,9 +498,11 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     }
     const QString shownFolder = QDir::toNativeSeparators(folder);
     if (!removed.isEmpty())
-        Logger::info(SaveLeftoversRemovedTextId, {removed.join(QStringLiteral(", ")), shownFolder});
+        Logger::info(SaveLeftoversRemovedTextId,
+                     {joinedWithin(removed, LogMessage::MaxArgumentLength), shownFolder});
     if (!kept.isEmpty())
-        Logger::warning(SaveLeftoversKeptTextId, {kept.join(QStringLiteral(", ")), shownFolder});
+        Logger::warning(SaveLeftoversKeptTextId,
+                        {joinedWithin(kept, LogMessage::MaxArgumentLength), shownFolder});
     return int(removed.size());
 }
 

@@ -8,6 +8,7 @@
 #include "libcore/text/codepointiterator.h"
 #include "libcore/text/codepointstring.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/stringutils.h"
 #include "libcore/text/texttable.h"
 
@@ -32,6 +33,7 @@ private Q_SLOTS:
         TextTable::table().insert(ListConjunctionTextId, QStringLiteral("and"));
         TextTable::table().insert(BitrateUnitTextId, QStringLiteral("bit/s"));
         TextTable::table().insert(ByteUnitTextId, QStringLiteral("bytes"));
+        TextTable::table().insert(MoreEntriesTextId, QStringLiteral("%1 and %2 more"));
     }
 
     // --- code points
@@ -553,6 +555,26 @@ private Q_SLOTS:
         QCOMPARE(listPattern(3), QStringLiteral("%1, %2 and %3"));
         QCOMPARE(listPattern(4), QStringLiteral("%1, %2, %3 and %4"));
         QCOMPARE(listPattern(12).right(11), QStringLiteral("%11 and %12"));
+    }
+
+    // A list of paths in a message: whole entries within the length, then the count of the
+    // rest; never a path cut in two, also where a path holds the separator itself.
+    void joinedWithin()
+    {
+        const QStringList paths{"/music/a, b/one.mp3", "/music/two.mp3", "/music/three.mp3"};
+        QCOMPARE(::joinedWithin(paths, 100),
+                 QStringLiteral("/music/a, b/one.mp3, /music/two.mp3, /music/three.mp3"));
+        QCOMPARE(::joinedWithin(paths, 50), QStringLiteral("/music/a, b/one.mp3, /music/two.mp3 and 1 more"));
+        QCOMPARE(::joinedWithin(paths, 30), QStringLiteral("/music/a, b/one.mp3 and 2 more"));
+        // The first entry is named whole even where it alone is longer.
+        QCOMPARE(::joinedWithin(paths, 10), QStringLiteral("/music/a, b/one.mp3 and 2 more"));
+        QStringList many;
+        for (int i = 0; i < 400; ++i)
+            many.append(QStringLiteral("/home/user/Music/Some Artist/Some Album/%1 - Track.flac")
+                            .arg(i, 3, 10, QLatin1Char('0')));
+        const QString joined = ::joinedWithin(many, 1024);
+        QVERIFY(joined.size() <= 1024);
+        QVERIFY(joined.endsWith(QStringLiteral("Track.flac and 383 more")));
     }
 
     void formatDuration_data()
