@@ -17,6 +17,13 @@ namespace {
 void saveFile(const QString &path, const std::function<void(IoStream &)> &body,
               const QString &modeSource = QString())
 {
+    // A file without its owner's write permission is kept as it is, also from a process that
+    // the system lets write it (the new file would take its permissions with the owner's write
+    // added).
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)
+        && !(status.st_mode & S_IWUSR))
+        throw Exception(WholeFileReadOnlyTextId, {QDir::toNativeSeparators(path)});
     QSaveFile file(path);
     {
         IoStream stream(&file);

@@ -1120,6 +1120,22 @@ private Q_SLOTS:
                      | QFile::ReadGroup);
     }
 
+    // A file without its owner's write permission stays as it is and keeps its mode, also
+    // for a process that the system would let write it.
+    void readOnlyFileIsNotReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/cover.jpg";
+        QVERIFY(writeWhole(path, "the user's picture"));
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        const Exception e = thrownBy([&] { writeFile(path, "another picture"); });
+        QCOMPARE(e.code, quint32(WholeFileReadOnlyTextId));
+        QCOMPARE(e.arguments.value(0).toString(), QDir::toNativeSeparators(path));
+        QCOMPARE(readWhole(path), QByteArray("the user's picture"));
+        QCOMPARE(statOf(path).st_mode & 07777, mode_t(0444));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cover.jpg"});
+    }
+
     // Creating never replaces: neither a file nor a link (not even a dangling one) at the path.
     void newFileNeverReplaces()
     {
