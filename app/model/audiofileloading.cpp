@@ -655,7 +655,9 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
     bool result = false;
     bool showLog = true;
     const auto isWarning = [](const LogMessage &message) { return message.level == LogLevel::Warning; };
-    if (!finished) {
+    // A Cancel that came as the last file was put in place stopped nothing.
+    const bool canceled = !finished && saved.size() < n;
+    if (canceled) {
         // The files left unsaved keep their marks in the table. The counts come last, so
         // that the report's summary names them.
         logUnstoredValues(distinct, unstored, changed);
@@ -686,7 +688,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         showLog = showLogOnSuccess;
     }
     // Last, so that the report leads with what the files could not take.
-    if (finished && logUnstoredValues(distinct, unstored, changed))
+    if (!canceled && logUnstoredValues(distinct, unstored, changed))
         showLog = true;
     markSaved(window, saved, changedTypeList);
     // After the saves are marked: a file saved in place and changed by another program before

@@ -6,6 +6,7 @@
 #include <QScopedPointer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -120,7 +121,13 @@ AudioFileWriterThread::AudioFileWriterThread(const QList<AudioFile *> &files, QO
       progress(new LinearProgressObject)
 {
     progressObject()->addChild(progress, 1.0, true);
-    progress->setMaximum(int(files.size()));
+    progress->setMaximum(int(files.size()) * stepsPerFile());
+}
+
+int AudioFileWriterThread::stepsPerFile() const
+{
+    // Steps within a file show a long one's progress, as far as the count leaves room for them.
+    return audioFiles.size() <= std::numeric_limits<int>::max() / 1000 ? 1000 : 1;
 }
 
 AudioFileWriterThread::~AudioFileWriterThread()
@@ -248,7 +255,12 @@ void AudioFileWriterThread::run()
     };
     QElapsedTimer sinceReported;
     sinceReported.start();
-    int unreported = 0;
+    const int steps = stepsPerFile();
+    int filesDone = 0;
+    const auto show = [&](int withinFile) {
+        progress->setValue(filesDone * steps + withinFile);
+        sinceReported.restart();
+    };
     for (AudioFile *file : std::as_const(audioFiles)) {
         // Tags read from one file are never written into another put in its place, nor into
         // one that another program changed since: writing compares the file it opened with the
@@ -263,10 +275,23 @@ void AudioFileWriterThread::run()
                 for (int type : set->itemTypes())
                     ++counts[type];
             }
+            // A file whose audio moves is written anew, which for a large one takes seconds:
+            // it shows how far it is and stops at a Cancel, leaving the file as it was.
+            const ReplacementProgress within([&](qint64 done, qint64 size) {
+                if (progress->isCanceled())
+                    return false;
+                if (size > 0 && sinceReported.hasExpired(ProgressInterval))
+                    show(int(done * (steps - 1) / size));
+                return true;
+            });
             copy->writeTags(0);
             written.emplace_back(file, std::move(copy));
         } catch (const Exception &e) {
             keepRenewedState(file, copy.get());
+            if (e.code == FileReplacementCanceledTextId) {
+                finishWritten();
+                return;
+            }
             reportNotSaved(file, e.code);
         }
         if (written.size() >= ReplacedFilesPerFlush)
@@ -276,13 +301,11 @@ void AudioFileWriterThread::run()
             finishWritten();
             return;
         }
-        ++unreported;
-        if (sinceReported.hasExpired(ProgressInterval)) {
-            progress->advance(std::exchange(unreported, 0));
-            sinceReported.restart();
-        }
+        ++filesDone;
+        if (sinceReported.hasExpired(ProgressInterval))
+            show(0);
     }
     finishWritten();
-    progress->advance(unreported);
+    show(0);
     progressObject()->finish();
 }

@@ -75,6 +75,8 @@ private:
     void readChangedFile(AudioFile *file);
     // Hands an object made here over to the thread of this object.
     void handOver(QObject *object) const;
+    // Progress steps per file: a file's own show how far a long one is.
+    int stepsPerFile() const;
 
     QList<AudioFile *> audioFiles;
     LinearProgressObject *progress = nullptr;

@@ -686,6 +686,27 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
                 displayName, *written, *written, {}, std::nullopt, 0});
 }
 
+namespace {
+thread_local ReplacementProgress *currentReplacementProgress = nullptr;
+} // namespace
+
+ReplacementProgress::ReplacementProgress(Report report)
+    : m_report(std::move(report)),
+      m_outer(std::exchange(currentReplacementProgress, this))
+{
+}
+
+ReplacementProgress::~ReplacementProgress()
+{
+    currentReplacementProgress = m_outer;
+}
+
+void ReplacementProgress::report(qint64 written, qint64 size, const QString &displayName)
+{
+    if (currentReplacementProgress && !currentReplacementProgress->m_report(written, size))
+        throw Exception(FileReplacementCanceledTextId, {displayName}, false);
+}
+
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName, const ReplaceableFile &old)
 {
     QFileDevice *file = overlay.source();
@@ -728,6 +749,7 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
     VectorWriter out(fd);
     QByteArray block;
     for (const EditOverlay::Piece &piece : overlay.pieces()) {
+        ReplacementProgress::report(out.written(), size, displayName);
         if (piece.source == EditOverlay::NewBytes) {
             if (!out.add(piece.data(), piece.length))
                 throw fail(errno);
@@ -758,6 +780,7 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
             if (!out.add(block.constData(), length) || !out.flush())
                 throw fail(errno);
             done += length;
+            ReplacementProgress::report(out.written(), size, displayName);
         }
     }
     if (!out.flush())

@@ -31,6 +31,9 @@ enum FileReplacementTextId : quint32 {
     // Not logged where it is raised: a second name made while the file was saved, which keeps
     // the new file from its place. [display name]
     FileReplacementLinkedTextId = 199431963u, // "%1 got another name (a hard link or a mount) ..."
+    // Not logged where it is raised: the save of the file was stopped while its new file was
+    // written; the old file stays as it was. [display name]
+    FileReplacementCanceledTextId = 1338431302u, // "the save of %1 was stopped; the file stays as it was"
     SaveLeftoversRemovedTextId = 3797310433u, // "removed what a stopped save, move or copy left in %2: %1"
     // Files of the temporary names that the clean-up could not tell from a user's: [names, folder]
     SaveLeftoversKeptTextId = 2664898139u, // "%2 holds files named as a save names its new files ..."
@@ -56,6 +59,28 @@ quint32 inPlaceReasonTextId(InPlaceReason reason);
 // A save whose edits move bytes of a file writes the new file beside the old one and renames it
 // over the old one, so that whatever stops the program, the path holds either file whole. A copy
 // between file systems (see filetransfer.h) writes its new file the same way.
+
+// While one lives on a thread, the new files that this thread's saves write in the place of old
+// ones (the long work of a save that moves audio) report how far they are, and stop where the
+// report answers false: the save then throws FileReplacementCanceledTextId and the old file stays
+// as it was.
+class ReplacementProgress
+{
+public:
+    // Bytes of the new file written so far and in all; false stops the save.
+    using Report = std::function<bool(qint64 written, qint64 size)>;
+    explicit ReplacementProgress(Report report);
+    ~ReplacementProgress();
+    ReplacementProgress(const ReplacementProgress &) = delete;
+    ReplacementProgress &operator=(const ReplacementProgress &) = delete;
+
+    // Called by the writer of a new file; throws as said when the save is to stop.
+    static void report(qint64 written, qint64 size, const QString &displayName);
+
+private:
+    Report m_report;
+    ReplacementProgress *m_outer;
+};
 
 // Whether the name is one a save gives the new file while it is being written.
 bool isSaveTemporaryName(const QString &name);

@@ -1136,6 +1136,39 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"cover.jpg"});
     }
 
+    // A new file written in an old one's place reports how far it is, block by block, and a
+    // report that answers false stops it: the old file stays and no new file is left.
+    void replacementReportsAndStops()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("long.bin"));
+        const QByteArray original = pattern(64 * 1024);
+        QVERIFY(writeWhole(path, original));
+        QList<qint64> reports;
+        {
+            const ReplacementProgress progress([&](qint64 written, qint64 size) {
+                reports.append(written);
+                return size == original.size() + 3 && reports.size() < 3;
+            });
+            IoStream stream(path, QIODevice::ReadWrite);
+            stream.setBlockSize(4096);
+            stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+            stream.seek(5);
+            stream.insert("new");
+            const Exception e = thrownBy([&] { stream.commit(); });
+            QCOMPARE(e.code, quint32(FileReplacementCanceledTextId));
+            if (stream.inTransaction())
+                stream.rollBack();
+        }
+        QCOMPARE(reports.size(), 3);
+        QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()) && reports.last() <= original.size() + 3);
+        QCOMPARE(readWhole(path), original);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"long.bin"});
+        // Without a report the same edit goes through.
+        insertThroughReplacement(path);
+        QCOMPARE(readWhole(path), original.left(5) + "new" + original.mid(5));
+    }
+
     // Creating never replaces: neither a file nor a link (not even a dangling one) at the path.
     void newFileNeverReplaces()
     {

@@ -143,6 +143,7 @@ private Q_SLOTS:
     void fullDiskSaysSo_data();
     void fullDiskSaysSo();
     void writeProtectedSavedAfterAFailure();
+    void canceledWhileItsAudioMoves();
 };
 
 // A pipe, a socket and a link to a device named as music: the load neither opens nor waits
@@ -552,6 +553,36 @@ void TestFileSystemFaults::writeProtectedSavedAfterAFailure()
     onDisk.readTags(0, true);
     QCOMPARE(onDisk.tag(0)->itemText(TagItemType::Title), title);
     QCOMPARE(QFileInfo(path).permissions() & QFile::WriteOwner, QFile::WriteOwner);
+}
+
+// A Cancel while a file's new content is written (its tags grew past their room, so its audio
+// moves): the writing stops there, the file stays as it was, no new file is left beside it, and
+// it is counted as not saved without an error.
+void TestFileSystemFaults::canceledWhileItsAudioMoves()
+{
+    QTemporaryDir dir;
+    const QString path = encodedFile(dir.path(), "a.flac");
+    if (path.isEmpty())
+        MELO_SKIP_TOOL("an encoder is missing");
+    const QByteArray before = fileBytes(path);
+    TestMainWindow window;
+    addAudioFiles({path}, QString());
+    QCOMPARE(window.store()->loadedFiles().size(), 1);
+    AudioFile *file = *window.store()->loadedFiles().cbegin();
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Title, QString(60000, u't')) >= 0);
+    window.operationQueue()->apply(update);
+
+    BufferedLogger log;
+    AudioFileWriterThread writer({file});
+    writer.progressObject()->cancel();
+    writer.start();
+    writer.wait();
+    writer.publishSaves();
+    QVERIFY(writer.savedAudioFiles.isEmpty());
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.flac"});
+    QVERIFY2(!log.containsLevel(LogLevel::Error), qPrintable(log.lastError().text()));
 }
 
 QTEST_MAIN(TestFileSystemFaults)
