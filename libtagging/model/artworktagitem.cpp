@@ -1,4 +1,5 @@
 #include "libtagging/model/artworktagitem.h"
+#include "libtagging/model/linkedartworktextids.h"
 
 #include "libcore/image/filepicture.h"
 #include "libcore/io/fileinfo.h"
@@ -99,7 +100,9 @@ ArtworkTagItem::ArtworkTagItem(const QString &folder, const QString &linkedFile,
       pictureType(pictureType),
       description(description),
       folder(folder),
-      m_linkedFile(linkedFile)
+      m_linkedFile(linkedFile),
+      // The file it is read from is its own to write again.
+      m_savedPath(confinedPath(folder, linkedFile))
 {
     loadLinkedFile();
 }
@@ -329,16 +332,23 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
         throw Exception(ArtworkSaveOutsideFolderTextId,
                         {m_linkedFile, QDir::toNativeSeparators(targetFolder)});
     const QString confined = confinedPath(targetFolder, m_linkedFile);
-    // An image file is replaced only when it is this picture's own: the one it was read
-    // from, or one an earlier save of it wrote. Any other file of that name is the user's.
-    const bool ownFile = (!folder.isEmpty() && current == target) || confined == m_savedPath;
-    if (!ownFile && QFileInfo::exists(confined)) {
+    const QFileInfo existing(confined);
+    if (existing.exists()) {
+        // A folder or any other entry of that name is no image file to write.
+        if (!existing.isFile())
+            throw Exception(ArtworkLinkNotAFileTextId, {QDir::toNativeSeparators(confined)});
+        // A file that holds the picture already (one the save of another file of the folder
+        // wrote) is left as it is.
         if (fileSize(confined) == m_image.size() && CodedImage(readFile(confined)) == m_image) {
             m_modified = false;
             return;
         }
-        throw Exception(ArtworkForeignFileTextId, {QDir::toNativeSeparators(confined)});
     }
+    // An image file is replaced only when it is this picture's own: the one it was read
+    // from, or one an earlier save of it wrote. Any other file of that name is the user's,
+    // also one that a new name given to the picture (another suffix, say) meets.
+    if (confined != m_savedPath && existing.exists())
+        throw Exception(ArtworkForeignFileTextId, {QDir::toNativeSeparators(confined)});
     // Still modified until the picture is on disk; the write replaces the file only once
     // it is complete. Beside an audio file, it is readable by no more users than that file.
     writePictureFile(confined, m_image.bytes(), isDirectory(targetFolder) ? QString() : targetFolder);

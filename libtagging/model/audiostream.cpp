@@ -24,6 +24,7 @@
 #include "libtagging/id3/id3v2tagio.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiotag.h"
+#include "libtagging/model/linkedartworktextids.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/iaudiostreamio.h"
 #include "libtagging/model/plaintagitems.h"
@@ -48,7 +49,26 @@ bool isWriteRefused(quint32 code)
     return code == IoStreamWriteShortTextId || code == IoStreamWriteBytesShortTextId
         || code == IoStreamWriteByteFailedTextId || code == IoStreamFileResizeFailedTextId
         || code == Mp4StreamIo::NoMovieBox || code == Mp4StreamIo::BoxCutShort
-        || code == FlacStreamIo::MetadataCutShort;
+        || code == FlacStreamIo::MetadataCutShort
+        // What the tag would hold cannot be had, in any layout; or the save was stopped.
+        || code == ArtworkLinkNotWrittenTextId || code == FilePictureChangedTextId
+        || code == FilePictureUnreadableTextId || code == FileReplacementCanceledTextId;
+}
+
+// A picture of the folder beside the file that the user changed there (an artwork tool resized
+// it, say, keeping it the folder's): its image file takes the change, the file's tags take no
+// picture. One that cannot be written fails the save of the file.
+void saveFolderPicture(ArtworkTagItem *artwork, const QString &path)
+{
+    if (!artwork->fromFolder || !artwork->isModified())
+        return;
+    try {
+        artwork->saveLinkedFile(path);
+    } catch (const Exception &) {
+        throw Exception(ArtworkFolderPictureNotWrittenTextId,
+                        {QDir::toNativeSeparators(path),
+                         QDir::toNativeSeparators(ArtworkTagItem::resolvePath(path, artwork->linkedFile()))});
+    }
 }
 
 // Closes the device on every way out, so that a failure part-way does not leave the file
@@ -441,9 +461,14 @@ void AudioStream::writeTags(int tagType)
         }
     }
 
-    // Pictures shown from the folder beside the file are not the file's to hold.
+    // Pictures shown from the folder beside the file are not the file's to hold; those the
+    // user changed there go to their image files.
     ScratchOwner ownItems;
     const AudioTag *ownTag = tag ? tag->withoutFolderArtwork(&ownItems) : nullptr;
+    if (tag && tag != ownTag) {
+        for (TagItem *item : tag->items(TagItemType::Artwork))
+            saveFolderPicture(static_cast<ArtworkTagItem *>(item), path);
+    }
 
     // The ID3v2 tag as read tells how the file spelt the names of its user texts.
     TaggingSettings writeSettings = taggingSettings;
