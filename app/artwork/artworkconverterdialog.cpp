@@ -1,12 +1,12 @@
 #include "app/artwork/artworkconverterdialog.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImageWriter>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/artwork/artworkrecoding.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
 #include "libcore/text/counttext.h"
@@ -175,7 +175,6 @@ QString ArtworkConverterDialog::selectedFormat() const
 void ArtworkConverterDialog::refresh()
 {
     formatMessage.clear();
-    failureMessage.clear();
     bool showQuality = false;
     if (keepFormatButton->isChecked()) {
         showQuality = qualitySupported;
@@ -198,10 +197,6 @@ ValidationResult ArtworkConverterDialog::validate()
         result.messages.append(ValidationMessage(Info, countMessage));
     if (!formatMessage.isEmpty())
         result.messages.append(ValidationMessage(Info, formatMessage));
-    if (!failureMessage.isEmpty()) {
-        result.messages.append(ValidationMessage(Error, failureMessage));
-        result.valid = false;
-    }
     return result;
 }
 
@@ -212,40 +207,37 @@ void ArtworkConverterDialog::accept()
         QDialog::accept();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int failures = state->recodeImages([this](const CodedImage &image, const QImage &decoded) {
-        const QString format = keepFormatButton->isChecked() ? image.format : selectedFormat();
-        if (!isWritable(format))
-            return std::optional<CodedImage>();
-        int quality = qualitySelector->value();
-        if (keepQualityButton->isChecked())
-            quality = image.quality;
-        else if (defaultQualityButton->isChecked())
-            quality = -1;
-        QImage pixels = decoded;
-        if (image.width > 0 && image.height > 0 && pixels.size() != QSize(image.width, image.height))
-            pixels =
-                pixels.scaled(image.width, image.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const bool keepFormat = keepFormatButton->isChecked();
+    const QString chosenFormat = selectedFormat();
+    const bool keepQuality = keepQualityButton->isChecked();
+    const int chosenQuality = defaultQualityButton->isChecked() ? -1 : qualitySelector->value();
+    const auto convert = [=](const CodedImage &image, const CodedImage &loaded) -> ArtworkRecodeResult {
+        if (image.width <= 0 || image.height <= 0)
+            return {std::nullopt, undecodableReason(image)};
+        const QString format = keepFormat ? image.format : chosenFormat;
+        if (const QString reason = unwritableReason(format); !reason.isEmpty())
+            return {std::nullopt, reason};
+        // The current size stays: the resize tool may have changed it.
+        const QImage pixels = recodedPixels(image, loaded, QSize(image.width, image.height));
+        if (pixels.isNull())
+            return {std::nullopt, undecodableReason(loaded.isEmpty() ? image : loaded)};
         CodedImage result;
-        result.setImage(pixels, format, quality);
-        return std::optional<CodedImage>(result);
-    });
-    QApplication::restoreOverrideCursor();
-    if (failures > 0) {
-        QString text = textForCount(failures, ArtworkConvertFailedOneTextId, ArtworkConvertFailedTextId);
-        failureMessage = upperCaseFirst(argInt(text, failures));
-        // The choice stays as it is; refresh() would clear the message.
-        const ValidationResult result = validate();
-        showMessages(result.messages);
-        setAcceptEnabled(false);
+        result.setImage(pixels, format, keepQuality ? image.quality : chosenQuality);
+        if (result.isEmpty())
+            return {std::nullopt, textForId(ArtworkEncodeFailedTextId).arg(format)};
+        return {result, QString()};
+    };
+    // Canceled: the choice stays for another try.
+    const std::optional<int> failed =
+        recodeRowImages(*state, m_editor->files(), convert, label(ArtworkConvertingTextId), this);
+    if (!failed)
         return;
-    }
-
-    if (!keepFormatButton->isChecked() && state->uniform.at(ArtworkProperty::LinkedFile)) {
+    // The image files take the new format's suffix when every picture has it.
+    if (*failed == 0 && !keepFormat && state->uniform.at(ArtworkProperty::LinkedFile)) {
         const QString path = withoutTrailingSlash(state->values.at(ArtworkProperty::LinkedFile).toString());
         if (!path.isEmpty() && !QFileInfo(path).suffix().isEmpty())
             state->values[ArtworkProperty::LinkedFile] =
-                QStringLiteral("%1.%2").arg(removeSuffix(path), formatSuffix(selectedFormat()));
+                QStringLiteral("%1.%2").arg(removeSuffix(path), formatSuffix(chosenFormat));
     }
     QDialog::accept();
 }

@@ -48,6 +48,4 @@ private:
     bool qualitySupported = false;
     QString countMessage;
     QString formatMessage;
-    // Why the last conversion was refused; cleared by any change of the choice.
-    QString failureMessage;
 };

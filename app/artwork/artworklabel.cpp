@@ -4,19 +4,41 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
+#include "app/artwork/artworkrecoding.h"
+#include "app/artwork/artworktextids.h"
+#include "libcore/image/scaleddecoding.h"
+#include "libcore/log/exception.h"
+#include "libcore/text/formatting.h"
+#include "libcore/text/texttable.h"
+
 ArtworkLabel::ArtworkLabel(QWidget *parent)
     : QLabel(parent)
 {
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
 }
 
 void ArtworkLabel::setImage(const CodedImage &image)
 {
+    setContentsMargins(0, 0, 0, 0);
     if (image.isEmpty()) {
         clear();
-        setContentsMargins(0, 0, 0, 0);
         return;
     }
-    QPixmap pixmap = QPixmap::fromImage(image.image());
+    // Decoded at the size shown: a large picture takes a fraction of its whole decoding, and
+    // one of more pixels than can be decoded whole still shows.
+    QImage pixels;
+    try {
+        pixels = decodedWithin(image, size());
+    } catch (const Exception &) {
+        // Logged where it was thrown.
+    }
+    if (pixels.isNull()) {
+        setText(upperCaseFirst(textForId(ArtworkNotShownTextId).arg(undecodableReason(image))));
+        return;
+    }
+    QPixmap pixmap = QPixmap::fromImage(pixels);
     if (pixmap.width() > width() || pixmap.height() > height())
         pixmap = pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     const int freeWidth = qMax(0, width() - pixmap.width());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/webservice/dbalbumimage.h"
+#include "libcore/image/scaleddecoding.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/settings/enumsettingeditorwidget.h"
@@ -40,16 +41,29 @@ QList<int> artworkDownloadTypes()
 
 CodedImage prepareArtworkImage(const CodedImage &image)
 {
+    const QSize preferred = artworkPreferredSize();
+    const bool shrink =
+        preferred.isValid() && SettingsStore::boolValue(QStringLiteral("artwork/size/forcePreferredSize"));
     QImage pixels;
+    bool changed = false;
     try {
         pixels = image.decoded();
+        // A picture of more pixels than can be decoded whole is decoded at the preferred size,
+        // where it is to be shrunk into it; otherwise it is kept as it is.
+        if (pixels.isNull() && image.width > 0 && image.height > 0) {
+            if (!shrink)
+                return image;
+            pixels = decodedAt(image, sizeWithin(image, preferred));
+            if (pixels.isNull())
+                return image;
+            changed = true;
+        }
     } catch (const Exception &) {
         // A picture whose file no longer holds it stays as it is: a save of it says so.
         return image;
     }
     if (pixels.isNull() || pixels.width() == 0 || pixels.height() == 0)
         return CodedImage();
-    bool changed = false;
 
     // A nearly square picture (sides within 5 % of the longer one) is made exactly square;
     // a clearly oblong one, a booklet spread say, stays as it is.
@@ -70,9 +84,7 @@ CodedImage prepareArtworkImage(const CodedImage &image)
         }
     }
 
-    const QSize preferred = artworkPreferredSize();
-    if (preferred.isValid() && SettingsStore::boolValue(QStringLiteral("artwork/size/forcePreferredSize"))
-        && (pixels.width() > preferred.width() || pixels.height() > preferred.height())) {
+    if (shrink && (pixels.width() > preferred.width() || pixels.height() > preferred.height())) {
         pixels = pixels.scaled(preferred, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         changed = true;
     }

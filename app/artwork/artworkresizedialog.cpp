@@ -1,6 +1,5 @@
 #include "app/artwork/artworkresizedialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,6 +7,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/artwork/artworkrecoding.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
 #include "libcore/text/counttext.h"
@@ -107,7 +107,6 @@ ArtworkResizeDialog::ArtworkResizeDialog(ArtworkTagEditorWidget *editor, Qt::Win
 void ArtworkResizeDialog::resizeModeChanged()
 {
     const bool fromAspectBox = sender() == keepAspectRatioBox;
-    failureMessage.clear();
     if (absoluteButton->isChecked()) {
         shrinkOnlyBox->setVisible(!sameSize);
         if (keepAspectRatioBox->isChecked() && !sameSize) {
@@ -157,7 +156,6 @@ void ArtworkResizeDialog::resizeModeChanged()
 
 void ArtworkResizeDialog::inputValueChanged()
 {
-    failureMessage.clear();
     if (!updating && absoluteButton->isChecked() && keepAspectRatioBox->isChecked() && sameSize
         && maxWidth > 0 && maxHeight > 0) {
         updating = true;
@@ -175,39 +173,49 @@ ValidationResult ArtworkResizeDialog::validate()
     ValidationResult result;
     if (!countMessage.isEmpty())
         result.messages.append(ValidationMessage(Info, countMessage));
-    if (!failureMessage.isEmpty()) {
-        result.messages.append(ValidationMessage(Error, failureMessage));
-        result.valid = false;
-    }
     return result;
+}
+
+ArtworkResizeDialog::Choice ArtworkResizeDialog::choice() const
+{
+    return {absoluteButton->isChecked(),
+            relativeButton->isChecked(),
+            sameSize,
+            keepAspectRatioBox->isChecked(),
+            shrinkOnlyBox->isChecked(),
+            widthInput->value(),
+            heightInput->value()};
 }
 
 QSize ArtworkResizeDialog::targetSize(const QSize &size) const
 {
+    return targetSize(choice(), size);
+}
+
+QSize ArtworkResizeDialog::targetSize(const Choice &choice, const QSize &size)
+{
     int w = size.width();
     int h = size.height();
-    const int boxWidth = widthInput->value();
-    const int boxHeight = heightInput->value();
-    if (absoluteButton->isChecked()) {
-        if (sameSize) {
-            w = boxWidth;
-            h = boxHeight;
-        } else if (keepAspectRatioBox->isChecked()) {
-            if (!shrinkOnlyBox->isChecked() || w > boxWidth || h > boxHeight) {
-                const QSize scaled = QSize(w, h).scaled(boxWidth, boxHeight, Qt::KeepAspectRatio);
+    if (choice.absolute) {
+        if (choice.sameSize) {
+            w = choice.width;
+            h = choice.height;
+        } else if (choice.keepAspectRatio) {
+            if (!choice.shrinkOnly || w > choice.width || h > choice.height) {
+                const QSize scaled = QSize(w, h).scaled(choice.width, choice.height, Qt::KeepAspectRatio);
                 w = scaled.width();
                 h = scaled.height();
             }
-        } else if (shrinkOnlyBox->isChecked()) {
-            w = qMin(w, boxWidth);
-            h = qMin(h, boxHeight);
+        } else if (choice.shrinkOnly) {
+            w = qMin(w, choice.width);
+            h = qMin(h, choice.height);
         } else {
-            w = boxWidth;
-            h = boxHeight;
+            w = choice.width;
+            h = choice.height;
         }
-    } else if (relativeButton->isChecked()) {
-        const int widthPercent = boxWidth;
-        const int heightPercent = keepAspectRatioBox->isChecked() ? boxWidth : boxHeight;
+    } else if (choice.relative) {
+        const int widthPercent = choice.width;
+        const int heightPercent = choice.keepAspectRatio ? choice.width : choice.height;
         w = int(qint64(widthPercent) * w / 100);
         h = int(qint64(heightPercent) * h / 100);
     }
@@ -222,24 +230,28 @@ void ArtworkResizeDialog::accept()
         QDialog::accept();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int failures = state->recodeImages([this](const CodedImage &image, const QImage &pixels) {
+    const Choice chosen = choice();
+    const auto resize = [chosen](const CodedImage &image, const CodedImage &loaded) -> ArtworkRecodeResult {
+        // A picture whose size cannot be read cannot be resized.
         if (image.width <= 0 || image.height <= 0)
-            return std::optional<CodedImage>();
-        const QSize target = targetSize(QSize(image.width, image.height));
-        if (target == QSize(image.width, image.height))
-            return std::optional<CodedImage>();
+            return {std::nullopt, undecodableReason(image)};
+        const QSize size(image.width, image.height);
+        const QSize target = targetSize(chosen, size);
+        if (target == size)
+            return {};
+        // Each picture keeps its format and quality.
+        if (const QString reason = unwritableReason(image.format); !reason.isEmpty())
+            return {std::nullopt, reason};
+        const QImage pixels = recodedPixels(image, loaded, target);
+        if (pixels.isNull())
+            return {std::nullopt, undecodableReason(loaded.isEmpty() ? image : loaded)};
         CodedImage result = image;
-        result.encode(pixels.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        return std::optional<CodedImage>(result);
-    });
-    QApplication::restoreOverrideCursor();
-    if (failures > 0) {
-        QString text = textForCount(failures, ArtworkConvertFailedOneTextId, ArtworkConvertFailedTextId);
-        failureMessage = upperCaseFirst(argInt(text, failures));
-        showMessages(validate().messages);
-        setAcceptEnabled(false);
-        return;
-    }
-    QDialog::accept();
+        result.encode(pixels);
+        if (result.isEmpty())
+            return {std::nullopt, textForId(ArtworkEncodeFailedTextId).arg(image.format)};
+        return {result, QString()};
+    };
+    // Canceled: the choice stays for another try.
+    if (recodeRowImages(*state, m_editor->files(), resize, label(ArtworkResizingTextId), this))
+        QDialog::accept();
 }

@@ -39,11 +39,23 @@ private Q_SLOTS:
     void inputValueChanged();
 
 private:
+    // The dialog's choice as values, for the workers that resize.
+    struct Choice {
+        bool absolute = false;
+        bool relative = false;
+        bool sameSize = false;
+        bool keepAspectRatio = false;
+        bool shrinkOnly = false;
+        int width = 0;
+        int height = 0;
+    };
+    Choice choice() const;
+    static QSize targetSize(const Choice &choice, const QSize &size);
+
     ArtworkTagEditorWidget *m_editor;
     int maxWidth = -1;
     int maxHeight = -1;
     bool sameSize = false;
     bool updating = false;
     QString countMessage;
-    QString failureMessage;
 };

@@ -2,10 +2,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QVariant>
-
-#include <functional>
-#include <optional>
 
 #include "libcore/image/codedimage.h"
 
@@ -35,34 +33,7 @@ struct ArtworkRowState {
     QList<bool> uniform = QList<bool>(ArtworkProperty::Count, true);
     QList<bool> initiallyUniform = QList<bool>(ArtworkProperty::Count, true);
     QList<QVariant> values = QList<QVariant>(ArtworkProperty::Count);
-
-    // Puts every picture that decodes through recode, which answers the new picture, nothing to
-    // leave it as it is, or an empty picture when it cannot encode one. Returns how many
-    // failed; the row changes only when none did, so a failure never half-applies a tool.
-    int recodeImages(
-        const std::function<std::optional<CodedImage>(const CodedImage &image, const QImage &pixels)> &recode)
-    {
-        QHash<AudioFile *, CodedImage> recoded = images;
-        int failures = 0;
-        for (auto it = recoded.begin(); it != recoded.end(); ++it) {
-            if (it->isEmpty())
-                continue;
-            QImage pixels = loadedImages.value(it.key()).image();
-            if (pixels.isNull())
-                pixels = it->image();
-            // Bytes that do not decode (a damaged picture) stay as they are.
-            if (pixels.isNull())
-                continue;
-            const std::optional<CodedImage> result = recode(*it, pixels);
-            if (!result)
-                continue;
-            if (result->isEmpty())
-                ++failures;
-            else
-                *it = *result;
-        }
-        if (failures == 0)
-            images = recoded;
-        return failures;
-    }
+    // The files whose pictures stay in their tags when LinkedFile names an image file: their
+    // tags cannot link one (the storage dialog names them).
+    QSet<AudioFile *> keptInTag;
 };

@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/artwork/artworktextids.h"
 #include "libcore/io/foldercaserules.h"
@@ -16,6 +19,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/paths.h"
 #include "libcore/text/formatting.h"
+#include "libcore/text/joinedlist.h"
 #include "libcore/text/textmatching.h"
 #include "libcore/text/texttable.h"
 #include "libgui/edits/extlineedit.h"
@@ -23,6 +27,8 @@
 #include "libgui/layout/layoututil.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/taginfo.h"
 
 namespace {
 
@@ -44,6 +50,19 @@ QLabel *helpLabel(quint32 textId)
     return help;
 }
 
+// Whether a save of the file with the settings writes a tag that can hold a picture as a link
+// to its image file (ID3v2, APE, Vorbis comments and FLAC's picture blocks, Lyrics3): MP4 and
+// ASF tags hold every picture of theirs.
+bool linksPictureFiles(const AudioFile *file, const TaggingSettings &settings)
+{
+    static constexpr int linking[] = {TagType::Id3v2, TagType::Ape, TagType::VorbisComment, TagType::Lyrics3};
+    const QList<TagTypeOption> options = settings.writtenTagTypes.value(file->fileType());
+    return std::any_of(options.cbegin(), options.cend(), [](const TagTypeOption &option) {
+        return option.mode == TagTypeMode::Write
+            && std::find(std::begin(linking), std::end(linking), option.tagType) != std::end(linking);
+    });
+}
+
 QToolButton *toolButton(const char *icon, quint32 toolTipId)
 {
     auto *button = new QToolButton;
@@ -62,6 +81,7 @@ ArtworkStorageDialog::ArtworkStorageDialog(ArtworkTagEditorWidget *editor, Qt::W
     computeFormatSuffix();
     computeIdenticalImages();
     computeSameImagePerFolder();
+    computeUnlinkableFiles();
 
     static const QIcon icon = loadIcon(QStringLiteral("harddisc"));
     setWindowIcon(icon);
@@ -207,6 +227,28 @@ void ArtworkStorageDialog::computeSameImagePerFolder()
     }
 }
 
+void ArtworkStorageDialog::computeUnlinkableFiles()
+{
+    const TaggingSettings settings = TaggingSettings::load(QStringLiteral("tagging"));
+    for (AudioFile *file : m_editor->files()) {
+        const ArtworkTagItem *item = m_editor->artworkItem(file, m_editor->currentRow());
+        // A picture of the folder is in its image file already.
+        if (item && !item->fromFolder && item->linkedFile().isEmpty() && !linksPictureFiles(file, settings))
+            unlinkableFiles.append(file);
+    }
+}
+
+QString ArtworkStorageDialog::unlinkableMessage() const
+{
+    QStringList paths;
+    for (const AudioFile *file : unlinkableFiles)
+        paths.append(QDir::toNativeSeparators(file->filePath()));
+    QString text = textForCount(paths.size(), ArtworkKeptInTagOneTextId, ArtworkKeptInTagTextId);
+    argInt(text, int(paths.size()));
+    // A few lines of the dialog: the log of the save names no more.
+    return upperCaseFirst(argInPlace(text, joinedWithin(paths, 300)));
+}
+
 QString ArtworkStorageDialog::commonFolder() const
 {
     QString common;
@@ -249,7 +291,7 @@ QString ArtworkStorageDialog::linkToStore() const
 AudioFile *ArtworkStorageDialog::fileRefusingLink(const QString &link) const
 {
     for (AudioFile *file : m_editor->files()) {
-        if (m_editor->artworkItem(file, m_editor->currentRow())
+        if (m_editor->artworkItem(file, m_editor->currentRow()) && !unlinkableFiles.contains(file)
             && !ArtworkTagItem::isSavableLink(file->filePath(), link))
             return file;
     }
@@ -287,13 +329,17 @@ void ArtworkStorageDialog::showEvent(QShowEvent *event)
         QString count = textForCount(2, ArtworkCountOneTextId, ArtworkCountTextId);
         argInt(count, 1);
         argInt(count, 2);
+        QList<ValidationMessage> messages{
+            ValidationMessage(Error,
+                              upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
+                                                              {QStringLiteral("../cover.jpg"),
+                                                               QDir::toNativeSeparators(commonFolder())}))),
+            ValidationMessage(Info, upperCaseFirst(count)),
+            ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId))};
+        if (!unlinkableFiles.isEmpty())
+            messages.insert(2, ValidationMessage(Warning, unlinkableMessage()));
         QString html;
-        for (const ValidationMessage &message :
-             {ValidationMessage(Error, upperCaseFirst(fillPlaceholders(textForId(ArtworkStorageOutsideFolderTextId),
-                                                                    {QStringLiteral("../cover.jpg"),
-                                                                     QDir::toNativeSeparators(commonFolder())}))),
-              ValidationMessage(Info, upperCaseFirst(count)),
-              ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId))})
+        for (const ValidationMessage &message : std::as_const(messages))
             html += formatValidationMessage(message);
         messageLabel->setText(html);
         layout()->activate();
@@ -371,6 +417,8 @@ ValidationResult ArtworkStorageDialog::validate()
         argInt(text, int(m_editor->files().size()));
         result.messages.append(ValidationMessage(Info, upperCaseFirst(text)));
     }
+    if (fileButton->isChecked() && editButton->isHidden() && !unlinkableFiles.isEmpty())
+        result.messages.append(ValidationMessage(Warning, unlinkableMessage()));
     if (fileButton->isChecked())
         result.messages.append(ValidationMessage(Info, label(ArtworkFilesWrittenOnSaveTextId)));
     return result;
@@ -385,6 +433,7 @@ void ArtworkStorageDialog::accept()
     } else if (state && fileButton->isChecked() && editButton->isHidden()) {
         state->uniform[ArtworkProperty::LinkedFile] = true;
         state->values[ArtworkProperty::LinkedFile] = linkToStore();
+        state->keptInTag = QSet<AudioFile *>(unlinkableFiles.cbegin(), unlinkableFiles.cend());
     }
     QDialog::accept();
 }

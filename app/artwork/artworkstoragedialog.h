@@ -25,6 +25,9 @@ public:
     QString formatSuffix;
     bool identicalImages = true;
     bool sameImagePerFolder = true;
+    // The files with a picture in the row held in tags that cannot link an image file (MP4,
+    // ASF): choosing an image file leaves their pictures in the tags, which is said.
+    QList<AudioFile *> unlinkableFiles;
 
     QRadioButton *keepButton = nullptr;
     QRadioButton *tagButton = nullptr;
@@ -50,6 +53,8 @@ private:
     void computeFormatSuffix();
     void computeIdenticalImages();
     void computeSameImagePerFolder();
+    void computeUnlinkableFiles();
+    QString unlinkableMessage() const;
     QString commonFolder() const;
     QString enteredPath() const;
     // The linked path that accepting stores: relative where it can be, with the suffix.

@@ -40,6 +40,7 @@
 #include "app/model/variantmimedataentry.h"
 #include "app/settings/settingsdialog.h"
 #include "app/services/iappmainwindow.h"
+#include "libcore/image/scaleddecoding.h"
 #include "libcore/image/filepicture.h"
 #include "libcore/text/counttext.h"
 #include "libcore/io/paths.h"
@@ -116,6 +117,13 @@ bool readsImageSuffix(const QString &path)
             return true;
     }
     return false;
+}
+
+// Bytes of a picture whose size the image reader can tell, decoded or not: a picture of more
+// pixels than can be decoded whole is stored all the same.
+bool isPicture(const CodedImage &image)
+{
+    return !image.isEmpty() && image.width > 0 && image.height > 0;
 }
 
 CodedImage preparedFromOutside(const CodedImage &image)
@@ -556,24 +564,29 @@ void ArtworkTagEditorWidget::writeRow(TagItem *item, AudioFile *file, int row)
         return;
     auto *artwork = static_cast<ArtworkTagItem *>(item);
     const ArtworkRowState &state = m_rows.at(row);
-    artwork->setImage(state.images.value(file));
+    const bool folderPicture = artwork->fromFolder;
     const int pictureType = artwork->pictureType;
     const QString description = artwork->description;
+    artwork->setImage(state.images.value(file));
     if (state.uniform.at(ArtworkProperty::PictureType)
         && state.values.at(ArtworkProperty::PictureType).isValid())
         artwork->pictureType = state.values.at(ArtworkProperty::PictureType).toInt();
     if (state.uniform.at(ArtworkProperty::LinkedFile)
         && state.values.at(ArtworkProperty::LinkedFile).isValid()) {
         const QString linkedFile = state.values.at(ArtworkProperty::LinkedFile).toString();
-        // An embedded picture writes no image file, so clearing the path needs no more.
-        artwork->setLinkedFile(linkedFile);
+        // An embedded picture writes no image file, so clearing the path needs no more; a
+        // file whose tags cannot link an image file keeps its picture in them.
+        if (linkedFile.isEmpty() || folderPicture || !state.keptInTag.contains(file))
+            artwork->setLinkedFile(linkedFile);
     }
     if (state.uniform.at(ArtworkProperty::Description)
         && state.values.at(ArtworkProperty::Description).isValid())
         artwork->description = state.values.at(ArtworkProperty::Description).toString();
-    // A picture of the folder that the user changes for this file becomes the file's own.
-    if (artwork->pictureType != pictureType || artwork->description != description)
-        artwork->fromFolder = false;
+    // A picture of the folder stays one when a tool changes it (resized, converted, stored
+    // under another name): its image file takes the change when the file is saved. Stored in
+    // the tag, or given a type or description of the file's own, it becomes the file's.
+    artwork->fromFolder = folderPicture && !artwork->linkedFile().isEmpty()
+        && artwork->pictureType == pictureType && artwork->description == description;
 }
 
 void ArtworkTagEditorWidget::finishEditing(QEvent *event)
@@ -648,7 +661,7 @@ QList<ArtworkTagItem *> ArtworkTagEditorWidget::artworkItemsFromMimeData(const Q
                 continue;
             // Only files that hold a picture: a text file's bytes are no artwork.
             const CodedImage image = preparedFromOutside(CodedImage(path));
-            if (!image.isEmpty() && !image.image().isNull())
+            if (isPicture(image))
                 result.append(new ArtworkTagItem(image, ArtworkTagItem::FrontCover, QString(), parent));
         }
         return result;
@@ -668,40 +681,20 @@ bool ArtworkTagEditorWidget::insertArtworkFromMimeData(const QMimeData *data)
     const QList<ArtworkTagItem *> items = artworkItemsFromMimeData(data, &owner);
     if (items.isEmpty())
         return false;
-    appendPictures({items.cbegin(), items.cend()});
+    insertPictures({items.cbegin(), items.cend()});
     return true;
 }
 
-namespace {
-
-// The picture type of a picture that is none of the named kinds.
-constexpr int otherPicture = 0;
-
-} // namespace
-
-void ArtworkTagEditorWidget::appendPictures(const QList<const ArtworkTagItem *> &items)
+void ArtworkTagEditorWidget::insertPictures(const QList<const ArtworkTagItem *> &items)
 {
     if (items.isEmpty())
         return;
     setWidgetConcealed(this, true);
-    const int first = int(m_rows.size());
-    for (qsizetype i = 0; i < items.size(); ++i)
-        insertRow(items.at(i), first + int(i));
-    for (AudioFile *file : files()) {
-        bool hasFrontCover = false;
-        for (int row = 0; row < m_rows.size(); ++row) {
-            ArtworkTagItem *item = artworkItem(file, row);
-            if (!item || item->pictureType != ArtworkTagItem::FrontCover)
-                continue;
-            if (row >= first && hasFrontCover)
-                item->pictureType = otherPicture;
-            hasFrontCover = true;
-        }
-    }
-    for (int row = first; row < m_rows.size(); ++row)
-        updateProperty(row, ArtworkProperty::PictureType);
-    m_currentRow = first;
-    onClipboardChanged();
+    // Each at the current row, the last first: they stand in their order from there, the same
+    // row in every file, and the first of them becomes the current row.
+    const int row = qMax(0, m_currentRow);
+    for (qsizetype i = items.size() - 1; i >= 0; --i)
+        insertRow(items.at(i), row);
     setWidgetConcealed(this, false);
 }
 
@@ -795,7 +788,12 @@ void ArtworkTagEditorWidget::onArtworkDragStarted()
     if (!state || !state->uniform.at(ArtworkProperty::Image))
         return;
     const CodedImage image = state->values.at(ArtworkProperty::Image).value<CodedImage>();
-    QPixmap pixmap = QPixmap::fromImage(image.image());
+    QPixmap pixmap;
+    try {
+        pixmap = QPixmap::fromImage(decodedWithin(image, QSize(256, 256)));
+    } catch (const Exception &) {
+        // Logged where it was thrown; dragged without a picture of it.
+    }
     if (pixmap.width() > 256 || pixmap.height() > 256)
         pixmap = pixmap.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (!pixmap.isNull()) {
@@ -849,10 +847,10 @@ void ArtworkTagEditorWidget::onImportArtwork()
         return;
     const CodedImage image = preparedFromOutside(CodedImage(path));
     // Bytes that are no image give nothing to import either.
-    if (image.isEmpty() || image.image().isNull())
+    if (!isPicture(image))
         return;
     const ArtworkTagItem item(image, ArtworkTagItem::FrontCover, QString());
-    appendPictures({&item});
+    insertPictures({&item});
     finishCommand(ArtworkImportedTextId);
 }
 
@@ -883,15 +881,19 @@ void ArtworkTagEditorWidget::runTool(const QList<int> &properties, quint32 descr
 {
     if (!currentRowState())
         return;
+    // What the tool could not do for some files is told once the others have their change.
+    BufferedLogger logger;
     auto *dialog = new Dialog(this, Qt::WindowFlags());
     const bool accepted = dialog->exec() == QDialog::Accepted;
     delete dialog;
-    if (!accepted)
-        return;
-    for (int property : properties)
-        updateProperty(m_currentRow, property);
-    onClipboardChanged();
-    finishCommand(descriptionId);
+    if (accepted) {
+        for (int property : properties)
+            updateProperty(m_currentRow, property);
+        onClipboardChanged();
+        finishCommand(descriptionId);
+    }
+    if (logger.containsLevel(Warning) || logger.containsLevel(Error))
+        showLogMessageDialog(&logger, this);
 }
 
 void ArtworkTagEditorWidget::onResizeArtwork()
@@ -972,9 +974,13 @@ void ArtworkTagEditorWidget::onShowArtworkImage()
     dialog.cancelButton->hide();
     dialog.okButton->setText(label(ArtworkCloseTextId));
     auto *area = new QScrollArea;
-    auto *imageLabel = new QLabel;
-    imageLabel->setPixmap(QPixmap::fromImage(image.image()));
-    imageLabel->adjustSize();
+    auto *imageLabel = new ArtworkLabel;
+    // At full size, or, for a picture of more pixels than can be decoded whole, as large as it
+    // can be decoded.
+    const QSize shown =
+        hasTooManyPixels(image) ? sizeWithin(image, QSize(2048, 2048)) : QSize(image.width, image.height);
+    imageLabel->resize(shown.isValid() ? shown : QSize(320, 160));
+    imageLabel->setImage(image);
     area->setWidget(imageLabel);
     QSize size = imageLabel->size() + QSize(2 * area->frameWidth(), 2 * area->frameWidth());
     if (const QScreen *screen = this->screen())

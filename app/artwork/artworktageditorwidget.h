@@ -120,11 +120,9 @@ private:
     void runTool(const QList<int> &properties, quint32 descriptionId);
     bool isMulti() const;
 
-    // Adds the pictures behind every picture of the files, in their order, the first becoming
-    // the current row. A front cover among them stays one only in a file without a front
-    // cover: in the others it is another picture, for readers show the first front cover they
-    // find, and a second one is for the user to choose.
-    void appendPictures(const QList<const ArtworkTagItem *> &items);
+    // Inserts the pictures at the current row (the first row when there is none), in their
+    // order; the first of them becomes the current row.
+    void insertPictures(const QList<const ArtworkTagItem *> &items);
     // Whether the selection holds the files that m_filesOfCurrentRow lists, and no others.
     bool hasFilesOfReleasedRow() const;
 

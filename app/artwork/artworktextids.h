@@ -71,7 +71,17 @@ enum ArtworkTextId : quint32 {
     ArtworkFormatNoQualityTextId = 459160638u,
     ArtworkConvertFailedTextId = 2957094821u, // %1 files
     ArtworkConvertFailedOneTextId =
-        319909829u, // the same for one: "%1 image could not be converted and stays as it was"
+        319909829u, // the same for one: "%1 picture could not be changed and stays as it was"
+    // what a tool could not do for a file
+    ArtworkPictureKeptTextId = 4241817384u,   // %1 path, %2 reason
+    ArtworkTooManyPixelsTextId = 1629441693u, // %1 width, %2 height
+    ArtworkUndecodableTextId = 3689544978u,
+    ArtworkNoWriterTextId = 83315820u, // %1 format
+    ArtworkUnknownFormatTextId = 2902944426u,
+    ArtworkEncodeFailedTextId = 3459947481u, // %1 format
+    ArtworkNotShownTextId = 465784776u,      // %1 reason
+    ArtworkResizingTextId = 2797386440u,
+    ArtworkConvertingTextId = 1912295920u,
     // resize
     ArtworkResizeTitleTextId = 354691665u,
     ArtworkResizeModeTextId = 2761900375u, // %1 the two modes
@@ -99,6 +109,8 @@ enum ArtworkTextId : quint32 {
     ArtworkSuffixMismatchTextId = 2460615637u,
     ArtworkFilesWrittenOnSaveTextId = 3605300976u,
     ArtworkStorageOutsideFolderTextId = 2614803971u, // %1 the path, %2 an audio file's folder
+    ArtworkKeptInTagTextId = 3183559406u,            // %1 count, %2 paths
+    ArtworkKeptInTagOneTextId = 2260371608u,         // the same for one
     // descriptions of the changes, %1 the files' caption
     ArtworkPastedTextId = 2292927013u,
     ArtworkDroppedTextId = 2655029362u,

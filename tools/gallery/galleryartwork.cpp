@@ -36,9 +36,10 @@ struct GalleryArtwork {
     HeadlessMainWindow window;
     QList<AudioFile *> files;
 
-    AudioFile *add(const QList<ArtworkTagItem *> &items)
+    AudioFile *add(const QList<ArtworkTagItem *> &items, const char *suffix = "mp3")
     {
-        auto *file = new AudioFile(QStringLiteral("/gallery/artwork/%1.mp3").arg(files.size() + 1));
+        auto *file = new AudioFile(
+            QStringLiteral("/gallery/artwork/%1.%2").arg(files.size() + 1).arg(QLatin1String(suffix)));
         auto *tag = new AudioTag;
         for (ArtworkTagItem *item : items)
             tag->addItem(item);
@@ -88,6 +89,12 @@ void renderArtwork(Gallery &gallery)
     gallery.save(QStringLiteral("artwork-dock-mixed"), g.editor({a, b, c}, TagEditorWidget::DockMode));
     gallery.save(QStringLiteral("artwork-dock-damaged"), g.editor({c}, TagEditorWidget::DockMode));
     gallery.save(QStringLiteral("artwork-dock-none"), g.editor({none}, TagEditorWidget::DockMode));
+    // A picture of more pixels than the image reader decodes whole, decoded at the size shown.
+    QImage poster(6000, 6000, QImage::Format_RGB888);
+    poster.fill(Qt::black);
+    AudioFile *large = g.add({new ArtworkTagItem(CodedImage(poster, QStringLiteral("PNG")), 3, QString())});
+    gallery.save(QStringLiteral("artwork-dock-too-many-pixels"),
+                 g.editor({large}, TagEditorWidget::DockMode));
     gallery.save(QStringLiteral("artwork-editor-details"), g.editor({a, b}, TagEditorWidget::MultiValueMode));
     gallery.save(QStringLiteral("artwork-editor-details-mixed"),
                  g.editor({a, b, c}, TagEditorWidget::MultiValueMode));
@@ -110,6 +117,15 @@ void renderArtwork(Gallery &gallery)
     outside->fileButton->click();
     outside->pathEdit->setText(QStringLiteral("../cover.jpg"));
     gallery.save(QStringLiteral("artwork-storage-dialog-outside"), outside);
+    // Files whose tags cannot link an image file, named before OK.
+    AudioFile *m4a = g.add({new ArtworkTagItem(front, 3, QString())}, "m4a");
+    AudioFile *wma = g.add({new ArtworkTagItem(front, 3, QString())}, "wma");
+    ArtworkTagEditorWidget *formats = g.editor({a, m4a, wma}, TagEditorWidget::DockMode);
+    auto *unlinkable = new ArtworkStorageDialog(formats);
+    unlinkable->fileButton->click();
+    unlinkable->pathEdit->setText(QStringLiteral("cover"));
+    gallery.save(QStringLiteral("artwork-storage-dialog-unlinkable"), unlinkable);
     delete owner;
     delete same;
+    delete formats;
 }

@@ -57,7 +57,13 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "libgui/logviews/logmessagedialog.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libgui/logviews/logmessagewidget.h"
+#include "libgui/progress/progressdialog.h"
 #include "shared/support_filedialog.h"
+#include "shared/support_modal.h"
+#include "shared/support_pictures.h"
 #include "shared/support_skip.h"
 #include "shared/support_tools.h"
 
@@ -227,16 +233,18 @@ private Q_SLOTS:
     void commands();
     void unloadedArtworkStays();
     void exportWritesStoredBytes();
+    void largePicturesAreKept();
     void mimeData_data();
     void mimeData();
     void drop();
-    void importedPictureFollowsTheCover();
+    void importedPictureAtCurrentRow();
     void copyKeepsWholeItem();
     void converterChoices();
     void resizeSizes_data();
     void resizeSizes();
     void resizeNeverBelowOnePixel();
-    void failedEncodeKeepsImage();
+    void toolNamesWhatItCannotDo();
+    void canceledToolChangesNothing();
     void storage_data();
     void storage();
     void storageKeepsEachFile();
@@ -358,12 +366,10 @@ void TestArtworkEditor::commands_data()
     QTest::newRow("resize row 2 to 50 %")
         << "resize" << QStringList{cover, QStringLiteral("4/back/100x50/PNG")} << QStringList{cover}
         << QStringList{bad, QStringLiteral("5/leaflet/2000x2000/PNG")};
-    // Behind every picture of the files; a front cover only in the file without one, for
-    // readers show the first front cover they find.
-    const QString o1 = QStringLiteral("0//64x64/PNG");
-    const QString o2 = QStringLiteral("0//32x16/JPEG");
-    QTest::newRow("paste two file URLs") << "paste" << QStringList{cover, back, o1, o2}
-                                         << QStringList{cover, o1, o2} << QStringList{bad, leaflet, u1, o2};
+    // At the current row, front covers in their order, the same row in every file.
+    const QString u2 = QStringLiteral("3//32x16/JPEG");
+    QTest::newRow("paste two file URLs") << "paste" << QStringList{u1, u2, cover, back}
+                                         << QStringList{u1, u2, cover} << QStringList{u1, u2, bad, leaflet};
     QTest::newRow("common description")
         << "details" << QStringList{QStringLiteral("3/same/300x200/JPEG"), back}
         << QStringList{QStringLiteral("3/same/300x200/JPEG")}
@@ -404,16 +410,27 @@ void TestArtworkEditor::commands()
         });
         editor->reorderAction->trigger();
     } else if (command == QLatin1String("convert")) {
-        whenModalShown([](QWidget *modal) {
+        // The damaged picture cannot be converted: the report names its file.
+        QString report;
+        whenModalShown([&report](QWidget *modal) {
             auto *dialog = modalAs<ArtworkConverterDialog>(modal);
             QVERIFY(dialog);
             for (QRadioButton *button : dialog->formatButtons) {
                 if (button->text() == QLatin1String("PNG"))
                     button->click();
             }
+            onNextModal([&report](QWidget *next) {
+                auto *log = qobject_cast<LogMessageDialog *>(next);
+                if (!log || !log->isVisible())
+                    return false;
+                report = log->messageWidget->summaryText();
+                log->accept();
+                return true;
+            });
             QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
         });
         editor->convertAction->trigger();
+        QCOMPARE(report, QStringLiteral("1 picture could not be changed and stays as it was"));
     } else if (command == QLatin1String("resize")) {
         editor->nextButton->click();
         whenModalShown([](QWidget *modal) {
@@ -436,7 +453,7 @@ void TestArtworkEditor::commands()
         QApplication::clipboard()->setMimeData(data);
         QVERIFY(editor->pasteAction->isEnabled());
         editor->pasteAction->trigger();
-        QCOMPARE(editor->currentRow(), 2);
+        QCOMPARE(editor->currentRow(), 0);
     } else if (command == QLatin1String("details")) {
         whenModalShown([](QWidget *modal) {
             auto *details = modal->findChild<ArtworkDetailsWidget *>();
@@ -521,6 +538,77 @@ void TestArtworkEditor::exportWritesStoredBytes()
     editor->exportAction->trigger();
     QCOMPARE(contents(target), jpegCover().bytes());
     QCOMPARE(f.loaded.window.operationQueue()->undoOperation(), lastStep);
+
+    // Over a read-only file: named as read-only, left as it was and read-only.
+    const QString readOnly = f.loaded.path(QStringLiteral("cover.jpg"));
+    writeImageFile(readOnly, pngBack());
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(readOnly, mode));
+    // The file dialog's question whether to replace it: Yes.
+    onNextModal([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box || !box->button(QMessageBox::Yes))
+            return false;
+        box->button(QMessageBox::Yes)->click();
+        return true;
+    });
+    answerNextFileDialog(readOnly);
+    QString report;
+    onNextModal([&report](QWidget *modal) {
+        auto *log = qobject_cast<LogMessageDialog *>(modal);
+        if (!log || !log->isVisible())
+            return false;
+        report = log->messageWidget->summaryText();
+        log->accept();
+        return true;
+    });
+    editor->exportAction->trigger();
+    QCOMPARE(report,
+             QStringLiteral("%1 is read-only: it was not replaced").arg(QDir::toNativeSeparators(readOnly)));
+    QCOMPARE(contents(readOnly), pngBack().bytes());
+    QCOMPARE(QFile::permissions(readOnly) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), mode);
+}
+
+// Pictures of more pixels than can be decoded whole: added as they are, shown decoded at the
+// size shown; a picture that cannot be shown is said to be so; saved byte for byte.
+void TestArtworkEditor::largePicturesAreKept()
+{
+    ArtworkFiles f;
+    ArtworkTagEditorWidget *editor = f.editor({f.two});
+    const QByteArray scan = testpictures::greyJpeg(7200, 7200);
+    answerNextFileDialog(writeImageFile(f.loaded.path(QStringLiteral("in/scan.jpg")), CodedImage(scan)));
+    editor->importAction->trigger();
+    QCOMPARE(describeFile(f.two).first(), QStringLiteral("3//7200x7200/JPEG"));
+    QCOMPARE(editor->imageStack->currentWidget(),
+             static_cast<QWidget *>(static_cast<QLabel *>(editor->artworkLabel)));
+    QVERIFY(!editor->artworkLabel->pixmap().isNull());
+    QVERIFY(editor->artworkLabel->pixmap().width() <= editor->artworkLabel->width());
+    QVERIFY(editor->captionLabel->text().startsWith(QStringLiteral("JPEG, 7200 x 7200")));
+
+    const QByteArray poster = testpictures::blackPng(9128, 9128);
+    answerNextFileDialog(writeImageFile(f.loaded.path(QStringLiteral("in/poster.png")), CodedImage(poster)));
+    editor->importAction->trigger();
+    QCOMPARE(describeFile(f.two).first(), QStringLiteral("3//9128x9128/PNG"));
+    QVERIFY(!editor->artworkLabel->pixmap().isNull());
+    QVERIFY(editor->artworkLabel->pixmap().width() <= editor->artworkLabel->width());
+
+    // A picture whose size is known but whose pixels do not decode (a damaged PNG block): said.
+    QByteArray damaged = testpictures::blackPng(64, 48);
+    damaged[damaged.indexOf("IDAT") + 6] = char(damaged.at(damaged.indexOf("IDAT") + 6) ^ 0x55);
+    answerNextFileDialog(writeImageFile(f.loaded.path(QStringLiteral("in/damaged.png")), CodedImage(damaged)));
+    editor->importAction->trigger();
+    QCOMPARE(describeFile(f.two).first(), QStringLiteral("3//64x48/PNG"));
+    QVERIFY(editor->artworkLabel->pixmap().isNull());
+    QCOMPARE(editor->artworkLabel->text(), QStringLiteral("This picture cannot be shown: it cannot be decoded"));
+
+    QVERIFY(f.save());
+    AudioFile read(f.two->filePath());
+    read.readTags();
+    const QList<TagItem *> pictures = read.combinedTag()->items(TagItemType::Artwork);
+    QCOMPARE(pictures.size(), 4);
+    QCOMPARE(static_cast<const ArtworkTagItem *>(pictures.at(0))->image().bytes(), damaged);
+    QCOMPARE(static_cast<const ArtworkTagItem *>(pictures.at(1))->image().bytes(), poster);
+    QCOMPARE(static_cast<const ArtworkTagItem *>(pictures.at(2))->image().bytes(), scan);
 }
 
 void TestArtworkEditor::mimeData_data()
@@ -604,8 +692,8 @@ void TestArtworkEditor::drop()
     QApplication::sendEvent(editor, &dropped);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(describeFile(f.two),
-             (QStringList{QStringLiteral("3/cover/300x200/JPEG"), QStringLiteral("0//40x30/JPEG")}));
-    QCOMPARE(editor->currentRow(), 2);
+             (QStringList{QStringLiteral("3//40x30/JPEG"), QStringLiteral("3/cover/300x200/JPEG")}));
+    QCOMPARE(editor->currentRow(), 0);
 
     // A drop that decodes to nothing changes nothing.
     QMimeData empty;
@@ -616,9 +704,9 @@ void TestArtworkEditor::drop()
 }
 
 // A WMA file as another program tagged it, one front cover; the user imports a picture in the
-// dock. It comes behind the cover as another picture, in the window and in the saved file,
-// where a second front cover first would be the one other readers show.
-void TestArtworkEditor::importedPictureFollowsTheCover()
+// dock. It comes at the current row as a front cover, shown at once, and is the first picture
+// of the saved file.
+void TestArtworkEditor::importedPictureAtCurrentRow()
 {
     const QString python = QStringLiteral("/usr/bin/python3");
     if (!hasTool(QStringLiteral("ffmpeg")) || !run(python, {"-c", "import mutagen.asf"}))
@@ -646,14 +734,16 @@ void TestArtworkEditor::importedPictureFollowsTheCover()
 
     ArtworkTagEditorWidget *editor = f.editor({wma});
     QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
-    const QString image = writeImageFile(f.loaded.path(QStringLiteral("in/new.png")),
-                                         CodedImage(pattern(64, 64, Qt::yellow), QStringLiteral("PNG")));
-    answerNextFileDialog(image);
+    const CodedImage imported(pattern(64, 64, Qt::yellow), QStringLiteral("PNG"));
+    answerNextFileDialog(writeImageFile(f.loaded.path(QStringLiteral("in/new.png")), imported));
     editor->importAction->trigger();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(editor->currentRow(), 1);
-    QCOMPARE(editor->positionLabel->text(), upperCaseFirst(QStringLiteral("artwork 2 of 2")));
-    const QStringList pictures{QStringLiteral("3/cover/300x200/JPEG"), QStringLiteral("0//64x64/PNG")};
+    QCOMPARE(editor->currentRow(), 0);
+    QCOMPARE(editor->positionLabel->text(), upperCaseFirst(QStringLiteral("artwork 1 of 2")));
+    QCOMPARE(editor->imageStack->currentWidget(),
+             static_cast<QWidget *>(static_cast<QLabel *>(editor->artworkLabel)));
+    QCOMPARE(editor->currentRowState()->values.at(ArtworkProperty::Image).value<CodedImage>(), imported);
+    const QStringList pictures{QStringLiteral("3//64x64/PNG"), QStringLiteral("3/cover/300x200/JPEG")};
     QCOMPARE(describeFile(wma), pictures);
 
     QVERIFY(f.save());
@@ -665,7 +755,19 @@ void TestArtworkEditor::importedPictureFollowsTheCover()
                  "print(' '.join(str(bytes(v.value)[0]) for v in ASF(sys.argv[1]).tags['WM/Picture']))\n",
                  path},
                 &out));
-    QCOMPARE(out.trimmed(), QByteArray("3 0"));
+    QCOMPARE(out.trimmed(), QByteArray("3 3"));
+
+    // Files with different numbers of pictures: the same row in each, shown as one picture.
+    ArtworkFiles g;
+    ArtworkTagEditorWidget *both = g.editor({g.one, g.two});
+    both->nextButton->click();
+    QCOMPARE(both->currentRow(), 1);
+    answerNextFileDialog(f.loaded.path(QStringLiteral("in/new.png")));
+    both->importAction->trigger();
+    QCOMPARE(both->currentRow(), 1);
+    QVERIFY(both->currentRowState()->uniform.at(ArtworkProperty::Image));
+    QCOMPARE(describeFile(g.one).at(1), QStringLiteral("3//64x64/PNG"));
+    QCOMPARE(describeFile(g.two).at(1), QStringLiteral("3//64x64/PNG"));
 }
 
 void TestArtworkEditor::copyKeepsWholeItem()
@@ -825,38 +927,117 @@ void TestArtworkEditor::resizeNeverBelowOnePixel()
     QCOMPARE(bigDialog.targetSize(QSize(4000, 4000)), QSize(4000, 4000));
 }
 
-void TestArtworkEditor::failedEncodeKeepsImage()
+// A tool over pictures of which some cannot be changed (a GIF, which has no writer; a strip
+// WebP cannot hold): the others change, and the files of those that stay are named.
+void TestArtworkEditor::toolNamesWhatItCannotDo()
 {
+    ArtworkFiles f;
+    const CodedImage gif(testpictures::flatGif(64, 48, 200, 40, 40));
+    QCOMPARE(gif.format, QStringLiteral("GIF"));
+    AudioFile *animated = f.add(QStringLiteral("g/animated.mp3"), {new ArtworkTagItem(gif, 3, {})});
+    ArtworkTagEditorWidget *editor = f.editor({f.one, f.two, animated});
+    QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
+    BufferedLogger seen;
+    const auto logged = [&seen] {
+        QStringList texts;
+        for (const LogMessage &message : seen.messages())
+            texts.append(message.text());
+        return texts;
+    };
+    bool reported = false;
+    const auto closeReport = [&reported] {
+        onNextModal([&reported](QWidget *next) {
+            auto *log = qobject_cast<LogMessageDialog *>(next);
+            if (!log || !log->isVisible())
+                return false;
+            reported = true;
+            log->accept();
+            return true;
+        });
+    };
+    whenModalShown([&closeReport](QWidget *modal) {
+        auto *dialog = modalAs<ArtworkResizeDialog>(modal);
+        QVERIFY(dialog);
+        dialog->relativeButton->click();
+        dialog->widthInput->setValue(50);
+        closeReport();
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    });
+    editor->resizeAction->trigger();
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(reported);
+    QCOMPARE(describeFile(f.one).first(), QStringLiteral("3/cover/150x100/JPEG"));
+    QCOMPARE(describeFile(f.two).first(), QStringLiteral("3/cover/150x100/JPEG"));
+    QCOMPARE(describeFile(animated).first(), QStringLiteral("3//64x48/GIF"));
+    const QString named =
+        QStringLiteral("The picture of %1 stays as it was: pictures in GIF cannot be written")
+            .arg(QDir::toNativeSeparators(animated->filePath()));
+    QVERIFY2(logged().contains(named), qPrintable(logged().join(u'\n')));
+    QVERIFY2(logged().contains(QStringLiteral("1 picture could not be changed and stays as it was")),
+             qPrintable(logged().join(u'\n')));
+
     // WebP holds at most 16383 pixels a side: a 20000 x 10 strip cannot be written in it.
     if (!supportedImageWriterFormats().contains(QStringLiteral("WEBP"), Qt::CaseInsensitive))
         MELO_SKIP_TOOL("no WebP writer (qt6-image-formats-plugins)");
     const CodedImage strip(pattern(20000, 10, Qt::gray), QStringLiteral("PNG"));
-    ArtworkFiles f;
     AudioFile *file = f.add(QStringLiteral("i/strip.mp3"), {new ArtworkTagItem(strip, 3, {})});
-    ArtworkTagEditorWidget *editor = f.editor({file});
-    QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
-    whenModalShown([](QWidget *modal) {
+    ArtworkTagEditorWidget *converter = f.editor({f.one, file});
+    seen.clear();
+    reported = false;
+    whenModalShown([&closeReport](QWidget *modal) {
         auto *dialog = modalAs<ArtworkConverterDialog>(modal);
         QVERIFY(dialog);
         dialog->formatButtons.last()->click(); // WEBP
         QCOMPARE(dialog->formatButtons.last()->text(), QStringLiteral("WEBP"));
+        closeReport();
         dialog->accept();
-        // Refused: the dialog stays, says why and disables OK until the choice changes.
-        QVERIFY(dialog->isVisible());
-        QVERIFY(!dialog->acceptButton()->isEnabled());
-        const ValidationResult result = dialog->validate();
-        QVERIFY(!result.valid);
-        // One image: the wording for one.
-        QCOMPARE(result.messages.last().text,
-                 QStringLiteral("1 image could not be converted and stays as it was"));
-        dialog->formatButtons.first()->click();
-        QVERIFY(dialog->acceptButton()->isEnabled());
+    });
+    converter->convertAction->trigger();
+    QVERIFY(reported);
+    QCOMPARE(describeFile(file), QStringList{QStringLiteral("3//20000x10/PNG")});
+    QCOMPARE(describeFile(f.one).first(), QStringLiteral("3/cover/150x100/WEBP"));
+    QVERIFY2(
+        logged().contains(QStringLiteral("The picture of %1 stays as it was: it could not be encoded as WEBP")
+                              .arg(QDir::toNativeSeparators(file->filePath()))),
+        qPrintable(logged().join(u'\n')));
+}
+
+// Cancel in the progress of a tool: every picture as it was, the tool's dialog open for another
+// choice, nothing applied.
+void TestArtworkEditor::canceledToolChangesNothing()
+{
+    ArtworkFiles f;
+    QList<AudioFile *> files;
+    for (int i = 0; i < 6; ++i)
+        files.append(
+            f.add(QStringLiteral("k/%1.mp3").arg(i),
+                  {new ArtworkTagItem(CodedImage(pattern(900, 900, QColor::fromHsv(i * 50, 200, 200)),
+                                                 QStringLiteral("JPEG")),
+                                      3, {})}));
+    ArtworkTagEditorWidget *editor = f.editor(files);
+    const ArtworkRowState before = *editor->currentRowState();
+    QSignalSpy finished(editor, &TagEditorWidget::editingFinished);
+    // Cancel as the progress comes: before any worker can be through.
+    ProgressDialog::setShowDelay([](ProgressDialog *dialog) { dialog->reject(); });
+    const auto restore = qScopeGuard([] { ProgressDialog::setShowDelay(nullptr); });
+    bool stayed = false;
+    whenModalShown([&stayed](QWidget *modal) {
+        auto *dialog = modalAs<ArtworkConverterDialog>(modal);
+        QVERIFY(dialog);
+        for (QRadioButton *button : dialog->formatButtons) {
+            if (button->text() == QLatin1String("PNG"))
+                button->click();
+        }
+        dialog->accept();
+        stayed = dialog->isVisible() && dialog->result() != QDialog::Accepted;
         dialog->reject();
     });
     editor->convertAction->trigger();
+    QVERIFY(stayed);
     QCOMPARE(finished.size(), 0);
-    QCOMPARE(editor->currentRowState()->images.value(file), strip);
-    QCOMPARE(describeFile(file), QStringList{QStringLiteral("3//20000x10/PNG")});
+    QCOMPARE(editor->currentRowState()->images, before.images);
+    for (AudioFile *file : files)
+        QCOMPARE(describeFile(file), QStringList{QStringLiteral("3//900x900/JPEG")});
 }
 
 void TestArtworkEditor::storage_data()
