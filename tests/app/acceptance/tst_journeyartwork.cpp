@@ -231,6 +231,17 @@ class TestJourneyArtwork : public QObject
 
     QString pathOf(const QString &name) const { return QDir(folder).filePath(name); }
 
+    // A file of each format in a folder of its own with the JPEG cover, MP3 with ID3v2.3 and
+    // 2.4; and a WMA without a picture, for a folder picture beside it.
+    QMap<QString, QList<Picture>> everyFormat() const
+    {
+        return {{"v23/a.mp3", {{jpeg, "image/jpeg"}}},   {"v24/b.mp3", {{jpeg, "image/jpeg"}}},
+                {"flac/c.flac", {{jpeg, "image/jpeg"}}}, {"ogg/d.ogg", {{jpeg, "image/jpeg"}}},
+                {"opus/e.opus", {{jpeg, "image/jpeg"}}}, {"m4a/f.m4a", {{jpeg, "image/jpeg", 13}}},
+                {"wma/g.wma", {{jpeg, "image/jpeg"}}},   {"wav/h.wav", {{jpeg, "image/jpeg"}}},
+                {"aiff/i.aiff", {{jpeg, "image/jpeg"}}}, {"folder/j.wma", {}}};
+    }
+
     // Makes the files below a new folder of the round (relative path -> pictures), loads the
     // folder with its subfolders into an emptied window and selects every file. `besides`:
     // other files of the folder (relative path -> bytes), written first.
@@ -501,12 +512,7 @@ private Q_SLOTS:
     // without a description, and the dock shows it at once.
     void importPlacePerFormat()
     {
-        const QMap<QString, QList<Picture>> files{
-            {"v23/a.mp3", {{jpeg, "image/jpeg"}}},   {"v24/b.mp3", {{jpeg, "image/jpeg"}}},
-            {"flac/c.flac", {{jpeg, "image/jpeg"}}}, {"ogg/d.ogg", {{jpeg, "image/jpeg"}}},
-            {"opus/e.opus", {{jpeg, "image/jpeg"}}}, {"m4a/f.m4a", {{jpeg, "image/jpeg", 13}}},
-            {"wma/g.wma", {{jpeg, "image/jpeg"}}},   {"wav/h.wav", {{jpeg, "image/jpeg"}}},
-            {"aiff/i.aiff", {{jpeg, "image/jpeg"}}}, {"folder/j.wma", {}}};
+        const QMap<QString, QList<Picture>> files = everyFormat();
         QVERIFY(makeCollection(files, {{"folder/folder.png", png}}));
         // Every file has one picture at row 0, the folder's album its folder's.
         QCOMPARE(editor()->currentRow(), 0);
@@ -682,12 +688,7 @@ private Q_SLOTS:
     // folder named cover.jpg is named as such.
     void storagePerFormat()
     {
-        const QMap<QString, QList<Picture>> files{
-            {"v23/a.mp3", {{jpeg, "image/jpeg"}}},   {"v24/b.mp3", {{jpeg, "image/jpeg"}}},
-            {"flac/c.flac", {{jpeg, "image/jpeg"}}}, {"ogg/d.ogg", {{jpeg, "image/jpeg"}}},
-            {"opus/e.opus", {{jpeg, "image/jpeg"}}}, {"m4a/f.m4a", {{jpeg, "image/jpeg", 13}}},
-            {"wma/g.wma", {{jpeg, "image/jpeg"}}},   {"wav/h.wav", {{jpeg, "image/jpeg"}}},
-            {"aiff/i.aiff", {{jpeg, "image/jpeg"}}}, {"folder/j.wma", {}}};
+        const QMap<QString, QList<Picture>> files = everyFormat();
         QVERIFY(makeCollection(files, {{"folder/folder.jpg", jpeg}}));
         QString warning;
         bool acceptable = false;
