@@ -101,8 +101,7 @@ ArtworkTagItem::ArtworkTagItem(const QString &folder, const QString &linkedFile,
       description(description),
       folder(folder),
       m_linkedFile(linkedFile),
-      // The file it is read from is its own to write again.
-      m_savedPath(confinedPath(folder, linkedFile))
+      m_readPath(confinedPath(folder, linkedFile))
 {
     loadLinkedFile();
 }
@@ -160,6 +159,7 @@ TagItem *ArtworkTagItem::clone(QObject *parent) const
     item->folder = folder;
     item->m_linkedFile = m_linkedFile;
     item->m_modified = m_modified;
+    item->m_readPath = m_readPath;
     item->m_savedPath = m_savedPath;
     item->readMimeType = readMimeType;
     item->readSize = readSize;
@@ -347,7 +347,7 @@ void ArtworkTagItem::saveLinkedFile(const QString &targetFolder)
     // An image file is replaced only when it is this picture's own: the one it was read
     // from, or one an earlier save of it wrote. Any other file of that name is the user's,
     // also one that a new name given to the picture (another suffix, say) meets.
-    if (confined != m_savedPath && existing.exists())
+    if (confined != m_readPath && confined != m_savedPath && existing.exists())
         throw Exception(ArtworkForeignFileTextId, {QDir::toNativeSeparators(confined)});
     // Still modified until the picture is on disk; the write replaces the file only once
     // it is complete. Beside an audio file, it is readable by no more users than that file.

@@ -131,6 +131,8 @@ private:
     CodedImage m_image;
     QString m_linkedFile;
     bool m_modified = false;
-    // The image file this picture (or the one it was cloned from) last wrote.
+    // The image file this picture was read from, and the one it (or the one it was cloned
+    // from) last wrote: its own to write again while it keeps that name.
+    QString m_readPath;
     QString m_savedPath;
 };
