@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -27,7 +28,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/artwork/artworkconverterdialog.h"
 #include "app/artwork/artworkresizedialog.h"
+#include "app/artwork/artworkstoragedialog.h"
 #include "app/artwork/artworktageditorwidget.h"
 #include "app/commands/editactions.h"
 #include "app/commands/fileactions.h"
@@ -92,6 +95,14 @@
 // (N >= 2, 2 without it) the same files are saved N times in all, the set redone and undone in
 // turn before each save after the second, and the memory per file after each of those is
 // printed, with its difference to the first save's.
+//
+// bench_table DIR --artwork SIDE [--expect NAME=N ...]
+// The artwork tools over every file of DIR, loaded as above and all selected: each album (a
+// folder) given a cover of SIDE pixels square (a JPEG of its own) in one update and saved;
+// then, each through the artwork dock's tool and timed from the dialog's OK to the window
+// settled: resize to 500 x 500 and to 2000 x 2000 (each undone), convert to PNG (undone), a
+// conversion canceled in its progress (timed from Cancel to the tool's dialog open again, with
+// the pictures checked unchanged), and storage in an image file "cover" followed by the save.
 namespace {
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
@@ -131,8 +142,8 @@ int halvedPictures(const QList<AudioFile *> &files)
 {
     int count = 0;
     for (AudioFile *file : files) {
-        const QList<TagItem *> items = file->combinedTag() ? file->combinedTag()->items(TagItemType::Artwork)
-                                                           : QList<TagItem *>();
+        const QList<TagItem *> items =
+            file->combinedTag() ? file->combinedTag()->items(TagItemType::Artwork) : QList<TagItem *>();
         const auto *item = items.isEmpty() ? nullptr : asArtwork(items.first());
         count += item && item->image().width == pictureSide / 2 ? 1 : 0;
     }
@@ -578,6 +589,218 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
 }
 } // namespace
 
+// A cover of the side square, one per album (a folder of the library), as JPEG.
+CodedImage albumCover(const QString &folder, int side)
+{
+    static QHash<QString, CodedImage> pictures;
+    const int album = int(pictures.size());
+    if (!pictures.contains(folder)) {
+        QImage image(side, side, QImage::Format_RGB32);
+        QLinearGradient gradient(0, 0, side, side);
+        gradient.setColorAt(0, QColor::fromHsv(album * 37 % 360, 200, 220));
+        gradient.setColorAt(1, QColor::fromHsv(album * 91 % 360, 120, 60));
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), gradient);
+        painter.setPen(QPen(Qt::white, side / 100 + 1));
+        for (int line = 0; line < 20; ++line)
+            painter.drawLine(0, line * side / 20, side, side - line * side / 20);
+        painter.end();
+        pictures.insert(folder, CodedImage(image, QStringLiteral("JPEG"), 90));
+    }
+    return pictures.value(folder);
+}
+
+// The files whose first picture is of the size and format.
+int picturesOf(const QList<AudioFile *> &files, const QSize &size, const QString &format)
+{
+    int count = 0;
+    for (AudioFile *file : files) {
+        const QList<TagItem *> items =
+            file->combinedTag() ? file->combinedTag()->items(TagItemType::Artwork) : QList<TagItem *>();
+        const auto *item = items.isEmpty() ? nullptr : asArtwork(items.first());
+        count +=
+            item && QSize(item->image().width, item->image().height) == size && item->image().format == format
+            ? 1
+            : 0;
+    }
+    return count;
+}
+
+// Triggers the command and lets the window settle, answering what it asks on the way: the
+// first modal dialog that `play` takes (returns true for) is its own, message boxes are
+// answered Yes and log dialogs (a save's report) closed.
+void runAnswering(QAction *command, const std::function<bool(QWidget *)> &play = {})
+{
+    bool played = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (!played && play && play(modal)) {
+            played = true;
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+                yes->click();
+        } else if (auto *log = qobject_cast<QDialog *>(modal); log && log->inherits("LogMessageDialog")) {
+            log->accept();
+        }
+    });
+    answer.start(10);
+    command->trigger();
+    settle();
+}
+
+// Runs the artwork dock's command; `act` plays its dialog (of type T) and returns when it has
+// pressed OK, after which the seconds until the window settled are returned. It plays from
+// the event loop, not from the answering timer: a timer's slot is not entered again while it
+// runs, and what the tool asks while `act` waits in its progress would never be answered.
+template<class T>
+double timedTool(QAction *command, const std::function<void(T *)> &act, QElapsedTimer &timer)
+{
+    runAnswering(command, [&](QWidget *modal) {
+        auto *dialog = qobject_cast<T *>(modal);
+        if (dialog)
+            QTimer::singleShot(0, dialog, [&act, dialog] { act(dialog); });
+        return dialog != nullptr;
+    });
+    return seconds(timer);
+}
+
+int artworkTools(AppMainWindow *window, int side, Bench::Expectations &expected)
+{
+    IAudioFileModel *model = window->model();
+    const QList<AudioFile *> files = model->audioFiles();
+    auto *editor = qobject_cast<ArtworkTagEditorWidget *>(window->artworkDock()->editor());
+    if (!editor)
+        return Bench::fail(QStringLiteral("no artwork dock"));
+    QElapsedTimer timer;
+    timer.start();
+    auto *covers = new ModelUpdateOperation(AudioFileSelection(model));
+    QSet<QString> folders;
+    for (AudioFile *file : files) {
+        const QString folder = QFileInfo(file->filePath()).absolutePath();
+        folders.insert(folder);
+        covers->workingTag(file)->addItem(new ArtworkTagItem(albumCover(folder, side), 3, QString()));
+    }
+    window->operationQueue()->apply(covers);
+    settle();
+    std::printf("covers of %d x %d pixels for %lld files in %lld albums: %.3f s\n", side, side,
+                qlonglong(files.size()), qlonglong(folders.size()), seconds(timer));
+    timer.restart();
+    runAnswering(FileActions::saveAllAction());
+    std::printf("save the covers: %.3f s\n", seconds(timer));
+    window->tableView()->selectAll();
+    settle();
+    if (editor->rows().isEmpty() || !editor->resizeAction->isEnabled())
+        return Bench::fail(QStringLiteral("the artwork dock shows no picture to resize"));
+
+    const auto resizeTo = [&](int target) {
+        const double time = timedTool<ArtworkResizeDialog>(
+            editor->resizeAction,
+            [&](ArtworkResizeDialog *dialog) {
+                dialog->absoluteButton->click();
+                dialog->keepAspectRatioBox->setChecked(true);
+                dialog->widthInput->setValue(target);
+                dialog->heightInput->setValue(target);
+                timer.restart();
+                dialog->acceptButton()->click();
+            },
+            timer);
+        const int resized = picturesOf(files, QSize(target, target), QStringLiteral("JPEG"));
+        std::printf("resize %lld pictures to %d x %d: %.3f s, %d resized\n", qlonglong(files.size()), target,
+                    target, time, resized);
+        timer.restart();
+        EditActions::undoAction()->trigger();
+        settle();
+        std::printf("undo the resize: %.3f s\n", seconds(timer));
+        return resized;
+    };
+    expected.check("resized-small", resizeTo(500));
+    expected.check("resized-large", resizeTo(2000));
+
+    const auto choosePng = [](ArtworkConverterDialog *dialog) {
+        for (QRadioButton *button : dialog->formatButtons) {
+            if (button->text() == QLatin1String("PNG"))
+                button->click();
+        }
+    };
+    double time = timedTool<ArtworkConverterDialog>(
+        editor->convertAction,
+        [&](ArtworkConverterDialog *dialog) {
+            choosePng(dialog);
+            timer.restart();
+            dialog->acceptButton()->click();
+        },
+        timer);
+    const int converted = picturesOf(files, QSize(side, side), QStringLiteral("PNG"));
+    std::printf("convert %lld pictures to PNG: %.3f s, %d converted\n", qlonglong(files.size()), time,
+                converted);
+    expected.check("converted", converted);
+    EditActions::undoAction()->trigger();
+    settle();
+
+    // A Cancel in the progress of a conversion, as soon as the progress shows.
+    ProgressDialog::setShowDelay(
+        [](ProgressDialog *dialog) { QTimer::singleShot(0, dialog, &QWidget::show); });
+    double answered = -1;
+    bool toolOpenAgain = false;
+    timedTool<ArtworkConverterDialog>(
+        editor->convertAction,
+        [&](ArtworkConverterDialog *dialog) {
+            choosePng(dialog);
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, &cancel, [&] {
+                auto *progress = qobject_cast<ProgressDialog *>(QApplication::activeModalWidget());
+                if (!progress || !progress->isVisible())
+                    return;
+                cancel.stop();
+                timer.restart();
+                progress->reject();
+            });
+            cancel.start(5);
+            dialog->acceptButton()->click();
+            answered = seconds(timer);
+            toolOpenAgain = dialog->isVisible();
+            dialog->reject();
+        },
+        timer);
+    ProgressDialog::setShowDelay(nullptr);
+    const int unchanged = picturesOf(files, QSize(side, side), QStringLiteral("JPEG"));
+    std::printf("cancel in the progress of the conversion: the tool's dialog open again after %.3f s%s; "
+                "%d pictures as they were\n",
+                answered, toolOpenAgain ? "" : " (it was not)", unchanged);
+    expected.check("unchanged-after-cancel", toolOpenAgain ? unchanged : -1);
+
+    bool stored = false;
+    time = timedTool<ArtworkStorageDialog>(
+        editor->relocateAction,
+        [&](ArtworkStorageDialog *dialog) {
+            dialog->fileButton->click();
+            dialog->pathEdit->setText(QStringLiteral("cover"));
+            timer.restart();
+            // A refused choice (the pictures of a folder differ, say) would leave it open.
+            stored = dialog->acceptButton()->isEnabled();
+            if (stored)
+                dialog->acceptButton()->click();
+            else
+                dialog->reject();
+        },
+        timer);
+    if (!stored)
+        return Bench::fail(QStringLiteral("the storage dialog refused the image file \"cover\""));
+    timer.restart();
+    runAnswering(FileActions::saveAllAction());
+    const double saved = seconds(timer);
+    int coverFiles = 0;
+    for (const QString &folder : std::as_const(folders))
+        coverFiles += QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cover.jpg"))) ? 1 : 0;
+    std::printf("store the pictures in cover.jpg: %.3f s, then the save %.3f s; %d folders of %lld have it\n",
+                time, saved, coverFiles, qlonglong(folders.size()));
+    expected.check("cover-files", coverFiles);
+    return expected.exitCode();
+}
+
 int main(int argc, char *argv[])
 {
     // As the program: freed buffers of covers stay with the allocator.
@@ -608,9 +831,17 @@ int main(int argc, char *argv[])
         if (saves < 2 || saveCounts.isEmpty())
             arguments.clear();
     }
+    int artworkSide = 0;
+    const qsizetype artworkAt = arguments.indexOf(QStringLiteral("--artwork"));
+    if (artworkAt >= 0 && artworkAt + 1 < arguments.size()) {
+        artworkSide = arguments.at(artworkAt + 1).toInt();
+        arguments.remove(artworkAt, 2);
+        if (artworkSide < 16)
+            arguments.clear();
+    }
     if (!expected.take(arguments) || arguments.size() != 1)
-        return Bench::fail(
-            QStringLiteral("usage: bench_table DIR [--load-only | --save-counts N,N... [--saves N]]"));
+        return Bench::fail(QStringLiteral(
+            "usage: bench_table DIR [--load-only | --save-counts N,N... [--saves N] | --artwork SIDE]"));
 
     QElapsedTimer timer;
     timer.start();
@@ -632,7 +863,7 @@ int main(int argc, char *argv[])
     std::printf("start-up to a shown window: %.1f ms\n", ms(timer));
     // The edits are timed with the docks a first start shows.
     for (QWidget *dock : std::initializer_list<QWidget *>{window->multiTagEditorDock(), window->artworkDock(),
-                                                           window->findReplaceDock()}) {
+                                                          window->findReplaceDock()}) {
         if (!dock || !dock->isVisible())
             return Bench::fail(QStringLiteral("the tag, artwork and find results docks are not all shown"));
     }
@@ -685,14 +916,17 @@ int main(int argc, char *argv[])
     if (rows == 0)
         return Bench::fail(QStringLiteral("no files loaded"));
     std::printf("rows: %lld\n", qlonglong(rows));
-    std::printf("cost per file: %.1f us; memory after the load %.2f KiB per file, its peak %.2f KiB per file\n",
-                loadTime * 1e6 / double(rows), double(after - before) / double(rows),
-                double(peak - before) / double(rows));
+    std::printf(
+        "cost per file: %.1f us; memory after the load %.2f KiB per file, its peak %.2f KiB per file\n",
+        loadTime * 1e6 / double(rows), double(after - before) / double(rows),
+        double(peak - before) / double(rows));
     std::printf("pictures in files: %lld, their bytes cached: %lld KiB\n", qlonglong(FilePictures::count()),
                 qlonglong(FilePictures::cachedBytes() / 1024));
     expected.check("rows", double(rows));
     if (loadOnly)
         return expected.exitCode();
+    if (artworkSide > 0)
+        return artworkTools(window, artworkSide, expected);
     QTableView *table = window->tableView();
     QWidget *viewport = table->viewport();
 
@@ -784,9 +1018,9 @@ int main(int argc, char *argv[])
     // thousands of rows.
     const auto replaceAll = [&](const QString &find, const QString &replacement, bool expression,
                                 double *shownAfter) {
-        table->selectionModel()->select(QItemSelection(model->itemModel()->index(0, 0),
-                                                       model->itemModel()->index(0, columns - 1)),
-                                        QItemSelectionModel::ClearAndSelect);
+        table->selectionModel()->select(
+            QItemSelection(model->itemModel()->index(0, 0), model->itemModel()->index(0, columns - 1)),
+            QItemSelectionModel::ClearAndSelect);
         settle();
         dialog->findEdit->setText(find);
         dialog->replacementEdit->setText(replacement);
@@ -902,9 +1136,9 @@ int main(int argc, char *argv[])
         table->horizontalHeader()->setSortIndicator(sortColumn, Qt::AscendingOrder);
         settle();
         const int first = int(rows / 2);
-        table->selectionModel()->select(
-            QItemSelection(items->index(first - removed, 0), items->index(first - 1, int(withSize.size()) - 1)),
-            QItemSelectionModel::ClearAndSelect);
+        table->selectionModel()->select(QItemSelection(items->index(first - removed, 0),
+                                                       items->index(first - 1, int(withSize.size()) - 1)),
+                                        QItemSelectionModel::ClearAndSelect);
         settle();
         application.installEventFilter(&answerer);
         timer.restart();
@@ -918,9 +1152,10 @@ int main(int argc, char *argv[])
         settle();
         const double undoing = seconds(timer);
         std::printf("sorted by %s: remove %d files %.3f s (%d left), undo %.3f s (%d rows)\n",
-                    sortColumn == sizeColumn ? "the file size" : "the title", removed, removing, left, undoing,
-                    items->rowCount());
-        expected.check(sortColumn == sizeColumn ? "sorted-reset-rows" : "title-reset-rows", items->rowCount());
+                    sortColumn == sizeColumn ? "the file size" : "the title", removed, removing, left,
+                    undoing, items->rowCount());
+        expected.check(sortColumn == sizeColumn ? "sorted-reset-rows" : "title-reset-rows",
+                       items->rowCount());
     }
     return expected.exitCode();
 }
