@@ -58,6 +58,19 @@ struct HeldWindow {
 };
 thread_local HeldWindow previousWindow;
 thread_local HeldWindow headWindow;
+thread_local HeldWindow tailWindow;
+
+// What a file open only to be read was at its opening, asked of the system then: the stream
+// changes nothing of it, so its size need not be asked again. Null for another device, or a
+// file open to be written.
+const std::optional<FileState> *openedReadOnly(const QIODevice *device)
+{
+    const auto *file = qobject_cast<const RegularFile *>(device);
+    if (!file || !file->isOpen() || (file->openMode() & (QIODevice::WriteOnly | QIODevice::Append))
+        || !file->openedState())
+        return nullptr;
+    return &file->openedState();
+}
 
 // Width in bytes and byte order of each length prefix kind.
 struct PrefixLayout {
@@ -235,7 +248,7 @@ void IoStream::dropCache()
 {
     m_pos = -1;
     m_size = -1;
-    for (HeldWindow *held : {&previousWindow, &headWindow}) {
+    for (HeldWindow *held : {&previousWindow, &headWindow, &tailWindow}) {
         if (m_openingId != 0 && held->openingId == m_openingId)
             held->openingId = 0;
     }
@@ -273,8 +286,10 @@ qint64 IoStream::size() const
         return m_journal.contentSize();
     if (!cached())
         return m_device->size();
-    if (m_size < 0)
-        m_size = m_device->size();
+    if (m_size < 0) {
+        const std::optional<FileState> *opened = openedReadOnly(m_device);
+        m_size = opened ? (*opened)->size : m_device->size();
+    }
     return m_size;
 }
 
@@ -283,11 +298,19 @@ qint64 IoStream::size() const
 bool IoStream::fillReadAhead(qint64 pos, qint64 n)
 {
     const bool keepsPrevious = m_openingId != 0;
-    for (HeldWindow *held : {&previousWindow, &headWindow}) {
+    const qint64 fileSize = size();
+    // Where a window is kept while another one is read: the head and the tail, which readers
+    // come back to (the tags at either end), each in a place of their own.
+    const auto placeOf = [fileSize](qint64 start, qint64 length) -> HeldWindow & {
+        return start == 0 ? headWindow : start + length >= fileSize ? tailWindow : previousWindow;
+    };
+    for (HeldWindow *held : {&previousWindow, &headWindow, &tailWindow}) {
         if (keepsPrevious && held->holds(m_openingId, pos, n)) {
-            // The current window takes its place.
+            // The current window goes to its own place.
             m_ahead.swap(held->bytes);
             std::swap(m_aheadStart, held->start);
+            if (HeldWindow &place = placeOf(held->start, held->bytes.size()); &place != held)
+                std::swap(*held, place);
             return true;
         }
     }
@@ -296,7 +319,6 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
     // bytes at either end (tag headers, a footer) read little, and one that walks on soon reads
     // whole windows. A reader that jumps (past a picture it leaves in the file, to the other
     // end) starts small again where it lands.
-    const qint64 fileSize = size();
     const bool walksOn =
         !m_ahead.isEmpty() && pos >= m_aheadStart && pos <= m_aheadStart + m_ahead.size() + firstWindowSize;
     const qint64 width = fileSize <= readAheadSize
@@ -312,9 +334,8 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         return false;
     }
     if (keepsPrevious && !m_ahead.isEmpty()) {
-        // The current window becomes the previous one, or the head; its buffer takes the new
-        // bytes.
-        HeldWindow &held = m_aheadStart == 0 ? headWindow : previousWindow;
+        // The current window is kept; its place's buffer takes the new bytes.
+        HeldWindow &held = placeOf(m_aheadStart, m_ahead.size());
         m_ahead.swap(held.bytes);
         held.start = m_aheadStart;
         held.openingId = m_openingId;

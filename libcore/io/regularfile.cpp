@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "libcore/io/filedescriptor.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/text/texttable.h"
 
 namespace {
@@ -36,15 +37,15 @@ int flagsOf(QIODevice::OpenMode mode)
     return flags;
 }
 
-// Whether the open file is a regular one; `error` tells why not.
-bool checkRegular(int fd, int *error)
+// Whether the open file is a regular one; `error` tells why not. `status` gets what the
+// system said of it.
+bool checkRegular(int fd, int *error, struct stat *status)
 {
-    struct stat status { };
-    if (::fstat(fd, &status) != 0) {
+    if (::fstat(fd, status) != 0) {
         *error = errno;
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(status->st_mode)) {
         *error = NotRegularFileError;
         return false;
     }
@@ -53,7 +54,8 @@ bool checkRegular(int fd, int *error)
 
 } // namespace
 
-int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode)
+int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode,
+                      struct stat *opened)
 {
     // Without waiting: a pipe opened for reading would wait for a writer, a device for whatever
     // its driver waits for. A regular file ignores the flag.
@@ -62,29 +64,29 @@ int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *erro
         *error = errno;
         // A socket, a pipe without a reader or a device without a driver: named for what it is.
         // Only the report looks at the path; nothing is opened after it.
-        struct stat status {};
-        if (*error == ENXIO && ::fstatat(folderFd, name.constData(), &status, 0) == 0 && !S_ISREG(status.st_mode))
+        struct stat status { };
+        if (*error == ENXIO && ::fstatat(folderFd, name.constData(), &status, 0) == 0
+            && !S_ISREG(status.st_mode))
             *error = NotRegularFileError;
         return -1;
     }
-    if (!checkRegular(fd.get(), error))
+    struct stat status { };
+    if (!checkRegular(fd.get(), error, opened ? opened : &status))
         return -1;
     // Reads and writes of a regular file never wait anyway; the flag goes so that nothing that
-    // takes the descriptor on meets it.
-    if (!(flags & O_NONBLOCK)) {
-        const int status = ::fcntl(fd.get(), F_GETFL);
-        if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) == -1) {
-            *error = errno;
-            return -1;
-        }
+    // takes the descriptor on meets it. F_SETFL sets only the flags it can change (O_APPEND,
+    // O_DIRECT, O_NOATIME, O_ASYNC, O_NONBLOCK): those of `flags` are the ones the file keeps.
+    if (!(flags & O_NONBLOCK) && ::fcntl(fd.get(), F_SETFL, flags) == -1) {
+        *error = errno;
+        return -1;
     }
     *error = 0;
     return fd.release();
 }
 
-int openRegularFile(const QString &path, int flags, int *error, mode_t mode)
+int openRegularFile(const QString &path, int flags, int *error, mode_t mode, struct stat *opened)
 {
-    return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), flags, error, mode);
+    return openRegularFileAt(AT_FDCWD, QFile::encodeName(path), flags, error, mode, opened);
 }
 
 QString openFailureText(int error)
@@ -106,19 +108,22 @@ bool RegularFile::open(OpenMode mode)
         return QFile::open(mode);
     m_path = QFile::fileName();
     m_openError = 0;
-    const int fd = openRegularFile(m_path, flagsOf(mode), &m_openError);
+    struct stat status { };
+    const int fd = openRegularFile(m_path, flagsOf(mode), &m_openError, 0666, &status);
     if (fd < 0) {
         setErrorString(openFailureText(m_openError));
         return false;
     }
-    return openDescriptor(fd, mode);
+    // Just opened: checked, and at the start of the file.
+    return takeDescriptor(fd, mode, status);
 }
 
 bool RegularFile::openDescriptor(int fd, OpenMode mode)
 {
     FileDescriptor owned(fd);
     m_openError = 0;
-    if (isOpen() || !checkRegular(fd, &m_openError)) {
+    struct stat status { };
+    if (isOpen() || !checkRegular(fd, &m_openError, &status)) {
         if (m_openError != 0)
             setErrorString(openFailureText(m_openError));
         return false;
@@ -129,6 +134,12 @@ bool RegularFile::openDescriptor(int fd, OpenMode mode)
         setErrorString(openFailureText(m_openError));
         return false;
     }
+    return takeDescriptor(owned.release(), mode, status);
+}
+
+bool RegularFile::takeDescriptor(int fd, OpenMode mode, const struct stat &status)
+{
+    FileDescriptor owned(fd);
     // Opened by its descriptor, QFile forgets the name: the file keeps it.
     m_path = QFile::fileName();
     if (!QFile::open(owned.get(), mode, QFileDevice::AutoCloseHandle)) {
@@ -136,6 +147,7 @@ bool RegularFile::openDescriptor(int fd, OpenMode mode)
         return false;
     }
     owned.release();
+    m_opened = fileStateFrom(status);
     return true;
 }
 
@@ -155,6 +167,7 @@ bool RegularFile::openSameFile(int fd, OpenMode mode)
 void RegularFile::close()
 {
     QFile::close();
+    m_opened.reset();
     // The name back after a descriptor: what is asked of the closed file (whether it exists,
     // its permissions) is asked of the path, as of any QFile.
     if (QFile::fileName().isEmpty())

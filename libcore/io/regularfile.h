@@ -4,7 +4,12 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include "libcore/io/fileinfo.h"
 
 // Error ids, with their texts ("%1" ... are the arguments in order).
 enum RegularFileTextId : quint32 {
@@ -22,9 +27,12 @@ inline constexpr int NotRegularFileError = 0x10000;
 // followed unless O_NOFOLLOW is among them; the descriptor is closed on exec and blocks as usual
 // once checked. Answers it, or -1 with the system's error number in `error` (NotRegularFileError
 // for a pipe, a socket, a device or a folder). A file it creates gets `mode` less the umask.
-int openRegularFile(const QString &path, int flags, int *error, mode_t mode = 0666);
+// `opened`, when given, gets what fstat(2) said of the file it opened.
+int openRegularFile(const QString &path, int flags, int *error, mode_t mode = 0666,
+                    struct stat *opened = nullptr);
 // The same for the entry `name` of an open folder (or AT_FDCWD).
-int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode = 0666);
+int openRegularFileAt(int folderFd, const QByteArray &name, int flags, int *error, mode_t mode = 0666,
+                      struct stat *opened = nullptr);
 // The reason for an error of openRegularFile: the system's own words, or ours for an entry that
 // is not a regular file.
 QString openFailureText(int error);
@@ -50,8 +58,14 @@ public:
     QString fileName() const override;
     // The error number of the last open that failed (NotRegularFileError included), else 0.
     int openError() const { return m_openError; }
+    // What the file was when it was opened (its size, times and identity), while it is open:
+    // asked once at the open, it spares the readers a system call each.
+    const std::optional<FileState> &openedState() const { return m_opened; }
 
 private:
+    bool takeDescriptor(int fd, OpenMode mode, const struct stat &status);
+
+    std::optional<FileState> m_opened;
     // The name while the file is open by its descriptor.
     QString m_path;
     int m_openError = 0;

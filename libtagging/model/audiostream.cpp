@@ -17,6 +17,7 @@
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/util/partialdatetime.h"
@@ -265,7 +266,10 @@ void AudioStream::readTags(int tagType, bool clean)
         // The file opened is the file read, whatever stands at its path meanwhile: a save
         // compares what it opens with this, so that a file changed or put in its place since
         // is never written with tags read from another.
-        if (const std::optional<FileState> opened = m_stream->openFileState())
+        // Just opened: what the open asked of the file is what it is now.
+        const auto *regular = qobject_cast<const RegularFile *>(m_stream->device());
+        if (const std::optional<FileState> opened =
+                regular && regular->openedState() ? regular->openedState() : m_stream->openFileState())
             diskStateRenewed(*opened);
         // A picture read from a file stays there: the tags keep where its bytes lie.
         std::optional<FilePictureCapture> capture;

@@ -2744,9 +2744,10 @@ private Q_SLOTS:
         QCOMPARE(a.readBytesAt(0, 64), first.left(64));
     }
 
-    // Readers look at a file's head, then at its audio and its end, and come back to the head:
-    // it comes back from memory. (The file is changed behind the stream to tell a read.)
-    void headComesBackFromMemory()
+    // Readers look at a file's head, then at its audio and its end, come back to the head, read
+    // on in the middle and come back to the end: head and end come back from memory. (The file
+    // is changed behind the stream to tell a read.)
+    void headAndEndComeBackFromMemory()
     {
         const QByteArray bytes = pattern(200 * 1024);
         const QString path = newFile(bytes);
@@ -2755,11 +2756,16 @@ private Q_SLOTS:
         QCOMPARE(s.readBytesAt(100000, 16), bytes.mid(100000, 16));
         QCOMPARE(s.readBytesAt(bytes.size() - 128, 128), bytes.right(128));
         QFile other(path);
-        QVERIFY(other.open(QIODevice::ReadWrite));
-        QCOMPARE(other.write(QByteArray(4096, 'x')), qint64(4096));
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::ExistingOnly));
+        QCOMPARE(other.write(QByteArray(bytes.size(), 'x')), qint64(bytes.size()));
         other.close();
         QCOMPARE(s.readBytesAt(10, 64), bytes.mid(10, 64));
         QCOMPARE(s.readBytesAt(bytes.size() - 64, 64), bytes.right(64));
+        // Past the head and in the middle: read from the file as it is now.
+        QCOMPARE(s.readBytesAt(4096, 400), QByteArray(400, 'x'));
+        QCOMPARE(s.readBytesAt(60000, 16), QByteArray(16, 'x'));
+        QCOMPARE(s.readBytesAt(bytes.size() - 40, 40), bytes.right(40));
+        QCOMPARE(s.readBytesAt(0, 8), bytes.left(8));
     }
 
     // What was read before is never served after the file changed: neither within a
