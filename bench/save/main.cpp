@@ -4,10 +4,13 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
 
@@ -27,11 +30,13 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/plaintagitems.h"
 
-// save FILE|DIR --mode in-place|replace [--threads N] [--title TEXT]
+// save FILE|DIR --mode in-place|replace|linked [--threads N] [--title TEXT]
 // Reads the tags of the file or of every supported file under DIR, sets their title and times
 // the saves alone, on N threads. "in-place" saves through a device handed to the stream,
 // which is edited in place as before; "replace" saves as the program does, writing a new
-// file in place of one whose bytes move (flushed to disk 32 files at a time on each thread).
+// file in place of one whose bytes move (flushed to disk 32 files at a time on each thread);
+// "linked" saves as the program does files it may not replace: each file gets a second name
+// (a hard link, removed at the end) and is written in place under a roll-back journal.
 // The files are changed: run it on a copy.
 //
 // save LIBRARY... --mode peers [--rounds N] [--threads N] [--formats mp3,flac,...]
@@ -95,7 +100,9 @@ int main(int argc, char *argv[])
         if (!ok || threads < 0 || peers.rounds < 1 || peers.formats.isEmpty())
             return Bench::fail(textForId(SaveBenchUsageTextId));
     }
-    if (path.isEmpty() || (mode != u"in-place" && mode != u"replace" && mode != u"peers" && mode != u"scale")
+    if (path.isEmpty()
+        || (mode != u"in-place" && mode != u"replace" && mode != u"linked" && mode != u"peers"
+            && mode != u"scale")
         || (mode != u"peers" && !moreLibraries.isEmpty()))
         return Bench::fail(textForId(SaveBenchUsageTextId));
     if (mode == u"peers" || mode == u"scale") {
@@ -134,8 +141,21 @@ int main(int argc, char *argv[])
         return Bench::fail(argInPlace(message, path));
     }
 
-    // Untimed: the files read and their titles set.
+    // Untimed: the files read and their titles set, and their second names made.
     const bool inPlace = mode == u"in-place";
+    QStringList secondNames;
+    const auto removeSecondNames = qScopeGuard([&] {
+        for (const QString &name : std::as_const(secondNames))
+            QFile::remove(name);
+    });
+    if (mode == u"linked") {
+        for (const QString &file : files) {
+            const QString second = file + QStringLiteral(".second-name");
+            if (::link(QFile::encodeName(file).constData(), QFile::encodeName(second).constData()) != 0)
+                return Bench::fail(QStringLiteral("cannot link %1").arg(file));
+            secondNames.append(second);
+        }
+    }
     std::vector<std::unique_ptr<QFile>> devices;
     std::vector<std::unique_ptr<AudioStream>> streams;
     for (const QString &file : files) {

@@ -34,6 +34,7 @@
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
 #include "libcore/log/logmessage.h"
@@ -861,6 +862,12 @@ ReplacementBatch::~ReplacementBatch()
             heldDescriptors -= 1;
             continue;
         }
+        // A write in place never begun leaves the file as it was.
+        if (pending.newSize >= 0) {
+            ::close(pending.fd);
+            heldDescriptors -= 1;
+            continue;
+        }
         ::unlinkat(pending.folder->fd, pending.temporaryName.constData(), 0);
         ::close(pending.fd);
         heldDescriptors -= 2;
@@ -890,7 +897,7 @@ ReplacementBatch *ReplacementBatch::current()
 std::shared_ptr<const SaveFolder> ReplacementBatch::shared(std::shared_ptr<const SaveFolder> folder)
 {
     for (const Pending &pending : m_pending) {
-        if (pending.folder->identity == folder->identity)
+        if (pending.folder && pending.folder->identity == folder->identity)
             return pending.folder;
     }
     return folder;
@@ -906,8 +913,23 @@ const QSet<FileIdentity> &ReplacementBatch::mountedFiles(quint64 device)
 
 void ReplacementBatch::add(Pending pending)
 {
-    heldDescriptors += pending.fd >= 0 ? 2 : 1;
+    heldDescriptors += pending.fd >= 0 && pending.newSize < 0 ? 2 : 1;
     m_pending.push_back(std::move(pending));
+}
+
+void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
+                                        QList<InPlaceWrite> writes, qint64 size, const QString &displayName)
+{
+    makeRoomForFile();
+    Pending pending;
+    pending.fd = fd;
+    pending.path = pathOf(fileName);
+    pending.displayName = displayName;
+    pending.opened = opened;
+    pending.state = opened;
+    pending.writes = std::move(writes);
+    pending.newSize = size;
+    add(std::move(pending));
 }
 
 void ReplacementBatch::makeRoomForFile()
@@ -928,47 +950,209 @@ QList<std::pair<QString, Exception>> ReplacementBatch::commit(QHash<QString, Fil
     return std::exchange(m_failures, {});
 }
 
-void ReplacementBatch::commitPending()
+namespace {
+// Puts the open files on the disk: a flush of each file makes the disk empty its cache once per
+// file; when little else waits to be written, one flush of the whole file system does for all
+// the files on it. A failure there is looked for file by file. Answers the error of each file
+// (0 when it is on the disk).
+std::vector<int> flushTogether(const std::vector<std::pair<int, FileState>> &files)
 {
-    std::vector<Pending> pending;
-    pending.swap(m_pending);
-    // Every new file on the disk before any rename. A flush of each file makes the disk empty
-    // its cache once per file; when little else waits to be written, one flush of the whole
-    // file system does for all the files on it. A failure there is looked for file by file.
-    std::vector<bool> flushed(pending.size(), false);
+    std::vector<bool> flushed(files.size(), false);
     std::map<quint64, std::vector<size_t>> byFileSystem;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i].fd >= 0)
-            byFileSystem[pending[i].state.identity.device].push_back(i);
-    }
+    for (size_t i = 0; i < files.size(); ++i)
+        byFileSystem[files[i].second.identity.device].push_back(i);
     std::optional<qint64> waiting;
     for (const auto &group : byFileSystem) {
         const std::vector<size_t> &members = group.second;
-        if (members.size() < 2 || !syncsWholeFileSystem(pending[members.front()].fd))
+        if (members.size() < 2 || !syncsWholeFileSystem(files[members.front()].first))
             continue;
         if (!waiting)
             waiting = bytesWaitingForDisk();
         qint64 ours = 0;
         for (size_t i : members)
-            ours += pending[i].state.size;
+            ours += files[i].second.size;
         if (*waiting < 0 || *waiting > ours + foreignDirtyLimit)
             continue;
-        if (syncfs(pending[members.front()].fd) == 0) {
+        if (syncfs(files[members.front()].first) == 0) {
             for (size_t i : members)
                 flushed[i] = true;
         }
     }
+    std::vector<int> errors(files.size(), 0);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!flushed[i] && fdatasync(files[i].first) != 0)
+            errors[i] = errno != 0 ? errno : EIO;
+    }
+    return errors;
+}
+} // namespace
+
+void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
+{
+    // What each write destroys, as the journal keeps it.
+    struct Going {
+        Pending *entry;
+        QList<InPlaceWrite> old;
+        int error = 0;
+    };
+    std::vector<Going> going;
+    const auto release = qScopeGuard([&] {
+        for (Pending &entry : entries) {
+            ::close(entry.fd);
+            heldDescriptors -= 1;
+        }
+    });
+    const auto fail = [&](Going &file, int error) {
+        file.error = error;
+        m_failures.append(
+            {file.entry->path,
+             Exception(FileInPlaceWriteFailedTextId, {file.entry->displayName, systemReason(error)})});
+    };
+    for (Pending &entry : entries) {
+        // Nothing is written over a file that another program wrote since it was opened.
+        const std::optional<FileState> now = fileStateOf(entry.fd);
+        if (!now || *now != entry.opened) {
+            m_failures.append(
+                {entry.path, Exception(FileReplacementChangedTextId, {entry.displayName}, false)});
+            continue;
+        }
+        going.push_back({&entry, {}});
+    }
+    if (going.empty())
+        return;
+    RollbackJournal &journal = RollbackJournal::ofThisThread();
+    journal.begin(going.front().entry->displayName);
+    for (Going &file : going) {
+        Pending &entry = *file.entry;
+        const qint64 oldSize = entry.opened.size;
+        journal.addTarget(entry.fd, entry.path, entry.displayName);
+        QList<InPlaceWrite> kept = entry.writes;
+        // The old end that a shorter file loses is written over too, as far as the journal sees it.
+        if (entry.newSize < oldSize)
+            kept.append({entry.newSize, QByteArray(oldSize - entry.newSize, '\0')});
+        for (const InPlaceWrite &write : std::as_const(kept)) {
+            const qint64 n = qMin<qint64>(write.bytes.size(), oldSize - write.at);
+            if (n <= 0)
+                continue;
+            QByteArray old(n, Qt::Uninitialized);
+            if (!readAllAt(entry.fd, old.data(), n, write.at)) {
+                fail(file, errno);
+                break;
+            }
+            QByteArray payload;
+            RollbackJournal::putU64(payload, quint64(write.at));
+            journal.append(RollbackJournal::Bytes, payload + old);
+            file.old.append({write.at, std::move(old)});
+        }
+        if (entry.newSize != oldSize) {
+            QByteArray payload;
+            RollbackJournal::putU64(payload, quint64(entry.newSize));
+            journal.append(RollbackJournal::Size, payload);
+        }
+    }
+    try {
+        journal.sync();
+    } catch (const Exception &e) {
+        // Nothing is written without its journal; each file is named with the reason.
+        for (Going &file : going) {
+            if (file.error != 0)
+                continue;
+            m_failures.append(
+                {file.entry->path,
+                 &file == &going.front()
+                     ? e
+                     : Exception(e.code,
+                                 {file.entry->displayName, e.arguments.value(1), e.arguments.value(2)})});
+            file.error = EIO;
+        }
+        return;
+    }
+    // Written, behind the old end first; a file whose write fails is put back at once.
+    const auto putBack = [](const Going &file) {
+        for (const InPlaceWrite &old : file.old)
+            writeAllAt(file.entry->fd, old.bytes.constData(), old.bytes.size(), old.at);
+        if (::ftruncate(file.entry->fd, file.entry->opened.size) == 0)
+            fdatasync(file.entry->fd);
+    };
+    std::vector<std::pair<int, FileState>> written;
+    std::vector<Going *> writtenFiles;
+    for (Going &file : going) {
+        if (file.error != 0)
+            continue;
+        Pending &entry = *file.entry;
+        const qint64 oldSize = entry.opened.size;
+        bool ok = true;
+        RollbackJournal::beforeJournalledChange();
+        if (entry.newSize > oldSize
+            && ::fallocate(entry.fd, FALLOC_FL_KEEP_SIZE, oldSize, entry.newSize - oldSize) != 0
+            && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+            ok = false;
+        for (const bool behindOldEnd : {true, false}) {
+            for (const InPlaceWrite &write : std::as_const(entry.writes)) {
+                if (ok && (write.at >= oldSize) == behindOldEnd)
+                    ok = writeAllAt(entry.fd, write.bytes.constData(), write.bytes.size(), write.at);
+            }
+        }
+        if (ok && entry.newSize < oldSize)
+            ok = ::ftruncate(entry.fd, entry.newSize) == 0;
+        if (!ok) {
+            const int error = errno;
+            putBack(file);
+            fail(file, error);
+            continue;
+        }
+        written.push_back({entry.fd, fileStateOf(entry.fd).value_or(entry.opened)});
+        writtenFiles.push_back(&file);
+    }
+    const std::vector<int> errors = flushTogether(written);
+    for (size_t i = 0; i < writtenFiles.size(); ++i) {
+        Going &file = *writtenFiles[i];
+        if (errors[i] != 0) {
+            putBack(file);
+            fail(file, errors[i]);
+            continue;
+        }
+        m_placed.insert(file.entry->path, written[i].second);
+    }
+    journal.end();
+}
+
+void ReplacementBatch::commitPending()
+{
+    std::vector<Pending> pending;
+    pending.swap(m_pending);
+    // The writes in place that waited go first, under their journal.
+    std::vector<Pending> inPlace;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->newSize >= 0) {
+            inPlace.push_back(std::move(*it));
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    writeInPlace(inPlace);
+    // Every new file on the disk before any rename.
+    std::vector<std::pair<int, FileState>> newFiles;
+    std::vector<size_t> newFileEntries;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i].fd >= 0) {
+            newFiles.push_back({pending[i].fd, pending[i].state});
+            newFileEntries.push_back(i);
+        }
+    }
+    const std::vector<int> errors = flushTogether(newFiles);
+    std::vector<bool> flushed(pending.size(), false);
     const auto temporaryOf = [](const Pending &entry) {
         return QDir::toNativeSeparators(withTrailingSlash(entry.folder->path) + QFile::decodeName(entry.temporaryName));
     };
-    for (size_t i = 0; i < pending.size(); ++i) {
-        Pending &entry = pending[i];
-        if (entry.fd < 0)
-            continue;
-        flushed[i] = flushed[i] || fdatasync(entry.fd) == 0;
-        if (!flushed[i]) {
-            m_failures.append({entry.path, Exception(FileReplacementWriteFailedTextId,
-                                                     {temporaryOf(entry), entry.displayName, systemReason(errno)})});
+    for (size_t k = 0; k < newFileEntries.size(); ++k) {
+        const Pending &entry = pending[newFileEntries[k]];
+        flushed[newFileEntries[k]] = errors[k] == 0;
+        if (errors[k] != 0) {
+            m_failures.append({entry.path,
+                               Exception(FileReplacementWriteFailedTextId,
+                                         {temporaryOf(entry), entry.displayName, systemReason(errors[k])})});
         }
     }
     for (size_t i = 0; i < pending.size(); ++i) {

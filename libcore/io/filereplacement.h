@@ -22,9 +22,11 @@ class QFileDevice;
 enum FileReplacementTextId : quint32 {
     FileReplacementCreateFailedTextId = 2658029751u, // "cannot create the temporary file %1 to save %2: %3"
     FileReplacementWriteFailedTextId = 3158024706u,  // "cannot write the temporary file %1 to save %2: %3"
-    FileReplacementRenameFailedTextId = 2931382115u, // "cannot put the temporary file %1 in the place of %2: %3"
+    FileReplacementRenameFailedTextId =
+        2931382115u, // "cannot put the temporary file %1 in the place of %2: %3"
     // Not logged where it is raised: whoever catches it reports the file as changed.
-    FileReplacementChangedTextId = 1137076456u, // "%1 changed on disk after it was loaded and was not saved: ..."
+    FileReplacementChangedTextId =
+        1137076456u, // "%1 changed on disk after it was loaded and was not saved: ..."
     // Not logged where it is raised: the file holds what was written, and whoever catches it
     // reports it as saved, then changed.
     FileChangedAfterWriteTextId = 3770260169u, // "%1 was saved, then changed by another program ..."
@@ -42,12 +44,17 @@ enum FileReplacementTextId : quint32 {
     // [display name, the new file's group, the old file's group]
     FileGroupNotKeptTextId = 1053152677u, // "%1 was saved as a new file of group %2: ..."
     // [display name, one of the reasons below]
-    FileMovedInPlaceTextId = 2267262340u,  // "%1 was written in place while its audio moved, because %2: ..."
+    FileMovedInPlaceTextId = 2267262340u, // "%1 was written in place while its audio moved, because %2: ..."
+    // The same, told where a roll-back journal kept the file safe (an information).
+    FileMovedInPlaceJournalledTextId = 2597035821u,
     InPlaceSecondNameTextId = 2484020621u, // "it has another name (a hard link)"
     InPlaceMountedTextId = 3838875538u,    // "it is mounted at another path"
     InPlaceLinkTextId = 3583774521u,       // "its symbolic link could not be followed"
     InPlaceOtherOwnerTextId = 3033475904u, // "it belongs to another user"
     InPlaceFolderTextId = 1144856262u,     // "its folder may not be written"
+    // A write in place that waited for its batch failed, and the file was put back: [display
+    // name, the system's reason]
+    FileInPlaceWriteFailedTextId = 946318544u, // "cannot write %1 in place: %2"
 };
 
 // Why a file whose bytes move is written in place instead of replaced by a new file; None
@@ -170,6 +177,12 @@ bool canReplaceFile(QFileDevice *file, ReplaceableFile *facts = nullptr, const s
 bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &displayName,
                      const ReplaceableFile &old);
 
+// New bytes of a file at a position, for a write in place that waits for its batch.
+struct InPlaceWrite {
+    qint64 at = 0;
+    QByteArray bytes;
+};
+
 // The new files of many replacements flushed to disk together: waiting for the disk once per
 // file is most of what a replacement costs, and the system writes many files in the time of
 // one wait. Each new file starts on its way to the disk when it is written; commit() waits
@@ -201,6 +214,13 @@ public:
     static void setAfterRename(std::function<void(const QString &)> hook);
     // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
+    // Takes over the writes in place of a file that may not be replaced (see canReplaceFile)
+    // and moves no byte, and its new size; the batch's own descriptor of the file comes with
+    // them. The file stays as it is until commit(), which keeps what the writes of all such
+    // files destroy in one roll-back journal, flushed once, then writes and flushes them.
+    // `opened`: the file as it was opened, which its place must still hold then.
+    void addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
+                          QList<InPlaceWrite> writes, qint64 size, const QString &displayName);
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with
@@ -226,6 +246,10 @@ private:
         QList<QByteArray> attributesNotKept;
         std::optional<uint> groupNotKept; // the group the new file has instead
         uint oldGroup = 0;
+        // A write in place that waits for the commit (fd is the file's then): its bytes and the
+        // file's new size.
+        QList<InPlaceWrite> writes;
+        qint64 newSize = -1;
     };
     // A folder's part of the checks before a replacement.
     struct FolderCheck {
@@ -237,6 +261,9 @@ private:
     // Before a new file is opened: commits now when the batches would keep too many open.
     void makeRoomForFile();
     void commitPending();
+    // Journals, writes and flushes the writes in place that wait; those that fail go out of the
+    // list with their failure.
+    void writeInPlace(std::vector<Pending> &pending);
     // The files of the device mounted at a path of their own, read once per batch.
     const QSet<FileIdentity> &mountedFiles(quint64 device);
     // The folder already open for this batch when `folder` is the same one.

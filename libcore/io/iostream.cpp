@@ -23,6 +23,7 @@
 #include "libcore/io/editoverlay.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
@@ -1447,10 +1448,23 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     m_replaceable = {};
     m_inPlaceReason = InPlaceReason::None;
     m_movedInPlace = false;
+    m_journalled = false;
     // A file that may be replaced is a regular one: asking the device whether it is sequential
     // would ask the system again.
-    const bool replaceable = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable()
-        && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr, &m_inPlaceReason);
+    const bool overlaid = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable();
+    bool replaceable =
+        overlaid && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr, &m_inPlaceReason);
+    // A regular file that may not be replaced keeps its edits beside it the same way: the commit
+    // writes them in place under a roll-back journal, with no more moves than the edits need.
+    if (overlaid && !replaceable) {
+        if (!known && ::fstat(file->handle(), &opened) != 0)
+            opened.st_mode = 0;
+        if (S_ISREG(opened.st_mode)) {
+            m_replaceable.size = qint64(opened.st_size);
+            m_replaceable.opened = fileStateFrom(opened);
+            replaceable = true;
+        }
+    }
     if (!replaceable && m_device->isSequential())
         throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
     syncedDevice();
@@ -1501,7 +1515,8 @@ void IoStream::rollBackTo(qint64 savepoint)
         m_journal.undoTo(savepoint);
         seek(0);
     } catch (...) {
-        m_journal.end();
+        // A journal on disk stays for the next start to finish the roll-back.
+        m_journal.abandon();
         throw;
     }
 }
@@ -1517,7 +1532,8 @@ void IoStream::rollBack()
         return;
     m_movedInPlace = false;
     rollBackTo(0);
-    m_journal.end();
+    // Cut back before the journal ends: a journal on disk holds the file until it is as it was.
+    const auto ended = qScopeGuard([this] { m_journal.end(); });
     if (m_device->size() != m_journal.startSize())
         resizeDevice(m_journal.startSize());
     seek(0);
@@ -1560,9 +1576,10 @@ void IoStream::endOverlay()
     dropCache();
 }
 
-void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old)
+void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old,
+                           bool recorded)
 {
-    m_journal.beforeWrite(at, data, n, false, old);
+    m_journal.beforeWrite(at, data, n, false, old, recorded);
     for (qint64 done = 0; done < n;) {
         const ssize_t written = ::pwrite(file->handle(), data + done, size_t(n - done), off_t(at + done));
         if (written < 0 && errno == EINTR)
@@ -1588,6 +1605,7 @@ void IoStream::commit()
     if (m_journal.deviceSize() > m_journal.contentSize()) {
         const qint64 content = m_journal.contentSize();
         try {
+            m_journal.commitDurable();
             syncedDevice();
             if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->resize(content))
                 throw Exception(IoStreamFileResizeFailedTextId,
@@ -1607,11 +1625,17 @@ void IoStream::commit()
     if (auto *file = qobject_cast<QFileDevice *>(m_device))
         noteWrittenInPlace(file, m_replaceable.folder ? &m_replaceable : nullptr, displayName());
     m_replaceable = {};
-    // Moved where it stood, which a stop part-way would have left damaged: the user learns why.
+    // Moved where it stood: the user learns why. Without a roll-back journal, a stop part-way
+    // would have left it damaged.
     if (std::exchange(m_movedInPlace, false)) {
-        if (const quint32 reason = inPlaceReasonTextId(std::exchange(m_inPlaceReason, InPlaceReason::None)))
-            Logger::warning(FileMovedInPlaceTextId, {displayName(), textForId(reason)});
+        if (const quint32 reason = inPlaceReasonTextId(std::exchange(m_inPlaceReason, InPlaceReason::None))) {
+            if (std::exchange(m_journalled, false))
+                Logger::info(FileMovedInPlaceJournalledTextId, {displayName(), textForId(reason)});
+            else
+                Logger::warning(FileMovedInPlaceTextId, {displayName(), textForId(reason)});
+        }
     }
+    m_journalled = false;
 }
 
 // The edits kept beside the file reach it as a new file in its place, unless they fit the
@@ -1630,7 +1654,11 @@ void IoStream::commitOverlay()
     // content whole (a container's size field still ends it at its old end).
     const bool appended = overlay->appendsToSource();
     const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
-    if (overlay->movesSource() || (resized && overlay->sourceSize() <= replacedGrowthLimit)) {
+    // A file that may not be replaced (its folder, another name, another owner) is written in
+    // place whatever moves, under a roll-back journal.
+    const bool mayReplace = m_inPlaceReason == InPlaceReason::None;
+    const bool moves = overlay->movesSource();
+    if (mayReplace && (moves || (resized && overlay->sourceSize() <= replacedGrowthLimit))) {
         const ReplaceableFile place = std::exchange(m_replaceable, {});
         if (!replaceFileWith(*overlay, m_blockSize, displayName(), place)) {
             // The new file waits for its batch; until the device closes, the stream reads the
@@ -1660,61 +1688,113 @@ void IoStream::commitOverlay()
             dropDeviceBuffer();
     });
     const qint64 oldEnd = overlay->sourceSize();
+    // Such a file whose bytes all stay where they stood waits for the batch of saves it belongs
+    // to: one journal, flushed once, keeps what all their writes destroy. Until then the file is
+    // as it was, and the stream reads the new content from the edits.
+    if (ReplacementBatch *batch = ReplacementBatch::current(); batch && direct && !mayReplace && !moves) {
+        QList<InPlaceWrite> writes;
+        for (const EditOverlay::Piece &piece : overlay->pieces()) {
+            if (piece.source == EditOverlay::NewBytes)
+                writes.append({piece.start, sharedBytes(piece.bytes, piece.offset, piece.length)});
+            else if (piece.source == EditOverlay::Zeros)
+                writes.append({piece.start, QByteArray(piece.length, '\0')});
+        }
+        const int fd = ::fcntl(file->handle(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            throw Exception(IoStreamWriteShortTextId,
+                            {overlay->size(), qint64(0), displayName(), qt_error_string(errno)});
+        batch->addInPlaceWrites(fd, file->fileName(), m_replaceable.opened, std::move(writes),
+                                overlay->size(), displayName());
+        m_replaceable = {};
+        m_inPlaceReason = InPlaceReason::None;
+        dropBuffer.dismiss();
+        overlay->close();
+        overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        m_readView = overlay.release();
+        m_device = m_readView;
+        dropCache();
+        seek(0);
+        return;
+    }
+    m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, direct ? oldEnd : m_device->size());
+    // What a write in place of such a file destroys goes to disk before the file changes: a
+    // stop at any moment leaves what the next start puts back.
+    if (direct && !mayReplace) {
+        m_journal.makeDurable(&RollbackJournal::ofThisThread(), file->handle(), file->fileName(),
+                              displayName());
+        m_journalled = true;
+    }
+    if (moves)
+        moveInPlace(*overlay);
     if (direct) {
-        m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, oldEnd);
         // The room is taken before a byte is written, without growing the file: each byte
         // behind the old end is written there in turn, so that a stop leaves no zeros behind the
         // content that was.
-        if (overlay->size() > oldEnd) {
-            if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, oldEnd, overlay->size() - oldEnd) != 0
+        if (overlay->size() > m_journal.deviceSize()) {
+            m_journal.noteGrowth(overlay->size());
+            if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, m_journal.deviceSize(),
+                            overlay->size() - m_journal.deviceSize())
+                    != 0
                 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
                 throw Exception(IoStreamFileResizeFailedTextId,
                                 {displayName(), overlay->size(), qt_error_string(errno)});
         }
     } else {
-        beginTransaction();
         m_journal.ensureDeviceSize(overlay->size());
     }
-    for (const bool behindOldEnd : {true, false}) {
+    // The new bytes, behind the old end first where nothing moved; recorded all before any is
+    // written, so that a journal on disk is flushed once for them.
+    struct Write {
+        qint64 at;
+        const char *data;
+        qint64 n;
+        const char *old;
+    };
+    std::vector<Write> writes;
+    QByteArray zeros;
+    for (int pass = moves ? 1 : 0; pass < 2; ++pass) {
+        const bool behindOldEnd = pass == 0;
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             // Behind the old end first, from the old end on; a piece across it in two parts.
             const qint64 pieceEnd = piece.start + piece.length;
             const qint64 from = behindOldEnd ? qMax(piece.start, oldEnd) : piece.start;
-            const qint64 to = behindOldEnd ? pieceEnd : qMin(pieceEnd, oldEnd);
+            const qint64 to = behindOldEnd || moves ? pieceEnd : qMin(pieceEnd, oldEnd);
             if (piece.source >= 0 || from >= to)
                 continue;
-            const qint64 length = to - from;
-            const char *bytes =
-                piece.source == EditOverlay::NewBytes ? piece.data() + (from - piece.start) : nullptr;
-            if (!direct) {
-                seek(from);
-                if (bytes)
-                    write(bytes, length);
-                else
-                    fill('\0', length);
-                continue;
-            }
-            m_writtenBesideDevice = true;
-            // What the file holds there, when the overlay holds the old file whole.
+            // What the file holds there, when nothing moved and the overlay holds the old file.
             const auto old = [&](qint64 at, qint64 n) {
-                return at + n <= oldEnd ? overlay->heldSource(at, n) : nullptr;
+                return !moves && at + n <= oldEnd ? overlay->heldSource(at, n) : nullptr;
             };
-            if (bytes) {
-                writeFileAt(file, from, bytes, length, old(from, length));
+            if (piece.source == EditOverlay::NewBytes) {
+                const qint64 length = to - from;
+                writes.push_back({from, piece.data() + (from - piece.start), length, old(from, length)});
                 continue;
             }
-            const QByteArray zeros(qMin(length, m_blockSize), '\0');
-            for (qint64 done = 0; done < length;) {
-                const qint64 n = qMin<qint64>(zeros.size(), length - done);
-                writeFileAt(file, from + done, zeros.constData(), n, old(from + done, n));
-                done += n;
+            if (zeros.isEmpty())
+                zeros = QByteArray(m_blockSize, '\0');
+            for (qint64 at = from; at < to;) {
+                const qint64 n = qMin<qint64>(zeros.size(), to - at);
+                writes.push_back({at, zeros.constData(), n, old(at, n)});
+                at += n;
             }
         }
     }
-    if (direct)
+    if (direct) {
+        for (const Write &write : writes)
+            m_journal.recordWrite(write.at, write.data, write.n, write.old);
+        m_journal.syncDurable();
+        if (!writes.empty())
+            m_writtenBesideDevice = true;
+        for (const Write &write : writes)
+            writeFileAt(file, write.at, write.data, write.n, write.old, true);
         m_journal.resizeContent(overlay->size());
-    else
+    } else {
+        for (const Write &write : writes) {
+            seek(write.at);
+            this->write(write.data, write.n);
+        }
         resize(overlay->size());
+    }
     commit();
     // The file holds the content now. Until it is written again or closes, the stream reads it
     // from the edits, which hold a small file whole: what a save reads back costs no reads of
@@ -1728,6 +1808,31 @@ void IoStream::commitOverlay()
         dropCache();
     }
     seek(0);
+}
+
+// Moves the file's bytes where the edits put them, in place: before each piece of the old file
+// that stands elsewhere now, the room opens or closes by the difference. The pieces keep their
+// order, so the bytes a cut removes are ones the edits dropped.
+void IoStream::moveInPlace(const EditOverlay &overlay)
+{
+    qint64 shift = 0;
+    qint64 sourceEnd = 0;
+    for (const EditOverlay::Piece &piece : overlay.pieces()) {
+        if (piece.source < 0)
+            continue;
+        if (piece.source < sourceEnd)
+            throw Exception(IoStreamTransactionUnavailableTextId, {displayName()});
+        const qint64 displacement = piece.start - piece.source;
+        const qint64 at = piece.source + shift;
+        if (displacement > shift)
+            m_journal.openGap(at, displacement - shift);
+        else if (displacement < shift)
+            m_journal.closeGap(at - (shift - displacement), shift - displacement);
+        if (displacement != shift)
+            m_movedInPlace = true;
+        shift = displacement;
+        sourceEnd = piece.source + piece.length;
+    }
 }
 
 namespace {

@@ -222,9 +222,13 @@ public:
     // only: at the commit, edits that leave every kept byte where it stood are written over
     // the file; others are written into a new file that takes the old one's place in one
     // rename, so that a save stopped at any moment leaves the old file or the new one whole.
-    // A file that cannot be replaced so (see canReplaceFile) and a device handed in are
-    // edited in place; where such a file's bytes moved, the commit warns
-    // (FileMovedInPlaceTextId) with the reason.
+    // A regular file that cannot be replaced so (see canReplaceFile) keeps its edits beside it
+    // too, and the commit writes them in place, with no more moves than the edits need, under a
+    // roll-back journal in the user's state folder (see RollbackJournal; no journal, no write);
+    // within a ReplacementBatch, edits that move no byte wait for the batch, whose one journal
+    // serves all such files. Where bytes moved, the commit says so with the reason
+    // (FileMovedInPlaceJournalledTextId). A device handed in is edited in place as the edits
+    // come; where its bytes moved, the commit warns (FileMovedInPlaceTextId).
     // With `loaded`, the file open is first compared with that state: another file, or the
     // file written since, throws FileReplacementChangedTextId (not logged) before anything
     // changes.
@@ -288,7 +292,10 @@ private:
     void commitOverlay();
     // Writes the content of a commit in place straight to the file, journalled; `old` is what
     // the file holds there when the caller knows it.
-    void writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old);
+    void writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old,
+                     bool recorded = false);
+    // Moves the old file's bytes in place where the overlay's edits put them, journalled.
+    void moveInPlace(const EditOverlay &overlay);
     void endReadView();
     // After a commit wrote the file beside the device: empties the device's buffer.
     void dropDeviceBuffer();
@@ -312,6 +319,8 @@ private:
     // Why a ReplaceIfMoved transaction edits its file in place, and whether bytes moved there.
     InPlaceReason m_inPlaceReason = InPlaceReason::None;
     bool m_movedInPlace = false;
+    // Whether the write in place kept a roll-back journal on disk.
+    bool m_journalled = false;
     // After a commit whose new file waits for a ReplacementBatch: the new content, read from
     // the edits over the old file, until the device closes.
     EditOverlay *m_readView = nullptr;

@@ -1,6 +1,8 @@
 #include "libcore/io/iostreamjournal.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileDevice>
 #include <QScopeGuard>
 
@@ -8,11 +10,34 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "libcore/io/editoverlay.h"
+#include "libcore/io/filedescriptor.h"
 #include "libcore/io/iostream.h"
+#include "libcore/io/regularfile.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/log/exception.h"
+#include "libcore/log/logger.h"
+#include "libcore/text/texttable.h"
 #include "libcore/util/byteview.h"
+
+namespace {
+// A position that is none, as the journal on disk spells it.
+constexpr quint64 noPosition = ~quint64(0);
+
+quint64 positionOrNone(qint64 at)
+{
+    return at < 0 ? noPosition : quint64(at);
+}
+
+qint64 positionFrom(quint64 value)
+{
+    return value == noPosition ? -1 : qint64(value);
+}
+
+} // namespace
 
 void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
 {
@@ -21,15 +46,93 @@ void IoStreamJournal::begin(QIODevice::OpenMode mode, qint64 deviceSize)
     m_contentSize = deviceSize;
     m_deviceSize = deviceSize;
     m_steps.clear();
+    m_holes.clear();
     m_active = true;
     m_recording = true;
+    m_durable = nullptr;
+    m_durableSteps = 0;
+    m_deviceDirty = false;
+    m_committed = false;
+    m_undoneFrom = INT_MAX;
+    m_resume = {};
+}
+
+void IoStreamJournal::makeDurable(RollbackJournal *journal, int fd, const QString &path,
+                                  const QString &displayName)
+{
+    m_durable = journal;
+    m_durableTarget = 0;
+    m_durable->begin(displayName);
+    m_durable->addTarget(fd, path, displayName);
+}
+
+bool IoStreamJournal::durable() const
+{
+    return m_durable && m_durable->active();
 }
 
 void IoStreamJournal::end()
 {
+    if (m_durable) {
+        // What the journal held is not needed once the file is on the disk as it is now.
+        if (m_durable->active()) {
+            try {
+                flushDeviceToDisk();
+            } catch (const Exception &) {
+                // The write was reported; nothing the journal holds can mend it.
+            }
+            m_durable->end();
+        }
+        m_durable = nullptr;
+    }
     m_active = false;
     m_recording = false;
     m_steps.clear();
+    m_holes.clear();
+}
+
+void IoStreamJournal::abandon()
+{
+    if (m_durable) {
+        m_durable->abandon();
+        m_durable = nullptr;
+    }
+    end();
+}
+
+void IoStreamJournal::appendDurable(quint32 type, const QByteArray &payload)
+{
+    if (!durable())
+        return;
+    // A record counts on every write before it being on the disk.
+    if (m_deviceDirty)
+        flushDeviceToDisk();
+    m_durable->append(RollbackJournal::Record(type), payload);
+}
+
+void IoStreamJournal::beforeDeviceChange()
+{
+    if (!durable())
+        return;
+    if (m_durable->hasPending())
+        m_durable->sync();
+    RollbackJournal::beforeJournalledChange();
+}
+
+void IoStreamJournal::syncDurable()
+{
+    beforeDeviceChange();
+}
+
+void IoStreamJournal::flushDeviceToDisk()
+{
+    auto *file = qobject_cast<QFileDevice *>(m_stream.m_device);
+    if (!file)
+        return;
+    if (!m_stream.flushFile() || (file->handle() >= 0 && ::fdatasync(file->handle()) != 0))
+        throw Exception(IoStreamWriteBytesShortTextId,
+                        {qint64(0), m_deviceSize, m_stream.displayName(), qt_error_string(errno)});
+    m_deviceDirty = false;
 }
 
 void IoStreamJournal::resizeContent(qint64 size)
@@ -49,8 +152,23 @@ void IoStreamJournal::resizeContent(qint64 size)
     }
 }
 
+void IoStreamJournal::addBytesStep(qint64 at, QByteArray bytes)
+{
+    Step step{Step::Bytes, at};
+    step.bytes = std::move(bytes);
+    if (durable()) {
+        QByteArray payload;
+        RollbackJournal::putU64(payload, quint64(at));
+        payload += step.bytes;
+        appendDurable(RollbackJournal::Bytes, payload);
+        step.durable = m_durableSteps++;
+    }
+    m_steps.append(std::move(step));
+}
+
 // Keeps what [at, at + n) holds on the device before it is written over, without the bytes
-// at either end that the new data (when known) leaves as they are.
+// at either end that the new data (when known) leaves as they are, and without the room that a
+// gap opened, which no undo reads.
 void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, const char *known)
 {
     if (!m_recording)
@@ -58,26 +176,49 @@ void IoStreamJournal::recordOverwrite(qint64 at, const char *data, qint64 n, con
     const qint64 end = qMin(at + n, m_deviceSize);
     if (at >= end)
         return;
-    QByteArray read;
-    if (!known) {
-        read = deviceBytes(at, end - at);
-        known = read.constData();
+    // The parts outside the holes, in order.
+    QList<std::pair<qint64, qint64>> parts{{at, end}};
+    for (const auto &[holeStart, holeEnd] : std::as_const(m_holes)) {
+        QList<std::pair<qint64, qint64>> left;
+        for (const auto &[from, to] : std::as_const(parts)) {
+            if (holeEnd <= from || holeStart >= to) {
+                left.append({from, to});
+                continue;
+            }
+            if (from < holeStart)
+                left.append({from, holeStart});
+            if (holeEnd < to)
+                left.append({holeEnd, to});
+        }
+        parts = std::move(left);
     }
-    qint64 first = 0;
-    qint64 last = end - at;
-    if (data) {
-        first = equalByteRun(known, data, last);
+    for (const auto &[from, to] : std::as_const(parts)) {
+        QByteArray read;
+        const char *old = known ? known + (from - at) : nullptr;
+        if (!old) {
+            read = deviceBytes(from, to - from);
+            old = read.constData();
+        }
+        qint64 first = 0;
+        qint64 last = to - from;
+        if (data) {
+            const char *written = data + (from - at);
+            first = equalByteRun(old, written, last);
+            if (first < last)
+                last -= equalByteRun(old + first, written + first, last - first, true);
+        }
         if (first < last)
-            last -= equalByteRun(known + first, data + first, last - first, true);
-    }
-    if (first < last) {
-        Step step{Step::Bytes, at + first};
-        step.bytes = QByteArray(known + first, last - first);
-        m_steps.append(step);
+            addBytesStep(from + first, QByteArray(old + first, last - first));
     }
 }
 
-void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice, const char *old)
+void IoStreamJournal::recordWrite(qint64 at, const char *data, qint64 n, const char *old)
+{
+    recordOverwrite(at, data, n, old);
+}
+
+void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice, const char *old,
+                                  bool recorded)
 {
     if (!m_recording)
         return;
@@ -90,9 +231,12 @@ void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool th
             deviceWrite(m_contentSize, zeros);
         }
     }
-    recordOverwrite(at, data, n, old);
+    if (!recorded)
+        recordOverwrite(at, data, n, old);
     if (at + n > m_contentSize)
         m_steps.append({Step::Size, 0, 0, m_contentSize});
+    // The write follows at once: what it destroys is on the disk first.
+    beforeDeviceChange();
     QIODevice *device = m_stream.m_device;
     if (throughDevice && !device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
@@ -101,14 +245,26 @@ void IoStreamJournal::beforeWrite(qint64 at, const char *data, qint64 n, bool th
 void IoStreamJournal::afterWrite(qint64 end)
 {
     m_deviceSize = qMax(m_deviceSize, end);
+    m_deviceDirty = true;
     if (m_recording)
         m_contentSize = qMax(m_contentSize, end);
+}
+
+void IoStreamJournal::noteGrowth(qint64 size)
+{
+    if (!durable())
+        return;
+    QByteArray payload;
+    RollbackJournal::putU64(payload, quint64(size));
+    appendDurable(RollbackJournal::Size, payload);
 }
 
 void IoStreamJournal::ensureDeviceSize(qint64 size)
 {
     if (size <= m_deviceSize)
         return;
+    noteGrowth(size);
+    beforeDeviceChange();
     QIODevice *device = m_stream.m_device;
     if (auto *file = qobject_cast<QFileDevice *>(device)) {
         if (!m_stream.flushFile())
@@ -126,6 +282,7 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
             file->resize(m_deviceSize);
             throw Exception(IoStreamFileResizeFailedTextId, {m_stream.displayName(), size, reason});
         }
+        m_deviceDirty = true;
     } else {
         const qint64 before = device->pos();
         const QByteArray zeros(qMin(size - m_deviceSize, m_stream.blockSize()), '\0');
@@ -147,26 +304,52 @@ void IoStreamJournal::ensureDeviceSize(qint64 size)
     m_deviceSize = size;
 }
 
+void IoStreamJournal::dropHolesFrom(qint64 at)
+{
+    m_holes.removeIf([at](const std::pair<qint64, qint64> &hole) { return hole.second > at; });
+}
+
 void IoStreamJournal::openGap(qint64 at, qint64 n)
 {
     const qint64 oldSize = m_contentSize;
+    dropHolesFrom(at);
     // The tail moves over what an earlier cut left behind the content.
     recordOverwrite(oldSize, nullptr, n);
-    ensureDeviceSize(oldSize + n);
     Step step{Step::Gap, at, n, oldSize};
     step.moved = oldSize;
+    if (durable()) {
+        QByteArray payload;
+        RollbackJournal::putU64(payload, quint64(at));
+        RollbackJournal::putU64(payload, quint64(n));
+        RollbackJournal::putU64(payload, quint64(oldSize));
+        appendDurable(RollbackJournal::Gap, payload);
+        step.durable = m_durableSteps++;
+    }
     m_steps.append(step);
+    ensureDeviceSize(oldSize + n);
     m_contentSize = oldSize + n;
     moveUp(at, at + n, oldSize - at, &m_steps.last());
+    // What stood there moved up: no undo reads the room, whatever is written into it.
+    m_holes.append({at, at + n});
 }
 
 void IoStreamJournal::closeGap(qint64 at, qint64 n)
 {
     const qint64 oldSize = m_contentSize;
+    dropHolesFrom(at);
     // The removed bytes are kept for a roll-back; the device keeps its size until the commit.
     Step step{Step::Cut, at, n, oldSize};
     step.bytes = deviceBytes(at, n);
     step.moved = at + n;
+    if (durable()) {
+        QByteArray payload;
+        RollbackJournal::putU64(payload, quint64(at));
+        RollbackJournal::putU64(payload, quint64(n));
+        RollbackJournal::putU64(payload, quint64(oldSize));
+        payload += step.bytes;
+        appendDurable(RollbackJournal::Cut, payload);
+        step.durable = m_durableSteps++;
+    }
     m_steps.append(step);
     moveDown(at + n, at, oldSize - at - n, &m_steps.last());
     m_contentSize = oldSize - n;
@@ -193,67 +376,125 @@ QByteArray IoStreamJournal::deviceBytes(qint64 at, qint64 n)
 
 void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
 {
+    beforeDeviceChange();
     QIODevice *device = m_stream.syncedDevice();
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
+    m_deviceDirty = true;
     if (device->write(bytes) != bytes.size() || !m_stream.flushFile())
         m_stream.throwWriteFailure(IoStreamWriteBytesShortTextId,
                                    {qint64(bytes.size()), at, m_stream.displayName()});
     m_deviceSize = qMax(m_deviceSize, at + bytes.size());
 }
 
+// Notes on disk how far a move got and what the next part of it writes over of what is still to
+// move, and waits until the device holds everything before it. The step (a move going on) learns
+// the same, so that an undo here goes the way an undo after a stop would.
+void IoStreamJournal::durableRound(Step *step, int undoing, qint64 moved, qint64 at, const QByteArray &bytes)
+{
+    if (step) {
+        step->moved = moved;
+        step->blockAt = at;
+        step->block = bytes;
+    }
+    QByteArray payload;
+    if (undoing >= 0) {
+        RollbackJournal::putU32(payload, quint32(m_durableTarget));
+        RollbackJournal::putU32(payload, quint32(undoing));
+    }
+    RollbackJournal::putU64(payload, quint64(moved));
+    RollbackJournal::putU64(payload, positionOrNone(at));
+    payload += bytes;
+    appendDurable(undoing >= 0 ? RollbackJournal::UndoRound : RollbackJournal::Round, payload);
+}
+
 // Moves [from, from + n) up to `to`, last block first. A step being made learns how far the
-// move got and holds the block in flight, so that a failure part-way can be undone.
-void IoStreamJournal::moveUp(qint64 from, qint64 to, qint64 n, Step *step)
+// move got and holds the block in flight, so that a failure part-way can be undone. Durable,
+// the move goes in rounds: a round writes only over bytes already moved, and over what its
+// record keeps of its own source (a shift shorter than a block).
+void IoStreamJournal::moveUp(qint64 from, qint64 to, qint64 n, Step *step, int undoing)
 {
     const bool recording = std::exchange(m_recording, false);
     const auto restore = qScopeGuard([&] { m_recording = recording; });
     const qint64 blockSize = m_stream.blockSize();
+    const qint64 shift = to - from;
+    const bool rounds = durable() && (step || undoing >= 0) && n > 0;
+    const qint64 perRound = qMax<qint64>(1, shift / blockSize);
+    qint64 inRound = 0;
     qint64 end = from + n;
     while (end > from) {
         const qint64 length = qMin(blockSize, end - from);
         const qint64 source = end - length;
         const QByteArray block = deviceBytes(source, length);
-        if (step) {
+        if (rounds && inRound == 0) {
+            // [source + shift, end): the part of this block that its own write covers.
+            const qint64 kept = qMax<qint64>(0, length - shift);
+            durableRound(step, undoing, end, kept > 0 ? source + shift : -1, block.right(kept));
+            m_durable->sync();
+        }
+        if (++inRound == perRound)
+            inRound = 0;
+        if (step && !rounds) {
             step->blockAt = source;
             step->block = block;
         }
-        deviceWrite(source + (to - from), block);
+        deviceWrite(source + shift, block);
         end = source;
-        if (step) {
+        if (step && !rounds) {
             step->moved = source;
             step->blockAt = -1;
             step->block.clear();
         }
     }
+    if (rounds)
+        durableRound(step, undoing, from, -1, QByteArray());
 }
 
 // Moves [from, from + n) down to `to`, first block first; see moveUp.
-void IoStreamJournal::moveDown(qint64 from, qint64 to, qint64 n, Step *step)
+void IoStreamJournal::moveDown(qint64 from, qint64 to, qint64 n, Step *step, int undoing)
 {
     const bool recording = std::exchange(m_recording, false);
     const auto restore = qScopeGuard([&] { m_recording = recording; });
     const qint64 blockSize = m_stream.blockSize();
+    const qint64 shift = from - to;
+    const bool rounds = durable() && (step || undoing >= 0) && n > 0;
+    const qint64 perRound = qMax<qint64>(1, shift / blockSize);
+    qint64 inRound = 0;
     qint64 source = from;
     while (source < from + n) {
         const qint64 length = qMin(blockSize, from + n - source);
         const QByteArray block = deviceBytes(source, length);
-        if (step) {
+        if (rounds && inRound == 0) {
+            // [source, source - shift + length): the part of this block that its own write covers.
+            const qint64 kept = qMax<qint64>(0, length - shift);
+            durableRound(step, undoing, source, kept > 0 ? source : -1, block.left(kept));
+            m_durable->sync();
+        }
+        if (++inRound == perRound)
+            inRound = 0;
+        if (step && !rounds) {
             step->blockAt = source;
             step->block = block;
         }
-        deviceWrite(source - (from - to), block);
+        deviceWrite(source - shift, block);
         source += length;
-        if (step) {
+        if (step && !rounds) {
             step->moved = source;
             step->blockAt = -1;
             step->block.clear();
         }
     }
+    if (rounds)
+        durableRound(step, undoing, from + n, -1, QByteArray());
 }
 
 void IoStreamJournal::undo(const Step &step)
 {
+    // After a stop, the undo of this step may have got part-way: it goes on from there.
+    const bool resumed = step.durable >= 0 && step.durable == m_resume.step;
+    const Resume resume = resumed ? std::exchange(m_resume, {}) : Resume();
+    if (resumed && resume.at >= 0)
+        deviceWrite(resume.at, resume.bytes);
     switch (step.kind) {
     case Step::Bytes:
         deviceWrite(step.at, step.bytes);
@@ -262,28 +503,227 @@ void IoStreamJournal::undo(const Step &step)
         m_contentSize = step.oldSize;
         break;
     case Step::Gap:
-        // The tail from `moved` on stands `length` higher; a block in flight is whole here.
-        moveDown(step.moved + step.length, step.moved, step.oldSize - step.moved, nullptr);
-        if (step.blockAt >= 0)
-            deviceWrite(step.blockAt, step.block);
+        // A block in flight goes back first; then the tail from `moved` on, which stands
+        // `length` higher, comes down.
+        if (resumed) {
+            moveDown(resume.moved, resume.moved - step.length, step.oldSize + step.length - resume.moved,
+                     nullptr, step.durable);
+        } else {
+            if (step.blockAt >= 0)
+                deviceWrite(step.blockAt, step.block);
+            moveDown(step.moved + step.length, step.moved, step.oldSize - step.moved, nullptr, step.durable);
+        }
         m_contentSize = step.oldSize;
         break;
     case Step::Cut:
         // The bytes from at + length up to `moved` stand `length` lower.
-        if (step.blockAt >= 0)
-            deviceWrite(step.blockAt, step.block);
-        moveUp(step.at, step.at + step.length, step.moved - step.length - step.at, nullptr);
+        if (resumed) {
+            moveUp(step.at, step.at + step.length, resume.moved - step.at, nullptr, step.durable);
+        } else {
+            if (step.blockAt >= 0)
+                deviceWrite(step.blockAt, step.block);
+            moveUp(step.at, step.at + step.length, step.moved - step.length - step.at, nullptr, step.durable);
+        }
         deviceWrite(step.at, step.bytes);
         m_contentSize = step.oldSize;
         break;
     }
 }
 
+void IoStreamJournal::commitDurable()
+{
+    if (!durable())
+        return;
+    // Everything up to here is on the disk before the journal says the content is whole.
+    QByteArray payload;
+    RollbackJournal::putU64(payload, quint64(m_contentSize));
+    appendDurable(RollbackJournal::Commit, payload);
+    m_durable->sync();
+    m_committed = true;
+    // The cut that follows is a change of the file like any other.
+    beforeDeviceChange();
+}
+
 void IoStreamJournal::undoTo(qint64 savepoint)
 {
     m_deviceSize = qMax(m_deviceSize, m_stream.m_device->size());
     const bool recording = std::exchange(m_recording, false);
-    while (m_steps.size() > savepoint)
-        undo(m_steps.takeLast());
-    m_recording = recording;
+    const auto restore = qScopeGuard([&] { m_recording = recording; });
+    if (durable() && m_committed) {
+        // The journal said the content was whole; from here on it says that it goes back.
+        QByteArray payload;
+        RollbackJournal::putU32(payload, quint32(m_durableTarget));
+        RollbackJournal::putU32(payload, quint32(m_durableSteps));
+        appendDurable(RollbackJournal::UndoDone, payload);
+        m_durable->sync();
+        m_committed = false;
+    }
+    // The lowest step whose undo is done but not yet noted on disk. Undoing written bytes again
+    // does no harm, but not once a move's undo has moved what they stand among.
+    int unnoted = -1;
+    const auto noteUndone = [&] {
+        if (unnoted < 0)
+            return;
+        QByteArray payload;
+        RollbackJournal::putU32(payload, quint32(m_durableTarget));
+        RollbackJournal::putU32(payload, quint32(unnoted));
+        appendDurable(RollbackJournal::UndoDone, payload);
+        unnoted = -1;
+    };
+    while (m_steps.size() > savepoint) {
+        const Step step = m_steps.takeLast();
+        if (step.durable >= m_undoneFrom)
+            continue;
+        const bool move = step.kind == Step::Gap || step.kind == Step::Cut;
+        if (move)
+            noteUndone();
+        undo(step);
+        if (step.durable >= 0)
+            unnoted = step.durable;
+        if (move)
+            noteUndone();
+    }
+    noteUndone();
+}
+
+IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
+                                                   const RollbackJournalContents &contents, int index)
+{
+    const RollbackJournalContents::Target &target = contents.targets.at(index);
+    const QString shown = QDir::toNativeSeparators(target.filePath);
+    const QString journalShown = QDir::toNativeSeparators(contents.journalPath);
+    const auto drop = [&](quint32 reason) {
+        Logger::warning(RollbackDroppedTextId, {shown, journalShown, textForId(reason)});
+        return Recovery::Dropped;
+    };
+    const auto kept = [&](const QString &reason) {
+        Logger::error(RollbackFailedTextId, {shown, reason, journalShown});
+        return Recovery::Kept;
+    };
+
+    // Only the very file the journal was made for is written, as opened; never a device or a pipe.
+    int openError = 0;
+    const FileDescriptor file(openRegularFile(target.filePath, O_RDWR, &openError));
+    if (!file.isValid()) {
+        if (openError == ENOENT || openError == ENOTDIR)
+            return drop(RollbackFileGoneTextId);
+        if (openError == NotRegularFileError)
+            return drop(RollbackOtherFileTextId);
+        return kept(openFailureText(openError));
+    }
+    const int fd = file.get();
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return kept(qt_error_string(errno));
+    if (quint64(info.st_dev) != target.device || quint64(info.st_ino) != target.inode)
+        return drop(RollbackOtherFileTextId);
+
+    // What the journal holds, as the steps of a transaction, and how far an undo got.
+    QFile device;
+    device.setFileName(target.filePath);
+    if (!device.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        return kept(device.errorString());
+    IoStream stream(&device);
+    IoStreamJournal &self = stream.m_journal;
+    self.begin(QIODevice::ReadWrite, target.startSize);
+    self.m_recording = false;
+    self.m_durable = &journal;
+    self.m_durableTarget = index;
+    qint64 largest = target.startSize;
+    qint64 smallest = target.startSize;
+    qint64 committed = -1;
+    for (const auto &[type, p] : target.entries) {
+        switch (type) {
+        case RollbackJournal::Bytes: {
+            Step step{Step::Bytes, qint64(RollbackJournal::u64At(p, 0))};
+            step.bytes = p.mid(8);
+            step.durable = self.m_durableSteps++;
+            largest = qMax(largest, step.at + step.bytes.size());
+            self.m_steps.append(step);
+            break;
+        }
+        case RollbackJournal::Size:
+            largest = qMax(largest, qint64(RollbackJournal::u64At(p, 0)));
+            smallest = qMin(smallest, qint64(RollbackJournal::u64At(p, 0)));
+            break;
+        case RollbackJournal::Gap:
+        case RollbackJournal::Cut: {
+            const bool gap = type == RollbackJournal::Gap;
+            Step step{gap ? Step::Gap : Step::Cut, qint64(RollbackJournal::u64At(p, 0)),
+                      qint64(RollbackJournal::u64At(p, 8)), qint64(RollbackJournal::u64At(p, 16))};
+            if (step.at < 0 || step.length < 0 || step.oldSize < step.at
+                || (!gap && step.at + step.length > step.oldSize))
+                return kept(textForId(RollbackFileChangedTextId));
+            step.moved = gap ? step.oldSize : step.at + step.length;
+            if (!gap)
+                step.bytes = p.mid(24);
+            step.durable = self.m_durableSteps++;
+            largest = qMax(largest, step.oldSize + (gap ? step.length : 0));
+            self.m_steps.append(step);
+            break;
+        }
+        case RollbackJournal::Round:
+            // Of the last move.
+            for (qsizetype i = self.m_steps.size() - 1; i >= 0; --i) {
+                Step &step = self.m_steps[i];
+                if (step.kind != Step::Gap && step.kind != Step::Cut)
+                    continue;
+                step.moved = qint64(RollbackJournal::u64At(p, 0));
+                step.blockAt = positionFrom(RollbackJournal::u64At(p, 8));
+                step.block = p.mid(16);
+                break;
+            }
+            break;
+        case RollbackJournal::Commit:
+            committed = qint64(RollbackJournal::u64At(p, 0));
+            break;
+        case RollbackJournal::UndoRound:
+            committed = -1;
+            self.m_resume = {int(RollbackJournal::u32At(p, 4)), qint64(RollbackJournal::u64At(p, 8)),
+                             positionFrom(RollbackJournal::u64At(p, 16)), p.mid(24)};
+            break;
+        case RollbackJournal::UndoDone:
+            committed = -1;
+            self.m_undoneFrom = qMin(self.m_undoneFrom, int(RollbackJournal::u32At(p, 4)));
+            if (self.m_resume.step >= self.m_undoneFrom)
+                self.m_resume = {};
+            break;
+        default:
+            break;
+        }
+    }
+    // The file as the write left it: no shorter nor longer than the write made it (also cut to
+    // the new content after the journal said it was whole).
+    const qint64 size = info.st_size;
+    const bool sizeFits = (size >= smallest && size <= largest) || (committed >= 0 && size == committed);
+    if (!sizeFits)
+        return drop(RollbackFileChangedTextId);
+    self.m_contentSize = size;
+    self.m_deviceSize = size;
+    const auto detach = qScopeGuard([&self] {
+        self.m_durable = nullptr;
+        self.m_active = false;
+    });
+    try {
+        if (committed >= 0) {
+            if (size != committed && !device.resize(committed))
+                return kept(device.errorString());
+            if (::fdatasync(fd) != 0)
+                return kept(qt_error_string(errno));
+            Logger::warning(RolledForwardTextId, {shown});
+            return Recovery::PutBack;
+        }
+        self.undoTo(0);
+        if (!device.flush() || (size != target.startSize && !device.resize(target.startSize)))
+            return kept(device.errorString());
+        // The file is as it was, and looks it: its times go back too.
+        const timespec times[2] = {target.accessTime, target.modifiedTime};
+        ::futimens(fd, times);
+        if (::fdatasync(fd) != 0)
+            return kept(qt_error_string(errno));
+    } catch (const Exception &e) {
+        return kept(e.message());
+    }
+    Logger::warning(RolledBackTextId, {shown});
+    return Recovery::PutBack;
 }

@@ -4,7 +4,12 @@
 #include <QIODevice>
 #include <QList>
 
+#include <climits>
+#include <utility>
+
 class IoStream;
+class RollbackJournal;
+struct RollbackJournalContents;
 
 // The undo journal of an IoStream's transaction. It records what each edit changes on the
 // device (bytes written over, a tail moved up or down, the content's size) and plays the
@@ -13,6 +18,12 @@ class IoStream;
 //
 // The device never gets shorter within a transaction: the journal keeps the content's size
 // apart from the device's own, and the stream cuts the device at the commit.
+//
+// Made durable (a file written in place), each record also goes to a RollbackJournal on disk,
+// flushed there before the device changes, and a move goes in rounds: each round's record says
+// how far the move got and keeps what the round writes over of the bytes still to move, and the
+// device is flushed before the next round counts on it. A roll-back then writes its own
+// progress there too, so that the next start finishes a roll-back that was stopped as well.
 class IoStreamJournal
 {
 public:
@@ -22,7 +33,14 @@ public:
     }
 
     void begin(QIODevice::OpenMode mode, qint64 deviceSize);
+    // After begin: every change also goes to the journal on disk first. The file must be the
+    // stream's device, open for writing.
+    void makeDurable(RollbackJournal *journal, int fd, const QString &path, const QString &displayName);
+    bool durable() const;
+    // Ends the transaction; a durable one flushes the device to disk first.
     void end();
+    // Ends a transaction whose roll-back failed: a journal on disk is left for the next start.
+    void abandon();
     bool active() const { return m_active; }
     // The mode to open the device again with after a failed write closed it.
     QIODevice::OpenMode mode() const { return m_mode; }
@@ -39,18 +57,36 @@ public:
     void resizeContent(qint64 size);
     // Around a write of n bytes at `at` through the device (data may be null when unknown);
     // the device is put at `at` unless the caller writes beside it. A caller that holds what
-    // the device has there gives it as `old`, which spares reading it.
+    // the device has there gives it as `old`, which spares reading it; one that recorded the
+    // write before (recordWrite) says so with `recorded`.
     void beforeWrite(qint64 at, const char *data, qint64 n, bool throughDevice = true,
-                     const char *old = nullptr);
+                     const char *old = nullptr, bool recorded = false);
     void afterWrite(qint64 end);
+    // Records what a write of n bytes at `at` within the device will write over, for the caller
+    // to write later: many writes recorded first go to disk with one flush (syncDurable).
+    void recordWrite(qint64 at, const char *data, qint64 n, const char *old = nullptr);
+    // Puts the records made so far on the disk (a durable journal only).
+    void syncDurable();
+    // A caller that grows the file beside the journal (a reservation) names its new size first.
+    void noteGrowth(qint64 size);
     // Grows the device to at least size, reserving its blocks, or leaves it as it was and throws.
     void ensureDeviceSize(qint64 size);
     // The edits: room for n bytes at `at` (before the end), and n bytes removed at `at`
     // with a tail behind them.
     void openGap(qint64 at, qint64 n);
     void closeGap(qint64 at, qint64 n);
+    // Before the device is cut to the content's size at a commit: the content is on the disk and
+    // the journal says so, so that a stop from here on keeps the new content.
+    void commitDurable();
     // Undoes every step after the mark, last first.
     void undoTo(qint64 savepoint);
+
+    // Puts back a file that writes in place left part-way, from its records in a journal read
+    // back (the target at that index), appending the undo's own progress to the journal. Logs
+    // what it did. A journal that names a file that is gone or another one now is Dropped: it
+    // holds nothing for the file there.
+    enum class Recovery { PutBack, Dropped, Kept };
+    static Recovery recover(RollbackJournal &journal, const RollbackJournalContents &contents, int target);
 
 private:
     struct Step {
@@ -68,16 +104,27 @@ private:
         qint64 oldSize = 0;  // the content's size before the step
         qint64 moved = 0;    // Gap: the tail from here on has moved; Cut: moved up to here
         QByteArray bytes;    // Bytes: the old bytes; Cut: the bytes removed
-        qint64 blockAt = -1; // a block being moved: its source position and bytes
+        qint64 blockAt = -1; // bytes of a move in flight that go back there on an undo
         QByteArray block;
+        int durable = -1; // the step's number in the journal on disk
     };
 
     void recordOverwrite(qint64 at, const char *data, qint64 n, const char *known = nullptr);
+    void addBytesStep(qint64 at, QByteArray bytes);
     QByteArray deviceBytes(qint64 at, qint64 n);
     void deviceWrite(qint64 at, const QByteArray &bytes);
-    void moveDown(qint64 from, qint64 to, qint64 n, Step *step);
-    void moveUp(qint64 from, qint64 to, qint64 n, Step *step);
+    // `undoing`: the durable number of the step whose undo the move is, or -1.
+    void moveDown(qint64 from, qint64 to, qint64 n, Step *step, int undoing = -1);
+    void moveUp(qint64 from, qint64 to, qint64 n, Step *step, int undoing = -1);
     void undo(const Step &step);
+
+    // The durable side.
+    void appendDurable(quint32 type, const QByteArray &payload);
+    void beforeDeviceChange();
+    void flushDeviceToDisk();
+    void durableRound(Step *step, int undoing, qint64 moved, qint64 at, const QByteArray &bytes);
+    // Ranges whose bytes no undo reads: the room a gap opened, until an edit at or below it.
+    void dropHolesFrom(qint64 at);
 
     IoStream &m_stream;
     bool m_active = false;
@@ -87,4 +134,22 @@ private:
     qint64 m_contentSize = 0;
     qint64 m_deviceSize = 0;
     QList<Step> m_steps;
+    QList<std::pair<qint64, qint64>> m_holes;
+
+    RollbackJournal *m_durable = nullptr;
+    // The file's number among the journal's, and the number of its steps so far.
+    int m_durableTarget = 0;
+    int m_durableSteps = 0;
+    // Whether the device was written since it was last flushed to disk.
+    bool m_deviceDirty = false;
+    bool m_committed = false;
+    // Undoing: the steps from this number on are undone already, and where the undo of the one
+    // before them got (after a stop, from the journal on disk).
+    int m_undoneFrom = INT_MAX;
+    struct Resume {
+        int step = -1;
+        qint64 moved = 0;
+        qint64 at = -1;
+        QByteArray bytes;
+    } m_resume;
 };

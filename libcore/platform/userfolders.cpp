@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -35,6 +36,14 @@ QString applicationConfigDirectory(bool userScope)
     const QString application = sanitizeFileName(QCoreApplication::applicationName());
     const QString part = withoutTrailingSlash(withTrailingSlash(organisation) + application);
     return withTrailingSlash(configBaseDirectory(userScope)) + part;
+}
+
+QString stateBaseDirectory()
+{
+    const QString given = QFile::decodeName(qgetenv("XDG_STATE_HOME"));
+    if (given.startsWith(QLatin1Char('/')))
+        return withoutTrailingSlash(given);
+    return withTrailingSlash(homePath()) + QLatin1String(".local/state");
 }
 
 QStringList drives()

@@ -16,6 +16,9 @@ QString configBaseDirectory(bool userScope);
 // The base folder followed by "<organisation>/<application>"; callers append
 // "config/settings.xml" or "log/".
 QString applicationConfigDirectory(bool userScope);
+// The user's own folder for state that outlives a run: $XDG_STATE_HOME when it is absolute, else
+// ~/.local/state.
+QString stateBaseDirectory();
 QStringList drives();
 QString bundleName(const QString &path);
 void setCurrentDirectory(const QString &path);

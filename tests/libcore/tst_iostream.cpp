@@ -1754,7 +1754,9 @@ private Q_SLOTS:
                 QVERIFY2(!isSaveTemporaryName(entry), qPrintable(entry));
         }
         for (const LogMessage &message : log.messages())
-            QVERIFY2(message.code != FileMovedInPlaceTextId, qPrintable(message.text()));
+            QVERIFY2(message.code != FileMovedInPlaceTextId
+                         && message.code != FileMovedInPlaceJournalledTextId,
+                     qPrintable(message.text()));
     }
 
     // A link of the user's, in a folder of the user's, to a file of the user's in a folder the
@@ -1781,12 +1783,16 @@ private Q_SLOTS:
         const ino_t before = statOf(real).st_ino;
         QByteArray expected = pattern(100);
         EditScript{{"i5+10"}}.apply(nullptr, &expected);
+        // The saver's own state folder, where the write in place keeps its roll-back journal.
+        const QString state = root.filePath(QStringLiteral("state"));
+        QVERIFY(QDir().mkpath(state) && ::chown(QFile::encodeName(state).constData(), saver, saver) == 0);
         const pid_t child = fork();
         if (child == 0) {
             const gid_t group = saver;
             if (::setgroups(1, &group) != 0 || setresgid(saver, saver, saver) != 0
                 || setresuid(saver, saver, saver) != 0)
                 _exit(2);
+            qputenv("XDG_STATE_HOME", QFile::encodeName(state));
             BufferedLogger log;
             try {
                 IoStream stream(linkPath, QIODevice::ReadWrite);
@@ -1799,7 +1805,7 @@ private Q_SLOTS:
             const QList<LogMessage> messages = log.messages();
             const bool warned =
                 std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &message) {
-                    return message.code == FileMovedInPlaceTextId
+                    return message.code == FileMovedInPlaceJournalledTextId
                         && message.arguments.value(1).toString() == textForId(InPlaceFolderTextId);
                 });
             _exit(warned ? 0 : 4);
@@ -2034,7 +2040,7 @@ private Q_SLOTS:
             const QList<LogMessage> messages = log.messages();
             const bool warned =
                 std::any_of(messages.cbegin(), messages.cend(), [](const LogMessage &message) {
-                    return message.code == FileMovedInPlaceTextId
+                    return message.code == FileMovedInPlaceJournalledTextId
                         && message.arguments.value(1).toString() == textForId(InPlaceMountedTextId);
                 });
             report(warned ? 'y' : 'w');
