@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include <sys/stat.h>
@@ -32,9 +33,11 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/platform/platformservices.h"
+#include "libcore/platform/stopsignals.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/log/logmessage.h"
 #include "libcore/text/formatting.h"
@@ -315,6 +318,25 @@ int workerThreadCount(qsizetype files)
     return int(std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), files / FilesPerThread + 1));
 }
 
+namespace {
+// Names the files of a save stopped by a signal in the log and on standard error, where
+// whoever sent the signal looks: the window is about to go.
+void reportStoppedSave(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal)
+{
+    QList<LogMessage> lines;
+    for (const AudioFile *file : saved)
+        lines.append(LogMessage(SavedBeforeStopTextId, LogLevel::Info, {native(file->filePath())}));
+    for (const AudioFile *file : notSaved)
+        lines.append(LogMessage(NotSavedBeforeStopTextId, LogLevel::Info, {native(file->filePath())}));
+    lines.append(LogMessage(SaveStoppedTextId, LogLevel::Warning,
+                            {StopSignals::name(signal), saved.size(), saved.size() + notSaved.size()}));
+    for (const LogMessage &line : std::as_const(lines)) {
+        Logger::logToAll(line);
+        std::fprintf(stderr, "%s\n", upperCaseFirst(line.text()).toLocal8Bit().constData());
+    }
+}
+} // namespace
+
 void openPaths(const QStringList &paths, bool includeSubfolders, const QList<QByteArray> &undecodablePaths)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -391,6 +413,9 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     if (!report)
         ownLogger.emplace();
     BufferedLogger &logger = report ? *report : *ownLogger;
+    // A file that a stopped save left part-way is put back before it is read, and the load's
+    // report says so.
+    recoverRollbackJournals();
     const QStringList newPaths = newAudioFilePaths(paths, model->modelData());
     // What the search before logged (a folder it could not list), or the names left out as
     // another name of a file.
@@ -543,12 +568,16 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
 
 } // namespace
 
-bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
+bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, SaveObserver *observer)
 {
     if (files.isEmpty())
         return true;
     IAppMainWindow *window = IAppMainWindow::instance();
     BufferedLogger logger;
+    // A signal now ends the process only once the writers stopped with their files whole.
+    StopSignals::SaveScope saving;
+    // A file that a stopped save left part-way is put back first, and the report says so.
+    recoverRollbackJournals();
 
     // Two writers must never work on one file, and a second write of a file through another
     // path would use offsets the first one made stale: each file on disk is written once.
@@ -579,6 +608,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
         for (const QList<AudioFile *> &list : lists) {
             auto *writer = new AudioFileWriterThread(list, &scope);
             writer->shareFolderListings(folderListings);
+            writer->observer = observer;
             writers.append(writer);
             threads.append(writer);
         }
@@ -610,6 +640,21 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess)
                     changedTypes.insert(ModelDataType(ModelDataType::CategoryTagItem, type));
             }
         }
+    }
+    // Stopped by a signal: every file is whole, saved or not; they are named, and the process
+    // ends as the signal asks.
+    if (const int signal = StopSignals::pending()) {
+        const QSet<AudioFile *> savedSet(saved.cbegin(), saved.cend());
+        QList<AudioFile *> notSaved;
+        for (AudioFile *file : std::as_const(distinct)) {
+            if (!savedSet.contains(file))
+                notSaved.append(file);
+        }
+        if (observer)
+            observer->stopped(saved, notSaved, signal);
+        else
+            reportStoppedSave(saved, notSaved, signal);
+        StopSignals::endProcess();
     }
     // The saved files' combined tags take their items as saved: whoever holds items of them
     // (the tag editors) lets go of them first.

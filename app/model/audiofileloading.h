@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class AudioFile;
+class SaveObserver;
 
 // The road by which files enter the file list and changed tags go back to disk. Each
 // procedure runs in the GUI thread, works through worker threads under a progress dialog,
@@ -63,6 +64,10 @@ enum AudioFileLoadingTextId : quint32 {
     OtherNameOfFileTextId = 1624935342u,       // [native path left out, native path shown]
     PictureFileChangedTextId = 2409716353u,    // [native path]
     ValuesChangedBySaveTextId = 0x3D8A61F5u,   // [item type name, native paths]
+    // A save stopped by a signal: [signal name, files saved, files to save]; then each file.
+    SaveStoppedTextId = 1728906349u,
+    SavedBeforeStopTextId = 1115583920u,    // [native path]
+    NotSavedBeforeStopTextId = 3012945582u, // [native path]
 };
 
 // More new files than this are read only after a question.
@@ -87,8 +92,11 @@ void addAudioFiles(const QStringList &paths, const QString &folder);
 // meanwhile. A file listed twice, or reached twice through another path, is written once.
 // The log is shown after a failure, a cancel or a warning (what a save that went through could
 // not do as it should), so callers never show the save's outcome themselves; with
-// showLogOnSuccess (the save commands) also after a save that went well.
-bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess);
+// showLogOnSuccess (the save commands) also after a save that went well. The observer, if
+// given, learns of each file as its save ends. A signal that asks the program to end (see
+// StopSignals) stops the save once the files in hand are whole; the files saved and not are
+// named (to the observer, if given) and the process ends as the signal asks.
+bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, SaveObserver *observer = nullptr);
 
 // Whether the first file's path sorts before the second's, locale-aware.
 bool audioFilePathLessThan(const AudioFile *first, const AudioFile *second);

@@ -16,6 +16,7 @@
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
+#include "libcore/platform/stopsignals.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
@@ -231,6 +232,8 @@ void AudioFileWriterThread::run()
             if (failure != 0 && !changedSince) {
                 keepRenewedState(file, copy.get());
                 reportNotSaved(file, failure);
+                if (observer)
+                    observer->settled(file, false);
                 continue;
             }
             // As the file is now: writing may have put a new file in the old one's place, whose
@@ -248,6 +251,8 @@ void AudioFileWriterThread::run()
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());
             savedAudioFiles.append(file);
+            if (observer)
+                observer->settled(file, true);
         }
         written.clear();
         setCounts.clear();
@@ -293,12 +298,18 @@ void AudioFileWriterThread::run()
                 return;
             }
             reportNotSaved(file, e.code);
+            if (observer)
+                observer->settled(file, false);
         }
         if (written.size() >= ReplacedFilesPerFlush)
             finishWritten();
-        if (progress->isCanceled()) {
-            // What was written is put in place: the files are whole either way.
+        // Canceled, or asked to stop by a signal: what was written is put in place, so that
+        // the files are whole either way and no new file is left beside them.
+        if (progress->isCanceled() || StopSignals::pending()) {
             finishWritten();
+            // Stopped, not canceled: the run is over for whoever waits for its progress.
+            if (!progress->isCanceled())
+                progressObject()->finish();
             return;
         }
         ++filesDone;

@@ -13,6 +13,17 @@
 class AudioFile;
 class LinearProgressObject;
 
+// Told of a save's files as they are settled, and of a save that a signal stopped.
+class SaveObserver
+{
+public:
+    virtual ~SaveObserver() = default;
+    // In the writer's thread: the file is saved (its new content in place) or failed.
+    virtual void settled(AudioFile *file, bool saved) = 0;
+    // In the thread of the save, once the writers stopped; the process ends right after.
+    virtual void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) = 0;
+};
+
 enum AudioFileWriterThreadTextId : quint32 {
     FileNotSavedTextId = 0x2241B959u,       // [native path]
     FileChangedOnDiskTextId = 0x5A3C71E4u, // [native path]
@@ -52,6 +63,9 @@ public:
     // changed the state of the file as changed so. In the files' thread, once the thread has
     // stopped.
     void publishSaves();
+
+    // Told of each file as its save ends; before the thread starts.
+    SaveObserver *observer = nullptr;
 
     // The folder listings the reading back shares with the other writers of one save (see
     // FolderListingCache::share); before the thread starts.

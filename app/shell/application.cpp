@@ -29,12 +29,14 @@
 #include "libcore/io/filetransfer.h"
 #include "libcore/io/filetree.h"
 #include "libcore/io/paths.h"
+#include "libcore/io/rollbackjournal.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/consolelogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/filelogger.h"
 #include "libcore/log/logger.h"
+#include "libcore/platform/stopsignals.h"
 #include "libcore/platform/userfolders.h"
 #include "libcore/settings/settingsstore.h"
 #include "libcore/text/formatting.h"
@@ -92,6 +94,7 @@ int Application::start()
     initSettings();
     initTranslation();
     initCountries();
+    recoverStoppedSaves();
     installVariantHandler(true);
     processRandomGenerator().seed(quint32(QDateTime::currentMSecsSinceEpoch()));
     TagEditorRouting::installEventFilter();
@@ -172,6 +175,15 @@ void Application::initSettings()
                             {QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)});
         showLogMessageDialog(&logger, nullptr);
     }
+}
+
+void Application::recoverStoppedSaves()
+{
+    StopSignals::install();
+    BufferedLogger logger;
+    recoverRollbackJournals();
+    if (logger.lastErrorOrWarning().level != LogLevel::NoLevel)
+        showLogMessageDialog(&logger, nullptr);
 }
 
 void Application::initTranslation()

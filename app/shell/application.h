@@ -38,6 +38,9 @@ public:
     void initSettings();
     void initTranslation();
     void initCountries();
+    // Takes SIGINT, SIGTERM and SIGHUP over for saves, and puts back the files that a save
+    // stopped while writing them in place left part-way, saying so.
+    void recoverStoppedSaves();
     void initStyle();
     void showMainWindow();
     void checkFirstStart();

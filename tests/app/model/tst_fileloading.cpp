@@ -23,6 +23,7 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/iostream.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/stopsignals.h"
 #include "libcore/progress/progressobject.h"
 #include "libgui/logviews/logmessagedialog.h"
 #include "libgui/progress/progressdialog.h"
@@ -53,6 +54,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <sys/wait.h>
@@ -140,6 +142,7 @@ private Q_SLOTS:
     void saveAudioFiles_whileTableRepaints();
     void addAudioFiles_removesSaveLeftovers();
     void saveAudioFiles_folderArtworkStaysBeside();
+    void saveAudioFiles_stoppedBySignal();
 };
 
 void TestFileLoading::addAudioFiles_readsEachFileOnce_data()
@@ -1811,6 +1814,70 @@ void TestFileLoading::addAudioFiles_removesSaveLeftovers()
     QCOMPARE(loadedFiles(window).size(), 2);
     // The look-alikes, all four.
     QCOMPARE(leftovers().size(), 4);
+}
+
+// SIGTERM during a save, as the window runs it: the writers finish the files in hand (a batch
+// of new files waiting for their rename is put in place), no new file is left beside the
+// files, each file is as it was or as it was saved, the files saved and not are named on
+// standard error, and the process ends with the signal's status. The save runs in a process of
+// its own: this test program run again for this function alone.
+void TestFileLoading::saveAudioFiles_stoppedBySignal()
+{
+    const QByteArray childFolder = qgetenv("MELO_STOPPED_SAVE_FOLDER");
+    if (!childFolder.isEmpty()) {
+        TestMainWindow window;
+        QObject owner;
+        QList<AudioFile *> list;
+        const QDir folder(QFile::decodeName(childFolder));
+        for (const QString &name : folder.entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name)) {
+            list.append(new AudioFile(folder.filePath(name), &owner));
+            setTitle(list.last(), QStringLiteral("saved"));
+        }
+        StopSignals::install();
+        // Few files open at once: the writers put their new files in place after a few files
+        // each, and the signal comes at the first of them, whatever the number of writers.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = qMin<rlim_t>(limit.rlim_cur, 96);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        std::atomic<bool> sent{false};
+        ReplacementBatch::setBeforePlaceCheck([&sent](const QString &) {
+            if (!sent.exchange(true))
+                ::kill(::getpid(), SIGTERM);
+        });
+        saveAudioFiles(list, false);
+        QFAIL("the save went on after the signal");
+    }
+
+    AudioFileFactory files;
+    constexpr int count = 90;
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths.append(files.copyFixture(QStringLiteral("%1.mp3").arg(i, 2, 10, QLatin1Char('0'))));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("MELO_STOPPED_SAVE_FOLDER"), files.folder());
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("\"$0\" \"$1\"; echo status=$? >&2"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("saveAudioFiles_stoppedBySignal")});
+    QVERIFY(child.waitForFinished(240000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("status=%1").arg(128 + SIGTERM)), qPrintable(said));
+    int saved = 0;
+    for (const QString &path : std::as_const(paths)) {
+        const QString native = QDir::toNativeSeparators(path);
+        const bool named = said.contains(QStringLiteral("Saved before the stop: ") + native + u'\n');
+        QVERIFY2(named != said.contains(QStringLiteral("Not saved: ") + native + u'\n'), qPrintable(said));
+        QCOMPARE(titleOnDisk(path) == QStringLiteral("saved"), named);
+        saved += named ? 1 : 0;
+    }
+    QVERIFY2(saved > 0 && saved < count, qPrintable(said));
+    QVERIFY2(said.contains(
+                 QStringLiteral("Saving was stopped by SIGTERM: %1 of %2 files saved").arg(saved).arg(count)),
+             qPrintable(said));
+    for (const QString &name : QDir(files.folder()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!isSaveTemporaryName(name), qPrintable(name));
 }
 
 QTEST_MAIN(TestFileLoading)
