@@ -158,6 +158,9 @@ void Mp4StreamIo::rememberAudioProperties(IoStream *stream, qint64 start, const 
 
 AudioProperties Mp4StreamIo::audioPropertiesOf(IoStream *stream, const Mp4Box *root)
 {
+    // Without the movie box nothing says where the audio lies or how it is coded: no audio.
+    if (findBoxes(root, QStringLiteral("moov")).isEmpty())
+        throw Exception(NoMovieBoxForAudio, {stream->displayName()});
     AudioProperties properties;
     properties.valid = true;
     properties.container = 2;

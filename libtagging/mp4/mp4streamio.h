@@ -39,6 +39,8 @@ public:
         FragmentedDataMoves =
             466488858u, // "fragmented MP4 file cannot be written when its media data would move (the tag needs more room than the padding has): %1"
         NoMovieBox = 3515446989u, // "MP4 file has no movie box (moov) to hold a tag; it may be cut short: %1"
+        // The audio properties of a file without the box that indexes its media.
+        NoMovieBoxForAudio = 2365487910u, // "MP4 file has no movie box (moov) ...: %1"
         BoxCutShort =
             1621277261u, // "MP4 file is cut short: box "%2" at %3 claims %4 bytes, the file holds %5: %1"
         BoxPastEnd =
