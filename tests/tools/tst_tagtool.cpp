@@ -2,10 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QtEndian>
 
 #include "app/identification/identificationtextids.h"
 #include "libcore/io/fileinfo.h"
@@ -21,6 +24,7 @@
 #include <csignal>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -95,6 +99,99 @@ Run tagtoolBytes(const QList<QByteArray> &arguments)
     run.out = out.readAll();
     run.err = err.readAll();
     return run;
+}
+
+// How a run of the tool ended: its exit status, or the signal that ended it.
+struct Ended {
+    int exitCode = -1;
+    int signal = 0;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the tool and sends it `signal` once its standard output has shown `lines` lines.
+Ended tagtoolSignalledAfter(const QStringList &arguments, int lines, int signal)
+{
+    Ended ended;
+    QTemporaryFile err;
+    int out[2];
+    if (!err.open() || ::pipe(out) != 0)
+        return ended;
+    QList<QByteArray> words{QFile::encodeName(QStringLiteral(MELO_TAGTOOL))};
+    for (const QString &argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err.handle(), STDERR_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execv(words.first().constData(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    bool sent = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        ended.out.append(buffer, got);
+        if (!sent && ended.out.count('\n') >= lines) {
+            ::kill(child, signal);
+            sent = true;
+        }
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return ended;
+    if (WIFEXITED(status))
+        ended.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        ended.signal = WTERMSIG(status);
+    err.seek(0);
+    ended.err = err.readAll();
+    return ended;
+}
+
+// Runs the tool through the shell, its output sent where `redirection` says.
+Run tagtoolRedirected(const QStringList &arguments, const QString &redirection)
+{
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("\"$0\" \"$@\" ") + redirection,
+                              QStringLiteral(MELO_TAGTOOL)}
+                      + arguments);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// The top-level MP4 boxes without the movie box ("moov"): the index of the file's media.
+QByteArray withoutMovieBox(const QByteArray &file)
+{
+    QByteArray kept;
+    for (qsizetype at = 0; at + 8 <= file.size();) {
+        const qsizetype size = qsizetype(qFromBigEndian<quint32>(file.constData() + at));
+        if (size < 8 || at + size > file.size())
+            return {};
+        if (file.mid(at + 4, 4) != "moov")
+            kept += file.mid(at, size);
+        at += size;
+    }
+    return kept;
 }
 
 QByteArray contents(const QString &path)
@@ -302,8 +399,6 @@ private Q_SLOTS:
                                 << "TrackNumber" << QStringList{"7"};
         QTest::newRow("date") << none << QStringList{"--set", "ReleaseDate=2009-05-23"} << "ReleaseDate"
                               << QStringList{"2009-05-23"};
-        QTest::newRow("no edits") << QStringList{"--set", "Title=Same"} << QStringList{} << "Title"
-                                  << QStringList{"Same"};
     }
     void writeThenRead()
     {
@@ -420,9 +515,11 @@ private Q_SLOTS:
         const Run run = tagtool(QStringList{"write", path} + edits);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.out.isEmpty());
-        // One line with the code and a message in words.
-        static const QRegularExpression errorLine(QStringLiteral("^Error \\d+: \\S.*\\S\n$"));
-        QVERIFY2(errorLine.match(QString::fromLocal8Bit(run.err)).hasMatch(), run.err.constData());
+        // Lines with the code and a message in words (the cause the save logged first), each once.
+        static const QRegularExpression errorLines(QStringLiteral("^(Error \\d+: \\S.*\\S\n)+$"));
+        QVERIFY2(errorLines.match(QString::fromLocal8Bit(run.err)).hasMatch(), run.err.constData());
+        const QList<QByteArray> lines = run.err.trimmed().split('\n');
+        QCOMPARE(QSet<QByteArray>(lines.cbegin(), lines.cend()).size(), lines.size());
         QCOMPARE(contents(path), before);
     }
 
@@ -512,7 +609,8 @@ private Q_SLOTS:
         const QStringList files = scriptFiles();
         QVERIFY(!files.isEmpty());
         const Run run = tagtool(QStringList{"script", pattern} + files);
-        QVERIFY2(run.exitCode == 0, run.err.constData());
+        // The file that isn't audio fails the run, as in `read`.
+        QVERIFY2(run.exitCode == 1, run.err.constData());
         QVERIFY(run.err.isEmpty());
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
         QCOMPARE(lines.size(), 3);
@@ -809,7 +907,11 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         const QList<QJsonObject> lines = jsonLines(run.out);
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(0).value("saved").toBool(), cause == u"immutable");
+        // Each line comes as its file's save ends: the one not written first.
+        for (const QJsonObject &line : lines) {
+            if (line.value("path").toString().endsWith("/a.mp3"))
+                QCOMPARE(line.value("saved").toBool(), cause == u"immutable");
+        }
         for (const QJsonObject &line : lines) {
             if (line.value("saved").toBool())
                 continue;
@@ -1176,8 +1278,10 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         const Run run = tagtool(arguments);
         QCOMPARE(run.exitCode, 2);
-        // A graphical start may print a warning of Qt first.
+        // What is wrong, then how the tool is used.
+        QVERIFY2(run.err.startsWith("Error "), run.err.constData());
         QVERIFY(run.err.contains("Usage: tagtool read"));
+        QVERIFY(run.out.isEmpty());
     }
 
     // Options a verb does not know, or without their value, are bad usage: exit status 2 with
@@ -1300,6 +1404,313 @@ private Q_SLOTS:
         QVERIFY2(edit.err.contains("2 of 4 files could not be read"), edit.err.constData());
     }
 
+    // A pipe named like an audio file, named or met in a folder, is named as no regular file by
+    // every verb, which goes on with the rest: nothing waits for a writer of the pipe.
+    void pipeIsNamedNotRead_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("read") << QStringList{"read", "PIPE", "FILE"};
+        QTest::newRow("read a folder") << QStringList{"read", "FOLDER"};
+        QTest::newRow("write") << QStringList{"write", "PIPE", "--set", "Title=X"};
+        QTest::newRow("script") << QStringList{"script", "%title%", "PIPE", "FILE"};
+        QTest::newRow("identify") << QStringList{"identify", "PIPE", "FILE"};
+        QTest::newRow("edit a folder") << QStringList{"edit", "FOLDER", "--set", "Title=X", "--save"};
+    }
+    void pipeIsNamedNotRead()
+    {
+        QFETCH(QStringList, arguments);
+        const QString folder =
+            m_dir.filePath(QStringLiteral("pipes/") + QLatin1String(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        // Identification reads the other files of a file's folder: the pipe named has one of its
+        // own there.
+        const bool alone = arguments.first() == u"identify";
+        QVERIFY(QDir().mkpath(folder + "/alone"));
+        const QString pipe = folder + (alone ? "/alone/pipe.mp3" : "/pipe.mp3");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        const QString file = folder + "/song.mp3";
+        QVERIFY(QFile::copy(m_audio, file));
+        for (QString &argument : arguments) {
+            if (argument == u"PIPE")
+                argument = pipe;
+            else if (argument == u"FILE")
+                argument = file;
+            else if (argument == u"FOLDER")
+                argument = folder;
+        }
+        const Run run = tagtool(arguments);
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray said = run.out + run.err;
+        QVERIFY2(said.contains("is not a regular file"), said.constData());
+        if (!arguments.contains(QStringLiteral("write")))
+            QVERIFY2(run.out.contains("song.mp3"), said.constData());
+    }
+
+    // The same cause gives the same exit status in every verb: a missing path, a folder where a
+    // file is named, an empty file, a text named like audio, an M4A without its movie box; a
+    // `write` without an edit is bad usage and changes nothing.
+    void exitStatusPerCause_data()
+    {
+        QTest::addColumn<QString>("verb");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("exitCode");
+        for (const char *verb : {"read", "script", "write"}) {
+            for (const char *cause : {"missing", "folder", "empty", "text", "no movie box"}) {
+                // `read` reads a folder for the files in it; one without audio fails all the same.
+                QTest::addRow("%s, %s", verb, cause) << verb << cause << 1;
+            }
+        }
+        QTest::newRow("write, no edit") << "write"
+                                        << "no edit" << 2;
+    }
+    void exitStatusPerCause()
+    {
+        QFETCH(QString, verb);
+        QFETCH(QString, cause);
+        QFETCH(int, exitCode);
+        const QString folder = m_dir.filePath(QStringLiteral("causes"));
+        QVERIFY(QDir().mkpath(folder + "/folder.mp3"));
+        QString path = folder + "/" + cause + ".mp3";
+        if (cause == u"empty")
+            QVERIFY(writeBytes(QFile::encodeName(path), QByteArray()));
+        else if (cause == u"text")
+            QVERIFY(writeBytes(QFile::encodeName(path), "Just some words.\n"));
+        else if (cause == u"folder")
+            path = folder + "/folder.mp3";
+        else if (cause == u"no edit")
+            QVERIFY(QFile::copy(m_audio, path));
+        if (cause == u"no movie box") {
+            if (!hasTool(QStringLiteral("ffmpeg")))
+                MELO_SKIP_TOOL("ffmpeg is not installed (scripts/setup installs it)");
+            path = folder + "/index.m4a";
+            QVERIFY(run(QStringLiteral("ffmpeg"),
+                        {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path}));
+            const QByteArray cut = withoutMovieBox(contents(path));
+            QVERIFY(!cut.isEmpty() && cut.size() < contents(path).size());
+            QVERIFY(writeBytes(QFile::encodeName(path), cut));
+        }
+        const QByteArray before = contents(path);
+        QStringList arguments{verb};
+        if (verb == u"script")
+            arguments << "%title%";
+        arguments << path;
+        if (verb == u"write" && cause != u"no edit")
+            arguments << "--set"
+                      << "Title=X";
+        const Run run = tagtool(arguments);
+        QCOMPARE(run.exitCode, exitCode);
+        // Said on the file's line, or in an error line.
+        const QString onLine =
+            jsonLines(run.out.isEmpty() ? QByteArray("{}") : run.out).value(0).value("error").toString();
+        QVERIFY2(run.err.startsWith("Error ") || !onLine.isEmpty(), (run.out + run.err).constData());
+        QCOMPARE(contents(path), before);
+    }
+
+    // Output that cannot be written fails the run with a message: standard output closed or a
+    // full disk, also where what was printed before went through.
+    void outputNotWritten_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("redirection");
+        QTest::newRow("read, disk full") << QStringList{"read", "FILE"} << ">/dev/full";
+        QTest::newRow("read, output closed") << QStringList{"read", "FILE"} << ">&-";
+        QTest::newRow("script, disk full") << QStringList{"script", "%title%", "FILE"} << ">/dev/full";
+        QTest::newRow("help, disk full") << QStringList{"--help"} << ">/dev/full";
+        QTest::newRow("edit, output closed") << QStringList{"edit", "FOLDER", "--set", "Title=X"} << ">&-";
+    }
+    void outputNotWritten()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, redirection);
+        const QString folder = editFolder(QStringLiteral("output-") + QLatin1String(QTest::currentDataTag()));
+        QVERIFY(!folder.isEmpty());
+        for (QString &argument : arguments) {
+            if (argument == u"FILE")
+                argument = folder + "/a.mp3";
+            else if (argument == u"FOLDER")
+                argument = folder;
+        }
+        const Run run = tagtoolRedirected(arguments, redirection);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("Error " + QByteArray::number(TagToolOutputFailedTextId)
+                                  + ": Cannot write the output"),
+                 run.err.constData());
+    }
+
+    void helpIsNoError()
+    {
+        const Run run = tagtool({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.startsWith("Usage: tagtool read"));
+        QVERIFY(run.err.isEmpty());
+    }
+
+    // SIGTERM during `edit --save`: the files in hand are finished, no new file is left beside
+    // them, each file has its line (the saved ones came as they were saved), the end says how
+    // many were saved, and the tool ends with the signal's status. Every file is as it was or as
+    // it was saved.
+    void stoppedSaveSaysWhatItSaved()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("stopped-save"));
+        QVERIFY(QDir().mkpath(folder));
+        constexpr int files = 300;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(QFile::copy(m_audio, folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+        const Ended ended =
+            tagtoolSignalledAfter({"edit", folder, "--set", "Title=Stopped", "--save"}, 1, SIGTERM);
+        QCOMPARE(ended.signal, SIGTERM);
+        const QList<QJsonObject> lines = jsonLines(ended.out);
+        QCOMPARE(lines.size(), files);
+        QSet<QString> saved;
+        QSet<QString> named;
+        for (const QJsonObject &line : lines) {
+            named.insert(line.value("path").toString());
+            if (line.value("saved").toBool())
+                saved.insert(line.value("path").toString());
+            else
+                QVERIFY2(line.value("error").toString().contains("SIGTERM"),
+                         qPrintable(line.value("error").toString()));
+        }
+        QCOMPARE(named.size(), files);
+        QVERIFY(!saved.isEmpty() && saved.size() < files);
+        QVERIFY2(ended.err.contains(QStringLiteral("stopped by SIGTERM: %1 of %2 files saved")
+                                        .arg(saved.size())
+                                        .arg(files)
+                                        .toUtf8()),
+                 ended.err.constData());
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left.size(), files);
+        const Run read = tagtool({"read", folder});
+        QCOMPARE(read.exitCode, 0);
+        for (const QJsonObject &line : jsonLines(read.out)) {
+            const QJsonArray title = line.value("merged").toObject().value("Title").toArray();
+            QCOMPARE(title,
+                     saved.contains(line.value("path").toString()) ? QJsonArray{"Stopped"} : QJsonArray());
+        }
+    }
+
+    // kill -9 or SIGTERM at any moment of a save in place of a FLAC and an MP3 that grow by a
+    // large picture, as an ordinary user in a folder they may not write: after the next run of
+    // the tool every file is the old one or the new one, and its audio is as it was (flac's own
+    // check and ffmpeg's decoding). SIGTERM lets the tool finish or put back the file itself: no
+    // journal is left for the next run.
+    void killedSaveInPlaceLeavesOldOrNew_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("FLAC, kill -9") << "flac" << int(SIGKILL);
+        QTest::newRow("MP3, kill -9") << "mp3" << int(SIGKILL);
+        QTest::newRow("FLAC, SIGTERM") << "flac" << int(SIGTERM);
+        QTest::newRow("MP3, SIGTERM") << "mp3" << int(SIGTERM);
+    }
+    void killedSaveInPlaceLeavesOldOrNew()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(int, signal);
+        if (::geteuid() != 0)
+            MELO_SKIP_TOOL("only the superuser can run the tool as another user");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty() || !hasTool(QStringLiteral("ffmpeg")) || !hasTool(QStringLiteral("flac")))
+            MELO_SKIP_TOOL("setpriv, ffmpeg or flac is not installed (scripts/setup installs them)");
+        for (QString dir = QFileInfo(QStringLiteral(MELO_TAGTOOL)).path(); dir != u"/";
+             dir = QFileInfo(dir).path()) {
+            if (!(QFile::permissions(dir) & QFileDevice::ExeOther))
+                MELO_SKIP_TOOL("the tool cannot be reached by another user here");
+        }
+        constexpr uid_t user = 65534;
+        QTemporaryDir root;
+        QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+        // The user may write the file but not its folder: the save writes it in place.
+        const QString folder = root.filePath(QStringLiteral("music"));
+        const QString state = root.filePath(QStringLiteral("state"));
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(state));
+        QVERIFY(::chown(QFile::encodeName(state).constData(), user, user) == 0);
+        const QString path = folder + "/song." + suffix;
+        const QStringList codec = suffix == u"flac" ? QStringList{"-c:a", "flac"}
+                                                    : QStringList{"-c:a", "libmp3lame", "-b:a", "320k"};
+        QVERIFY(run(
+            QStringLiteral("ffmpeg"),
+            QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100", "-ac", "2"}
+                + codec + QStringList{path}));
+        QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
+        const QString picture = root.filePath(QStringLiteral("cover.jpg"));
+        QVERIFY(noiseImage(700, 11).save(picture, "JPEG", 95));
+        const QByteArray original = contents(path);
+        const QString audio = audioMd5(path);
+        QVERIFY(!audio.startsWith(u'<'));
+
+        const auto asUser = [&](const QStringList &arguments) {
+            auto *process = new QProcess;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("XDG_STATE_HOME"), state);
+            environment.insert(QStringLiteral("HOME"), state);
+            process->setProcessEnvironment(environment);
+            process->start(setpriv,
+                           QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                       QStringLiteral(MELO_TAGTOOL)}
+                               + arguments);
+            return std::unique_ptr<QProcess>(process);
+        };
+        const QStringList save{"write", path, "--set", "Title=New", "--picture", picture};
+        const QByteArray pictureHash =
+            QCryptographicHash::hash(contents(picture), QCryptographicHash::Sha1).toHex();
+        // A save that runs to its end: how long one takes.
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const auto whole = asUser(save);
+            QVERIFY(whole->waitForFinished(60000));
+            QCOMPARE(whole->exitCode(), 0);
+        }
+        const qint64 duration = timer.elapsed();
+        QVERIFY(contents(path) != original);
+
+        QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+        int oldFiles = 0;
+        int newFiles = 0;
+        QDir journals(state + "/melotaxonic/journal");
+        for (int kill = 0; kill < 12; ++kill) {
+            QVERIFY(writeBytes(QFile::encodeName(path), original));
+            // The write comes last, after the start, the reading and the picture's coding.
+            const qint64 delay = duration / 3 + qint64(random.bounded(quint32(duration - duration / 3 + 1)));
+            const auto stopped = asUser(save);
+            QVERIFY(stopped->waitForStarted());
+            QThread::msleep(quint64(delay));
+            ::kill(pid_t(stopped->processId()), signal);
+            QVERIFY(stopped->waitForFinished(60000));
+            if (signal == SIGTERM) {
+                const QByteArray said = stopped->readAllStandardError();
+                QVERIFY2(stopped->exitStatus() == QProcess::CrashExit ? stopped->exitCode() == SIGTERM
+                                                                      : stopped->exitCode() == 0,
+                         said.constData());
+                QVERIFY2(journals.entryList(QDir::Files).isEmpty(), said.constData());
+            }
+            // The next run puts back what the stop left.
+            const auto next = asUser({"read", path});
+            QVERIFY(next->waitForFinished(60000));
+            const QByteArray said = next->readAllStandardError();
+            QVERIFY2(next->exitCode() == 0, said.constData());
+            const QString at = QStringLiteral("killed after %1 of %2 ms: ").arg(delay).arg(duration);
+            if (contents(path) == original) {
+                ++oldFiles;
+            } else {
+                const QJsonObject merged =
+                    jsonLines(next->readAllStandardOutput()).value(0).value("merged").toObject();
+                QVERIFY2(merged.value("Title").toArray() == QJsonArray{"New"}, qPrintable(at + said));
+                QVERIFY2(
+                    merged.value("Artwork").toArray().at(0).toObject().value("sha1").toString().toLatin1()
+                        == pictureHash,
+                    qPrintable(at + said));
+                ++newFiles;
+            }
+            QVERIFY2(audioMd5(path) == audio, qPrintable(at + said));
+            if (suffix == u"flac")
+                QVERIFY2(run(QStringLiteral("flac"), {"-t", "-s", path}), qPrintable(at + said));
+        }
+        qInfo() << "old" << oldFiles << "new" << newFiles;
+        QVERIFY(journals.entryList(QDir::Files).isEmpty());
+    }
+
     // Given a name that is not valid UTF-8, no verb opens the file that the name's text (with
     // U+FFFD for the bad byte) names beside it: each says the name is not valid UTF-8, and both
     // files stay as they were.
@@ -1310,7 +1721,7 @@ private Q_SLOTS:
         QTest::newRow("write") << QByteArrayList{"write", "NAMED", "--set", "Title=X"} << 1;
         QTest::newRow("write, picture") << QByteArrayList{"write", "TWIN", "--picture", "NAMED"} << 1;
         QTest::newRow("read") << QByteArrayList{"read", "NAMED"} << 1;
-        QTest::newRow("script") << QByteArrayList{"script", "%title%", "NAMED"} << 0;
+        QTest::newRow("script") << QByteArrayList{"script", "%title%", "NAMED"} << 1;
         QTest::newRow("identify") << QByteArrayList{"identify", "NAMED"} << 1;
         QTest::newRow("edit a folder") << QByteArrayList{"edit", "FOLDER", "--set", "Title=X", "--save"} << 1;
     }

@@ -22,9 +22,12 @@
 #include "tools/tagtool/tagreport.h"
 #include "tools/tagtool/tagtooltextids.h"
 #include "tools/tagtool/toolloading.h"
+#include "libcore/log/logmessage.h"
+#include "libcore/platform/stopsignals.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace {
 QList<TagItem *> itemsOf(const AudioTag *tag, int itemType)
@@ -76,6 +79,67 @@ FolderEdit FolderEdit::parse(const QString &folder, const QStringList &arguments
     return result;
 }
 
+namespace {
+// Prints each file's line as its save ends, from the writer's thread; the rest once the save is
+// over. A save stopped by a signal prints the lines of the files it left and says how many it
+// saved before the process ends.
+class EditLines : public SaveObserver
+{
+public:
+    EditLines(const std::function<void(const QJsonObject &)> &print,
+              const QHash<AudioFile *, QJsonObject> &changed, const SaveReasons &reasons, bool undone)
+        : m_print(print),
+          m_changed(changed),
+          m_reasons(reasons),
+          m_undone(undone)
+    {
+    }
+
+    void settled(AudioFile *file, bool saved) override { print(file, true, saved); }
+
+    void stopped(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal) override
+    {
+        const QString stopped = formatMessageText(
+            SaveStoppedTextId, {StopSignals::name(signal), saved.size(), saved.size() + notSaved.size()});
+        for (AudioFile *file : notSaved)
+            print(file, true, false, stopped);
+        printError(SaveStoppedTextId, stopped);
+    }
+
+    // Once: the line of a file, with whether it was meant to be saved and was.
+    void print(AudioFile *file, bool toSave, bool saved, const QString &stopped = QString())
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_printed.contains(file))
+                return;
+            m_printed.insert(file);
+        }
+        const QString native = QDir::toNativeSeparators(file->filePath());
+        QJsonValue error = QJsonValue::Null;
+        if (toSave && !saved) {
+            const QString reason = m_reasons.reason(native);
+            error = !reason.isEmpty() ? reason
+                : !stopped.isEmpty()  ? stopped
+                                      : formatMessageText(FileNotSavedTextId, {native});
+        }
+        m_print(QJsonObject{{QStringLiteral("path"), file->filePath()},
+                            {QStringLiteral("changed"), m_changed.value(file)},
+                            {QStringLiteral("undone"), m_undone},
+                            {QStringLiteral("saved"), saved},
+                            {QStringLiteral("error"), error}});
+    }
+
+private:
+    const std::function<void(const QJsonObject &)> &m_print;
+    const QHash<AudioFile *, QJsonObject> &m_changed;
+    const SaveReasons &m_reasons;
+    const bool m_undone;
+    std::mutex m_mutex;
+    QSet<AudioFile *> m_printed;
+};
+} // namespace
+
 bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) const
 {
     HeadlessMainWindow window;
@@ -102,30 +166,23 @@ bool FolderEdit::run(const std::function<void(const QJsonObject &)> &print) cons
         modified = QSet<AudioFile *>(files.cbegin(), files.cend());
     bool allSaved = load.problems.isEmpty();
     SaveReasons reasons;
-    if (save && !modified.isEmpty()) {
-        QList<AudioFile *> toSave;
+    EditLines lines(print, changed, reasons, undo);
+    QList<AudioFile *> toSave;
+    if (save) {
         for (AudioFile *file : std::as_const(files)) {
             if (modified.contains(file))
                 toSave.append(file);
         }
-        allSaved = saveAudioFiles(toSave, false) && allSaved;
     }
+    if (!toSave.isEmpty())
+        allSaved = saveAudioFiles(toSave, false, &lines) && allSaved;
     const QHash<AudioFile *, QSet<ModelDataType>> stillModified =
         window.modifiedSelectionTracker()->modifiedSelection().dataTypesByFile();
 
+    // The files not saved, and those whose save never began (written twice under two names).
     for (AudioFile *file : std::as_const(files)) {
-        const QString native = QDir::toNativeSeparators(file->filePath());
-        const bool saved = save && modified.contains(file) && !stillModified.contains(file);
-        QJsonValue error = QJsonValue::Null;
-        if (save && modified.contains(file) && !saved) {
-            const QString reason = reasons.reason(native);
-            error = reason.isEmpty() ? formatMessageText(FileNotSavedTextId, {native}) : reason;
-        }
-        print(QJsonObject{{QStringLiteral("path"), file->filePath()},
-                          {QStringLiteral("changed"), changed.value(file)},
-                          {QStringLiteral("undone"), undo},
-                          {QStringLiteral("saved"), saved},
-                          {QStringLiteral("error"), error}});
+        const bool meant = save && modified.contains(file);
+        lines.print(file, meant, meant && !stillModified.contains(file));
     }
     return allSaved;
 }

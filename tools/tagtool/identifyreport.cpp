@@ -15,6 +15,7 @@
 #include "app/shell/headlessmainwindow.h"
 #include "app/webservice/serviceendpoint.h"
 #include "libcore/io/folderwalk.h"
+#include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
 #include "libgui/progress/progressdialog.h"
@@ -134,14 +135,24 @@ bool IdentifyReport::run(const std::function<void(const QJsonObject &)> &print) 
     auto thread = std::make_unique<IdMainHandlerThread>(selection);
     thread->setOnlineLookup(!service.isEmpty());
     thread->setCollectsFindings(true);
+    // What the run logs (a lookup that failed, and why) is the cause of a failure.
+    BufferedLogger runLog;
+    const auto failed = [&runLog] {
+        QList<LogMessage> causes = runLog.messages();
+        causes.removeIf([](const LogMessage &message) {
+            return message.level != LogLevel::Error && message.level != LogLevel::Warning;
+        });
+        printProblems(causes);
+        return Exception(IdentificationFailedTextId, {}, false);
+    };
     if (!runProgressThread(thread.get(), false)) {
         // A canceled thread deletes itself; nothing cancels it here, but never touch it then.
         (void)thread.release();
-        throw Exception(IdentificationFailedTextId, {}, false);
+        throw failed();
     }
     std::unique_ptr<ModelUpdateOperation> operation(thread->takeResult(nullptr));
     if (!operation)
-        throw Exception(IdentificationFailedTextId, {}, false);
+        throw failed();
 
     for (AudioFile *file : std::as_const(files)) {
         const IdFileFindings findings = thread->findings().value(file);

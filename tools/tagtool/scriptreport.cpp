@@ -1,10 +1,13 @@
 #include "tools/tagtool/scriptreport.h"
 
+#include <QFileInfo>
+
 #include "app/tagscript/patterncleanup.h"
 #include "app/tagscript/scriptvariables.h"
 #include "app/tagscript/tagscript.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
+#include "tools/tagtool/toolloading.h"
 
 ScriptReport::ScriptReport(const QString &pattern, bool trimSeparators)
     : m_script(parseTagScript(pattern, &m_owner)),
@@ -19,9 +22,12 @@ QJsonObject ScriptReport::evaluate(const QString &path)
     QString fileName;
     QString cleanFileName;
     try {
-        // A file the program can't read is never loaded, so nothing is evaluated for it.
+        // A file the program can't read is never loaded, so nothing is evaluated for it: what
+        // `read` rejects (a pipe or a folder, no audio where the name says) is rejected here too.
+        requireRegularFile(QFileInfo(path).absoluteFilePath());
         AudioFile file(path);
         file.readTags(0);
+        file.audioProperties();
         text = evaluateToText(m_script, &file);
         fileName = evaluateToFileName(m_script, &file);
         // A rename makes single file names: no folder levels to trim around.

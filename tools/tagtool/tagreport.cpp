@@ -12,6 +12,7 @@
 #include "libcore/log/exception.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
+#include "tools/tagtool/toolloading.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/disctoctagitem.h"
@@ -77,6 +78,16 @@ QJsonObject TagReport::read(const QString &path)
     AudioFile file(QFileInfo(path).absoluteFilePath());
     report.insert(QStringLiteral("fileType"),
                   file.typeRecord() ? QJsonValue(FileType::typeName(file.fileType())) : QJsonValue::Null);
+    // A pipe or a device named like an audio file is named, never opened for reading.
+    try {
+        requireRegularFile(file.filePath());
+    } catch (const Exception &e) {
+        report.insert(QStringLiteral("properties"), QJsonObject{{QStringLiteral("valid"), false}});
+        report.insert(QStringLiteral("tags"), QJsonObject());
+        report.insert(QStringLiteral("merged"), QJsonObject());
+        report.insert(QStringLiteral("error"), e.message());
+        return report;
+    }
     try {
         file.readTags(0);
         // What was read is reported, and so is what was not: no save writes such a file.

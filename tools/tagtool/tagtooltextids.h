@@ -15,4 +15,13 @@ enum TagToolTextId : quint32 {
     TagToolNoEditsTextId = 3702911845u,
     TagToolNoAudioFilesTextId = 1276904733u, // [folder or paths]
     TagToolNoPathsTextId = 2437005162u,
+    TagToolNoCommandTextId = 1863925402u,
+    TagToolUnknownCommandTextId = 3159266347u, // [command]
+    TagToolReadNeedsPathsTextId = 1467012389u,
+    TagToolWriteNeedsFileTextId = 2983411071u,
+    TagToolWriteNoEditsTextId = 714265503u,
+    TagToolScriptNeedsFilesTextId = 3302711876u,
+    TagToolEditNeedsFolderTextId = 1595580245u,
+    TagToolWarningLineTextId = 3458871297u,  // [code, message]
+    TagToolOutputFailedTextId = 2011534121u, // [the system's reason]
 };

@@ -71,6 +71,13 @@ bool isUsageError(quint32 code)
     case TagToolNotAnAssignmentTextId:
     case TagToolNoEditsTextId:
     case TagToolNoPathsTextId:
+    case TagToolNoCommandTextId:
+    case TagToolUnknownCommandTextId:
+    case TagToolReadNeedsPathsTextId:
+    case TagToolWriteNeedsFileTextId:
+    case TagToolWriteNoEditsTextId:
+    case TagToolScriptNeedsFilesTextId:
+    case TagToolEditNeedsFolderTextId:
         return true;
     default:
         return false;

@@ -3,12 +3,21 @@
 #include <QDir>
 #include <QMessageBox>
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include <fcntl.h>
 
 #include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/shell/headlessmainwindow.h"
+#include "libcore/io/filedescriptor.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/io/regularfile.h"
 #include "libcore/log/exception.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -39,9 +48,48 @@ ToolLoad ToolLoad::run(HeadlessMainWindow &window, const std::function<void()> &
     return result;
 }
 
+namespace {
+// Whether the line was printed before: what several layers log of one failure, or a failure
+// met again for each try, is said once.
+bool printedBefore(quint32 code, const QString &message)
+{
+    static std::mutex mutex;
+    static QSet<std::pair<quint32, QString>> printed;
+    std::lock_guard lock(mutex);
+    const std::pair<quint32, QString> line{code, message};
+    if (printed.contains(line))
+        return true;
+    printed.insert(line);
+    return false;
+}
+} // namespace
+
+void requireRegularFile(const QString &path)
+{
+    int error = 0;
+    const FileDescriptor fd(openRegularFile(path, O_RDONLY, &error));
+    if (fd.isValid())
+        return;
+    if (error == NotRegularFileError)
+        throw Exception(FileNotRegularTextId, {QDir::toNativeSeparators(path)}, true);
+    throw Exception(FileUnreachableTextId, {QDir::toNativeSeparators(path), openFailureText(error)}, true);
+}
+
 void printError(quint32 code, const QString &message)
 {
+    if (printedBefore(code, message))
+        return;
     QString line = textForId(TagToolErrorLineTextId);
+    argLongLong(line, code);
+    argInPlace(line, message);
+    std::fprintf(stderr, "%s\n", upperCaseFirst(line).toLocal8Bit().constData());
+}
+
+void printWarning(quint32 code, const QString &message)
+{
+    if (printedBefore(code, message))
+        return;
+    QString line = textForId(TagToolWarningLineTextId);
     argLongLong(line, code);
     argInPlace(line, message);
     std::fprintf(stderr, "%s\n", upperCaseFirst(line).toLocal8Bit().constData());

@@ -25,6 +25,11 @@ struct ToolLoad {
     QList<LogMessage> problems;
 };
 
+// Throws unless the path names a regular file the user may read: a pipe or a device named like
+// an audio file is named and never read, and a path that cannot be opened says why.
+void requireRegularFile(const QString &path);
 // "Error CODE: message" on standard error.
 void printError(quint32 code, const QString &message);
+// "Warning CODE: message": what the user learns without the run failing.
+void printWarning(quint32 code, const QString &message);
 void printProblems(const QList<LogMessage> &problems);
