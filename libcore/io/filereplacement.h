@@ -45,7 +45,7 @@ enum FileReplacementTextId : quint32 {
     FileGroupNotKeptTextId = 1053152677u, // "%1 was saved as a new file of group %2: ..."
     // [display name, one of the reasons below]
     FileMovedInPlaceTextId = 2267262340u, // "%1 was written in place while its audio moved, because %2: ..."
-    // The same, told where a roll-back journal kept the file safe (an information).
+    // The same, where a roll-back journal kept the file safe meanwhile.
     FileMovedInPlaceJournalledTextId = 2597035821u,
     InPlaceSecondNameTextId = 2484020621u, // "it has another name (a hard link)"
     InPlaceMountedTextId = 3838875538u,    // "it is mounted at another path"

@@ -1629,10 +1629,9 @@ void IoStream::commit()
     // would have left it damaged.
     if (std::exchange(m_movedInPlace, false)) {
         if (const quint32 reason = inPlaceReasonTextId(std::exchange(m_inPlaceReason, InPlaceReason::None))) {
-            if (std::exchange(m_journalled, false))
-                Logger::info(FileMovedInPlaceJournalledTextId, {displayName(), textForId(reason)});
-            else
-                Logger::warning(FileMovedInPlaceTextId, {displayName(), textForId(reason)});
+            Logger::warning(std::exchange(m_journalled, false) ? FileMovedInPlaceJournalledTextId
+                                                               : FileMovedInPlaceTextId,
+                            {displayName(), textForId(reason)});
         }
     }
     m_journalled = false;

@@ -1184,7 +1184,7 @@ private Q_SLOTS:
     }
 
     // A save that went through with a warning (a file with a second name, written in place
-    // while its audio moved) shows its report wherever it ran: before the window closes, before
+    // under a roll-back journal while its audio moved) shows its report wherever it ran: before the window closes, before
     // a rename or a move, and by the save command's shortcut.
     void saveWarningShownEverywhere_data()
     {
@@ -1254,9 +1254,10 @@ private Q_SLOTS:
         QVERIFY2(reports.summaries.first().startsWith(
                      QStringLiteral("1 file was saved, but warnings were logged meanwhile: ")),
                  qPrintable(reports.summaries.first()));
-        QVERIFY(std::any_of(
-            reports.messages.cbegin(), reports.messages.cend(),
-            [](const QPair<quint32, QString> &message) { return message.first == FileMovedInPlaceTextId; }));
+        QVERIFY(std::any_of(reports.messages.cbegin(), reports.messages.cend(),
+                            [](const QPair<quint32, QString> &message) {
+                                return message.first == FileMovedInPlaceJournalledTextId;
+                            }));
         // Written in place: the second name shows the save (the first may be renamed or moved).
         const std::unique_ptr<AudioFile> throughSecond(new AudioFile(second));
         QVERIFY(titleOnDiskIs(throughSecond.get(), title));
