@@ -182,6 +182,11 @@ RollbackJournal &RollbackJournal::ofThisThread()
 
 RollbackJournal::~RollbackJournal()
 {
+    release();
+}
+
+void RollbackJournal::release()
+{
     if (m_fd < 0)
         return;
     // A journal that holds nothing goes: a thread's own with the thread, one read back once
@@ -189,6 +194,8 @@ RollbackJournal::~RollbackJournal()
     if (!m_active && m_removeWhenEnded)
         ::unlink(QFile::encodeName(m_path).constData());
     ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
 }
 
 void RollbackJournal::begin(const QString &displayName)

@@ -112,6 +112,9 @@ public:
     void sync();
     // The writes are done and the files flushed: the journal holds nothing any more.
     void end();
+    // Closes the journal's file, which goes when it holds nothing (as when the thread ends): for
+    // a process that ends without running its threads' destructors.
+    void release();
     // The writes could not be undone: the journal is left as it is on disk, for the next start
     // to put the files back, and the next write of this thread goes to a new one.
     void abandon();

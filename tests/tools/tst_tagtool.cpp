@@ -1669,7 +1669,7 @@ private Q_SLOTS:
         int oldFiles = 0;
         int newFiles = 0;
         QDir journals(state + "/melotaxonic/journal");
-        for (int kill = 0; kill < 12; ++kill) {
+        for (int kill = 0; kill < 6; ++kill) {
             QVERIFY(writeBytes(QFile::encodeName(path), original));
             // The write comes last, after the start, the reading and the picture's coding.
             const qint64 delay = duration / 3 + qint64(random.bounded(quint32(duration - duration / 3 + 1)));

@@ -243,6 +243,8 @@ int writeFile(const ToolArguments &arguments)
     if (const int signal = StopSignals::pending()) {
         printError(SaveStoppedTextId,
                    formatMessageText(SaveStoppedTextId, {StopSignals::name(signal), saved, 1}));
+        // The process ends without the destructors that would remove the journal of its write.
+        RollbackJournal::ofThisThread().release();
         StopSignals::endProcess();
     }
     return status;
