@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QFile>
@@ -143,7 +144,9 @@ FolderListingCache::Listing FolderListingCache::list(const QString &folder, int 
     if (!activeCache)
         return listNow(folder, limit);
     Shared &cache = *activeCache;
-    std::promise<Listing> listed;
+    // Made only for a folder not listed yet: most files find their folder's listing, and a
+    // promise allocates its shared state with a lock and a condition.
+    std::optional<std::promise<Listing>> listed;
     std::shared_future<Listing> found;
     {
         const std::lock_guard lock(cache.mutex);
@@ -156,7 +159,8 @@ FolderListingCache::Listing FolderListingCache::list(const QString &folder, int 
         if (!found.valid()) {
             if (cache.listings.size() >= cache.kept)
                 cache.listings.erase(cache.listings.begin());
-            cache.listings.push_back({folder, limit, listed.get_future().share()});
+            listed.emplace();
+            cache.listings.push_back({folder, limit, listed->get_future().share()});
         }
     }
     if (found.valid())
@@ -165,10 +169,10 @@ FolderListingCache::Listing FolderListingCache::list(const QString &folder, int 
     try {
         listing = listNow(folder, limit);
     } catch (...) {
-        listed.set_value({});
+        listed->set_value({});
         throw;
     }
-    listed.set_value(listing);
+    listed->set_value(listing);
     return listing;
 }
 
