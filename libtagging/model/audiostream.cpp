@@ -563,7 +563,7 @@ void AudioStream::writeTags(int tagType)
             bool looseTagsOff = false;
             if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
                 kept = keptLooseTags(looseTagIo, ownTag, written);
-                if (kept.kept.isEmpty() || !kept.removed.isEmpty() || !written.isEmpty()
+                if (kept.kept.isEmpty() || kept.rewritten || !kept.removed.isEmpty() || !written.isEmpty()
                     || !removed.isEmpty()) {
                     // Audio at the container's end that looks like a tag is not cut.
                     m_stream->seek(0);
@@ -654,22 +654,31 @@ AudioStream::KeptLooseTags AudioStream::keptLooseTags(IAudioStreamIo *looseTagIo
     KeptLooseTags kept;
     for (AudioTag *tag : std::as_const(loose)) {
         cleanTag(tag);
-        // A value the saved tag no longer holds was changed or removed: nothing of it to keep.
-        const QList<TagItem *> items = tag->itemList();
-        const bool taken = std::all_of(items.cbegin(), items.cend(), [&](const TagItem *item) {
+        // What stays of the tag: the values the saved tag still shows that no tag written has a
+        // field for. A value changed or cleared, or one a tag written takes, is not kept.
+        AudioTag staying;
+        for (const TagItem *item : tag->itemList()) {
             if (fields.contains(item->type()))
-                return true;
+                continue;
             const QList<TagItem *> shown = saved ? saved->items(item->type()) : QList<TagItem *>();
-            return std::none_of(shown.cbegin(), shown.cend(),
-                                [item](const TagItem *other) { return other->equals(item); });
-        });
+            if (std::any_of(shown.cbegin(), shown.cend(), [item](const TagItem *other) { return other->equals(item); }))
+                staying.addItem(item->clone());
+        }
         const TagInfo *info = tag->tagInfo();
         const QString name = AudioTag::tagTypeName(tag->tagType());
-        if (taken || !info || info->size() <= 0) {
+        if (staying.itemList().isEmpty() || !info || info->size() <= 0) {
             kept.removed.append(name);
             continue;
         }
-        (info->isPrepended() ? kept.front : kept.back) += m_stream->readBytesAt(info->offset(), info->size());
+        QByteArray bytes;
+        if (staying.itemList().size() == tag->itemList().size()) {
+            bytes = m_stream->readBytesAt(info->offset(), info->size());
+        } else {
+            // Written anew with those values alone, so that nothing else of it reads back.
+            bytes = FreeStreamIo::renderLooseTag(m_stream, info, &staying, taggingSettings);
+            kept.rewritten = true;
+        }
+        (info->isPrepended() ? kept.front : kept.back) += bytes;
         kept.kept.append(name);
     }
     return kept;

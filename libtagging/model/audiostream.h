@@ -34,7 +34,7 @@ enum AudioStreamTextId : quint32 {
     AudioStreamMeasuringAudioTextId = 4268922967u,    // "measuring the audio of %1"
     AudioStreamNoAudioPropertiesTextId = 3212920893u, // "the audio properties of %1 could not be read"
     // [display name, tag type name]: "%1: the %2 tag standing loose beside the file's own tags
-    // stays as it was, as the tags saved do not hold all of its values"
+    // stays, holding only the values the tags saved have no field for"
     AudioStreamLooseTagKeptTextId = 1942400542u,
     // [display name, tag type name]: "%1: the %2 tag standing loose beside the file's own tags
     // was removed; the tags saved hold its values"
@@ -172,15 +172,17 @@ private:
     AudioTag *m_combinedTag = nullptr;
 
     QList<IAudioStreamIo *> streamIos() const;
-    // With the device open, before a save: the loose tags around the container whose values
-    // the save does not take (a value the saved tag holds for which no tag of the written
-    // types has a field), whose bytes go back in front of and behind the container once it is
-    // written, and the names of the tag types of those that stay and of those that go.
+    // With the device open, before a save: the loose tags around the container that hold
+    // values the save does not take (a value the saved tag holds for which no tag of the
+    // written types has a field), each holding those values alone (written anew where it held
+    // others), whose bytes go back in front of and behind the container once it is written,
+    // and the names of the tag types of those that stay and of those that go.
     struct KeptLooseTags {
         QByteArray front;
         QByteArray back;
         QStringList kept;
         QStringList removed;
+        bool rewritten = false;
     };
     KeptLooseTags keptLooseTags(IAudioStreamIo *looseTagIo, const AudioTag *saved, const QList<int> &written);
     // A tag as read, made ready to be shown: values normalized, empty ones and copies gone.

@@ -335,6 +335,31 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
     return info;
 }
 
+QByteArray FreeStreamIo::renderLooseTag(IoStream *stream, const TagInfo *info, const AudioTag *tag,
+                                        const TaggingSettings &settings)
+{
+    ITagIo *io = FreeStreamTagManager::tagIo(info->tagType());
+    if (!io)
+        throw Exception(NoTagReader, {stream->displayName(), info->tagType()});
+    std::unique_ptr<TagInfo> replaced(info->clone());
+    replaced->values.insert(TagInfo::RawDataKey, stream->readBytesAt(info->offset(), info->size()));
+    TaggingSettings copy = settings;
+    copy.replacedTag = replaced->values.value(TagInfo::RawDataKey).toByteArray();
+    copy.id3v2.availableSize = 0;
+    // What the tag replaced held is no value of the save's own tags.
+    copy.replacedTexts = nullptr;
+    IoStream memory(QIODevice::ReadWrite);
+    memory.setName(stream->name());
+    if (io->tagType() == TagType::Id3v2)
+        return Id3v2TagIo::tagBytes(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField,
+                                    {Id3v2TagIo::storedTexts(stream, info->offset())});
+    if (io->tagType() == TagType::Ape)
+        ApeTagIo::instance()->renderReplacing(&memory, tag, &copy, replaced.get());
+    else
+        io->render(&memory, tag, &copy);
+    return memory.data();
+}
+
 void FreeStreamIo::placeTag(IoStream *stream, FreeStreamTagManager &manager, ITagIo *io, TagInfo *info)
 {
     // The manager takes the record once the bytes are in place; until then it is ours.

@@ -47,6 +47,10 @@ public:
     // The end the first of the readers declares for the container that begins at start; -1
     // when none declares one. A reader that throws declares nothing.
     static qint64 declaredEnd(IoStream *stream, const QList<IAudioStreamIo *> &containerIos, qint64 start);
+    // The bytes of a loose tag written anew with tag's items in place of the one info
+    // describes in stream; a value it holds unchanged keeps the text it was stored as.
+    static QByteArray renderLooseTag(IoStream *stream, const TagInfo *info, const AudioTag *tag,
+                                     const TaggingSettings &settings);
 
 private:
     FreeStreamIo() = default;

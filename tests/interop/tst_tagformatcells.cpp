@@ -299,6 +299,16 @@ t.add(TALB(encoding=3, text='Id3 Album'))
 t.save(sys.argv[1])
 )PY";
 
+const char *const frontId3PrivateScript = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TALB, PRIV
+t = ID3()
+t.add(TIT2(encoding=3, text='Id3 title'))
+t.add(TALB(encoding=3, text='Id3 Album'))
+t.add(PRIV(owner='melo.test', data=b'private'))
+t.save(sys.argv[1], v2_version=3)
+)PY";
+
 const char *const apeBehindScript = R"PY(
 import sys
 from mutagen.apev2 import APEv2
@@ -702,7 +712,8 @@ private Q_SLOTS:
     }
 
     // A save with a title typed removes another program's loose tag only where the tags written
-    // take its values; otherwise the tag stays as it was, and the log says which way it went.
+    // take its values; otherwise the tag stays holding only the values that have no field in
+    // them, unchanged, and the log says which way it went.
     // Expected: "tag|key=text" for the first text read after the save, "tag|key=" for none.
     void looseTags_data()
     {
@@ -721,7 +732,7 @@ private Q_SLOTS:
             << QStringList{"id3|TALB=", "main|album=Id3 Album", "main|title=" + newTitle} << "removed";
         QTest::newRow("flac, ID3v2 in front, Vorbis comment kept")
             << kindOf(3) << frontId3 << QList<TagTypeOption>{{VorbisComment, TagTypeMode::Keep}}
-            << QStringList{"id3|TALB=Id3 Album", "id3|TIT2=Id3 title"} << "kept";
+            << QStringList{"id3|TALB=Id3 Album", "id3|TIT2="} << "kept";
         QTest::newRow("flac, ID3v2 in front, Vorbis comment removed")
             << kindOf(3) << frontId3 << QList<TagTypeOption>{{VorbisComment, TagTypeMode::Remove}}
             << QStringList{"id3|TALB=Id3 Album", "main|album="} << "kept";
@@ -732,7 +743,13 @@ private Q_SLOTS:
         QTest::newRow("wav, APE behind, INFO alone")
             << kindOf(13) << apeBehind
             << QList<TagTypeOption>{{RiffInfo, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}}
-            << QStringList{"ape|Album Artist=Ape Album Artist", "ape|Title=Ape title", "id3|TPE2="} << "kept";
+            << QStringList{"ape|Album Artist=Ape Album Artist", "ape|Title=", "id3|TPE2="} << "kept";
+        // A Vorbis comment has no field for a private frame.
+        QTest::newRow("flac, ID3v2 in front with a private frame, written")
+            << kindOf(3) << QString::fromLatin1(frontId3PrivateScript) << defaults
+            << QStringList{"id3|PRIV:melo.test:private=PRIV(owner='melo.test', data=b'private')", "id3|TALB=",
+                           "id3|TIT2=", "main|album=Id3 Album", "main|title=" + newTitle}
+            << "kept";
         QTest::newRow("mp3, two ID3v2 tags in front")
             << kindOf(1) << QString::fromLatin1(twoId3Script) << defaults
             << QStringList{"id3|COMM::eng=First comment", "id3|TRCK=3/12", "id3|TIT2=" + newTitle} << "";

@@ -984,6 +984,77 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1).value("saved").toBool(), true);
     }
 
+    // A FLAC file with another program's ID3v2 tag in front holding a title, an artist and a
+    // private frame, which has no field in a Vorbis comment: after a save that sets or clears
+    // the title and the artist the ID3v2 tag holds the private frame alone, so no old value
+    // comes back, in our reading and in mutagen's.
+    void looseTagKeepsOnlyWhatHasNoOtherHome_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        // mutagen's "key=value" of the artist and title in the Vorbis comment
+        QTest::addColumn<QStringList>("vorbis");
+        QTest::newRow("title set") << QStringList{"--set", "Title=New"}
+                                   << QStringList{"artist=Old artist", "title=New"};
+        QTest::newRow("title and artist cleared")
+            << QStringList{"--clear", "Title", "--clear", "Artist"} << QStringList{};
+    }
+    void looseTagKeepsOnlyWhatHasNoOtherHome()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(QStringList, vorbis);
+        if (!hasTool(QStringLiteral("flac")) || !run(QStringLiteral("/usr/bin/python3"), {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("flac or python3-mutagen is not installed (scripts/setup installs them)");
+        const QString path = m_dir.filePath(QStringLiteral("loose%1.flac").arg(++m_copies));
+        QVERIFY(run(QStringLiteral("flac"),
+                    {"-s", "--force-raw-format", "--endian=little", "--sign=signed", "--channels=1", "--bps=16",
+                     "--sample-rate=44100", "-o", path, m_dir.filePath("silence.raw")}));
+        const char *const tagScript = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, PRIV
+t = ID3()
+t.add(TIT2(encoding=3, text='Old'))
+t.add(TPE1(encoding=3, text='Old artist'))
+t.add(PRIV(owner='melo.test', data=b'private'))
+t.save(sys.argv[1])
+)PY";
+        QVERIFY(run(QStringLiteral("/usr/bin/python3"), {"-c", tagScript, path}));
+        const QString audio = audioMd5(path);
+
+        const Run write = tagtool(QStringList{"write", path} + edits);
+        QVERIFY2(write.exitCode == 0, write.err.constData());
+
+        const QJsonObject report = readReport(path);
+        QVERIFY2(report.value("error").isNull(), qPrintable(report.value("error").toString()));
+        const QJsonArray id3v2 = report.value("tags").toObject().value("Id3v2").toArray();
+        QCOMPARE(id3v2.size(), 1);
+        QCOMPARE(id3v2.first().toObject().value("key").toString(), QStringLiteral("melo.test"));
+        // Our reading shows what mutagen reads in the Vorbis comment, and nothing else.
+        const QJsonObject merged = report.value("merged").toObject();
+        QStringList shown;
+        for (const char *item : {"Artist", "Title"}) {
+            for (const QJsonValue &value : merged.value(item).toArray())
+                shown.append(QString::fromLatin1(item).toLower() + u'=' + value.toString());
+        }
+        QCOMPARE(shown, vorbis);
+
+        const char *const readScript = R"PY(
+import sys
+from mutagen.id3 import ID3
+from mutagen.flac import FLAC
+print(' '.join(sorted(ID3(sys.argv[1]).keys())))
+for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
+    if k.lower() in ('artist', 'title'):
+        print(k.lower() + '=' + v)
+)PY";
+        QByteArray out;
+        QVERIFY(run(QStringLiteral("/usr/bin/python3"), {"-c", readScript, path}, &out));
+        QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.takeFirst(), QStringLiteral("PRIV:melo.test:private"));
+        QCOMPARE(lines, vorbis);
+        QCOMPARE(audioMd5(path), audio);
+    }
+
     // `tagtool identify` over a folder named "Artist - Album (Year)" whose files are named
     // "NN - Title": a line per file in path order, each in the folder's one album group, the
     // online stage left out and said so, and nothing written to the files.
