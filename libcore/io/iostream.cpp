@@ -1654,10 +1654,13 @@ void IoStream::commitOverlay()
     const bool appended = overlay->appendsToSource();
     const bool resized = overlay->size() != overlay->sourceSize() && !overlay->cutsSourceEnd() && !appended;
     // A file that may not be replaced (its folder, another name, another owner) is written in
-    // place whatever moves, under a roll-back journal.
+    // place whatever moves. Every write in place goes under a roll-back journal: one that may
+    // be replaced is written anew where no journal can be kept.
     const bool mayReplace = m_inPlaceReason == InPlaceReason::None;
     const bool moves = overlay->movesSource();
-    if (mayReplace && (moves || (resized && overlay->sourceSize() <= replacedGrowthLimit))) {
+    if (mayReplace
+        && (moves || (resized && overlay->sourceSize() <= replacedGrowthLimit)
+            || !RollbackJournal::ofThisThread().canKeep())) {
         const ReplaceableFile place = std::exchange(m_replaceable, {});
         if (!replaceFileWith(*overlay, m_blockSize, displayName(), place)) {
             // The new file waits for its batch; until the device closes, the stream reads the
@@ -1687,10 +1690,10 @@ void IoStream::commitOverlay()
             dropDeviceBuffer();
     });
     const qint64 oldEnd = overlay->sourceSize();
-    // Such a file whose bytes all stay where they stood waits for the batch of saves it belongs
+    // A file whose bytes all stay where they stood waits for the batch of saves it belongs
     // to: one journal, flushed once, keeps what all their writes destroy. Until then the file is
     // as it was, and the stream reads the new content from the edits.
-    if (ReplacementBatch *batch = ReplacementBatch::current(); batch && direct && !mayReplace && !moves) {
+    if (ReplacementBatch *batch = ReplacementBatch::current(); batch && direct && !moves) {
         QList<InPlaceWrite> writes;
         for (const EditOverlay::Piece &piece : overlay->pieces()) {
             if (piece.source == EditOverlay::NewBytes)
@@ -1716,9 +1719,9 @@ void IoStream::commitOverlay()
         return;
     }
     m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, direct ? oldEnd : m_device->size());
-    // What a write in place of such a file destroys goes to disk before the file changes: a
+    // What a write in place destroys goes to disk before the file changes: a
     // stop at any moment leaves what the next start puts back.
-    if (direct && !mayReplace) {
+    if (direct) {
         m_journal.makeDurable(&RollbackJournal::ofThisThread(), file->handle(), file->fileName(),
                               displayName());
         m_journalled = true;

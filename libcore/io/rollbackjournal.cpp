@@ -198,6 +198,20 @@ void RollbackJournal::release()
     m_path.clear();
 }
 
+bool RollbackJournal::canKeep()
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_active)
+        return false;
+    try {
+        openFile();
+    } catch (const Exception &) {
+        return false;
+    }
+    return true;
+}
+
 void RollbackJournal::begin(const QString &displayName)
 {
     m_active = true;

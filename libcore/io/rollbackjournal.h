@@ -115,6 +115,9 @@ public:
     // Closes the journal's file, which goes when it holds nothing (as when the thread ends): for
     // a process that ends without running its threads' destructors.
     void release();
+    // Whether this thread's journal can be kept: its file is made now where there is none yet.
+    // A file that may be replaced is written anew instead where it cannot.
+    bool canKeep();
     // The writes could not be undone: the journal is left as it is on disk, for the next start
     // to put the files back, and the next write of this thread goes to a new one.
     void abandon();

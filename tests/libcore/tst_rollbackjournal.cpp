@@ -155,19 +155,25 @@ private Q_SLOTS:
     void stoppedAnywhereIsPutBack_data()
     {
         QTest::addColumn<QList<Edit>>("edits");
-        QTest::newRow("tag grows by less than a block") << QList<Edit>{{100, 300, 1000, 'a'}};
-        QTest::newRow("tag grows by several blocks") << QList<Edit>{{100, 300, 9000, 'a'}};
-        QTest::newRow("tag shrinks by less than a block") << QList<Edit>{{100, 1700, 200, 'a'}};
-        QTest::newRow("tag shrinks by several blocks") << QList<Edit>{{100, 9000, 200, 'a'}};
+        // Whether the file has a second name, which keeps it from being replaced: one that may
+        // be replaced is written in place only where no byte moves, under its journal too.
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("tag grows by less than a block") << QList<Edit>{{100, 300, 1000, 'a'}} << true;
+        QTest::newRow("tag grows by several blocks") << QList<Edit>{{100, 300, 9000, 'a'}} << true;
+        QTest::newRow("tag shrinks by less than a block") << QList<Edit>{{100, 1700, 200, 'a'}} << true;
+        QTest::newRow("tag shrinks by several blocks") << QList<Edit>{{100, 9000, 200, 'a'}} << true;
         QTest::newRow("tags at both ends, one in the middle")
-            << QList<Edit>{{0, 200, 2500, 'a'}, {12000, 100, 50, 'b'}, {23000, 1000, 3000, 'c'}};
-        QTest::newRow("nothing moves") << QList<Edit>{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}};
-        QTest::newRow("grows at the end") << QList<Edit>{{24000, 0, 5000, 'a'}};
+            << QList<Edit>{{0, 200, 2500, 'a'}, {12000, 100, 50, 'b'}, {23000, 1000, 3000, 'c'}} << true;
+        QTest::newRow("nothing moves") << QList<Edit>{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}} << true;
+        QTest::newRow("grows at the end") << QList<Edit>{{24000, 0, 5000, 'a'}} << true;
+        QTest::newRow("nothing moves, the file's only name")
+            << QList<Edit>{{100, 300, 300, 'a'}, {23000, 1000, 1000, 'b'}} << false;
     }
 
     void stoppedAnywhereIsPutBack()
     {
         QFETCH(QList<Edit>, edits);
+        QFETCH(bool, linked);
         constexpr qint64 blockSize = 4096;
         QTemporaryDir files(scratchFolder());
         const QString path = files.filePath(QStringLiteral("song.flac"));
@@ -175,7 +181,8 @@ private Q_SLOTS:
         const QByteArray original = pattern(24000);
         const QByteArray expected = edited(original, edits);
         QVERIFY(writeWhole(path, original));
-        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        if (linked)
+            QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
 
         const int changes = runKilledAt(0, [&] { save(path, edits, blockSize); });
         QVERIFY2(changes > 0, "the save in place ran");
@@ -195,7 +202,8 @@ private Q_SLOTS:
             QVERIFY2(now == original || (stopAt == changes && now == expected),
                      qPrintable(QStringLiteral("stopped at %1 of %2").arg(stopAt).arg(changes)));
             QVERIFY(journalsIn(m_folder).isEmpty());
-            QCOMPARE(readWhole(second), now);
+            if (linked)
+                QCOMPARE(readWhole(second), now);
         }
     }
 
@@ -243,8 +251,16 @@ private Q_SLOTS:
     // Saves in place that move no byte wait for their batch, whose one journal, flushed once,
     // holds what all of them destroy: a stop anywhere before the batch ends puts every file
     // back, and a batch that ends leaves each file as saved, with no journal.
+    void batchOfWritesInPlace_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("files with a second name") << true;
+        QTest::newRow("files that may be replaced") << false;
+    }
+
     void batchOfWritesInPlace()
     {
+        QFETCH(bool, linked);
         QTemporaryDir files(scratchFolder());
         const QByteArray original = pattern(24000);
         // A tag rewritten within its room, one cut at the end, one grown at the end.
@@ -253,9 +269,11 @@ private Q_SLOTS:
         for (int i = 0; i < edits.size(); ++i) {
             paths.append(files.filePath(QStringLiteral("%1.flac").arg(i)));
             QVERIFY(writeWhole(paths.last(), original));
-            QVERIFY(::link(QFile::encodeName(paths.last()).constData(),
-                           QFile::encodeName(paths.last() + QStringLiteral(".second")).constData())
-                    == 0);
+            if (linked) {
+                QVERIFY(::link(QFile::encodeName(paths.last()).constData(),
+                               QFile::encodeName(paths.last() + QStringLiteral(".second")).constData())
+                        == 0);
+            }
         }
         const auto saveAll = [&] {
             ReplacementBatch batch;
@@ -313,7 +331,8 @@ private Q_SLOTS:
     }
 
     // Where no journal can be kept, the write in place is refused before the file changes; a
-    // save that needs no write in place needs no journal either.
+    // save that needs no write in place needs no journal either, and one of a file that may be
+    // replaced writes it anew.
     void noJournalNoWriteInPlace()
     {
         QTemporaryDir files(scratchFolder());
@@ -345,6 +364,13 @@ private Q_SLOTS:
         }
         QCOMPARE(code, quint32(RollbackJournalUnavailableTextId));
         QCOMPARE(readWhole(path), original);
+
+        // A file that may be replaced and whose edits move nothing is written anew instead.
+        const QString only = files.filePath(QStringLiteral("only name.flac"));
+        QVERIFY(writeWhole(only, original));
+        const QList<Edit> inRoom{{100, 300, 300, 'a'}};
+        save(only, inRoom, 4096);
+        QCOMPARE(readWhole(only), edited(original, inRoom));
     }
 
     // A journal whose file is gone, or has become another file, puts nothing back: it is
