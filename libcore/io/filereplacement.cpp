@@ -918,10 +918,15 @@ void ReplacementBatch::add(Pending pending)
 }
 
 void ReplacementBatch::addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
-                                        QList<InPlaceWrite> writes, qint64 size, const QString &displayName)
+                                        QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
+                                        const ReplaceableFile *place)
 {
     makeRoomForFile();
     Pending pending;
+    if (place && place->folder) {
+        pending.folder = shared(place->folder);
+        pending.name = place->name;
+    }
     pending.fd = fd;
     pending.path = pathOf(fileName);
     pending.displayName = displayName;
@@ -1112,6 +1117,7 @@ void ReplacementBatch::writeInPlace(std::vector<Pending> &entries)
             fail(file, errors[i]);
             continue;
         }
+        file.entry->state = written[i].second;
         m_placed.insert(file.entry->path, written[i].second);
     }
     journal.end();
@@ -1132,6 +1138,14 @@ void ReplacementBatch::commitPending()
         }
     }
     writeInPlace(inPlace);
+    // Saved; another program that changed the file since is told of, as for any file written in
+    // place.
+    for (const Pending &entry : inPlace) {
+        const auto placed = m_placed.constFind(entry.path);
+        if (entry.folder && placed != m_placed.cend() && *placed == entry.state
+            && placeHolds(*entry.folder, entry.name, entry.state, true, entry.path) != Place::Holds)
+            m_failures.append({entry.path, Exception(FileChangedAfterWriteTextId, {entry.displayName}, false)});
+    }
     // Every new file on the disk before any rename.
     std::vector<std::pair<int, FileState>> newFiles;
     std::vector<size_t> newFileEntries;

@@ -214,13 +214,15 @@ public:
     static void setAfterRename(std::function<void(const QString &)> hook);
     // The files waiting for commit().
     qsizetype size() const { return qsizetype(m_pending.size()); }
-    // Takes over the writes in place of a file that may not be replaced (see canReplaceFile)
-    // and moves no byte, and its new size; the batch's own descriptor of the file comes with
-    // them. The file stays as it is until commit(), which keeps what the writes of all such
-    // files destroy in one roll-back journal, flushed once, then writes and flushes them.
-    // `opened`: the file as it was opened, which its place must still hold then.
+    // Takes over the writes in place of a file that moves no byte, and its new size; the
+    // batch's own descriptor of the file comes with them. The file stays as it is until
+    // commit(), which keeps what the writes of all such files destroy in one roll-back journal,
+    // flushed once, then writes and flushes them. `opened`: the file as it was opened, which
+    // its place must still hold then. `place`: where a file that may be replaced stands (see
+    // canReplaceFile), looked at again once it is written, as any file written in place.
     void addInPlaceWrites(int fd, const QString &fileName, const FileState &opened,
-                          QList<InPlaceWrite> writes, qint64 size, const QString &displayName);
+                          QList<InPlaceWrite> writes, qint64 size, const QString &displayName,
+                          const ReplaceableFile *place = nullptr);
     // Flushes the new files to disk and renames each over its old file. Answers the paths of
     // those that failed (as pathOf gives them), each with its error; their old files stay, and
     // their new ones are removed. A file whose place changed fails with

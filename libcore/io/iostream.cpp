@@ -1706,7 +1706,7 @@ void IoStream::commitOverlay()
             throw Exception(IoStreamWriteShortTextId,
                             {overlay->size(), qint64(0), displayName(), qt_error_string(errno)});
         batch->addInPlaceWrites(fd, file->fileName(), m_replaceable.opened, std::move(writes),
-                                overlay->size(), displayName());
+                                overlay->size(), displayName(), &m_replaceable);
         m_replaceable = {};
         m_inPlaceReason = InPlaceReason::None;
         dropBuffer.dismiss();
