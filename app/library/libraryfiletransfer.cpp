@@ -83,7 +83,7 @@ void moveLink(const QString &source, const QString &target)
         const QString to = QFileInfo(parentPath(target)).canonicalFilePath();
         if (from.isEmpty() || to.isEmpty())
             throw Exception(TransferLinkUnresolvedTextId, {nativePath(source), nativePath(target)}, true);
-        const QString named = withTrailingSlash(from) + QFile::decodeName(text);
+        const QString named = withTrailingSlash(from) + decodedFileName(text);
         newText = QFile::encodeName(QDir(to).relativeFilePath(QDir::cleanPath(named)));
     }
     const QString temporary = LibraryFileTransfer::temporaryPathBeside(target);

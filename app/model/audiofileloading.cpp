@@ -207,7 +207,7 @@ qsizetype reportUndecodable(const QList<QByteArray> &paths)
         const QString shown = native(undecodablePathText(path));
         if (S_ISDIR(status.st_mode)) {
             Logger::error(FolderListFailedTextId, {shown, reason});
-        } else if (hasSupportedSuffix(QFile::decodeName(path))) {
+        } else if (hasSupportedSuffix(decodedFileName(path))) {
             Logger::error(FileUnreachableTextId, {shown, reason});
             ++audioFiles;
         }

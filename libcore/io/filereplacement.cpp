@@ -1,3 +1,4 @@
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/filereplacement.h"
 
 #include <QDir>
@@ -131,10 +132,10 @@ bool followLinkAt(std::shared_ptr<SaveFolder> &folder, QByteArray &name, struct 
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(next->fd);
     const ssize_t shownLength = ::readlink(self.constData(), shown, sizeof shown);
     if (shownLength > 0 && size_t(shownLength) < sizeof shown && shown[0] == '/')
-        next->path = QFile::decodeName(QByteArray(shown, shownLength));
+        next->path = decodedFileName(QByteArray(shown, shownLength));
     else
-        next->path = where.startsWith('/') ? QFile::decodeName(where)
-                                           : withTrailingSlash(folder->path) + QFile::decodeName(where);
+        next->path = where.startsWith('/') ? decodedFileName(where)
+                                           : withTrailingSlash(folder->path) + decodedFileName(where);
     folder = std::move(next);
     name = last;
     return true;
@@ -459,7 +460,7 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
         if (entry->d_name[0] != '.' || std::strstr(entry->d_name, temporaryMark.data()) == nullptr)
             continue;
         const QByteArray name(entry->d_name);
-        if (isSaveTemporaryName(QFile::decodeName(name)))
+        if (isSaveTemporaryName(decodedFileName(name)))
             names.append(name);
     }
     ::closedir(dir);
@@ -489,13 +490,13 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
             const std::optional<FileState> there = fileStateAt(folderFd, name);
             if (there && there->identity == fileStateFrom(info).identity
                 && ::unlinkat(folderFd, name.constData(), 0) == 0) {
-                removed.append(QFile::decodeName(name));
+                removed.append(decodedFileName(name));
                 continue;
             }
         }
         // Perhaps a stopped save's, which cannot be told from a file of the user's: where the
         // file system keeps no mark or no lock, and what an unmarked save left.
-        kept.append(QFile::decodeName(name));
+        kept.append(decodedFileName(name));
     }
     const QString shownFolder = QDir::toNativeSeparators(folder);
     if (!removed.isEmpty())
@@ -722,8 +723,8 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
 
     QByteArray temporaryName;
     int error = 0;
-    int fd = createSaveTemporary(folderFd, QFile::decodeName(old.name), &temporaryName, &error);
-    const QString temporary = withTrailingSlash(old.folder->path) + QFile::decodeName(temporaryName);
+    int fd = createSaveTemporary(folderFd, decodedFileName(old.name), &temporaryName, &error);
+    const QString temporary = withTrailingSlash(old.folder->path) + decodedFileName(temporaryName);
     if (fd < 0) {
         throw Exception(FileReplacementCreateFailedTextId,
                         {QDir::toNativeSeparators(temporary), displayName, systemReason(error)});
@@ -1158,7 +1159,7 @@ void ReplacementBatch::commitPending()
     const std::vector<int> errors = flushTogether(newFiles);
     std::vector<bool> flushed(pending.size(), false);
     const auto temporaryOf = [](const Pending &entry) {
-        return QDir::toNativeSeparators(withTrailingSlash(entry.folder->path) + QFile::decodeName(entry.temporaryName));
+        return QDir::toNativeSeparators(withTrailingSlash(entry.folder->path) + decodedFileName(entry.temporaryName));
     };
     for (size_t k = 0; k < newFileEntries.size(); ++k) {
         const Pending &entry = pending[newFileEntries[k]];

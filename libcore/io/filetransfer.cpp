@@ -56,7 +56,7 @@ void reachNameReserved(int folder, const char *name)
 {
     if (!stepHook())
         return;
-    const QString path = QFile::decodeName(name);
+    const QString path = decodedFileName(name);
     reach(TransferStep::NameReserved,
           folder == AT_FDCWD || path.startsWith(QLatin1Char('/'))
               ? path
@@ -218,7 +218,7 @@ void copyInto(const QString &source, const QString &target, bool moving)
     if (::fsync(output) != 0)
         throw fail(errno);
     // Read back through the files open here, not their names: what was checked is what was copied.
-    const QString temporaryPath = withTrailingSlash(folder) + QFile::decodeName(temporary);
+    const QString temporaryPath = withTrailingSlash(folder) + decodedFileName(temporary);
     RegularFile readSource(source);
     RegularFile readCopy(temporaryPath);
     if (!readSource.openSameFile(input.get(), QIODevice::ReadOnly)

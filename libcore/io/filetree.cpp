@@ -159,7 +159,7 @@ void removeEntryAt(int parentFd, const QByteArray &name, const QString &path, Pr
             if (error != 0)
                 throw Exception(TreeRemoveFolderFailedTextId, {nativePath(path)}, true);
             for (const QByteArray &entry : names)
-                removeEntryAt(folder.get(), entry, withTrailingSlash(path) + QFile::decodeName(entry),
+                removeEntryAt(folder.get(), entry, withTrailingSlash(path) + decodedFileName(entry),
                               progress);
             if (::unlinkat(parentFd, name.constData(), AT_REMOVEDIR) != 0)
                 throw Exception(TreeRemoveFolderFailedTextId, {nativePath(path)}, true);
@@ -231,7 +231,7 @@ void copyTree(const QString &source, const QString &destination, ProgressObject 
         if (!folder.isValid() || error != 0 || (!names.isEmpty() && !info.isExecutable()))
             throw Exception(TreeCopyFolderUnreadableTextId, {nativePath(src), nativePath(dst)}, true);
         for (const QByteArray &encoded : names) {
-            const QString name = QFile::decodeName(encoded);
+            const QString name = decodedFileName(encoded);
             // A name that is not valid UTF-8 has no text that finds it again.
             if (!isFaithfulName(encoded))
                 throw Exception(

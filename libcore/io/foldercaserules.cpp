@@ -1,3 +1,4 @@
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/foldercaserules.h"
 
 #include <dirent.h>
@@ -74,7 +75,7 @@ QStringList namesIn(const QString &folder)
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        names.append(QFile::decodeName(name));
+        names.append(decodedFileName(name));
     }
     ::closedir(dir);
     return names;

@@ -82,7 +82,7 @@ FolderListingCache::Listing listNow(const QString &folder, int limit)
             // A name that is not valid UTF-8 is counted but not named: its text may name
             // another file.
             if (const QByteArray name(entry->d_name); isFaithfulName(name))
-                listing.names.append(QFile::decodeName(name));
+                listing.names.append(decodedFileName(name));
             if (++listing.count > limit) {
                 listing.names.clear();
                 more = false;

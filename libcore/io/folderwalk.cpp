@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -136,7 +137,7 @@ void listDirectly(const Walk &walk, int folderFd, const QByteArray &encodedPath,
             isFile = S_ISREG(status.st_mode);
         }
         const bool isSystem = !isFolder && !isFile;
-        const QString name = QFile::decodeName(rawName);
+        const QString name = decodedFileName(rawName);
         if (!isFaithfulName(QByteArray::fromRawData(rawName, qsizetype(strlen(rawName)))))
             undecodable.append({name, base + rawName, isFolder, isFile});
         if (isFolder)
@@ -200,7 +201,7 @@ QList<Undecodable> undecodableEntries(const QString &folder, QList<Undecodable> 
     const QByteArray base = encoded.endsWith('/') ? encoded : encoded + '/';
     while (const dirent *entry = readdir(handle)) {
         const QByteArray name(entry->d_name);
-        const QString text = QFile::decodeName(name);
+        const QString text = decodedFileName(name);
         if (!text.contains(QChar::ReplacementCharacter))
             continue;
         struct stat status { };
@@ -408,15 +409,21 @@ int entryCount(const QString &folder)
     return int(QDir(path).count());
 }
 
+QString decodedFileName(QByteArrayView encoded)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(encoded);
+}
+
 bool isFaithfulName(const QByteArray &encoded)
 {
-    return QFile::encodeName(QFile::decodeName(encoded)) == encoded;
+    return QFile::encodeName(decodedFileName(encoded)) == encoded;
 }
 
 QString undecodablePathText(const QByteArray &encoded)
 {
     if (isFaithfulName(encoded))
-        return QFile::decodeName(encoded);
+        return decodedFileName(encoded);
     QString text;
     for (qsizetype i = 0; i < encoded.size();) {
         // The longest UTF-8 sequence at i that decodes and comes back as it was, else one byte.
@@ -424,11 +431,11 @@ QString undecodablePathText(const QByteArray &encoded)
         for (qsizetype n = 4; n >= 1 && length == 0; --n) {
             const QByteArray sequence = encoded.mid(i, n);
             if (sequence.size() == n && isFaithfulName(sequence)
-                && !QFile::decodeName(sequence).contains(QChar::ReplacementCharacter))
+                && !decodedFileName(sequence).contains(QChar::ReplacementCharacter))
                 length = n;
         }
         if (length > 0) {
-            text += QFile::decodeName(encoded.mid(i, length));
+            text += decodedFileName(encoded.mid(i, length));
             i += length;
         } else {
             text += QStringLiteral("\\x")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ bool followsLinkOf(uint owner);
 // The name of the user, or the number where the system knows no name.
 QString userName(uint user);
 
+// The text of a name or path on disk, read as UTF-8 with a byte-order mark in front kept as
+// U+FEFF, which QFile::decodeName drops: the text names the same entry again.
+QString decodedFileName(QByteArrayView encoded);
 // Whether the text Qt makes of a name on disk gives back its bytes. A name that is not valid
 // UTF-8 does not: its text, with U+FFFD in place of the bad bytes, may name another file.
 bool isFaithfulName(const QByteArray &encoded);

@@ -1,3 +1,4 @@
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/rollbackjournal.h"
 
 #include <QDir>
@@ -300,7 +301,7 @@ void RollbackJournal::openFile()
                                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'))
                                     .toLatin1()
             + QByteArray(journalSuffix.data(), journalSuffix.size());
-        const QString path = withTrailingSlash(where) + QFile::decodeName(name);
+        const QString path = withTrailingSlash(where) + decodedFileName(name);
         const int fd = ::openat(folderFd.get(), name.constData(),
                                 O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
@@ -424,7 +425,7 @@ std::optional<RollbackJournalContents> RollbackJournal::read(int fd, const QStri
             target.startSize = qint64(u64At(payload, 16));
             target.accessTime = {time_t(u64At(payload, 24)), long(u64At(payload, 32))};
             target.modifiedTime = {time_t(u64At(payload, 40)), long(u64At(payload, 48))};
-            target.filePath = QFile::decodeName(payload.mid(fixed));
+            target.filePath = decodedFileName(payload.mid(fixed));
             if (target.startSize < 0)
                 break;
             contents.targets.append(target);
@@ -486,7 +487,7 @@ int recoverRollbackJournals()
             ::close(fd);
             continue;
         }
-        const QString path = withTrailingSlash(where) + QFile::decodeName(name);
+        const QString path = withTrailingSlash(where) + decodedFileName(name);
         qint64 end = 0;
         const std::optional<RollbackJournalContents> contents = RollbackJournal::read(fd, path, &end);
         if (!contents) {

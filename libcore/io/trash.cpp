@@ -1,3 +1,4 @@
+#include "libcore/io/folderwalk.h"
 #include "libcore/io/trash.h"
 
 #include <QDateTime>
@@ -383,7 +384,7 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
         }
         const QByteArray entry = nameFor(name, attempt);
         const QByteArray infoName = entry + InfoSuffix;
-        const QString infoPath = location->trash + QStringLiteral("/info/") + QFile::decodeName(infoName);
+        const QString infoPath = location->trash + QStringLiteral("/info/") + decodedFileName(infoName);
         // Created only where no entry of that name is: the name is this file's alone.
         FileDescriptor infoFile(::openat(info.get(), infoName.constData(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -418,7 +419,7 @@ Trash::Result Trash::moveToTrash(const QString &path, const ProgressObject *prog
         ::fsync(files.get());
         result.trashed = true;
         result.trash = location->trash;
-        result.trashedPath = location->trash + QStringLiteral("/files/") + QFile::decodeName(entry);
+        result.trashedPath = location->trash + QStringLiteral("/files/") + decodedFileName(entry);
         notePathMoved(path, result.trashedPath);
         return result;
     }

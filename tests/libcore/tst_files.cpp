@@ -566,7 +566,8 @@ private Q_SLOTS:
 
     // A name that is not valid UTF-8 is never listed, by either road of the walk: its text
     // (U+FFFD for the bad bytes) would name the file spelled that way beside it, which is
-    // listed once, as itself. What the walk would take or enter is logged, each on its own.
+    // listed once, as itself. What the walk would take or enter is logged, each on its own. A
+    // valid name that begins with a byte-order mark is listed as itself, beside the name without.
     void undecodableNamesAreLeftOut_data()
     {
         QTest::addColumn<int>("sort");
@@ -584,8 +585,9 @@ private Q_SLOTS:
         makeFile(top + QStringLiteral("/Caf\uFFFD.mp3"));
         makeFile(top + QLatin1String("/plain.mp3"));
         const QByteArray base = QFile::encodeName(top) + '/';
-        for (const QByteArray &name :
-             {QByteArray("Caf\xe9.mp3"), QByteArray("Caf\xe8.mp3"), QByteArray("x\xff.txt")}) {
+        makeFile(top + QLatin1String("/bom.mp3"));
+        for (const QByteArray &name : {QByteArray("Caf\xe9.mp3"), QByteArray("Caf\xe8.mp3"), QByteArray("x\xff.txt"),
+                                       QByteArray("\xEF\xBB\xBF" "bom.mp3")}) {
             QFile file;
             const int fd = ::open((base + name).constData(), O_WRONLY | O_CREAT, 0644);
             QVERIFY(fd >= 0);
@@ -594,6 +596,8 @@ private Q_SLOTS:
         QCOMPARE(::mkdir((base + "\xc0").constData(), 0755), 0);
         QCOMPARE(isFaithfulName("Caf\xe9.mp3"), false);
         QCOMPARE(isFaithfulName(QStringLiteral("Caf\uFFFD.mp3").toUtf8()), true);
+        QCOMPARE(isFaithfulName("\xEF\xBB\xBF" "bom.mp3"), true);
+        QCOMPARE(decodedFileName("\xEF\xBB\xBF\xEF\xBB\xBF" "bom.mp3"), QStringLiteral("\uFEFF\uFEFFbom.mp3"));
         QCOMPARE(undecodablePathText("a/\xe9\xc3\xa9\xf0\x9f\x8e\xb5\xc3"),
                  QStringLiteral("a/\\xE9\u00e9\U0001F3B5\\xC3"));
 
@@ -603,7 +607,8 @@ private Q_SLOTS:
                                          QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                          QDir::SortFlags(sort), true, false, nullptr, &undecodable);
         listed.sort();
-        QCOMPARE(listed, (QStringList{QStringLiteral("Caf\uFFFD.mp3"), QStringLiteral("plain.mp3")}));
+        QCOMPARE(listed, (QStringList{QStringLiteral("Caf\uFFFD.mp3"), QStringLiteral("bom.mp3"),
+                                      QStringLiteral("plain.mp3"), QStringLiteral("\uFEFFbom.mp3")}));
         QCOMPARE(undecodable, 2);
         QStringList reported;
         for (const LogMessage &message : logger.messages) {

@@ -1848,6 +1848,34 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         for (qsizetype i = 0; i < files.size(); ++i)
             QVERIFY2(bytesAt(files.at(i)) == before.at(i), files.at(i).constData());
     }
+
+    // A valid name that begins with a byte-order mark is written and read as itself, never as
+    // the file beside it named without the mark.
+    void nameWithByteOrderMark()
+    {
+        const QString folder = m_dir.filePath("marked");
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray base = QFile::encodeName(folder) + '/';
+        const QByteArray marked = base + "\xEF\xBB\xBF" "song.mp3";
+        const QByteArray audio = contents(m_audio);
+        QVERIFY(writeBytes(marked, audio));
+        QVERIFY(writeBytes(base + "song.mp3", audio));
+
+        const Run write = tagtoolBytes({"write", marked, "--set", "Title=Marked"});
+        QVERIFY2(write.exitCode == 0, write.err.constData());
+        QCOMPARE(bytesAt(base + "song.mp3"), audio);
+        const Run read = tagtoolBytes({"read", base});
+        QCOMPARE(read.exitCode, 0);
+        const QList<QJsonObject> reports = jsonLines(read.out);
+        QCOMPARE(reports.size(), 2);
+        QStringList seen;
+        for (const QJsonObject &report : reports)
+            seen.append(report.value("path").toString() + u'='
+                        + report.value("merged").toObject().value("Title").toArray().at(0).toString());
+        seen.sort();
+        QCOMPARE(seen, (QStringList{QFileInfo(folder).canonicalFilePath() + "/song.mp3=",
+                                    QFileInfo(folder).canonicalFilePath() + QStringLiteral("/\uFEFFsong.mp3=Marked")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTagTool)

@@ -288,7 +288,7 @@ int main(int argc, char *argv[])
     QList<QByteArray> words;
     for (int i = 1; i < argc; ++i)
         words.append(QByteArray(argv[i]));
-    const QString command = QFile::decodeName(words.value(0));
+    const QString command = decodedFileName(words.value(0));
     if (!words.isEmpty())
         words.removeFirst();
     if (command == u"--help") {

@@ -19,7 +19,7 @@ ToolArguments ToolArguments::parse(const QList<QByteArray> &words, const QString
     bool optionsEnded = false;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QByteArray &bytes = words.at(i);
-        const QString word = QFile::decodeName(bytes);
+        const QString word = decodedFileName(bytes);
         if (!optionsEnded && word == u"--") {
             optionsEnded = true;
         } else if (optionsEnded || !word.startsWith(u'-') || word.size() == 1) {
@@ -32,7 +32,7 @@ ToolArguments ToolArguments::parse(const QList<QByteArray> &words, const QString
                 throw Exception(TagToolMissingArgumentTextId, {word}, false);
             if (pathOptions.contains(word) && !isFaithfulName(words.at(i)))
                 throw Exception(undecodableCode(words.at(i)), undecodableArguments(words.at(i)), false);
-            result.options += {word, QFile::decodeName(words.at(i))};
+            result.options += {word, decodedFileName(words.at(i))};
         } else {
             throw Exception(TagToolUnknownOptionTextId, {word}, false);
         }

@@ -361,7 +361,8 @@ void TestFileSystemFaults::upperCaseSuffixesAreLoaded()
 // Names that are not valid UTF-8 have no text that gives back their bytes; the text Qt makes of
 // one (U+FFFD for each bad byte) may name another file. Each such file or folder is named in the
 // report on a line of its own and counted, and the file literally named with U+FFFD beside them
-// is loaded as itself, once, while the others are never opened.
+// is loaded as itself, once, while the others are never opened. A valid name that begins with
+// a byte-order mark is loaded and saved as itself, beside the file named without it.
 void TestFileSystemFaults::undecodableNamesAreReported()
 {
     QTemporaryDir dir;
@@ -385,6 +386,8 @@ void TestFileSystemFaults::undecodableNamesAreReported()
     const QString twin = top + QStringLiteral("/Caf\uFFFD.mp3");
     QVERIFY(QFile::copy(source, twin));
     QVERIFY(QFile::copy(source, top + "/plain.mp3"));
+    const QByteArray marked = base + "\xEF\xBB\xBF" "plain.mp3";
+    QVERIFY(writeBytes(marked, audio));
 
     const QByteArray twinBytes = fileBytes(twin);
     {
@@ -394,10 +397,10 @@ void TestFileSystemFaults::undecodableNamesAreReported()
         for (AudioFile *file : window.store()->loadedFiles())
             loaded.append(file->filePath());
         std::sort(loaded.begin(), loaded.end());
-        QCOMPARE(loaded, (QStringList{twin, top + "/plain.mp3"}));
+        QCOMPARE(loaded, (QStringList{twin, top + "/plain.mp3", top + QStringLiteral("/\uFEFFplain.mp3")}));
         const QList<LogMessage> shown = shownWith(window, FilesNotReadTextId);
         QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown.last().arguments, QVariantList({3, 5}));
+        QCOMPARE(shown.last().arguments, QVariantList({3, 6}));
         QCOMPARE(argumentsOf(shown, FileUnreachableTextId),
                  (QStringList{top + "/Caf\\xE8.mp3", top + "/Caf\\xE9.mp3",
                               top + "/\\xCF\\xE5\\xF1\\xED\\xFF.flac"}));
@@ -415,6 +418,7 @@ void TestFileSystemFaults::undecodableNamesAreReported()
         window.operationQueue()->apply(update);
         QVERIFY(saveAudioFiles(window.store()->loadedFiles().values(), false));
         QVERIFY(fileBytes(twin) != twinBytes);
+        QVERIFY(bytesAt(marked) != audio);
         for (const QByteArray &path : undecodable)
             QCOMPARE(bytesAt(path), audio);
         QCOMPARE(bytesAt(folder + "/inside.mp3"), audio);
