@@ -243,8 +243,8 @@ void takeTagsOnDisk(IAppMainWindow *window, const QMap<AudioFile *, AudioFile *>
 }
 
 // One warning per item type of which some saved files' tags hold other values than were set
-// (textId: values that cannot be held, or values added to those set), naming the files in the
-// order they were saved; true when there was any.
+// (textId: values added to those set), naming the files in the order they were saved; true
+// when there was any.
 bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &typesByFile,
                        quint32 textId)
 {
@@ -261,10 +261,47 @@ bool logValuesReadBack(const QList<AudioFile *> &files, const QMap<AudioFile *, 
     return !pathsByType.isEmpty();
 }
 
+// One warning per item type and values lost, naming the values, as the table showed them
+// before the save, and the files in the order they were saved: the value lost may be another
+// tag's than the one typed.
+bool logLostValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored,
+                   const QMap<AudioFile *, QMap<int, QStringList>> &lostValues)
+{
+    // A value this long is named by its start.
+    constexpr qsizetype ShownValueLength = 200;
+    QMap<int, QList<std::pair<QString, QStringList>>> pathsByValues;
+    for (AudioFile *file : files) {
+        for (int type : unstored.value(file)) {
+            QStringList quoted;
+            for (QString value : lostValues.value(file).value(type)) {
+                if (value.size() > ShownValueLength) {
+                    const qsizetype cut =
+                        value.at(ShownValueLength - 1).isHighSurrogate() ? ShownValueLength - 1 : ShownValueLength;
+                    value = value.left(cut) + QChar(0x2026);
+                }
+                quoted.append(u'"' + value + u'"');
+            }
+            const QString values = quoted.join(QStringLiteral(", "));
+            QList<std::pair<QString, QStringList>> &groups = pathsByValues[type];
+            auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == values; });
+            if (group == groups.end())
+                group = groups.insert(groups.end(), {values, QStringList()});
+            group->second.append(native(file->filePath()));
+        }
+    }
+    for (auto it = pathsByValues.cbegin(); it != pathsByValues.cend(); ++it) {
+        for (const auto &[values, paths] : it.value())
+            Logger::warning(ValuesNotStoredTextId, {TagItem::typeName(it.key()),
+                                                    joinedWithin(paths, LogMessage::MaxArgumentLength), values});
+    }
+    return !pathsByValues.isEmpty();
+}
+
 bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, QList<int>> &unstored,
+                       const QMap<AudioFile *, QMap<int, QStringList>> &lostValues,
                        const QMap<AudioFile *, QList<int>> &changed)
 {
-    const bool lost = logValuesReadBack(files, unstored, ValuesNotStoredTextId);
+    const bool lost = logLostValues(files, unstored, lostValues);
     return logValuesReadBack(files, changed, ValuesChangedBySaveTextId) || lost;
 }
 } // namespace
@@ -622,6 +659,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // (deferred deletions, the writer's own included, do not).
     QList<AudioFile *> saved;
     QMap<AudioFile *, QList<int>> unstored;
+    QMap<AudioFile *, QMap<int, QStringList>> lostValues;
     QMap<AudioFile *, AudioFile *> changedOnDisk;
     QMap<AudioFile *, QList<int>> changed;
     QSet<ModelDataType> changedTypes;
@@ -632,6 +670,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
             QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         saved += writer->savedAudioFiles;
         unstored.insert(writer->unstoredItemTypes);
+        lostValues.insert(writer->unstoredValues);
         changedOnDisk.insert(writer->changedAudioFiles);
         changed.insert(writer->changedItemTypes);
         for (const auto *byFile : {&writer->unstoredItemTypes, &writer->changedItemTypes}) {
@@ -705,7 +744,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     if (canceled) {
         // The files left unsaved keep their marks in the table. The counts come last, so
         // that the report's summary names them.
-        logUnstoredValues(distinct, unstored, changed);
+        logUnstoredValues(distinct, unstored, lostValues, changed);
         Logger::info(countTextId(saved.size(), SaveCanceledOneTextId, SaveCanceledTextId),
                      {saved.size(), n - saved.size()});
     } else if (saved.size() < n) {
@@ -733,7 +772,7 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
         showLog = showLogOnSuccess;
     }
     // Last, so that the report leads with what the files could not take.
-    if (!canceled && logUnstoredValues(distinct, unstored, changed))
+    if (!canceled && logUnstoredValues(distinct, unstored, lostValues, changed))
         showLog = true;
     markSaved(window, saved, changedTypeList);
     // After the saves are marked: a file saved in place and changed by another program before

@@ -57,7 +57,7 @@ enum AudioFileLoadingTextId : quint32 {
     AutoTagActionTextId = 0x5E1A7C21u,
     AddSubfolderActionTextId = 0x6B3D09F4u,
     SameFileTwiceTextId = 0x4C7E2A93u,   // [native path, native path saved]
-    ValuesNotStoredTextId = 0x5B2E97C4u, // [item type name, native paths]
+    ValuesNotStoredTextId = 0x5B2E97C4u, // [item type name, native paths, the values lost, quoted]
     // [files without changes not written]
     UnchangedNotWrittenTextId = 967946532u,
     UnchangedNotWrittenOneTextId = 200045890u, // the same for one

@@ -50,11 +50,12 @@ bool holdsValue(const TagItem *set, const TagItem *held)
 }
 
 // Lets the combined tag show what the file holds: the items of each type whose values differ
-// are replaced by the items read back. Answers the types of which a value set is not held;
-// the types whose values changed otherwise (the writing merged or added values: the counts
-// set, from before the writing, differ from those read) go to `changed`.
-QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate,
-                                const QHash<int, int> &setCounts, QList<int> *changed)
+// are replaced by the items read back. Answers the types of which a value set is not held,
+// each with the texts the table showed of the values lost (which may be another tag's than
+// the one typed); the types whose values changed otherwise (the writing merged or added
+// values: the counts set, from before the writing, differ from those read) go to `changed`.
+QMap<int, QStringList> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automaticTaggingDate,
+                                            const QHash<int, int> &setCounts, QList<int> *changed)
 {
     QList<int> types;
     for (int type : tag->itemTypes())
@@ -66,17 +67,18 @@ QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automa
     std::sort(types.begin(), types.end());
     types.erase(std::unique(types.begin(), types.end()), types.end());
 
-    QList<int> unstored;
+    QMap<int, QStringList> unstored;
     for (int type : std::as_const(types)) {
         const QList<TagItem *> set = tag->items(type);
         const QList<TagItem *> read = held ? held->items(type) : QList<TagItem *>();
-        bool lost = false;
+        QStringList lostTexts;
         for (const TagItem *item : set) {
             const bool found = std::any_of(read.begin(), read.end(),
                                            [item](const TagItem *other) { return holdsValue(item, other); });
             if (!found && !item->isEmpty())
-                lost = true;
+                lostTexts.append(tagItemValue(*item, Qt::DisplayRole).toString());
         }
+        const bool lost = !lostTexts.isEmpty();
         // The tagging date is set by the save itself, not by the user.
         const bool bySave = automaticTaggingDate && type == TagItemType::TaggingDate;
         if (!lost && set.size() == read.size()) {
@@ -84,8 +86,10 @@ QList<int> takeWhatTheFileHolds(AudioTag *tag, const AudioTag *held, bool automa
                 changed->append(type);
             continue;
         }
-        if (!bySave)
-            (lost ? unstored : *changed).append(type);
+        if (!bySave && lost)
+            unstored.insert(type, lostTexts);
+        else if (!bySave)
+            changed->append(type);
         QList<TagItem *> copies;
         for (const TagItem *item : read)
             copies.append(item->clone());
@@ -105,10 +109,12 @@ void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *cop
     try {
         const QScopedPointer<AudioTag> held(copy->readBackCombinedTag());
         QList<int> changed;
-        const QList<int> unstored =
+        const QMap<int, QStringList> unstored =
             takeWhatTheFileHolds(tag, held.data(), automaticTaggingDate, setCounts, &changed);
-        if (!unstored.isEmpty())
-            unstoredItemTypes.insert(file, unstored);
+        if (!unstored.isEmpty()) {
+            unstoredItemTypes.insert(file, unstored.keys());
+            unstoredValues.insert(file, unstored);
+        }
         if (!changed.isEmpty())
             changedItemTypes.insert(file, changed);
     } catch (const Exception &) {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QStringList>
 
 #include <memory>
 
@@ -48,6 +49,8 @@ public:
     // For each saved file, the item types of which a value set is not held by the tags
     // written (the tag formats cannot store it); read it only once the thread has stopped.
     QMap<AudioFile *, QList<int>> unstoredItemTypes;
+    // For each of those files and types, the texts the table showed of the values lost.
+    QMap<AudioFile *, QMap<int, QStringList>> unstoredValues;
     // For each saved file, the item types whose values read back hold every value set, but
     // not only those (values added or merged by the writing); read it only once the thread
     // has stopped.

@@ -415,6 +415,36 @@ private Q_SLOTS:
         QCOMPARE(audioMd5(path), md5);
     }
 
+    // An MP3 whose ID3v2.3 tag holds a year and a release date, beside an APE tag whose date
+    // is a longer form of that year: a save of the title keeps the release date frame, which
+    // belongs to a field nobody set.
+    void releaseDateKeptBesideLongerApeDate()
+    {
+        if (const QString missing = missingTool(QStringLiteral("x.mp3")); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        const QString path = makeFile(QStringLiteral("tdrl.mp3"),
+                                      "from mutagen.id3 import TYER, TDRL\n"
+                                      "t.add(TIT2(encoding=3, text=['T1']))\n"
+                                      "t.add(TYER(encoding=3, text=['2001']))\n"
+                                      "t.add(TDRL(encoding=3, text=['2003']))\n"
+                                      "f.save(v2_version=3)\n"
+                                      "a = APEv2()\n"
+                                      "a['Year'] = '2001-05-03'\n"
+                                      "a.save(sys.argv[1])\n");
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(mutagenTags(path, MutagenView::File).value(QStringLiteral("TDRL")), QStringList{"2003"});
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QVERIFY(file.tag(0));
+            QVERIFY(file.tag(0)->setItemValue(TagItemType::Title, QStringLiteral("T2")) >= 0);
+            file.writeTags(0);
+        }
+        const QMap<QString, QStringList> tags = mutagenTags(path, MutagenView::File);
+        QCOMPARE(tags.value(QStringLiteral("TIT2")), QStringList{"T2"});
+        QCOMPARE(tags.value(QStringLiteral("TDRL")), QStringList{"2003"});
+    }
+
     // Values the fields cannot take (a vinyl side's track "A1", a disc "Side B", a date
     // "circa 1970"), as other taggers leave them: a save of the genre alone keeps each as it
     // was, and a save that sets those fields writes the values set in their place.

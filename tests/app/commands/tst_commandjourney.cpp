@@ -211,9 +211,8 @@ private Q_SLOTS:
         // TDRC beside its year frame.
         QCOMPARE(level, int(Warning));
         QCOMPARE(summary,
-                 QStringLiteral("Rating: the tags written to %1 cannot hold the value that was "
-                                "set; the table shows what was saved")
-                     .arg(QDir::toNativeSeparators(wv)));
+                 QStringLiteral("Rating: the tags written to %1 cannot hold \"%2\"; the table shows what was saved")
+                     .arg(QDir::toNativeSeparators(wv), rating));
         QCOMPARE(cell(mp3Row, dateColumn), QStringLiteral("2004-05"));
         QCOMPARE(cell(wvRow, dateColumn), QStringLiteral("2004-05"));
         QCOMPARE(cell(mp3Row, ratingColumn), rating);

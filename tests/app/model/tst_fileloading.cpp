@@ -975,7 +975,8 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
     const auto inode = fileIdentity(path);
     QVERIFY(inode);
     applyValue(window, file, itemType, value);
-    QVERIFY(!shownText(window, file, itemType).isEmpty());
+    const QString typed = shownText(window, file, itemType);
+    QVERIFY(!typed.isEmpty());
 
     QVERIFY(saveAudioFiles(files, false));
     if (inPlace)
@@ -990,7 +991,7 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.first().level, LogLevel::Warning);
         QCOMPARE(warnings.first().arguments,
-                 QVariantList({TagItem::typeName(itemType), QDir::toNativeSeparators(path)}));
+                 QVariantList({TagItem::typeName(itemType), QDir::toNativeSeparators(path), u'"' + typed + u'"'}));
         // The report leads with it.
         QCOMPARE(report.last().code, ValuesNotStoredTextId);
     } else {
@@ -1017,8 +1018,8 @@ void TestFileLoading::saveAudioFiles_unstoredValues()
     QCOMPARE(held ? tagItemValue(*held, Qt::DisplayRole).toString() : QString(), shown);
 }
 
-// Several files that cannot hold the same field give one warning that names them all, in the
-// order they were saved; each field has its own.
+// Several files that cannot hold the same values of a field give one warning that names them
+// all, in the order they were saved, and the values; each field has its own.
 void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
 {
     SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
@@ -1037,6 +1038,8 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
         QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Language, QVariant("haw")) >= 0);
     }
     window.operationQueue()->apply(update);
+    const QString language = u'"' + shownText(window, files.first(), TagItemType::Language) + u'"';
+    const QString rating = u'"' + shownText(window, files.first(), TagItemType::Rating) + u'"';
 
     QVERIFY(saveAudioFiles(files, true));
     QList<QVariantList> warnings;
@@ -1049,8 +1052,8 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
     QCOMPARE(warnings,
              QList<QVariantList>(
                  {{TagItem::typeName(TagItemType::Language),
-                   wavPacks + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(2))},
-                  {TagItem::typeName(TagItemType::Rating), wavPacks}}));
+                   wavPacks + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(2)), language},
+                  {TagItem::typeName(TagItemType::Rating), wavPacks, rating}}));
 }
 
 void TestFileLoading::saveAudioFiles_storedValuesQuiet_data()
