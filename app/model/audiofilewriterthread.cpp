@@ -13,6 +13,7 @@
 
 #include "app/model/datatypevalues.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -32,6 +33,43 @@ constexpr size_t ReplacedFilesPerFlush = 32;
 // Every step handed on is an event for the owner's thread, which repaints the progress
 // dialog: it learns of the files written a few times a second, not once per file.
 constexpr qint64 ProgressInterval = 40;
+
+// The file at the path read again, when its status tells only that the share numbered it anew
+// and its times are whole seconds, which cannot tell it from another put in its place: it is
+// the one loaded when it holds the tags read at loading, item for item. Its status then.
+std::optional<FileState> readAgainAsLoaded(const AudioFile *file)
+{
+    const std::optional<FileState> loaded = file->diskState();
+    const std::optional<FileState> now = fileState(file->filePath());
+    if (!loaded || !now || compareVersions(*now, *loaded) != FileVersion::Unsure)
+        return std::nullopt;
+    AudioFile again(file->filePath());
+    try {
+        again.readTags(0, true);
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+    if (!again.isReadWhole() || !again.diskState() || *again.diskState() != *now)
+        return std::nullopt;
+    const QMap<int, AudioTag *> &before = file->tags();
+    const QMap<int, AudioTag *> &after = again.tags();
+    if (before.keys() != after.keys())
+        return std::nullopt;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        // The combined tag holds the user's edits; the stored tags are what was read.
+        if (it.key() == 0)
+            continue;
+        const QList<TagItem *> &items = it.value()->itemList();
+        const QList<TagItem *> &itemsNow = after.value(it.key())->itemList();
+        if (items.size() != itemsNow.size())
+            return std::nullopt;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (!items.at(i)->equals(itemsNow.at(i)))
+                return std::nullopt;
+        }
+    }
+    return now;
+}
 
 // Whether the file holds the value as it was set, as far as the table tells them apart:
 // pictures by their bytes and picture type, other items by value or else by the text the
@@ -279,6 +317,9 @@ void AudioFileWriterThread::run()
         // ReplacementBatch).
         std::unique_ptr<AudioFile> copy(file->workingCopy());
         loadedStates.insert(file, copy->diskState());
+        // Found the same, the file keeps its new status whether the save goes through or not.
+        if (const std::optional<FileState> renumbered = readAgainAsLoaded(file))
+            copy->setDiskState(renumbered);
         try {
             copy->taggingSettings = settings;
             if (const AudioTag *set = copy->combinedTag()) {

@@ -12,6 +12,7 @@
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filetree.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/wholefile.h"
@@ -81,13 +82,14 @@ QString placedPath(const QString &source, const QString &target)
 }
 
 // Whether the file an action made is no longer as it was made: written, replaced or touched
-// since (its size, times and identity are compared).
+// since (its size and times are compared; a share mounted again may number it anew, but where
+// its times cannot tell it from another file, it counts as changed and is kept).
 bool changedSinceMade(const FileSystemAction &action, const QString &path)
 {
     if (!action.made)
         return false;
     const std::optional<FileState> now = fileState(withoutTrailingSlash(path));
-    return !now || *now != *action.made;
+    return !now || compareVersions(*now, *action.made) != FileVersion::Same;
 }
 
 // The messages of one way of making or removing a folder; a zero root code skips that check.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "libcore/io/fileversion.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/paths.h"
@@ -236,6 +237,18 @@ FileState fileStateFrom(const struct stat &status)
                      qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
                      qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec,
                      quint64(status.st_nlink)};
+}
+
+FileVersion compareVersions(const FileState &now, const FileState &noted)
+{
+    if (now.size != noted.size || now.modifiedNs != noted.modifiedNs || now.changedNs != noted.changedNs
+        || now.links != noted.links)
+        return FileVersion::Changed;
+    if (now.identity == noted.identity)
+        return FileVersion::Same;
+    constexpr qint64 second = 1000000000;
+    const bool fineTimes = noted.modifiedNs % second != 0 || noted.changedNs % second != 0;
+    return fineTimes ? FileVersion::Same : FileVersion::Unsure;
 }
 
 std::optional<FileState> fileState(const QString &path)

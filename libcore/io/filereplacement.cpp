@@ -32,6 +32,7 @@
 
 #include "libcore/io/editoverlay.h"
 #include "libcore/io/fileattributes.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/paths.h"
 #include "libcore/io/regularfile.h"
@@ -175,7 +176,14 @@ Place placeHolds(const SaveFolder &folder, const QByteArray &name, const FileSta
     if (const auto &hook = beforePlaceCheck())
         hook(path);
     const std::optional<FileState> now = fileStateAt(folder.fd, name, followLink);
+    const int error = now ? 0 : errno;
     if (now && *now == expected)
+        return Place::Holds;
+    // A file written in place (the one place that follows its link) was saved: a share that
+    // does not answer now, or numbers its files anew, tells of no change since.
+    const bool writtenInPlace = followLink;
+    if (writtenInPlace
+        && (now ? compareVersions(*now, expected) != FileVersion::Changed : error != ENOENT && error != ENOTDIR))
         return Place::Holds;
     if (now && now->identity == expected.identity && now->size == expected.size
         && now->modifiedNs == expected.modifiedNs && now->links > expected.links)
@@ -575,8 +583,10 @@ bool checkFileUnchanged(QFileDevice *file, const std::optional<FileState> &loade
     if (!loaded || !file || file->handle() < 0)
         return false;
     struct stat now {};
-    const bool asked = ::fstat(file->handle(), &now) == 0;
-    if (!asked || fileStateFrom(now) != *loaded)
+    // One the system cannot tell of (a share gone away) is named by its error, not as changed.
+    if (::fstat(file->handle(), &now) != 0)
+        throw Exception(FileStatusFailedTextId, {displayName, systemReason(errno)});
+    if (compareVersions(fileStateFrom(now), *loaded) != FileVersion::Same)
         throw Exception(FileReplacementChangedTextId, {displayName}, false);
     if (status)
         *status = now;

@@ -55,6 +55,8 @@ enum FileReplacementTextId : quint32 {
     // A write in place that waited for its batch failed, and the file was put back: [display
     // name, the system's reason]
     FileInPlaceWriteFailedTextId = 946318544u, // "cannot write %1 in place: %2"
+    // The open file could not be looked at before a save: [display name, the system's reason]
+    FileStatusFailedTextId = 3747600367u, // "cannot edit %1 as one step: %2"
 };
 
 // Why a file whose bytes move is written in place instead of replaced by a new file; None

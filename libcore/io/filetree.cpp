@@ -52,6 +52,26 @@ bool entryExists(const QString &path)
     return pathExists(path) || isSymLink(path);
 }
 
+// The system's error for the entry itself (a link not followed); 0 where it is there.
+int entryError(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(withoutTrailingSlash(path)).constData(), &status) == 0 ? 0 : errno;
+}
+
+// A source that cannot be reached is missing only where the system says so; a share that does
+// not answer, or a folder that may not be searched, is named by its own error.
+void checkSourceReached(const QString &source, const QString &destination, quint32 missingId, quint32 failedId)
+{
+    const int error = entryError(source);
+    if (error == 0)
+        return;
+    if (error == ENOENT || error == ENOTDIR)
+        throw Exception(missingId, {nativePath(source), nativePath(destination)}, true);
+    throw Exception(failedId,
+                    {nativePath(source), nativePath(destination), QString::fromLocal8Bit(std::strerror(error))}, true);
+}
+
 // A folder to descend into; a link to a folder is a leaf.
 bool isRealFolder(const QString &path)
 {
@@ -272,7 +292,14 @@ void makePath(const QString &path)
     // The missing levels are made one by one, so that a failure names the system's reason: a
     // level that is a file, a folder that may not be written, a name the file system refuses.
     QStringList missing;
-    for (QString level = p; !level.isEmpty() && !entryExists(level);) {
+    for (QString level = p; !level.isEmpty();) {
+        // A level that cannot be reached (a share that does not answer) is named by its error,
+        // never made anew or called a file in the way.
+        const int error = entryError(level);
+        if (error == 0)
+            break;
+        if (error != ENOENT)
+            throw Exception(TreeMakeFolderFailedTextId, {nativePath(p), qt_error_string(error)}, true);
         missing.prepend(level);
         const QString parent = parentPath(level);
         if (parent == level)
@@ -286,7 +313,10 @@ void makePath(const QString &path)
             const int error = errno;
             if (error == EEXIST && isDirectory(level))
                 continue; // made meanwhile by someone else
-            throw Exception(TreeMakeFolderFailedTextId, {nativePath(p), qt_error_string(error)}, true);
+            // Something there that cannot be looked at is told by why it cannot.
+            const int reached = error == EEXIST ? entryError(level) : 0;
+            throw Exception(TreeMakeFolderFailedTextId,
+                            {nativePath(p), qt_error_string(reached != 0 && reached != ENOENT ? reached : error)}, true);
         }
     }
 }
@@ -311,8 +341,11 @@ void notePathMoved(const QString &from, const QString &to)
 void removePath(const QString &path, ProgressObject *progress)
 {
     const QString p = withoutTrailingSlash(path);
-    if (!entryExists(p))
-        throw Exception(TreeRemoveMissingTextId, {nativePath(p)}, true);
+    if (const int error = entryError(p)) {
+        if (error == ENOENT || error == ENOTDIR)
+            throw Exception(TreeRemoveMissingTextId, {nativePath(p)}, true);
+        throw Exception(TreeRemoveFailedTextId, {nativePath(p), QString::fromLocal8Bit(std::strerror(error))}, true);
+    }
     if (isRootPath(p))
         throw Exception(TreeRemoveRootTextId, {nativePath(p)}, true);
     if (!isRemovable(p))
@@ -327,8 +360,7 @@ void removePath(const QString &path, ProgressObject *progress)
 void copyPath(const QString &source, const QString &destination, ProgressObject *progress)
 {
     QString dst = destination;
-    if (!entryExists(source))
-        throw Exception(TreeCopySourceMissingTextId, {nativePath(source), nativePath(dst)}, true);
+    checkSourceReached(source, dst, TreeCopySourceMissingTextId, TreeCopyFailedTextId);
     if (!isRootPath(dst) && !pathExists(parentPath(dst)))
         throw Exception(TreeCopyDestinationFolderMissingTextId, {nativePath(source), nativePath(dst)}, true);
     if (entryExists(dst)) {
@@ -353,8 +385,7 @@ void copyPath(const QString &source, const QString &destination, ProgressObject 
 void movePath(const QString &source, const QString &destination, ProgressObject *progress)
 {
     QString dst = destination;
-    if (!entryExists(source))
-        throw Exception(TreeMoveSourceMissingTextId, {nativePath(source), nativePath(dst)}, true);
+    checkSourceReached(source, dst, TreeMoveSourceMissingTextId, TreeMoveFailedTextId);
     if (isRootPath(source))
         throw Exception(TreeMoveRootTextId, {nativePath(source), nativePath(dst)}, true);
     if (!isRootPath(dst) && !pathExists(parentPath(dst)))
@@ -370,8 +401,9 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
         QString temporary = to + QLatin1Char('_');
         while (entryExists(temporary))
             temporary += QLatin1Char('_');
-        if (renameEntry(from, temporary) != 0)
-            throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
+        if (const int error = renameEntry(from, temporary))
+            throw Exception(TreeRenameFailedWithReasonTextId,
+                            {nativePath(source), nativePath(dst), QString::fromLocal8Bit(std::strerror(error))}, true);
         if (const int error = renameEntry(temporary, to)) {
             // Put it back under its old name before reporting, so nothing is left behind
             // under a name the user never chose.
@@ -379,7 +411,8 @@ void movePath(const QString &source, const QString &destination, ProgressObject 
                 Logger::error(TreeNameNotRestoredTextId, {nativePath(from), nativePath(temporary)});
             if (error == EEXIST)
                 throw Exception(TreeMoveDestinationExistsTextId, {nativePath(source), nativePath(dst)}, true);
-            throw Exception(TreeRenameFailedTextId, {nativePath(source), nativePath(dst)}, true);
+            throw Exception(TreeRenameFailedWithReasonTextId,
+                            {nativePath(source), nativePath(dst), QString::fromLocal8Bit(std::strerror(error))}, true);
         }
         notePathMoved(from, to);
     } else {

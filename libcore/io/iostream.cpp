@@ -1457,8 +1457,11 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     // A regular file that may not be replaced keeps its edits beside it the same way: the commit
     // writes them in place under a roll-back journal, with no more moves than the edits need.
     if (overlaid && !replaceable) {
+        // A file the system cannot tell of (a share gone away) is named by its error, not as
+        // a device without random access.
         if (!known && ::fstat(file->handle(), &opened) != 0)
-            opened.st_mode = 0;
+            throw Exception(FileStatusFailedTextId,
+                            {displayName(), QString::fromLocal8Bit(std::strerror(errno))});
         if (S_ISREG(opened.st_mode)) {
             m_replaceable.size = qint64(opened.st_size);
             m_replaceable.opened = fileStateFrom(opened);

@@ -1,5 +1,6 @@
 #include "libtagging/model/audiofile.h"
 
+#include "libcore/io/fileversion.h"
 #include "libcore/io/iostream.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -33,7 +34,7 @@ bool AudioFile::changedOnDisk() const
     if (!m_diskState)
         return false;
     const std::optional<FileState> now = fileState(filePath());
-    return now && *now != *m_diskState;
+    return now && compareVersions(*now, *m_diskState) == FileVersion::Changed;
 }
 
 AudioFile *AudioFile::workingCopy() const

@@ -2,6 +2,8 @@
 #include "libtagging/model/lossytextlog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <tuple>
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include "libcore/image/filepicture.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/io/folderlistingcache.h"
 #include "libcore/io/folderwalk.h"
 #include "libcore/io/iostream.h"
@@ -416,8 +419,11 @@ void AudioStream::writeTags(int tagType)
     if (!isReadWhole())
         throw Exception(AudioStreamNotReadWholeTextId, {displayName, m_readDamage.text()});
     const QString path = m_stream->name();
+    // Gone only when the system says so: a share that does not answer has its own error.
     const auto throwIfGone = [&] {
-        if (!path.isEmpty() && !QFileInfo::exists(withoutTrailingSlash(path)))
+        struct stat status {};
+        if (!path.isEmpty() && ::stat(QFile::encodeName(withoutTrailingSlash(path)).constData(), &status) != 0
+            && (errno == ENOENT || errno == ENOTDIR))
             throw Exception(AudioStreamFileGoneTextId, {displayName});
     };
     // What the file opened must be: the file as it was loaded (as our own change of its
@@ -425,8 +431,12 @@ void AudioStream::writeTags(int tagType)
     std::optional<FileState> loaded = diskState();
     // A file that another program changed since it was loaded is reported as such, not as one
     // that could not be opened, and is not made writable.
+    // One that cannot be reached is not called changed: opening it tells why.
     const auto throwIfChanged = [&] {
-        if (loaded && !path.isEmpty() && fileState(path) != loaded)
+        if (!loaded || path.isEmpty())
+            return;
+        const std::optional<FileState> now = fileState(path);
+        if (now && compareVersions(*now, *loaded) == FileVersion::Changed)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
     // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
@@ -502,7 +512,8 @@ void AudioStream::writeTags(int tagType)
             closer.emplace(m_stream);
         }
         const auto *opened = qobject_cast<QFileDevice *>(m_stream->device());
-        if (!opened || (loaded && m_stream->openFileState() != loaded))
+        const std::optional<FileState> openedState = m_stream->openFileState();
+        if (!opened || (loaded && (!openedState || compareVersions(*openedState, *loaded) != FileVersion::Same)))
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
         // The owner gets write access; nothing is opened to anybody else. That change of its
         // permissions is ours: the file is compared as it is now, when nothing else changed, by

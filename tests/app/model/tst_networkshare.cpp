@@ -1,0 +1,331 @@
+// A collection on a network share that numbers its files anew, fails calls and goes away:
+// a file not read whole is never written, a share mounted again is no change on disk, and a
+// failure names the error the system gave, leaving the files as they were.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/audiofilewriterthread.h"
+#include "app/model/support_loading.h"
+#include "app/model/support_model.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/operationqueue.h"
+#include "libcore/io/filetree.h"
+#include "libcore/log/exception.h"
+#include "libcore/log/logmessage.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "shared/support_skip.h"
+#include "shared/support_testshare.h"
+#include "shared/support_tools.h"
+
+namespace {
+
+// A second of tone as an MP3 of several tags, made by lame at the path; false without lame.
+bool taggedMp3(const QString &path)
+{
+    static QTemporaryDir source;
+    const QString wav = source.filePath(QStringLiteral("tone.wav"));
+    if (!QFileInfo::exists(wav)
+        && !run(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", wav}))
+        return false;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return run(QStringLiteral("lame"), {"--quiet", "--id3v2-only", "--tt", "original", "--ta", "Artist", "--tl",
+                                        "Album", "--tn", "3", wav, path});
+}
+
+// A tag value as a fresh read of the file finds it.
+QString valueOf(const QString &path, int type)
+{
+    AudioFile file(path);
+    try {
+        file.readTags(0, true);
+    } catch (const Exception &) {
+        return QStringLiteral("<unreadable>");
+    }
+    return file.combinedTag() ? file.combinedTag()->itemValue(type).toString() : QString();
+}
+
+QString titleOf(const QString &path)
+{
+    return valueOf(path, TagItemType::Title);
+}
+
+QString artistOf(const QString &path)
+{
+    return valueOf(path, TagItemType::Artist);
+}
+
+QString albumOf(const QString &path)
+{
+    return valueOf(path, TagItemType::Album);
+}
+
+// Gives the file of the table a new title, as an edit in the window does.
+void editTitle(TestMainWindow &window, AudioFile *file, const QString &title)
+{
+    auto *update = new ModelUpdateOperation(AudioFileSelection(window.model()));
+    QVERIFY(update->workingTag(file)->setItemValue(TagItemType::Title, title) >= 0);
+    window.operationQueue()->apply(update);
+}
+
+// Every message the window showed, as the user reads it.
+QString shownText(const TestMainWindow &window)
+{
+    QStringList texts;
+    for (const QList<LogMessage> &shown : window.shownMessages) {
+        for (const LogMessage &message : shown)
+            texts.append(formatMessageText(message.code, message.arguments));
+    }
+    return texts.join(u'\n');
+}
+
+// Words a failure must not use where the file is there and the system said something else.
+void checkNoFalseCause(const QString &text)
+{
+    for (const char *untrue : {"does not exist", "no longer exists", "random positions", "could not be put back",
+                               "changed on disk", "changed by another program"})
+        QVERIFY2(!text.contains(QLatin1String(untrue)), qPrintable(text));
+}
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+class TestNetworkShare : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { loadModelTexts(); }
+
+    void remountIsNoChange_data();
+    void remountIsNoChange();
+    void fileNotReadWholeIsNeverSaved_data();
+    void fileNotReadWholeIsNeverSaved();
+    void failuresNameTheSystemsError_data();
+    void failuresNameTheSystemsError();
+};
+
+void TestNetworkShare::remountIsNoChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("wholeSeconds");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("numbered anew") << "renumber" << false << true;
+    QTest::newRow("mounted again") << "remount" << false << true;
+    QTest::newRow("dropped and back") << "drop" << false << true;
+    // A share that keeps whole seconds cannot tell by times: the file is read again.
+    QTest::newRow("mounted again, whole seconds") << "remount" << true << true;
+    QTest::newRow("changed by another program, mounted again") << "change" << false << false;
+    QTest::newRow("changed by another program, whole seconds") << "change" << true << false;
+}
+
+// A share mounted again hands out new inode numbers: the edits are saved over the file as it
+// is, which no other program changed; one that another program did change is still refused.
+void TestNetworkShare::remountIsNoChange()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, wholeSeconds);
+    QFETCH(bool, saved);
+
+    TestShare share;
+    if (!taggedMp3(share.backing(QStringLiteral("album/a.mp3"))))
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    share.setWholeSeconds(wholeSeconds);
+    const QString path = share.path(QStringLiteral("album/a.mp3"));
+
+    TestMainWindow window;
+    addAudioFiles({path}, QString());
+    QCOMPARE(window.store()->loadedFiles().size(), 1);
+    AudioFile *file = *window.store()->loadedFiles().cbegin();
+    editTitle(window, file, QStringLiteral("edited"));
+
+    if (how == u"renumber") {
+        share.renumber();
+    } else if (how == u"remount") {
+        QVERIFY(share.remount());
+    } else if (how == u"drop") {
+        share.drop();
+        QVERIFY(!QFileInfo::exists(path));
+        share.comeBack();
+    } else {
+        // Another program writes the file (a byte more) while the share is away.
+        QVERIFY(share.unmount());
+        QFile backing(share.backing(QStringLiteral("album/a.mp3")));
+        QVERIFY(backing.open(QIODevice::Append) && backing.write("x") == 1);
+        backing.close();
+        QVERIFY(share.mount());
+    }
+    const QByteArray before = fileBytes(share.backing(QStringLiteral("album/a.mp3")));
+    window.shownMessages.clear();
+    QCOMPARE(saveAudioFiles({file}, false), saved);
+    if (saved) {
+        QCOMPARE(titleOf(path), QStringLiteral("edited"));
+        QCOMPARE(artistOf(path), QStringLiteral("Artist"));
+        QVERIFY2(!shownText(window).contains(QLatin1String("changed")), qPrintable(shownText(window)));
+        // The next save goes through as well: the file's new status was taken.
+        editTitle(window, file, QStringLiteral("edited again"));
+        QVERIFY(saveAudioFiles({file}, false));
+        QCOMPARE(titleOf(path), QStringLiteral("edited again"));
+    } else {
+        QCOMPARE(fileBytes(share.backing(QStringLiteral("album/a.mp3"))), before);
+        QVERIFY(!shownWith(window, FileChangedOnDiskTextId).isEmpty());
+    }
+}
+
+void TestNetworkShare::fileNotReadWholeIsNeverSaved_data()
+{
+    QTest::addColumn<bool>("tool");
+    QTest::addColumn<int>("count"); // reads of the file that fail; 0: every one
+
+    QTest::newRow("window, one read") << false << 1;
+    QTest::newRow("window, every read") << false << 0;
+    QTest::newRow("tagtool, one read") << true << 1;
+    QTest::newRow("tagtool, every read") << true << 0;
+}
+
+// Reads of the file fail with EIO while it is loaded; the share is well again at the save. The
+// file is written only where its tags were read whole all the same (a read tried again): every
+// tag it held stays. Otherwise it is never written, in the window or by tagtool, and says why.
+void TestNetworkShare::fileNotReadWholeIsNeverSaved()
+{
+    QFETCH(bool, tool);
+    QFETCH(int, count);
+
+    TestShare share;
+    if (!taggedMp3(share.backing(QStringLiteral("a.mp3"))) || !taggedMp3(share.backing(QStringLiteral("b.mp3"))))
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    // Each read of the program one call of the share.
+    share.setDirectIo(true);
+    const QString path = share.path(QStringLiteral("a.mp3"));
+    const QByteArray before = fileBytes(share.backing(QStringLiteral("a.mp3")));
+    share.fail(QStringLiteral("EIO"), QStringLiteral("read"), QStringLiteral("/a.mp3"), count);
+
+    bool saved = false;
+    if (tool) {
+        const QString tagtool = QCoreApplication::applicationDirPath() + QStringLiteral("/tagtool");
+        QProcess process;
+        process.start(tagtool, {QStringLiteral("write"), path, QStringLiteral("--set"), QStringLiteral("Title=edited")});
+        QVERIFY(process.waitForFinished(120000));
+        QVERIFY(share.failedCalls() > 0);
+        saved = process.exitCode() == 0;
+        const QByteArray errors = process.readAllStandardError();
+        QVERIFY2(saved || errors.contains(reason(EIO).toLocal8Bit()) || errors.contains("not read whole"),
+                 errors.constData());
+    } else {
+        TestMainWindow window;
+        addFolders({share.path()}, false);
+        QVERIFY(share.failedCalls() > 0);
+        share.clearFaults();
+        AudioFile *failed = nullptr;
+        for (AudioFile *file : window.store()->loadedFiles()) {
+            if (file->fileName() == u"a.mp3")
+                failed = file;
+        }
+        // Left out of the table, or kept there and refused by the save unless read whole.
+        if (failed) {
+            editTitle(window, failed, QStringLiteral("edited"));
+            window.shownMessages.clear();
+            saved = saveAudioFiles({failed}, false);
+            QVERIFY2(saved || shownText(window).contains(QLatin1String("a.mp3")), qPrintable(shownText(window)));
+        }
+    }
+    share.clearFaults();
+    if (saved) {
+        QVERIFY(count != 0);
+        QCOMPARE(titleOf(path), QStringLiteral("edited"));
+        QCOMPARE(artistOf(path), QStringLiteral("Artist"));
+        QCOMPARE(albumOf(path), QStringLiteral("Album"));
+    } else {
+        QCOMPARE(fileBytes(share.backing(QStringLiteral("a.mp3"))), before);
+    }
+}
+
+void TestNetworkShare::failuresNameTheSystemsError_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("ops");
+
+    QTest::newRow("save, EIO writing") << "save" << "EIO" << "write";
+    QTest::newRow("save, ENOSPC writing") << "save" << "ENOSPC" << "write";
+    QTest::newRow("save, share gone") << "save" << "ENOTCONN" << "all";
+    QTest::newRow("rename, EIO") << "rename" << "EIO" << "names";
+    QTest::newRow("rename, share gone") << "rename" << "ENOTCONN" << "all";
+    QTest::newRow("move, ENOSPC") << "move" << "ENOSPC" << "names";
+    QTest::newRow("move, share gone") << "move" << "ENOTCONN" << "all";
+}
+
+// Calls of the share fail while every file is there: the failure names the system's error,
+// never a cause that is not true, and the files are as they were.
+void TestNetworkShare::failuresNameTheSystemsError()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, error);
+    QFETCH(QString, ops);
+    const int number = error == u"EIO" ? EIO : error == u"ENOSPC" ? ENOSPC : ENOTCONN;
+
+    TestShare share;
+    if (!taggedMp3(share.backing(QStringLiteral("album/a.mp3"))))
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    QVERIFY(QDir().mkpath(share.backing(QStringLiteral("other"))));
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    const QString path = share.path(QStringLiteral("album/a.mp3"));
+    const QByteArray before = fileBytes(share.backing(QStringLiteral("album/a.mp3")));
+
+    QString text;
+    if (action == u"save") {
+        TestMainWindow window;
+        addAudioFiles({path}, QString());
+        QCOMPARE(window.store()->loadedFiles().size(), 1);
+        AudioFile *file = *window.store()->loadedFiles().cbegin();
+        // Longer than the tag's room: the file is written anew beside the old one.
+        editTitle(window, file, QString(5000, u't'));
+        share.fail(error, ops);
+        window.shownMessages.clear();
+        QVERIFY(!saveAudioFiles({file}, false));
+        text = shownText(window);
+    } else {
+        share.fail(error, ops);
+        const QString to = action == u"rename" ? share.path(QStringLiteral("album/b.mp3"))
+                                               : share.path(QStringLiteral("other/a.mp3"));
+        try {
+            movePath(path, to);
+            QFAIL("the move went through");
+        } catch (const Exception &e) {
+            text = e.message();
+        }
+    }
+    QVERIFY(share.failedCalls() > 0);
+    QVERIFY2(text.contains(reason(number)), qPrintable(text));
+    checkNoFalseCause(text);
+    share.clearFaults();
+    QCOMPARE(fileBytes(share.backing(QStringLiteral("album/a.mp3"))), before);
+    QCOMPARE(QDir(share.backing(QStringLiteral("other"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    QCOMPARE(QDir(share.backing(QStringLiteral("album"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList({QStringLiteral("a.mp3")}));
+}
+
+QTEST_MAIN(TestNetworkShare)
+#include "tst_networkshare.moc"
