@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "app/model/audiofilereaderthread.h"
 #include "app/model/audiofilesearcherthread.h"
 #include "app/model/audiofilewriterthread.h"
+#include "app/model/fileidentitylookup.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
@@ -60,6 +63,29 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
 // How often the wait for a cancelled reader or writer runs the calls it may be waiting for.
 constexpr int WorkerPollMsecs = 20;
+// How long a cancelled worker's processor time stands still before the window stops waiting.
+constexpr qint64 StuckWorkerMsecs = 1000;
+
+// Waits for a worker to stop, running the calls it may be waiting for meanwhile. With
+// mayLeave, gives up once its processor time has stood still a while (it waits for a call
+// that may never return, on a share that does not answer): false then.
+bool waitUnlessStuck(ProgressThread *worker, bool mayLeave)
+{
+    std::optional<qint64> used = worker->processorTime();
+    QElapsedTimer still;
+    still.start();
+    while (!worker->wait(QDeadlineTimer(WorkerPollMsecs))) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (const std::optional<qint64> now = worker->processorTime(); now != used) {
+            used = now;
+            still.restart();
+        } else if (mayLeave && still.hasExpired(StuckWorkerMsecs)) {
+            return false;
+        }
+    }
+    worker->waitForRun();
+    return true;
+}
 
 QString text(quint32 id, const QStringList &values = {})
 {
@@ -104,8 +130,10 @@ bool hasSupportedSuffix(const QString &path)
 
 // The paths worth reading: not loaded yet, of a supported type, each file once. A file is
 // recognised by its identity on disk as well as by its path, so that one reached through a
-// link to its folder or a bind mount is not read a second time.
-QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData *store)
+// link to its folder or a bind mount is not read a second time. The disk is asked away from
+// the window, under a progress with the status text; nothing when the user cancelled.
+std::optional<QStringList> newAudioFilePaths(const QStringList &paths, const AudioFileModelData *store,
+                                             const QString &statusText, QWidget *parent)
 {
     const QSet<AudioFile *> loaded = store ? store->loadedFiles() : QSet<AudioFile *>();
     QSet<QString> loadedPaths;
@@ -138,25 +166,53 @@ QStringList newAudioFilePaths(const QStringList &paths, const AudioFileModelData
     };
     QMultiHash<FileIdentity, Known> known;
     known.reserve(loaded.size() + candidates.size());
+    QStringList unnoted;
     for (AudioFile *file : loaded) {
-        const std::optional<FileState> state = file->diskState();
-        if (state) {
+        if (const std::optional<FileState> state = file->diskState())
             known.insert(state->identity, {file->filePath(), true});
-        } else if (const std::optional<FileIdentity> identity = fileIdentity(file->filePath())) {
-            known.insert(*identity, {file->filePath(), false});
+        else
+            unnoted.append(file->filePath());
+    }
+    const auto found = lookUpFileIdentities(unnoted + candidates, statusText, parent);
+    if (!found)
+        return std::nullopt;
+    for (qsizetype i = 0; i < unnoted.size(); ++i) {
+        if (const std::optional<FileIdentity> &identity = found->at(i))
+            known.insert(*identity, {unnoted.at(i), false});
+    }
+    const auto candidateIdentity = [&](qsizetype i) -> const std::optional<FileIdentity> & {
+        return found->at(unnoted.size() + i);
+    };
+    // The loaded files whose noted identity a candidate has, asked again all together.
+    QStringList recheck;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (const std::optional<FileIdentity> &identity = candidateIdentity(i)) {
+            for (auto it = known.constFind(*identity); it != known.cend() && it.key() == *identity; ++it) {
+                if (it->noted)
+                    recheck.append(it->path);
+            }
         }
     }
+    recheck.removeDuplicates();
+    const auto rechecked = lookUpFileIdentities(recheck, statusText, parent);
+    if (!rechecked)
+        return std::nullopt;
+    QHash<QString, std::optional<FileIdentity>> now;
+    for (qsizetype i = 0; i < recheck.size(); ++i)
+        now.insert(recheck.at(i), rechecked->at(i));
+
     QStringList distinct;
     distinct.reserve(candidates.size());
-    for (const QString &path : std::as_const(candidates)) {
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const QString &path = candidates.at(i);
         // A path that cannot be reached is still tried, so that its failure is reported.
-        if (const auto identity = fileIdentity(path)) {
+        if (const std::optional<FileIdentity> &identity = candidateIdentity(i)) {
             // Another name of a file shown (a hard link, a link to its folder): one row, and a
             // word on why the name has none.
             const QString *other = nullptr;
             for (auto it = known.constFind(*identity); !other && it != known.cend() && it.key() == *identity;
                  ++it) {
-                if (!it->noted || fileIdentity(it->path) == identity)
+                if (!it->noted || now.value(it->path) == identity)
                     other = &it->path;
             }
             if (other) {
@@ -307,9 +363,30 @@ bool logUnstoredValues(const QList<AudioFile *> &files, const QMap<AudioFile *, 
 } // namespace
 
 namespace {
-// Another program changed a loaded file whose pictures stayed in it: in the window's thread
-// the file is read again, as a save reads a file changed on disk, and named, once for each
-// version of the file.
+// Another program changed a loaded file whose pictures stayed in it: the file is read again,
+// as a save reads a file changed on disk, and named, once for each version of the file. It is
+// read beside the window, which a share may keep waiting; what was read is taken here.
+void takeFileOfChangedPicture(const QString &path, const QPointer<AudioFile> &loaded,
+                              const std::shared_ptr<AudioFile> &current, bool read)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    AudioFileModelData *store = model ? model->modelData() : nullptr;
+    if (!loaded || !store || !store->loadedFiles().contains(loaded.data()))
+        return;
+    static QHash<QString, std::optional<FileState>> taken;
+    const std::optional<FileState> now = current->diskState();
+    if (const auto seen = taken.constFind(path); seen != taken.cend() && *seen == now)
+        return;
+    taken.insert(path, now);
+    Logger::warning(PictureFileChangedTextId, {native(path)});
+    // Not read: logged; the file keeps what it was known to hold.
+    if (!read)
+        return;
+    if (ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker())
+        tracker->takeTagOnDisk(loaded, current->combinedTag(), current->diskState());
+}
+
 void readFileOfChangedPicture(const QString &path)
 {
     IAppMainWindow *window = IAppMainWindow::instance();
@@ -322,22 +399,27 @@ void readFileOfChangedPicture(const QString &path)
                                      [&](const AudioFile *file) { return file->filePath() == path; });
     if (loaded == files.cend())
         return;
-    static QHash<QString, std::optional<FileState>> taken;
-    const std::optional<FileState> now = fileState(path);
-    if (const auto seen = taken.constFind(path); seen != taken.cend() && *seen == now)
-        return;
-    taken.insert(path, now);
-    Logger::warning(PictureFileChangedTextId, {native(path)});
-    AudioFile current(path);
-    try {
-        current.noteDiskState();
-        current.readTags(0, true);
-    } catch (const Exception &) {
-        // Logged; the file keeps what it was known to hold.
-        return;
-    }
-    if (ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker())
-        tracker->takeTagOnDisk(*loaded, current.combinedTag(), current.diskState());
+    const QPointer<AudioFile> file(*loaded);
+    QThread *reader = QThread::create([path, file] {
+        // Made without a parent and handed to the window's thread, where it is used and freed.
+        std::shared_ptr<AudioFile> current(new AudioFile(path));
+        bool read = true;
+        try {
+            current->noteDiskState();
+            current->readTags(0, true);
+        } catch (const Exception &) {
+            read = false; // logged
+        }
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        current->moveToThread(application->thread());
+        QMetaObject::invokeMethod(
+            application, [path, file, current, read] { takeFileOfChangedPicture(path, file, current, read); },
+            Qt::QueuedConnection);
+    });
+    QObject::connect(reader, &QThread::finished, reader, &QObject::deleteLater);
+    reader->start();
 }
 
 [[maybe_unused]] const bool pictureChangeListenerSet = [] {
@@ -356,6 +438,69 @@ int workerThreadCount(qsizetype files)
 }
 
 namespace {
+// The files of the writers left running after a cancel, each with the number of writers on it.
+QHash<AudioFile *, int> &savesLeftRunning()
+{
+    static QHash<AudioFile *, int> files;
+    return files;
+}
+
+// A writer that a cancelled save left running: the window's files stay held until it ends,
+// then take what it made of them, as they would have at the end of the save. The file it is
+// on is named as not done.
+void leaveSaveRunning(AudioFileWriterThread *writer)
+{
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    const QList<AudioFile *> files = writer->files();
+    if (AudioFile *file = writer->fileInHand())
+        Logger::warning(SaveLeftRunningTextId, {native(file->filePath())});
+    if (model)
+        model->modelData()->holdAudioFiles(files);
+    for (AudioFile *file : files)
+        ++savesLeftRunning()[file];
+    const QPointer<AudioFileWriterThread> guarded(writer);
+    const auto ended = [guarded, files] {
+        for (AudioFile *file : files) {
+            const auto it = savesLeftRunning().find(file);
+            if (it != savesLeftRunning().end() && --*it <= 0)
+                savesLeftRunning().erase(it);
+        }
+        IAppMainWindow *window = IAppMainWindow::instance();
+        IAudioFileModel *model = window ? window->model() : nullptr;
+        // Told as its run returned: the thread itself is about to end.
+        if (guarded)
+            guarded->waitForRun();
+        if (guarded && !guarded->savedAudioFiles.isEmpty()) {
+            AudioFileWriterThread *writer = guarded.data();
+            const QList<AudioFile *> saved = writer->savedAudioFiles;
+            QSet<ModelDataType> types;
+            for (const auto *byFile : {&writer->unstoredItemTypes, &writer->changedItemTypes}) {
+                for (const QList<int> &list : *byFile) {
+                    for (int type : list)
+                        types.insert(ModelDataType(ModelDataType::CategoryTagItem, type));
+                }
+            }
+            const QList<ModelDataType> typeList(types.cbegin(), types.cend());
+            if (model)
+                model->modelData()->audioFilesAboutToBeWritten(saved, typeList);
+            if (ModifiedSelectionTracker *tracker = window ? window->modifiedSelectionTracker() : nullptr)
+                tracker->dropSavedCopies(saved);
+            writer->publishSaves();
+            markSaved(window, saved, typeList);
+            takeTagsOnDisk(window, writer->changedAudioFiles);
+            Logger::logToAll(LogMessage(countTextId(saved.size(), SavedLateOneTextId, SavedLateTextId),
+                                        LogLevel::Info, {saved.size()}));
+        }
+        if (model)
+            model->modelData()->releaseHeldAudioFiles(files);
+    };
+    // Exactly one of them comes, in this thread, before the writer deletes itself.
+    QObject::connect(writer, &ProgressThread::completed, writer, ended);
+    QObject::connect(writer, &ProgressThread::canceled, writer, ended);
+    QObject::connect(writer, &ProgressThread::failed, writer, ended);
+}
+
 // Names the files of a save stopped by a signal in the log and on standard error, where
 // whoever sent the signal looks: the window is about to go.
 void reportStoppedSave(const QList<AudioFile *> &saved, const QList<AudioFile *> &notSaved, int signal)
@@ -453,7 +598,14 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     // A file that a stopped save left part-way is put back before it is read, and the load's
     // report says so.
     recoverRollbackJournals();
-    const QStringList newPaths = newAudioFilePaths(paths, model->modelData());
+    const std::optional<QStringList> found = newAudioFilePaths(
+        paths, model->modelData(),
+        text(countTextId(paths.size(), ReadingFilesOneTextId, ReadingFilesTextId), {QString::number(paths.size())}),
+        dialogParent(window));
+    // Cancelled before anything was read.
+    if (!found)
+        return;
+    const QStringList &newPaths = *found;
     // What the search before logged (a folder it could not list), or the names left out as
     // another name of a file.
     const bool searchFailed = logger.lastErrorOrWarning().level != LogLevel::NoLevel;
@@ -494,13 +646,13 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
         dialogParent(window), {}, &readingShown);
     // A cancelled load keeps the files read so far: each reader stops after the file it is on.
     // A detached reader is deleted only once the event loop runs again.
+    // One that waits for a call that may never return is left to end on its own, with the
+    // files it read.
+    QSet<AudioFileReaderThread *> stuck;
     if (!finished) {
         for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
-            if (!reader)
-                continue;
-            while (!reader->wait(QDeadlineTimer(WorkerPollMsecs)))
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-            reader->waitForRun();
+            if (reader && !waitUnlessStuck(reader, reader->parent() != &scope))
+                stuck.insert(reader);
         }
     }
 
@@ -514,7 +666,7 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
     QStringList unreadable;
     QStringList notReadWhole;
     for (const QPointer<AudioFileReaderThread> &reader : std::as_const(readers)) {
-        if (!reader)
+        if (!reader || stuck.contains(reader))
             continue;
         files += reader->takeAudioFiles(readFiles);
         unreadable += reader->unreadablePaths();
@@ -618,39 +770,42 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
 
     // Two writers must never work on one file, and a second write of a file through another
     // path would use offsets the first one made stale: each file on disk is written once.
-    QList<AudioFile *> distinct;
+    QList<AudioFile *> unique;
     QSet<AudioFile *> seen;
-    QHash<FileIdentity, AudioFile *> byIdentity;
     for (AudioFile *file : files) {
         if (!file || seen.contains(file))
             continue;
         seen.insert(file);
-        if (const auto identity = fileIdentity(file->filePath())) {
-            if (AudioFile *first = byIdentity.value(*identity)) {
-                Logger::error(SameFileTwiceTextId, {native(file->filePath()), native(first->filePath())});
-                continue;
-            }
-            byIdentity.insert(*identity, file);
+        // Still written by an earlier save that went on behind the window: not a second time.
+        if (savesLeftRunning().contains(file)) {
+            Logger::error(StillBeingSavedTextId, {native(file->filePath())});
+            continue;
         }
-        distinct.append(file);
+        unique.append(file);
     }
     const qsizetype n = seen.size();
 
+    // The writers look the files up on disk before they write any, beside the window and
+    // under the save's progress.
     QObject scope;
     QList<QPointer<AudioFileWriterThread>> writers;
     QList<ProgressThread *> threads;
-    if (!distinct.isEmpty()) {
-        const QList<QList<AudioFile *>> lists = dealOut(distinct, workerThreadCount(distinct.size()));
+    if (!unique.isEmpty()) {
+        const int k = workerThreadCount(unique.size());
+        const QList<QList<AudioFile *>> lists = dealOut(unique, k);
         const auto folderListings = FolderListingCache::share(int(lists.size()));
-        for (const QList<AudioFile *> &list : lists) {
-            auto *writer = new AudioFileWriterThread(list, &scope);
+        const auto identities = std::make_shared<SaveIdentities>(unique, k);
+        for (qsizetype t = 0; t < lists.size(); ++t) {
+            auto *writer = new AudioFileWriterThread(lists.at(t), &scope);
             writer->shareFolderListings(folderListings);
+            writer->shareIdentities(identities, t, k);
             writer->observer = observer;
             writers.append(writer);
             threads.append(writer);
         }
     }
     const bool finished = runProgressThreads(threads, text(SavingFilesTextId), true, dialogParent(window));
+    const QList<AudioFile *> &distinct = unique;
 
     // After a cancel a writer may still be finishing its file; its list is read, and the files
     // it works on may be released, only once it has stopped. Nothing has run the event loop
@@ -663,11 +818,16 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     QMap<AudioFile *, AudioFile *> changedOnDisk;
     QMap<AudioFile *, QList<int>> changed;
     QSet<ModelDataType> changedTypes;
+    // A writer whose processor time stands still is waiting for a call that may never return
+    // (a share that does not answer): the window does not wait for it. It goes on behind the
+    // window and holds its files; once it ends, its files take what it made of them.
     for (const QPointer<AudioFileWriterThread> &writer : std::as_const(writers)) {
         if (!writer)
             continue;
-        while (!writer->wait(QDeadlineTimer(WorkerPollMsecs)))
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        if (!waitUnlessStuck(writer, !observer && !finished && writer->parent() != &scope)) {
+            leaveSaveRunning(writer);
+            continue;
+        }
         saved += writer->savedAudioFiles;
         unstored.insert(writer->unstoredItemTypes);
         lostValues.insert(writer->unstoredValues);

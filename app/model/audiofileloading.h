@@ -68,6 +68,11 @@ enum AudioFileLoadingTextId : quint32 {
     SaveStoppedTextId = 1728906349u,
     SavedBeforeStopTextId = 1115583920u,    // [native path]
     NotSavedBeforeStopTextId = 3012945582u, // [native path]
+    // A cancelled save whose writer waits for a call: [native path of the file it is on].
+    SaveLeftRunningTextId = 2177430594u,
+    SavedLateTextId = 1289057713u,    // [files saved]: such a writer ended after all
+    SavedLateOneTextId = 3315287406u, // the same for one
+    StillBeingSavedTextId = 906617355u, // [native path]: a file such a writer is still on
 };
 
 // More new files than this are read only after a question.

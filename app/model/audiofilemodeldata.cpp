@@ -294,11 +294,28 @@ void AudioFileModelData::releaseUnusedAudioFiles(const OperationQueue *queue)
     releaseUnusedAudioFiles(queue ? queue->referencedAudioFiles() : QSet<AudioFile *>());
 }
 
+void AudioFileModelData::holdAudioFiles(const QList<AudioFile *> &files)
+{
+    for (AudioFile *file : files)
+        ++m_heldFiles[file];
+}
+
+void AudioFileModelData::releaseHeldAudioFiles(const QList<AudioFile *> &files)
+{
+    for (AudioFile *file : files) {
+        const auto it = m_heldFiles.find(file);
+        if (it != m_heldFiles.end() && --*it <= 0)
+            m_heldFiles.erase(it);
+    }
+}
+
 void AudioFileModelData::releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles)
 {
     QSet<AudioFile *> candidates = m_ownedFiles;
     candidates.subtract(referencedFiles);
     candidates.subtract(m_loadedFiles);
+    for (auto it = m_heldFiles.cbegin(); it != m_heldFiles.cend(); ++it)
+        candidates.remove(it.key());
     if (candidates.isEmpty())
         return;
     Q_EMIT audioFilesAboutToBeDeleted(candidates);

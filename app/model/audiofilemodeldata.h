@@ -83,7 +83,11 @@ public:
     // The files were written to disk: their cells (sizes, dates, what writing made of their
     // tags, those of the data types given with other values) are computed again and shown.
     void audioFilesWritten(const QList<AudioFile *> &files, const QList<ModelDataType> &changedTypes = {});
-    // Deletes the owned files that are neither loaded nor referenced.
+    // Files a worker still works on (a save left running after a cancel): none of them is
+    // released until as many releases as holds came for it.
+    void holdAudioFiles(const QList<AudioFile *> &files);
+    void releaseHeldAudioFiles(const QList<AudioFile *> &files);
+    // Deletes the owned files that are neither loaded, referenced nor held.
     void releaseUnusedAudioFiles(const QSet<AudioFile *> &referencedFiles);
     // The same with the files that an undoable or redoable operation of the queue refers to.
     void releaseUnusedAudioFiles(const OperationQueue *queue);
@@ -138,6 +142,7 @@ private:
     AudioFileBrowsingNode *findNode(const QStringList &path) const;
 
     QSet<AudioFile *> m_ownedFiles;
+    QHash<AudioFile *, int> m_heldFiles;
     QSet<AudioFile *> m_loadedFiles;
     QList<AudioFile *> m_displayedFiles;
     struct Cell {

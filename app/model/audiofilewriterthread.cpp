@@ -1,5 +1,6 @@
 #include "app/model/audiofilewriterthread.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/audiofileloading.h"
 #include "app/model/datatypevalues.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/fileversion.h"
@@ -160,19 +162,53 @@ void AudioFileWriterThread::showWhatTheFileHolds(AudioFile *file, AudioFile *cop
     }
 }
 
+SaveIdentities::SaveIdentities(const QList<AudioFile *> &files, int writers)
+    : m_files(files),
+      m_identities(files.size()),
+      m_earlier(files.size(), nullptr),
+      m_pending(writers)
+{
+}
+
+bool SaveIdentities::arrive(const std::function<bool()> &canceled)
+{
+    QMutexLocker lock(&m_mutex);
+    if (--m_pending == 0) {
+        // The last to arrive finds the files reached twice, in the save's order.
+        QHash<FileIdentity, AudioFile *> first;
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            if (const std::optional<FileIdentity> &identity = m_identities.at(i)) {
+                if (AudioFile *earlier = first.value(*identity))
+                    m_earlier[i] = earlier;
+                else
+                    first.insert(*identity, m_files.at(i));
+            }
+        }
+        m_arrived.wakeAll();
+        return true;
+    }
+    while (m_pending > 0) {
+        if (canceled())
+            return false;
+        m_arrived.wait(&m_mutex, QDeadlineTimer(50));
+    }
+    return true;
+}
+
 AudioFileWriterThread::AudioFileWriterThread(const QList<AudioFile *> &files, QObject *parent)
     : ProgressThread(parent),
       audioFiles(files),
       progress(new LinearProgressObject)
 {
     progressObject()->addChild(progress, 1.0, true);
-    progress->setMaximum(int(files.size()) * stepsPerFile());
+    // A tenth of a file's steps for looking it up on disk first.
+    progress->setMaximum(int(files.size()) * (stepsPerFile() + stepsPerFile() / 10));
 }
 
 int AudioFileWriterThread::stepsPerFile() const
 {
     // Steps within a file show a long one's progress, as far as the count leaves room for them.
-    return audioFiles.size() <= std::numeric_limits<int>::max() / 1000 ? 1000 : 1;
+    return audioFiles.size() <= std::numeric_limits<int>::max() / 1100 ? 1000 : 1;
 }
 
 AudioFileWriterThread::~AudioFileWriterThread()
@@ -305,16 +341,43 @@ void AudioFileWriterThread::run()
     QElapsedTimer sinceReported;
     sinceReported.start();
     const int steps = stepsPerFile();
+    const int lookupSteps = steps / 10;
+    const int lookedUp = int(audioFiles.size()) * lookupSteps;
     int filesDone = 0;
     const auto show = [&](int withinFile) {
-        progress->setValue(filesDone * steps + withinFile);
+        progress->setValue(lookedUp + filesDone * steps + withinFile);
         sinceReported.restart();
     };
-    for (AudioFile *file : std::as_const(audioFiles)) {
+    // Each file is looked up on disk first, here, beside the window and under the save's
+    // progress, so that one reached twice through another path is written once.
+    if (m_identities) {
+        for (qsizetype k = 0; k < audioFiles.size(); ++k) {
+            if (progress->isCanceled())
+                break;
+            m_inHand = audioFiles.at(k);
+            m_identities->note(m_first + k * m_stride, fileIdentity(audioFiles.at(k)->filePath()));
+            if (sinceReported.hasExpired(ProgressInterval)) {
+                progress->setValue(int(k + 1) * lookupSteps);
+                sinceReported.restart();
+            }
+        }
+        m_inHand = nullptr;
+        if (!m_identities->arrive([this] { return progress->isCanceled(); }) || progress->isCanceled())
+            return;
+    }
+    for (qsizetype k = 0; k < audioFiles.size(); ++k) {
+        AudioFile *file = audioFiles.at(k);
+        if (AudioFile *first = m_identities ? m_identities->earlier(m_first + k * m_stride) : nullptr) {
+            Logger::error(SameFileTwiceTextId, {QDir::toNativeSeparators(file->filePath()),
+                                                QDir::toNativeSeparators(first->filePath())});
+            ++filesDone;
+            continue;
+        }
         // Tags read from one file are never written into another put in its place, nor into
         // one that another program changed since: writing compares the file it opened with the
         // one loaded, and until the file is in place the batch its place (see
         // ReplacementBatch).
+        m_inHand = file;
         std::unique_ptr<AudioFile> copy(file->workingCopy());
         loadedStates.insert(file, copy->diskState());
         // Found the same, the file keeps its new status whether the save goes through or not.

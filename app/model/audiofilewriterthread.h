@@ -3,9 +3,14 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QStringList>
+#include <QWaitCondition>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/folderlistingcache.h"
@@ -13,6 +18,32 @@
 
 class AudioFile;
 class LinearProgressObject;
+
+// The files of one save in their order, looked up on disk by its writers together: each
+// writer asks for the identities of its own files, and once all have, each file that is the
+// same on disk as an earlier one (another path to it) is known, to be left out.
+class SaveIdentities
+{
+public:
+    SaveIdentities(const QList<AudioFile *> &files, int writers);
+
+    const QList<AudioFile *> &files() const { return m_files; }
+    // Notes the identity of file i; by its writer only.
+    void note(qsizetype i, const std::optional<FileIdentity> &identity) { m_identities[i] = identity; }
+    // Called by each writer once it noted its files: waits for the others, or until
+    // `canceled` says so (false then). Then earlier() may be asked.
+    bool arrive(const std::function<bool()> &canceled);
+    // The earlier file that is file i on disk, or null.
+    AudioFile *earlier(qsizetype i) const { return m_earlier.at(i); }
+
+private:
+    QList<AudioFile *> m_files;
+    QList<std::optional<FileIdentity>> m_identities;
+    QList<AudioFile *> m_earlier;
+    QMutex m_mutex;
+    QWaitCondition m_arrived;
+    int m_pending;
+};
 
 // Told of a save's files as they are settled, and of a save that a signal stopped.
 class SaveObserver
@@ -70,6 +101,21 @@ public:
     // Told of each file as its save ends; before the thread starts.
     SaveObserver *observer = nullptr;
 
+    // The files given to the thread.
+    const QList<AudioFile *> &files() const { return audioFiles; }
+    // The file whose save is under way, or null; at any time.
+    AudioFile *fileInHand() const { return m_inHand.load(); }
+
+    // Makes this writer the one of the files first + k * stride of the save's files (see
+    // SaveIdentities): it looks them up before it writes any, and leaves out those that are
+    // an earlier file on disk. Before the thread starts; the files given must be those.
+    void shareIdentities(std::shared_ptr<SaveIdentities> identities, qsizetype first, qsizetype stride)
+    {
+        m_identities = std::move(identities);
+        m_first = first;
+        m_stride = stride;
+    }
+
     // The folder listings the reading back shares with the other writers of one save (see
     // FolderListingCache::share); before the thread starts.
     void shareFolderListings(std::shared_ptr<FolderListingCache::Shared> listings)
@@ -103,4 +149,8 @@ private:
     // in, until publishSaves().
     QHash<AudioFile *, FileState> renewedDiskStates;
     std::shared_ptr<FolderListingCache::Shared> folderListings;
+    std::atomic<AudioFile *> m_inHand = nullptr;
+    std::shared_ptr<SaveIdentities> m_identities;
+    qsizetype m_first = 0;
+    qsizetype m_stride = 1;
 };

@@ -1,5 +1,6 @@
 #include "libcore/progress/progressthread.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -61,7 +62,8 @@ ProgressThread::ProgressThread(QObject *parent)
         this, &QThread::started, this, [this] { m_outcomeEmitted = false; }, Qt::DirectConnection);
     connect(
         this, &QThread::started, this,
-        [] {
+        [this] {
+            m_threadId = ::gettid();
             std::lock_guard lock(workersMutex);
             startedThreads().push_back(::gettid());
         },
@@ -116,6 +118,32 @@ void ProgressThread::cancelAndDeleteLater()
     // After onFinished() the worker is only winding down; the destructor's wait is short.
     if (!isRunning() || m_outcomeEmitted)
         deleteLater();
+}
+
+std::optional<qint64> ProgressThread::processorTime() const
+{
+    const pid_t id = m_threadId;
+    if (id == 0 || !isRunning())
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(id));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The name in parentheses may hold anything; the fields after it are numbers: the state,
+    // ten more, then the time in user and in system mode.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    bool userOk = false;
+    bool systemOk = false;
+    const qint64 user = fields.at(11).toLongLong(&userOk);
+    const qint64 system = fields.at(12).toLongLong(&systemOk);
+    if (!userOk || !systemOk)
+        return std::nullopt;
+    return user + system;
 }
 
 void ProgressThread::onFinished()

@@ -3,6 +3,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
+
+#include <sys/types.h>
 
 #include "libcore/progress/combinedprogressobject.h"
 
@@ -36,6 +39,10 @@ public:
     void waitForRun();
     // Cancels the work and deletes this object once run() has returned, without blocking.
     void cancelAndDeleteLater();
+    // The processor time the thread has used, in the system's clock ticks: a worker whose time
+    // stands still while it runs waits for a call (a share that does not answer). Nothing
+    // before it started or once it ended.
+    std::optional<qint64> processorTime() const;
 
 Q_SIGNALS:
     void progressUpdated();
@@ -53,4 +60,6 @@ private:
     bool m_deleteWhenFinished = false;
     // Set by the thread as it finishes; see cancelAndWait().
     std::atomic<bool> m_runEnded = false;
+    // The kernel's id of the thread, once it started.
+    std::atomic<pid_t> m_threadId = 0;
 };
