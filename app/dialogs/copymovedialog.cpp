@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/namingtargets.h"
@@ -20,6 +22,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
@@ -66,7 +69,7 @@ QString CopyMoveDialog::patternText() const
     return NamingDialog::patternText(QStringLiteral("/"));
 }
 
-QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, bool withRoot,
+QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, const QString &root,
                                      bool *shortened) const
 {
     QString folder = evaluateToFileName(expression, file);
@@ -77,12 +80,12 @@ QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, 
     // Values like ".." must not lead out of the root folder, a level that comes out empty,
     // blank or only dots is left out, and none is hidden or too long.
     folder = usablePatternFolder(folder, shortened);
-    if (withRoot)
-        folder = withTrailingSlash(patternEditor()->rootPath()) + folder;
+    if (!root.isEmpty())
+        folder = withTrailingSlash(root) + folder;
     return sanitizePath(folder);
 }
 
-QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
+QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *canceled)
 {
     QObject parent;
     TsExpression *expression = parseTagScript(patternText(), &parent);
@@ -91,10 +94,34 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
     m_order = filesInOrder(currentSelection());
     const QString root = patternEditor()->rootPath();
     const QString prefix = withRoot ? QString() : withTrailingSlash(root);
+    const QString targetRoot = withRoot ? root : QString();
+    QHash<AudioFile *, QString> result;
+    std::optional<Exception> failure;
+    // The disk is asked beside the window: a share may answer slowly.
+    const bool done = runBesideWindow(
+        [&](LinearProgressObject *counter) {
+            try {
+                targetsOnDisk(expression, prefix, root, targetRoot, counter, &result);
+            } catch (const Exception &e) {
+                failure = e;
+            }
+        },
+        m_order.size());
+    if (failure)
+        throw *failure;
+    if (canceled)
+        *canceled = !done;
+    return result;
+}
+
+void CopyMoveDialog::targetsOnDisk(TsExpression *expression, const QString &prefix, const QString &root,
+                                   const QString &targetRoot, LinearProgressObject *counter,
+                                   QHash<AudioFile *, QString> *targets)
+{
+    QHash<AudioFile *, QString> &result = *targets;
     // Each folder compares names by its own file system's rule, asked once per computation.
     FolderCaseRules rules;
     QSet<QString> taken;
-    QHash<AudioFile *, QString> result;
     // Where folders fold case, a level is spelt as the disk holds it, or as this run first spelt
     // it: the disk would put every spelling into that one folder, and the preview and the
     // report show it so. By the key of the level's full path.
@@ -120,8 +147,10 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
         return levels.join(QLatin1Char('/')).mid(prefix.size());
     };
     for (AudioFile *file : std::as_const(m_order)) {
+        if (counter && counter->isCanceled())
+            return;
         bool shortened = false;
-        const QString folder = spelt(targetFolder(file, expression, withRoot, &shortened));
+        const QString folder = spelt(targetFolder(file, expression, targetRoot, &shortened));
         const QString name = QFileInfo(withoutTrailingSlash(file->filePath())).fileName();
         const QString base = folder.isEmpty() ? name : withTrailingSlash(folder) + name;
         // A copy never lands on an existing file, not even its own source.
@@ -138,16 +167,28 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot)
         if (m_copy || full != file->filePath())
             checkTargetFolder(full, free.candidate, rules);
         taken.insert(free.key);
+        if (counter)
+            counter->advance(1);
     }
-    return result;
 }
 
 void CopyMoveDialog::updatePreview()
 {
+    // Asked again while the last computation is under way: once it has ended.
+    if (computing()) {
+        previewTimer()->start();
+        return;
+    }
     m_previewPaths.clear();
     preview()->clear();
     try {
-        const QHash<AudioFile *, QString> targets = computeTargets(false);
+        bool canceled = false;
+        const QHash<AudioFile *, QString> targets = computeTargets(false, &canceled);
+        // A computation the user cancelled shows nothing.
+        if (canceled) {
+            updateDialogGui();
+            return;
+        }
         for (AudioFile *file : std::as_const(m_order))
             m_previewPaths.append(targets.value(file));
         preview()->setPaths(m_previewPaths, patternEditor()->rootPath());
@@ -195,8 +236,14 @@ void CopyMoveDialog::accept()
     for (qsizetype i = 0; i < m_order.size() && i < m_previewPaths.size(); ++i)
         shown.insert(m_order.at(i), withTrailingSlash(patternEditor()->rootPath()) + m_previewPaths.at(i));
     QHash<AudioFile *, QString> targets;
+    if (computing())
+        return;
     try {
-        targets = computeTargets(true);
+        bool canceled = false;
+        targets = computeTargets(true, &canceled);
+        // Cancelled: the dialog stays.
+        if (canceled)
+            return;
     } catch (const Exception &) {
         Logger::error(CopyMoveTargetsFailedTextId);
         if (window)
@@ -223,45 +270,72 @@ void CopyMoveDialog::accept()
         operation = move;
         fileSystem = move->fileSystemOperation();
     }
-    QSet<QString> createdFolders;
-    FolderCaseRules rules;
+    // What the steps need of the disk is asked beside the window; the steps are made here,
+    // with the new files, which belong to this thread.
+    struct Planned {
+        AudioFile *file;
+        QString target;
+        QStringList folders; // to be made first, outermost first
+    };
+    QList<Planned> planned;
     qsizetype vanished = 0;
     qsizetype stayed = 0;
-    for (AudioFile *file : std::as_const(m_order)) {
-        const QString target = targets.value(file);
-        if (target.isEmpty())
-            continue;
-        // A move onto itself is no step: the file and its row stay as they are, and the report
-        // does not count it as moved.
-        if (!m_copy && target == file->filePath()) {
-            ++stayed;
-            continue;
-        }
-        // A file gone from disk meanwhile has nothing to carry: no folder is made for it.
-        const QFileInfo source(withoutTrailingSlash(file->filePath()));
-        if (!source.exists() && !source.isSymLink()) {
-            Logger::error(m_copy ? CopySourceMissingTextId : MoveSourceMissingTextId,
-                          {QDir::toNativeSeparators(file->filePath())});
-            ++vanished;
-            continue;
-        }
-        const QString folder = parentPath(target);
-        for (qsizetype slash = folder.indexOf(QLatin1Char('/'));;
-             slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
-            const QString prefix = withTrailingSlash(slash < 0 ? folder : folder.left(slash));
-            const QString key = rules.key(prefix);
-            if (!withoutTrailingSlash(prefix).isEmpty() && !isRootPath(prefix)
-                && !createdFolders.contains(key) && !rules.exists(prefix)) {
-                fileSystem->addCreateFolder(prefix);
-                createdFolders.insert(key);
+    const bool checked = runBesideWindow(
+        [&](LinearProgressObject *counter) {
+            QSet<QString> createdFolders;
+            FolderCaseRules rules;
+            for (AudioFile *file : std::as_const(m_order)) {
+                if (counter && counter->isCanceled())
+                    return;
+                if (counter)
+                    counter->advance(1);
+                const QString target = targets.value(file);
+                if (target.isEmpty())
+                    continue;
+                // A move onto itself is no step: the file and its row stay as they are, and the
+                // report does not count it as moved.
+                if (!m_copy && target == file->filePath()) {
+                    ++stayed;
+                    continue;
+                }
+                // A file gone from disk meanwhile has nothing to carry: no folder is made for it.
+                const QFileInfo source(withoutTrailingSlash(file->filePath()));
+                if (!source.exists() && !source.isSymLink()) {
+                    Logger::error(m_copy ? CopySourceMissingTextId : MoveSourceMissingTextId,
+                                  {QDir::toNativeSeparators(file->filePath())});
+                    ++vanished;
+                    continue;
+                }
+                Planned step{file, target, {}};
+                const QString folder = parentPath(target);
+                for (qsizetype slash = folder.indexOf(QLatin1Char('/'));;
+                     slash = folder.indexOf(QLatin1Char('/'), slash + 1)) {
+                    const QString prefix = withTrailingSlash(slash < 0 ? folder : folder.left(slash));
+                    const QString key = rules.key(prefix);
+                    if (!withoutTrailingSlash(prefix).isEmpty() && !isRootPath(prefix)
+                        && !createdFolders.contains(key) && !rules.exists(prefix)) {
+                        step.folders.append(prefix);
+                        createdFolders.insert(key);
+                    }
+                    if (slash < 0)
+                        break;
+                }
+                planned.append(step);
             }
-            if (slash < 0)
-                break;
-        }
+        },
+        m_order.size());
+    // Cancelled before anything was done.
+    if (!checked) {
+        delete operation;
+        return;
+    }
+    for (const Planned &step : std::as_const(planned)) {
+        for (const QString &folder : step.folders)
+            fileSystem->addCreateFolder(folder);
         if (m_copy)
-            fileSystem->addCopyFile(file->filePath(), target);
+            fileSystem->addCopyFile(step.file->filePath(), step.target);
         else
-            move->addMove(file, cloneAt(file, target));
+            move->addMove(step.file, cloneAt(step.file, step.target));
     }
     const qsizetype n = m_order.size();
     if (m_copy)

@@ -7,6 +7,7 @@
 
 class AudioFile;
 class FolderPatternEditorWidget;
+class LinearProgressObject;
 class TsExpression;
 
 enum CopyMoveDialogTextId : quint32 {
@@ -57,8 +58,9 @@ public:
     FolderPatternEditorWidget *patternEditor() const;
     QStringList previewPaths() const { return m_previewPaths; }
     // Target of each selected file: full paths with withRoot, else relative to the root.
-    // Throws when the pattern does not parse.
-    QHash<AudioFile *, QString> computeTargets(bool withRoot);
+    // Throws when the pattern does not parse. A computation the user cancelled sets canceled,
+    // if given, and answers what it found.
+    QHash<AudioFile *, QString> computeTargets(bool withRoot, bool *canceled = nullptr);
 
 public Q_SLOTS:
     void accept() override;
@@ -70,8 +72,16 @@ private:
     void updatePreview() override;
     QString patternText() const;
     // shortened: set when a level was cut to fit the file system.
-    QString targetFolder(AudioFile *file, TsExpression *expression, bool withRoot,
+    // root: the root folder when withRoot, else nothing.
+    QString targetFolder(AudioFile *file, TsExpression *expression, const QString &root,
                          bool *shortened = nullptr) const;
+
+    // The part of computeTargets that asks the disk, beside the window: each file's target
+    // (below prefix), until the counter, if given, is cancelled. root: the root folder;
+    // targetRoot: the root before each target, or nothing.
+    void targetsOnDisk(TsExpression *expression, const QString &prefix, const QString &root,
+                       const QString &targetRoot, LinearProgressObject *counter,
+                       QHash<AudioFile *, QString> *targets);
 
     bool m_copy;
     QStringList m_previewPaths;

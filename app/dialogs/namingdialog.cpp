@@ -1,6 +1,10 @@
 #include "app/dialogs/namingdialog.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QThread>
+
+#include <limits>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,6 +26,7 @@
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
 #include "libgui/progress/dialogsizehints.h"
+#include "libgui/progress/progressdialog.h"
 
 using namespace NamingTargets;
 
@@ -101,14 +106,33 @@ void NamingDialog::showEvent(QShowEvent *event)
 void NamingDialog::updateGui()
 {
     m_previewTimer.start(PreviewDelayMs);
-    updateDialogGui();
+    // What a computation under way finds is validated once it ends.
+    if (!m_computing)
+        updateDialogGui();
 }
 
 void NamingDialog::updateDialogButtons()
 {
     CommonDialog::updateDialogButtons();
-    if (m_previewTimer.isActive())
+    if (m_previewTimer.isActive() || m_computing)
         okButton->setEnabled(false);
+}
+
+bool NamingDialog::runBesideWindow(const std::function<void(LinearProgressObject *)> &work, qsizetype steps)
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!IAppMainWindow::instance() || !application || QThread::currentThread() != application->thread()) {
+        work(nullptr);
+        return true;
+    }
+    m_computing = true;
+    okButton->setEnabled(false);
+    const bool done = runWorkWithProgress([&work](ProgressObject *, LinearProgressObject *counter) { work(counter); },
+                                          int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
+                                          upperCaseFirst(textForId(LookingAtTargetsTextId)),
+                                          isVisible() ? this : IAppMainWindow::instance()->dialogParent());
+    m_computing = false;
+    return done;
 }
 
 QString NamingDialog::patternText(const QString &levelSeparator) const
@@ -148,6 +172,11 @@ void NamingDialog::checkTargetFolder(const QString &target, const QString &shown
 
 void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId, quint32 followsTextId) const
 {
+    // The findings are being made beside the window: they are validated once they are complete.
+    if (m_computing) {
+        result.valid = false;
+        return;
+    }
     if (!m_highlightedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
     if (!m_keptPaths.isEmpty())

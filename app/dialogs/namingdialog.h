@@ -15,6 +15,7 @@ class CombinedPatternEditorWidget;
 class FileSystemOperation;
 class FileSystemPreviewWidget;
 class FolderCaseRules;
+class LinearProgressObject;
 class Operation;
 
 // The frame of the dialogs that place files by a naming pattern: the pattern group with
@@ -46,6 +47,12 @@ protected:
 
     // Forgets what the last computation of the targets found.
     void startComputation();
+    // Runs work that asks the disk (a computation of the targets, a run's checks) beside the
+    // window, under a progress over this dialog: the counter of `steps` steps, whose cancel it
+    // heeds between two files. Without a window, here. False when the user cancelled it.
+    // Meanwhile the preview waits and the dialog neither validates nor runs.
+    bool runBesideWindow(const std::function<void(LinearProgressObject *counter)> &work, qsizetype steps);
+    bool computing() const { return m_computing; }
     // Notes what stands in the way of the target's folder (each folder asked once per
     // computation); shown is the target as the preview shows it.
     void checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules);
@@ -101,6 +108,7 @@ private:
     CombinedPatternEditorWidget *m_editor;
     FileSystemPreviewWidget *m_preview;
     QTimer m_previewTimer;
+    bool m_computing = false;
     // editedState() as the dialog was first shown.
     std::optional<QStringList> m_shownState;
     // The obstacles of the last computation: by folder key, and the first of each kind.

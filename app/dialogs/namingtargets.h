@@ -76,6 +76,7 @@ enum TextId : quint32 {
     FolderNotWritableWarningTextId = 166906832u, // [the folder, the system's reason]
     RespeltFolderInformationTextId = 3628548606u, // [the folder as the pattern spells it, as the disk does]
     TargetTakenMeanwhileTextId = 4186021256u,     // [the target the preview showed, the one used]
+    LookingAtTargetsTextId = 2731960458u,         // the progress's status while the disk is asked
 };
 
 } // namespace NamingTargets

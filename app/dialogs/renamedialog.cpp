@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <optional>
+
 #include "app/dialogs/filepatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/namingtargets.h"
@@ -17,6 +19,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/foldercaserules.h"
 #include "libcore/io/paths.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
 #include "libcore/settings/settingsstore.h"
@@ -68,7 +71,7 @@ QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpress
     return withFolder ? withTrailingSlash(parentPath(path)) + name : name;
 }
 
-void RenameDialog::computeTargets()
+bool RenameDialog::computeTargets()
 {
     QObject parent;
     TsExpression *expression = parseTagScript(patternText(), &parent);
@@ -81,42 +84,64 @@ void RenameDialog::computeTargets()
     m_targets.reserve(files.size());
     const bool trim = SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators"));
     // Each folder compares names by its own file system's rule, asked once per computation.
-    FolderCaseRules rules;
-    QSet<QString> taken;
-    taken.reserve(files.size());
-    for (const auto &[file, path] : files) {
-        m_order.append(file);
-        bool shortened = false;
-        const QString wanted = targetPath(file, path, expression, true, trim, &shortened);
-        if (wanted.isEmpty()) {
-            // Without a name from the pattern the file keeps its own.
-            m_targets.insert(file, path);
-            m_keptPaths.insert(path);
-            taken.insert(rules.key(path));
-            continue;
-        }
-        // The file's own path is free for it: a name that stays, or changes case only.
-        const FreeName name = freeName(wanted, QString(), path, true, taken, rules);
-        m_targets.insert(file, name.candidate);
-        if (shortened)
-            m_shortenedPaths.insert(name.candidate);
-        if (name.number > 1) {
-            m_highlightedPaths.insert(wanted);
-            m_highlightedPaths.insert(name.candidate);
-        }
-        // A name that stays needs nothing of its folder.
-        if (name.candidate != path)
-            checkTargetFolder(name.candidate, name.candidate, rules);
-        taken.insert(name.key);
-    }
+    // The disk is asked beside the window: a share may answer slowly.
+    std::optional<Exception> failure;
+    const bool done = runBesideWindow(
+        [&](LinearProgressObject *counter) {
+            FolderCaseRules rules;
+            QSet<QString> taken;
+            taken.reserve(files.size());
+            try {
+                for (const auto &[file, path] : files) {
+                    if (counter && counter->isCanceled())
+                        return;
+                    m_order.append(file);
+                    bool shortened = false;
+                    const QString wanted = targetPath(file, path, expression, true, trim, &shortened);
+                    if (wanted.isEmpty()) {
+                        // Without a name from the pattern the file keeps its own.
+                        m_targets.insert(file, path);
+                        m_keptPaths.insert(path);
+                        taken.insert(rules.key(path));
+                    } else {
+                        // The file's own path is free for it: a name that stays, or changes case only.
+                        const FreeName name = freeName(wanted, QString(), path, true, taken, rules);
+                        m_targets.insert(file, name.candidate);
+                        if (shortened)
+                            m_shortenedPaths.insert(name.candidate);
+                        if (name.number > 1) {
+                            m_highlightedPaths.insert(wanted);
+                            m_highlightedPaths.insert(name.candidate);
+                        }
+                        // A name that stays needs nothing of its folder.
+                        if (name.candidate != path)
+                            checkTargetFolder(name.candidate, name.candidate, rules);
+                        taken.insert(name.key);
+                    }
+                    if (counter)
+                        counter->advance(1);
+                }
+            } catch (const Exception &e) {
+                failure = e;
+            }
+        },
+        files.size());
+    if (failure)
+        throw *failure;
+    return done;
 }
 
 void RenameDialog::updatePreview()
 {
     bool ok = false;
+    // Asked again while the last computation is under way: once it has ended.
+    if (computing()) {
+        previewTimer()->start();
+        return;
+    }
     try {
-        computeTargets();
-        ok = !m_targets.isEmpty() && !patternText().isEmpty();
+        // A computation the user cancelled shows nothing.
+        ok = computeTargets() && !m_targets.isEmpty() && !patternText().isEmpty();
     } catch (const Exception &) {
         ok = false;
     }
@@ -175,8 +200,12 @@ void RenameDialog::accept()
     BufferedLogger logger;
     // The targets as the preview showed them, to name those another program took since.
     const QHash<AudioFile *, QString> shown = m_targets;
+    if (computing())
+        return;
     try {
-        computeTargets();
+        // Cancelled: the dialog stays.
+        if (!computeTargets())
+            return;
     } catch (const Exception &) {
         Logger::error(RenameTargetsFailedTextId);
         if (window)

@@ -51,8 +51,9 @@ private:
     // shortened: set when the name was cut to fit the file system.
     QString targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
                        bool trim, bool *shortened = nullptr) const;
-    // Throws when the pattern does not parse; the targets then stay as they were.
-    void computeTargets();
+    // Throws when the pattern does not parse; the targets then stay as they were. False when
+    // the user cancelled it.
+    bool computeTargets();
 
     QHash<AudioFile *, QString> m_targets;
     // The selected files in the order in which their targets were chosen.

@@ -28,32 +28,6 @@
 
 namespace {
 
-// Runs the steps of a walk away from the GUI thread: the root progress carries the status, a
-// child counts the steps; a cancel of the root reaches the child.
-class FileSystemStepsThread : public ProgressThread
-{
-public:
-    FileSystemStepsThread(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count)
-        : m_steps(steps),
-          m_counter(new LinearProgressObject)
-    {
-        progressObject()->addChild(m_counter, 1.0, true);
-        m_counter->setMaximum(std::max(count, 1));
-    }
-    ~FileSystemStepsThread() override { cancelAndWait(); }
-
-protected:
-    void run() override
-    {
-        m_steps(progressObject(), m_counter);
-        progressObject()->finish();
-    }
-
-private:
-    const std::function<void(ProgressObject *, LinearProgressObject *)> &m_steps;
-    LinearProgressObject *m_counter;
-};
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -212,6 +186,8 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
     const qsizetype count = m_actions.size();
     const QString statusText = upperCaseFirst(textForId(FsWorkingTextId));
     const auto run = [&](ProgressObject *status, LinearProgressObject *counter) {
+        if (m_beforeWalk)
+            m_beforeWalk();
         for (qsizetype k = 0; k < count; ++k) {
             const qsizetype index = backwards ? count - 1 - k : k;
             FileSystemAction &action = m_actions[index];
@@ -254,6 +230,8 @@ void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)
             if (counter)
                 counter->advance(1);
         }
+        if (m_afterWalk)
+            m_afterWalk();
     };
     runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
     std::sort(m_unreached.begin(), m_unreached.end());
@@ -316,13 +294,7 @@ void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, Li
         steps(nullptr, nullptr);
         return;
     }
-    FileSystemStepsThread thread(steps, count);
-    thread.start(QThread::InheritPriority);
-    runProgressDialog(thread.progressObject(), true, window->dialogParent());
-    // A cancel takes effect after the step under way.
-    thread.waitForRun();
-    returnFreedMemory();
-    returnFreedMemoryLater();
+    runWorkWithProgress(steps, count, QString(), window->dialogParent());
 }
 
 void FileSystemOperation::applyAction(FileSystemAction &action)

@@ -139,6 +139,14 @@ public:
     // Takes the actions at the indices (ascending) out of the list, in order.
     QList<FileSystemAction> takeActions(const QList<qsizetype> &indices);
     void addAction(const FileSystemAction &action) { m_actions.append(action); }
+    // Work on the disk that goes with each walk, run where its steps run (beside the window,
+    // with one): `before` ahead of the first step, `after` behind the last, a cancelled walk
+    // included. Empty functions run nothing.
+    void setWalkCompanions(const std::function<void()> &before, const std::function<void()> &after)
+    {
+        m_beforeWalk = before;
+        m_afterWalk = after;
+    }
     // The copies and moves still in effect: the files the operation carries.
     qsizetype fileCount() const;
 
@@ -165,6 +173,8 @@ private:
     // here, given neither.
     void runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count);
 
+    std::function<void()> m_beforeWalk;
+    std::function<void()> m_afterWalk;
     bool m_keepsContents = false;
     bool m_canceled = false;
     QList<FileSystemAction> m_actions;

@@ -7,6 +7,7 @@
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
 
@@ -72,30 +73,38 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     // A file the program moves is still the one its tags were read from: the file at the
     // other end takes over that state as it is there. One changed by someone else before
     // stays changed. A move that failed once is never made again, and the store may have
-    // released its files since: they are not looked at.
-    QList<bool> unchanged;
-    unchanged.reserve(m_moves.size());
+    // released its files since: they are not looked at. The disk is asked beside the moves,
+    // away from the window.
+    const qsizetype n = m_moves.size();
+    QList<bool> moving(n);
     const QList<FileSystemAction> &before = m_fileSystem->actions();
-    for (const Move &move : std::as_const(m_moves)) {
-        if (before.value(move.action).kind != FileSystemAction::MoveAction) {
-            unchanged.append(false);
-            continue;
-        }
-        const AudioFile *from = backwards ? move.newFile : move.oldFile;
-        unchanged.append(from->diskState() && !from->changedOnDisk());
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        moving[i] = before.value(m_moves.at(i).action).kind == FileSystemAction::MoveAction;
+    QList<bool> unchanged(n, false);
+    QList<std::optional<FileState>> arrived(n);
+    m_fileSystem->setWalkCompanions(
+        [&] {
+            for (qsizetype i = 0; i < n; ++i) {
+                const AudioFile *from = backwards ? m_moves.at(i).newFile : m_moves.at(i).oldFile;
+                unchanged[i] = moving.at(i) && from->diskState() && !from->changedOnDisk();
+            }
+        },
+        [&] {
+            for (qsizetype i = 0; i < n; ++i) {
+                if (unchanged.at(i))
+                    arrived[i] = fileState((backwards ? m_moves.at(i).oldFile : m_moves.at(i).newFile)->filePath());
+            }
+        });
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
-    for (qsizetype i = 0; i < m_moves.size(); ++i) {
+    m_fileSystem->setWalkCompanions({}, {});
+    for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
-        if (unchanged.at(i))
-            to->noteDiskState();
-        else
-            to->setDiskState(from->diskState());
+        to->setDiskState(unchanged.at(i) ? arrived.at(i) : from->diskState());
     }
     followDisk();
     if (!m_remove->files.isEmpty()) {

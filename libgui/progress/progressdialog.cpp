@@ -10,6 +10,7 @@
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/progress/combinedprogressobject.h"
+#include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
@@ -19,6 +20,33 @@
 namespace {
 
 ProgressDialog::ShowDelay showDelay = nullptr;
+
+// Runs a function away from the GUI thread: the root progress carries the status, a child
+// counts the steps; a cancel of the root reaches the child.
+class WorkThread : public ProgressThread
+{
+public:
+    WorkThread(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps)
+        : m_work(work),
+          m_counter(new LinearProgressObject)
+    {
+        progressObject()->addChild(m_counter, 1.0, true);
+        m_counter->setMaximum(std::max(steps, 1));
+    }
+    ~WorkThread() override { cancelAndWait(); }
+
+protected:
+    void run() override
+    {
+        m_work(progressObject(), m_counter);
+        if (!progressObject()->isCanceled())
+            progressObject()->finish();
+    }
+
+private:
+    const std::function<void(ProgressObject *, LinearProgressObject *)> &m_work;
+    LinearProgressObject *m_counter;
+};
 
 } // namespace
 
@@ -170,6 +198,21 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     returnFreedMemory();
     returnFreedMemoryLater();
     return finished;
+}
+
+bool runWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
+                         const QString &statusText, QWidget *parent)
+{
+    WorkThread thread(work, steps);
+    if (!statusText.isEmpty())
+        thread.progressObject()->setStatusText(statusText);
+    thread.start(QThread::InheritPriority);
+    runProgressDialog(thread.progressObject(), true, parent);
+    // A cancel takes effect after the step under way.
+    thread.waitForRun();
+    returnFreedMemory();
+    returnFreedMemoryLater();
+    return !thread.progressObject()->isCanceled();
 }
 
 void disposeProgressThread(ProgressThread *thread)

@@ -5,9 +5,12 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <functional>
+
 #include "libcore/progress/progressobject.h"
 #include "libgui/dialogs/commondialog.h"
 
+class LinearProgressObject;
 class ProgressThread;
 
 enum ProgressDialogTextId : quint32 {
@@ -63,6 +66,13 @@ bool runProgressThread(ProgressThread *thread, bool showProgressBar, QWidget *pa
 bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &statusText,
                         bool showProgressBar, QWidget *parent = nullptr, Qt::WindowFlags flags = {},
                         bool *shown = nullptr);
+
+// Runs the work in a worker thread under a progress dialog with the status text: the work is
+// given the root progress, for a status of its own, and a counter of `steps` steps, whose
+// cancel it heeds between two of them; the window keeps answering meanwhile. Returns once the
+// work has returned, a cancelled one too; true when it was not cancelled.
+bool runWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
+                         int steps, const QString &statusText, QWidget *parent = nullptr);
 
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.
