@@ -97,6 +97,7 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *
     const QString targetRoot = withRoot ? root : QString();
     QHash<AudioFile *, QString> result;
     std::optional<Exception> failure;
+    m_rules = std::make_unique<FolderCaseRules>();
     // The disk is asked beside the window: a share may answer slowly.
     const bool done = runBesideWindow(
         [&](LinearProgressObject *counter) {
@@ -120,7 +121,7 @@ void CopyMoveDialog::targetsOnDisk(TsExpression *expression, const QString &pref
 {
     QHash<AudioFile *, QString> &result = *targets;
     // Each folder compares names by its own file system's rule, asked once per computation.
-    FolderCaseRules rules;
+    FolderCaseRules &rules = *m_rules;
     QSet<QString> taken;
     // Where folders fold case, a level is spelt as the disk holds it, or as this run first spelt
     // it: the disk would put every spelling into that one folder, and the preview and the
@@ -191,7 +192,7 @@ void CopyMoveDialog::updatePreview()
         }
         for (AudioFile *file : std::as_const(m_order))
             m_previewPaths.append(targets.value(file));
-        preview()->setPaths(m_previewPaths, patternEditor()->rootPath());
+        preview()->setPaths(m_previewPaths, patternEditor()->rootPath(), std::move(m_rules));
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
         for (const QString &path : std::as_const(m_shortenedPaths))
             preview()->setPathColor(path, shortenedNameColor());

@@ -48,11 +48,16 @@ QString FileSystemPreviewWidget::keyOf(const QString &path)
     return m_caseRules->key(m_root.isEmpty() ? path : withTrailingSlash(m_root) + path);
 }
 
-void FileSystemPreviewWidget::setPaths(const QStringList &paths, const QString &root)
+void FileSystemPreviewWidget::setPaths(const QStringList &paths, const QString &root,
+                                       std::unique_ptr<FolderCaseRules> rules)
 {
     if (paths == m_paths && root == m_root)
         return;
     clear();
+    // What the computation of the paths asked of the disk is not asked again here, in the
+    // window's thread.
+    if (rules)
+        m_caseRules = std::move(rules);
     m_paths = paths;
     m_root = root;
     rebuild();

@@ -7,7 +7,7 @@
 
 #include "libgui/widgets/exttreewidget.h"
 
-class FolderCaseRules;
+#include "libcore/io/foldercaserules.h"
 
 // Paths below a root folder shown as a folder tree; single paths can be coloured to point
 // out entries that need attention.
@@ -18,8 +18,10 @@ public:
     explicit FileSystemPreviewWidget(QWidget *parent = nullptr);
     ~FileSystemPreviewWidget() override;
 
-    // Paths relative to the root, '/' separators; the same input again does nothing.
-    void setPaths(const QStringList &paths, const QString &root);
+    // Paths relative to the root, '/' separators; the same input again does nothing. rules:
+    // those the paths were computed with, if any, which know the folders already.
+    void setPaths(const QStringList &paths, const QString &root,
+                  std::unique_ptr<FolderCaseRules> rules = nullptr);
     void clear();
     // Colours the items of a path (its folders and its file); an unknown path changes nothing.
     void setPathColor(const QString &path, const QColor &color);

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
@@ -53,6 +54,8 @@ protected:
     // Meanwhile the preview waits and the dialog neither validates nor runs.
     bool runBesideWindow(const std::function<void(LinearProgressObject *counter)> &work, qsizetype steps);
     bool computing() const { return m_computing; }
+    // The rules the last computation of the targets asked the disk with, for the preview.
+    std::unique_ptr<FolderCaseRules> m_rules;
     // Notes what stands in the way of the target's folder (each folder asked once per
     // computation); shown is the target as the preview shows it.
     void checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules);

@@ -86,9 +86,10 @@ bool RenameDialog::computeTargets()
     // Each folder compares names by its own file system's rule, asked once per computation.
     // The disk is asked beside the window: a share may answer slowly.
     std::optional<Exception> failure;
+    m_rules = std::make_unique<FolderCaseRules>();
+    FolderCaseRules &rules = *m_rules;
     const bool done = runBesideWindow(
         [&](LinearProgressObject *counter) {
-            FolderCaseRules rules;
             QSet<QString> taken;
             taken.reserve(files.size());
             try {
@@ -152,8 +153,12 @@ void RenameDialog::updatePreview()
         lists.reserve(m_order.size());
         for (AudioFile *file : std::as_const(m_order))
             lists.append(m_targets.value(file).split(QLatin1Char('/')));
-        FolderCaseRules rules;
-        const int n = commonPrefixLength(lists, rules);
+        // The folders' rules as the computation asked them; what is left to ask, beside the
+        // window too.
+        if (!m_rules)
+            m_rules = std::make_unique<FolderCaseRules>();
+        int n = 0;
+        runBesideWindow([&](LinearProgressObject *) { n = commonPrefixLength(lists, *m_rules); }, 1);
         const QString root = lists.first().mid(0, n).join(QLatin1Char('/'));
         const auto relative = [n](const QString &path) {
             return path.split(QLatin1Char('/')).mid(n).join(QLatin1Char('/'));
@@ -162,7 +167,7 @@ void RenameDialog::updatePreview()
         paths.reserve(lists.size());
         for (const QStringList &list : std::as_const(lists))
             paths.append(list.mid(n).join(QLatin1Char('/')));
-        preview()->setPaths(paths, root);
+        preview()->setPaths(paths, root, std::move(m_rules));
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
         for (const QString &path : std::as_const(m_shortenedPaths))
             preview()->setPathColor(relative(path), shortenedNameColor());
