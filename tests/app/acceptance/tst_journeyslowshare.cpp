@@ -1,0 +1,589 @@
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/acceptance/support_acceptance.h"
+#include "app/acceptance/support_journeyprogram.h"
+#include "app/commands/fileactions.h"
+#include "app/commands/toolsactions.h"
+#include "app/dialogs/combinedpatterneditorwidget.h"
+#include "app/dialogs/copymovedialog.h"
+#include "app/dialogs/filepatterneditorwidget.h"
+#include "app/dialogs/folderpatterneditorwidget.h"
+#include "app/dialogs/namingdialog.h"
+#include "app/dialogs/renamedialog.h"
+#include "app/model/audiofileloading.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/iaudiofilemodel.h"
+#include "app/operations/audiofileselection.h"
+#include "app/operations/modelupdateoperation.h"
+#include "app/operations/modifiedselectiontracker.h"
+#include "app/operations/operationqueue.h"
+#include "app/shell/application.h"
+#include "app/shell/appmainwindow.h"
+#include "app/shell/audiofiletableview.h"
+#include "app/tagscript/namingpattern.h"
+#include "libcore/io/fileinfo.h"
+#include "libcore/log/bufferedlogger.h"
+#include "libgui/progress/progressdialog.h"
+#include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
+#include "libtagging/model/tagitem.h"
+#include "shared/support_skip.h"
+#include "shared/support_testshare.h"
+
+// A folder on a slow share, as this process sees it: the system calls that name a path inside
+// it wait a while in the window's thread, and a worker's open of one file there can be held
+// until the test lets it go (a share that stops answering). The calls are the C library's,
+// taken over by this program, so that every library it loads goes through them.
+namespace {
+
+std::atomic<int> delayMs{0};
+QByteArray sharePrefix;
+pthread_t windowThread;
+std::mutex stallMutex;
+std::condition_variable stallReleased;
+QByteArray stalledName; // a file name in the share whose opens by a worker wait
+bool stalling = false;
+std::atomic<bool> stalledNow = false;
+
+bool onShare(const char *path)
+{
+    return path && !sharePrefix.isEmpty() && std::strncmp(path, sharePrefix.constData(), size_t(sharePrefix.size())) == 0;
+}
+
+void pathCall(const char *path)
+{
+    if (delayMs.load() > 0 && onShare(path) && pthread_equal(pthread_self(), windowThread))
+        ::usleep(useconds_t(delayMs.load()) * 1000);
+}
+
+void nameOpened(const char *name)
+{
+    if (!name || pthread_equal(pthread_self(), windowThread))
+        return;
+    const char *slash = std::strrchr(name, '/');
+    const char *base = slash ? slash + 1 : name;
+    std::unique_lock lock(stallMutex);
+    if (!stalling || stalledName != base)
+        return;
+    stalledNow = true;
+    stallReleased.wait(lock, [] { return !stalling; });
+    stalledNow = false;
+}
+
+template<typename F>
+F real(const char *name)
+{
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+int stat(const char *path, struct stat *buf) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, struct stat *)>("stat");
+    return call(path, buf);
+}
+
+int lstat(const char *path, struct stat *buf) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, struct stat *)>("lstat");
+    return call(path, buf);
+}
+
+int stat64(const char *path, struct stat64 *buf) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, struct stat64 *)>("stat64");
+    return call(path, buf);
+}
+
+int lstat64(const char *path, struct stat64 *buf) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, struct stat64 *)>("lstat64");
+    return call(path, buf);
+}
+
+int fstatat(int folder, const char *path, struct stat *buf, int flags) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(int, const char *, struct stat *, int)>("fstatat");
+    return call(folder, path, buf, flags);
+}
+
+int fstatat64(int folder, const char *path, struct stat64 *buf, int flags) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(int, const char *, struct stat64 *, int)>("fstatat64");
+    return call(folder, path, buf, flags);
+}
+
+int access(const char *path, int mode) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, int)>("access");
+    return call(path, mode);
+}
+
+int statx(int folder, const char *path, int flags, unsigned int mask, struct statx *buf) noexcept
+{
+    pathCall(path);
+    static const auto call = real<int (*)(int, const char *, int, unsigned int, struct statx *)>("statx");
+    return call(folder, path, flags, mask, buf);
+}
+
+int open(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, int, ...)>("open");
+    return call(path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    pathCall(path);
+    static const auto call = real<int (*)(const char *, int, ...)>("open64");
+    return call(path, flags, mode);
+}
+
+int openat(int folder, const char *path, int flags, ...)
+{
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = mode_t(va_arg(arguments, int));
+        va_end(arguments);
+    }
+    pathCall(path);
+    nameOpened(path);
+    static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
+    return call(folder, path, flags, mode);
+}
+}
+
+namespace {
+const bool ownHome = useOwnJourneyHome();
+
+// The longest time the window's event loop went without answering while it ran.
+class LoopProbe
+{
+public:
+    LoopProbe()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.restart());
+            ++m_ticks;
+        });
+        m_timer.start(20);
+        m_since.start();
+    }
+    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+    int m_ticks = 0;
+};
+
+// Every answer the window gives, even on a very busy machine, comes within this.
+constexpr qint64 AnswerMs = 1000;
+// Each call on the share in the window's thread waits this long: a handful of them in a row
+// keeps the window from answering in time.
+constexpr int ShareDelayMs = 100;
+} // namespace
+
+// A collection on a slow share: adding it, saving it, renaming and moving its files keep
+// the window answering, and a Cancel while a call does not return leaves the window usable
+// and the files as the disk has them.
+class TestJourneySlowShare : public QObject
+{
+    Q_OBJECT
+    AppMainWindow *window = nullptr;
+    QTemporaryDir scratch;
+    QString share;
+    static constexpr int FileCount = 24;
+
+    QList<AudioFile *> shareFiles() const
+    {
+        QList<AudioFile *> files;
+        for (AudioFile *file : window->model()->audioFiles()) {
+            if (file->filePath().startsWith(share))
+                files.append(file);
+        }
+        return files;
+    }
+
+    void editTitles(const QString &title)
+    {
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window->model()));
+        for (AudioFile *file : shareFiles())
+            update->workingTag(file)->setItemValue(TagItemType::Title, title);
+        window->operationQueue()->apply(update);
+    }
+
+    QToolButton *saveAllButton() const
+    {
+        for (QToolButton *button : window->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == FileActions::saveAllAction() && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QString titleOnDisk(const QString &path)
+    {
+        AudioFile file(path);
+        file.readTags(0, true);
+        return file.combinedTag() ? file.combinedTag()->itemText(TagItemType::Title) : QString();
+    }
+
+    void selectAll()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->tableView()->setFocus();
+        window->tableView()->clearSelection();
+        QTest::keyClick(window->tableView(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(window->selectionFileCount() > 0);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(ownHome);
+        if (const QString missing = missingJourneyTool(); !missing.isEmpty())
+            MELO_SKIP_TOOL(missing);
+        windowThread = pthread_self();
+        // The share is slow for the window's thread, through the program's own calls and Qt's.
+        sharePrefix = QFile::encodeName(scratch.path() + QLatin1Char('/'));
+        delayMs = ShareDelayMs;
+        QElapsedTimer look;
+        look.start();
+        QVERIFY(!fileIdentity(scratch.filePath(QStringLiteral("none"))));
+        QVERIFY(look.elapsed() >= ShareDelayMs);
+        look.restart();
+        QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral("none"))));
+        QVERIFY(look.elapsed() >= ShareDelayMs);
+        delayMs = 0;
+        window = startJourneyProgram(qobject_cast<Application *>(qApp));
+        QVERIFY(window);
+        share = scratch.filePath(QStringLiteral("share"));
+        const QString album = share + QStringLiteral("/Album");
+        QVERIFY(makeJourneyFiles(album, {{"00.mp3", "Zero", "1", "Old", "Ann"}}));
+        for (int i = 1; i < FileCount; ++i)
+            QVERIFY(QFile::copy(album + QStringLiteral("/00.mp3"), album + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'))));
+        sharePrefix = QFile::encodeName(share + QLatin1Char('/'));
+    }
+
+    void cleanup()
+    {
+        delayMs = 0;
+        std::lock_guard lock(stallMutex);
+        stalling = false;
+        stallReleased.notify_all();
+    }
+
+    // Dropped on the table, the share's folder is searched, looked at and read with the window
+    // answering throughout.
+    void load()
+    {
+        delayMs = ShareDelayMs;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(share)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->tableView()->viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        dismissNextAutoTaggerHint();
+        LoopProbe probe;
+        QApplication::sendEvent(window->tableView()->viewport(), &drop);
+        QTRY_COMPARE(shareFiles().size(), FileCount);
+        QVERIFY2(probe.longest() < AnswerMs, qPrintable(QString::number(probe.longest())));
+    }
+
+    // Save all: the files are looked up and written beside the window.
+    void save()
+    {
+        QCOMPARE(shareFiles().size(), FileCount);
+        editTitles(QStringLiteral("Saved"));
+        delayMs = ShareDelayMs;
+        QToolButton *button = saveAllButton();
+        QVERIFY(button);
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        LoopProbe probe;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY2(probe.longest() < AnswerMs, qPrintable(QString::number(probe.longest())));
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(reports.first()));
+        delayMs = 0;
+        for (AudioFile *file : shareFiles())
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Saved"));
+    }
+
+    // The rename dialog: its preview after each change of the pattern, and OK.
+    void rename()
+    {
+        QCOMPARE(shareFiles().size(), FileCount);
+        selectAll();
+        delayMs = ShareDelayMs;
+        qint64 longest = 0;
+        bool renamed = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RenameDialog *>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            LoopProbe probe;
+            NamingPattern pattern;
+            pattern.isSimple = false;
+            pattern.levels = {{QStringLiteral("%title% %trackNumber%")}};
+            dialog->patternEditor()->setPattern(pattern);
+            QPushButton *ok = journeyOkButton(dialog);
+            if (ok && QTest::qWaitFor([&] { return ok->isEnabled() && !dialog->targets().isEmpty(); }, 60000)) {
+                acceptNextLogDialog();
+                QTest::mouseClick(ok, Qt::LeftButton);
+                renamed = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 60000);
+            }
+            longest = probe.longest();
+            if (dialog->isVisible())
+                dialog->reject();
+            return true;
+        });
+        LoopProbe opening;
+        ToolsActions::renameAction()->trigger();
+        QVERIFY(renamed);
+        QVERIFY2(longest < AnswerMs, qPrintable(QString::number(longest)));
+        QVERIFY2(opening.longest() < AnswerMs, qPrintable(QString::number(opening.longest())));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        delayMs = 0;
+        for (AudioFile *file : shareFiles())
+            QVERIFY2(QFile::exists(file->filePath()) && QFileInfo(file->filePath()).fileName().startsWith(QStringLiteral("Saved ")),
+                     qPrintable(file->filePath()));
+    }
+
+    // Move to folder, into a folder of the share.
+    void move()
+    {
+        QCOMPARE(shareFiles().size(), FileCount);
+        selectAll();
+        const QString target = share + QStringLiteral("/Moved");
+        delayMs = ShareDelayMs;
+        qint64 longest = 0;
+        bool moved = false;
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<CopyMoveDialog *>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            LoopProbe probe;
+            dialog->patternEditor()->setRootPath(target);
+            NamingPattern pattern = dialog->patternEditor()->pattern();
+            pattern.isSimple = false;
+            pattern.levels = {{QStringLiteral("%album%")}};
+            dialog->patternEditor()->setPattern(pattern);
+            QPushButton *ok = journeyOkButton(dialog);
+            if (ok && QTest::qWaitFor([&] { return ok->isEnabled() && !dialog->previewPaths().isEmpty(); }, 60000)) {
+                acceptNextLogDialog();
+                QTest::mouseClick(ok, Qt::LeftButton);
+                moved = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 60000);
+            }
+            longest = probe.longest();
+            if (dialog->isVisible())
+                dialog->reject();
+            return true;
+        });
+        ToolsActions::moveToFolderAction()->trigger();
+        QVERIFY(moved);
+        QVERIFY2(longest < AnswerMs, qPrintable(QString::number(longest)));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        delayMs = 0;
+        for (AudioFile *file : shareFiles())
+            QVERIFY2(file->filePath().startsWith(target + QStringLiteral("/Old/")) && QFile::exists(file->filePath()),
+                     qPrintable(file->filePath()));
+    }
+
+    // The same through a share mounted over FUSE, where every call of every thread waits:
+    // the files dropped on the table are read, and Save all writes them, with the window
+    // answering throughout.
+    void loadAndSaveThroughFuse()
+    {
+        TestShare fuse;
+        if (!fuse.mount())
+            MELO_SKIP_TOOL(fuse.whyNot());
+        const int n = 40;
+        QVERIFY(QDir().mkpath(fuse.backing(QStringLiteral("Album"))));
+        const QString source = shareFiles().value(0) ? shareFiles().first()->filePath() : QString();
+        QVERIFY(!source.isEmpty());
+        for (int i = 0; i < n; ++i)
+            QVERIFY(QFile::copy(source, fuse.backing(QStringLiteral("Album/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))));
+        fuse.setDelay(20);
+        const auto inFuse = [&] {
+            QList<AudioFile *> files;
+            for (AudioFile *file : window->model()->audioFiles()) {
+                if (file->filePath().startsWith(fuse.path()))
+                    files.append(file);
+            }
+            return files;
+        };
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(fuse.path())});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window->tableView()->viewport(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        LoopProbe loading;
+        QApplication::sendEvent(window->tableView()->viewport(), &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(inFuse().size(), n, 120000);
+        QVERIFY2(loading.longest() < AnswerMs, qPrintable(QString::number(loading.longest())));
+
+        auto *update = new ModelUpdateOperation(AudioFileSelection(window->model()));
+        for (AudioFile *file : inFuse())
+            update->workingTag(file)->setItemValue(TagItemType::Title, QStringLiteral("Over FUSE"));
+        window->operationQueue()->apply(update);
+        QStringList reports;
+        acceptNextLogDialog(&reports);
+        LoopProbe saving;
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 120000);
+        QVERIFY2(saving.longest() < AnswerMs, qPrintable(QString::number(saving.longest())));
+        fuse.setDelay(0);
+        for (int i = 0; i < n; ++i)
+            QCOMPARE(titleOnDisk(fuse.backing(QStringLiteral("Album/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))),
+                     QStringLiteral("Over FUSE"));
+        // The share goes with this test: its rows first.
+        window->operationQueue()->clear();
+        window->model()->modelData()->removeAudioFiles(inFuse());
+        window->operationQueue()->clear();
+    }
+
+    // Escape while a worker's call does not return: the progress closes at once, the window
+    // answers, the file in hand is named, and once the call returns the table holds what
+    // the disk holds: a file written after all is no longer marked, one not written still is.
+    void cancelDuringStall()
+    {
+        const QList<AudioFile *> files = shareFiles();
+        QCOMPARE(files.size(), FileCount);
+        editTitles(QStringLiteral("Late"));
+        AudioFile *held = files.at(FileCount / 2);
+        {
+            std::lock_guard lock(stallMutex);
+            stalledName = QFile::encodeName(QFileInfo(held->filePath()).fileName());
+            stalling = true;
+        }
+        // Should the window wait for the held call after all, the call returns after a while,
+        // so that the test fails instead of hanging.
+        std::thread watchdog([] {
+            std::unique_lock lock(stallMutex);
+            if (!stallReleased.wait_for(lock, std::chrono::seconds(30), [] { return !stalling; })) {
+                stalling = false;
+                stallReleased.notify_all();
+            }
+        });
+        const auto joinWatchdog = qScopeGuard([&watchdog] {
+            {
+                std::lock_guard lock(stallMutex);
+                stalling = false;
+            }
+            stallReleased.notify_all();
+            watchdog.join();
+        });
+        const auto restoreDelay = showProgressAtOnce();
+        QStringList reports;
+        qint64 escapeToClosed = -1;
+        onNextModal([&](QWidget *modal) {
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || !progress->isVisible())
+                return false;
+            if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000))
+                return true;
+            acceptNextLogDialog(&reports);
+            QElapsedTimer escape;
+            escape.start();
+            QTest::keyClick(progress, Qt::Key_Escape);
+            QTest::qWaitFor([progress] { return !progress->isVisible(); }, 5000);
+            escapeToClosed = escape.elapsed();
+            return true;
+        });
+        BufferedLogger all;
+        LoopProbe probe;
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QVERIFY(stalledNow);
+        QVERIFY2(escapeToClosed >= 0 && escapeToClosed < AnswerMs, qPrintable(QString::number(escapeToClosed)));
+        // The judgement that the worker is stuck takes its second; the window answers meanwhile.
+        QVERIFY2(probe.longest() < 2 * AnswerMs, qPrintable(QString::number(probe.longest())));
+        QVERIFY2(reports.first().contains(QStringLiteral("Saving was canceled")), qPrintable(reports.first()));
+        const QList<LogMessage> logged = all.messages();
+        QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [held](const LogMessage &message) {
+            return message.code == SaveLeftRunningTextId
+                && message.arguments.value(0).toString() == QDir::toNativeSeparators(held->filePath());
+        }));
+        // The window takes input while the call still waits.
+        QVERIFY(!QApplication::activeModalWidget());
+        selectAll();
+
+        {
+            std::lock_guard lock(stallMutex);
+            stalling = false;
+        }
+        stallReleased.notify_all();
+        ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker();
+        const auto agrees = [&] {
+            const auto marked = tracker->modifiedSelection().dataTypesByFile();
+            for (AudioFile *file : files) {
+                if ((titleOnDisk(file->filePath()) == QLatin1String("Late")) == marked.contains(file))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(agrees(), 30000);
+        QVERIFY2(titleOnDisk(held->filePath()) == QLatin1String("Late") || tracker->modifiedSelection().dataTypesByFile().contains(held),
+                 "the held file");
+    }
+};
+
+MELO_ACCEPTANCE_MAIN_WITH(Application, TestJourneySlowShare)
+#include "tst_journeyslowshare.moc"
