@@ -11,6 +11,7 @@
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/modeldatatypelistwidget.h"
+#include "app/dialogs/namingtargets.h"
 #include "app/dialogs/modeldatatypetreeview.h"
 #include "app/dialogs/regexppopup.h"
 #include "app/dialogs/renamedialog.h"
@@ -189,4 +190,13 @@ void renderNaming(Gallery &gallery)
     auto *progress = new ProgressDialog(&moving);
     QTest::qWait(150); // it shows itself after 100 ms
     gallery.save(QStringLiteral("naming-move-progress"), progress);
+
+    // The targets of a preview or a run being looked up on a slow share.
+    LinearProgressObject looking;
+    looking.setMaximum(1000);
+    looking.setValue(640);
+    looking.setStatusText(upperCaseFirst(textForId(NamingTargets::LookingAtTargetsTextId)));
+    auto *lookingProgress = new ProgressDialog(&looking);
+    QTest::qWait(150);
+    gallery.save(QStringLiteral("naming-targets-progress"), lookingProgress);
 }
