@@ -248,8 +248,14 @@ private Q_SLOTS:
                 : kind == u"security attribute" ? quint32(FileAttributesNotKeptTextId)
                                                 : 0u;
 
+            // The saving user's own state folder, where a write in place keeps its journal.
+            const QString state = newFolder();
+            QVERIFY(::chown(QFile::encodeName(state).constData(), otherUser, otherUser) == 0);
+
             const pid_t child = fork();
             if (child == 0) {
+                if (!asSuperuser)
+                    qputenv("XDG_STATE_HOME", QFile::encodeName(state));
                 const gid_t own = otherUser;
                 if (!asSuperuser
                     && (setgroups(1, &own) != 0 || setresgid(own, own, own) != 0
