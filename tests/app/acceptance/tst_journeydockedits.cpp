@@ -506,7 +506,8 @@ class TestJourneyDockEdits : public QObject
         });
         poll.start();
         QTest::mouseClick(button, Qt::LeftButton);
-        return QTest::qWaitFor([&] { return picked; });
+        // A menu may take seconds to open on a busy machine.
+        return QTest::qWaitFor([&] { return picked; }, 30000);
     }
 
 private Q_SLOTS:
