@@ -364,13 +364,6 @@ private Q_SLOTS:
         }
         QCOMPARE(code, quint32(RollbackJournalUnavailableTextId));
         QCOMPARE(readWhole(path), original);
-
-        // A file that may be replaced and whose edits move nothing is written anew instead.
-        const QString only = files.filePath(QStringLiteral("only name.flac"));
-        QVERIFY(writeWhole(only, original));
-        const QList<Edit> inRoom{{100, 300, 300, 'a'}};
-        save(only, inRoom, 4096);
-        QCOMPARE(readWhole(only), edited(original, inRoom));
     }
 
     // A journal whose file is gone, or has become another file, puts nothing back: it is
@@ -393,6 +386,24 @@ private Q_SLOTS:
         QVERIFY(journalsIn(m_folder).isEmpty());
         QVERIFY(std::any_of(log.messages().cbegin(), log.messages().cend(),
                             [](const LogMessage &message) { return message.code == RollbackDroppedTextId; }));
+    }
+
+    // Where no journal can be kept, a file that may be replaced and whose edits move nothing is
+    // written anew instead.
+    void noJournalWritesAnew()
+    {
+        QTemporaryDir files(scratchFolder());
+        const QString blocked = files.filePath(QStringLiteral("state"));
+        QVERIFY(writeWhole(blocked, "not a folder"));
+        const QByteArray home = qgetenv("XDG_STATE_HOME");
+        qputenv("XDG_STATE_HOME", QFile::encodeName(blocked));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_STATE_HOME", home); });
+        const QString only = files.filePath(QStringLiteral("only name.flac"));
+        const QByteArray original = pattern(20000);
+        QVERIFY(writeWhole(only, original));
+        const QList<Edit> inRoom{{100, 300, 300, 'a'}};
+        save(only, inRoom, 4096);
+        QCOMPARE(readWhole(only), edited(original, inRoom));
     }
 };
 
