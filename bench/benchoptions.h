@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "libcore/platform/platformservices.h"
 #include "libcore/text/formatting.h"
 
 namespace Bench {
@@ -96,6 +97,8 @@ inline qint64 statusKiB(const char *field)
 }
 inline qint64 residentKiB()
 {
+    // The pages the program handed back go on a thread of their own.
+    waitForFreedMemoryReturned();
     return statusKiB("VmRSS");
 }
 inline qint64 peakMemoryKiB()

@@ -12,9 +12,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -203,6 +206,69 @@ std::vector<void *> &heapMarks()
 const size_t MaxHeapMarks = 256;
 // Freeing a block of at least 64 KiB makes glibc look at the top of that block's heap.
 const size_t HeapMarkBytes = 96 * 1024;
+
+// Hands the allocator's free pages back on a thread of its own. malloc_trim() asks the system
+// to drop each free run of pages of every heap, one call per run; on a virtual machine each
+// call costs up to a few hundred microseconds, a tenth of a second and more after a save of a
+// few hundred files, which the user would wait for. The call is safe beside other threads:
+// each heap is locked only while its own pages go.
+class FreedPagesReturner
+{
+public:
+    void request()
+    {
+        std::unique_lock lock(m_mutex);
+        m_pending = true;
+        if (!m_started) {
+            try {
+                std::thread([this] { run(); }).detach();
+                m_started = true;
+            } catch (const std::system_error &) {
+                // No thread to be had: the caller waits for the pages instead.
+                m_pending = false;
+                lock.unlock();
+                ::malloc_trim(0);
+                return;
+            }
+        }
+        m_changed.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pending && !m_trimming; });
+    }
+
+private:
+    [[noreturn]] void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_pending; });
+            m_pending = false;
+            m_trimming = true;
+            lock.unlock();
+            ::malloc_trim(0);
+            lock.lock();
+            m_trimming = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    bool m_pending = false;
+    bool m_trimming = false;
+};
+
+FreedPagesReturner &freedPagesReturner()
+{
+    // Never destroyed: its thread waits on it until the process ends.
+    static auto *returner = new FreedPagesReturner;
+    return *returner;
+}
 #endif
 } // namespace
 
@@ -252,10 +318,8 @@ bool returnFreedMemory()
 {
     Logger::takeOverMessagesOfThread();
     if (bool (*mayRun)() = workerThreadsCheck.load(); mayRun && mayRun()) {
-#ifdef __GLIBC__
-        // Safe beside other threads: what each heap holds free below its top.
-        ::malloc_trim(0);
-#endif
+        // Nothing goes back beside a running worker: it would only fault the pages in again,
+        // and wait for its heap while they go.
         QCoreApplication *application = QCoreApplication::instance();
         if (application && QThread::currentThread() == application->thread()
             && !returnRetryScheduled.exchange(true)) {
@@ -282,11 +346,19 @@ bool returnFreedMemory()
         ::mallopt(M_TRIM_THRESHOLD, 0);
     for (void *block : marks)
         std::free(block);
-    ::malloc_trim(0);
     if (top > 0)
         ::mallopt(M_TRIM_THRESHOLD, int(top));
+    // What each heap holds free below its top goes back beside the caller.
+    freedPagesReturner().request();
 #endif
     return true;
+}
+
+void waitForFreedMemoryReturned()
+{
+#ifdef __GLIBC__
+    freedPagesReturner().wait();
+#endif
 }
 
 void returnFreedMemoryLater()

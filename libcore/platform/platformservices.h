@@ -57,10 +57,15 @@ void keepFreedMemoryForReuse();
 // memory left after a load grew with the number of threads it ran on. The calling thread's
 // loggers first take over what workers logged (Logger::takeOverMessagesOfThread). The
 // allocator's tuning that this takes is not safe while another thread allocates: while a worker
-// thread of ours may still run (a cancelled one winding down), only what is safe beside it is
-// handed back, the rest by a later call (the event loop of the application's thread makes one
-// soon, when it is called there). Answers whether everything was handed back.
+// thread of ours may still run (a cancelled one winding down), nothing is handed back, and a
+// later call does it (the event loop of the application's thread makes one soon, when it is
+// called there). The free pages inside the heaps go back on a thread of their own, which the
+// caller does not wait for (see waitForFreedMemoryReturned). Answers whether the memory was
+// handed back.
 bool returnFreedMemory();
+// Waits until the pages that returnFreedMemory() handed back are the system's again: for
+// whoever measures the memory the process holds.
+void waitForFreedMemoryReturned();
 // The same once the event loop of the application's thread runs again: what the caller and
 // those that called it free on their way back (a log's dialog, the lists a load or a save
 // made) goes back too, not only what was freed before the call. Calls made before that one

@@ -717,6 +717,8 @@ private Q_SLOTS:
 private:
     static qint64 residentKiB()
     {
+        // The pages handed back go on a thread of their own.
+        waitForFreedMemoryReturned();
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly))
             return -1;
