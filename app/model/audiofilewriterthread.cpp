@@ -344,8 +344,11 @@ void AudioFileWriterThread::run()
     const int lookupSteps = steps / 10;
     const int lookedUp = int(audioFiles.size()) * lookupSteps;
     int filesDone = 0;
+    // The count stops a step short of its end, which would finish the progress: the files
+    // still to be put in place take their time on a slow share, and whoever waits for the
+    // progress would then wait for them without a word.
     const auto show = [&](int withinFile) {
-        progress->setValue(lookedUp + filesDone * steps + withinFile);
+        progress->setValue(std::min(lookedUp + filesDone * steps + withinFile, progress->maximum() - 1));
         sinceReported.restart();
     };
     // Each file is looked up on disk first, here, beside the window and under the save's
@@ -427,6 +430,5 @@ void AudioFileWriterThread::run()
             show(0);
     }
     finishWritten();
-    show(0);
     progressObject()->finish();
 }

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
 #include "libcore/progress/combinedprogressobject.h"
@@ -31,7 +33,10 @@ public:
           m_counter(new LinearProgressObject)
     {
         progressObject()->addChild(m_counter, 1.0, true);
-        m_counter->setMaximum(std::max(steps, 1));
+        // One step more than the work counts: a counter at its end finishes the progress, and
+        // what the work does after its last step (on a slow share, a while) would then go on
+        // behind a closed dialog, with the window waiting for it.
+        m_counter->setMaximum(std::max(steps, 1) < std::numeric_limits<int>::max() ? std::max(steps, 1) + 1 : steps);
     }
     ~WorkThread() override { cancelAndWait(); }
 

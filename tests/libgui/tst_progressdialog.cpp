@@ -3,6 +3,8 @@
 #include <QSemaphore>
 #include <QtTest>
 
+#include <atomic>
+
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
 #include "libgui/progress/dialogsizehints.h"
@@ -199,6 +201,31 @@ private Q_SLOTS:
         ShowCounter counter;
         QVERIFY(runProgressThreads({}, QStringLiteral("Reading files"), true));
         QCOMPARE(counter.shows, 0);
+    }
+
+    // What work does after its last step (files put in place on a slow share) runs under the
+    // dialog too: the window's loop goes on until the work returns.
+    void workAfterLastStepKeepsLoopRunning()
+    {
+        QSemaphore gate;
+        std::atomic<bool> stepsDone = false;
+        int ticksAfterSteps = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (stepsDone && ++ticksAfterSteps == 5)
+                gate.release();
+        });
+        probe.start(10);
+        const bool done = runWorkWithProgress(
+            [&](ProgressObject *, LinearProgressObject *counter) {
+                counter->advance(3);
+                stepsDone = true;
+                // Let go after a while should the loop have ended, so that the test fails.
+                gate.tryAcquire(1, 30000);
+            },
+            3, QStringLiteral("Moving files"));
+        QVERIFY(done);
+        QVERIFY(ticksAfterSteps >= 5);
     }
 
     void dialogFollowsProgress()

@@ -488,7 +488,7 @@ private Q_SLOTS:
         LoopProbe saving;
         QTest::mouseClick(saveAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 120000);
-        qInfo("the window's longest wait during the save: %lld ms", saving.longest());
+        QVERIFY2(saving.longest() < AnswerMs, qPrintable(QString::number(saving.longest())));
         fuse.setDelay(0);
         for (int i = 0; i < n; ++i)
             QCOMPARE(titleOnDisk(fuse.backing(QStringLiteral("Album/%1.mp3").arg(i, 2, 10, QLatin1Char('0')))),
