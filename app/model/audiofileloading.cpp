@@ -51,6 +51,7 @@
 #include "libcore/progress/linearprogressobject.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
+#include "libtagging/model/audiotag.h"
 #include "libtagging/model/filetype.h"
 #include "libtagging/model/tagitem.h"
 
@@ -882,13 +883,17 @@ bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, Save
     // A warning that a value could not be stored names only what the user set, the cells with
     // unsaved changes: a value kept as it was read that the file reads back otherwise (a
     // compilation flag "0", which the format stores as no flag) is shown as the file holds it,
-    // without a word. What the save added of its own (a picture beside the files) is always told.
+    // without a word. What the save added of its own (a picture beside the files) is always told,
+    // and so is a value lost where the file still holds others of its field: two tags' values
+    // met in a tag with room for one, which kept the other.
     const auto keepSet = [&](QMap<AudioFile *, QList<int>> &typesByFile) {
         for (auto it = typesByFile.begin(); it != typesByFile.end();) {
             if (tracker && tracker->knows(it.key())) {
                 const QSet<ModelDataType> set = modified.value(it.key());
-                it->removeIf([&set](int type) {
-                    return !set.contains(ModelDataType(ModelDataType::CategoryTagItem, type));
+                const AudioTag *held = it.key()->combinedTag();
+                it->removeIf([&set, held](int type) {
+                    return !set.contains(ModelDataType(ModelDataType::CategoryTagItem, type))
+                        && !(held && held->contains(type));
                 });
             }
             it = it->isEmpty() ? typesByFile.erase(it) : std::next(it);

@@ -26,6 +26,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
 #include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/unchangedfields.h"
 
 namespace {
 
@@ -382,6 +383,8 @@ void AudioFileWriterThread::run()
         // ReplacementBatch).
         m_inHand = file;
         std::unique_ptr<AudioFile> copy(file->workingCopy());
+        // What the copy's write keeps of the tags the file holds, from the original's tags as read.
+        const UnchangedFields::Scope unchanged(UnchangedFields::of(*file));
         loadedStates.insert(file, copy->diskState());
         // Found the same, the file keeps its new status whether the save goes through or not.
         if (const std::optional<FileState> renumbered = readAgainAsLoaded(file))

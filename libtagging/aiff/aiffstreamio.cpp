@@ -13,6 +13,7 @@
 #include "libtagging/model/readdamage.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/riff/id3chunk.h"
 
 #include <QDateTime>
@@ -604,10 +605,17 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
         throw Exception(NoChunksToWrite, {stream->displayName()});
     AiffChunk *form = chunks.first();
 
+    // A text chunk holds one value of a field: of one nobody changed, the one it held.
+    QList<int> oneValueTypes;
+    for (const TextField &field : textFields) {
+        if (field.itemType != TagItemType::Comment)
+            oneValueTypes.append(field.itemType);
+    }
+    const AudioTag *aiffTag = UnchangedFields::withStoredValuesFirst(tag, TagType::Aiff, oneValueTypes, &local);
     // A chunk of the AIFF tag whose values the save writes again unchanged stays as it was,
     // where it was.
     const AiffChunkPlan plan =
-        wantAiff ? planAiffChunks(form, tag, earlierChunks(settings)) : AiffChunkPlan{};
+        wantAiff ? planAiffChunks(form, aiffTag, earlierChunks(settings)) : AiffChunkPlan{};
     QList<std::pair<QString, QByteArray>> replacedChunks;
     if (wantAiff) {
         for (const IffChunk *chunk : form->children) {
@@ -660,7 +668,7 @@ void AiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
                     if (!plan.annotation.isNull())
                         form->appendChild(makeTextChunk(QLatin1String(field.id), plan.annotation, form));
                 } else if (!plan.keptTextTypes.contains(field.itemType)) {
-                    addTextChunk(form, QLatin1String(field.id), tag, field.itemType);
+                    addTextChunk(form, QLatin1String(field.id), aiffTag, field.itemType);
                 }
             }
         }

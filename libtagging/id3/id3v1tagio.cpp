@@ -16,6 +16,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 
 #include <cstring>
 #include <memory>
@@ -170,6 +171,13 @@ void Id3v1TagIo::readField(const QByteArray &fields, int at, AudioTag *tag, int 
 
 void Id3v1TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings *settings)
 {
+    // Each field holds one value: of one nobody changed, the one this tag held.
+    QObject scratch;
+    tag = UnchangedFields::withStoredValuesFirst(tag, TagType::Id3v1,
+                                                 {TitleTagItem::Type, ArtistTagItem::Type, AlbumTagItem::Type,
+                                                  ReleaseDateTagItem::Type, CommentTagItem::Type,
+                                                  TrackNumberTagItem::Type, GenreTagItem::Type},
+                                                 &scratch);
     // No settings: the record's defaults, which the default tagging settings hold.
     renderTag(out, tag, settings ? settings->id3v1 : Id3v1Settings());
 }

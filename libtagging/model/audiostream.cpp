@@ -35,6 +35,7 @@
 #include "libtagging/model/readdamage.h"
 #include "libtagging/model/storedtags.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/mp4/mp4streamio.h"
 #include "libtagging/plain/freestreamio.h"
 #include "libtagging/plain/freestreamtagmanager.h"
@@ -442,6 +443,12 @@ void AudioStream::writeTags(int tagType)
     // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
     if (taggingSettings.updateWriteProtectedFiles)
         throwIfGone();
+
+    // The fields nobody changed keep, in each tag of one value, the value that tag held; a
+    // working copy holds no stored tags, and whoever saves it opens the scope from its original.
+    std::optional<UnchangedFields::Scope> unchanged;
+    if (tagType == 0 && !UnchangedFields::active())
+        unchanged.emplace(UnchangedFields::of(*this));
 
     m_storedTagsFresh = false;
     AudioTag *tag = m_tags.value(tagType);

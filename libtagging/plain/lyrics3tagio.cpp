@@ -15,6 +15,7 @@
 #include "libtagging/model/plaintagitems.h"
 #include "libtagging/model/synchronizedlyricstagitem.h"
 #include "libtagging/model/taginfo.h"
+#include "libtagging/model/unchangedfields.h"
 
 #include <algorithm>
 #include <memory>
@@ -237,6 +238,13 @@ TagItem *Lyrics3TagIo::parseLyrics(const QString &text, QObject *parent)
 
 void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSettings *)
 {
+    // Each field holds one value: of one nobody changed, the one this tag held. The pictures
+    // are the tag's own, which a save of a changed one marks.
+    QObject scratch;
+    const AudioTag *values = UnchangedFields::withStoredValuesFirst(tag, TagType::Lyrics3,
+                                                 {TagItemType::Album, TagItemType::Artist, TagItemType::Comment,
+                                                  TagItemType::Lyricist, TagItemType::Title, TagItemType::Lyrics},
+                                                 &scratch);
     QString lyrics;
     bool timed = false;
     if (const auto *sync =
@@ -252,7 +260,7 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
             timed = true;
     }
     if (lyrics.isEmpty()) {
-        lyrics = tag->itemText(TagItemType::Lyrics);
+        lyrics = values->itemText(TagItemType::Lyrics);
         if (lyrics.trimmed().isEmpty())
             lyrics.clear();
     }
@@ -262,12 +270,12 @@ void Lyrics3TagIo::render(IoStream *out, const AudioTag *tag, const TaggingSetti
     writeField(&fields, QStringLiteral("IND"),
                lyrics.isEmpty() ? QStringLiteral("000")
                                 : (timed ? QStringLiteral("110") : QStringLiteral("100")));
-    writeItemField(&fields, QStringLiteral("EAL"), tag, TagItemType::Album);
-    writeItemField(&fields, QStringLiteral("EAR"), tag, TagItemType::Artist);
-    writeItemField(&fields, QStringLiteral("INF"), tag, TagItemType::Comment);
-    writeItemField(&fields, QStringLiteral("AUT"), tag, TagItemType::Lyricist);
+    writeItemField(&fields, QStringLiteral("EAL"), values, TagItemType::Album);
+    writeItemField(&fields, QStringLiteral("EAR"), values, TagItemType::Artist);
+    writeItemField(&fields, QStringLiteral("INF"), values, TagItemType::Comment);
+    writeItemField(&fields, QStringLiteral("AUT"), values, TagItemType::Lyricist);
     writeField(&fields, QStringLiteral("LYR"), lyrics);
-    writeItemField(&fields, QStringLiteral("ETT"), tag, TagItemType::Title);
+    writeItemField(&fields, QStringLiteral("ETT"), values, TagItemType::Title);
     QString images;
     for (TagItem *item : tag->items(TagItemType::Artwork)) {
         auto *artwork = static_cast<ArtworkTagItem *>(item);

@@ -9,6 +9,7 @@
 #include "libtagging/model/readdamage.h"
 #include "libtagging/model/taginfo.h"
 #include "libtagging/model/tagitem.h"
+#include "libtagging/model/unchangedfields.h"
 #include "libtagging/riff/id3chunk.h"
 
 #include <QtEndian>
@@ -190,14 +191,20 @@ void RiffStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     const IffChunk *keptInfo = nullptr;
     QList<std::pair<QString, QString>> replacedInfo;
     if (tag && wantInfo) {
-        info = buildInfoList(tag, riff);
+        // The list holds one value of a field: of one nobody changed, the one it held.
+        QList<int> oneValueTypes = infoItemTypes();
+        oneValueTypes.removeAll(TagItemType::UnknownRiffData);
+        oneValueTypes.removeAll(TagItemType::UnknownRiffString);
+        const AudioTag *infoTag =
+            UnchangedFields::withStoredValuesFirst(tag, TagType::RiffInfo, oneValueTypes, &local);
+        info = buildInfoList(infoTag, riff);
         const auto old =
             std::find_if(riff->children.cbegin(), riff->children.cend(), [](const IffChunk *chunk) {
                 return chunk->id == QLatin1String("LIST") && isInfoList(chunk);
             });
         const RiffChunk *oldList =
             old != riff->children.cend() ? static_cast<const RiffChunk *>(*old) : nullptr;
-        keepStoredInfo(info, oldList, tag, stream, earlierInfo(settings));
+        keepStoredInfo(info, oldList, infoTag, stream, earlierInfo(settings));
         if (oldList) {
             replacedInfo = infoTexts(oldList);
             const auto same = [](const IffChunk *a, const IffChunk *b) {

@@ -584,23 +584,28 @@ private Q_SLOTS:
 
     // A tag with room for one title (an AIFF text chunk, a Wave file's INFO list, ID3v1) beside
     // one that holds another: the title typed replaces the first one shown, and the tag of one
-    // value takes it, whatever the other tag holds and whatever the row's other cells say.
+    // value takes it, whatever the other tag holds and whatever the row's other cells say. A
+    // save of the genre alone leaves each tag the title it held.
     void oneValueTagsTakeTheFirst_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("home");
         QTest::addColumn<QList<TagTypeOption>>("written");
+        QTest::addColumn<bool>("typed");
         using namespace TagType;
         const QList<TagTypeOption> defaults;
-        QTest::newRow("aiff text chunk") << kindOf(14) << int(Aiff) << defaults;
-        QTest::newRow("aiff text chunk, ID3v2 removed")
-            << kindOf(14) << int(Aiff)
-            << QList<TagTypeOption>{{Aiff, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
-        QTest::newRow("wav INFO") << kindOf(13) << int(RiffInfo) << defaults;
-        QTest::newRow("wav INFO, ID3v2 removed")
-            << kindOf(13) << int(RiffInfo)
-            << QList<TagTypeOption>{{RiffInfo, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
-        QTest::newRow("mp3 ID3v1") << kindOf(1) << int(Id3v1) << defaults;
+        const QList<TagTypeOption> aiffAlone{{Aiff, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
+        const QList<TagTypeOption> infoAlone{{RiffInfo, TagTypeMode::Write}, {Id3v2, TagTypeMode::Remove}};
+        for (const bool typed : {true, false}) {
+            const char *saved = typed ? "title typed" : "genre saved";
+            QTest::addRow("aiff text chunk, %s", saved) << kindOf(14) << int(Aiff) << defaults << typed;
+            QTest::addRow("aiff text chunk, ID3v2 removed, %s", saved)
+                << kindOf(14) << int(Aiff) << aiffAlone << typed;
+            QTest::addRow("wav INFO, %s", saved) << kindOf(13) << int(RiffInfo) << defaults << typed;
+            QTest::addRow("wav INFO, ID3v2 removed, %s", saved)
+                << kindOf(13) << int(RiffInfo) << infoAlone << typed;
+            QTest::addRow("mp3 ID3v1, %s", saved) << kindOf(1) << int(Id3v1) << defaults << typed;
+        }
     }
 
     void oneValueTagsTakeTheFirst()
@@ -608,12 +613,14 @@ private Q_SLOTS:
         QFETCH(int, kind);
         QFETCH(int, home);
         QFETCH(QList<TagTypeOption>, written);
+        QFETCH(bool, typed);
         const FileKind fileKind = fileKinds().at(kind);
         const QString container = QString::fromLatin1(fileKind.name);
-        const QString path = m_dir.filePath(QStringLiteral("first-%1-%2-%3.%4")
+        const QString path = m_dir.filePath(QStringLiteral("first-%1-%2-%3-%4.%5")
                                                 .arg(container)
                                                 .arg(home)
                                                 .arg(written.size())
+                                                .arg(int(typed))
                                                 .arg(QString::fromLatin1(fileKind.suffix)));
         QVERIFY(makeFile(fileKind, path));
         // The tag of one value holds the old title, the ID3v2 tag another.
@@ -637,20 +644,24 @@ private Q_SLOTS:
             AudioFile file(path);
             file.readTags(0, true);
             QCOMPARE(file.tag(0)->items(TitleTagItem::Type).size(), 2);
-            QCOMPARE(file.tag(0)->setItemValue(TitleTagItem::Type, newTitle, 0), 0);
+            if (typed)
+                QCOMPARE(file.tag(0)->setItemValue(TitleTagItem::Type, newTitle, 0), 0);
+            else
+                QVERIFY(file.tag(0)->setItemValue(GenreTagItem::Type, QStringLiteral("Jazz")) >= 0);
             if (!written.isEmpty())
                 file.taggingSettings.writtenTagTypes[fileKind.fileType] = written;
             file.writeTags(0);
         }
         held = titles(path, container, &errors);
         QVERIFY2(errors.isEmpty(), qPrintable(errors));
-        QVERIFY2(held.value(home) == newTitle, qPrintable(describe(held)));
-        // An ID3v2 tag written holds the title typed first.
-        QVERIFY2(!held.contains(TagType::Id3v2) || held.value(TagType::Id3v2) == newTitle,
+        QVERIFY2(held.value(home) == (typed ? newTitle : oldTitle), qPrintable(describe(held)));
+        // An ID3v2 tag written holds the title typed first, or the one it held.
+        QVERIFY2(!held.contains(TagType::Id3v2) || held.value(TagType::Id3v2) == (typed ? newTitle : otherTitle),
                  qPrintable(describe(held)));
         AudioFile again(path);
         again.readTags(0, true);
-        QCOMPARE(firstValue(again.tag(0), TitleTagItem::Type), newTitle);
+        QCOMPARE(firstValue(again.tag(0), TitleTagItem::Type),
+                 typed || !held.contains(TagType::Id3v2) ? (typed ? newTitle : oldTitle) : otherTitle);
     }
 
     // Another program's ID3v1 tag behind a container: the container's values come first, so a

@@ -9,6 +9,7 @@
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/commenttagitem.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/taggingsettings.h"
 #include "libtagging/riff/riffstreamio.h"
 
 #include <QJsonArray>
@@ -417,6 +418,88 @@ private Q_SLOTS:
         QCOMPARE(p.sampleRate, 44100);
         QVERIFY2(qAbs(p.duration - 1000) < 100, qPrintable(QString::number(p.duration)));
         QVERIFY2(qAbs(p.bitrate - 128000) < 8000, qPrintable(QString::number(p.bitrate)));
+    }
+
+    // A file's own tag with room for one artist (INFO's IART, AIFF's AUTH) beside an ID3v2
+    // chunk holding another: a save of another field (the genre, the title where the AIFF tag
+    // has no genre) keeps each tag's own artist, whether the ID3v2 chunk stays or goes; an
+    // artist typed goes into both.
+    void untouchedFieldKeepsItsOwnValue_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("id3Removed");
+        QTest::addColumn<QString>("typed"); // the artist set; empty: only the genre
+        QTest::addColumn<QString>("home");  // the artist the tag of one value holds after
+        for (const QString suffix : {"wav", "aiff"}) {
+            const QString own = suffix == "wav" ? "Ainfo" : "Aauth";
+            QTest::addRow("%s, genre", qPrintable(suffix)) << suffix << false << "" << own;
+            QTest::addRow("%s, genre, ID3v2 removed", qPrintable(suffix)) << suffix << true << "" << own;
+            QTest::addRow("%s, artist typed", qPrintable(suffix)) << suffix << false << "Anew" << "Anew";
+            QTest::addRow("%s, artist typed, ID3v2 removed", qPrintable(suffix))
+                << suffix << true << "Anew" << "Anew";
+        }
+    }
+
+    void untouchedFieldKeepsItsOwnValue()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, id3Removed);
+        QFETCH(QString, typed);
+        QFETCH(QString, home);
+        if (!m_mutagen)
+            MELO_SKIP_TOOL("python3-mutagen is not installed");
+        const bool aiff = suffix == QLatin1String("aiff");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("own." + suffix);
+        QVERIFY(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-c:a",
+                               aiff ? "pcm_s16be" : "pcm_s16le", "-metadata",
+                               (aiff ? "author=" : "artist=") + home.left(1) + (aiff ? "auth" : "info"), path}));
+        const QString own = aiff ? "Aauth" : "Ainfo";
+        const QString script = QStringLiteral("import sys\nfrom mutagen.%1 import %2\nfrom mutagen.id3 import TPE1\n"
+                                              "f = %2(sys.argv[1])\nf.add_tags()\n"
+                                              "f.tags.add(TPE1(encoding=3, text=['Aid3']))\nf.save()")
+                                   .arg(aiff ? "aiff" : "wave", aiff ? "AIFF" : "WAVE");
+        QVERIFY2(run(python, {"-c", script, path}), "mutagen could not tag the file");
+        const QString md5 = audioMd5(path);
+        QVERIFY(md5.startsWith("MD5="));
+        const int homeType = aiff ? TagType::Aiff : TagType::RiffInfo;
+        const int otherField = aiff ? TagItemType::Title : TagItemType::Genre;
+        {
+            AudioFile file(path);
+            file.readTags(0, true);
+            QCOMPARE(file.tag(0)->itemTexts(TagItemType::Artist), QStringList({"Aid3", own}));
+            for (TagTypeOption &option : file.taggingSettings.writtenTagTypes[file.fileType()]) {
+                if (option.tagType == TagType::Id3v2 && id3Removed)
+                    option.mode = TagTypeMode::Remove;
+            }
+            QVERIFY(file.tag(0)->setItemValue(otherField, QStringLiteral("Saved")) >= 0);
+            if (!typed.isEmpty())
+                QVERIFY(file.tag(0)->setItemValue(TagItemType::Artist, typed) >= 0);
+            file.writeTags(0);
+        }
+        QCOMPARE(audioMd5(path), md5);
+        // The format's own reader, and python3-mutagen for the ID3v2 chunk.
+        const QJsonObject probed =
+            QJsonDocument::fromJson(outputOf("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of",
+                                                         "json", path}))
+                .object()
+                .value("format")
+                .toObject()
+                .value("tags")
+                .toObject();
+        QCOMPARE(probed.value(aiff ? "author" : "artist").toString(), home);
+        const QString id3Artist = QString::fromUtf8(
+            outputOf(python, {"-c",
+                              "import sys, mutagen\nf = mutagen.File(sys.argv[1])\n"
+                              "print(f.tags['TPE1'].text[0] if f.tags is not None and 'TPE1' in f.tags else '')",
+                              path}))
+                                      .trimmed();
+        QCOMPARE(id3Artist, id3Removed ? QString() : typed.isEmpty() ? QStringLiteral("Aid3") : typed);
+        AudioFile reread(path);
+        reread.readTags(0, true);
+        QVERIFY(reread.tags().value(homeType));
+        QCOMPARE(reread.tags().value(homeType)->itemTexts(TagItemType::Artist), QStringList{home});
+        QCOMPARE(reread.tags().value(homeType)->itemText(otherField), QStringLiteral("Saved"));
     }
 
 private:

@@ -34,6 +34,7 @@
 #include "libtagging/xiph/flacstreamio.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
+#include "libtagging/model/taggingsettings.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/involvedpeoplelisttagitem.h"
 #include "libcore/locale/localetables.h"
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void saveAudioFiles_unstoredValues_data();
     void saveAudioFiles_unstoredValues();
     void saveAudioFiles_unstoredValuesOneWarningPerField();
+    void saveAudioFiles_oneValueTagKeepsItsOwn_data();
+    void saveAudioFiles_oneValueTagKeepsItsOwn();
     void saveAudioFiles_storedValuesQuiet_data();
     void saveAudioFiles_storedValuesQuiet();
     void saveAudioFiles_undoneEditWritesAsRead_data();
@@ -1054,6 +1057,71 @@ void TestFileLoading::saveAudioFiles_unstoredValuesOneWarningPerField()
                  {{TagItem::typeName(TagItemType::Language),
                    wavPacks + QStringLiteral(", ") + QDir::toNativeSeparators(paths.at(2)), language},
                   {TagItem::typeName(TagItemType::Rating), wavPacks, rating}}));
+}
+
+void TestFileLoading::saveAudioFiles_oneValueTagKeepsItsOwn_data()
+{
+    QTest::addColumn<bool>("id3Removed");
+    QTest::newRow("ID3v2 written") << false;
+    QTest::newRow("ID3v2 removed") << true;
+}
+
+// A WAVE file whose INFO list and ID3v2 chunk each hold an artist: a save of the genre alone
+// leaves the INFO list its own artist. Where the ID3v2 chunk goes, its artist has no other
+// home, and the save names that value as the one its tags cannot hold.
+void TestFileLoading::saveAudioFiles_oneValueTagKeepsItsOwn()
+{
+    QFETCH(bool, id3Removed);
+    SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("own.wav");
+    if (QProcess::execute("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-metadata",
+                                     "artist=Ainfo", path})
+        != 0)
+        MELO_SKIP_TOOL("ffmpeg is not available");
+    if (QProcess::execute("/usr/bin/python3",
+                          {"-c",
+                           "import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.id3 import TPE1\n"
+                           "f = WAVE(sys.argv[1])\nf.add_tags()\nf.tags.add(TPE1(encoding=3, text=['Aid3']))\n"
+                           "f.save()",
+                           path})
+        != 0)
+        MELO_SKIP_TOOL("python3-mutagen is missing");
+    TestMainWindow window;
+    openPaths({path}, false);
+    const QList<AudioFile *> files = window.store()->loadedFiles().values();
+    QCOMPARE(files.size(), 1);
+    AudioFile *file = files.first();
+    QCOMPARE(file->tag(0)->itemTexts(TagItemType::Artist), QStringList({"Aid3", "Ainfo"}));
+    // The tests after this one write with the settings of before.
+    const QDomDocument before = SettingsStore::snapshot();
+    const auto restore = qScopeGuard([&before] { SettingsStore::restoreSnapshot(before); });
+    TaggingSettings settings = TaggingSettings::load(QStringLiteral("tagging"));
+    for (TagTypeOption &option : settings.writtenTagTypes[file->fileType()]) {
+        if (option.tagType == TagType::Id3v2 && id3Removed)
+            option.mode = TagTypeMode::Remove;
+    }
+    settings.save(QStringLiteral("tagging"));
+    applyValue(window, file, TagItemType::Genre, QStringLiteral("Jazz"));
+
+    QVERIFY(saveAudioFiles(files, false));
+    QList<QVariantList> warnings;
+    for (const LogMessage &message : shownWith(window, ValuesNotStoredTextId)) {
+        if (message.code == ValuesNotStoredTextId)
+            warnings.append(message.arguments);
+    }
+    const QStringList held = id3Removed ? QStringList{"Ainfo"} : QStringList{"Aid3", "Ainfo"};
+    if (id3Removed)
+        QCOMPARE(warnings, QList<QVariantList>({{TagItem::typeName(TagItemType::Artist),
+                                                  QDir::toNativeSeparators(path), QStringLiteral("\"Aid3\"")}}));
+    else
+        QVERIFY(warnings.isEmpty());
+    QCOMPARE(file->tag(0)->itemTexts(TagItemType::Artist), held);
+    AudioFile reread(path);
+    reread.readTags(0, true);
+    QCOMPARE(reread.tags().value(TagType::RiffInfo)->itemTexts(TagItemType::Artist), QStringList{"Ainfo"});
+    QCOMPARE(reread.tag(0)->itemTexts(TagItemType::Artist), held);
+    QCOMPARE(reread.tag(0)->itemText(TagItemType::Genre), QStringLiteral("Jazz"));
 }
 
 void TestFileLoading::saveAudioFiles_storedValuesQuiet_data()
