@@ -98,9 +98,13 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *
     QHash<AudioFile *, QString> result;
     std::optional<Exception> failure;
     m_rules = std::make_unique<FolderCaseRules>();
+    // Whether the root exists, for the validation, is asked with the targets.
+    bool rootFound = true;
     // The disk is asked beside the window: a share may answer slowly.
     const bool done = runBesideWindow(
         [&](LinearProgressObject *counter) {
+            if (isAbsolutePath(root))
+                rootFound = QFileInfo::exists(withoutTrailingSlash(root));
             try {
                 targetsOnDisk(expression, prefix, root, targetRoot, counter, &result);
             } catch (const Exception &e) {
@@ -108,6 +112,10 @@ QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *
             }
         },
         m_order.size());
+    if (done) {
+        m_rootAsked = root;
+        m_rootFound = rootFound;
+    }
     if (failure)
         throw *failure;
     if (canceled)
@@ -215,7 +223,7 @@ ValidationResult CopyMoveDialog::validate()
     else if (!isAbsolutePath(root))
         result.messages.append(
             ValidationMessage(Error, upperCaseFirst(textForId(CopyMoveRelativeRootTextId))));
-    else if (!QFileInfo::exists(withoutTrailingSlash(root)))
+    else if (root == m_rootAsked && !m_rootFound)
         result.messages.append(ValidationMessage(Info, upperCaseFirst(textForId(CopyMoveMissingRootTextId))));
     try {
         QObject parent;

@@ -84,6 +84,10 @@ private:
                        QHash<AudioFile *, QString> *targets);
 
     bool m_copy;
+    // The root the last computation looked for, and whether it found it: the validation asks
+    // no disk, which a share may keep waiting.
+    QString m_rootAsked;
+    bool m_rootFound = true;
     QStringList m_previewPaths;
     QList<AudioFile *> m_order;
 };

@@ -75,10 +75,16 @@ bool onShare(const char *path)
     return path && !sharePrefix.isEmpty() && std::strncmp(path, sharePrefix.constData(), size_t(sharePrefix.size())) == 0;
 }
 
+// The calls of the window's thread on the share.
+std::atomic<int> windowCalls{0};
+
 void pathCall(const char *path)
 {
-    if (delayMs.load() > 0 && onShare(path) && pthread_equal(pthread_self(), windowThread))
-        ::usleep(useconds_t(delayMs.load()) * 1000);
+    if (onShare(path) && pthread_equal(pthread_self(), windowThread)) {
+        ++windowCalls;
+        if (delayMs.load() > 0)
+            ::usleep(useconds_t(delayMs.load()) * 1000);
+    }
 }
 
 void nameOpened(const char *name)
@@ -406,7 +412,7 @@ private Q_SLOTS:
                      qPrintable(file->filePath()));
     }
 
-    // Move to folder, into a folder of the share.
+    // Move to folder, into a folder of the share that does not exist yet.
     void move()
     {
         QCOMPARE(shareFiles().size(), FileCount);
@@ -414,12 +420,14 @@ private Q_SLOTS:
         const QString target = share + QStringLiteral("/Moved");
         delayMs = ShareDelayMs;
         qint64 longest = 0;
+        int callsBeforeOk = -1;
         bool moved = false;
         onNextModal([&](QWidget *modal) {
             auto *dialog = qobject_cast<CopyMoveDialog *>(modal);
             if (!dialog || !dialog->isVisible())
                 return false;
             LoopProbe probe;
+            windowCalls = 0;
             dialog->patternEditor()->setRootPath(target);
             NamingPattern pattern = dialog->patternEditor()->pattern();
             pattern.isSimple = false;
@@ -427,6 +435,7 @@ private Q_SLOTS:
             dialog->patternEditor()->setPattern(pattern);
             QPushButton *ok = journeyOkButton(dialog);
             if (ok && QTest::qWaitFor([&] { return ok->isEnabled() && !dialog->previewPaths().isEmpty(); }, 60000)) {
+                callsBeforeOk = windowCalls;
                 acceptNextLogDialog();
                 QTest::mouseClick(ok, Qt::LeftButton);
                 moved = QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 60000);
@@ -438,6 +447,8 @@ private Q_SLOTS:
         });
         ToolsActions::moveToFolderAction()->trigger();
         QVERIFY(moved);
+        // Its root, its preview and its validation asked the share beside the window only.
+        QCOMPARE(callsBeforeOk, 0);
         QVERIFY2(longest < AnswerMs, qPrintable(QString::number(longest)));
         QTRY_VERIFY(!QApplication::activeModalWidget());
         delayMs = 0;

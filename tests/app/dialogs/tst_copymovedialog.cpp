@@ -388,6 +388,8 @@ private Q_SLOTS:
         CopyMoveDialog dialog(false);
         dialog.patternEditor()->setRootPath(files.path(QStringLiteral("new/deep")));
         dialog.patternEditor()->setPattern(folders({"%artist%", "%album%"}));
+        // The preview's computation looks for the root.
+        QMetaObject::invokeMethod(&dialog, "updatePreview");
         bool missingRootNoted = false;
         for (const ValidationMessage &message : dialog.validate().messages)
             missingRootNoted = missingRootNoted || message.text.contains(QStringLiteral("created"));
