@@ -346,9 +346,9 @@ void AddToLibraryWizard::removeAddedFiles(ProgressThread *thread)
         // The program moved it and no write changed it: it is still the file the tags were
         // read from, unless it was changed before.
         const std::optional<FileState> before = file->diskState();
-        const std::optional<FileState> now = fileState(path);
+        const std::optional<FileState> now = worker->movedStates.value(path);
         if (before && now && now->sameContent(*before))
-            moved->noteDiskState();
+            moved->setDiskState(now);
         else
             moved->setDiskState(before);
         remove->files.append(file);

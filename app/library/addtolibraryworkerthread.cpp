@@ -102,6 +102,9 @@ void AddToLibraryWorkerThread::run()
     }
     addedFiles = m_library->addFiles(m_data, m_options, progressObject());
     movedFiles = m_library->addReport.movedAway;
+    // Looked at here, beside the window: the library may lie on a share that answers slowly.
+    for (const auto &[file, path] : std::as_const(movedFiles))
+        movedStates.insert(path, fileState(path));
     const int n = m_selectedFileCount;
     const int k = int(addedFiles.size());
     if (progressObject()->isCanceled()) {

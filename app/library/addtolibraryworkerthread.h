@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 
+#include <optional>
+
 #include "app/library/musiclibrary.h"
+#include "libcore/io/fileinfo.h"
 #include "libcore/progress/progressthread.h"
 
 class AudioFile;
@@ -64,6 +68,9 @@ public:
     // Files the run moved but could not finish, each with the path it is at now: they stay in
     // the file list, at that path.
     QList<QPair<AudioFile *, QString>> movedFiles;
+    // The state of each of them at the path it is at, as the run ended; none where it could
+    // not be looked at.
+    QHash<QString, std::optional<FileState>> movedStates;
     // What the run did, the selected files it did not plan counted as kept; and how many
     // files were selected.
     LibraryAddReport report;
