@@ -27,7 +27,8 @@ UnchangedFields UnchangedFields::of(const AudioStream &stream)
         if (it.key() != 0 && it.value() && it.value() != combined)
             stored.append(it.value());
     }
-    if (stored.isEmpty())
+    // The values of one tag alone come first wherever they are shown.
+    if (stored.size() < 2)
         return fields;
     // Merged as reading merged them: where the file type reads the loose tags apart, its own
     // tags come first.
