@@ -1055,6 +1055,52 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
         QCOMPARE(audioMd5(path), audio);
     }
 
+    // A WAVE file whose INFO list and ID3v2 chunk each hold an artist: a save of the genre, by
+    // `write` and by `edit --save`, leaves the INFO list its own artist and the ID3v2 chunk its
+    // own first, in our reading and in mutagen's.
+    void oneValueTagKeepsItsOwn_data()
+    {
+        QTest::addColumn<bool>("folderEdit");
+        QTest::newRow("write") << false;
+        QTest::newRow("edit --save") << true;
+    }
+    void oneValueTagKeepsItsOwn()
+    {
+        QFETCH(bool, folderEdit);
+        if (!hasTool(QStringLiteral("ffmpeg")) || !run(QStringLiteral("/usr/bin/python3"), {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("ffmpeg or python3-mutagen is not installed (scripts/setup installs them)");
+        const QString folder = m_dir.filePath(QStringLiteral("own%1").arg(++m_copies));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/own.wav");
+        QVERIFY(run(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "sine=duration=0.2", "-metadata",
+                                               "artist=Ainfo", path}));
+        const char *const tagScript = "import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.id3 import TPE1\n"
+                                      "f = WAVE(sys.argv[1])\nf.add_tags()\n"
+                                      "f.tags.add(TPE1(encoding=3, text=['Aid3']))\nf.save()\n";
+        QVERIFY(run(QStringLiteral("/usr/bin/python3"), {"-c", tagScript, path}));
+
+        const Run save = folderEdit ? tagtool({"edit", folder, "--set", "Genre=Jazz", "--save"})
+                                    : tagtool({"write", path, "--set", "Genre=Jazz"});
+        QVERIFY2(save.exitCode == 0, save.err.constData());
+
+        const QJsonObject tags = readReport(path).value("tags").toObject();
+        const auto artists = [&tags](const char *tagType) {
+            QStringList values;
+            for (const QJsonValue &item : tags.value(QLatin1String(tagType)).toArray()) {
+                if (item.toObject().value("item").toString() == QLatin1String("Artist"))
+                    values.append(item.toObject().value("value").toString());
+            }
+            return values;
+        };
+        QCOMPARE(artists("RiffInfo"), QStringList{"Ainfo"});
+        // The ID3v2 chunk, which holds several, shows its own first.
+        QCOMPARE(artists("Id3v2").value(0), QStringLiteral("Aid3"));
+        QByteArray out;
+        QVERIFY(run(QStringLiteral("/usr/bin/python3"),
+                    {"-c", "import sys, mutagen\nprint(mutagen.File(sys.argv[1]).tags['TPE1'].text[0])", path}, &out));
+        QCOMPARE(QString::fromUtf8(out).trimmed(), QStringLiteral("Aid3"));
+    }
+
     // `tagtool identify` over a folder named "Artist - Album (Year)" whose files are named
     // "NN - Title": a line per file in path order, each in the folder's one album group, the
     // online stage left out and said so, and nothing written to the files.
