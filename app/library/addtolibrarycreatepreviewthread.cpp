@@ -1,12 +1,17 @@
 #include "app/library/addtolibrarycreatepreviewthread.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/library/musiclibrary.h"
 #include "app/library/musiclibraryprocessingdata.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/iaudiofilemodel.h"
 #include "app/operations/audiofileselection.h"
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
@@ -60,6 +65,38 @@ AddToLibraryCreatePreviewThread::AddToLibraryCreatePreviewThread(const MusicLibr
 {
     if (library)
         this->library = library->clone(this);
+}
+
+bool AddToLibraryCreatePreviewThread::stopOrLeave(const std::function<void()> &meanwhile, QObject *silenced)
+{
+    progressObject()->cancel();
+    if (waitUnlessStuck(meanwhile, true))
+        return true;
+    IAppMainWindow *window = IAppMainWindow::instance();
+    IAudioFileModel *model = window ? window->model() : nullptr;
+    const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;
+    if (store)
+        store->holdAudioFiles(m_files);
+    // Its end reaches nothing of the one that silenced it; its own end's handling comes back.
+    if (silenced)
+        disconnect(this, nullptr, silenced, nullptr);
+    blockSignals(false);
+    const auto released = std::make_shared<bool>(false);
+    const QList<AudioFile *> files = m_files;
+    const auto release = [store, files, released] {
+        if (std::exchange(*released, true))
+            return;
+        if (store)
+            store->releaseHeldAudioFiles(files);
+    };
+    connect(this, &QThread::finished, store ? static_cast<QObject *>(store.data()) : QCoreApplication::instance(),
+            release);
+    setParent(nullptr);
+    cancelAndDeleteLater();
+    // Ended before the connection was made: nothing would tell of it.
+    if (isFinished())
+        release();
+    return false;
 }
 
 AddToLibraryCreatePreviewThread::~AddToLibraryCreatePreviewThread()

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 #include "app/library/addtolibrarypreviewresult.h"
 #include "libcore/progress/progressthread.h"
 
@@ -25,6 +27,12 @@ public:
     AddToLibraryCreatePreviewThread(const MusicLibrary *library, const QList<AudioFile *> &files,
                                     QObject *parent = nullptr);
     ~AddToLibraryCreatePreviewThread() override;
+
+    // Stops the preview, running the calls it may wait for meanwhile (`meanwhile`), or, where it
+    // waits for a call that may never return, leaves it to end by itself: the files it reads
+    // stay held in the file list until then, and it deletes itself. Nobody may touch it after
+    // false. Signals it no longer sends to its receivers in `silenced` are sent again.
+    bool stopOrLeave(const std::function<void()> &meanwhile, QObject *silenced = nullptr);
 
     // The plan, re-parented to the new parent, or null; the thread forgets it.
     MusicLibraryProcessingData *takeProcessingData(QObject *newParent);

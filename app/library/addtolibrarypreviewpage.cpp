@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -311,8 +313,9 @@ bool AddToLibraryPreviewPage::recreatePreview()
     const bool finished = runProgressThread(thread, true, this);
     if (!finished) {
         // The runner detached it; its deletion is only queued. It reads the loaded files,
-        // which must not go while it runs: wait for it here.
-        thread->wait();
+        // which must not go while it runs: it is waited for here, or, stuck in a call on a
+        // share that does not answer, left to end by itself with the files held.
+        thread->stopOrLeave([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); });
     } else {
         wizard->setProcessingData(thread->takeProcessingData(wizard));
         wizard->previewResult = thread->takeResult();

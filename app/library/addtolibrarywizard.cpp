@@ -303,8 +303,10 @@ void AddToLibraryWizard::onProgressCompleted()
 void AddToLibraryWizard::onProgressCanceled()
 {
     ProgressThread *thread = progressPage->thread;
-    if (qobject_cast<AddToLibraryCreatePreviewThread *>(thread)) {
-        stopThread(thread);
+    if (auto *preview = qobject_cast<AddToLibraryCreatePreviewThread *>(thread)) {
+        // A preview stuck in a call on a share that does not answer is left to end by itself.
+        if (!preview->stopOrLeave([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }, progressPage))
+            progressPage->thread = nullptr;
         if (!libraryChoiceNeeded)
             reject();
         else

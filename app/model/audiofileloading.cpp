@@ -62,30 +62,11 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
                     qsizetype undecodable = 0);
 
 const QString AutoTaggerHintKey = QStringLiteral("showHints/showAutoTaggerHint");
-// How often the wait for a cancelled reader or writer runs the calls it may be waiting for.
-constexpr int WorkerPollMsecs = 20;
-// How long a cancelled worker's processor time stands still before the window stops waiting.
-constexpr qint64 StuckWorkerMsecs = 1000;
-
 // Waits for a worker to stop, running the calls it may be waiting for meanwhile. With
-// mayLeave, gives up once its processor time has stood still a while (it waits for a call
-// that may never return, on a share that does not answer): false then.
+// mayLeave, gives up once it is stuck in a call (see ProgressThread::waitUnlessStuck): false then.
 bool waitUnlessStuck(ProgressThread *worker, bool mayLeave)
 {
-    std::optional<qint64> used = worker->processorTime();
-    QElapsedTimer still;
-    still.start();
-    while (!worker->wait(QDeadlineTimer(WorkerPollMsecs))) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        if (const std::optional<qint64> now = worker->processorTime(); now != used) {
-            used = now;
-            still.restart();
-        } else if (mayLeave && still.hasExpired(StuckWorkerMsecs)) {
-            return false;
-        }
-    }
-    worker->waitForRun();
-    return true;
+    return worker->waitUnlessStuck([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }, mayLeave);
 }
 
 QString text(quint32 id, const QStringList &values = {})

@@ -1,5 +1,7 @@
 #include "libcore/progress/progressthread.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 
@@ -18,6 +20,10 @@
 namespace {
 // How long a canceled worker gets to notice before we say that we are still waiting for it.
 const int CancelGracePeriodMsecs = 2000;
+// How often a wait that may give up looks at the worker, and how long the worker's processor
+// time stands still before the wait gives up.
+constexpr int WaitPollMsecs = 20;
+constexpr qint64 StuckMsecs = 1000;
 
 // The workers of the process, for returnFreedMemory(): each object, whose thread may be started
 // and run, and the kernel's id of each thread that started, kept until the system has let the
@@ -109,6 +115,25 @@ void ProgressThread::waitForRun()
 {
     wait();
     (void)m_runEnded.load(std::memory_order_acquire); // see cancelAndWait()
+}
+
+bool ProgressThread::waitUnlessStuck(const std::function<void()> &meanwhile, bool mayLeave)
+{
+    std::optional<qint64> used = processorTime();
+    QElapsedTimer still;
+    still.start();
+    while (!wait(QDeadlineTimer(WaitPollMsecs))) {
+        if (meanwhile)
+            meanwhile();
+        if (const std::optional<qint64> now = processorTime(); now != used) {
+            used = now;
+            still.restart();
+        } else if (mayLeave && still.hasExpired(StuckMsecs)) {
+            return false;
+        }
+    }
+    waitForRun();
+    return true;
 }
 
 void ProgressThread::cancelAndDeleteLater()

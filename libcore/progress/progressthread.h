@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include <sys/types.h>
@@ -39,6 +40,11 @@ public:
     void waitForRun();
     // Cancels the work and deletes this object once run() has returned, without blocking.
     void cancelAndDeleteLater();
+    // Waits for run() to return, calling `meanwhile` every few milliseconds (to run what the
+    // worker may wait for). With mayLeave, gives up once the thread's processor time has stood
+    // still for a second: it waits for a call that may never return, on a share that does not
+    // answer. False then.
+    bool waitUnlessStuck(const std::function<void()> &meanwhile, bool mayLeave);
     // The processor time the thread has used, in the system's clock ticks: a worker whose time
     // stands still while it runs waits for a call (a share that does not answer). Nothing
     // before it started or once it ended.

@@ -35,6 +35,8 @@
 #include "app/dialogs/folderpatterneditorwidget.h"
 #include "app/dialogs/namingdialog.h"
 #include "app/dialogs/renamedialog.h"
+#include "app/library/addtolibrarywizard.h"
+#include "app/library/fsmusiclibrary.h"
 #include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
@@ -78,8 +80,14 @@ bool onShare(const char *path)
 // The calls of the window's thread on the share.
 std::atomic<int> windowCalls{0};
 
+void nameOpened(const char *name);
+// Whether a worker's look at the held file's name waits too, not only its opens.
+std::atomic<bool> stallLooks = false;
+
 void pathCall(const char *path)
 {
+    if (stallLooks)
+        nameOpened(path);
     if (onShare(path) && pthread_equal(pthread_self(), windowThread)) {
         ++windowCalls;
         if (delayMs.load() > 0)
@@ -204,7 +212,8 @@ int openat(int folder, const char *path, int flags, ...)
         va_end(arguments);
     }
     pathCall(path);
-    nameOpened(path);
+    if (!stallLooks)
+        nameOpened(path);
     static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
     return call(folder, path, flags, mode);
 }
@@ -329,6 +338,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delayMs = 0;
+        stallLooks = false;
         std::lock_guard lock(stallMutex);
         stalling = false;
         stallReleased.notify_all();
@@ -593,6 +603,73 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(agrees(), 30000);
         QVERIFY2(titleOnDisk(held->filePath()) == QLatin1String("Late") || tracker->modifiedSelection().dataTypesByFile().contains(held),
                  "the held file");
+    }
+
+    // Cancel while the library wizard's preview waits for a call that does not return: the
+    // wizard closes within a second or so, the window answers, and the files the preview
+    // reads stay in the table until it has ended.
+    void libraryPreviewCancelDuringStall()
+    {
+        const QList<AudioFile *> files = shareFiles();
+        QCOMPARE(files.size(), FileCount);
+        auto *library = new FsMusicLibrary;
+        library->name = QStringLiteral("Stalled");
+        library->rootPath = scratch.filePath(QStringLiteral("library"));
+        library->store();
+        selectAll();
+        {
+            std::lock_guard lock(stallMutex);
+            stalledName = QFile::encodeName(QFileInfo(files.at(FileCount / 2)->filePath()).fileName());
+            stalling = true;
+        }
+        stallLooks = true;
+        std::thread watchdog([] {
+            std::unique_lock lock(stallMutex);
+            if (!stallReleased.wait_for(lock, std::chrono::seconds(60), [] { return !stalling; })) {
+                stalling = false;
+                stallReleased.notify_all();
+            }
+        });
+        const auto joinWatchdog = qScopeGuard([&watchdog] {
+            {
+                std::lock_guard lock(stallMutex);
+                stalling = false;
+            }
+            stallReleased.notify_all();
+            watchdog.join();
+        });
+        qint64 cancelToClosed = -1;
+        onNextModal([&](QWidget *modal) {
+            auto *wizard = qobject_cast<AddToLibraryWizard *>(modal);
+            if (!wizard || !wizard->isVisible())
+                return false;
+            if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000))
+                return true;
+            QElapsedTimer cancel;
+            cancel.start();
+            QTest::keyClick(wizard, Qt::Key_Escape);
+            QTest::qWaitFor([wizard] { return !wizard->isVisible(); }, 10000);
+            cancelToClosed = cancel.elapsed();
+            return true;
+        });
+        LoopProbe probe;
+        FileActions::moveToLibraryAction()->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(cancelToClosed >= 0, 60000);
+        QVERIFY(stalledNow);
+        QVERIFY2(cancelToClosed < 2 * AnswerMs, qPrintable(QString::number(cancelToClosed)));
+        QVERIFY2(probe.longest() < 2 * AnswerMs, qPrintable(QString::number(probe.longest())));
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // The window takes input while the call still waits, its files still listed.
+        selectAll();
+        QCOMPARE(shareFiles().size(), FileCount);
+        {
+            std::lock_guard lock(stallMutex);
+            stalling = false;
+        }
+        stallReleased.notify_all();
+        QTRY_VERIFY_WITH_TIMEOUT(!stalledNow, 30000);
+        QCOMPARE(shareFiles().size(), FileCount);
+        QVERIFY(!QFileInfo::exists(library->rootPath));
     }
 };
 
