@@ -109,6 +109,45 @@ void nameOpened(const char *name)
     stalledNow = false;
 }
 
+// Holds a worker's opens of the file's name until release() or the end of the scope. Should
+// the window wait for the held call after all, the call returns after a while, so that the
+// test fails instead of hanging.
+class Stall
+{
+public:
+    explicit Stall(const QString &path, int seconds)
+    {
+        {
+            std::lock_guard lock(stallMutex);
+            stalledName = QFile::encodeName(QFileInfo(path).fileName());
+            stalling = true;
+        }
+        m_watchdog = std::thread([seconds] {
+            std::unique_lock lock(stallMutex);
+            if (!stallReleased.wait_for(lock, std::chrono::seconds(seconds), [] { return !stalling; })) {
+                stalling = false;
+                stallReleased.notify_all();
+            }
+        });
+    }
+    ~Stall()
+    {
+        release();
+        m_watchdog.join();
+    }
+    static void release()
+    {
+        {
+            std::lock_guard lock(stallMutex);
+            stalling = false;
+        }
+        stallReleased.notify_all();
+    }
+
+private:
+    std::thread m_watchdog;
+};
+
 template<typename F>
 F real(const char *name)
 {
@@ -529,28 +568,7 @@ private Q_SLOTS:
         QCOMPARE(files.size(), FileCount);
         editTitles(QStringLiteral("Late"));
         AudioFile *held = files.at(FileCount / 2);
-        {
-            std::lock_guard lock(stallMutex);
-            stalledName = QFile::encodeName(QFileInfo(held->filePath()).fileName());
-            stalling = true;
-        }
-        // Should the window wait for the held call after all, the call returns after a while,
-        // so that the test fails instead of hanging.
-        std::thread watchdog([] {
-            std::unique_lock lock(stallMutex);
-            if (!stallReleased.wait_for(lock, std::chrono::seconds(30), [] { return !stalling; })) {
-                stalling = false;
-                stallReleased.notify_all();
-            }
-        });
-        const auto joinWatchdog = qScopeGuard([&watchdog] {
-            {
-                std::lock_guard lock(stallMutex);
-                stalling = false;
-            }
-            stallReleased.notify_all();
-            watchdog.join();
-        });
+        Stall stall(held->filePath(), 30);
         const auto restoreDelay = showProgressAtOnce();
         QStringList reports;
         qint64 escapeToClosed = -1;
@@ -586,21 +604,20 @@ private Q_SLOTS:
         QVERIFY(!QApplication::activeModalWidget());
         selectAll();
 
-        {
-            std::lock_guard lock(stallMutex);
-            stalling = false;
-        }
-        stallReleased.notify_all();
+        Stall::release();
         ModifiedSelectionTracker *tracker = window->modifiedSelectionTracker();
-        const auto agrees = [&] {
+        // The files whose marks disagree with the disk, each named with what the disk holds.
+        const auto disagreeing = [&] {
+            QStringList names;
             const auto marked = tracker->modifiedSelection().dataTypesByFile();
             for (AudioFile *file : files) {
-                if ((titleOnDisk(file->filePath()) == QLatin1String("Late")) == marked.contains(file))
-                    return false;
+                const bool written = titleOnDisk(file->filePath()) == QLatin1String("Late");
+                if (written == marked.contains(file))
+                    names.append(QFileInfo(file->filePath()).fileName() + (written ? QStringLiteral(" (written)") : QStringLiteral(" (not written)")));
             }
-            return true;
+            return names.join(QStringLiteral(", "));
         };
-        QTRY_VERIFY_WITH_TIMEOUT(agrees(), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(disagreeing().isEmpty(), qPrintable(disagreeing()), 30000);
         QVERIFY2(titleOnDisk(held->filePath()) == QLatin1String("Late") || tracker->modifiedSelection().dataTypesByFile().contains(held),
                  "the held file");
     }
@@ -617,27 +634,8 @@ private Q_SLOTS:
         library->rootPath = scratch.filePath(QStringLiteral("library"));
         library->store();
         selectAll();
-        {
-            std::lock_guard lock(stallMutex);
-            stalledName = QFile::encodeName(QFileInfo(files.at(FileCount / 2)->filePath()).fileName());
-            stalling = true;
-        }
         stallLooks = true;
-        std::thread watchdog([] {
-            std::unique_lock lock(stallMutex);
-            if (!stallReleased.wait_for(lock, std::chrono::seconds(60), [] { return !stalling; })) {
-                stalling = false;
-                stallReleased.notify_all();
-            }
-        });
-        const auto joinWatchdog = qScopeGuard([&watchdog] {
-            {
-                std::lock_guard lock(stallMutex);
-                stalling = false;
-            }
-            stallReleased.notify_all();
-            watchdog.join();
-        });
+        Stall stall(files.at(FileCount / 2)->filePath(), 60);
         qint64 cancelToClosed = -1;
         onNextModal([&](QWidget *modal) {
             auto *wizard = qobject_cast<AddToLibraryWizard *>(modal);
@@ -662,11 +660,7 @@ private Q_SLOTS:
         // The window takes input while the call still waits, its files still listed.
         selectAll();
         QCOMPARE(shareFiles().size(), FileCount);
-        {
-            std::lock_guard lock(stallMutex);
-            stalling = false;
-        }
-        stallReleased.notify_all();
+        Stall::release();
         QTRY_VERIFY_WITH_TIMEOUT(!stalledNow, 30000);
         QCOMPARE(shareFiles().size(), FileCount);
         QVERIFY(!QFileInfo::exists(library->rootPath));
