@@ -653,8 +653,8 @@ private Q_SLOTS:
         LoopProbe probe;
         FileActions::moveToLibraryAction()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(cancelToClosed >= 0, 60000);
-        QVERIFY(stalledNow);
         QVERIFY2(cancelToClosed < 2 * AnswerMs, qPrintable(QString::number(cancelToClosed)));
+        QVERIFY(stalledNow);
         QVERIFY2(probe.longest() < 2 * AnswerMs, qPrintable(QString::number(probe.longest())));
         QTRY_VERIFY(!QApplication::activeModalWidget());
         // The window takes input while the call still waits, its files still listed.
