@@ -384,8 +384,7 @@ private Q_SLOTS:
         QCOMPARE(recoverRollbackJournals(), 0);
         QCOMPARE(readWhole(path), QByteArray("another file"));
         QVERIFY(journalsIn(m_folder).isEmpty());
-        QVERIFY(std::any_of(log.messages().cbegin(), log.messages().cend(),
-                            [](const LogMessage &message) { return message.code == RollbackDroppedTextId; }));
+        QVERIFY(log.containsCode(RollbackDroppedTextId));
     }
 
     // Where no journal can be kept, a file that may be replaced and whose edits move nothing is
