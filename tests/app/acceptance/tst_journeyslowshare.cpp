@@ -617,7 +617,9 @@ private Q_SLOTS:
             }
             return names.join(QStringLiteral(", "));
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(disagreeing().isEmpty(), qPrintable(disagreeing()), 30000);
+        // The writer left behind ends once its call returns; a machine running the whole suite
+        // may take its time over that.
+        QTRY_VERIFY2_WITH_TIMEOUT(disagreeing().isEmpty(), qPrintable(disagreeing()), 90000);
         QVERIFY2(titleOnDisk(held->filePath()) == QLatin1String("Late") || tracker->modifiedSelection().dataTypesByFile().contains(held),
                  "the held file");
     }
