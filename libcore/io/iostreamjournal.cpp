@@ -24,6 +24,11 @@
 #include "libcore/util/byteview.h"
 
 namespace {
+// Whether this thread is undoing steps of a journal now: a write whose bytes the file holds
+// already is skipped then. And the writes that undo made so far.
+thread_local bool undoingHere = false;
+thread_local int undoWritesHere = 0;
+
 // A position that is none, as the journal on disk spells it.
 constexpr quint64 noPosition = ~quint64(0);
 
@@ -104,8 +109,10 @@ void IoStreamJournal::appendDurable(quint32 type, const QByteArray &payload)
 {
     if (!durable())
         return;
-    // A record counts on every write before it being on the disk.
-    if (m_deviceDirty)
+    // A record counts on every write before it being on the disk. An undo that found every byte
+    // in place wrote nothing: the file holds what the system shows, whatever a failed write left
+    // to flush (a share that fails every flush as well).
+    if (m_deviceDirty && !(undoingHere && undoWritesHere == 0))
         flushDeviceToDisk();
     m_durable->append(RollbackJournal::Record(type), payload);
 }
@@ -376,8 +383,23 @@ QByteArray IoStreamJournal::deviceBytes(qint64 at, qint64 n)
 
 void IoStreamJournal::deviceWrite(qint64 at, const QByteArray &bytes)
 {
-    beforeDeviceChange();
+    // Nothing to write changes nothing, and cannot fail: a file closed by a failed write is not
+    // said to be damaged for it.
+    if (bytes.isEmpty())
+        return;
     QIODevice *device = m_stream.syncedDevice();
+    // An undo after a write that never reached the file (a share failing every write) finds the
+    // old bytes in place: the file is as it was, and saying that it could not be put back would
+    // be untrue. Where the file cannot be read either, the write tells.
+    if (undoingHere) {
+        if (auto *file = qobject_cast<QFileDevice *>(device)) {
+            QByteArray held(bytes.size(), Qt::Uninitialized);
+            if (EditOverlay::readFileAt(file, at, held.data(), held.size()) && held == bytes)
+                return;
+        }
+        ++undoWritesHere;
+    }
+    beforeDeviceChange();
     if (!device->seek(at))
         throw Exception(IoStreamSeekFailedTextId, {at, m_stream.displayName(), device->errorString()});
     m_deviceDirty = true;
@@ -548,7 +570,13 @@ void IoStreamJournal::undoTo(qint64 savepoint)
 {
     m_deviceSize = qMax(m_deviceSize, m_stream.m_device->size());
     const bool recording = std::exchange(m_recording, false);
-    const auto restore = qScopeGuard([&] { m_recording = recording; });
+    const bool undoing = std::exchange(undoingHere, true);
+    const int undoWrites = std::exchange(undoWritesHere, 0);
+    const auto restore = qScopeGuard([&] {
+        m_recording = recording;
+        undoingHere = undoing;
+        undoWritesHere = undoWrites;
+    });
     if (durable() && m_committed) {
         // The journal said the content was whole; from here on it says that it goes back.
         QByteArray payload;

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "app/model/audiofileloading.h"
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/audiofilewriterthread.h"
@@ -118,6 +120,7 @@ private Q_SLOTS:
     void fileNotReadWholeIsNeverSaved();
     void failuresNameTheSystemsError_data();
     void failuresNameTheSystemsError();
+    void loadReportCountsTheFilesNotRead();
 };
 
 void TestNetworkShare::remountIsNoChange_data()
@@ -269,6 +272,10 @@ void TestNetworkShare::failuresNameTheSystemsError_data()
     QTest::newRow("save, EIO writing") << "save" << "EIO" << "write";
     QTest::newRow("save, ENOSPC writing") << "save" << "ENOSPC" << "write";
     QTest::newRow("save, share gone") << "save" << "ENOTCONN" << "all";
+    // A FLAC file of two names is written in place, under a roll-back journal, moving its audio:
+    // a save that no byte reached leaves it as it was, and is not said to have damaged it.
+    QTest::newRow("save in place, EIO writing") << "save in place" << "EIO" << "write";
+    QTest::newRow("save in place, ENOSPC writing") << "save in place" << "ENOSPC" << "write";
     QTest::newRow("rename, EIO") << "rename" << "EIO" << "names";
     QTest::newRow("rename, share gone") << "rename" << "ENOTCONN" << "all";
     QTest::newRow("move, ENOSPC") << "move" << "ENOSPC" << "names";
@@ -285,16 +292,26 @@ void TestNetworkShare::failuresNameTheSystemsError()
     const int number = error == u"EIO" ? EIO : error == u"ENOSPC" ? ENOSPC : ENOTCONN;
 
     TestShare share;
-    if (!taggedMp3(share.backing(QStringLiteral("album/a.mp3"))))
+    const bool inPlace = action == u"save in place";
+    const QString name = inPlace ? QStringLiteral("a.flac") : QStringLiteral("a.mp3");
+    const QString backing = share.backing(QStringLiteral("album/") + name);
+    if (inPlace) {
+        QVERIFY(QDir().mkpath(share.backing(QStringLiteral("album"))));
+        if (!run(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                                            "-metadata", "title=original", backing}))
+            MELO_SKIP_TOOL("ffmpeg is missing");
+        QCOMPARE(::link(qPrintable(backing), qPrintable(share.backing(QStringLiteral("second.flac")))), 0);
+    } else if (!taggedMp3(backing)) {
         MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    }
     QVERIFY(QDir().mkpath(share.backing(QStringLiteral("other"))));
     if (!share.mount())
         MELO_SKIP_TOOL(share.whyNot());
-    const QString path = share.path(QStringLiteral("album/a.mp3"));
-    const QByteArray before = fileBytes(share.backing(QStringLiteral("album/a.mp3")));
+    const QString path = share.path(QStringLiteral("album/") + name);
+    const QByteArray before = fileBytes(backing);
 
     QString text;
-    if (action == u"save") {
+    if (action.startsWith(u"save")) {
         TestMainWindow window;
         addAudioFiles({path}, QString());
         QCOMPARE(window.store()->loadedFiles().size(), 1);
@@ -320,11 +337,64 @@ void TestNetworkShare::failuresNameTheSystemsError()
     QVERIFY2(text.contains(reason(number)), qPrintable(text));
     checkNoFalseCause(text);
     share.clearFaults();
-    QCOMPARE(fileBytes(share.backing(QStringLiteral("album/a.mp3"))), before);
+    QCOMPARE(fileBytes(backing), before);
     QCOMPARE(QDir(share.backing(QStringLiteral("other"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList());
     QCOMPARE(QDir(share.backing(QStringLiteral("album"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList({QStringLiteral("a.mp3")}));
+             QStringList({name}));
+}
+
+// The share goes away while a folder is read: the report's headline counts the files that could
+// not be read, and each file's line carries the error the system gave for that very file.
+void TestNetworkShare::loadReportCountsTheFilesNotRead()
+{
+    TestShare share;
+    if (!taggedMp3(share.backing(QStringLiteral("album/a01.mp3"))))
+        MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    QStringList names;
+    for (int i = 1; i <= 12; ++i) {
+        names.append(QStringLiteral("a%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        if (i > 1)
+            QVERIFY(QFile::copy(share.backing(QStringLiteral("album/a01.mp3")),
+                                share.backing(QStringLiteral("album/") + names.last())));
+    }
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    // a01 to a09 fail once the folder is listed: a05 with a read error, the others as a share
+    // that went away.
+    share.fail(QStringLiteral("EIO"), QStringLiteral("open,read,getattr"), QStringLiteral("/a05"));
+    share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("open,read,getattr"), QStringLiteral("/a0"));
+
+    TestMainWindow window;
+    addFolders({share.path(QStringLiteral("album"))}, false);
+    share.clearFaults();
+    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    QVERIFY(!window.shownMessages.isEmpty());
+    const QList<LogMessage> &shown = window.shownMessages.last();
+    // The headline is the newest warning or error.
+    LogMessage headline;
+    for (const LogMessage &message : shown) {
+        if (message.level == LogLevel::Warning || message.level == LogLevel::Error)
+            headline = message;
+    }
+    QCOMPARE(headline.code, quint32(FilesNotReadTextId));
+    QCOMPARE(headline.arguments.value(0).toInt(), 9);
+    QCOMPARE(headline.arguments.value(1).toInt(), 12);
+    for (int i = 0; i < 9; ++i) {
+        const QString reasonGiven = reason(i == 4 ? EIO : ENOTCONN);
+        const QString otherReason = reason(i == 4 ? ENOTCONN : EIO);
+        bool named = false;
+        for (const LogMessage &message : shown) {
+            const QString text = formatMessageText(message.code, message.arguments);
+            if (message.level != LogLevel::Error || !text.contains(names.at(i)))
+                continue;
+            QVERIFY2(!text.contains(otherReason), qPrintable(text));
+            named = named || text.contains(reasonGiven);
+        }
+        QVERIFY2(named, qPrintable(names.at(i)));
+    }
+    checkNoFalseCause(shownText(window));
+    QVERIFY(!shownText(window).contains(QLatin1String("damaged")));
 }
 
 QTEST_MAIN(TestNetworkShare)
