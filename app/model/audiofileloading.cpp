@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QWidget>
@@ -739,10 +740,21 @@ void loadAudioFiles(const QStringList &paths, const QString &folder, BufferedLog
 
 } // namespace
 
+namespace {
+int savesRunning = 0;
+} // namespace
+
+bool isSaving()
+{
+    return savesRunning > 0;
+}
+
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, SaveObserver *observer)
 {
     if (files.isEmpty())
         return true;
+    ++savesRunning;
+    const auto ended = qScopeGuard([] { --savesRunning; });
     IAppMainWindow *window = IAppMainWindow::instance();
     BufferedLogger logger;
     // A signal now ends the process only once the writers stopped with their files whole.

@@ -102,6 +102,8 @@ void addAudioFiles(const QStringList &paths, const QString &folder);
 // StopSignals) stops the save once the files in hand are whole; the files saved and not are
 // named (to the observer, if given) and the process ends as the signal asks.
 bool saveAudioFiles(const QList<AudioFile *> &files, bool showLogOnSuccess, SaveObserver *observer = nullptr);
+// Whether a saveAudioFiles call is under way, its report included.
+bool isSaving();
 
 // Whether the first file's path sorts before the second's, locale-aware.
 bool audioFilePathLessThan(const AudioFile *first, const AudioFile *second);

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
@@ -41,6 +42,7 @@
 #include "libcore/image/codedimage.h"
 #include "libgui/icons/icons.h"
 #include "libgui/itemviews/selectiongeometry.h"
+#include "libgui/progress/progressdialog.h"
 #include "libgui/layout/layoututil.h"
 #include "libcore/log/bufferedlogger.h"
 #include "libcore/log/exception.h"
@@ -521,6 +523,13 @@ void AppMainWindow::onSettingsChanged()
 
 void AppMainWindow::closeEvent(QCloseEvent *event)
 {
+    // A save going on would otherwise meet the question about its own files and a second save
+    // of them; closing under it would leave them half done.
+    if (isSaving() || runningProgressDialog()) {
+        event->ignore();
+        closeAfterWork();
+        return;
+    }
     // What the user typed and has not applied yet is one of the changes asked about.
     if (!commitPendingEdits(m_tableView)) {
         event->ignore();
@@ -559,6 +568,25 @@ void AppMainWindow::closeEvent(QCloseEvent *event)
         Logger::error(CloseSaveSettingsFailedTextId);
     }
     QMainWindow::closeEvent(event);
+}
+
+void AppMainWindow::closeAfterWork()
+{
+    if (ProgressDialog *progress = runningProgressDialog())
+        progress->setNote(upperCaseFirst(textForId(CloseAfterWorkTextId)));
+    if (m_closeAfterWork)
+        return;
+    m_closeAfterWork = new QTimer(this);
+    m_closeAfterWork->setInterval(100);
+    connect(m_closeAfterWork, &QTimer::timeout, this, [this] {
+        // The report of a save that failed comes first; closing asks about what it left unsaved.
+        if (isSaving() || runningProgressDialog() || QApplication::activeModalWidget()
+            || QApplication::activePopupWidget())
+            return;
+        delete std::exchange(m_closeAfterWork, nullptr);
+        close();
+    });
+    m_closeAfterWork->start();
 }
 
 bool AppMainWindow::focusNextPrevChild(bool next)

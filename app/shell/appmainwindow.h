@@ -18,6 +18,7 @@ class MultiTagEditorDockWidget;
 class QLabel;
 class QMenuBar;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class RibbonBar;
 class TagEditorDockWidget;
@@ -112,6 +113,9 @@ private:
     void focusTableAfterLoad();
     void updateDisplayFilterStatus();
     void showAllFiles();
+    // A close that met work under a progress (a save) waits for its end: the progress says so,
+    // and the window closes once the work and what it shows afterwards are over.
+    void closeAfterWork();
 
     IAudioFileModel *m_model = nullptr;
     mutable AudioFileSelection m_selection;
@@ -136,6 +140,7 @@ private:
     WindowKeyboard *m_windowKeyboard = nullptr;
     int m_busyCursorDepth = 0;
     bool m_filesLoaded = false;
+    QTimer *m_closeAfterWork = nullptr;
 };
 
 // Refreshes the commands' states after a dock was shown or hidden; nothing before the

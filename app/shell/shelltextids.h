@@ -33,6 +33,9 @@ enum ShellTextId : quint32 {
     CloseQuestionOneTextId =
         2757881530u, // the same for one: "%1 file has unsaved changes. Save it before closing?"
     CloseSaveSettingsFailedTextId = 281199878u,
+    // Under the progress of work that a close of the window met: "the window closes once
+    // this has finished"
+    CloseAfterWorkTextId = 3172514620u,
     // File table.
     SelectColumnTextId = 2958506151u,
     SortAscendingTextId = 3626750605u,

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +23,8 @@
 namespace {
 
 ProgressDialog::ShowDelay showDelay = nullptr;
+// The dialogs of the runProgressDialog calls under way, the innermost last.
+QList<QPointer<ProgressDialog>> runningDialogs;
 
 // Runs a function away from the GUI thread: the root progress carries the status, a child
 // counts the steps; a cancel of the root reaches the child.
@@ -76,11 +79,17 @@ ProgressDialog::ProgressDialog(ProgressObject *progress, QWidget *parent, Qt::Wi
     statusLabel = new QLabel();
     statusLabel->setTextFormat(Qt::PlainText); // status texts name files
     progressBar = new QProgressBar();
+    noteLabel = new QLabel();
+    noteLabel->setTextFormat(Qt::PlainText);
+    noteLabel->setWordWrap(true);
+    noteLabel->hide();
     layout->addWidget(statusLabel);
     layout->addWidget(progressBar);
+    layout->addWidget(noteLabel);
     setContentLayout(layout);
     const QScreen *screen = QGuiApplication::primaryScreen();
     statusLabel->setFixedWidth(progressStatusLabelWidth(screen ? screen->geometry().width() : 1024));
+    noteLabel->setFixedWidth(statusLabel->width());
     progressBar->setMaximum(1000);
     onProgressUpdated();
 }
@@ -109,6 +118,12 @@ void ProgressDialog::onProgressUpdated()
     statusLabel->setToolTip(statusLabel->text() == status ? QString() : status);
     progressBar->setValue(progressBarValue(progressObject->progress()));
     cancelButton->setVisible(progressObject->isCancelable());
+}
+
+void ProgressDialog::setNote(const QString &note)
+{
+    noteLabel->setText(note);
+    noteLabel->setVisible(!note.isEmpty());
 }
 
 void ProgressDialog::setShowDelay(ShowDelay delay)
@@ -152,11 +167,20 @@ void ProgressDialog::reject()
     CommonDialog::reject();
 }
 
+ProgressDialog *runningProgressDialog()
+{
+    return runningDialogs.isEmpty() ? nullptr : runningDialogs.last().data();
+}
+
 void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *parent, Qt::WindowFlags flags,
                        bool *shown)
 {
     auto *dialog = new ProgressDialog(progress, parent, flags);
     dialog->progressBar->setVisible(showProgressBar);
+    runningDialogs.append(dialog);
+    const auto ended = qScopeGuard([] {
+        runningDialogs.removeIf([](const QPointer<ProgressDialog> &running) { return running.isNull(); });
+    });
     QEventLoop loop;
     static const bool mac = platformId() == PlatformMac;
     while (!progress->isFinished() && !progress->isCanceled()) {
@@ -169,6 +193,7 @@ void runProgressDialog(ProgressObject *progress, bool showProgressBar, QWidget *
     }
     if (shown)
         *shown = dialog->wasShown();
+    runningDialogs.removeAll(dialog);
     delete dialog;
 }
 

@@ -38,6 +38,10 @@ public:
     // Whether the dialog has been on screen since it was made.
     bool wasShown() const { return shown; }
 
+    // A line under the bar that stays whatever the progress says (hidden while empty).
+    void setNote(const QString &note);
+    QLabel *noteLabel;
+
 public Q_SLOTS:
     void setVisible(bool visible) override;
     void accept() override;
@@ -52,6 +56,10 @@ private:
     bool closed = false;
     bool shown = false;
 };
+
+// The dialog of the innermost runProgressDialog running now, shown or not yet; null when no
+// work runs under a progress.
+ProgressDialog *runningProgressDialog();
 
 // Shows a ProgressDialog over the progress and spins a local event loop until the progress
 // is finished or canceled. With shown, says whether the dialog came on screen.

@@ -320,6 +320,16 @@ private:
         });
     }
 
+    // The command bar's Save all, as the user clicks it.
+    QToolButton *saveAllButton() const
+    {
+        for (QToolButton *button : w->findChildren<QToolButton *>()) {
+            if (button->defaultAction() == FileActions::saveAllAction() && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+
     void removeAll()
     {
         w->operationQueue()->clear();
@@ -1043,11 +1053,7 @@ private Q_SLOTS:
             });
             return true;
         });
-        QToolButton *saveAll = nullptr;
-        for (QToolButton *button : w->findChildren<QToolButton *>()) {
-            if (button->defaultAction() == FileActions::saveAllAction() && button->isVisible())
-                saveAll = button;
-        }
+        QToolButton *saveAll = saveAllButton();
         QVERIFY(saveAll);
         QTest::mouseClick(saveAll, Qt::LeftButton);
         QVERIFY(cancelled);
@@ -1103,6 +1109,55 @@ private Q_SLOTS:
             QCOMPARE(tracker->modifiedSelection().dataTypesByFile().contains(file),
                      !titleOnDiskIs(file, QStringLiteral("changed")));
         }
+    }
+
+    // The window's close button pressed while a save runs: the close waits for the save, whose
+    // progress says so, and the window closes once the save and its report have ended, every
+    // file saved.
+    void closeDuringSave()
+    {
+        const int n = 600;
+        const QList<AudioFile *> files = addModified(n);
+        ModifiedSelectionTracker *tracker = w->modifiedSelectionTracker();
+        const auto reopen = qScopeGuard([this] {
+            if (!w->isVisible())
+                w->showMaximized();
+        });
+        const auto restoreDelay = showProgressAtOnce();
+        bool closeRefused = false;
+        bool stillOpen = false;
+        QString note;
+        QString report;
+        onNextModal([&](QWidget *modal) {
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || !progress->isVisible())
+                return false;
+            // As the window manager's close button asks.
+            closeRefused = !w->windowHandle()->close();
+            note = progress->noteLabel->isVisible() ? progress->noteLabel->text() : QString();
+            // Save all reports what it saved; the window closes once the report is read.
+            onNextModal([&](QWidget *next) {
+                auto *dialog = qobject_cast<LogMessageDialog *>(next);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                report = dialog->messageWidget->summaryText();
+                stillOpen = w->isVisible();
+                dialog->accept();
+                return true;
+            });
+            return true;
+        });
+        QToolButton *saveAll = saveAllButton();
+        QVERIFY(saveAll);
+        QTest::mouseClick(saveAll, Qt::LeftButton);
+        QVERIFY(closeRefused);
+        QCOMPARE(note, QStringLiteral("The window closes once this has finished"));
+        QTRY_COMPARE(report, QStringLiteral("600 files saved"));
+        QVERIFY(stillOpen);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
+        QVERIFY(tracker->modifiedSelection().dataTypesByFile().isEmpty());
+        for (AudioFile *file : {files.first(), files.last()})
+            QVERIFY(titleOnDiskIs(file, QStringLiteral("changed")));
     }
 
     // The save offered before the rename and the move or copy to a folder, when a file
