@@ -105,6 +105,7 @@ LogDockWidget::LogDockWidget(BufferedLogger *logger, QWidget *parent)
 
     logTable = new LogTableWidget(logger, innerWindow);
     logTable->setFrameStyle(QFrame::NoFrame);
+    logTable->setSizeFollowsRows(false);
     logTable->setMaximumRowCount(rowCountLimit);
     innerWindow->setCentralWidget(logTable);
     refresh();

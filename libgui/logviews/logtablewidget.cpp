@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QScrollBar>
 
+#include <utility>
+
 #include "libcore/text/formatting.h"
 #include "libcore/text/texttable.h"
 #include "libgui/icons/icons.h"
@@ -114,7 +116,19 @@ void LogTableWidget::refresh()
 
     fitViewColumnsToContents(this);
     const QSize base = QAbstractScrollArea::sizeHint();
-    cachedSizeHint = QSize(qMin(qMax(base.width(), horizontalHeader()->length() + 100), 1600),
-                           qMin(qMax(base.height(), verticalHeader()->length() + 100), 1200));
+    const QSize hint = sizeFollowsRows
+        ? QSize(qMin(qMax(base.width(), horizontalHeader()->length() + 100), 1600),
+                qMin(qMax(base.height(), verticalHeader()->length() + 100), 1200))
+        : base;
+    if (hint == std::exchange(cachedSizeHint, hint))
+        return;
     updateGeometry();
+}
+
+void LogTableWidget::setSizeFollowsRows(bool follows)
+{
+    if (follows == sizeFollowsRows)
+        return;
+    sizeFollowsRows = follows;
+    refresh();
 }

@@ -31,6 +31,10 @@ public:
     void setLevelShown(LogLevel level, bool shown);
     void setSortOrder(Qt::SortOrder order);
     const QList<LogLevel> &levelsShown() const { return shownLevels; }
+    // Whether the size hint grows with the rows, so that a report's box fits its messages
+    // (the default). A table that stays in a window keeps the hint of an empty one: growing,
+    // it would take over the window as the log fills.
+    void setSizeFollowsRows(bool follows);
 
     QSize sizeHint() const override;
 
@@ -47,6 +51,7 @@ private:
     Qt::SortOrder sortOrder = Qt::DescendingOrder;
     QTimer refreshTimer{this}; // a child, so that tests can find it
     QSize cachedSizeHint = QSize(-1, -1);
+    bool sizeFollowsRows = true;
 };
 
 // The row colours of warnings and errors; other levels keep the default background.

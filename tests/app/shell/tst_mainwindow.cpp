@@ -1366,6 +1366,27 @@ private Q_SLOTS:
         QVERIFY(dock->messagesText().isEmpty());
     }
 
+    // The log dock keeps its place as the log fills (a load on a share logs a line per file
+    // that failed): it does not grow over the file table.
+    void logDockKeepsItsSize()
+    {
+        LogDockWidget *dock = w->logDock();
+        dock->show();
+        dock->raise();
+        QCoreApplication::processEvents();
+        const int before = dock->height();
+        const int table = w->tableView()->height();
+        for (int i = 0; i < 300; ++i)
+            Logger::warning(NotReplaceableTextId, {QStringLiteral("W%1").arg(i)});
+        dock->logTable->refresh();
+        QCOMPARE(dock->logTable->rowCount(), 250);
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(dock->height(), before);
+        QCOMPARE(w->tableView()->height(), table);
+        w->logger()->clear();
+    }
+
     // Picking a browse node narrows the table to the files under it; the root shows all.
     void displayFilter()
     {
