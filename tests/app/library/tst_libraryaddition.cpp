@@ -27,6 +27,7 @@
 #include "shared/support_mount.h"
 #include "shared/support_pipewatchdog.h"
 #include "shared/support_skip.h"
+#include "shared/support_testshare.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -1942,6 +1943,27 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(m_src + "/deep/inner"), !move);
         // Only the source folders themselves, never their parents.
         QVERIFY(QFileInfo::exists(m_src + "/deep"));
+    }
+
+    // Files moved off a network share into the library leave their folders empty on the share:
+    // those go as well, the folder added stays.
+    void emptiedFoldersOfAShareGo()
+    {
+        TestShare share;
+        QVERIFY(QDir().mkpath(share.backing(QStringLiteral("src"))));
+        if (!share.mount())
+            MELO_SKIP_TOOL(share.whyNot());
+        share.setDelay(1);
+        m_src = share.path(QStringLiteral("src"));
+        AudioFile *a = source("One/Album/a.mp3", track("A", QString(), "One"));
+        AudioFile *b = source("Two/Album/Disc 2/b.mp3", track("B", QString(), "Two"));
+        QVERIFY(a && b);
+        auto data = plan({a, b});
+        m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
+        QCOMPARE(filesBelow(m_root).size(), 2);
+        for (const char *gone : {"src/One", "src/Two"})
+            QVERIFY2(!QFileInfo::exists(share.backing(QLatin1String(gone))), gone);
+        QVERIFY(QFileInfo::exists(share.backing(QStringLiteral("src"))));
     }
 
     // Moving files of two subtrees of one added folder removes every folder the move left
