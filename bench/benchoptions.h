@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -12,6 +13,12 @@
 #include "libcore/text/formatting.h"
 
 namespace Bench {
+// The time the timer has run, in seconds.
+inline double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 // Prints the message, its first letter capitalised, on standard error; the exit code of a
 // benchmark that could not run.
 inline int fail(const QString &message)

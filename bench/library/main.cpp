@@ -38,11 +38,7 @@
 // plan's proofs of equal audio; the second copies go to a trash inside the work folder.
 // Works on copies of DIR; DIR is left alone. See README, "Performance".
 namespace {
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
+using Bench::seconds;
 void printPhase(const char *name, double time, qsizetype files)
 {
     std::printf("%s: %.3f s, %.0f files/s\n", name, time, time > 0 ? double(files) / time : 0.0);

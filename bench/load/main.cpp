@@ -30,6 +30,7 @@
 // and redoes it; compares the load with bench/tagread's read of the same files on the same
 // threads. See README, "Performance".
 namespace {
+using Bench::seconds;
 // The loading procedure uses as many threads as the process may run on: limiting the CPUs
 // is how the thread count is chosen, for the load and the read alike.
 bool limitThreads(int threads)
@@ -47,11 +48,6 @@ bool limitThreads(int threads)
         }
     }
     return sched_setaffinity(0, sizeof(chosen), &chosen) == 0;
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 void printPhase(const char *name, double time, qsizetype files)

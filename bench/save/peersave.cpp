@@ -25,6 +25,7 @@
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/operationqueue.h"
 #include "app/shell/headlessmainwindow.h"
+#include "bench/benchoptions.h"
 #include "bench/save/savebenchtextids.h"
 #include "bench/tagread/readbench.h"
 #include "bench/taglibpeer/taglibpeer.h"
@@ -34,11 +35,7 @@
 #include "libtagging/model/tagitem.h"
 
 namespace {
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
+using Bench::seconds;
 
 // The CPU time of the process so far (every thread's), user and system.
 struct CpuTime {

@@ -33,11 +33,7 @@
 // (with subfolders), a new title for every file in one edit, Save all. Prints the times and the
 // share's against the local folder's, measured in this run. See README, "Performance".
 namespace {
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
+using Bench::seconds;
 struct Round {
     double load = 0;
     double save = 0;

@@ -104,6 +104,7 @@
 // conversion canceled in its progress (timed from Cancel to the tool's dialog open again, with
 // the pictures checked unchanged), and storage in an image file "cover" followed by the save.
 namespace {
+using Bench::seconds;
 const QString benchAlbum = QStringLiteral("Bench Album");
 const QString otherAlbum = QStringLiteral("Other Album");
 const QString regexAlbum = QStringLiteral("Regex Album");
@@ -153,11 +154,6 @@ int halvedPictures(const QList<AudioFile *> &files)
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-double seconds(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Until the posted events (the queued selection update, the repaints) have all been handled.
