@@ -50,6 +50,7 @@
 #include "app/tagscript/namingpattern.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/log/bufferedlogger.h"
+#include "libcore/platform/platformservices.h"
 #include "libgui/progress/progressdialog.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -617,9 +618,11 @@ private Q_SLOTS:
             }
             return names.join(QStringLiteral(", "));
         };
-        // The writer left behind ends once its call returns; a machine running the whole suite
-        // may take its time over that.
-        QTRY_VERIFY2_WITH_TIMEOUT(disagreeing().isEmpty(), qPrintable(disagreeing()), 90000);
+        // The writer left behind ends once its call returns; until then the disk and the marks
+        // change under the comparison, which may agree for a moment between its steps. The
+        // memory goes back only once no worker runs.
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 90000);
+        QTRY_VERIFY2_WITH_TIMEOUT(disagreeing().isEmpty(), qPrintable(disagreeing()), 30000);
         QVERIFY2(titleOnDisk(held->filePath()) == QLatin1String("Late") || tracker->modifiedSelection().dataTypesByFile().contains(held),
                  "the held file");
     }
