@@ -99,7 +99,12 @@ void IAppMainWindow::showHint(const QString &text, const std::function<void(bool
     // A window manager or platform that ignores the request activates the box anyway: the
     // first activation after it opens goes back to the window that had it. Later ones are the
     // user's.
-    if (QWidget *active = QApplication::activeWindow(); active && active != dialog) {
+    // Where no window is active at this moment (a file dialog just closed, the window not yet
+    // active again), the box's own window is the one to go back to.
+    QWidget *active = QApplication::activeWindow();
+    if (!active || !active->isVisible())
+        active = window;
+    if (active && active != dialog) {
         auto first = std::make_shared<QMetaObject::Connection>();
         *first = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, dialog,
                                   [first, dialog, active = QPointer<QWidget>(active)](QWindow *focus) {
