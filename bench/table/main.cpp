@@ -788,10 +788,17 @@ int artworkTools(AppMainWindow *window, int side, Bench::Expectations &expected)
     timer.restart();
     runAnswering(FileActions::saveAllAction());
     const double saved = seconds(timer);
+    // The file takes its picture's format: JPEG, or PNG where the cancelled conversion back
+    // came too late to stop it on a fast machine.
     int coverFiles = 0;
-    for (const QString &folder : std::as_const(folders))
-        coverFiles += QFileInfo::exists(QDir(folder).filePath(QStringLiteral("cover.jpg"))) ? 1 : 0;
-    std::printf("store the pictures in cover.jpg: %.3f s, then the save %.3f s; %d folders of %lld have it\n",
+    for (const QString &folder : std::as_const(folders)) {
+        const QDir dir(folder);
+        coverFiles += QFileInfo::exists(dir.filePath(QStringLiteral("cover.jpg")))
+                || QFileInfo::exists(dir.filePath(QStringLiteral("cover.png")))
+            ? 1
+            : 0;
+    }
+    std::printf("store the pictures in cover.jpg or cover.png: %.3f s, then the save %.3f s; %d folders of %lld have it\n",
                 time, saved, coverFiles, qlonglong(folders.size()));
     expected.check("cover-files", coverFiles);
     return expected.exitCode();
