@@ -142,7 +142,9 @@ bool RegularFile::takeDescriptor(int fd, OpenMode mode, const struct stat &statu
     FileDescriptor owned(fd);
     // Opened by its descriptor, QFile forgets the name: the file keeps it.
     m_path = QFile::fileName();
+    m_regular = true;
     if (!QFile::open(owned.get(), mode, QFileDevice::AutoCloseHandle)) {
+        m_regular = false;
         m_openError = EBADF;
         return false;
     }
@@ -168,10 +170,16 @@ void RegularFile::close()
 {
     QFile::close();
     m_opened.reset();
+    m_regular = false;
     // The name back after a descriptor: what is asked of the closed file (whether it exists,
     // its permissions) is asked of the path, as of any QFile.
     if (QFile::fileName().isEmpty())
         QFile::setFileName(m_path);
+}
+
+bool RegularFile::isSequential() const
+{
+    return m_regular ? false : QFile::isSequential();
 }
 
 QString RegularFile::fileName() const

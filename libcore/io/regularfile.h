@@ -56,6 +56,9 @@ public:
     bool openSameFile(int fd, OpenMode mode);
     void close() override;
     QString fileName() const override;
+    // A file checked to be regular is never sequential: QFile would ask the system again as
+    // it opens the descriptor.
+    bool isSequential() const override;
     // The error number of the last open that failed (NotRegularFileError included), else 0.
     int openError() const { return m_openError; }
     // What the file was when it was opened (its size, times and identity), while it is open:
@@ -69,4 +72,5 @@ private:
     // The name while the file is open by its descriptor.
     QString m_path;
     int m_openError = 0;
+    bool m_regular = false;
 };
