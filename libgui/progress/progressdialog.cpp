@@ -1,5 +1,6 @@
 #include "libgui/progress/progressdialog.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -9,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "libcore/platform/platformidentity.h"
 #include "libcore/platform/platformservices.h"
@@ -52,7 +55,8 @@ protected:
     }
 
 private:
-    const std::function<void(ProgressObject *, LinearProgressObject *)> &m_work;
+    // A copy: work left running after a cancel outlives the caller's.
+    const std::function<void(ProgressObject *, LinearProgressObject *)> m_work;
     LinearProgressObject *m_counter;
 };
 
@@ -230,19 +234,54 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     return finished;
 }
 
+namespace {
+
+WorkOutcome runWork(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
+                    const QString &statusText, QWidget *parent, bool mayLeave,
+                    const std::function<void()> &whenLeftEnds)
+{
+    auto *thread = new WorkThread(work, steps);
+    if (!statusText.isEmpty())
+        thread->progressObject()->setStatusText(statusText);
+    thread->start(QThread::InheritPriority);
+    runProgressDialog(thread->progressObject(), true, parent);
+    // A cancel takes effect after the step under way, unless that step waits for a call that
+    // may never return.
+    const bool canceled = thread->progressObject()->isCanceled();
+    if (!thread->waitUnlessStuck({}, mayLeave && canceled)) {
+        const auto told = std::make_shared<bool>(false);
+        const auto ended = [whenLeftEnds, told] {
+            if (!std::exchange(*told, true) && whenLeftEnds)
+                whenLeftEnds();
+        };
+        QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), ended);
+        thread->cancelAndDeleteLater();
+        // Ended before the connection was made: nothing would tell of it. Told later all the
+        // same, after the caller has seen the outcome.
+        if (thread->isFinished())
+            QMetaObject::invokeMethod(QCoreApplication::instance(), ended, Qt::QueuedConnection);
+        return WorkOutcome::LeftRunning;
+    }
+    const bool finished = !thread->progressObject()->isCanceled();
+    delete thread;
+    returnFreedMemory();
+    returnFreedMemoryLater();
+    return finished ? WorkOutcome::Finished : WorkOutcome::Canceled;
+}
+
+} // namespace
+
 bool runWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
                          const QString &statusText, QWidget *parent)
 {
-    WorkThread thread(work, steps);
-    if (!statusText.isEmpty())
-        thread.progressObject()->setStatusText(statusText);
-    thread.start(QThread::InheritPriority);
-    runProgressDialog(thread.progressObject(), true, parent);
-    // A cancel takes effect after the step under way.
-    thread.waitForRun();
-    returnFreedMemory();
-    returnFreedMemoryLater();
-    return !thread.progressObject()->isCanceled();
+    return runWork(work, steps, statusText, parent, false, {}) == WorkOutcome::Finished;
+}
+
+WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
+                                     int steps, const QString &statusText, QWidget *parent,
+                                     const std::function<void()> &whenLeftEnds)
+{
+    return runWork(work, steps, statusText, parent, true, whenLeftEnds);
 }
 
 void disposeProgressThread(ProgressThread *thread)

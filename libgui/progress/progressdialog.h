@@ -82,6 +82,23 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
 bool runWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
                          int steps, const QString &statusText, QWidget *parent = nullptr);
 
+// How work run beside the window ended.
+enum class WorkOutcome {
+    Finished,
+    Canceled,
+    // Cancelled while it waited for a call that may never return (a share that does not
+    // answer): it was left to end by itself.
+    LeftRunning,
+};
+
+// The same for work that owns all it touches (the worker keeps its copy of the function until
+// it ends): a cancel while the worker waits for a call that may never return does not wait
+// for it. The worker is then left to end by itself and deletes itself; `whenLeftEnds` is
+// called in this thread once it has, always from the event loop.
+WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
+                                     int steps, const QString &statusText, QWidget *parent,
+                                     const std::function<void()> &whenLeftEnds = {});
+
 // A finished thread is waited for and left to its owner; a canceled one is detached and
 // deleted once it ends; any other is left alone.
 void disposeProgressThread(ProgressThread *thread);

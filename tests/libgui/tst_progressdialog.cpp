@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
+#include "libcore/platform/platformservices.h"
 #include "libcore/progress/linearprogressobject.h"
 #include "libcore/progress/progressthread.h"
 #include "libgui/progress/dialogsizehints.h"
@@ -226,6 +228,48 @@ private Q_SLOTS:
             3, QStringLiteral("Moving files"));
         QVERIFY(done);
         QVERIFY(ticksAfterSteps >= 5);
+    }
+
+    // Owned work cancelled while a call does not return (it waits without using the processor)
+    // is left to end by itself; told once it has. Work that heeds the cancel is waited for.
+    void ownedWorkLeftWhenStuck_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("stuck in a call") << true;
+        QTest::newRow("heeds the cancel") << false;
+    }
+
+    void ownedWorkLeftWhenStuck()
+    {
+        QFETCH(bool, stuck);
+        auto gate = std::make_shared<QSemaphore>();
+        auto returned = std::make_shared<std::atomic<bool>>(false);
+        int told = 0;
+        cancelWhenShown();
+        QElapsedTimer clock;
+        clock.start();
+        const WorkOutcome outcome = runOwnedWorkWithProgress(
+            [gate, returned, stuck](ProgressObject *, LinearProgressObject *counter) {
+                counter->advance(1);
+                while (!counter->isCanceled())
+                    QThread::msleep(5);
+                // Let go after a while should the caller wait for it, so that the test fails.
+                if (stuck)
+                    gate->tryAcquire(1, 60000);
+                *returned = true;
+            },
+            3, QStringLiteral("Moving files"), nullptr, [&told] { ++told; });
+        QCOMPARE(outcome, stuck ? WorkOutcome::LeftRunning : WorkOutcome::Canceled);
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(returned->load(), !stuck);
+        QCoreApplication::processEvents();
+        QCOMPARE(told, 0);
+        if (!stuck)
+            return;
+        gate->release();
+        QTRY_COMPARE(told, 1);
+        QVERIFY(returned->load());
+        QTRY_VERIFY(returnFreedMemory()); // no worker runs any more
     }
 
     void dialogFollowsProgress()
