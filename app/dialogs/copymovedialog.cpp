@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 #include "app/dialogs/filesystempreviewwidget.h"
@@ -70,7 +71,7 @@ QString CopyMoveDialog::patternText() const
 }
 
 QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, const QString &root,
-                                     bool *shortened) const
+                                     bool *shortened)
 {
     QString folder = evaluateToFileName(expression, file);
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -87,49 +88,58 @@ QString CopyMoveDialog::targetFolder(AudioFile *file, TsExpression *expression, 
 
 QHash<AudioFile *, QString> CopyMoveDialog::computeTargets(bool withRoot, bool *canceled)
 {
-    QObject parent;
-    TsExpression *expression = parseTagScript(patternText(), &parent);
+    // The computation owns all it uses: it may be left running behind the dialog.
+    const auto parent = std::make_shared<QObject>();
+    TsExpression *expression = parseTagScript(patternText(), parent.get());
     resetScriptCounters();
     startComputation();
     m_order = filesInOrder(currentSelection());
     const QString root = patternEditor()->rootPath();
     const QString prefix = withRoot ? QString() : withTrailingSlash(root);
     const QString targetRoot = withRoot ? root : QString();
-    QHash<AudioFile *, QString> result;
-    std::optional<Exception> failure;
-    m_rules = std::make_unique<FolderCaseRules>();
-    // Whether the root exists, for the validation, is asked with the targets.
-    bool rootFound = true;
+    struct Computed {
+        QHash<AudioFile *, QString> result;
+        std::optional<Exception> failure;
+        // Whether the root exists, for the validation, is asked with the targets.
+        bool rootFound = true;
+    };
+    const auto computed = std::make_shared<Computed>();
+    m_found.rules = std::make_unique<FolderCaseRules>();
     // The disk is asked beside the window: a share may answer slowly.
-    const bool done = runBesideWindow(
-        [&](LinearProgressObject *counter) {
+    const WorkOutcome outcome = runBesideWindow(
+        [parent, expression, files = m_order, copy = m_copy, root, prefix, targetRoot,
+         computed](NamingFindings &found, LinearProgressObject *counter) {
             if (isAbsolutePath(root))
-                rootFound = QFileInfo::exists(withoutTrailingSlash(root));
+                computed->rootFound = QFileInfo::exists(withoutTrailingSlash(root));
             try {
-                targetsOnDisk(expression, prefix, root, targetRoot, counter, &result);
+                targetsOnDisk(files, copy, expression, prefix, root, targetRoot, found, counter, &computed->result);
             } catch (const Exception &e) {
-                failure = e;
+                computed->failure = e;
             }
         },
-        m_order.size());
-    if (done) {
-        m_rootAsked = root;
-        m_rootFound = rootFound;
-    }
-    if (failure)
-        throw *failure;
+        m_order.size(), m_order);
     if (canceled)
-        *canceled = !done;
-    return result;
+        *canceled = outcome != WorkOutcome::Finished;
+    // Left running, it found nothing that counts.
+    if (outcome == WorkOutcome::LeftRunning)
+        return {};
+    if (outcome == WorkOutcome::Finished) {
+        m_rootAsked = root;
+        m_rootFound = computed->rootFound;
+    }
+    if (computed->failure)
+        throw *computed->failure;
+    return computed->result;
 }
 
-void CopyMoveDialog::targetsOnDisk(TsExpression *expression, const QString &prefix, const QString &root,
-                                   const QString &targetRoot, LinearProgressObject *counter,
+void CopyMoveDialog::targetsOnDisk(const QList<AudioFile *> &files, bool copy, TsExpression *expression,
+                                   const QString &prefix, const QString &root, const QString &targetRoot,
+                                   NamingFindings &found, LinearProgressObject *counter,
                                    QHash<AudioFile *, QString> *targets)
 {
     QHash<AudioFile *, QString> &result = *targets;
     // Each folder compares names by its own file system's rule, asked once per computation.
-    FolderCaseRules &rules = *m_rules;
+    FolderCaseRules &rules = *found.rules;
     QSet<QString> taken;
     // Where folders fold case, a level is spelt as the disk holds it, or as this run first spelt
     // it: the disk would put every spelling into that one folder, and the preview and the
@@ -147,15 +157,15 @@ void CopyMoveDialog::targetsOnDisk(TsExpression *expression, const QString &pref
             auto it = spellings.constFind(key);
             if (it == spellings.cend())
                 it = spellings.insert(key, rules.storedName(level));
-            if (*it != levels.at(i) && m_respelt.first.isEmpty()) {
-                m_respelt.first = level;
-                m_respelt.second = withTrailingSlash(parentPath(level)) + *it;
+            if (*it != levels.at(i) && found.respelt.first.isEmpty()) {
+                found.respelt.first = level;
+                found.respelt.second = withTrailingSlash(parentPath(level)) + *it;
             }
             levels[i] = *it;
         }
         return levels.join(QLatin1Char('/')).mid(prefix.size());
     };
-    for (AudioFile *file : std::as_const(m_order)) {
+    for (AudioFile *file : files) {
         if (counter && counter->isCanceled())
             return;
         bool shortened = false;
@@ -163,18 +173,18 @@ void CopyMoveDialog::targetsOnDisk(TsExpression *expression, const QString &pref
         const QString name = QFileInfo(withoutTrailingSlash(file->filePath())).fileName();
         const QString base = folder.isEmpty() ? name : withTrailingSlash(folder) + name;
         // A copy never lands on an existing file, not even its own source.
-        const FreeName free = freeName(base, prefix, file->filePath(), !m_copy, taken, rules);
+        const FreeName free = freeName(base, prefix, file->filePath(), !copy, taken, rules);
         result.insert(file, free.candidate);
         if (shortened)
-            m_shortenedPaths.insert(free.candidate);
+            found.shortenedPaths.insert(free.candidate);
         if (free.number > 1) {
-            m_highlightedPaths.insert(base);
-            m_highlightedPaths.insert(free.candidate);
+            found.highlightedPaths.insert(base);
+            found.highlightedPaths.insert(free.candidate);
         }
         const QString full = prefix + free.candidate;
         // A move onto itself needs nothing of its folder.
-        if (m_copy || full != file->filePath())
-            checkTargetFolder(full, free.candidate, rules);
+        if (copy || full != file->filePath())
+            found.checkTargetFolder(full, free.candidate, rules);
         taken.insert(free.key);
         if (counter)
             counter->advance(1);
@@ -200,13 +210,13 @@ void CopyMoveDialog::updatePreview()
         }
         for (AudioFile *file : std::as_const(m_order))
             m_previewPaths.append(targets.value(file));
-        preview()->setPaths(m_previewPaths, patternEditor()->rootPath(), std::move(m_rules));
+        preview()->setPaths(m_previewPaths, patternEditor()->rootPath(), std::move(m_found.rules));
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
-        for (const QString &path : std::as_const(m_shortenedPaths))
+        for (const QString &path : std::as_const(m_found.shortenedPaths))
             preview()->setPathColor(path, shortenedNameColor());
-        for (const QString &path : std::as_const(m_highlightedPaths))
+        for (const QString &path : std::as_const(m_found.highlightedPaths))
             preview()->setPathColor(path, collisionColor());
-        for (const QString &path : std::as_const(m_blockedPaths))
+        for (const QString &path : std::as_const(m_found.blockedPaths))
             preview()->setPathColor(path, blockedColor());
     } catch (const Exception &) {
         // The validation reports the pattern.
@@ -280,20 +290,24 @@ void CopyMoveDialog::accept()
         fileSystem = move->fileSystemOperation();
     }
     // What the steps need of the disk is asked beside the window; the steps are made here,
-    // with the new files, which belong to this thread.
+    // with the new files, which belong to this thread. The check owns all it uses: it may be
+    // left running after a cancel.
     struct Planned {
         AudioFile *file;
         QString target;
         QStringList folders; // to be made first, outermost first
     };
-    QList<Planned> planned;
-    qsizetype vanished = 0;
-    qsizetype stayed = 0;
-    const bool checked = runBesideWindow(
-        [&](LinearProgressObject *counter) {
+    struct Plan {
+        QList<Planned> planned;
+        qsizetype vanished = 0;
+        qsizetype stayed = 0;
+    };
+    const auto plan = std::make_shared<Plan>();
+    const WorkOutcome checked = runBesideWindow(
+        [plan, files = m_order, targets, copy = m_copy](NamingFindings &, LinearProgressObject *counter) {
             QSet<QString> createdFolders;
             FolderCaseRules rules;
-            for (AudioFile *file : std::as_const(m_order)) {
+            for (AudioFile *file : files) {
                 if (counter && counter->isCanceled())
                     return;
                 if (counter)
@@ -303,16 +317,16 @@ void CopyMoveDialog::accept()
                     continue;
                 // A move onto itself is no step: the file and its row stay as they are, and the
                 // report does not count it as moved.
-                if (!m_copy && target == file->filePath()) {
-                    ++stayed;
+                if (!copy && target == file->filePath()) {
+                    ++plan->stayed;
                     continue;
                 }
                 // A file gone from disk meanwhile has nothing to carry: no folder is made for it.
                 const QFileInfo source(withoutTrailingSlash(file->filePath()));
                 if (!source.exists() && !source.isSymLink()) {
-                    Logger::error(m_copy ? CopySourceMissingTextId : MoveSourceMissingTextId,
+                    Logger::error(copy ? CopySourceMissingTextId : MoveSourceMissingTextId,
                                   {QDir::toNativeSeparators(file->filePath())});
-                    ++vanished;
+                    ++plan->vanished;
                     continue;
                 }
                 Planned step{file, target, {}};
@@ -329,15 +343,18 @@ void CopyMoveDialog::accept()
                     if (slash < 0)
                         break;
                 }
-                planned.append(step);
+                plan->planned.append(step);
             }
         },
-        m_order.size());
+        m_order.size(), m_order);
     // Cancelled before anything was done.
-    if (!checked) {
+    if (checked != WorkOutcome::Finished) {
         delete operation;
         return;
     }
+    const QList<Planned> &planned = plan->planned;
+    const qsizetype vanished = plan->vanished;
+    const qsizetype stayed = plan->stayed;
     for (const Planned &step : std::as_const(planned)) {
         for (const QString &folder : step.folders)
             fileSystem->addCreateFolder(folder);

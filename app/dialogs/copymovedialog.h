@@ -73,15 +73,16 @@ private:
     QString patternText() const;
     // shortened: set when a level was cut to fit the file system.
     // root: the root folder when withRoot, else nothing.
-    QString targetFolder(AudioFile *file, TsExpression *expression, const QString &root,
-                         bool *shortened = nullptr) const;
+    static QString targetFolder(AudioFile *file, TsExpression *expression, const QString &root,
+                                bool *shortened = nullptr);
 
-    // The part of computeTargets that asks the disk, beside the window: each file's target
-    // (below prefix), until the counter, if given, is cancelled. root: the root folder;
-    // targetRoot: the root before each target, or nothing.
-    void targetsOnDisk(TsExpression *expression, const QString &prefix, const QString &root,
-                       const QString &targetRoot, LinearProgressObject *counter,
-                       QHash<AudioFile *, QString> *targets);
+    // The part of computeTargets that asks the disk, beside the window: the target of each of
+    // the files (below prefix), until the counter, if given, is cancelled. root: the root
+    // folder; targetRoot: the root before each target, or nothing. Touches nothing of the dialog.
+    static void targetsOnDisk(const QList<AudioFile *> &files, bool copy, TsExpression *expression,
+                              const QString &prefix, const QString &root, const QString &targetRoot,
+                              NamingFindings &found, LinearProgressObject *counter,
+                              QHash<AudioFile *, QString> *targets);
 
     bool m_copy;
     // The root the last computation looked for, and whether it found it: the validation asks

@@ -1,10 +1,12 @@
 #include "app/dialogs/namingdialog.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QThread>
 
 #include <limits>
+#include <memory>
 #include <QGroupBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,6 +14,8 @@
 #include "app/dialogs/combinedpatterneditorwidget.h"
 #include "app/dialogs/filesystempreviewwidget.h"
 #include "app/dialogs/namingtargets.h"
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/iaudiofilemodel.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/operation.h"
 #include "app/operations/operationqueue.h"
@@ -118,21 +122,41 @@ void NamingDialog::updateDialogButtons()
         okButton->setEnabled(false);
 }
 
-bool NamingDialog::runBesideWindow(const std::function<void(LinearProgressObject *)> &work, qsizetype steps)
+WorkOutcome NamingDialog::runBesideWindow(const std::function<void(NamingFindings &, LinearProgressObject *)> &work,
+                                          qsizetype steps, const QList<AudioFile *> &files)
 {
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
-    if (!IAppMainWindow::instance() || !application || QThread::currentThread() != application->thread()) {
-        work(nullptr);
-        return true;
+    IAppMainWindow *window = IAppMainWindow::instance();
+    if (!window || !application || QThread::currentThread() != application->thread()) {
+        work(m_found, nullptr);
+        return WorkOutcome::Finished;
     }
     m_computing = true;
     okButton->setEnabled(false);
-    const bool done = runWorkWithProgress([&work](ProgressObject *, LinearProgressObject *counter) { work(counter); },
-                                          int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
-                                          upperCaseFirst(textForId(LookingAtTargetsTextId)),
-                                          isVisible() ? this : IAppMainWindow::instance()->dialogParent());
+    const auto found = std::make_shared<NamingFindings>(std::move(m_found));
+    m_found = NamingFindings();
+    IAudioFileModel *model = window->model();
+    const QPointer<AudioFileModelData> store = model ? model->modelData() : nullptr;
+    const auto held = std::make_shared<bool>(false);
+    const WorkOutcome outcome = runOwnedWorkWithProgress(
+        [work, found](ProgressObject *, LinearProgressObject *counter) { work(*found, counter); },
+        int(std::min<qsizetype>(steps, std::numeric_limits<int>::max())),
+        upperCaseFirst(textForId(LookingAtTargetsTextId)), isVisible() ? this : window->dialogParent(),
+        [store, files, held] {
+            if (store && *held)
+                store->releaseHeldAudioFiles(files);
+        });
+    if (outcome == WorkOutcome::LeftRunning) {
+        // Its findings stay its own; the files it reads stay while it may read them.
+        if (store) {
+            store->holdAudioFiles(files);
+            *held = true;
+        }
+    } else {
+        m_found = std::move(*found);
+    }
     m_computing = false;
-    return done;
+    return outcome;
 }
 
 QString NamingDialog::patternText(const QString &levelSeparator) const
@@ -145,27 +169,20 @@ QString NamingDialog::patternText(const QString &levelSeparator) const
 
 void NamingDialog::startComputation()
 {
-    m_highlightedPaths.clear();
-    m_keptPaths.clear();
-    m_shortenedPaths.clear();
-    m_blockedPaths.clear();
-    m_respelt = {};
-    m_obstacles.clear();
-    m_levelObstacle = {};
-    m_writeObstacle = {};
+    m_found = NamingFindings();
 }
 
-void NamingDialog::checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules)
+void NamingFindings::checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &folderRules)
 {
     const QString folder = parentPath(withoutTrailingSlash(target));
-    const QString key = rules.key(folder);
-    auto it = m_obstacles.constFind(key);
-    if (it == m_obstacles.cend())
-        it = m_obstacles.insert(key, folderObstacle(folder));
+    const QString key = folderRules.key(folder);
+    auto it = obstacles.constFind(key);
+    if (it == obstacles.cend())
+        it = obstacles.insert(key, folderObstacle(folder));
     if (it->kind == FolderObstacle::None)
         return;
-    m_blockedPaths.insert(shown);
-    FolderObstacle &first = it->kind == FolderObstacle::LevelNotAFolder ? m_levelObstacle : m_writeObstacle;
+    blockedPaths.insert(shown);
+    FolderObstacle &first = it->kind == FolderObstacle::LevelNotAFolder ? levelObstacle : writeObstacle;
     if (first.kind == FolderObstacle::None)
         first = *it;
 }
@@ -177,27 +194,27 @@ void NamingDialog::finishValidation(ValidationResult &result, quint32 whatTextId
         result.valid = false;
         return;
     }
-    if (!m_highlightedPaths.isEmpty())
+    if (!m_found.highlightedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(CollisionWarningTextId))));
-    if (!m_keptPaths.isEmpty())
+    if (!m_found.keptPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(NoNameWarningTextId))));
-    if (!m_shortenedPaths.isEmpty())
+    if (!m_found.shortenedPaths.isEmpty())
         result.messages.append(ValidationMessage(Warning, upperCaseFirst(textForId(ShortenedWarningTextId))));
-    if (!m_respelt.first.isEmpty())
+    if (!m_found.respelt.first.isEmpty())
         result.messages.append(ValidationMessage(
             Info,
             upperCaseFirst(fillPlaceholders(
                 textForId(RespeltFolderInformationTextId),
-                {QDir::toNativeSeparators(m_respelt.first), QDir::toNativeSeparators(m_respelt.second)}))));
-    if (m_levelObstacle.kind != FolderObstacle::None)
+                {QDir::toNativeSeparators(m_found.respelt.first), QDir::toNativeSeparators(m_found.respelt.second)}))));
+    if (m_found.levelObstacle.kind != FolderObstacle::None)
         result.messages.append(ValidationMessage(
             Warning, upperCaseFirst(fillPlaceholders(textForId(LevelNotAFolderWarningTextId),
-                                                     {QDir::toNativeSeparators(m_levelObstacle.path)}))));
-    if (m_writeObstacle.kind != FolderObstacle::None)
+                                                     {QDir::toNativeSeparators(m_found.levelObstacle.path)}))));
+    if (m_found.writeObstacle.kind != FolderObstacle::None)
         result.messages.append(ValidationMessage(
             Warning, upperCaseFirst(fillPlaceholders(
                          textForId(FolderNotWritableWarningTextId),
-                         {QDir::toNativeSeparators(m_writeObstacle.path), m_writeObstacle.reason}))));
+                         {QDir::toNativeSeparators(m_found.writeObstacle.path), m_found.writeObstacle.reason}))));
     result.messages.append(ValidationMessage(
         Info,
         upperCaseFirst(

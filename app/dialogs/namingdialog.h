@@ -8,16 +8,41 @@
 #include <optional>
 
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/foldercaserules.h"
 #include "libgui/dialogs/commondialog.h"
+#include "libgui/progress/progressdialog.h"
 
 class AudioFile;
 class BufferedLogger;
 class CombinedPatternEditorWidget;
 class FileSystemOperation;
 class FileSystemPreviewWidget;
-class FolderCaseRules;
 class LinearProgressObject;
 class Operation;
+
+// What a computation of the targets finds beside the window, its own until it has ended.
+struct NamingFindings {
+    // The paths involved in collisions, of files that keep their names because the pattern
+    // gives them none, whose names were cut to fit the file system, and of files whose target
+    // folder cannot take them.
+    QSet<QString> highlightedPaths;
+    QSet<QString> keptPaths;
+    QSet<QString> shortenedPaths;
+    QSet<QString> blockedPaths;
+    // The first folder the disk spells otherwise than the pattern: as the pattern spells it,
+    // and as the preview shows it.
+    QPair<QString, QString> respelt;
+    // The rules the computation asked the disk with, for the preview.
+    std::unique_ptr<FolderCaseRules> rules;
+    // The obstacles: by folder key, and the first of each kind.
+    QHash<QString, FolderObstacle> obstacles;
+    FolderObstacle levelObstacle;
+    FolderObstacle writeObstacle;
+
+    // Notes what stands in the way of the target's folder (each folder asked once per
+    // computation); shown is the target as the preview shows it.
+    void checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &folderRules);
+};
 
 // The frame of the dialogs that place files by a naming pattern: the pattern group with
 // its explanation above a preview of the resulting tree, refreshed a moment after the
@@ -33,13 +58,13 @@ public:
     FileSystemPreviewWidget *preview() const { return m_preview; }
     QTimer *previewTimer() { return &m_previewTimer; }
     // The paths involved in collisions, as the last computation left them.
-    const QSet<QString> &highlightedPaths() const { return m_highlightedPaths; }
+    const QSet<QString> &highlightedPaths() const { return m_found.highlightedPaths; }
     // The paths of files that keep their names because the pattern gives them none.
-    const QSet<QString> &keptPaths() const { return m_keptPaths; }
+    const QSet<QString> &keptPaths() const { return m_found.keptPaths; }
     // The paths whose names were cut to fit the file system, as the preview shows them.
-    const QSet<QString> &shortenedPaths() const { return m_shortenedPaths; }
+    const QSet<QString> &shortenedPaths() const { return m_found.shortenedPaths; }
     // The paths of files whose target folder cannot take them, as the preview shows them.
-    const QSet<QString> &blockedPaths() const { return m_blockedPaths; }
+    const QSet<QString> &blockedPaths() const { return m_found.blockedPaths; }
 
 protected:
     // The dialog owns the editor; the preview refreshes on its own once the subclass is built.
@@ -50,15 +75,16 @@ protected:
     void startComputation();
     // Runs work that asks the disk (a computation of the targets, a run's checks) beside the
     // window, under a progress over this dialog: the counter of `steps` steps, whose cancel it
-    // heeds between two files. Without a window, here. False when the user cancelled it.
-    // Meanwhile the preview waits and the dialog neither validates nor runs.
-    bool runBesideWindow(const std::function<void(LinearProgressObject *counter)> &work, qsizetype steps);
+    // heeds between two files, and the findings, which it has until it ends. Without a window,
+    // here. Meanwhile the preview waits and the dialog neither validates nor runs.
+    // The work owns all else it touches: cancelled while it waits for a call that may never
+    // return (a share that does not answer), it is left to end by itself, the files it reads
+    // held until then, and the findings start anew, empty.
+    WorkOutcome runBesideWindow(const std::function<void(NamingFindings &found, LinearProgressObject *counter)> &work,
+                                qsizetype steps, const QList<AudioFile *> &files);
     bool computing() const { return m_computing; }
-    // The rules the last computation of the targets asked the disk with, for the preview.
-    std::unique_ptr<FolderCaseRules> m_rules;
-    // Notes what stands in the way of the target's folder (each folder asked once per
-    // computation); shown is the target as the preview shows it.
-    void checkTargetFolder(const QString &target, const QString &shown, FolderCaseRules &rules);
+    // What the last computation of the targets found.
+    NamingFindings m_found;
     // The pattern's levels, each trimmed and followed by levelSeparator.
     QString patternText(const QString &levelSeparator) const;
     // Appends the collision, kept-name and shortened-name warnings and the effect note, and
@@ -93,14 +119,6 @@ protected:
     bool hasChanges() const override;
     void showEvent(QShowEvent *event) override;
 
-    QSet<QString> m_highlightedPaths;
-    QSet<QString> m_keptPaths;
-    QSet<QString> m_shortenedPaths;
-    QSet<QString> m_blockedPaths;
-    // The first folder the disk spells otherwise than the pattern: as the pattern spells it,
-    // and as the preview shows it.
-    QPair<QString, QString> m_respelt;
-
 protected Q_SLOTS:
     void updateGui();
     virtual void updatePreview() = 0;
@@ -114,8 +132,4 @@ private:
     bool m_computing = false;
     // editedState() as the dialog was first shown.
     std::optional<QStringList> m_shownState;
-    // The obstacles of the last computation: by folder key, and the first of each kind.
-    QHash<QString, FolderObstacle> m_obstacles;
-    FolderObstacle m_levelObstacle;
-    FolderObstacle m_writeObstacle;
 };

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <memory>
 #include <optional>
 
 #include "app/dialogs/filepatterneditorwidget.h"
@@ -58,7 +59,7 @@ QString RenameDialog::patternText() const
 }
 
 QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpression *expression,
-                                 bool withFolder, bool trim, bool *shortened) const
+                                 bool withFolder, bool trim, bool *shortened)
 {
     QString name = evaluateToFileName(expression, file);
     if (trim)
@@ -73,63 +74,78 @@ QString RenameDialog::targetPath(AudioFile *file, const QString &path, TsExpress
 
 bool RenameDialog::computeTargets()
 {
-    QObject parent;
-    TsExpression *expression = parseTagScript(patternText(), &parent);
+    // The computation owns all it uses: it may be left running behind the dialog.
+    const auto parent = std::make_shared<QObject>();
+    TsExpression *expression = parseTagScript(patternText(), parent.get());
     resetScriptCounters();
     m_targets.clear();
+    m_order.clear();
     startComputation();
     const QList<QPair<AudioFile *, QString>> files = filesWithPaths(currentSelection());
-    m_order.clear();
-    m_order.reserve(files.size());
-    m_targets.reserve(files.size());
+    QList<AudioFile *> read;
+    read.reserve(files.size());
+    for (const auto &entry : files)
+        read.append(entry.first);
     const bool trim = SettingsStore::boolValue(QStringLiteral("fileNaming/trimSeparators"));
+    struct Computed {
+        QHash<AudioFile *, QString> targets;
+        QList<AudioFile *> order;
+        std::optional<Exception> failure;
+    };
+    const auto computed = std::make_shared<Computed>();
     // Each folder compares names by its own file system's rule, asked once per computation.
     // The disk is asked beside the window: a share may answer slowly.
-    std::optional<Exception> failure;
-    m_rules = std::make_unique<FolderCaseRules>();
-    FolderCaseRules &rules = *m_rules;
-    const bool done = runBesideWindow(
-        [&](LinearProgressObject *counter) {
+    m_found.rules = std::make_unique<FolderCaseRules>();
+    const WorkOutcome outcome = runBesideWindow(
+        [parent, expression, files, trim, computed](NamingFindings &found, LinearProgressObject *counter) {
+            FolderCaseRules &rules = *found.rules;
             QSet<QString> taken;
             taken.reserve(files.size());
+            computed->order.reserve(files.size());
+            computed->targets.reserve(files.size());
             try {
                 for (const auto &[file, path] : files) {
                     if (counter && counter->isCanceled())
                         return;
-                    m_order.append(file);
+                    computed->order.append(file);
                     bool shortened = false;
                     const QString wanted = targetPath(file, path, expression, true, trim, &shortened);
                     if (wanted.isEmpty()) {
                         // Without a name from the pattern the file keeps its own.
-                        m_targets.insert(file, path);
-                        m_keptPaths.insert(path);
+                        computed->targets.insert(file, path);
+                        found.keptPaths.insert(path);
                         taken.insert(rules.key(path));
                     } else {
                         // The file's own path is free for it: a name that stays, or changes case only.
                         const FreeName name = freeName(wanted, QString(), path, true, taken, rules);
-                        m_targets.insert(file, name.candidate);
+                        computed->targets.insert(file, name.candidate);
                         if (shortened)
-                            m_shortenedPaths.insert(name.candidate);
+                            found.shortenedPaths.insert(name.candidate);
                         if (name.number > 1) {
-                            m_highlightedPaths.insert(wanted);
-                            m_highlightedPaths.insert(name.candidate);
+                            found.highlightedPaths.insert(wanted);
+                            found.highlightedPaths.insert(name.candidate);
                         }
                         // A name that stays needs nothing of its folder.
                         if (name.candidate != path)
-                            checkTargetFolder(name.candidate, name.candidate, rules);
+                            found.checkTargetFolder(name.candidate, name.candidate, rules);
                         taken.insert(name.key);
                     }
                     if (counter)
                         counter->advance(1);
                 }
             } catch (const Exception &e) {
-                failure = e;
+                computed->failure = e;
             }
         },
-        files.size());
-    if (failure)
-        throw *failure;
-    return done;
+        files.size(), read);
+    // Left running, it found nothing that counts.
+    if (outcome == WorkOutcome::LeftRunning)
+        return false;
+    m_targets = std::move(computed->targets);
+    m_order = std::move(computed->order);
+    if (computed->failure)
+        throw *computed->failure;
+    return outcome == WorkOutcome::Finished;
 }
 
 void RenameDialog::updatePreview()
@@ -155,10 +171,15 @@ void RenameDialog::updatePreview()
             lists.append(m_targets.value(file).split(QLatin1Char('/')));
         // The folders' rules as the computation asked them; what is left to ask, beside the
         // window too.
-        if (!m_rules)
-            m_rules = std::make_unique<FolderCaseRules>();
-        int n = 0;
-        runBesideWindow([&](LinearProgressObject *) { n = commonPrefixLength(lists, *m_rules); }, 1);
+        if (!m_found.rules)
+            m_found.rules = std::make_unique<FolderCaseRules>();
+        const auto prefix = std::make_shared<int>(0);
+        runBesideWindow([lists, prefix](NamingFindings &found, LinearProgressObject *) {
+            *prefix = commonPrefixLength(lists, *found.rules);
+        }, 1, m_order);
+        if (!m_found.rules)
+            m_found.rules = std::make_unique<FolderCaseRules>();
+        const int n = *prefix;
         const QString root = lists.first().mid(0, n).join(QLatin1Char('/'));
         const auto relative = [n](const QString &path) {
             return path.split(QLatin1Char('/')).mid(n).join(QLatin1Char('/'));
@@ -167,15 +188,15 @@ void RenameDialog::updatePreview()
         paths.reserve(lists.size());
         for (const QStringList &list : std::as_const(lists))
             paths.append(list.mid(n).join(QLatin1Char('/')));
-        preview()->setPaths(paths, root, std::move(m_rules));
+        preview()->setPaths(paths, root, std::move(m_found.rules));
         FileSystemPreviewWidget::clearItemColors(preview()->invisibleRootItem());
-        for (const QString &path : std::as_const(m_shortenedPaths))
+        for (const QString &path : std::as_const(m_found.shortenedPaths))
             preview()->setPathColor(relative(path), shortenedNameColor());
-        for (const QString &path : std::as_const(m_highlightedPaths))
+        for (const QString &path : std::as_const(m_found.highlightedPaths))
             preview()->setPathColor(relative(path), collisionColor());
-        for (const QString &path : std::as_const(m_keptPaths))
+        for (const QString &path : std::as_const(m_found.keptPaths))
             preview()->setPathColor(relative(path), keptNameColor());
-        for (const QString &path : std::as_const(m_blockedPaths))
+        for (const QString &path : std::as_const(m_found.blockedPaths))
             preview()->setPathColor(relative(path), blockedColor());
     }
     updateDialogGui();

@@ -49,8 +49,8 @@ private:
     QString patternText() const;
     // trim: whether separators left at the ends are cut (read once per computation);
     // shortened: set when the name was cut to fit the file system.
-    QString targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
-                       bool trim, bool *shortened = nullptr) const;
+    static QString targetPath(AudioFile *file, const QString &path, TsExpression *expression, bool withFolder,
+                              bool trim, bool *shortened = nullptr);
     // Throws when the pattern does not parse; the targets then stay as they were. False when
     // the user cancelled it.
     bool computeTargets();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
@@ -174,73 +176,175 @@ void FileSystemOperation::undo()
          FsUndoCanceledTextId);
 }
 
-void FileSystemOperation::walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &),
-                               quint32 failureCode, quint32 doneTextId, quint32 doneOneTextId,
-                               bool keepUnreached, quint32 canceledTextId)
+namespace {
+
+// A step left out of a walk: an undo or redo notes it, still to be made; an apply leaves it
+// as the disk has it, no step any more for this walk or a later one, so that the steps made
+// stay made and the rows follow the disk.
+void leaveOut(FileSystemAction &action, qsizetype index, bool keepUnreached, QList<qsizetype> &unreached)
 {
-    bool failed = false;
+    if (keepUnreached) {
+        unreached.append(index);
+    } else {
+        action = FileSystemAction();
+        action.kind = FileSystemAction::InertAction;
+    }
+}
+
+} // namespace
+
+// A walk's actions as its worker makes them: its own copy, each action taken out and put back
+// under the lock, so that the window can stop waiting for a worker stuck in a call (a share
+// that does not answer) and keep what it made up to there.
+struct FileSystemOperation::WalkState {
+    std::mutex mutex;
+    QList<FileSystemAction> actions;
     qsizetype asked = 0;
     qsizetype done = 0;
+    bool failed = false;
+    bool canceled = false;
+    QList<qsizetype> unreached;
+    // Where the walk is: the position of the first step not made yet, and the index of the
+    // action under way (-1 between two steps).
+    qsizetype resume = 0;
+    qsizetype inHand = -1;
+    // The window no longer waits for the worker: it touches nothing here any more.
+    bool left = false;
+};
+
+void FileSystemOperation::walk(bool backwards, Step step, quint32 failureCode, quint32 doneTextId,
+                               quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId)
+{
     m_canceled = false;
     m_unreached.clear();
     const qsizetype count = m_actions.size();
+    const auto state = std::make_shared<WalkState>();
+    state->actions = m_actions;
     const QString statusText = upperCaseFirst(textForId(FsWorkingTextId));
-    const auto run = [&](ProgressObject *status, LinearProgressObject *counter) {
-        if (m_beforeWalk)
-            m_beforeWalk();
+    const bool keepsContents = m_keepsContents;
+    // Made after the window stopped waiting, a step is taken back: it was reported as not made.
+    const Step takeBack = step == &FileSystemOperation::applyAction ? &FileSystemOperation::undoAction
+                                                                     : &FileSystemOperation::applyAction;
+    // The worker's copy of all it uses: it may outlive this call.
+    const auto run = [state, count, backwards, step, takeBack, keepsContents, keepUnreached, statusText,
+                      before = m_beforeWalk, after = m_afterWalk](ProgressObject *status,
+                                                                  LinearProgressObject *counter) {
+        if (before)
+            before();
         for (qsizetype k = 0; k < count; ++k) {
             const qsizetype index = backwards ? count - 1 - k : k;
-            FileSystemAction &action = m_actions[index];
-            if (action.kind == FileSystemAction::InertAction)
-                continue;
+            FileSystemAction action;
+            {
+                std::lock_guard lock(state->mutex);
+                if (state->left)
+                    return;
+                state->resume = k;
+                action = state->actions.at(index);
+                if (action.kind == FileSystemAction::InertAction) {
+                    state->resume = k + 1;
+                    continue;
+                }
+                if (action.kind != FileSystemAction::NoAction) {
+                    ++state->asked;
+                    if (counter && counter->isCanceled()) {
+                        state->canceled = true;
+                        leaveOut(state->actions[index], index, keepUnreached, state->unreached);
+                        state->resume = k + 1;
+                        continue;
+                    }
+                    state->inHand = index;
+                }
+            }
             // A step that failed once is not run again, and says so for its file; it is no
             // change asked for.
             if (action.kind == FileSystemAction::NoAction) {
                 const QString path = action.first.toString();
                 if (!path.isEmpty())
                     Logger::warning(FsStepSkippedTextId, {native(path)});
-                continue;
-            }
-            ++asked;
-            if (counter && counter->isCanceled()) {
-                m_canceled = true;
-                if (keepUnreached) {
-                    // Still to be undone (redone): it goes to an operation of its own.
-                    m_unreached.append(index);
-                } else {
-                    // Left as the disk has it: no step any more, for this walk or a later one, so
-                    // that the steps made stay made and the rows follow the disk.
-                    action = FileSystemAction();
-                    action.kind = FileSystemAction::InertAction;
-                }
+                std::lock_guard lock(state->mutex);
+                state->resume = k + 1;
                 continue;
             }
             if (status)
                 status->setStatusText(fillPlaceholders(statusText, {native(action.first.toString())}));
+            bool made = true;
             try {
-                (this->*step)(action);
-                ++done;
+                step(action, keepsContents);
             } catch (const Exception &) {
                 // Neutralised for good: neither undo nor redo touches it again.
                 action.kind = FileSystemAction::NoAction;
                 action.placed.clear();
                 action.made.reset();
-                failed = true;
+                made = false;
+            }
+            bool left = false;
+            {
+                std::lock_guard lock(state->mutex);
+                left = state->left;
+                if (!left) {
+                    state->actions[index] = action;
+                    if (made)
+                        ++state->done;
+                    else
+                        state->failed = true;
+                    state->inHand = -1;
+                    state->resume = k + 1;
+                }
+            }
+            if (left) {
+                if (made) {
+                    try {
+                        takeBack(action, keepsContents);
+                    } catch (const Exception &) {
+                        // Logged as thrown: the file is where the late step put it.
+                    }
+                }
+                return;
             }
             if (counter)
                 counter->advance(1);
         }
-        if (m_afterWalk)
-            m_afterWalk();
+        {
+            std::lock_guard lock(state->mutex);
+            if (state->left)
+                return;
+        }
+        if (after)
+            after();
     };
-    runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
+    m_left = runSteps(run, int(std::min<qsizetype>(count, std::numeric_limits<int>::max())));
+    {
+        std::lock_guard lock(state->mutex);
+        if (m_left) {
+            state->left = true;
+            state->canceled = true;
+            // The step under way and those after it count as not made: nobody knows whether the
+            // one under way will ever be.
+            for (qsizetype k = state->resume; k < count; ++k) {
+                const qsizetype index = backwards ? count - 1 - k : k;
+                FileSystemAction &action = state->actions[index];
+                if (index == state->inHand) {
+                    Logger::warning(FsLeftRunningTextId, {native(action.first.toString())});
+                } else {
+                    if (action.kind == FileSystemAction::InertAction || action.kind == FileSystemAction::NoAction)
+                        continue;
+                    ++state->asked;
+                }
+                leaveOut(action, index, keepUnreached, state->unreached);
+            }
+        }
+        m_actions = state->actions;
+        m_canceled = state->canceled;
+        m_unreached = state->unreached;
+    }
     std::sort(m_unreached.begin(), m_unreached.end());
-    if (asked > 0)
-        Logger::info(countTextId(asked, doneOneTextId, doneTextId), {qlonglong(done), qlonglong(asked)});
+    if (state->asked > 0)
+        Logger::info(countTextId(state->asked, doneOneTextId, doneTextId),
+                     {qlonglong(state->done), qlonglong(state->asked)});
     if (m_canceled)
         Logger::warning(canceledTextId);
     // A cancel is no failure: the report says what was made.
-    if (failed)
+    if (state->failed)
         fail(failureCode);
 }
 
@@ -283,7 +387,7 @@ Operation *FileSystemOperation::takeUnreached()
     return part;
 }
 
-void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
+bool FileSystemOperation::runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps,
                                    int count)
 {
     // Files can take long to copy or move between disks: with a window the steps run beside it,
@@ -292,12 +396,13 @@ void FileSystemOperation::runSteps(const std::function<void(ProgressObject *, Li
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!window || !application || QThread::currentThread() != application->thread()) {
         steps(nullptr, nullptr);
-        return;
+        return false;
     }
-    runWorkWithProgress(steps, count, QString(), window->dialogParent());
+    return runOwnedWorkWithProgress(steps, count, QString(), window->dialogParent(), m_leftWalkEnded)
+        == WorkOutcome::LeftRunning;
 }
 
-void FileSystemOperation::applyAction(FileSystemAction &action)
+void FileSystemOperation::applyAction(FileSystemAction &action, bool keepsContents)
 {
     const QString path = action.first.toString();
     switch (action.kind) {
@@ -305,7 +410,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         // An invalid value: the bytes were written before and not kept, so there is nothing
         // to write again (an empty array is an empty file).
         const QVariant bytes = action.second;
-        if (!m_keepsContents)
+        if (!keepsContents)
             action.second = QVariant();
         if (path.isEmpty())
             fail(FsWriteNoPathTextId);
@@ -327,7 +432,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
         if (QFileInfo(withoutTrailingSlash(path)).isDir()
             && !QFileInfo(withoutTrailingSlash(path)).isSymLink())
             fail(FsRemoveFileIsFolderTextId, {native(path)});
-        if (m_keepsContents)
+        if (keepsContents)
             action.second = readFile(withoutTrailingSlash(path));
         removePath(path);
         Logger::info(FsFileRemovedTextId, {native(path)});
@@ -363,7 +468,7 @@ void FileSystemOperation::applyAction(FileSystemAction &action)
     }
 }
 
-void FileSystemOperation::undoAction(FileSystemAction &action)
+void FileSystemOperation::undoAction(FileSystemAction &action, bool keepsContents)
 {
     const QString path = action.first.toString();
     switch (action.kind) {
@@ -381,7 +486,7 @@ void FileSystemOperation::undoAction(FileSystemAction &action)
         if (path.isEmpty())
             fail(FsUndoRemoveFileNoPathTextId);
         const QByteArray bytes = action.second.toByteArray();
-        if (bytes.isEmpty() && !m_keepsContents)
+        if (bytes.isEmpty() && !keepsContents)
             fail(FsUndoRemoveFileNoBytesTextId, {native(path)});
         if (exists(path))
             fail(FsUndoRemoveFileExistsTextId, {native(path)});

@@ -78,6 +78,7 @@ enum FileSystemOperationTextId : quint32 {
     FsStepSkippedTextId = 0x6B1E93D4u,  // [path]
     FsWorkingTextId = 2586713378u,      // the progress dialog's status: [native path of the step's file]
     FsCanceledTextId = 681640661u,      // a walk cancelled between two steps
+    FsLeftRunningTextId = 3166012845u,  // [path]: a step cancelled while it waits for the disk
     FsUndoCanceledTextId = 1883903236u, // an undo cancelled between two steps
     FsRedoCanceledTextId = 671517942u,  // a redo cancelled between two steps
 };
@@ -133,6 +134,10 @@ public:
     // Whether the user cancelled the last apply, undo or redo. The steps a cancelled apply
     // had not made became inert: the disk keeps what was made, and nothing runs them later.
     bool wasCanceled() const { return m_canceled; }
+    // Whether the last walk was cancelled while a step waited for a call that may never return:
+    // the step was left to end by itself, and counts as not made (made all the same once the
+    // call returns, it is taken back). The walk companions may not have ended either.
+    bool wasLeftRunning() const { return m_left; }
     // The actions (by index, in list order) that a cancelled undo or redo did not reach: they
     // are as before the walk, to be taken out into an operation of their own.
     const QList<qsizetype> &unreached() const { return m_unreached; }
@@ -141,11 +146,15 @@ public:
     void addAction(const FileSystemAction &action) { m_actions.append(action); }
     // Work on the disk that goes with each walk, run where its steps run (beside the window,
     // with one): `before` ahead of the first step, `after` behind the last, a cancelled walk
-    // included. Empty functions run nothing.
-    void setWalkCompanions(const std::function<void()> &before, const std::function<void()> &after)
+    // included. Empty functions run nothing. They own what they use: a walk left running
+    // (wasLeftRunning()) may run them still; `leftEnded` is called here from the event loop
+    // once such a walk has ended.
+    void setWalkCompanions(const std::function<void()> &before, const std::function<void()> &after,
+                           const std::function<void()> &leftEnded = {})
     {
         m_beforeWalk = before;
         m_afterWalk = after;
+        m_leftWalkEnded = leftEnded;
     }
     // The copies and moves still in effect: the files the operation carries.
     qsizetype fileCount() const;
@@ -163,20 +172,25 @@ private:
     // headline of the report, whatever the last step logged), and one error follows when any failed.
     // A cancel makes the actions not reached inert for good, or with `keepUnreached` (an undo
     // or redo) leaves them as they are and notes them.
-    void walk(bool backwards, void (FileSystemOperation::*step)(FileSystemAction &), quint32 failureCode,
-              quint32 doneTextId, quint32 doneOneTextId, bool keepUnreached, quint32 canceledTextId);
-    void applyAction(FileSystemAction &action);
-    void undoAction(FileSystemAction &action);
+    using Step = void (*)(FileSystemAction &action, bool keepsContents);
+    struct WalkState;
+    void walk(bool backwards, Step step, quint32 failureCode, quint32 doneTextId, quint32 doneOneTextId,
+              bool keepUnreached, quint32 canceledTextId);
+    // Run beside the window: they touch nothing of the operation.
+    static void applyAction(FileSystemAction &action, bool keepsContents);
+    static void undoAction(FileSystemAction &action, bool keepsContents);
     bool confirm(quint32 fallbackTextId, quint32 questionTextId) const;
     // Runs the count steps of a walk: with a window, on a worker under a progress dialog, the
     // steps given the progress for the status and a counter whose cancel they heed; otherwise
-    // here, given neither.
-    void runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count);
+    // here, given neither. True when the worker was left running, stuck in a call after a cancel.
+    bool runSteps(const std::function<void(ProgressObject *, LinearProgressObject *)> &steps, int count);
 
     std::function<void()> m_beforeWalk;
     std::function<void()> m_afterWalk;
+    std::function<void()> m_leftWalkEnded;
     bool m_keepsContents = false;
     bool m_canceled = false;
+    bool m_left = false;
     QList<FileSystemAction> m_actions;
     QList<qsizetype> m_unreached;
 };

@@ -1,12 +1,18 @@
 #include "app/operations/movefilesoperation.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 
+#include "app/model/audiofilemodeldata.h"
+#include "app/model/iaudiofilemodel.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
+#include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
@@ -76,35 +82,68 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     // released its files since: they are not looked at. The disk is asked beside the moves,
     // away from the window.
     const qsizetype n = m_moves.size();
-    QList<bool> moving(n);
+    // What the companions use and find is theirs: a walk cancelled while they wait for the disk
+    // leaves them running, and what they found is not looked at then.
+    struct Companions {
+        QList<QString> to;
+        QList<bool> moving;
+        QList<bool> unchanged;
+        QList<std::optional<FileState>> arrived;
+    };
+    auto companions = std::make_shared<Companions>();
+    companions->moving.resize(n);
+    companions->unchanged.fill(false, n);
+    companions->arrived.resize(n);
     const QList<FileSystemAction> &before = m_fileSystem->actions();
-    for (qsizetype i = 0; i < n; ++i)
-        moving[i] = before.value(m_moves.at(i).action).kind == FileSystemAction::MoveAction;
-    QList<bool> unchanged(n, false);
-    QList<std::optional<FileState>> arrived(n);
+    // The files moved from: the store keeps them while the operation refers to them, and while
+    // a walk left running may still look at them.
+    QList<AudioFile *> sources(n, nullptr);
+    QList<AudioFile *> held;
+    for (qsizetype i = 0; i < n; ++i) {
+        const Move &move = m_moves.at(i);
+        const bool moving = before.value(move.action).kind == FileSystemAction::MoveAction;
+        companions->moving[i] = moving;
+        companions->to.append(moving ? (backwards ? move.oldFile : move.newFile)->filePath() : QString());
+        if (moving) {
+            sources[i] = backwards ? move.newFile : move.oldFile;
+            held.append(sources.at(i));
+        }
+    }
+    IAppMainWindow *window = IAppMainWindow::instance();
+    const QPointer<AudioFileModelData> store = window && window->model() ? window->model()->modelData() : nullptr;
+    const auto holding = std::make_shared<bool>(false);
     m_fileSystem->setWalkCompanions(
-        [&] {
+        [companions, sources, n] {
             for (qsizetype i = 0; i < n; ++i) {
-                const AudioFile *from = backwards ? m_moves.at(i).newFile : m_moves.at(i).oldFile;
-                unchanged[i] = moving.at(i) && from->diskState() && !from->changedOnDisk();
+                companions->unchanged[i] =
+                    companions->moving.at(i) && sources.at(i)->diskState() && !sources.at(i)->changedOnDisk();
             }
         },
-        [&] {
+        [companions, n] {
             for (qsizetype i = 0; i < n; ++i) {
-                if (unchanged.at(i))
-                    arrived[i] = fileState((backwards ? m_moves.at(i).oldFile : m_moves.at(i).newFile)->filePath());
+                if (companions->unchanged.at(i))
+                    companions->arrived[i] = fileState(companions->to.at(i));
             }
+        },
+        [store, held, holding] {
+            if (store && *holding)
+                store->releaseHeldAudioFiles(held);
         });
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
     m_fileSystem->setWalkCompanions({}, {});
+    const bool found = !m_fileSystem->wasLeftRunning();
+    if (!found && store) {
+        store->holdAudioFiles(held);
+        *holding = true;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
             continue;
         AudioFile *from = backwards ? move.newFile : move.oldFile;
         AudioFile *to = backwards ? move.oldFile : move.newFile;
-        to->setDiskState(unchanged.at(i) ? arrived.at(i) : from->diskState());
+        to->setDiskState(found && companions->unchanged.at(i) ? companions->arrived.at(i) : from->diskState());
     }
     followDisk();
     if (!m_remove->files.isEmpty()) {

@@ -17,12 +17,14 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "app/acceptance/support_acceptance.h"
@@ -41,6 +43,7 @@
 #include "app/model/audiofilemodeldata.h"
 #include "app/model/iaudiofilemodel.h"
 #include "app/operations/audiofileselection.h"
+#include "app/operations/filesystemoperation.h"
 #include "app/operations/modelupdateoperation.h"
 #include "app/operations/modifiedselectiontracker.h"
 #include "app/operations/operationqueue.h"
@@ -84,6 +87,8 @@ std::atomic<int> windowCalls{0};
 void nameOpened(const char *name);
 // Whether a worker's look at the held file's name waits too, not only its opens.
 std::atomic<bool> stallLooks = false;
+// Whether a worker's rename to the held file's name waits too.
+std::atomic<bool> stallRenames = false;
 
 void pathCall(const char *path)
 {
@@ -257,6 +262,25 @@ int openat(int folder, const char *path, int flags, ...)
     static const auto call = real<int (*)(int, const char *, int, ...)>("openat");
     return call(folder, path, flags, mode);
 }
+
+// The program renames without replacing through the system call itself. Every call is handed
+// on with six arguments, as the C library's own does; those past the caller's own are read
+// from its frame, which the address sanitizer would take for an overflow.
+__attribute__((no_sanitize("address"))) long syscall(long number, ...) noexcept
+{
+    va_list arguments;
+    va_start(arguments, number);
+    long a[6];
+    for (long &argument : a)
+        argument = va_arg(arguments, long);
+    va_end(arguments);
+#ifdef SYS_renameat2
+    if (number == SYS_renameat2 && stallRenames)
+        nameOpened(reinterpret_cast<const char *>(a[3]));
+#endif
+    static const auto call = real<long (*)(long, ...)>("syscall");
+    return call(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
 }
 
 namespace {
@@ -379,6 +403,7 @@ private Q_SLOTS:
     {
         delayMs = 0;
         stallLooks = false;
+        stallRenames = false;
         std::lock_guard lock(stallMutex);
         stalling = false;
         stallReleased.notify_all();
@@ -505,6 +530,139 @@ private Q_SLOTS:
         for (AudioFile *file : shareFiles())
             QVERIFY2(file->filePath().startsWith(target + QStringLiteral("/Old/")) && QFile::exists(file->filePath()),
                      qPrintable(file->filePath()));
+    }
+
+    // Cancel in the Rename dialog while a worker's call does not return, as its preview looks
+    // at a target, and as its run renames a file: the progress closes at once and the window
+    // answers. After the preview the dialog stays, showing nothing; after the run the files
+    // renamed before the held one keep their new names, and the held one and those after it
+    // their old ones, the held one named. Once the call returns, nothing of the dialog or the
+    // run is touched, and the table holds what the disk holds.
+    void renameCancelDuringStall_data()
+    {
+        QTest::addColumn<bool>("run");
+        QTest::newRow("preview") << false;
+        QTest::newRow("run") << true;
+    }
+
+    void renameCancelDuringStall()
+    {
+        QFETCH(bool, run);
+        const QList<AudioFile *> files = shareFiles();
+        QCOMPARE(files.size(), FileCount);
+        const QString folder = QFileInfo(files.first()->filePath()).path();
+        for (AudioFile *file : files)
+            QCOMPARE(QFileInfo(file->filePath()).path(), folder);
+        selectAll();
+        const auto restoreDelay = showProgressAtOnce();
+        // The name of the file whose target the run holds: one in the middle.
+        const QString heldName = QStringLiteral("Held (%1).mp3").arg(FileCount / 2);
+        std::optional<Stall> stall;
+        AudioFile *held = nullptr;
+        bool canceled = false;
+        bool stayed = false;
+        QStringList reports;
+        const auto cancelWhenHeld = [&] {
+            onNextModal(
+                [&](QWidget *modal) {
+                    auto *progress = qobject_cast<ProgressDialog *>(modal);
+                    if (!progress || !progress->isVisible() || !stalledNow)
+                        return false;
+                    QTest::keyClick(progress, Qt::Key_Escape);
+                    canceled = true;
+                    return true;
+                },
+                60000);
+        };
+        onNextModal([&](QWidget *modal) {
+            auto *dialog = qobject_cast<RenameDialog *>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            NamingPattern pattern;
+            pattern.isSimple = false;
+            pattern.levels = {{QStringLiteral("Held")}};
+            if (!run) {
+                // The preview's look at the first file's target waits.
+                stallLooks = true;
+                stall.emplace(folder + QStringLiteral("/Held.mp3"), 60);
+                cancelWhenHeld();
+                dialog->patternEditor()->setPattern(pattern);
+                QTest::qWaitFor([&] { return canceled && !runningProgressDialog(); }, 60000);
+                stayed = dialog->isVisible() && dialog->targets().isEmpty();
+                dialog->reject();
+                return true;
+            }
+            dialog->patternEditor()->setPattern(pattern);
+            QPushButton *ok = journeyOkButton(dialog);
+            if (!ok || !QTest::qWaitFor([&] { return ok->isEnabled() && dialog->targets().size() == FileCount; }, 60000))
+                return true;
+            for (auto it = dialog->targets().cbegin(); it != dialog->targets().cend(); ++it) {
+                if (QFileInfo(it.value()).fileName() == heldName)
+                    held = it.key();
+            }
+            if (!held)
+                return true;
+            // The run's rename of that file to its target waits.
+            stallRenames = true;
+            stall.emplace(folder + QLatin1Char('/') + heldName, 60);
+            cancelWhenHeld();
+            acceptNextLogDialog(&reports);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            stayed = dialog->isVisible();
+            if (stayed)
+                dialog->reject();
+            return true;
+        });
+        BufferedLogger all;
+        LoopProbe probe;
+        ToolsActions::renameAction()->trigger();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(canceled);
+        QVERIFY(stalledNow);
+        // The judgement that the worker is stuck takes its second; the window answers meanwhile.
+        QVERIFY2(probe.longest() < 2 * AnswerMs, qPrintable(QString::number(probe.longest())));
+        QVERIFY(!runningProgressDialog());
+        const QString heldPath = held ? held->filePath() : QString();
+        if (run) {
+            QVERIFY(held);
+            QVERIFY(!stayed);
+            QCOMPARE(reports.size(), 1);
+            QVERIFY2(reports.first().contains(QStringLiteral("%1 of the files got their new names").arg(FileCount / 2 - 1)),
+                     qPrintable(reports.first()));
+            const QList<LogMessage> logged = all.messages();
+            QVERIFY(std::any_of(logged.cbegin(), logged.cend(), [&](const LogMessage &message) {
+                return message.code == FsLeftRunningTextId
+                    && message.arguments.value(0).toString() == QDir::toNativeSeparators(heldPath);
+            }));
+            // The held file keeps its row at its old path.
+            QVERIFY(shareFiles().contains(held));
+        } else {
+            QVERIFY(stayed);
+            QCOMPARE(shareFiles(), files);
+        }
+        // The window takes input while the call still waits.
+        selectAll();
+
+        Stall::release();
+        stall.reset();
+        // Once no worker runs, the table and the folder list the same files.
+        QTRY_VERIFY_WITH_TIMEOUT(returnFreedMemory(), 90000);
+        QCoreApplication::processEvents();
+        QStringList listed;
+        for (AudioFile *file : shareFiles())
+            listed.append(file->filePath());
+        QStringList onDisk;
+        for (const QString &name : QDir(folder).entryList({QStringLiteral("*.mp3")}, QDir::Files))
+            onDisk.append(folder + QLatin1Char('/') + name);
+        listed.sort();
+        onDisk.sort();
+        QCOMPARE(listed, onDisk);
+        QCOMPARE(listed.size(), FileCount);
+        if (run) {
+            // Made once its call returned, the held rename was taken back.
+            QVERIFY(QFile::exists(heldPath));
+            QVERIFY(!QFile::exists(folder + QLatin1Char('/') + heldName));
+        }
     }
 
     // The same through a share mounted over FUSE, where every call of every thread waits:
