@@ -1,19 +1,16 @@
 #include "app/operations/movefilesoperation.h"
 
 #include <QHash>
-#include <QPointer>
 
 #include <algorithm>
 #include <memory>
 #include <optional>
 
-#include "app/model/audiofilemodeldata.h"
-#include "app/model/iaudiofilemodel.h"
 #include "app/operations/filesystemoperation.h"
 #include "app/operations/modelinsertoperation.h"
 #include "app/operations/modelremoveoperation.h"
-#include "app/services/iappmainwindow.h"
 #include "libcore/io/fileinfo.h"
+#include "libcore/io/fileversion.h"
 #include "libcore/log/exception.h"
 #include "libtagging/model/audiofile.h"
 
@@ -86,37 +83,41 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
     // leaves them running, and what they found is not looked at then.
     struct Companions {
         QList<QString> to;
+        // Where each file moved from is, and what it was as its tags were read: the files
+        // themselves may be gone (the undo history cleared) while a companion left running waits.
+        QList<QString> from;
+        QList<std::optional<FileState>> read;
         QList<bool> moving;
         QList<bool> unchanged;
         QList<std::optional<FileState>> arrived;
     };
     auto companions = std::make_shared<Companions>();
     companions->moving.resize(n);
+    companions->from.resize(n);
+    companions->read.resize(n);
     companions->unchanged.fill(false, n);
     companions->arrived.resize(n);
     const QList<FileSystemAction> &before = m_fileSystem->actions();
-    // The files moved from: the store keeps them while the operation refers to them, and while
-    // a walk left running may still look at them.
-    QList<AudioFile *> sources(n, nullptr);
-    QList<AudioFile *> held;
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         const bool moving = before.value(move.action).kind == FileSystemAction::MoveAction;
         companions->moving[i] = moving;
         companions->to.append(moving ? (backwards ? move.oldFile : move.newFile)->filePath() : QString());
         if (moving) {
-            sources[i] = backwards ? move.newFile : move.oldFile;
-            held.append(sources.at(i));
+            const AudioFile *source = backwards ? move.newFile : move.oldFile;
+            companions->from[i] = source->filePath();
+            companions->read[i] = source->diskState();
         }
     }
-    IAppMainWindow *window = IAppMainWindow::instance();
-    const QPointer<AudioFileModelData> store = window && window->model() ? window->model()->modelData() : nullptr;
-    const auto holding = std::make_shared<bool>(false);
     m_fileSystem->setWalkCompanions(
-        [companions, sources, n] {
+        [companions, n] {
             for (qsizetype i = 0; i < n; ++i) {
-                companions->unchanged[i] =
-                    companions->moving.at(i) && sources.at(i)->diskState() && !sources.at(i)->changedOnDisk();
+                const std::optional<FileState> &read = companions->read.at(i);
+                if (!companions->moving.at(i) || !read)
+                    continue;
+                // As AudioFile::changedOnDisk judges it: a file not there now is not changed.
+                const std::optional<FileState> now = fileState(companions->from.at(i));
+                companions->unchanged[i] = !now || compareVersions(*now, *read) != FileVersion::Changed;
             }
         },
         [companions, n] {
@@ -124,19 +125,11 @@ void MoveFilesOperation::walk(void (Operation::*step)(), bool backwards, quint32
                 if (companions->unchanged.at(i))
                     companions->arrived[i] = fileState(companions->to.at(i));
             }
-        },
-        [store, held, holding] {
-            if (store && *holding)
-                store->releaseHeldAudioFiles(held);
         });
     bool failed = false;
     runStep([&] { (m_fileSystem->*step)(); }, failed);
     m_fileSystem->setWalkCompanions({}, {});
     const bool found = !m_fileSystem->wasLeftRunning();
-    if (!found && store) {
-        store->holdAudioFiles(held);
-        *holding = true;
-    }
     for (qsizetype i = 0; i < n; ++i) {
         const Move &move = m_moves.at(i);
         if (!walked(move))
