@@ -8,6 +8,7 @@
 #include "libcore/io/fileinfo.h"
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/folderlistingcache.h"
+#include "libcore/io/iostream.h"
 #include "libcore/io/paths.h"
 #include "libcore/log/exception.h"
 #include "libcore/log/logger.h"
@@ -86,8 +87,15 @@ void AudioFileReaderThread::run()
             // says throws here with the reason, which the load reports.
             try {
                 file->audioProperties();
-            } catch (const Exception &) {
-                unreadable.append(QDir::toNativeSeparators(path));
+            } catch (const Exception &e) {
+                // A read or an open the system failed (a share that went away) says nothing
+                // of what the file holds: a file whose tags were read whole is then not read
+                // at all, one not read whole stays listed as such.
+                const bool systemFailed = e.code == AudioStreamReadFailedTextId || e.code == IoStreamOpenFailedTextId;
+                if (systemFailed && file->isReadWhole())
+                    throw;
+                if (!systemFailed)
+                    unreadable.append(QDir::toNativeSeparators(path));
             }
             // This object belongs to the GUI thread, whose QObject children only that thread
             // may change: the file passes into it without a parent, and takeAudioFiles()

@@ -245,6 +245,7 @@ void AudioStream::readTags(int tagType, bool clean)
     // Owns every tag until it is stored; what is not stored goes with it.
     ScratchOwner temporary;
     bool succeeded = false;
+    QString readFailure;
     // What the readers could not read whole; a reader that fails takes its notes with it.
     ReadDamage::Scope damage;
     // A further tag of a type already read (two ID3v2 tags one after the other): the first is
@@ -323,18 +324,22 @@ void AudioStream::readTags(int tagType, bool clean)
             Logger::info(AudioStreamMeasuringAudioTextId, {displayName});
             measureAudioProperties(start);
         }
-        // A read the device failed may have cost any tag, or what a reader took for one.
-        if (const QString failure = m_stream->readFailure(); !failure.isEmpty())
-            ReadDamage::note(AudioStreamReadFailedTextId, {displayName, failure});
+        // A read the device failed may have cost any tag, or what a reader took for one. Where
+        // no reader got through, it is why the file was not read: its content is not judged.
+        readFailure = m_stream->readFailure();
+        if (!readFailure.isEmpty() && succeeded)
+            ReadDamage::note(AudioStreamReadFailedTextId, {displayName, readFailure});
         // A read of one tag type leaves standing what a read of them all found.
         if (damage.damaged())
             m_readDamage = damage.notes().first();
         else if (tagType == 0)
             m_readDamage = LogMessage();
         // Say what the file holds when it is not what its name says.
-        if (!succeeded && m_typeRecord)
+        if (!succeeded && readFailure.isEmpty() && m_typeRecord)
             StreamContentCheck::check(m_stream, m_typeRecord);
     }
+    if (!succeeded && !readFailure.isEmpty())
+        throw Exception(AudioStreamReadFailedTextId, {displayName, readFailure});
     if (!succeeded)
         throw Exception(AudioStreamNoTagReaderTextId, {displayName});
 
@@ -840,6 +845,9 @@ AudioProperties AudioStream::audioProperties()
             }
         }
         measureAudioProperties(start);
+        // A read the device failed is the reason, whatever the bytes read so far look like.
+        if (const QString failure = m_stream->readFailure(); !m_properties.valid && !failure.isEmpty())
+            throw Exception(AudioStreamReadFailedTextId, {displayName, failure});
         // Say what the file holds when it is not what its name says.
         if (!m_properties.valid && m_typeRecord)
             StreamContentCheck::check(m_stream, m_typeRecord);

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void fileNotReadWholeIsNeverSaved();
     void failuresNameTheSystemsError_data();
     void failuresNameTheSystemsError();
+    void loadReportCountsTheFilesNotRead_data();
     void loadReportCountsTheFilesNotRead();
 };
 
@@ -344,57 +345,114 @@ void TestNetworkShare::failuresNameTheSystemsError()
              QStringList({name}));
 }
 
+void TestNetworkShare::loadReportCountsTheFilesNotRead_data()
+{
+    QTest::addColumn<QString>("how");
+
+    // a01 to a09 fail once the folder is listed: a05 with a read error, the others as a share
+    // that went away.
+    QTest::newRow("gone once listed") << "listed";
+    // The same files are opened and their first read goes through; every call after it fails:
+    // the share dies while each is read.
+    QTest::newRow("reads fail part-way") << "part-way";
+    // The share goes away for good after some calls, wherever the reader is then.
+    QTest::newRow("gone after some reads") << "after";
+}
+
 // The share goes away while a folder is read: the report's headline counts the files that could
-// not be read, and each file's line carries the error the system gave for that very file.
+// not be read, each file's line carries the error the system gave for that very file, and no
+// file is said to be damaged or other than its name says.
 void TestNetworkShare::loadReportCountsTheFilesNotRead()
 {
+    QFETCH(QString, how);
+
     TestShare share;
-    if (!taggedMp3(share.backing(QStringLiteral("album/a01.mp3"))))
+    // An Ogg file's length is read at its end, in calls of its own after the tags at its start.
+    const QString suffix = how == u"part-way" ? QStringLiteral(".ogg") : QStringLiteral(".mp3");
+    const QString first = share.backing(QStringLiteral("album/a01") + suffix);
+    if (suffix == u".ogg") {
+        QVERIFY(QDir().mkpath(share.backing(QStringLiteral("album"))));
+        if (!run(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=120",
+                                            "-c:a", "libvorbis", "-metadata", "title=original", first}))
+            MELO_SKIP_TOOL("ffmpeg is missing");
+    } else if (!taggedMp3(first)) {
         MELO_SKIP_TOOL("ffmpeg or lame is missing");
+    }
     QStringList names;
     for (int i = 1; i <= 12; ++i) {
-        names.append(QStringLiteral("a%1.mp3").arg(i, 2, 10, QLatin1Char('0')));
+        names.append(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')) + suffix);
         if (i > 1)
-            QVERIFY(QFile::copy(share.backing(QStringLiteral("album/a01.mp3")),
-                                share.backing(QStringLiteral("album/") + names.last())));
+            QVERIFY(QFile::copy(first, share.backing(QStringLiteral("album/") + names.last())));
     }
     if (!share.mount())
         MELO_SKIP_TOOL(share.whyNot());
-    // a01 to a09 fail once the folder is listed: a05 with a read error, the others as a share
-    // that went away.
-    share.fail(QStringLiteral("EIO"), QStringLiteral("open,read,getattr"), QStringLiteral("/a05"));
-    share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("open,read,getattr"), QStringLiteral("/a0"));
+    const auto errorOf = [&how](int i) {
+        return how == u"after" ? ENOTCONN : i == 4 ? EIO : ENOTCONN;
+    };
+    if (how == u"listed") {
+        share.fail(QStringLiteral("EIO"), QStringLiteral("open,read,getattr"), QStringLiteral("/a05"));
+        share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("open,read,getattr"), QStringLiteral("/a0"));
+    } else if (how == u"part-way") {
+        share.setDirectIo(true);
+        for (int i = 0; i < 9; ++i)
+            share.fail(QLatin1String(i == 4 ? "EIO" : "ENOTCONN"), QStringLiteral("open,read"),
+                       QLatin1Char('/') + names.at(i), 0, 2);
+    } else {
+        share.setDirectIo(true);
+        share.fail(QStringLiteral("ENOTCONN"), QStringLiteral("open,read"), QStringLiteral("/a"), 0, 14);
+    }
 
     TestMainWindow window;
     addFolders({share.path(QStringLiteral("album"))}, false);
     share.clearFaults();
-    QCOMPARE(window.store()->loadedFiles().size(), 3);
+    QVERIFY(share.failedCalls() > 0);
     QVERIFY(!window.shownMessages.isEmpty());
     const QList<LogMessage> &shown = window.shownMessages.last();
-    // The headline is the newest warning or error.
+    // The files left out and those listed although not read whole.
+    QStringList leftOut = names;
+    QStringList notWhole;
+    for (AudioFile *file : window.store()->loadedFiles()) {
+        leftOut.removeAll(file->fileName());
+        if (!file->isReadWhole())
+            notWhole.append(file->fileName());
+    }
+    const QStringList failed = leftOut + notWhole;
+    QVERIFY2(failed.size() > 1, qPrintable(failed.join(u' ')));
+    if (how != u"after")
+        QCOMPARE(failed.size(), 9);
+    // The headline is the newest warning or error: the count of the files left out where there
+    // are, else the files listed without all of their tags.
     LogMessage headline;
     for (const LogMessage &message : shown) {
         if (message.level == LogLevel::Warning || message.level == LogLevel::Error)
             headline = message;
     }
-    QCOMPARE(headline.code, quint32(FilesNotReadTextId));
-    QCOMPARE(headline.arguments.value(0).toInt(), 9);
-    QCOMPARE(headline.arguments.value(1).toInt(), 12);
-    for (int i = 0; i < 9; ++i) {
-        const QString reasonGiven = reason(i == 4 ? EIO : ENOTCONN);
-        const QString otherReason = reason(i == 4 ? ENOTCONN : EIO);
+    if (!leftOut.isEmpty()) {
+        QCOMPARE(headline.code, quint32(FilesNotReadTextId));
+        QCOMPARE(headline.arguments.value(0).toInt(), leftOut.size());
+        QCOMPARE(headline.arguments.value(1).toInt(), 12);
+    } else {
+        QCOMPARE(headline.code, quint32(NotReadWholeTextId));
+        QCOMPARE(headline.arguments.value(0).toInt(), notWhole.size());
+    }
+    for (const QString &name : failed) {
+        const int i = int(names.indexOf(name));
+        const QString reasonGiven = reason(errorOf(i));
+        const QString otherReason = reason(errorOf(i) == EIO ? ENOTCONN : EIO);
         bool named = false;
         for (const LogMessage &message : shown) {
             const QString text = formatMessageText(message.code, message.arguments);
-            if (message.level != LogLevel::Error || !text.contains(names.at(i)))
+            if (message.level < LogLevel::Warning || !text.contains(name))
                 continue;
             QVERIFY2(!text.contains(otherReason), qPrintable(text));
             named = named || text.contains(reasonGiven);
         }
-        QVERIFY2(named, qPrintable(names.at(i)));
+        QVERIFY2(named, qPrintable(name + u'\n' + shownText(window)));
     }
-    checkNoFalseCause(shownText(window));
-    QVERIFY(!shownText(window).contains(QLatin1String("damaged")));
+    const QString text = shownText(window);
+    checkNoFalseCause(text);
+    for (const char *untrue : {"damaged", "not what", "no valid", "looks like", "is empty"})
+        QVERIFY2(!text.contains(QLatin1String(untrue)), qPrintable(text));
 }
 
 QTEST_MAIN(TestNetworkShare)
