@@ -249,7 +249,7 @@ QList<AudioFile *> FsMusicLibrary::addFiles(MusicLibraryProcessingData *data,
         const QStringList emptied = sourceFoldersDescending(sources);
         folders->setMaximum(int(emptied.size()));
         for (const QString &folder : emptied) {
-            if (isDirectory(folder) && isEmptyDirectory(folder)) {
+            if (isDirectory(folder) && isEmptyDirectoryOnceClosed(folder)) {
                 Logger::info(SourceFolderRemovedTextId, {nativePath(folder)});
                 try {
                     removePath(folder);
@@ -714,7 +714,7 @@ QList<AudioFile *> FsMusicLibrary::removeFiles(const QList<AudioFile *> &files, 
         emptied->setMaximum(int(folders.size()));
         for (const QString &folder : folders) {
             try {
-                if (isDirectory(folder) && isEmptyDirectory(folder))
+                if (isDirectory(folder) && isEmptyDirectoryOnceClosed(folder))
                     removePath(folder);
             } catch (const Exception &) {
             }

@@ -1,10 +1,12 @@
 #include "libcore/io/folderwalk.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
 
@@ -478,6 +480,26 @@ bool isEmptyDirectory(const QString &path)
     if (!info.isDir() || !info.isReadable())
         return false;
     return QDir(info.filePath()).isEmpty(AllEntriesFilter);
+}
+
+bool isEmptyDirectoryOnceClosed(const QString &path, int timeoutMs)
+{
+    const QFileInfo info(withoutTrailingSlash(path));
+    if (!info.isDir() || !info.isReadable())
+        return false;
+    const QDir dir(info.filePath());
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const QStringList names = dir.entryList(AllEntriesFilter, QDir::NoSort);
+        if (names.isEmpty())
+            return true;
+        const bool onlyHidden = std::all_of(names.cbegin(), names.cend(), [](const QString &name) {
+            return name.startsWith(QLatin1String(".fuse_hidden"));
+        });
+        if (!onlyHidden || deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
 }
 
 namespace {

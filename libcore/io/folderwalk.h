@@ -62,6 +62,11 @@ QStringList listDirectory(const QString &folder, QDir::Filters filter, QDir::Sor
                           bool fullPaths, ProgressObject *progress = nullptr);
 
 bool isEmptyDirectory(const QString &path);
+// The same for a folder whose files were just removed: a network share without hard removal
+// (sshfs) keeps a file removed while it was open as .fuse_hiddenNNNN until the share has
+// closed it, which it may do a while after the program did. A folder holding only such files
+// is waited for, up to the time given, and is empty once they went.
+bool isEmptyDirectoryOnceClosed(const QString &path, int timeoutMs = 10000);
 
 // Whether the path could be deleted with everything below it: its folder lets us unlink
 // entries (write and search permission), and so does every folder inside it. Links are

@@ -69,9 +69,12 @@ public:
         writeControl();
         m_process = new QProcess;
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(program, {QStringLiteral("--control"), controlPath(), QStringLiteral("--status"),
-                                   statusPath(), backing(), path(), QStringLiteral("-f"), QStringLiteral("-o"),
-                                   QStringLiteral("auto_unmount,fsname=testshare,subtype=testshare,max_idle_threads=8")});
+        QStringList arguments = {QStringLiteral("--control"), controlPath(), QStringLiteral("--status"), statusPath()};
+        if (m_hideRemoved)
+            arguments << QStringLiteral("--hide-removed");
+        arguments << backing() << path() << QStringLiteral("-f") << QStringLiteral("-o")
+                  << QStringLiteral("auto_unmount,fsname=testshare,subtype=testshare,max_idle_threads=8");
+        m_process->start(program, arguments);
         const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
             if (m_process->state() == QProcess::NotRunning || m_process->waitForFinished(0))
@@ -118,6 +121,10 @@ public:
             = TestMount::tmpfs(m_folder.filePath(QStringLiteral("holder")), QStringLiteral("64k"));
         return mount();
     }
+
+    // From the next mount: a file removed or renamed over while it is open stays in its folder
+    // as .fuse_hiddenNNNN until closed, as on sshfs, instead of going at once.
+    void setHideRemoved(bool on) { m_hideRemoved = on; }
 
     QString whyNot() const { return m_whyNot; }
     QString path() const { return m_folder.filePath(QStringLiteral("share")); }
@@ -313,4 +320,5 @@ private:
     bool m_dropped = false;
     bool m_directIo = false;
     bool m_wholeSeconds = false;
+    bool m_hideRemoved = false;
 };

@@ -1,6 +1,8 @@
 // The tests' own network share does what the tests of a failing share rely on: calls fail with
-// the error asked for and only those, a stall holds one call until released, and a share that
-// comes back or is mounted again numbers its files anew.
+// the error asked for and only those, a stall holds one call until released, a share that
+// comes back or is mounted again numbers its files anew, and one without hard removal keeps a
+// removed file that it holds open.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void callsFailAsTold();
     void aStallHoldsOneCallUntilReleased();
     void filesAreNumberedAnew();
+    void aRemovedFileStaysHiddenWhileHeld();
 };
 
 void TestTestShare::callsFailAsTold_data()
@@ -169,6 +172,39 @@ void TestTestShare::filesAreNumberedAnew()
     const auto remounted = identity();
     QVERIFY(remounted.first != first.first);
     QVERIFY(remounted.second != first.second && remounted.second != renumbered.second);
+}
+
+// Removed while open, a file stays in its folder as .fuse_hidden… until the share has closed
+// it: after the program closed it, as long as the share's release is held.
+void TestTestShare::aRemovedFileStaysHiddenWhileHeld()
+{
+    TestShare share;
+    share.setHideRemoved(true);
+    for (const char *name : {"a.mp3", "b.mp3"})
+        QFile(share.backing(QLatin1String(name))).open(QIODevice::WriteOnly);
+    if (!share.mount())
+        MELO_SKIP_TOOL(share.whyNot());
+    const auto names = [&share] { return QDir(share.backing()).entryList(QDir::Files | QDir::Hidden); };
+    const QByteArray a = QFile::encodeName(share.path(QStringLiteral("a.mp3")));
+    int fd = ::open(a.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::unlink(a.constData()), 0);
+    QCOMPARE(names().size(), 2);
+    QVERIFY(names().first().startsWith(QLatin1String(".fuse_hidden")));
+    ::close(fd);
+    QTRY_COMPARE(names(), QStringList{QStringLiteral("b.mp3")});
+
+    share.stall(QStringLiteral("release"), QStringLiteral("/b.mp3"), 600);
+    const QByteArray b = QFile::encodeName(share.path(QStringLiteral("b.mp3")));
+    fd = ::open(b.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    QVERIFY(share.waitForStall());
+    QCOMPARE(::unlink(b.constData()), 0);
+    QCOMPARE(names().size(), 1);
+    QVERIFY(names().first().startsWith(QLatin1String(".fuse_hidden")));
+    share.release();
+    QTRY_VERIFY(names().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTestShare)

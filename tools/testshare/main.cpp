@@ -1,7 +1,10 @@
 // testshare: a folder passed through FUSE that behaves as a slow or failing network share, for
 // the tests. Usage:
 //
-//   testshare --control FILE [--status FILE] BACKING MOUNTPOINT [fuse options, e.g. -f]
+//   testshare --control FILE [--status FILE] [--hide-removed] BACKING MOUNTPOINT [fuse options, e.g. -f]
+//
+// With --hide-removed a file removed or renamed over while it is open stays beside the others as
+// .fuse_hiddenNNNN until it is closed, as sshfs and other shares without hard_remove keep it.
 //
 // The control file is read again whenever it changes (write it anew and rename it over, so a
 // call never sees half of it). One directive a line:
@@ -84,6 +87,7 @@ struct Control
 };
 
 std::string g_controlPath;
+bool g_hideRemoved = false;
 std::string g_statusPath;
 int g_backing = -1;
 bool g_trace = false; // TESTSHARE_TRACE=1: each call failed on purpose is told on stderr
@@ -577,11 +581,14 @@ int doFlush(const char *path, struct fuse_file_info *fi)
     return copy < 0 ? -errno : result(::close(copy));
 }
 
-int doRelease(const char *, struct fuse_file_info *fi)
+int doRelease(const char *path, struct fuse_file_info *fi)
 {
+    // A stalled release keeps the file open on the share after the program closed it; the
+    // handle goes whatever the call answers.
+    const int error = gate("release", pathOf(path, fi));
     ::close(fdOf(fi));
     delete opened(fi);
-    return 0;
+    return error;
 }
 
 int doFsync(const char *path, int dataOnly, struct fuse_file_info *fi)
@@ -653,7 +660,7 @@ void *doInit(struct fuse_conn_info *, struct fuse_config *config)
     config->entry_timeout = 0;
     config->attr_timeout = 0;
     config->negative_timeout = 0;
-    config->hard_remove = 1;
+    config->hard_remove = g_hideRemoved ? 0 : 1;
     config->nullpath_ok = 1;
     config->kernel_cache = 0;
     config->auto_cache = 0;
@@ -672,6 +679,8 @@ int main(int argc, char *argv[])
             g_controlPath = argv[++i];
         } else if (argument == "--status" && i + 1 < argc) {
             g_statusPath = argv[++i];
+        } else if (argument == "--hide-removed") {
+            g_hideRemoved = true;
         } else if (backing.empty() && argument[0] != '-') {
             backing = argument;
         } else {
@@ -679,7 +688,7 @@ int main(int argc, char *argv[])
         }
     }
     if (backing.empty() || g_controlPath.empty()) {
-        std::fprintf(stderr, "usage: testshare --control FILE [--status FILE] BACKING MOUNTPOINT [fuse options]\n");
+        std::fprintf(stderr, "usage: testshare --control FILE [--status FILE] [--hide-removed] BACKING MOUNTPOINT [fuse options]\n");
         return 2;
     }
     g_trace = std::getenv("TESTSHARE_TRACE") != nullptr;

@@ -1945,11 +1945,21 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_src + "/deep"));
     }
 
+    void emptiedFoldersOfAShareGo_data()
+    {
+        QTest::addColumn<bool>("hideRemoved");
+        QTest::newRow("removed at once") << false;
+        // As on sshfs: a file removed while the share still holds it open stays as
+        // .fuse_hidden… in its folder until the share has closed it.
+        QTest::newRow("removed once closed") << true;
+    }
     // Files moved off a network share into the library leave their folders empty on the share:
     // those go as well, the folder added stays.
     void emptiedFoldersOfAShareGo()
     {
+        QFETCH(bool, hideRemoved);
         TestShare share;
+        share.setHideRemoved(hideRemoved);
         QVERIFY(QDir().mkpath(share.backing(QStringLiteral("src"))));
         if (!share.mount())
             MELO_SKIP_TOOL(share.whyNot());
@@ -1959,10 +1969,15 @@ private Q_SLOTS:
         AudioFile *b = source("Two/Album/Disc 2/b.mp3", track("B", QString(), "Two"));
         QVERIFY(a && b);
         auto data = plan({a, b});
+        // The share closes a file some time after the program did, as sshfs does while the
+        // server closes its handle.
+        if (hideRemoved)
+            share.stall(QStringLiteral("release"), QStringLiteral("/a.mp3"), 2);
         m_library->addFiles(data.get(), LibraryAddOptions{true, true, true}, nullptr);
         QCOMPARE(filesBelow(m_root).size(), 2);
         for (const char *gone : {"src/One", "src/Two"})
-            QVERIFY2(!QFileInfo::exists(share.backing(QLatin1String(gone))), gone);
+            QVERIFY2(!QFileInfo::exists(share.backing(QLatin1String(gone))),
+                     qPrintable(filesBelow(share.backing(QStringLiteral("src"))).join(u' ')));
         QVERIFY(QFileInfo::exists(share.backing(QStringLiteral("src"))));
     }
 
