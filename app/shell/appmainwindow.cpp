@@ -34,6 +34,7 @@
 #include "app/shell/multitageditordockwidget.h"
 #include "app/shell/tageditordockwidget.h"
 #include "app/shell/windowkeyboard.h"
+#include "app/shell/windowmanagerclosefilter.h"
 #include "app/tageditors/tageditorwidget.h"
 #include "app/tageditors/tageditorwidgeteventfilter.h"
 #include "app/shell/shelltextids.h"
@@ -107,6 +108,8 @@ AppMainWindow::AppMainWindow()
     setWindowTitleAndIcon();
     IAppMainWindow::setInstance(this);
     MessageBoxMnemonics::install();
+    // The window manager's close button during a save reaches closeEvent as well.
+    new WindowManagerCloseFilter(this, [] { return isSaving() || runningProgressDialog(); });
 }
 
 void AppMainWindow::setWindowTitleAndIcon()

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -15,12 +16,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -60,6 +63,32 @@
 #include "libtagging/model/tagitem.h"
 #include "shared/support_skip.h"
 #include "shared/support_testshare.h"
+
+// The window manager's close request for the window, as its close button sends it.
+void sendCloseRequest(QWidget *window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    QVERIFY(x11 && x11->connection());
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    QVERIFY(event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE);
+    // To the client that made the window, this process, as a window manager sends it.
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    xcb_flush(connection);
+}
 
 // A folder on a slow share, as this process sees it: the system calls that name a path inside
 // it wait a while in the window's thread, and a worker's open of one file there can be held
@@ -827,6 +856,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!stalledNow, 30000);
         QCOMPARE(shareFiles().size(), FileCount);
         QVERIFY(!QFileInfo::exists(library->rootPath));
+    }
+
+    // The window manager's close button while a save waits on the share under its progress
+    // (Qt drops a close request for a window that a modal dialog blocks): the progress says
+    // that the window closes once the save has finished, and it closes after the report.
+    // Last: the window is gone afterwards.
+    void closeButtonDuringSave()
+    {
+        const QList<AudioFile *> files = shareFiles();
+        QCOMPARE(files.size(), FileCount);
+        editTitles(QStringLiteral("Closing"));
+        Stall stall(files.at(FileCount / 2)->filePath(), 60);
+        const auto restoreDelay = showProgressAtOnce();
+        QString note;
+        bool openDuringSave = false;
+        QStringList reports;
+        onNextModal([&](QWidget *modal) {
+            auto *progress = qobject_cast<ProgressDialog *>(modal);
+            if (!progress || !progress->isVisible())
+                return false;
+            if (!QTest::qWaitFor([] { return stalledNow.load(); }, 60000))
+                return true;
+            sendCloseRequest(window);
+            QTest::qWaitFor([progress] { return progress->noteLabel->isVisible(); }, 10000);
+            note = progress->noteLabel->isVisible() ? progress->noteLabel->text() : QString();
+            openDuringSave = window->isVisible();
+            acceptNextLogDialog(&reports);
+            Stall::release();
+            return true;
+        });
+        QTest::mouseClick(saveAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 60000);
+        QCOMPARE(note, QStringLiteral("The window closes once this has finished"));
+        QVERIFY(openDuringSave);
+        QVERIFY2(reports.first().contains(QStringLiteral("%1 files saved").arg(FileCount)), qPrintable(reports.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 20000);
+        for (AudioFile *file : files)
+            QCOMPARE(titleOnDisk(file->filePath()), QStringLiteral("Closing"));
     }
 };
 
