@@ -943,6 +943,12 @@ FilePictureCapture *FilePictureCapture::unreadFrom(const IoStream *stream, qint6
         : nullptr;
 }
 
+bool FilePictureCapture::readsBack(const IoStream *stream)
+{
+    const FilePictureCapture *capture = active();
+    return capture && capture->m_rewrite && capture->m_stream == stream;
+}
+
 void FilePictureCapture::noteFileState(const FileState &state)
 {
     m_state = state;

@@ -243,6 +243,9 @@ public:
     // capture of a load does, and only for pictures large enough for a read to be worth sparing.
     static FilePictureCapture *unreadFrom(const IoStream *stream,
                                           qint64 size = IoStreamReadObserver::MinimumSize);
+    // Whether the capture of this thread reads back what a save wrote to the stream's file: its
+    // large pictures are best read each on its own, which shares the bytes the save holds.
+    static bool readsBack(const IoStream *stream);
     // The picture of size bytes at the offset of the stream's file, of which its reader read
     // the head (the first CodedImage::HeadSize bytes, or all) and, as `before`, the bytes just
     // before it. Its other bytes stay unread where the head tells its properties; otherwise

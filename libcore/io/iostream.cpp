@@ -1406,12 +1406,19 @@ void IoStream::remove(qint64 n)
 
 void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
 {
+    replace(oldLength, QList<QByteArray>{bytes});
+}
+
+void IoStream::replace(qint64 oldLength, const QList<QByteArray> &parts)
+{
     if (oldLength < 0)
         throw Exception(IoStreamNegativeEditCountTextId, {oldLength, displayName()});
     if (m_device->isSequential())
         throw Exception(IoStreamReplaceSequentialTextId, {displayName()});
     const qint64 at = pos();
-    const qint64 newLength = bytes.size();
+    qint64 newLength = 0;
+    for (const QByteArray &part : parts)
+        newLength += part.size();
     const qint64 oldEnd = at + oldLength;
     // The tail moves first and the new bytes are written last, so a failure while making
     // room leaves the old bytes in front of the tail.
@@ -1430,7 +1437,10 @@ void IoStream::replace(qint64 oldLength, const QByteArray &bytes)
             growBy(size(), at + newLength - size());
     }
     seek(at);
-    writeBytes(bytes);
+    for (const QByteArray &part : parts) {
+        if (!part.isEmpty())
+            writeBytes(part);
+    }
 }
 
 // Transactions

@@ -209,6 +209,10 @@ public:
     void insert(const QByteArray &bytes);
     void remove(qint64 n);
     void replace(qint64 oldLength, const QByteArray &bytes);
+    // The same with the new bytes given in parts, written in turn: a large array among them
+    // (a picture) is written as it is, and where it stands already it is neither copied nor
+    // compared.
+    void replace(qint64 oldLength, const QList<QByteArray> &parts);
 
     // All-or-nothing editing of a random-access device open for writing. Between
     // beginTransaction and the end of the transaction every change is recorded, so that a

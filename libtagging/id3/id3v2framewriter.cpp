@@ -45,6 +45,8 @@
 #include <utility>
 
 namespace {
+// Smaller images are copied into the frames: a write of them apart would be copied anyway.
+constexpr qsizetype MinimumLeftOut = 16 * 1024;
 void appendUInt32(IoStream *body, quint32 value)
 {
     body->writeUInt32(value, true);
@@ -522,8 +524,10 @@ qint64 Id3v2FrameWriter::estimatedSize() const
     // Short texts take a few kilobytes at most; what is large is counted: UTF-16 doubles a
     // text, a frame header and a description are small against a picture.
     qint64 size = 4096;
-    for (const TagItem *item : m_tag->items(TagItemType::Artwork))
-        size += static_cast<const ArtworkTagItem *>(item)->image().size() + 256;
+    for (const TagItem *item : m_tag->items(TagItemType::Artwork)) {
+        const qint64 image = static_cast<const ArtworkTagItem *>(item)->image().size();
+        size += (m_picturesLeftOut && !m_s->useUnsync && image >= MinimumLeftOut ? 0 : image) + 256;
+    }
     for (const TagItem *item : m_tag->items(TagItemType::UnknownId3v2Data))
         size += static_cast<const UnknownId3v2DataTagItem *>(item)->data.size() + 16;
     for (const TagItem *item : m_tag->items(TagItemType::Lyrics))
@@ -1101,7 +1105,13 @@ void Id3v2FrameWriter::writeArtwork(const QList<TagItem *> &items)
             appendText(head, path, Id3v2TagIo::latin1OrUtf8Codec({path}), false);
             Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, {}, m_s);
         } else {
-            Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, artwork->image().bytes(), m_s);
+            const QByteArray image = artwork->image().bytes();
+            if (!m_picturesLeftOut || m_s->useUnsync || image.size() < MinimumLeftOut) {
+                Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, image, m_s);
+            } else if (Id3v2TagIo::appendFrame(m_frames, QStringLiteral("APIC"), head, image, m_s, nullptr,
+                                               false)) {
+                m_leftOut.append({m_frames.size(), image});
+            }
         }
     }
 }

@@ -29,6 +29,16 @@ public:
     // the failure on; the rest of the tag is written. An unknown frame too large for the
     // version's frame size throws UnknownFrameTooLarge instead.
     QByteArray renderFrames(qsizetype offset = 0, qint64 capacity = 0);
+    // From now on the images of the pictures are left out of the frames renderFrames gives
+    // (their frames' headers count them): each is listed with where it goes, so that a save
+    // writes it as it is. Not for frames that are unsynchronised.
+    void leavePicturesOut() { m_picturesLeftOut = true; }
+    // The images left out, each behind the byte of the frames it follows, in order.
+    struct LeftOut {
+        qsizetype at = 0;
+        QByteArray bytes;
+    };
+    const QList<LeftOut> &leftOut() const { return m_leftOut; }
     // Whether a stored text of the frame (a version 2.3 id, or "TXXX:" and a key as
     // Id3v2TagIo::storedTexts gives them) can be written in place of another text of the same
     // value: "03/12" for "3/12". Texts of other frames are kept only where they are written anyway.
@@ -70,6 +80,8 @@ private:
     const Id3v2Settings *m_s;
     bool m_multiArtistsInExtraField;
     QByteArray m_frames;
+    bool m_picturesLeftOut = false;
+    QList<LeftOut> m_leftOut;
     IoStream *m_body = nullptr;
     QList<InvolvedPerson> m_people;
     QList<StringPair> m_userTexts;

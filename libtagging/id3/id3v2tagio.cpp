@@ -122,7 +122,8 @@ QByteArray Id3v2TagIo::frameBytes(const QString &frameId, const QByteArray &data
 }
 
 bool Id3v2TagIo::appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head,
-                             QByteArrayView tail, const Id3v2Settings *settings, const Id3v2FrameFlags *flags)
+                             QByteArrayView tail, const Id3v2Settings *settings, const Id3v2FrameFlags *flags,
+                             bool withTail)
 {
     const int version = settings->version;
     if (version < 2 || version > 4)
@@ -145,11 +146,13 @@ bool Id3v2TagIo::appendFrame(QByteArray &frames, const QString &frameId, QByteAr
     if (version == 2) {
         if (dataSize > maxFrameSize22)
             return false;
-        reserveFor(6 + dataSize);
+        reserveFor(6 + dataSize - (withTail ? 0 : tail.size()));
         appendId();
         const quint32 size = quint32(dataSize);
         frames.append(char(size >> 16)).append(char(size >> 8)).append(char(size));
-        frames.append(head).append(tail);
+        frames.append(head);
+        if (withTail)
+            frames.append(tail);
         return true;
     }
     char extra[6];
@@ -197,6 +200,7 @@ bool Id3v2TagIo::appendFrame(QByteArray &frames, const QString &frameId, QByteAr
     // its parts as they are.
     QByteArray unsynchronised;
     qsizetype bodySize = extraSize + dataSize;
+    Q_ASSERT(withTail || !(version == 4 && settings->useUnsync));
     if (version == 4 && settings->useUnsync) {
         unsynchronised.reserve(bodySize);
         unsynchronised.append(extra, extraSize).append(head).append(tail);
@@ -213,14 +217,16 @@ bool Id3v2TagIo::appendFrame(QByteArray &frames, const QString &frameId, QByteAr
             throw Exception(SizeTooLarge, {qint64(bodySize)});
         sizeField = encodeSynchsafe(int(bodySize));
     }
-    reserveFor(HeaderSize + bodySize);
+    reserveFor(HeaderSize + bodySize - (withTail ? 0 : tail.size()));
     appendId();
     appendUInt32(frames, sizeField);
     frames.append(status).append(format);
     if (version == 4 && settings->useUnsync)
         frames.append(unsynchronised);
     else
-        frames.append(extra, extraSize).append(head).append(tail);
+        frames.append(extra, extraSize).append(head);
+    if (withTail && !(version == 4 && settings->useUnsync))
+        frames.append(tail);
     return true;
 }
 
@@ -455,10 +461,11 @@ TagInfo *Id3v2TagIo::detectHeader(IoStream *stream, bool atStart, QObject *paren
     return detectTag(stream, atStart, false, parent);
 }
 
-TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent)
+TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent,
+                               qint64 streamSize)
 {
     const qint64 start = stream->pos();
-    const qint64 size = stream->size();
+    const qint64 size = streamSize >= 0 ? streamSize : stream->size();
     // Every scan of a file's ends asks at each end: the header is read without an array.
     char header[HeaderSize];
     if (atStart) {
@@ -671,11 +678,12 @@ public:
             const qsizetype length = std::min<qsizetype>(header.dataSize, data.size() - position);
             const bool picture = QByteArrayView(header.id, header.idSize) == (version == 2 ? "PIC" : "APIC");
             const Id3v2FrameFlags &flags = header.flags;
-            FilePictureCapture *capture = picture && !flags.compression && !flags.encryption
-                    && !flags.grouping && !flags.unsynchronisation && !flags.dataLengthIndicator
-                ? FilePictureCapture::unreadFrom(m_stream, length)
-                : nullptr;
-            if (!capture || !leaveImage(capture, position, length, version, &unread))
+            const bool plain = picture && !flags.compression && !flags.encryption && !flags.grouping
+                && !flags.unsynchronisation && !flags.dataLengthIndicator;
+            FilePictureCapture *capture = plain ? FilePictureCapture::unreadFrom(m_stream, length) : nullptr;
+            const bool apart = plain && !capture && length >= IoStreamReadObserver::MinimumSize
+                && FilePictureCapture::readsBack(m_stream);
+            if ((!capture && !apart) || !leaveImage(capture, position, length, version, &unread))
                 fill(position + length);
             position += length;
         }
@@ -687,7 +695,8 @@ public:
 
 private:
     // Reads the picture frame's head and the image's first bytes, and takes the image as a
-    // picture in the file; false when it must be read whole.
+    // picture in the file; false when it must be read whole. Without a capture, the image is
+    // read on its own (a read of what a save wrote: one array shared with the save's).
     bool leaveImage(FilePictureCapture *capture, qsizetype frameAt, qsizetype length, int version,
                     QList<UnreadPicture> *unread)
     {
@@ -707,13 +716,18 @@ private:
         if (imageAt >= scanned)
             return false;
         const qsizetype imageSize = length - imageAt;
-        fill(frameAt + imageAt + std::min<qsizetype>(imageSize, CodedImage::HeadSize));
-        // Only bytes read make the witness: those of an image left unread before it are not.
-        const qsizetype before = std::min<qsizetype>(frameAt + imageAt - m_readFrom, 64);
-        const CodedImage image = capture->pictureAt(
-            m_start + frameAt + imageAt, imageSize,
-            QByteArrayView(data.constData() + frameAt + imageAt, m_filled - frameAt - imageAt),
-            QByteArrayView(data.constData() + frameAt + imageAt - before, before));
+        CodedImage image;
+        if (capture) {
+            fill(frameAt + imageAt + std::min<qsizetype>(imageSize, CodedImage::HeadSize));
+            // Only bytes read make the witness: those of an image left unread before it are not.
+            const qsizetype before = std::min<qsizetype>(frameAt + imageAt - m_readFrom, 64);
+            image = capture->pictureAt(
+                m_start + frameAt + imageAt, imageSize,
+                QByteArrayView(data.constData() + frameAt + imageAt, m_filled - frameAt - imageAt),
+                QByteArrayView(data.constData() + frameAt + imageAt - before, before));
+        } else {
+            image = CodedImage(m_stream->readBytesAt(m_start + frameAt + imageAt, imageSize));
+        }
         if (image.isEmpty())
             return false;
         unread->append({frameAt, imageAt, image});
@@ -787,7 +801,8 @@ AudioTag *Id3v2TagIo::readTag(IoStream *stream, TagInfo *info, const Id3v2Settin
         data.remove(0, HeaderSize);
         data.truncate(dataSize);
         stream->seek(dataOffset + dataSize);
-    } else if (dataSize >= 0 && !unsynchronised && FilePictureCapture::unreadFrom(stream)) {
+    } else if (dataSize >= 0 && !unsynchronised
+               && (FilePictureCapture::unreadFrom(stream) || FilePictureCapture::readsBack(stream))) {
         frameReader.emplace(stream, dataSize);
         frameReader->fill(HeaderSize);
     } else {
@@ -1056,6 +1071,14 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
                                 const QList<QHash<QString, QStringList>> &storedTexts,
                                 QHash<QString, QStringList> *ownTexts)
 {
+    return renderParts(named, tag, s, multiArtistsInExtraField, storedTexts, ownTexts, false).constFirst();
+}
+
+QList<QByteArray> Id3v2TagIo::renderParts(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
+                                          bool multiArtistsInExtraField,
+                                          const QList<QHash<QString, QStringList>> &storedTexts,
+                                          QHash<QString, QStringList> *ownTexts, bool picturesApart)
+{
     // Settings no frame could be written with are refused before anything is written, not
     // turned into a tag without its texts.
     if (!s.isValidVersion())
@@ -1066,11 +1089,20 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
     // The frames go behind room for the header, in an array large enough for the tag that
     // fills the room available: header, frames and padding end up in it without a copy.
     Id3v2FrameWriter writer(named, tag, &s, multiArtistsInExtraField, storedTexts);
-    QByteArray bytes = writer.renderFrames(HeaderSize, s.availableSize);
+    // An unsynchronised tag is changed as a whole.
+    const bool unsynchronised = s.version < 4 && s.useUnsync;
+    if (picturesApart && !unsynchronised)
+        writer.leavePicturesOut();
+    // Left apart, the padding goes behind the last part instead of into the frames' array.
+    QByteArray bytes = writer.renderFrames(HeaderSize, picturesApart && !unsynchronised ? 0 : s.availableSize);
+    const QList<Id3v2FrameWriter::LeftOut> &leftOut = writer.leftOut();
+    qint64 leftOutSize = 0;
+    for (const Id3v2FrameWriter::LeftOut &image : leftOut)
+        leftOutSize += image.bytes.size();
     if (ownTexts)
         *ownTexts = writer.ownTexts();
     char flags = 0;
-    if (s.version < 4 && s.useUnsync) {
+    if (unsynchronised) {
         QByteArray frames = bytes.sliced(HeaderSize);
         if (applyUnsynchronisation(frames)) {
             flags = char(0x80);
@@ -1079,7 +1111,7 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
         }
     }
 
-    const qint64 n = bytes.size() - HeaderSize;
+    const qint64 n = bytes.size() - HeaderSize + leftOutSize;
     const qint64 available = s.availableSize;
     qint64 padding = paddingSize(available - n - HeaderSize, s);
     if (padding < 0)
@@ -1088,15 +1120,47 @@ QByteArray Id3v2TagIo::tagBytes(IoStream *named, const AudioTag *tag, const Id3v
     if (dataSize > qint64(0x0FFFFFFF))
         throw Exception(SizeTooLarge, {dataSize});
 
-    bytes.reserve(HeaderSize + dataSize);
+    // The padding goes behind the frames, or behind the last image left out.
+    if (leftOut.isEmpty())
+        bytes.reserve(HeaderSize + dataSize);
     char *header = bytes.data();
     std::memcpy(header, "ID3", 3);
     header[3] = char(s.version);
     header[4] = '\0';
     header[5] = flags;
     qToBigEndian(encodeSynchsafe(int(dataSize)), header + 6);
-    bytes.append(padding, '\0');
-    return bytes;
+    if (leftOut.isEmpty()) {
+        bytes.append(padding, '\0');
+        return {bytes};
+    }
+    // The frames between the images are small: copied out of the frames' array, whose head
+    // stays the first part.
+    QList<QByteArray> parts;
+    parts.reserve(2 * leftOut.size() + 1);
+    parts.append(QByteArray());
+    for (qsizetype i = 0; i < leftOut.size(); ++i) {
+        parts.append(leftOut[i].bytes);
+        const qsizetype to = i + 1 < leftOut.size() ? leftOut[i + 1].at : bytes.size();
+        parts.append(bytes.sliced(leftOut[i].at, to - leftOut[i].at));
+    }
+    parts.last().append(padding, '\0');
+    bytes.truncate(leftOut.first().at);
+    parts.first() = std::move(bytes);
+    return parts;
+}
+
+TagInfo *Id3v2TagIo::detectParts(const QList<QByteArray> &parts, QObject *parent)
+{
+    qint64 total = 0;
+    for (const QByteArray &part : parts)
+        total += part.size();
+    if (parts.isEmpty() || parts.first().size() < HeaderSize)
+        return nullptr;
+    IoStream head(parts.first(), QIODevice::ReadOnly);
+    TagInfo *info = detectTag(&head, true, false, parent, total);
+    if (info)
+        info->values.insert(PartsKey, QVariant::fromValue(parts));
+    return info;
 }
 
 QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 offset)
@@ -1192,6 +1256,18 @@ QByteArray Id3v2TagIo::tagBytesReplacing(IoStream *named, const AudioTag *tag, c
         tagBytes(named, tag, settings, multiArtistsInExtraField, textVersions(replaced, save), &ownTexts);
     reportReplacedTexts(replaced, ownTexts, save);
     return bytes;
+}
+
+QList<QByteArray> Id3v2TagIo::tagPartsReplacing(IoStream *named, const AudioTag *tag, const Id3v2Settings &settings,
+                                                bool multiArtistsInExtraField,
+                                                const QHash<QString, QStringList> &replaced,
+                                                const TaggingSettings *save)
+{
+    QHash<QString, QStringList> ownTexts;
+    QList<QByteArray> parts = renderParts(named, tag, settings, multiArtistsInExtraField,
+                                          textVersions(replaced, save), &ownTexts, true);
+    reportReplacedTexts(replaced, ownTexts, save);
+    return parts;
 }
 
 QList<QHash<QString, QStringList>> Id3v2TagIo::textVersions(const QHash<QString, QStringList> &replaced,

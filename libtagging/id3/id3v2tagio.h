@@ -70,6 +70,8 @@ public:
         // own, as the tag spelt them (QStringList; absent when there are none): a save of the
         // file writes them so again (Id3v2Settings::storedDescriptions).
         StoredDescriptionsKey = 15,
+        // A tag rendered in parts (QByteArrayList, tagPartsReplacing): written part by part.
+        PartsKey = 16,
     };
 
     static constexpr int HeaderSize = 10;
@@ -130,6 +132,17 @@ public:
                                         bool multiArtistsInExtraField,
                                         const QHash<QString, QStringList> &replaced,
                                         const TaggingSettings *save);
+    // The same bytes in parts, to be written in turn: the images of large pictures each a part
+    // of its own, as the pictures hold them (a picture written back where it lies is neither
+    // copied nor compared), the rest in arrays between them. One part where the tag is
+    // unsynchronised.
+    static QList<QByteArray> tagPartsReplacing(IoStream *named, const AudioTag *tag,
+                                               const Id3v2Settings &settings, bool multiArtistsInExtraField,
+                                               const QHash<QString, QStringList> &replaced,
+                                               const TaggingSettings *save);
+    // The record detect() makes of the parts joined, without their bytes, which go under
+    // PartsKey.
+    static TagInfo *detectParts(const QList<QByteArray> &parts, QObject *parent);
     static inline const QString DescriptionsText = QStringLiteral("descriptions");
     QList<int> supportedItemTypes() const override;
 
@@ -172,10 +185,11 @@ public:
                                  const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     // frameBytes of the body head + tail appended to frames, which grow at most once for it;
     // false, with nothing appended, when frameBytes would be empty. Throws as frameBytes does,
-    // before appending anything.
+    // before appending anything. Without withTail, the tail's bytes are left for the caller to
+    // put behind (its size counts in the header): only for a frame that is not unsynchronised.
     static bool appendFrame(QByteArray &frames, const QString &frameId, QByteArrayView head,
                             QByteArrayView tail, const Id3v2Settings *settings,
-                            const Id3v2FrameFlags *flags = nullptr);
+                            const Id3v2FrameFlags *flags = nullptr, bool withTail = true);
     static void renderFrame(IoStream *out, const QString &frameId, const QByteArray &data,
                             const Id3v2Settings *settings, const Id3v2FrameFlags *flags = nullptr);
     static void addUnknownFrame(AudioTag *tag, const QString &frameId, const Id3v2FrameFlags &flags,
@@ -213,5 +227,10 @@ public:
 
 private:
     Id3v2TagIo() = default;
-    static TagInfo *detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent);
+    static TagInfo *detectTag(IoStream *stream, bool atStart, bool withBytes, QObject *parent,
+                              qint64 streamSize = -1);
+    static QList<QByteArray> renderParts(IoStream *named, const AudioTag *tag, const Id3v2Settings &s,
+                                         bool multiArtistsInExtraField,
+                                         const QList<QHash<QString, QStringList>> &storedTexts,
+                                         QHash<QString, QStringList> *ownTexts, bool picturesApart);
 };

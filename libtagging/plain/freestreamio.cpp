@@ -313,8 +313,17 @@ TagInfo *FreeStreamIo::renderTag(IoStream *stream, const FreeStreamTagManager &m
             for (auto it = gains.cbegin(); it != gains.cend(); ++it)
                 stored[QStringLiteral("TXXX:") + it.key()].append(it.value());
         }
-        bytes = Id3v2TagIo::tagBytesReplacing(&memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored,
-                                              &settings);
+        const QList<QByteArray> parts = Id3v2TagIo::tagPartsReplacing(
+            &memory, tag, copy.id3v2, copy.multiArtistsInExtraField, stored, &settings);
+        if (parts.size() > 1) {
+            // The large pictures go as their own parts, which the record keeps instead of bytes.
+            TagInfo *info = Id3v2TagIo::detectParts(parts, nullptr);
+            if (!info)
+                throw Exception(RenderedTagNotFound, {stream->displayName()});
+            info->values.insert(TagInfo::PrependedKey, atStart);
+            return info;
+        }
+        bytes = parts.constFirst();
     } else {
         if (io->tagType() == TagType::Ape)
             ApeTagIo::instance()->renderReplacing(&memory, tag, &copy,

@@ -232,7 +232,13 @@ void FreeStreamTagManager::insertTag(TagInfo *info)
 {
     const qint64 offset = info->offset();
     m_stream->seek(offset);
-    m_stream->insert(info->values.value(TagInfo::RawDataKey).toByteArray());
+    const QVariant parts = info->values.value(Id3v2TagIo::PartsKey);
+    if (parts.isValid()) {
+        // replace() of nothing opens the room for the parts as insert() does for bytes.
+        m_stream->replace(0, parts.value<QByteArrayList>());
+    } else {
+        m_stream->insert(info->values.value(TagInfo::RawDataKey).toByteArray());
+    }
     for (TagInfo *other : std::as_const(m_tagInfos)) {
         if (other->offset() >= offset)
             other->shiftOffsets(info->size());
@@ -249,7 +255,11 @@ void FreeStreamTagManager::replaceTag(TagInfo *oldInfo, TagInfo *newInfo)
     const qint64 offset = oldInfo->offset();
     const qint64 delta = qint64(newInfo->size()) - oldInfo->size();
     m_stream->seek(offset);
-    m_stream->replace(oldInfo->size(), newInfo->values.value(TagInfo::RawDataKey).toByteArray());
+    const QVariant parts = newInfo->values.value(Id3v2TagIo::PartsKey);
+    if (parts.isValid())
+        m_stream->replace(oldInfo->size(), parts.value<QByteArrayList>());
+    else
+        m_stream->replace(oldInfo->size(), newInfo->values.value(TagInfo::RawDataKey).toByteArray());
     newInfo->shiftOffsets(offset - newInfo->offset());
     for (TagInfo *other : std::as_const(m_tagInfos)) {
         if (other != oldInfo && other->offset() > offset)

@@ -146,16 +146,28 @@ void FlacStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     QList<FlacMetadataBlock> blocks = readBlocks(stream, BlockData::Kept);
     const qint64 end = stream->pos();
     rewriteBlocks(stream, blocks, tag, settings ? *settings : TaggingSettings::defaults());
-    // The blocks go into one buffer of their final size, each copied once.
-    qsizetype total = 0;
-    for (const FlacMetadataBlock &block : std::as_const(blocks))
-        total += 4 + block.size();
-    QByteArray bytes;
-    bytes.reserve(total);
-    for (qsizetype i = 0; i < blocks.size(); ++i)
-        appendBlock(stream, bytes, blocks[i], i == blocks.size() - 1);
+    // The heads and bodies of the blocks go into buffers of their final size, each copied once;
+    // a picture's image goes as it is, so that one written back where it lies costs nothing.
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= blocks.size(); ++i) {
+        if (i < blocks.size() && blocks[i].tail.isEmpty())
+            continue;
+        const qsizetype to = qMin(i + 1, blocks.size());
+        qsizetype total = 0;
+        for (qsizetype j = from; j < to; ++j)
+            total += 4 + blocks[j].data.size();
+        QByteArray bytes;
+        bytes.reserve(total);
+        for (qsizetype j = from; j < to; ++j)
+            appendBlockHead(stream, bytes, blocks[j], j == blocks.size() - 1);
+        parts.append(bytes);
+        if (i < blocks.size())
+            parts.append(blocks[i].tail);
+        from = to;
+    }
     stream->seek(start + 4);
-    stream->replace(end - start - 4, bytes);
+    stream->replace(end - start - 4, parts);
 }
 
 void FlacStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *settings)
@@ -581,6 +593,12 @@ QList<QByteArray> FlacStreamIo::serializeBlocks(IoStream *stream, const QList<Fl
 
 void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last)
 {
+    appendBlockHead(stream, out, block, last);
+    out.append(block.tail);
+}
+
+void FlacStreamIo::appendBlockHead(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last)
+{
     // A body left unread is never written: its block goes before anything is built.
     Q_ASSERT(block.unreadSize == 0);
     if (block.size() > 0xFFFFFF)
@@ -590,7 +608,6 @@ void FlacStreamIo::appendBlock(IoStream *stream, QByteArray &out, const FlacMeta
                             char(length >> 8), char(length)};
     out.append(header, 4);
     out.append(block.data);
-    out.append(block.tail);
 }
 
 IoStream *FlacStreamIo::blockStreamFromPackets(const QList<QByteArray> &headerPackets, const QString &name,

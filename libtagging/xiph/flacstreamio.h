@@ -98,6 +98,8 @@ public:
     static QList<QByteArray> serializeBlocks(IoStream *stream, const QList<FlacMetadataBlock> &blocks);
     // A block's header and body, appended to out; throws BlockTooLong.
     static void appendBlock(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last);
+    // The block's header and its body without the tail.
+    static void appendBlockHead(IoStream *stream, QByteArray &out, const FlacMetadataBlock &block, bool last);
     static IoStream *blockStreamFromPackets(const QList<QByteArray> &headerPackets, const QString &name,
                                             QObject *parent);
 

@@ -185,6 +185,16 @@ struct EditScript {
                 }
                 if (model)
                     model->replace(n[0], n[1], bytes);
+            } else if (op == u'P') {
+                // The old bytes again, as read, between n new bytes on either side, in parts.
+                const QByteArray side(n[2], char('A' + k));
+                if (stream) {
+                    const QByteArray old = stream->readBytesAt(n[0], n[1]);
+                    stream->seek(n[0]);
+                    stream->replace(n[1], QList<QByteArray>{side, old, QByteArray(), side});
+                }
+                if (model)
+                    model->replace(n[0], n[1], side + model->mid(n[0], n[1]) + side);
             } else if (op == u'w') {
                 if (stream) {
                     stream->seek(n[0]);
@@ -1357,12 +1367,16 @@ private Q_SLOTS:
         QTest::newRow("everything removed and written anew") << "r0-100 w0=3" << 0 << false;
         QTest::newRow("gaps smaller than a block") << "i5+2 r50-1 w0=1" << 0 << false;
         QTest::newRow("reserve, then grow within it") << "R60 p0:2=40 w135=20" << 0 << false;
+        QTest::newRow("in parts: bytes written back where they were read") << "P10:80=0 w0=2" << 0 << false;
+        QTest::newRow("in parts: grown around what was read, then at the end") << "P10:40=5 P60:50=3" << 0 << false;
+        QTest::newRow("in parts after a cut") << "r0-20 P5:60=0 P0:10=4" << 0 << false;
 
         // On a file that cannot grow past `limit` bytes: a later step fails.
         QTest::newRow("append fits, insert does not") << "w100=28 i0+500" << 400 << true;
         QTest::newRow("cut and insert fit, a write past the limit fails part-way")
             << "r0-30 i10+60 w120=200" << 300 << true;
         QTest::newRow("replace at the end past the limit") << "p10:4=30 p90:10=400" << 300 << true;
+        QTest::newRow("replace in parts past the limit") << "P0:100=150" << 300 << true;
         QTest::newRow("reserve past the limit fails first") << "R500 w0=5" << 300 << true;
         QTest::newRow("shrink, then grow past the limit") << "s10 s400" << 300 << true;
     }

@@ -1,5 +1,8 @@
 #include <QtTest>
+#include <QImage>
+#include <QRandomGenerator>
 
+#include "libcore/image/codedimage.h"
 #include "libcore/io/iostream.h"
 #include "libcore/locale/localetables.h"
 #include "libcore/log/exception.h"
@@ -1271,6 +1274,93 @@ private Q_SLOTS:
         const auto inside = readTag(tagBytes(3, link("inside.png")), Id3v2Settings(), audio);
         QCOMPARE(static_cast<const ArtworkTagItem *>(inside->item(ArtworkTagItem::Type))->image().bytes(),
                  png);
+    }
+
+    // A save's tag in parts is the tag in one array, cut where each large image goes as the
+    // picture holds it: joined, the parts are those bytes, padding and header included.
+    void picturesApartJoinToTheTagBytes_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("unsync");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<bool>("small");
+        QTest::addColumn<bool>("lyricsAfter");
+        for (int version : {2, 3, 4}) {
+            QTest::addRow("2.%d, the picture last", version) << version << false << 0 << false << false;
+            QTest::addRow("2.%d, frames behind the picture, room for padding", version)
+                << version << false << 5000 << false << true;
+            QTest::addRow("2.%d, a small picture beside", version) << version << false << 0 << true << true;
+            QTest::addRow("2.%d, unsynchronised: one array", version) << version << true << 0 << false << true;
+        }
+    }
+    void picturesApartJoinToTheTagBytes()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, unsync);
+        QFETCH(int, available);
+        QFETCH(bool, small);
+        QFETCH(bool, lyricsAfter);
+        // Two covers of noise, large enough to go apart, bytes 0xFF among them; a small one
+        // stays in the frames.
+        const auto image = [](int side, int seed) {
+            QImage pixels(side, side, QImage::Format_RGB32);
+            QRandomGenerator random{quint32(seed)};
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x)
+                    pixels.setPixel(x, y, random.generate() | 0xFF000000u);
+            }
+            return CodedImage(pixels, QStringLiteral("JPEG"), 95);
+        };
+        AudioTag tag;
+        tag.setItemValue(TagItemType::Title, "Title");
+        tag.setItemValue(TagItemType::Album, "Album");
+        tag.addItem(new ArtworkTagItem(image(160, 1), 3, "front"));
+        tag.addItem(new ArtworkTagItem(image(150, 2), 4, "back"));
+        if (small)
+            tag.addItem(new ArtworkTagItem(image(8, 3), 0, "icon"));
+        if (lyricsAfter)
+            tag.setItemValue(TagItemType::Lyrics, QString(300, u'x'));
+        for (const TagItem *item : tag.items(ArtworkTagItem::Type))
+            QVERIFY(static_cast<const ArtworkTagItem *>(item)->image().size() >= (small ? 0 : 16 * 1024));
+
+        Id3v2Settings settings = taggingSettings(version);
+        settings.useUnsync = unsync;
+        IoStream named(QIODevice::ReadWrite);
+        // The room of a tag a few kilobytes larger: filled with padding.
+        if (available > 0)
+            available += int(Id3v2TagIo::tagBytes(&named, &tag, settings).size());
+        settings.availableSize = available;
+        const QByteArray whole = Id3v2TagIo::tagBytesReplacing(&named, &tag, settings, true, {}, nullptr);
+        const QList<QByteArray> parts = Id3v2TagIo::tagPartsReplacing(&named, &tag, settings, true, {}, nullptr);
+        QCOMPARE(parts.join(), whole);
+        if (available > 0)
+            QCOMPARE(whole.size(), available);
+        // Each large image is a part of its own, the picture's own array.
+        QList<QByteArray> large;
+        for (const TagItem *item : tag.items(ArtworkTagItem::Type)) {
+            const QByteArray bytes = static_cast<const ArtworkTagItem *>(item)->image().bytes();
+            if (bytes.size() >= 16 * 1024)
+                large.append(bytes);
+        }
+        QCOMPARE(large.size(), 2);
+        if (unsync) {
+            QCOMPARE(parts.size(), 1);
+        } else {
+            QCOMPARE(parts.size(), 5);
+            QCOMPARE(parts.at(1).constData(), large.at(0).constData());
+            QCOMPARE(parts.at(3).constData(), large.at(1).constData());
+        }
+
+        // The record of the parts is the one of the bytes, without them.
+        IoStream joined(whole, QIODevice::ReadOnly);
+        const std::unique_ptr<TagInfo> expected(Id3v2TagIo::instance()->detect(&joined, true, nullptr));
+        const std::unique_ptr<TagInfo> record(Id3v2TagIo::detectParts(parts, nullptr));
+        QVERIFY(expected && record);
+        for (int key : {int(TagInfo::OffsetKey), int(TagInfo::SizeKey), int(TagInfo::DataOffsetKey),
+                        int(TagInfo::DataSizeKey), int(Id3v2TagIo::VersionKey), int(Id3v2TagIo::UnsynchronisedKey)})
+            QCOMPARE(record->values.value(key), expected->values.value(key));
+        QVERIFY(!record->values.contains(TagInfo::RawDataKey));
+        QCOMPARE(record->values.value(Id3v2TagIo::PartsKey).value<QByteArrayList>().join(), whole);
     }
 
     void padding_data()
