@@ -364,6 +364,10 @@ class TestJourneyArtwork : public QObject
     // Ctrl+S in the table; the report's texts.
     QStringList save()
     {
+        // The window's shortcuts answer only in the active window. Without a window manager no
+        // one gives the activation back once a file dialog of an import has closed; a user
+        // pressing Ctrl+S is in the window.
+        backToWindow();
         QStringList texts;
         acceptNextLogDialog(&texts);
         QTest::keyClick(window->tableView(), Qt::Key_S, Qt::ControlModifier);
