@@ -234,11 +234,9 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
     return finished;
 }
 
-namespace {
-
-WorkOutcome runWork(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
-                    const QString &statusText, QWidget *parent, bool mayLeave,
-                    const std::function<void()> &whenLeftEnds)
+WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
+                                     int steps, const QString &statusText, QWidget *parent,
+                                     const std::function<void()> &whenLeftEnds)
 {
     auto *thread = new WorkThread(work, steps);
     if (!statusText.isEmpty())
@@ -248,7 +246,7 @@ WorkOutcome runWork(const std::function<void(ProgressObject *, LinearProgressObj
     // A cancel takes effect after the step under way, unless that step waits for a call that
     // may never return.
     const bool canceled = thread->progressObject()->isCanceled();
-    if (!thread->waitUnlessStuck({}, mayLeave && canceled)) {
+    if (!thread->waitUnlessStuck({}, canceled)) {
         const auto told = std::make_shared<bool>(false);
         const auto ended = [whenLeftEnds, told] {
             if (!std::exchange(*told, true) && whenLeftEnds)
@@ -267,21 +265,6 @@ WorkOutcome runWork(const std::function<void(ProgressObject *, LinearProgressObj
     returnFreedMemory();
     returnFreedMemoryLater();
     return finished ? WorkOutcome::Finished : WorkOutcome::Canceled;
-}
-
-} // namespace
-
-bool runWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work, int steps,
-                         const QString &statusText, QWidget *parent)
-{
-    return runWork(work, steps, statusText, parent, false, {}) == WorkOutcome::Finished;
-}
-
-WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *, LinearProgressObject *)> &work,
-                                     int steps, const QString &statusText, QWidget *parent,
-                                     const std::function<void()> &whenLeftEnds)
-{
-    return runWork(work, steps, statusText, parent, true, whenLeftEnds);
 }
 
 void disposeProgressThread(ProgressThread *thread)

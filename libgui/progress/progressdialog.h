@@ -75,13 +75,6 @@ bool runProgressThreads(const QList<ProgressThread *> &threads, const QString &s
                         bool showProgressBar, QWidget *parent = nullptr, Qt::WindowFlags flags = {},
                         bool *shown = nullptr);
 
-// Runs the work in a worker thread under a progress dialog with the status text: the work is
-// given the root progress, for a status of its own, and a counter of `steps` steps, whose
-// cancel it heeds between two of them; the window keeps answering meanwhile. Returns once the
-// work has returned, a cancelled one too; true when it was not cancelled.
-bool runWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
-                         int steps, const QString &statusText, QWidget *parent = nullptr);
-
 // How work run beside the window ended.
 enum class WorkOutcome {
     Finished,
@@ -91,10 +84,14 @@ enum class WorkOutcome {
     LeftRunning,
 };
 
-// The same for work that owns all it touches (the worker keeps its copy of the function until
-// it ends): a cancel while the worker waits for a call that may never return does not wait
-// for it. The worker is then left to end by itself and deletes itself; `whenLeftEnds` is
-// called in this thread once it has, always from the event loop.
+// Runs the work in a worker thread under a progress dialog with the status text: the work is
+// given the root progress, for a status of its own, and a counter of `steps` steps, whose
+// cancel it heeds between two of them; the window keeps answering meanwhile. Returns once the
+// work has returned, a cancelled one too, unless a cancel finds the worker waiting for a call
+// that may never return (a share that does not answer): the work owns all it touches (the
+// worker keeps its copy of the function until it ends), so it is then left to end by itself
+// and deletes itself; `whenLeftEnds` is called in this thread once it has, always from the
+// event loop.
 WorkOutcome runOwnedWorkWithProgress(const std::function<void(ProgressObject *status, LinearProgressObject *counter)> &work,
                                      int steps, const QString &statusText, QWidget *parent,
                                      const std::function<void()> &whenLeftEnds = {});

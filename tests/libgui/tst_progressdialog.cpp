@@ -218,15 +218,15 @@ private Q_SLOTS:
                 gate.release();
         });
         probe.start(10);
-        const bool done = runWorkWithProgress(
+        const WorkOutcome done = runOwnedWorkWithProgress(
             [&](ProgressObject *, LinearProgressObject *counter) {
                 counter->advance(3);
                 stepsDone = true;
                 // Let go after a while should the loop have ended, so that the test fails.
                 gate.tryAcquire(1, 30000);
             },
-            3, QStringLiteral("Moving files"));
-        QVERIFY(done);
+            3, QStringLiteral("Moving files"), nullptr);
+        QVERIFY(done == WorkOutcome::Finished);
         QVERIFY(ticksAfterSteps >= 5);
     }
 
