@@ -108,8 +108,12 @@ void IAppMainWindow::showHint(const QString &text, const std::function<void(bool
         auto first = std::make_shared<QMetaObject::Connection>();
         *first = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, dialog,
                                   [first, dialog, active = QPointer<QWidget>(active)](QWindow *focus) {
+                                      // Passing through no window, or back to the one that had
+                                      // it, is not yet the activation looked for.
+                                      if (!focus || (active && focus == active->windowHandle()))
+                                          return;
                                       QObject::disconnect(*first);
-                                      if (active && focus && focus == dialog->windowHandle())
+                                      if (active && focus == dialog->windowHandle())
                                           active->activateWindow();
                                   });
         QTimer::singleShot(1000, dialog, [first] { QObject::disconnect(*first); });
