@@ -40,8 +40,15 @@ namespace {
 // takes it over, so that reading many small files does not allocate and free a window each.
 thread_local QByteArray spareWindow;
 
-// The width of an opening's first read-ahead window.
+// The width of an opening's first read-ahead window away from the file's head.
 constexpr qint64 firstWindowSize = 4 * 1024;
+// The width of the first window at the head: the tags' header, their text and the first
+// bytes of a picture that follows them come in one read.
+constexpr qint64 headWindowSize = 16 * 1024;
+// How far a window that a jump lands in starts before the place asked for: a reader that jumps
+// to the audio behind a tag comes back for the tag's last frames (those behind a picture left
+// in the file), which then come with the same read.
+constexpr qint64 jumpLookBehind = 4 * 1024;
 
 // Windows a stream read before its current one, by the opening they belong to: a reader that
 // looks at the end of a file and comes back to its start reads each part from the file once.
@@ -319,13 +326,19 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
     // opening is small and each one after it twice the one before: readers that look at a few
     // bytes at either end (tag headers, a footer) read little, and one that walks on soon reads
     // whole windows. A reader that jumps (past a picture it leaves in the file, to the other
-    // end) starts small again where it lands.
+    // end) starts small again where it lands, with the bytes just before it.
     const bool walksOn =
         !m_ahead.isEmpty() && pos >= m_aheadStart && pos <= m_aheadStart + m_ahead.size() + firstWindowSize;
-    const qint64 width = fileSize <= readAheadSize
+    qint64 width = fileSize <= readAheadSize
         ? readAheadSize
-        : qBound(qMax(n, firstWindowSize), walksOn ? 2 * qint64(m_ahead.size()) : 0, readAheadSize);
-    const qint64 start = qMax<qint64>(0, qMin(pos, fileSize - width));
+        : qBound(qMax(n, pos == 0 ? headWindowSize : firstWindowSize), walksOn ? 2 * qint64(m_ahead.size()) : 0,
+                 readAheadSize);
+    qint64 behind = 0;
+    if (!walksOn && pos > 0 && fileSize > readAheadSize && pos + width + jumpLookBehind < fileSize) {
+        behind = qMin(pos, jumpLookBehind);
+        width = qMin(width + behind, readAheadSize);
+    }
+    const qint64 start = qMax<qint64>(0, qMin(pos - behind, fileSize - width));
     const qint64 length = qMax<qint64>(0, qMin(width, fileSize - start));
     // A file is read at the place, without moving its position first.
     auto *file = qobject_cast<QFileDevice *>(m_device);

@@ -2782,7 +2782,7 @@ private Q_SLOTS:
         QCOMPARE(s.readBytesAt(10, 64), bytes.mid(10, 64));
         QCOMPARE(s.readBytesAt(bytes.size() - 64, 64), bytes.right(64));
         // Past the head and in the middle: read from the file as it is now.
-        QCOMPARE(s.readBytesAt(4096, 400), QByteArray(400, 'x'));
+        QCOMPARE(s.readBytesAt(16 * 1024, 400), QByteArray(400, 'x'));
         QCOMPARE(s.readBytesAt(60000, 16), QByteArray(16, 'x'));
         QCOMPARE(s.readBytesAt(bytes.size() - 40, 40), bytes.right(40));
         QCOMPARE(s.readBytesAt(0, 8), bytes.left(8));
