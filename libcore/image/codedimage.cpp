@@ -9,6 +9,7 @@
 #include <cstring>
 #include <zlib.h>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -398,8 +399,14 @@ QString CodedImage::formatCode() const
 void CodedImage::dataChanged()
 {
     m_file.reset();
-    m_digest = fastDigest(m_data);
-    m_headDigest = m_data.size() <= HeadSize ? m_digest : fastDigest(QByteArrayView(m_data).first(HeadSize));
+    // A save's read-back of a picture it holds already takes the digests made of those bytes.
+    if (const auto held = FilePictureCapture::heldDigests(m_data)) {
+        std::tie(m_digest, m_headDigest) = *held;
+    } else {
+        m_digest = fastDigest(m_data);
+        m_headDigest =
+            m_data.size() <= HeadSize ? m_digest : fastDigest(QByteArrayView(m_data).first(HeadSize));
+    }
     // Pictures read from a file for a reference to it, or to be found there again, are not
     // kept: the pool would only compare them.
     if (!FilePictureCapture::active() && !FilePictureCapture::suspended())

@@ -820,6 +820,24 @@ void FilePictureRewrite::addWholeFile(const QByteArray &bytes)
     m_new.push_back(FilePicture::create(m_path, FilePicture::Kind::Range, 0, properties, bytes));
 }
 
+std::optional<std::pair<quint64, quint64>> FilePictureRewrite::heldDigests(const QByteArray &bytes) const
+{
+    // Arrays share their bytes: one that shares the allocation of a held picture at the same
+    // place and length holds those bytes, unchanged since an array changes only alone.
+    const void *buffer = const_cast<QByteArray &>(bytes).data_ptr().d;
+    if (!buffer || bytes.isEmpty())
+        return std::nullopt;
+    FilePictureRegistry &registry = FilePictureRegistry::instance();
+    std::lock_guard lock(registry.mutex);
+    for (const auto &picture : m_old) {
+        const QByteArray &held = picture->m_held;
+        if (picture->m_digest && const_cast<QByteArray &>(held).data_ptr().d == buffer
+            && held.constData() == bytes.constData() && held.size() == bytes.size())
+            return std::pair(*picture->m_digest, picture->m_properties.headDigest);
+    }
+    return std::nullopt;
+}
+
 void FilePictureRewrite::finish()
 {
     if (m_finished)
@@ -947,6 +965,12 @@ bool FilePictureCapture::readsBack(const IoStream *stream)
 {
     const FilePictureCapture *capture = active();
     return capture && capture->m_rewrite && capture->m_stream == stream;
+}
+
+std::optional<std::pair<quint64, quint64>> FilePictureCapture::heldDigests(const QByteArray &bytes)
+{
+    const FilePictureCapture *capture = active();
+    return capture && capture->m_rewrite ? capture->m_rewrite->heldDigests(bytes) : std::nullopt;
 }
 
 void FilePictureCapture::noteFileState(const FileState &state)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "libcore/io/fileinfo.h"
@@ -216,6 +217,9 @@ public:
     std::shared_ptr<FilePicture> newPicture(qint64 size, quint64 digest) const;
     // The new content of a whole image file (one picture of these bytes), written.
     void addWholeFile(const QByteArray &bytes);
+    // The digest and head digest of a picture the rewrite holds in that very array (the same
+    // memory, not an equal copy), or nothing.
+    std::optional<std::pair<quint64, quint64>> heldDigests(const QByteArray &bytes) const;
     void finish();
 
 private:
@@ -246,6 +250,9 @@ public:
     // Whether the capture of this thread reads back what a save wrote to the stream's file: its
     // large pictures are best read each on its own, which shares the bytes the save holds.
     static bool readsBack(const IoStream *stream);
+    // The digest and head digest of bytes that the save reading back holds already, as the
+    // picture it took from the file before writing shares that very array; nothing otherwise.
+    static std::optional<std::pair<quint64, quint64>> heldDigests(const QByteArray &bytes);
     // The picture of size bytes at the offset of the stream's file, of which its reader read
     // the head (the first CodedImage::HeadSize bytes, or all) and, as `before`, the bytes just
     // before it. Its other bytes stay unread where the head tells its properties; otherwise

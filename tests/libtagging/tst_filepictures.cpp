@@ -13,6 +13,7 @@
 #include "libcore/io/filereplacement.h"
 #include "libcore/io/filetree.h"
 #include "libcore/log/exception.h"
+#include "libcore/util/checksum.h"
 #include "libtagging/model/artworktagitem.h"
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
@@ -420,6 +421,85 @@ private Q_SLOTS:
             QCOMPARE(fileBytes(path), before);
         }
         FilePictures::setChangeListener(nullptr);
+    }
+
+    // A save in a batch reads back the pictures it wrote, each with the digest of its own bytes:
+    // one it held before writing (whose digest it takes over, not makes again) whether it stays
+    // where it was or moves to another picture's place, or one the user gave it.
+    void saveReadsBackThePicturesItWrote_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("id3Version");
+        QTest::addColumn<QString>("change");
+        const QList<std::pair<QString, int>> files{{"song.mp3", 3}, {"song.mp3", 4}, {"song.flac", 0}};
+        for (const auto &[name, version] : files) {
+            const QString format = version ? QStringLiteral("ID3v2.%1").arg(version) : QStringLiteral("FLAC");
+            for (const char *change : {"title changed", "covers swapped", "front replaced"})
+                QTest::addRow("%s, %s", qPrintable(format), change)
+                    << name << version << QString::fromLatin1(change);
+        }
+    }
+    void saveReadsBackThePicturesItWrote()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        QFETCH(QString, change);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        // The front cover is most of the file, which a save then holds whole and shares; the
+        // other picture starts as the front does and is as long.
+        const QByteArray front = png(170, 1);
+        const QByteArray back = png(40, 2);
+        QByteArray other = front;
+        other[front.size() / 2] = char(other.at(front.size() / 2) ^ 0x5a);
+        const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+        AudioFile file(path);
+        file.taggingSettings.updateTaggingDate = false;
+        file.noteDiskState();
+        file.readTags();
+        // Saved once: the tags are laid out as this program writes them, with room to change.
+        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("A first title"));
+        file.writeTags();
+        file.noteDiskState();
+        QList<ArtworkTagItem *> items = artworkOf(file.tag(0));
+        QCOMPARE(items.size(), 2);
+        ArtworkTagItem *frontItem = items.at(0)->pictureType == 3 ? items.at(0) : items.at(1);
+        ArtworkTagItem *backItem = frontItem == items.at(0) ? items.at(1) : items.at(0);
+        QByteArray expectedFront = front;
+        QByteArray expectedBack = back;
+        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Another title"));
+        if (change == u"covers swapped") {
+            const CodedImage frontImage = frontItem->image();
+            frontItem->setImage(backItem->image());
+            backItem->setImage(frontImage);
+            std::swap(expectedFront, expectedBack);
+        } else if (change == u"front replaced") {
+            frontItem->setImage(CodedImage(other));
+            expectedFront = other;
+        }
+        {
+            ReplacementBatch batch;
+            file.writeTags();
+            QVERIFY(batch.commit().isEmpty());
+        }
+        file.noteDiskState();
+
+        // What the program shows of the file now, and what the file holds.
+        AudioFile saved(path);
+        saved.readTags();
+        for (AudioFile *shown : {&file, &saved}) {
+            const QList<ArtworkTagItem *> pictures = artworkOf(shown->tag(0));
+            QCOMPARE(pictures.size(), 2);
+            for (const auto &[type, bytes] : {std::pair(3, expectedFront), std::pair(4, expectedBack)}) {
+                const CodedImage &image = ofType(pictures, type)->image();
+                QCOMPARE(image.bytes(), bytes);
+                QCOMPARE(image.digest(), fastDigest(bytes));
+                QCOMPARE(image.headDigest(), fastDigest(QByteArrayView(bytes).first(CodedImage::HeadSize)));
+            }
+        }
     }
 
     // A picture taken from another file is read from it when saved; once that file changed, the
