@@ -1829,7 +1829,10 @@ void IoStream::commitOverlay()
     // the system; where it holds the old file whole, the new content is held as one array.
     overlay->close();
     overlay->holdContentAsSource();
-    if (overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Bytes moved in place stand elsewhere in the file now: edits that read the old file's
+    // bytes from it, not from memory, would read other bytes. The file itself is read then.
+    const bool readsMovedFile = moves && !overlay->heldSource(0, overlay->sourceSize());
+    if (!readsMovedFile && overlay->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_readView = overlay.release();
         m_readViewInPlace = true;
         m_device = m_readView;

@@ -1626,6 +1626,37 @@ private Q_SLOTS:
     // A file with a second link, a large file grown at its end and a device handed in are
     // edited in place: the links stay one file, the large file is not copied, and the owner of
     // the device keeps a device on the file.
+    // A file that may not be replaced (a second name links to it) and whose bytes a commit
+    // moves in place reads as its new content afterwards through the stream, whether the
+    // transaction held it whole or read it from the file.
+    void readsTheNewContentAfterAMoveInPlace_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("small, held whole") << 100 * 1024;
+        QTest::newRow("large, read from the file") << 400 * 1024;
+    }
+    void readsTheNewContentAfterAMoveInPlace()
+    {
+        QFETCH(int, size);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("a.flac"));
+        const QByteArray original = pattern(size);
+        QVERIFY(writeWhole(path, original));
+        const QString second = folder.filePath(QStringLiteral("second.flac"));
+        QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        QByteArray expected = original;
+        expected.insert(5, QByteArray(1000, 'x'));
+        IoStream stream(path, QIODevice::ReadWrite);
+        stream.beginTransaction(IoStream::Commit::ReplaceIfMoved);
+        stream.seek(5);
+        stream.insert(QByteArray(1000, 'x'));
+        stream.commit();
+        QCOMPARE(readWhole(second), expected);
+        stream.seek(0);
+        QVERIFY(stream.readBytes(stream.size()) == expected);
+        QCOMPARE(stream.readBytesAt(expected.size() - 100, 100), expected.right(100));
+    }
+
     void editedInPlaceWhenNotReplaceable()
     {
         const QByteArray original = pattern(100);
