@@ -74,6 +74,7 @@ TagInfo *Id3v1TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     const QByteArray bytes = stream->readBytes(TagSize);
     const bool v11 = bytes.at(125) == 0 && bytes.at(126) != 0;
     auto *info = new TagInfo(parent);
+    info->values.reserve(VersionKey + 1);
     info->values.insert(TagInfo::TagTypeKey, int(TagType::Id3v1));
     info->values.insert(TagInfo::RawDataKey, bytes);
     info->values.insert(TagInfo::OffsetKey, start);

@@ -511,7 +511,8 @@ TagInfo *Id3v2TagIo::detectTag(IoStream *stream, bool atStart, bool withBytes, Q
 
     // Keys in ascending order, each placed at the end without a search.
     auto info = std::make_unique<TagInfo>();
-    QMap<int, QVariant> &values = info->values;
+    TagInfoValues &values = info->values;
+    values.reserve(ExperimentalKey + 1);
     const auto add = [&values](int key, const QVariant &value) { values.insert(values.cend(), key, value); };
     add(TagInfo::TagTypeKey, int(TagType::Id3v2));
     if (withBytes)

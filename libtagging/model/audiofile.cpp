@@ -85,8 +85,8 @@ void takeTagInfo(AudioTag *held, const AudioTag *written)
     }
     if (!held->tagInfo())
         held->setTagInfo(new TagInfo);
-    QMap<int, QVariant> &values = held->tagInfo()->values;
-    const QMap<int, QVariant> &now = written->tagInfo()->values;
+    TagInfoValues &values = held->tagInfo()->values;
+    const TagInfoValues &now = written->tagInfo()->values;
     for (auto it = values.begin(); it != values.end();)
         it = now.contains(it.key()) ? std::next(it) : values.erase(it);
     for (auto it = now.cbegin(); it != now.cend(); ++it) {

@@ -17,7 +17,7 @@ namespace {
 // The stored value, or the fallback without building a QVariant for it: the getters run
 // for every tag on every read.
 template<typename T, typename Convert>
-T valueOr(const QMap<int, QVariant> &values, int key, T fallback, Convert convert)
+T valueOr(const TagInfoValues &values, int key, T fallback, Convert convert)
 {
     const auto it = values.constFind(key);
     return it != values.cend() ? convert(*it) : fallback;

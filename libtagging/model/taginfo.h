@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QMap>
 #include <QObject>
 #include <QVariant>
+
+#include "libtagging/model/taginfovalues.h"
 
 // The tag formats; key 0 of every TagInfo and the key under which an audio stream keeps
 // its tags.
@@ -54,5 +55,5 @@ public:
     void shiftOffsets(qint64 delta);
 
     // The format code reads, sets and removes keys directly.
-    QMap<int, QVariant> values;
+    TagInfoValues values;
 };

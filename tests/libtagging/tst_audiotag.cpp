@@ -100,6 +100,37 @@ private Q_SLOTS:
         QCOMPARE(info.size(), 128);
     }
 
+    // The record keeps its keys in order whatever order they come in, one value per key, and a
+    // copy stays apart from what the original does after it.
+    void tagInfoValuesActAsAMap()
+    {
+        TagInfoValues values;
+        values.insert(values.cend(), TagInfo::SizeKey, 100);
+        values.insert(values.cend(), TagInfo::TagTypeKey, 3); // out of order despite the hint
+        values.insert(TagInfo::OffsetKey, qint64(7));
+        values.insert(TagInfo::SizeKey, 200); // replaces
+        values[TagInfo::VersionKey] = 4;
+        QCOMPARE(values.keys(), QList<int>({TagInfo::TagTypeKey, TagInfo::OffsetKey, TagInfo::SizeKey,
+                                            TagInfo::VersionKey}));
+        QCOMPARE(values.value(TagInfo::SizeKey).toInt(), 200);
+        QVERIFY(!values.value(TagInfo::DataSizeKey).isValid());
+        QCOMPARE(values.value(TagInfo::DataSizeKey, 9).toInt(), 9);
+
+        const TagInfoValues copy = values;
+        QCOMPARE(values.take(TagInfo::OffsetKey).toLongLong(), qint64(7));
+        QCOMPARE(values.remove(TagInfo::OffsetKey), qsizetype(0));
+        *values.find(TagInfo::SizeKey) = 300;
+        QCOMPARE(copy.size(), qsizetype(4));
+        QCOMPARE(copy.value(TagInfo::SizeKey).toInt(), 200);
+        QVERIFY(copy != values);
+
+        // Erasing while walking goes on with the entry after.
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key() == TagInfo::SizeKey ? values.erase(it) : std::next(it);
+        QCOMPARE(values.keys(), QList<int>({TagInfo::TagTypeKey, TagInfo::VersionKey}));
+        QCOMPARE(values, TagInfoValues({{TagInfo::VersionKey, 4}, {TagInfo::TagTypeKey, 3}}));
+    }
+
     void tagTypeNames()
     {
         TextTable::table().insert(3777721077u, QStringLiteral("ID3v2"));
