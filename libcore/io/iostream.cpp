@@ -142,7 +142,8 @@ IoStream::IoStream(const QString &path, QObject *parent)
       m_isFile(true),
       m_ownsFile(true)
 {
-    connect(m_device, &QIODevice::aboutToClose, this, &IoStream::deviceClosing, Qt::DirectConnection);
+    // The file is this stream's own and dies with it.
+    static_cast<RegularFile *>(m_device)->setClosingCallback([this] { deviceClosing(); });
 }
 
 IoStream::IoStream(QIODevice *device, QObject *parent)

@@ -168,6 +168,8 @@ bool RegularFile::openSameFile(int fd, OpenMode mode)
 
 void RegularFile::close()
 {
+    if (isOpen() && m_closing)
+        m_closing();
     QFile::close();
     m_opened.reset();
     m_regular = false;

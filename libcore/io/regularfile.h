@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include <sys/stat.h>
@@ -56,6 +57,9 @@ public:
     bool openSameFile(int fd, OpenMode mode);
     void close() override;
     QString fileName() const override;
+    // Called as the file is about to close, as aboutToClose is emitted: a stream told so through
+    // a connection would keep the connection's memory as long as the file.
+    void setClosingCallback(std::function<void()> callback) { m_closing = std::move(callback); }
     // A file checked to be regular is never sequential: QFile would ask the system again as
     // it opens the descriptor.
     bool isSequential() const override;
@@ -71,6 +75,7 @@ private:
     std::optional<FileState> m_opened;
     // The name while the file is open by its descriptor.
     QString m_path;
+    std::function<void()> m_closing;
     int m_openError = 0;
     bool m_regular = false;
 };
