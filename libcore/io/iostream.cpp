@@ -332,8 +332,8 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         !m_ahead.isEmpty() && pos >= m_aheadStart && pos <= m_aheadStart + m_ahead.size() + firstWindowSize;
     qint64 width = fileSize <= readAheadSize
         ? readAheadSize
-        : qBound(qMax(n, pos == 0 ? headWindowSize : firstWindowSize), walksOn ? 2 * qint64(m_ahead.size()) : 0,
-                 readAheadSize);
+        : qBound(qMax(n, pos == 0 ? headWindowSize : firstWindowSize),
+                 walksOn ? 2 * qint64(m_ahead.size()) : 0, readAheadSize);
     qint64 behind = 0;
     if (!walksOn && pos > 0 && fileSize > readAheadSize && pos + width + jumpLookBehind < fileSize) {
         behind = qMin(pos, jumpLookBehind);

@@ -1368,7 +1368,8 @@ private Q_SLOTS:
         QTest::newRow("gaps smaller than a block") << "i5+2 r50-1 w0=1" << 0 << false;
         QTest::newRow("reserve, then grow within it") << "R60 p0:2=40 w135=20" << 0 << false;
         QTest::newRow("in parts: bytes written back where they were read") << "P10:80=0 w0=2" << 0 << false;
-        QTest::newRow("in parts: grown around what was read, then at the end") << "P10:40=5 P60:50=3" << 0 << false;
+        QTest::newRow("in parts: grown around what was read, then at the end")
+            << "P10:40=5 P60:50=3" << 0 << false;
         QTest::newRow("in parts after a cut") << "r0-20 P5:60=0 P0:10=4" << 0 << false;
 
         // On a file that cannot grow past `limit` bytes: a later step fails.
