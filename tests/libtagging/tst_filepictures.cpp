@@ -145,6 +145,22 @@ quint32 codeOf(const std::function<void()> &work)
     }
     return 0;
 }
+
+// The columns name, id3Version and change, with a row for each change in an ID3v2.3 and an
+// ID3v2.4 MP3 file and in a FLAC file.
+void addChangeRows(std::initializer_list<const char *> changes)
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("id3Version");
+    QTest::addColumn<QString>("change");
+    const QList<std::pair<QString, int>> files{{"song.mp3", 3}, {"song.mp3", 4}, {"song.flac", 0}};
+    for (const auto &[name, version] : files) {
+        const QString format = version ? QStringLiteral("ID3v2.%1").arg(version) : QStringLiteral("FLAC");
+        for (const char *change : changes)
+            QTest::addRow("%s, %s", qPrintable(format), change)
+                << name << version << QString::fromLatin1(change);
+    }
+}
 } // namespace
 
 class TestFilePictures : public QObject
@@ -261,17 +277,8 @@ private Q_SLOTS:
     // to read the file again. A rename by the program is no change.
     void pictureReadLaterIsTheOneLoaded_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("id3Version");
-        QTest::addColumn<QString>("change");
-        const QList<std::pair<QString, int>> files{{"song.mp3", 3}, {"song.mp3", 4}, {"song.flac", 0}};
-        for (const auto &[name, version] : files) {
-            const QString format = version ? QStringLiteral("ID3v2.%1").arg(version) : QStringLiteral("FLAC");
-            for (const char *change : {"none", "renamed by the program", "picture replaced",
-                                       "bytes changed, time put back", "file cut", "file replaced"})
-                QTest::addRow("%s, %s", qPrintable(format), change)
-                    << name << version << QString::fromLatin1(change);
-        }
+        addChangeRows({"none", "renamed by the program", "picture replaced", "bytes changed, time put back",
+                       "file cut", "file replaced"});
     }
     void pictureReadLaterIsTheOneLoaded()
     {
@@ -428,16 +435,7 @@ private Q_SLOTS:
     // where it was or moves to another picture's place, or one the user gave it.
     void saveReadsBackThePicturesItWrote_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("id3Version");
-        QTest::addColumn<QString>("change");
-        const QList<std::pair<QString, int>> files{{"song.mp3", 3}, {"song.mp3", 4}, {"song.flac", 0}};
-        for (const auto &[name, version] : files) {
-            const QString format = version ? QStringLiteral("ID3v2.%1").arg(version) : QStringLiteral("FLAC");
-            for (const char *change : {"title changed", "covers swapped", "front replaced"})
-                QTest::addRow("%s, %s", qPrintable(format), change)
-                    << name << version << QString::fromLatin1(change);
-        }
+        addChangeRows({"title changed", "covers swapped", "front replaced"});
     }
     void saveReadsBackThePicturesItWrote()
     {
