@@ -335,9 +335,11 @@ bool IoStream::fillReadAhead(qint64 pos, qint64 n)
         : qBound(qMax(n, pos == 0 ? headWindowSize : firstWindowSize),
                  walksOn ? 2 * qint64(m_ahead.size()) : 0, readAheadSize);
     qint64 behind = 0;
-    if (!walksOn && pos > 0 && fileSize > readAheadSize && pos + width + jumpLookBehind < fileSize) {
+    // Only where the window still holds all that is asked for.
+    if (!walksOn && pos > 0 && fileSize > readAheadSize && pos + width + jumpLookBehind < fileSize
+        && width + jumpLookBehind <= readAheadSize) {
         behind = qMin(pos, jumpLookBehind);
-        width = qMin(width + behind, readAheadSize);
+        width += behind;
     }
     const qint64 start = qMax<qint64>(0, qMin(pos - behind, fileSize - width));
     const qint64 length = qMax<qint64>(0, qMin(width, fileSize - start));

@@ -2820,6 +2820,27 @@ private Q_SLOTS:
         QCOMPARE(s.readBytesAt(0, 8), bytes.left(8));
     }
 
+    // A read as wide as a window, where a jump lands, comes whole: the bytes a window takes
+    // before the place never crowd out those asked for.
+    void wideReadWhereAJumpLands_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("a small read") << 100;
+        QTest::newRow("a window less the look behind") << 60 * 1024;
+        QTest::newRow("a window less a byte") << 64 * 1024 - 1;
+        QTest::newRow("a window") << 64 * 1024;
+    }
+    void wideReadWhereAJumpLands()
+    {
+        QFETCH(int, length);
+        const QByteArray bytes = pattern(400 * 1024);
+        const QString path = newFile(bytes);
+        IoStream s(path, QIODevice::ReadOnly);
+        QCOMPARE(s.readBytesAt(0, 10), bytes.left(10));
+        QCOMPARE(s.readBytesAt(200000, length), bytes.mid(200000, length));
+        QCOMPARE(s.readBytesAt(199000, 64), bytes.mid(199000, 64));
+    }
+
     // What was read before is never served after the file changed: neither within a
     // read-write session nor in a read-only one opened after it.
     void readsAfterEditSeeNewBytes_data()
