@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 constexpr const char *Tokens[] = {"yyyy", "MM", "dd", "hh", "mm", "ss", "zzz"};
@@ -122,32 +123,63 @@ bool PartialDateTime::isValid() const
         && ok(m_parts[Minute], 0, 59) && ok(m_parts[Second], 0, 59) && ok(m_parts[Msec], 0, 999);
 }
 
+namespace {
+// Where a token first stands in text from `from` on: a run of its one letter as wide as it.
+qsizetype tokenAt(const QChar *text, qsizetype size, const char *token, qsizetype from)
+{
+    const char16_t letter = char16_t(token[0]);
+    const qsizetype width = qsizetype(std::strlen(token));
+    qsizetype run = 0;
+    for (qsizetype i = from; i < size; ++i) {
+        run = text[i].unicode() == letter ? run + 1 : 0;
+        if (run == width)
+            return i - width + 1;
+    }
+    return -1;
+}
+} // namespace
+
 QString PartialDateTime::toString(QString format) const
 {
+    // Each token is a letter of its own, and a number is written as wide as its token: no
+    // number moves a token or makes one, so each is looked for once, in place. Dates are
+    // written and checked this way for every file a save or a read goes through.
+    const qsizetype size = format.size();
+    // Where each token stands once the numbers are in: the next place of a token written.
+    std::array<qsizetype, TokenCount> unwritten{};
     for (int i = 0; i < TokenCount; ++i) {
+        const char *token = Tokens[i];
+        const qsizetype width = qsizetype(std::strlen(token));
+        const qsizetype at = tokenAt(format.constData(), size, token, 0);
+        unwritten[i] = at;
         const int value = m_parts[i];
-        const QLatin1String token(Tokens[i]);
         // Negative numbers are never written: they would read back as something else.
-        if (value < 0)
+        if (at < 0 || value < 0)
             continue;
-        const qsizetype position = format.indexOf(token);
-        if (position < 0)
+        char digits[12];
+        qsizetype count = 0;
+        for (unsigned rest = unsigned(value); count == 0 || rest > 0; rest /= 10)
+            digits[count++] = char('0' + rest % 10);
+        if (count > width)
             continue;
-        const QString number = QString::number(value);
-        if (number.size() > token.size())
-            continue;
-        format.replace(position, token.size(), number.rightJustified(token.size(), QLatin1Char('0')));
+        QChar *text = format.data();
+        for (qsizetype k = 0; k < width; ++k)
+            text[at + width - 1 - k] = QLatin1Char(k < count ? digits[k] : '0');
+        unwritten[i] = tokenAt(format.constData(), size, token, at + width);
     }
     // End after the last number written before the first part that was not.
+    qsizetype length = size;
+    const QChar *text = format.constData();
     for (int i = 0; i < TokenCount; ++i) {
-        const qsizetype position = format.indexOf(QLatin1String(Tokens[i]));
-        if (position < 0)
+        const qsizetype at = unwritten[i];
+        if (at < 0 || at + qsizetype(std::strlen(Tokens[i])) > length)
             continue;
-        qsizetype end = position;
-        while (end > 0 && !format.at(end - 1).isDigit())
+        qsizetype end = at;
+        while (end > 0 && !text[end - 1].isDigit())
             --end;
-        format.truncate(end);
+        length = end;
     }
+    format.truncate(length);
     return format;
 }
 
