@@ -15,6 +15,7 @@
 #include "libtagging/plain/freestreamtagmanager.h"
 #include "libtagging/plain/streamcontentcheck.h"
 
+#include <QPointer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -44,6 +45,24 @@ AudioRange audioRange(IoStream *stream, const FreeStreamTagManager &manager)
     const auto [start, end] = manager.audioRange();
     return AudioRange{stream->openingId(), start, end};
 }
+
+// The types of the tags a write left in the stack, where the write changed the stream inside
+// its caller's transaction: a save writes some types and then removes others, and where the
+// write left none of those the removal is over without another scan. Valid only while the
+// stream's content stands as the write left it: the same stream object, savepoint and size.
+struct WrittenStack {
+    QPointer<const IoStream> stream;
+    qint64 savepoint = 0;
+    qint64 size = -1;
+    QList<int> types;
+
+    bool describes(const IoStream *other) const
+    {
+        return stream && stream.data() == other && savepoint > 0 && other->inTransaction()
+            && savepoint == other->savepoint() && size == other->size();
+    }
+};
+thread_local WrittenStack lastWrittenStack;
 
 // The file type of a stream measured with the codec reader: the one its name says when
 // that type has the reader, else the first with it.
@@ -196,13 +215,15 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             // A device without transactions is written as before, and not put back on failure.
         }
     }
+    lastWrittenStack = WrittenStack();
     const bool undoable = stream->inTransaction();
     const qint64 savepoint = stream->savepoint();
     // The texts a stack written again reports anew.
     const qsizetype reported = used.replacedTexts ? used.replacedTexts->size() : 0;
+    QList<int> stackTypes;
     try {
         try {
-            writeStack(stream, tag, tagTypes, used, false);
+            stackTypes = writeStack(stream, tag, tagTypes, used, false);
         } catch (const Exception &e) {
             // With less than 128 bytes behind the ID3v2 tag, a text of its frames may land where
             // an ID3v1 tag begins and pass for one. Padding of more than 128 bytes puts zeros
@@ -213,10 +234,12 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
             stream->rollBackTo(savepoint);
             if (used.replacedTexts)
                 used.replacedTexts->resize(reported);
-            writeStack(stream, tag, tagTypes, used, true);
+            stackTypes = writeStack(stream, tag, tagTypes, used, true);
         }
         if (ownTransaction)
             stream->commit();
+        else if (undoable)
+            lastWrittenStack = WrittenStack{stream, stream->savepoint(), stream->size(), stackTypes};
     } catch (...) {
         // A transaction of the caller is put back by the caller, who reports when that fails.
         if (ownTransaction)
@@ -225,7 +248,7 @@ void FreeStreamIo::writeTags(IoStream *stream, const AudioTag *tag, const QList<
     }
 }
 
-void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
+QList<int> FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                               const TaggingSettings &settings, bool padId3v2)
 {
     stream->seek(0);
@@ -258,6 +281,10 @@ void FreeStreamIo::writeStack(IoStream *stream, const AudioTag *tag, const QList
     for (auto &[io, info] : rendered)
         placeTag(stream, manager, io, info.release());
     checkReadsBack(stream, manager);
+    QList<int> types;
+    for (const TagInfo *info : manager.tagInfos())
+        types.append(info->tagType());
+    return types;
 }
 
 void FreeStreamIo::checkReadsBack(IoStream *stream, const FreeStreamTagManager &manager)
@@ -413,6 +440,11 @@ qint64 FreeStreamIo::insertionPoint(IoStream *stream, FreeStreamTagManager &mana
 
 void FreeStreamIo::removeTags(IoStream *stream, const QList<int> &tagTypes, const TaggingSettings *)
 {
+    const WrittenStack written = std::exchange(lastWrittenStack, WrittenStack());
+    if (!tagTypes.isEmpty() && written.describes(stream)
+        && std::none_of(tagTypes.cbegin(), tagTypes.cend(),
+                        [&written](int type) { return written.types.contains(type); }))
+        return;
     FreeStreamTagManager manager(stream, FreeStreamTagManager::Scan::Placement);
     checkContent(stream, manager);
     const QList<TagInfo *> all = manager.allTags();

@@ -59,9 +59,10 @@ private:
     static QList<AudioTag *> readStack(IoStream *stream, const FreeStreamTagManager &manager,
                                        const QList<int> &tagTypes, const TaggingSettings *settings,
                                        QObject *parent);
-    // Renders and places the tags of the types, then checks that they read back.
+    // Renders and places the tags of the types, then checks that they read back; answers the
+    // types of every tag the stack holds then.
     // padId3v2: the ID3v2 tag gets more than 128 bytes of padding, whatever room it had.
-    static void writeStack(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
+    static QList<int> writeStack(IoStream *stream, const AudioTag *tag, const QList<int> &tagTypes,
                            const TaggingSettings &settings, bool padId3v2);
     // The tag as it will stand in the stream, its place not set yet; name is the stream's.
     static TagInfo *renderTag(IoStream *stream, const FreeStreamTagManager &manager, ITagIo *io,
