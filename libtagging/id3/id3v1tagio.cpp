@@ -74,15 +74,19 @@ TagInfo *Id3v1TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
     const QByteArray bytes = stream->readBytes(TagSize);
     const bool v11 = bytes.at(125) == 0 && bytes.at(126) != 0;
     auto *info = new TagInfo(parent);
-    info->values.reserve(VersionKey + 1);
-    info->values.insert(TagInfo::TagTypeKey, int(TagType::Id3v1));
-    info->values.insert(TagInfo::RawDataKey, bytes);
-    info->values.insert(TagInfo::OffsetKey, start);
-    info->values.insert(TagInfo::SizeKey, TagSize);
-    info->values.insert(TagInfo::DataOffsetKey, start + 3);
-    info->values.insert(TagInfo::DataSizeKey, TagSize - 3);
-    info->values.insert(TagInfo::PrependedKey, false);
-    info->values.insert(VersionKey, v11 ? 1 : 0);
+    TagInfoValues &values = info->values;
+    values.reserve(VersionKey + 1);
+    // Keys in ascending order, each placed at the end without a search: every scan of a file's
+    // end makes this record.
+    const auto add = [&values](int key, const QVariant &value) { values.insert(values.cend(), key, value); };
+    add(TagInfo::TagTypeKey, int(TagType::Id3v1));
+    add(TagInfo::RawDataKey, bytes);
+    add(TagInfo::OffsetKey, start);
+    add(TagInfo::SizeKey, TagSize);
+    add(TagInfo::DataOffsetKey, start + 3);
+    add(TagInfo::DataSizeKey, TagSize - 3);
+    add(TagInfo::PrependedKey, false);
+    add(VersionKey, v11 ? 1 : 0);
     stream->seek(end);
     return info;
 }

@@ -1179,12 +1179,26 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
             return texts;
         const qint64 end = qMin(offset + HeaderSize + dataSize, stream->size());
         const int headerSize = Id3v2FrameHeader::size(version);
+        // The frames come a window at a time: the text frames are short and lie together, and a
+        // read of a few bytes costs as much as one of a few KiB. A frame past the window (a
+        // picture) is skipped, and the next window begins behind it.
+        constexpr qint64 WindowSize = 8192;
+        QByteArray window;
+        qint64 windowAt = 0;
+        const auto inWindow = [&](qint64 at, qint64 count) {
+            if (at < windowAt || at + count > windowAt + window.size()) {
+                windowAt = at;
+                window = stream->readBytesAt(at, qMin(end - at, qMax(count, WindowSize)));
+            }
+            return at + count <= windowAt + window.size();
+        };
         qint64 position = offset + HeaderSize;
         while (position + headerSize <= end) {
-            const QByteArray head = stream->readBytesAt(position, headerSize);
-            qsizetype at = 0;
+            if (!inWindow(position, headerSize))
+                break;
+            qsizetype at = position - windowAt;
             Id3v2FrameHeader frame;
-            if (frame.decode(head, at, version, version == 4) != Id3v2FrameHeader::Read)
+            if (frame.decode(window, at, version, version == 4) != Id3v2FrameHeader::Read)
                 break;
             position += headerSize;
             if (frame.dataSize < 0 || position + frame.dataSize > end)
@@ -1194,7 +1208,9 @@ QHash<QString, QStringList> Id3v2TagIo::storedTexts(IoStream *stream, qint64 off
             // only those whose values have several text forms, under "TXXX:" and their key.
             if (id.startsWith(QLatin1Char('T')) && frame.dataSize <= 4096 && !texts.contains(id)
                 && !frame.flags.compression && !frame.flags.encryption) {
-                QByteArray data = stream->readBytesAt(position, frame.dataSize);
+                if (!inWindow(position, frame.dataSize))
+                    break;
+                QByteArray data = window.sliced(position - windowAt, frame.dataSize);
                 if (version == 4 && frame.flags.unsynchronisation)
                     removeUnsynchronisation(data);
                 const qsizetype extra = frame.flags.readExtraBytes(version, data);
