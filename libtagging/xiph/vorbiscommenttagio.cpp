@@ -637,6 +637,29 @@ QString ownText(const QString &name, const QString &value, IoStream *out)
     return written.first().mid(written.first().indexOf(QLatin1Char('=')) + 1);
 }
 
+// What ownText gave for the stored fields of the comment a write replaces where it gave a text,
+// found by takeStoredFields and asked again by the write's render on this thread, which lets
+// them go.
+struct OwnText {
+    QString name;
+    QString value;
+    QString own;
+};
+thread_local QList<OwnText> storedOwnTexts;
+
+// The text ownText gave before for these very strings (shared with the field it was found for,
+// which the list keeps alive, so no other string can stand at their place), else null: no hash
+// of a long value is needed to find it.
+const QString *knownOwnText(const QString &name, const QString &value)
+{
+    for (const OwnText &entry : std::as_const(storedOwnTexts)) {
+        if (entry.name.constData() == name.constData() && entry.name.size() == name.size()
+            && entry.value.constData() == value.constData() && entry.value.size() == value.size())
+            return &entry.own;
+    }
+    return nullptr;
+}
+
 // A value the save did not change is written in the form it was read in: each written text
 // that a stored field of the same item reads and writes as is given that field's text back.
 void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>> &storedFields,
@@ -644,7 +667,8 @@ void keepStoredForms(QStringList &texts, const QList<std::pair<QString, QString>
 {
     QHash<QString, QStringList> asRead;
     for (const auto &[name, value] : storedFields) {
-        const QString writtenValue = ownText(name, value, out);
+        const QString *found = knownOwnText(name, value);
+        const QString writtenValue = found ? *found : ownText(name, value, out);
         if (!writtenValue.isNull() && writtenValue != value) {
             const QString key = alphanumericKey(name);
             asRead[formKey(VorbisCommentFieldTable::rowForKey(key), key, writtenValue)].append(value);
@@ -965,6 +989,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
         for (const QList<std::pair<QString, QString>> &earlier : settings.earlierFields)
             readFields += earlier;
         keepStoredForms(texts, readFields, &out);
+        storedOwnTexts.clear();
         keepStoredOrder(texts, pictures, settings.storedFields);
     }
     // Blank values the reading skipped stay where the rest of their field stays as it was in the
@@ -1114,6 +1139,7 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
 {
     comment.storedFields = storedFields(replaced);
     comment.earlierFields = settings.earlierTexts;
+    storedOwnTexts.clear();
     // Of those a later write can use: the fields whose texts are other forms of their values
     // than the writer makes, and the names that held a blank beside their other values. A
     // text the writer makes again of its value is no form to keep.
@@ -1122,8 +1148,13 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
         *settings.replacedTexts = EarlierTexts::formsAndBlanks(
             comment.storedFields,
             [&scratch](const QString &name, const QString &value) {
+                if (const QString *found = knownOwnText(name, value))
+                    return *found != value;
                 const QString own = ownText(name, value, &scratch);
-                return !own.isNull() && own != value;
+                if (own.isNull())
+                    return false;
+                storedOwnTexts.append({name, value, own});
+                return own != value;
             },
             Qt::CaseInsensitive);
     }
