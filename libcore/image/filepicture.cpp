@@ -800,9 +800,11 @@ std::shared_ptr<FilePicture> FilePictureRewrite::newPicture(qint64 size, quint64
 {
     FilePictureRegistry &registry = FilePictureRegistry::instance();
     std::lock_guard lock(registry.mutex);
-    for (const auto &picture : m_new) {
-        if (!picture->m_kept && picture->size() == size && picture->m_digest == digest)
-            return picture;
+    for (const auto *pictures : {&m_new, &m_staying}) {
+        for (const auto &picture : *pictures) {
+            if (!picture->m_kept && picture->size() == size && picture->m_digest == digest)
+                return picture;
+        }
     }
     return nullptr;
 }
@@ -836,6 +838,28 @@ std::optional<std::pair<quint64, quint64>> FilePictureRewrite::heldDigests(const
             return std::pair(*picture->m_digest, picture->m_properties.headDigest);
     }
     return std::nullopt;
+}
+
+std::shared_ptr<FilePicture> FilePictureRewrite::staying(qint64 offset, qint64 size, quint64 digest)
+{
+    std::shared_ptr<FilePicture> picture;
+    {
+        FilePictureRegistry &registry = FilePictureRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        // Held: their digests are known.
+        const auto found = std::find_if(m_old.begin(), m_old.end(), [&](const std::shared_ptr<FilePicture> &old) {
+            return !old->m_kept && old->m_kind == FilePicture::Kind::Range && old->m_path == m_path
+                && old->m_offset == offset && old->size() == size && old->m_digest == digest;
+        });
+        if (found == m_old.end())
+            return nullptr;
+        picture = std::move(*found);
+        m_old.erase(found);
+        m_staying.push_back(picture);
+    }
+    // Read from the file again when asked for, checked against its digest.
+    picture->release();
+    return picture;
 }
 
 void FilePictureRewrite::finish()
@@ -943,6 +967,14 @@ CodedImage FilePictureCapture::reference(const CodedImage &image)
         }
     }
     const FilePicture::Properties properties = FilePicture::propertiesOf(image);
+    // A picture the save held that stays where it lay, in the file now and whatever becomes of
+    // the save, is the same picture: it holds no bytes until the save is settled.
+    if (m_rewrite && kind == FilePicture::Kind::Range && m_stream->keepsFileBytesAt(offset, bytes.size())) {
+        if (std::shared_ptr<FilePicture> staying = m_rewrite->staying(offset, properties.size, properties.digest)) {
+            m_made.insert(bytes.constData(), staying);
+            return CodedImage(std::move(staying));
+        }
+    }
     // The new content of a file being saved is not in place yet: its pictures hold their bytes.
     auto picture = FilePicture::create(m_path, kind, offset, properties, m_rewrite ? bytes : QByteArray());
     if (m_rewrite)

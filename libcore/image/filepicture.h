@@ -220,12 +220,19 @@ public:
     // The digest and head digest of a picture the rewrite holds in that very array (the same
     // memory, not an equal copy), or nothing.
     std::optional<std::pair<quint64, quint64>> heldDigests(const QByteArray &bytes) const;
+    // The old picture of that size and digest read at that offset, where the caller knows that
+    // the file holds those bytes there whatever becomes of the save: it is a picture of the new
+    // content as well, and lets go of its bytes now, not once the save is settled. Null when
+    // there is none.
+    std::shared_ptr<FilePicture> staying(qint64 offset, qint64 size, quint64 digest);
     void finish();
 
 private:
     QString m_path;
     std::vector<std::shared_ptr<FilePicture>> m_old;
     std::vector<std::shared_ptr<FilePicture>> m_new;
+    // Old pictures that stay where they are, let go of already.
+    std::vector<std::shared_ptr<FilePicture>> m_staying;
     bool m_finished = false;
 };
 

@@ -253,6 +253,17 @@ bool EditOverlay::appendsToSource() const
     return last.source >= 0 && last.source == last.start && last.start + last.length == m_sourceSize;
 }
 
+bool EditOverlay::keepsSourceAt(qint64 at, qint64 n) const
+{
+    if (at < 0 || n <= 0 || n > m_size - at)
+        return false;
+    for (size_t index = pieceAt(at); index < m_pieces.size() && m_pieces[index].start < at + n; ++index) {
+        if (m_pieces[index].source != m_pieces[index].start)
+            return false;
+    }
+    return true;
+}
+
 void EditOverlay::holdSourceFor(qint64 n)
 {
     if (!m_wholeSource.isNull() || m_wholeSourceTried || 2 * n < m_sourceSize || m_sourceSize <= 0

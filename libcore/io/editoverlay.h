@@ -68,6 +68,9 @@ public:
     // they stood: what it adds only follows the old end.
     bool appendsToSource() const;
     const std::vector<Piece> &pieces() const { return m_pieces; }
+    // Whether the content's bytes [at, at + n) are bytes of the source that stand where they
+    // stood.
+    bool keepsSourceAt(qint64 at, qint64 n) const;
     // Reads the source's bytes [at, at + n) into data; false with the device's error set when
     // that fails.
     bool readSource(qint64 at, char *data, qint64 n);

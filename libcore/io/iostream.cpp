@@ -1510,6 +1510,11 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, m_device->size());
 }
 
+bool IoStream::keepsFileBytesAt(qint64 pos, qint64 n) const
+{
+    return awaitsReplacement() && m_readView->keepsSourceAt(pos, n);
+}
+
 qint64 IoStream::savepoint() const
 {
     return m_overlay ? m_overlay->savepoint() : m_journal.savepoint();

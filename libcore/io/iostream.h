@@ -243,6 +243,9 @@ public:
     // After a commit whose new file waits for its ReplacementBatch: the file at the name is
     // still the old one, the stream reads the new content from the edits.
     bool awaitsReplacement() const { return m_readView && !m_readViewInPlace; }
+    // Then: whether the content's bytes [pos, pos + n) are the old file's, where they stood, so
+    // that the file at the name holds them there now and whatever becomes of the batch.
+    bool keepsFileBytesAt(qint64 pos, qint64 n) const;
     // A mark to roll back to; 0 is the start of the transaction.
     qint64 savepoint() const;
     // Undoes every change since the mark; the transaction goes on. A device closed by a

@@ -500,6 +500,67 @@ private Q_SLOTS:
         }
     }
 
+    // A save in a batch that leaves a picture where it lay lets go of its bytes before the batch
+    // writes the file: until then and after, it is read from the file as the picture loaded. A
+    // file another program changed meanwhile is refused by the batch, and its picture then gives
+    // the picture's error, never the other bytes.
+    void pictureThatStaysIsReadFromTheFile_data()
+    {
+        addChangeRows({"none", "picture changed before the batch, time put back"});
+    }
+    void pictureThatStaysIsReadFromTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, id3Version);
+        QFETCH(QString, change);
+        if (!run(python, {"-c", "import mutagen"}))
+            MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
+        QTemporaryDir dir;
+        const QByteArray front = png(170, 1);
+        const QString path = makeFile(dir, name, id3Version, {{3, front}});
+        if (path.isEmpty())
+            MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
+        AudioFile file(path);
+        file.taggingSettings.updateTaggingDate = false;
+        file.noteDiskState();
+        file.readTags();
+        // Saved once: the tags are laid out as this program writes them, with room to change.
+        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("A first title"));
+        file.writeTags();
+        file.noteDiskState();
+
+        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Another title"));
+        ReplacementBatch batch;
+        file.writeTags();
+        const QList<ArtworkTagItem *> items = artworkOf(file.tag(0));
+        QCOMPARE(items.size(), 1);
+        const CodedImage image = items.first()->image();
+        QVERIFY(image.filePicture());
+        QVERIFY(!image.filePicture()->isHeld());
+        QCOMPARE(image.bytes(), front);
+        const qint64 at = fileBytes(path).indexOf(front);
+        QVERIFY(at > 0);
+        if (change != u"none")
+            QVERIFY(overwriteKeepingTime(path, at + front.size() - 100, QByteArray(50, 'x')));
+        const QByteArray before = fileBytes(path);
+        const QList<std::pair<QString, Exception>> failed = batch.commit();
+        FilePictures::trimCache(true);
+        if (change == u"none") {
+            QVERIFY(failed.isEmpty());
+            file.noteDiskState();
+            QCOMPARE(image.bytes(), front);
+            AudioFile saved(path);
+            saved.readTags();
+            QCOMPARE(saved.tag(0)->itemValue(TitleTagItem::Type).toString(), QStringLiteral("Another title"));
+            QCOMPARE(artworkOf(saved.tag(0)).first()->image().bytes(), front);
+        } else {
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(failed.first().second.code, quint32(FileReplacementChangedTextId));
+            QCOMPARE(fileBytes(path), before);
+            QCOMPARE(codeOf([&] { image.bytes(); }), quint32(FilePictureChangedTextId));
+        }
+    }
+
     // A picture taken from another file is read from it when saved; once that file changed, the
     // save fails with the picture's error and leaves the file it would have written as it was.
     void pictureFromAChangedFileFailsTheSave()
