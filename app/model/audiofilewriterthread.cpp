@@ -25,7 +25,7 @@
 #include "libtagging/model/audiofile.h"
 #include "libtagging/model/audiotag.h"
 #include "libtagging/model/tagitem.h"
-#include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/sharedtaggingsettings.h"
 #include "libtagging/model/unchangedfields.h"
 
 namespace {
@@ -278,7 +278,8 @@ void AudioFileWriterThread::publishSaves()
 void AudioFileWriterThread::run()
 {
     static const QString group = QStringLiteral("tagging");
-    const TaggingSettings settings = TaggingSettings::load(group);
+    // One record that the files written share.
+    const SharedTaggingSettings settings(TaggingSettings::load(group));
     // Reading back looks at the pictures beside each file, as loading does: a folder is listed
     // once per save, for all its writers. Saving adds no file there but the linked pictures a
     // tag holds itself, and a new file put in an old one's place keeps the name.
@@ -327,7 +328,7 @@ void AudioFileWriterThread::run()
                 Logger::warning(FileChangedAfterWriteTextId, {shown});
                 readChangedFile(file);
             } else {
-                showWhatTheFileHolds(file, copy.get(), settings.updateTaggingDate, setCounts.take(file));
+                showWhatTheFileHolds(file, copy.get(), settings->updateTaggingDate, setCounts.take(file));
             }
             handOver(copy.get());
             writtenCopies.insert(file, copy.release());

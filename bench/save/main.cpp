@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
         }
         streams.push_back(std::make_unique<AudioStream>(stream));
         AudioStream &audio = *streams.back();
-        audio.taggingSettings.updateTaggingDate = false;
+        audio.taggingSettings.edit().updateTaggingDate = false;
         try {
             audio.readTags();
             audio.tag(0)->setItemValue(TitleTagItem::Type, title);

@@ -142,7 +142,14 @@ void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released)
             m_tags.insert(it.key(), tag);
         }
     }
-    taggingSettings = copy->taggingSettings;
+    // The options as the save wrote with them, in one record of this thread for the files of the
+    // save: the writer's own record would keep a block of its heap.
+    if (!(*taggingSettings == *copy->taggingSettings)) {
+        thread_local SharedTaggingSettings adopted;
+        if (!(*adopted == *copy->taggingSettings))
+            adopted = *copy->taggingSettings;
+        taggingSettings = adopted;
+    }
     // The span the save ended keeps the texts it replaced, and a new one begins, which the
     // combined tag as saved holds alone: all with memory of this thread, shared with the other
     // files where equal, so that the writer's heap goes back whole.

@@ -290,7 +290,7 @@ void AudioStream::readTags(int tagType, bool clean)
         QList<AudioTag *> looseTags;
         if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
             // Behind the container only what lies past its declared end, as writing strips.
-            looseTags = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, &temporary);
+            looseTags = looseTagIo->readLooseTags(m_stream, readers, taggingSettings.get(), &temporary);
             start = endOfFrontTags(looseTags);
         }
 
@@ -299,7 +299,7 @@ void AudioStream::readTags(int tagType, bool clean)
             try {
                 m_stream->seek(start);
                 const QList<AudioTag *> found =
-                    reader->readTags(m_stream, requested, &taggingSettings, &temporary);
+                    reader->readTags(m_stream, requested, taggingSettings.get(), &temporary);
                 for (AudioTag *tag : found)
                     store(tag);
                 succeeded = true;
@@ -446,7 +446,7 @@ void AudioStream::writeTags(int tagType)
             throw Exception(FileReplacementChangedTextId, {displayName}, false);
     };
     // Only the probe of a write-protected file asks first; otherwise a failed opening tells.
-    if (taggingSettings.updateWriteProtectedFiles)
+    if (taggingSettings->updateWriteProtectedFiles)
         throwIfGone();
 
     // The fields nobody changed keep, in each tag of one value, the value that tag held; a
@@ -459,14 +459,14 @@ void AudioStream::writeTags(int tagType)
     AudioTag *tag = m_tags.value(tagType);
     const bool hasItems = tag && tag->hasOwnItems();
     const QList<TagTypeOption> options =
-        tagType == 0 ? taggingSettings.writtenTagTypes.value(fileType()) : QList<TagTypeOption>();
+        tagType == 0 ? taggingSettings->writtenTagTypes.value(fileType()) : QList<TagTypeOption>();
     QList<int> written;
     QList<int> removed;
     if (hasItems) {
         tag->removeOutdatedItems();
         tag->removeDuplicates();
         tag->reorderArtists();
-        if (taggingSettings.updateTaggingDate)
+        if (taggingSettings->updateTaggingDate)
             tag->replaceItem(new TaggingDateTagItem(PartialDateTime(localNow())), 0);
         if (tagType != 0) {
             written.append(tagType);
@@ -512,7 +512,7 @@ void AudioStream::writeTags(int tagType)
         throw Exception(AudioStreamNoTagWriterTextId, {displayName});
 
     // The probe opens the file: only for a file that looks write-protected.
-    if (taggingSettings.updateWriteProtectedFiles && !path.isEmpty()
+    if (taggingSettings->updateWriteProtectedFiles && !path.isEmpty()
         && !hasPermission(path, QFileDevice::WriteOwner) && !m_stream->canOpen(QIODevice::ReadWrite)) {
         throwIfChanged();
         Logger::info(AudioStreamMakingWritableTextId, {displayName});
@@ -590,7 +590,7 @@ void AudioStream::writeTags(int tagType)
                     || !removed.isEmpty()) {
                     // Audio at the container's end that looks like a tag is not cut.
                     m_stream->seek(0);
-                    looseTagIo->removeLooseTags(m_stream, writers, &taggingSettings);
+                    looseTagIo->removeLooseTags(m_stream, writers, taggingSettings.get());
                     looseTagsOff = true;
                 }
                 m_stream->seek(0);
@@ -669,7 +669,7 @@ AudioStream::KeptLooseTags AudioStream::keptLooseTags(IAudioStreamIo *looseTagIo
     }
     ScratchOwner temporary;
     m_stream->seek(0);
-    QList<AudioTag *> loose = looseTagIo->readLooseTags(m_stream, containerIos, &taggingSettings, &temporary);
+    QList<AudioTag *> loose = looseTagIo->readLooseTags(m_stream, containerIos, taggingSettings.get(), &temporary);
     loose.removeAll(nullptr);
     std::stable_sort(loose.begin(), loose.end(), [](const AudioTag *a, const AudioTag *b) {
         return a->tagInfo() && b->tagInfo() && a->tagInfo()->offset() < b->tagInfo()->offset();
@@ -722,13 +722,13 @@ QList<AudioTag *> AudioStream::readStoredTags(QObject *parent)
     qint64 start = 0;
     m_stream->seek(0);
     if (IAudioStreamIo *looseTagIo = separateLooseTagIo()) {
-        found = looseTagIo->readLooseTags(m_stream, readers, &taggingSettings, parent);
+        found = looseTagIo->readLooseTags(m_stream, readers, taggingSettings.get(), parent);
         start = endOfFrontTags(found);
     }
     for (IAudioStreamIo *reader : readers) {
         try {
             m_stream->seek(start);
-            found += reader->readTags(m_stream, QList<int>(), &taggingSettings, parent);
+            found += reader->readTags(m_stream, QList<int>(), taggingSettings.get(), parent);
             return found;
         } catch (const Exception &) {
             // The next reader may know the layout.
@@ -839,7 +839,7 @@ AudioProperties AudioStream::audioProperties()
             try {
                 ScratchOwner temporary;
                 start = endOfFrontTags(
-                    looseTagIo->readTags(m_stream, QList<int>(), &taggingSettings, &temporary));
+                    looseTagIo->readTags(m_stream, QList<int>(), taggingSettings.get(), &temporary));
             } catch (const Exception &) {
                 start = 0;
             }

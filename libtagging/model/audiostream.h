@@ -12,7 +12,7 @@
 #include "libcore/log/logmessage.h"
 #include "libtagging/model/audioproperties.h"
 #include "libtagging/model/earliertexts.h"
-#include "libtagging/model/taggingsettings.h"
+#include "libtagging/model/sharedtaggingsettings.h"
 
 class AudioTag;
 class FilePictureCapture;
@@ -139,7 +139,8 @@ public:
     AudioTag *takeTag(int tagType);
 
     // The options for reading and writing; callers replace the whole record before writing.
-    TaggingSettings taggingSettings;
+    // Streams given the same record share it until one changes it (edit()).
+    SharedTaggingSettings taggingSettings;
 
     ~AudioStream() override;
 

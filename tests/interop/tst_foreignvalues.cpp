@@ -303,7 +303,7 @@ private:
                 else if (changed)
                     QVERIFY(file.tag(0)->setItemValues(
                         type, {field.isEmpty() ? QStringLiteral("New album") : typed}, false));
-                file.taggingSettings.updateTaggingDate = false;
+                file.taggingSettings.edit().updateTaggingDate = false;
                 file.writeTags(0);
             }
             const QStringList lines = view(path);

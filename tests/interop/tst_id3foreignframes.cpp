@@ -72,7 +72,7 @@ private:
         QVERIFY(file.tag(0));
         if (!album.isNull())
             QVERIFY(file.tag(0)->setItemValue(TagItemType::Album, album) >= 0);
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         file.writeTags(0);
     }
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
             file.readTags(0, true);
             QVERIFY(file.tag(0));
             QVERIFY(file.tag(0)->setItemValues(itemType, {value}, false));
-            file.taggingSettings.updateTaggingDate = false;
+            file.taggingSettings.edit().updateTaggingDate = false;
             file.writeTags(0);
         }
         QCOMPARE(dump(path).join(u'\n'), expected.join(u'\n'));

@@ -1006,7 +1006,7 @@ private Q_SLOTS:
             AudioFile file(path);
             file.readTags(0, true);
             file.taggingSettings = settings;
-            file.taggingSettings.updateTaggingDate = false;
+            file.taggingSettings.edit().updateTaggingDate = false;
             file.writeTags(0);
         }
         if (fileBytes(path) != saved) {

@@ -302,7 +302,7 @@ private Q_SLOTS:
             file.readTags(0, true);
             QVERIFY(file.tag(0));
             QVERIFY(file.tag(0)->setItemValue(itemType, value) >= 0);
-            file.taggingSettings.updateTaggingDate = false;
+            file.taggingSettings.edit().updateTaggingDate = false;
             file.writeTags(0);
         }
         const QString suffix = QFileInfo(name).suffix();
@@ -406,7 +406,7 @@ private Q_SLOTS:
             AudioFile file(path);
             file.readTags(0, true);
             QVERIFY(file.tag(0));
-            file.taggingSettings.updateTaggingDate = false;
+            file.taggingSettings.edit().updateTaggingDate = false;
             file.writeTags(0);
             bytes = fileBytes(path);
         }

@@ -649,7 +649,7 @@ private Q_SLOTS:
             else
                 QVERIFY(file.tag(0)->setItemValue(GenreTagItem::Type, QStringLiteral("Jazz")) >= 0);
             if (!written.isEmpty())
-                file.taggingSettings.writtenTagTypes[fileKind.fileType] = written;
+                file.taggingSettings.edit().writtenTagTypes[fileKind.fileType] = written;
             file.writeTags(0);
         }
         held = titles(path, container, &errors);
@@ -793,7 +793,7 @@ private Q_SLOTS:
             QVERIFY(file.tag(0));
             QVERIFY(file.tag(0)->setItemValue(TitleTagItem::Type, newTitle, 0) >= 0);
             if (!written.isEmpty())
-                file.taggingSettings.writtenTagTypes[fileKind.fileType] = written;
+                file.taggingSettings.edit().writtenTagTypes[fileKind.fileType] = written;
             file.writeTags(0);
         }
         QString readErrors;

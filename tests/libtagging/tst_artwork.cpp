@@ -156,7 +156,7 @@ private Q_SLOTS:
 
         {
             AudioFile file(path);
-            file.taggingSettings.updateTaggingDate = false;
+            file.taggingSettings.edit().updateTaggingDate = false;
             file.readTags();
             QCOMPARE(file.tag(0)->items(TagItemType::Artwork).size(), 1);
             file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Saved"));

@@ -181,7 +181,7 @@ private:
                                             nullptr);
         auto file = std::make_unique<AudioFile>(filePath(name));
         file->setFormat(m_type.get(), m_loose.get());
-        file->taggingSettings.writtenTagTypes.insert(3, options);
+        file->taggingSettings.edit().writtenTagTypes.insert(3, options);
         return file;
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         m_loose->tags = {{TagType::Id3v2, QStringLiteral("Front"), true, 0, 10},
                          {TagType::Ape, QStringLiteral("Second front"), true, 10, 6},
                          {TagType::Id3v1, QStringLiteral("Back"), false, 56, 8}};
-        m_loose->expectedSettings = &file->taggingSettings;
+        m_loose->expectedSettings = file->taggingSettings.get();
         m_first->failRead = true;
         m_second->tags = {{TagType::VorbisComment, QStringLiteral("Inside")}};
         file->readTags(0, true);
@@ -330,7 +330,7 @@ private Q_SLOTS:
         m_loose->tags = {{TagType::Id3v2, QStringLiteral("Front"), true, 0, 10}};
         file.readTags(0, true);
         QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "loose.readAudioProperties@0"}));
-        file.taggingSettings.writtenTagTypes[1] = {{TagType::Id3v2, TagTypeMode::Write}};
+        file.taggingSettings.edit().writtenTagTypes[1] = {{TagType::Id3v2, TagTypeMode::Write}};
         m_journal.clear();
         file.writeTags(0);
         // The save reads back what the file holds now.
@@ -470,7 +470,7 @@ private Q_SLOTS:
     {
         auto file = standInFile({{TagType::VorbisComment, TagTypeMode::Write}});
         file->tag(TagType::Id3v2)->addItem(new TitleTagItem(QStringLiteral("x")));
-        file->taggingSettings.updateTaggingDate = false;
+        file->taggingSettings.edit().updateTaggingDate = false;
         file->writeTags(TagType::Id3v2);
         QCOMPARE(m_journal,
                  (QStringList{"loose.readTags@0 []", "loose.removeTags@0 []", "first.writeTags@0 [3]"}));
@@ -486,7 +486,7 @@ private Q_SLOTS:
         file->tag(0)->addItem(new TitleTagItem(QStringLiteral("x")));
         m_first->failWrite = true;
         m_second->failRemove = true;
-        file->taggingSettings.writtenTagTypes[3].append({TagType::Ape, TagTypeMode::Remove});
+        file->taggingSettings.edit().writtenTagTypes[3].append({TagType::Ape, TagTypeMode::Remove});
         try {
             file->writeTags(0);
             QFAIL("no writer succeeded, yet writeTags returned");
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(stamped.year() >= before.date().year());
         QCOMPARE(dates.at(1)->toString(), QStringLiteral("2002-02-02"));
 
-        file->taggingSettings.updateTaggingDate = false;
+        file->taggingSettings.edit().updateTaggingDate = false;
         auto *kept = new TaggingDateTagItem(PartialDateTime(1999));
         tag->replaceItem(kept, 0);
         file->writeTags(0);
@@ -554,7 +554,7 @@ private Q_SLOTS:
         QFETCH(quint32, code);
         auto file = standInFile({{TagType::VorbisComment, TagTypeMode::Write}});
         file->tag(0)->addItem(new TitleTagItem(QStringLiteral("x")));
-        file->taggingSettings.updateWriteProtectedFiles = update;
+        file->taggingSettings.edit().updateWriteProtectedFiles = update;
         const QString path = filePath(QStringLiteral("song.flac"));
         const auto readOnly = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup;
         // Write-protected when it was loaded; a change of its permissions since is a change.
@@ -646,6 +646,45 @@ private Q_SLOTS:
         m_loose->failRead = true;
         QCOMPARE(file->audioProperties().duration, 1000);
         QCOMPARE(m_journal, (QStringList{"loose.readTags@0 []", "first.readAudioProperties@0"}));
+    }
+
+    // The files of a load, and the working copies a save writes, hold one record of options; a
+    // change of one file's options is that file's alone, and what a save wrote with stays with
+    // the files it saved, in one record for them all.
+    void settingsSharedUntilChanged()
+    {
+        AudioFile one(makeFile(QStringLiteral("one.mp3")));
+        AudioFile two(makeFile(QStringLiteral("two.mp3")));
+        QCOMPARE(one.taggingSettings.get(), two.taggingSettings.get());
+        QCOMPARE(*one.taggingSettings, TaggingSettings::defaults());
+
+        std::unique_ptr<AudioFile> copy(one.workingCopy());
+        QCOMPARE(copy->taggingSettings.get(), one.taggingSettings.get());
+        copy->taggingSettings.edit().updateTaggingDate = false;
+        copy->taggingSettings.edit().id3v2.version = 4;
+        QVERIFY(copy->taggingSettings.get() != one.taggingSettings.get());
+        QVERIFY(one.taggingSettings->updateTaggingDate);
+        QCOMPARE(two.taggingSettings->id3v2.version, 3);
+
+        // A copy that is the record's only holder changes it in place.
+        const TaggingSettings *own = copy->taggingSettings.get();
+        copy->taggingSettings.edit().id3v2.version = 2;
+        QCOMPARE(copy->taggingSettings.get(), own);
+
+        std::unique_ptr<AudioFile> secondCopy(two.workingCopy());
+        secondCopy->taggingSettings = *copy->taggingSettings;
+        one.adoptSave(copy.get());
+        two.adoptSave(secondCopy.get());
+        QCOMPARE(*one.taggingSettings, *copy->taggingSettings);
+        QVERIFY(!one.taggingSettings->updateTaggingDate);
+        QCOMPARE(one.taggingSettings.get(), two.taggingSettings.get());
+        QVERIFY(one.taggingSettings.get() != copy->taggingSettings.get());
+        QVERIFY(one.taggingSettings.get() != secondCopy->taggingSettings.get());
+
+        // The defaults again for one of them: the other keeps the options it was saved with.
+        two.taggingSettings = TaggingSettings::defaults();
+        QVERIFY(!one.taggingSettings->updateTaggingDate);
+        QCOMPARE(one.taggingSettings->id3v2.version, 2);
     }
 
     void supportedAndCaptions()

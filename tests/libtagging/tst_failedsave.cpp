@@ -60,9 +60,9 @@ protected:
 // The options the test saves with: the MP3 gets ID3v1, ID3v2 and APE.
 void configure(AudioStream &file)
 {
-    file.taggingSettings.updateTaggingDate = false;
+    file.taggingSettings.edit().updateTaggingDate = false;
     if (file.filePath().endsWith(QLatin1String(".mp3"))) {
-        file.taggingSettings.writtenTagTypes.insert(file.fileType(),
+        file.taggingSettings.edit().writtenTagTypes.insert(file.fileType(),
                                                     {{TagType::Id3v1, TagTypeMode::Write},
                                                      {TagType::Id3v2, TagTypeMode::Write},
                                                      {TagType::Lyrics3, TagTypeMode::Remove},

@@ -200,7 +200,7 @@ private Q_SLOTS:
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
 
         AudioFile file(path);
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         file.noteDiskState();
         file.readTags();
         const QList<ArtworkTagItem *> read = artworkOf(file.tag(0));
@@ -392,7 +392,7 @@ private Q_SLOTS:
         FilePictures::setChangeListener(&noteChange);
         changedFiles().clear();
         AudioFile file(path);
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         file.readTags();
         QVERIFY(!artworkOf(file.tag(0)).first()->image().filePicture()->knownDigest());
         const qint64 at = fileBytes(path).indexOf(back);
@@ -455,7 +455,7 @@ private Q_SLOTS:
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
         AudioFile file(path);
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         file.noteDiskState();
         file.readTags();
         // Saved once: the tags are laid out as this program writes them, with room to change.
@@ -521,7 +521,7 @@ private Q_SLOTS:
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
         AudioFile file(path);
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         file.noteDiskState();
         file.readTags();
         // Saved once: the tags are laid out as this program writes them, with room to change.
@@ -577,7 +577,7 @@ private Q_SLOTS:
         AudioFile from(source);
         from.readTags();
         AudioFile to(target);
-        to.taggingSettings.updateTaggingDate = false;
+        to.taggingSettings.edit().updateTaggingDate = false;
         to.noteDiskState();
         to.readTags();
         to.tag(0)->addItem(from.tag(0)->item(TagItemType::Artwork)->clone());

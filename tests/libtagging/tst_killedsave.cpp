@@ -63,7 +63,7 @@ const QByteArray &noisePicture()
 void saveTitle(const QString &path, const QString &title)
 {
     AudioFile file(path);
-    file.taggingSettings.updateTaggingDate = false;
+    file.taggingSettings.edit().updateTaggingDate = false;
     file.readTags();
     AudioTag *tag = file.tag(0);
     tag->setItemValue(TitleTagItem::Type, title);

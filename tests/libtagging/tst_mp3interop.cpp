@@ -72,16 +72,16 @@ void save(const QString &path, const std::function<void(AudioTag *)> &edit, bool
           bool withApe = false, const std::function<void(Id3v2Settings &)> &id3v2 = {})
 {
     AudioFile file(path);
-    file.taggingSettings.updateTaggingDate = updateTaggingDate;
+    file.taggingSettings.edit().updateTaggingDate = updateTaggingDate;
     if (withApe) {
-        file.taggingSettings.writtenTagTypes.insert(1,
+        file.taggingSettings.edit().writtenTagTypes.insert(1,
                                                     {{TagType::Id3v1, TagTypeMode::Write},
                                                      {TagType::Id3v2, TagTypeMode::Write},
                                                      {TagType::Lyrics3, TagTypeMode::Remove},
                                                      {TagType::Ape, TagTypeMode::Write}});
     }
     if (id3v2)
-        id3v2(file.taggingSettings.id3v2);
+        id3v2(file.taggingSettings.edit().id3v2);
     file.readTags();
     edit(file.tag(0));
     file.writeTags();

@@ -616,7 +616,7 @@ private Q_SLOTS:
         }
         for (const QString &title : {QStringLiteral("First"), QStringLiteral("A longer second title")}) {
             AudioFile audioFile(path);
-            audioFile.taggingSettings.updateTaggingDate = false;
+            audioFile.taggingSettings.edit().updateTaggingDate = false;
             audioFile.readTags();
             audioFile.tag(0)->setItemValue(TitleTagItem::Type, title);
             audioFile.writeTags();

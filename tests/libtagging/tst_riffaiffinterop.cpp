@@ -468,7 +468,7 @@ private Q_SLOTS:
             AudioFile file(path);
             file.readTags(0, true);
             QCOMPARE(file.tag(0)->itemTexts(TagItemType::Artist), QStringList({"Aid3", own}));
-            for (TagTypeOption &option : file.taggingSettings.writtenTagTypes[file.fileType()]) {
+            for (TagTypeOption &option : file.taggingSettings.edit().writtenTagTypes[file.fileType()]) {
                 if (option.tagType == TagType::Id3v2 && id3Removed)
                     option.mode = TagTypeMode::Remove;
             }

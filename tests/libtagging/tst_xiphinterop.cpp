@@ -397,7 +397,7 @@ private Q_SLOTS:
         const QString md5 = audioMd5(file);
         {
             AudioFile audio(file);
-            audio.taggingSettings.flac.preferredPaddingSize = preferred;
+            audio.taggingSettings.edit().flac.preferredPaddingSize = preferred;
             audio.readTags(0, true);
             AudioTag *tag = audio.tag(0);
             QVERIFY(tag);

@@ -82,7 +82,7 @@ bool makeTaggedFile(const QString &encoded, const QString &path, const QMap<int,
         AudioFile file(path);
         // The file holds the tags given and nothing else: a tagging date of the moment of
         // writing would tell two fixtures apart when they are written a second apart.
-        file.taggingSettings.updateTaggingDate = false;
+        file.taggingSettings.edit().updateTaggingDate = false;
         auto *tag = new AudioTag;
         for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
             TagItem *item = TagItem::create(it.key(), tag);
