@@ -229,13 +229,13 @@ void IoStream::close()
         try {
             rollBack();
         } catch (const Exception &) {
-            m_journal.end();
+            journal().end();
         }
     }
     // Closing empties the device's buffer anyway.
     m_writtenBesideDevice = false;
-    // The file's folder stays open no longer than the file.
-    m_replaceable = {};
+    // The file's folder stays open no longer than the file; what only a write uses goes with it.
+    m_writeState.reset();
     endReadView();
     if (m_device && m_device->isOpen())
         m_device->close();
@@ -291,8 +291,8 @@ qint64 IoStream::pos() const
 
 qint64 IoStream::size() const
 {
-    if (m_journal.active())
-        return m_journal.contentSize();
+    if (journalActive())
+        return m_writeState->journal.contentSize();
     if (!cached())
         return m_device->size();
     if (m_size < 0) {
@@ -472,9 +472,9 @@ void IoStream::seek(qint64 pos)
 
 void IoStream::resize(qint64 size)
 {
-    if (m_journal.active() && size >= 0) {
+    if (journalActive() && size >= 0) {
         const qint64 before = pos();
-        m_journal.resizeContent(size);
+        journal().resizeContent(size);
         seek(qMin(before, size));
         return;
     }
@@ -529,7 +529,7 @@ void IoStream::read(char *data, qint64 n)
     }
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_journal.active() && n > m_journal.contentSize() - before)
+    if (journalActive() && n > journal().contentSize() - before)
         throw Exception(IoStreamReadShortTextId, {n, before, displayName(), m_device->errorString()});
     const qint64 got = n < 0 ? -1 : m_device->read(data, n);
     if (got != n) {
@@ -609,7 +609,7 @@ QByteArray IoStream::readBytes(qint64 n)
 
 QByteArray IoStream::readAll()
 {
-    if (m_journal.active())
+    if (journalActive())
         return readBytes(qMax<qint64>(0, size() - pos()));
     syncedDevice();
     const qint64 available = m_device->bytesAvailable();
@@ -634,7 +634,7 @@ uchar IoStream::readByte()
     }
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_journal.active() && before >= m_journal.contentSize())
+    if (journalActive() && before >= journal().contentSize())
         throw Exception(IoStreamReadByteFailedTextId, {before, displayName(), m_device->errorString()});
     char c = 0;
     if (!m_device->getChar(&c)) {
@@ -856,13 +856,13 @@ void IoStream::write(const char *data, qint64 n)
     leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_journal.active() && n > 0)
-        m_journal.beforeWrite(before, data, n);
+    if (journalActive() && n > 0)
+        journal().beforeWrite(before, data, n);
     const qint64 written = n < 0 ? -1 : m_device->write(data, n);
     if (written != n || !flushFile())
         throwWriteFailure(IoStreamWriteShortTextId, {n, before, displayName()});
-    if (m_journal.active())
-        m_journal.afterWrite(before + n);
+    if (journalActive())
+        journal().afterWrite(before + n);
 }
 
 void IoStream::writeBytes(const QByteArray &bytes)
@@ -870,15 +870,15 @@ void IoStream::writeBytes(const QByteArray &bytes)
     leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_journal.active() && !bytes.isEmpty())
-        m_journal.beforeWrite(before, bytes.constData(), bytes.size());
+    if (journalActive() && !bytes.isEmpty())
+        journal().beforeWrite(before, bytes.constData(), bytes.size());
     // The edits of a transaction keep a large array written (a picture) without copying it.
     const qint64 written =
         m_overlay && m_device == m_overlay ? m_overlay->writeShared(bytes) : m_device->write(bytes);
     if (written != bytes.size() || !flushFile())
         throwWriteFailure(IoStreamWriteBytesShortTextId, {qint64(bytes.size()), before, displayName()});
-    if (m_journal.active())
-        m_journal.afterWrite(before + bytes.size());
+    if (journalActive())
+        journal().afterWrite(before + bytes.size());
 }
 
 void IoStream::writeByte(char value)
@@ -886,12 +886,12 @@ void IoStream::writeByte(char value)
     leaveInPlaceReadView();
     syncedDevice();
     const qint64 before = m_device->pos();
-    if (m_journal.active())
-        m_journal.beforeWrite(before, &value, 1);
+    if (journalActive())
+        journal().beforeWrite(before, &value, 1);
     if (!m_device->putChar(value) || !flushFile())
         throwWriteFailure(IoStreamWriteByteFailedTextId, {before, displayName()});
-    if (m_journal.active())
-        m_journal.afterWrite(before + 1);
+    if (journalActive())
+        journal().afterWrite(before + 1);
 }
 
 void IoStream::fill(char value, qint64 count)
@@ -1018,7 +1018,7 @@ void IoStream::fillAt(qint64 pos, char value, qint64 count)
 
 QByteArray IoStream::data()
 {
-    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_journal.active())
+    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !journalActive())
         return buffer->data();
     if (!m_device->isOpen() || !m_device->isReadable() || m_device->isSequential())
         throw Exception(IoStreamDataUnavailableTextId, {displayName()});
@@ -1032,7 +1032,7 @@ QByteArray IoStream::data()
 void IoStream::setData(const QByteArray &bytes)
 {
     leaveInPlaceReadView();
-    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !m_journal.active()) {
+    if (auto *buffer = qobject_cast<QBuffer *>(m_device); buffer && !journalActive()) {
         if (buffer->isOpen()) {
             const QIODevice::OpenMode mode = buffer->openMode();
             buffer->close();
@@ -1312,8 +1312,8 @@ void IoStream::openGap(qint64 at, qint64 n)
         seek(at);
         return;
     }
-    if (m_journal.active()) {
-        m_journal.openGap(at, n);
+    if (journalActive()) {
+        journal().openGap(at, n);
         m_movedInPlace = true;
         seek(at);
         return;
@@ -1383,8 +1383,8 @@ void IoStream::closeGap(qint64 at, qint64 n)
         seek(at);
         return;
     }
-    if (m_journal.active()) {
-        m_journal.closeGap(at, n);
+    if (journalActive()) {
+        journal().closeGap(at, n);
         m_movedInPlace = true;
         seek(at);
         return;
@@ -1447,8 +1447,8 @@ void IoStream::replace(qint64 oldLength, const QList<QByteArray> &parts)
         resize(at + newLength);
     } else if (at + newLength > size() && at <= size()) {
         // Growing at the end: the room is made before the first new byte is written.
-        if (m_journal.active())
-            m_journal.ensureDeviceSize(at + newLength);
+        if (journalActive())
+            journal().ensureDeviceSize(at + newLength);
         else if (!m_overlay)
             growBy(size(), at + newLength - size());
     }
@@ -1471,7 +1471,7 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     // serves the checks below.
     struct stat opened { };
     const bool known = file && checkFileUnchanged(file, loaded, displayName(), &opened);
-    m_replaceable = {};
+    replaceableFile() = {};
     m_inPlaceReason = InPlaceReason::None;
     m_movedInPlace = false;
     m_journalled = false;
@@ -1479,7 +1479,7 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     // would ask the system again.
     const bool overlaid = commit == Commit::ReplaceIfMoved && m_ownsFile && file && file->isReadable();
     bool replaceable =
-        overlaid && canReplaceFile(file, &m_replaceable, known ? &opened : nullptr, &m_inPlaceReason);
+        overlaid && canReplaceFile(file, &replaceableFile(), known ? &opened : nullptr, &m_inPlaceReason);
     // A regular file that may not be replaced keeps its edits beside it the same way: the commit
     // writes them in place under a roll-back journal, with no more moves than the edits need.
     if (overlaid && !replaceable) {
@@ -1489,8 +1489,8 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
             throw Exception(FileStatusFailedTextId,
                             {displayName(), QString::fromLocal8Bit(std::strerror(errno))});
         if (S_ISREG(opened.st_mode)) {
-            m_replaceable.size = qint64(opened.st_size);
-            m_replaceable.opened = fileStateFrom(opened);
+            replaceableFile().size = qint64(opened.st_size);
+            replaceableFile().opened = fileStateFrom(opened);
             replaceable = true;
         }
     }
@@ -1501,13 +1501,13 @@ void IoStream::beginTransaction(Commit commit, const std::optional<FileState> &l
     if (replaceable) {
         const qint64 at = file->pos();
         // Without a parent: a writer thread may edit a stream made in another thread.
-        m_overlay = new EditOverlay(file, m_replaceable.size);
+        m_overlay = new EditOverlay(file, replaceableFile().size);
         m_overlay->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
         m_overlay->seek(at);
         m_device = m_overlay;
         return;
     }
-    m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, m_device->size());
+    journal().begin(m_device->openMode() & ~QIODevice::Truncate, m_device->size());
 }
 
 bool IoStream::keepsFileBytesAt(qint64 pos, qint64 n) const
@@ -1517,13 +1517,13 @@ bool IoStream::keepsFileBytesAt(qint64 pos, qint64 n) const
 
 qint64 IoStream::savepoint() const
 {
-    return m_overlay ? m_overlay->savepoint() : m_journal.savepoint();
+    return m_overlay ? m_overlay->savepoint() : m_writeState ? m_writeState->journal.savepoint() : 0;
 }
 
 void IoStream::reserve(qint64 bytes)
 {
-    if (m_journal.active() && bytes > 0)
-        m_journal.ensureDeviceSize(m_journal.contentSize() + bytes);
+    if (journalActive() && bytes > 0)
+        journal().ensureDeviceSize(journal().contentSize() + bytes);
 }
 
 void IoStream::rollBackTo(qint64 savepoint)
@@ -1535,22 +1535,22 @@ void IoStream::rollBackTo(qint64 savepoint)
         seek(0);
         return;
     }
-    if (!m_journal.active())
+    if (!journalActive())
         return;
     try {
         if (!m_device->isOpen()) {
             // A failed write closed the file, so that nothing it held back reaches the disk later.
             dropCache();
-            const QIODevice::OpenMode mode = m_journal.mode();
+            const QIODevice::OpenMode mode = journal().mode();
             if (!m_device->open(mode))
                 throw Exception(IoStreamOpenFailedTextId,
                                 {displayName(), modeWords(mode), m_device->errorString()});
         }
-        m_journal.undoTo(savepoint);
+        journal().undoTo(savepoint);
         seek(0);
     } catch (...) {
         // A journal on disk stays for the next start to finish the roll-back.
-        m_journal.abandon();
+        journal().abandon();
         throw;
     }
 }
@@ -1562,14 +1562,14 @@ void IoStream::rollBack()
         seek(0);
         return;
     }
-    if (!m_journal.active())
+    if (!journalActive())
         return;
     m_movedInPlace = false;
     rollBackTo(0);
     // Cut back before the journal ends: a journal on disk holds the file until it is as it was.
-    const auto ended = qScopeGuard([this] { m_journal.end(); });
-    if (m_device->size() != m_journal.startSize())
-        resizeDevice(m_journal.startSize());
+    const auto ended = qScopeGuard([this] { journal().end(); });
+    if (m_device->size() != journal().startSize())
+        resizeDevice(journal().startSize());
     seek(0);
 }
 
@@ -1613,7 +1613,7 @@ void IoStream::endOverlay()
 void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint64 n, const char *old,
                            bool recorded)
 {
-    m_journal.beforeWrite(at, data, n, false, old, recorded);
+    journal().beforeWrite(at, data, n, false, old, recorded);
     for (qint64 done = 0; done < n;) {
         const ssize_t written = ::pwrite(file->handle(), data + done, size_t(n - done), off_t(at + done));
         if (written < 0 && errno == EINTR)
@@ -1625,7 +1625,7 @@ void IoStream::writeFileAt(QFileDevice *file, qint64 at, const char *data, qint6
                             {n, at, displayName(), qt_error_string(written < 0 ? errno : EIO)});
         done += written;
     }
-    m_journal.afterWrite(at + n);
+    journal().afterWrite(at + n);
 }
 
 void IoStream::commit()
@@ -1634,12 +1634,12 @@ void IoStream::commit()
         commitOverlay();
         return;
     }
-    if (!m_journal.active())
+    if (!journalActive())
         return;
-    if (m_journal.deviceSize() > m_journal.contentSize()) {
-        const qint64 content = m_journal.contentSize();
+    if (journal().deviceSize() > journal().contentSize()) {
+        const qint64 content = journal().contentSize();
         try {
-            m_journal.commitDurable();
+            journal().commitDurable();
             syncedDevice();
             if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->resize(content))
                 throw Exception(IoStreamFileResizeFailedTextId,
@@ -1653,12 +1653,12 @@ void IoStream::commit()
             throw;
         }
     }
-    m_journal.end();
+    journal().end();
     dropCache();
     // The file as written is what a save that is still going on compares its place with.
     if (auto *file = qobject_cast<QFileDevice *>(m_device))
-        noteWrittenInPlace(file, m_replaceable.folder ? &m_replaceable : nullptr, displayName());
-    m_replaceable = {};
+        noteWrittenInPlace(file, replaceableFile().folder ? &replaceableFile() : nullptr, displayName());
+    replaceableFile() = {};
     // Moved where it stood: the user learns why. Without a roll-back journal, a stop part-way
     // would have left it damaged.
     if (std::exchange(m_movedInPlace, false)) {
@@ -1695,7 +1695,7 @@ void IoStream::commitOverlay()
     if (mayReplace
         && (moves || (resized && overlay->sourceSize() <= replacedGrowthLimit)
             || !RollbackJournal::ofThisThread().canKeep())) {
-        const ReplaceableFile place = std::exchange(m_replaceable, {});
+        const ReplaceableFile place = std::exchange(replaceableFile(), {});
         if (!replaceFileWith(*overlay, m_blockSize, displayName(), place)) {
             // The new file waits for its batch; until the device closes, the stream reads the
             // new content from the edits over the old file, which stays as it was.
@@ -1716,7 +1716,7 @@ void IoStream::commitOverlay()
     auto *file = qobject_cast<QFileDevice *>(m_device);
     const bool direct = file && file->handle() >= 0 && file->bytesToWrite() == 0;
     // Nothing is written over a file that another program wrote since it was opened.
-    if (file && file->handle() >= 0 && fileStateOf(file->handle()) != m_replaceable.opened)
+    if (file && file->handle() >= 0 && fileStateOf(file->handle()) != replaceableFile().opened)
         throw Exception(FileReplacementChangedTextId, {displayName()}, false);
     // Unless the read view below takes the device's place, its buffer goes now.
     auto dropBuffer = qScopeGuard([this] {
@@ -1739,9 +1739,9 @@ void IoStream::commitOverlay()
         if (fd < 0)
             throw Exception(IoStreamWriteShortTextId,
                             {overlay->size(), qint64(0), displayName(), qt_error_string(errno)});
-        batch->addInPlaceWrites(fd, file->fileName(), m_replaceable.opened, std::move(writes),
-                                overlay->size(), displayName(), &m_replaceable);
-        m_replaceable = {};
+        batch->addInPlaceWrites(fd, file->fileName(), replaceableFile().opened, std::move(writes),
+                                overlay->size(), displayName(), &replaceableFile());
+        replaceableFile() = {};
         m_inPlaceReason = InPlaceReason::None;
         dropBuffer.dismiss();
         overlay->close();
@@ -1752,11 +1752,11 @@ void IoStream::commitOverlay()
         seek(0);
         return;
     }
-    m_journal.begin(m_device->openMode() & ~QIODevice::Truncate, direct ? oldEnd : m_device->size());
+    journal().begin(m_device->openMode() & ~QIODevice::Truncate, direct ? oldEnd : m_device->size());
     // What a write in place destroys goes to disk before the file changes: a
     // stop at any moment leaves what the next start puts back.
     if (direct) {
-        m_journal.makeDurable(&RollbackJournal::ofThisThread(), file->handle(), file->fileName(),
+        journal().makeDurable(&RollbackJournal::ofThisThread(), file->handle(), file->fileName(),
                               displayName());
         m_journalled = true;
     }
@@ -1766,17 +1766,17 @@ void IoStream::commitOverlay()
         // The room is taken before a byte is written, without growing the file: each byte
         // behind the old end is written there in turn, so that a stop leaves no zeros behind the
         // content that was.
-        if (overlay->size() > m_journal.deviceSize()) {
-            m_journal.noteGrowth(overlay->size());
-            if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, m_journal.deviceSize(),
-                            overlay->size() - m_journal.deviceSize())
+        if (overlay->size() > journal().deviceSize()) {
+            journal().noteGrowth(overlay->size());
+            if (::fallocate(file->handle(), FALLOC_FL_KEEP_SIZE, journal().deviceSize(),
+                            overlay->size() - journal().deviceSize())
                     != 0
                 && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
                 throw Exception(IoStreamFileResizeFailedTextId,
                                 {displayName(), overlay->size(), qt_error_string(errno)});
         }
     } else {
-        m_journal.ensureDeviceSize(overlay->size());
+        journal().ensureDeviceSize(overlay->size());
     }
     // The new bytes, behind the old end first where nothing moved; recorded all before any is
     // written, so that a journal on disk is flushed once for them.
@@ -1817,13 +1817,13 @@ void IoStream::commitOverlay()
     }
     if (direct) {
         for (const Write &write : writes)
-            m_journal.recordWrite(write.at, write.data, write.n, write.old);
-        m_journal.syncDurable();
+            journal().recordWrite(write.at, write.data, write.n, write.old);
+        journal().syncDurable();
         if (!writes.empty())
             m_writtenBesideDevice = true;
         for (const Write &write : writes)
             writeFileAt(file, write.at, write.data, write.n, write.old, true);
-        m_journal.resizeContent(overlay->size());
+        journal().resizeContent(overlay->size());
     } else {
         for (const Write &write : writes) {
             seek(write.at);
@@ -1864,9 +1864,9 @@ void IoStream::moveInPlace(const EditOverlay &overlay)
         const qint64 displacement = piece.start - piece.source;
         const qint64 at = piece.source + shift;
         if (displacement > shift)
-            m_journal.openGap(at, displacement - shift);
+            journal().openGap(at, displacement - shift);
         else if (displacement < shift)
-            m_journal.closeGap(at - (shift - displacement), shift - displacement);
+            journal().closeGap(at - (shift - displacement), shift - displacement);
         if (displacement != shift)
             m_movedInPlace = true;
         shift = displacement;

@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
 #include "libcore/io/filereplacement.h"
@@ -239,7 +240,7 @@ public:
     enum class Commit { InPlace, ReplaceIfMoved };
     void beginTransaction(Commit commit = Commit::InPlace,
                           const std::optional<FileState> &loaded = std::nullopt);
-    bool inTransaction() const { return m_journal.active() || m_overlay; }
+    bool inTransaction() const { return journalActive() || m_overlay; }
     // After a commit whose new file waits for its ReplacementBatch: the file at the name is
     // still the old one, the stream reads the new content from the edits.
     bool awaitsReplacement() const { return m_readView && !m_readViewInPlace; }
@@ -321,8 +322,6 @@ private:
     bool m_ownsFile = false;
     // The edits of a ReplaceIfMoved transaction; the device while it lasts.
     EditOverlay *m_overlay = nullptr;
-    // What the checks before the overlay learnt of its file, for the file that replaces it.
-    ReplaceableFile m_replaceable;
     // Why a ReplaceIfMoved transaction edits its file in place, and whether bytes moved there.
     InPlaceReason m_inPlaceReason = InPlaceReason::None;
     bool m_movedInPlace = false;
@@ -345,7 +344,27 @@ private:
     qint64 m_aheadStart = 0;
     QString m_readFailure;
 
-    // Records a transaction's changes; it works on the device through the stream.
+    // What only writing uses, made by the first transaction and dropped as the stream closes:
+    // a stream that is only read (every loaded file's, between its saves) keeps none of it.
+    struct WriteState {
+        explicit WriteState(IoStream &stream)
+            : journal(stream)
+        {
+        }
+        // Records a transaction's changes; it works on the device through the stream.
+        IoStreamJournal journal;
+        // What the checks before the overlay learnt of its file, for the file that replaces it.
+        ReplaceableFile replaceable;
+    };
+    std::unique_ptr<WriteState> m_writeState;
+    WriteState &writeState()
+    {
+        if (!m_writeState)
+            m_writeState = std::make_unique<WriteState>(*this);
+        return *m_writeState;
+    }
+    IoStreamJournal &journal() { return writeState().journal; }
+    ReplaceableFile &replaceableFile() { return writeState().replaceable; }
+    bool journalActive() const { return m_writeState && m_writeState->journal.active(); }
     friend class IoStreamJournal;
-    IoStreamJournal m_journal{*this};
 };

@@ -652,7 +652,7 @@ IoStreamJournal::Recovery IoStreamJournal::recover(RollbackJournal &journal,
     if (!device.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
         return kept(device.errorString());
     IoStream stream(&device);
-    IoStreamJournal &self = stream.m_journal;
+    IoStreamJournal &self = stream.journal();
     self.begin(QIODevice::ReadWrite, target.startSize);
     self.m_recording = false;
     self.m_durable = &journal;

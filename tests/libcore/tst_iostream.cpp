@@ -1505,6 +1505,27 @@ private Q_SLOTS:
             QVERIFY(!stream.inTransaction());
         }
         QCOMPARE(readWhole(path), original);
+        // Opened again, the same stream edits as before, whatever its transaction before did:
+        // what a transaction keeps is made anew for each one.
+        for (const IoStream::Commit commit : {IoStream::Commit::InPlace, IoStream::Commit::ReplaceIfMoved}) {
+            const QString again = newFile(original);
+            IoStream stream(again, QIODevice::ReadWrite);
+            stream.beginTransaction(commit);
+            EditScript{{"w0=10"}}.apply(&stream, nullptr);
+            stream.close();
+            QByteArray expected = original;
+            for (const EditScript &script : {EditScript{{"r0-50", "w0=10"}}, EditScript{{"i5+40", "w90=20"}}}) {
+                stream.open(QIODevice::ReadWrite);
+                stream.beginTransaction(commit);
+                const qint64 mark = stream.savepoint();
+                EditScript{{"w0=10"}}.apply(&stream, nullptr);
+                stream.rollBackTo(mark);
+                script.apply(&stream, &expected);
+                stream.commit();
+                stream.close();
+                QCOMPARE(readWhole(again), expected);
+            }
+        }
 
         IoStream readOnly(QByteArray("abc"), QIODevice::ReadOnly);
         QCOMPARE(thrownBy([&] { readOnly.beginTransaction(); }).code,
