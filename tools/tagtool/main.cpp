@@ -239,12 +239,13 @@ int writeFile(const ToolArguments &arguments)
             printOnce(e.code, e.message());
             status = isUsageError(e.code) ? 2 : 1;
         }
+        // The journal of the write goes while a stop signal still waits: one that comes later
+        // ends the process at once, without the destructors that would remove it.
+        RollbackJournal::ofThisThread().release();
     }
     if (const int signal = StopSignals::pending()) {
         printError(SaveStoppedTextId,
                    formatMessageText(SaveStoppedTextId, {StopSignals::name(signal), saved, 1}));
-        // The process ends without the destructors that would remove the journal of its write.
-        RollbackJournal::ofThisThread().release();
         StopSignals::endProcess();
     }
     return status;
