@@ -99,6 +99,18 @@ QList<ArtworkTagItem *> artworkOf(const AudioTag *tag)
     return items;
 }
 
+// Loads the file and saves it once, so that its tags are laid out as this program writes them,
+// with room to change; the dates of tagging stay out of the saves.
+void loadAndSaveOnce(AudioFile &file)
+{
+    file.taggingSettings.edit().updateTaggingDate = false;
+    file.noteDiskState();
+    file.readTags();
+    file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("A first title"));
+    file.writeTags();
+    file.noteDiskState();
+}
+
 // The picture of the type among the items, or null.
 const ArtworkTagItem *ofType(const QList<ArtworkTagItem *> &items, int type)
 {
@@ -455,13 +467,7 @@ private Q_SLOTS:
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
         AudioFile file(path);
-        file.taggingSettings.edit().updateTaggingDate = false;
-        file.noteDiskState();
-        file.readTags();
-        // Saved once: the tags are laid out as this program writes them, with room to change.
-        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("A first title"));
-        file.writeTags();
-        file.noteDiskState();
+        loadAndSaveOnce(file);
         QList<ArtworkTagItem *> items = artworkOf(file.tag(0));
         QCOMPARE(items.size(), 2);
         ArtworkTagItem *frontItem = items.at(0)->pictureType == 3 ? items.at(0) : items.at(1);
@@ -521,13 +527,7 @@ private Q_SLOTS:
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
         AudioFile file(path);
-        file.taggingSettings.edit().updateTaggingDate = false;
-        file.noteDiskState();
-        file.readTags();
-        // Saved once: the tags are laid out as this program writes them, with room to change.
-        file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("A first title"));
-        file.writeTags();
-        file.noteDiskState();
+        loadAndSaveOnce(file);
 
         file.tag(0)->setItemValue(TitleTagItem::Type, QStringLiteral("Another title"));
         ReplacementBatch batch;
