@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -69,6 +70,26 @@ QString temporaryNameFor(QString name)
 // no extended attributes a new file has none, and what a stopped save left there stays.
 const char saveMarkName[] = "user.melotaxonic.save";
 const QByteArray saveMarkValue("melotaxonic save");
+
+// The temporary names this process has created and not yet locked: between the two, a
+// clean-up would take a running save's new file for one that a stopped save left.
+struct NamesBeingCreated {
+    QMutex mutex;
+    QSet<QByteArray> names;
+};
+
+NamesBeingCreated &namesBeingCreated()
+{
+    static NamesBeingCreated names;
+    return names;
+}
+
+bool isBeingCreated(const QByteArray &name)
+{
+    NamesBeingCreated &being = namesBeingCreated();
+    const QMutexLocker locker(&being.mutex);
+    return being.names.contains(name);
+}
 
 bool hasSaveMark(int fd)
 {
@@ -493,14 +514,18 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
             otherLock = errno == EWOULDBLOCK ? 0 : -1;
         if (saveLock == 0 || otherLock == 0)
             continue;
+        // A save of this process between creating the file and locking it.
+        if (isBeingCreated(name))
+            continue;
+        // The name must still be this file's: a save that let go of its file has just renamed
+        // it into place or removed it.
+        const std::optional<FileState> there = fileStateAt(folderFd, name);
+        if (!there || there->identity != fileStateFrom(info).identity)
+            continue;
         // Made by a save of ours: only that is removed.
-        if (saveLock == 1 && hasSaveMark(fd)) {
-            const std::optional<FileState> there = fileStateAt(folderFd, name);
-            if (there && there->identity == fileStateFrom(info).identity
-                && ::unlinkat(folderFd, name.constData(), 0) == 0) {
-                removed.append(decodedFileName(name));
-                continue;
-            }
+        if (saveLock == 1 && hasSaveMark(fd) && ::unlinkat(folderFd, name.constData(), 0) == 0) {
+            removed.append(decodedFileName(name));
+            continue;
         }
         // Perhaps a stopped save's, which cannot be told from a file of the user's: where the
         // file system keeps no mark or no lock, and what an unmarked save left.
@@ -523,11 +548,23 @@ bool markAsSaveTemporary(int fd)
 
 // Marked after the lock: the clean-up takes only marked files, and tries their lock after it has
 // seen the mark. A name whose lock another program takes first is given up, and removed while it
-// is still the file made.
+// is still the file made. Until it is locked, the name is noted as being created, so that a
+// clean-up on another thread leaves the file alone.
 int createSaveTemporary(int folderFd, const QString &name, QByteArray *temporaryName, int *error)
 {
+    NamesBeingCreated &being = namesBeingCreated();
     for (int attempt = 0; attempt < 16; ++attempt) {
         *temporaryName = QFile::encodeName(temporaryNameFor(name));
+        {
+            const QMutexLocker locker(&being.mutex);
+            if (being.names.contains(*temporaryName))
+                continue;
+            being.names.insert(*temporaryName);
+        }
+        const auto created = qScopeGuard([&being, temporaryName] {
+            const QMutexLocker locker(&being.mutex);
+            being.names.remove(*temporaryName);
+        });
         const int fd = ::openat(folderFd, temporaryName->constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {

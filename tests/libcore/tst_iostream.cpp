@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <QtTest>
 
 #include <QBuffer>
@@ -2326,6 +2327,49 @@ private Q_SLOTS:
         QCOMPARE(leftovers(), QStringList());
         QCOMPARE(readWhole(a), pattern(64));
         QCOMPARE(readWhole(b), pattern(64).insert(5, "new"));
+    }
+
+    // A clean-up that runs while saves of this process write in the same folder (a batch's
+    // writers share folders) meets their new files at every step: just created and not yet
+    // locked, just renamed into place, just removed after a failure. None of them is removed or
+    // named as left over.
+    void cleanUpBesideRunningSaves()
+    {
+        QTemporaryDir folder;
+        constexpr int writers = 4;
+        QStringList paths;
+        for (int i = 0; i < writers; ++i) {
+            paths.append(folder.filePath(QStringLiteral("%1.ogg").arg(i)));
+            QVERIFY(writeWhole(paths.last(), pattern(64)));
+        }
+        std::atomic<bool> stop = false;
+        std::atomic<int> failures = 0;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < writers; ++i) {
+            threads.emplace_back([&, path = paths.at(i)] {
+                while (!stop) {
+                    try {
+                        insertThroughReplacement(path);
+                    } catch (...) {
+                        ++failures;
+                    }
+                }
+            });
+        }
+        BufferedLogger log;
+        int removed = 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500)
+            removed += removeSaveLeftovers(folder.path());
+        stop = true;
+        for (std::thread &thread : threads)
+            thread.join();
+        QCOMPARE(removed, 0);
+        QCOMPARE(failures.load(), 0);
+        for (const LogMessage &message : log.messages())
+            QVERIFY2(message.code != SaveLeftoversKeptTextId, qPrintable(message.arguments.value(0).toString()));
+        QCOMPARE(saveTemporariesIn(folder.path()), QStringList());
     }
 
     // Where the file system keeps no extended attributes (ramfs), the new file of a save killed
