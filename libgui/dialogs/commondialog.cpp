@@ -270,17 +270,42 @@ void CommonDialog::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
+CommonDialog::~CommonDialog()
+{
+    // One deleted while on screen (work that ended before its last report reached its progress
+    // dialog) goes as one closed would.
+    if (!isVisible())
+        return;
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool hadKeyboard = holdsKeyboard();
+    QDialog::setVisible(false);
+    giveKeyboardBack(owner, hadKeyboard);
+}
+
 void CommonDialog::done(int result)
 {
     QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const bool hadKeyboard = holdsKeyboard();
     QDialog::done(result);
-    // The window this dialog came from gets the keyboard back. A window manager does not
-    // always do it (the dialog may close right after a question of its own was answered,
-    // while the manager still hands the focus to the dialog), and without one nothing does.
+    giveKeyboardBack(owner, hadKeyboard);
+}
+
+bool CommonDialog::holdsKeyboard() const
+{
+    QWidget *active = QApplication::activeWindow();
+    return active && (active == this || isAncestorOf(active));
+}
+
+// The window this dialog came from gets the keyboard back. A window manager does not always do
+// it (the dialog may close right after a question of its own was answered, while the manager
+// still hands the focus to the dialog), and without one nothing does: the activation the
+// dialog's own showing asked for may even arrive once it is gone, and leave no window active.
+void CommonDialog::giveKeyboardBack(QWidget *owner, bool hadKeyboard)
+{
     if (!owner || !owner->isVisible() || isVisible())
         return;
     QWidget *active = QApplication::activeWindow();
-    if (!active || active == this || isAncestorOf(active) || !active->isVisible())
+    if (hadKeyboard || !active || active == this || isAncestorOf(active) || !active->isVisible())
         owner->activateWindow();
 }
 

@@ -34,6 +34,7 @@ public:
     };
 
     explicit CommonDialog(QWidget *parent = nullptr, Qt::WindowFlags flags = {});
+    ~CommonDialog() override;
 
     virtual QWidget *createPageWidget(CommonDialogPage *page);
     virtual void showPage(CommonDialogPage *page, CommonDialogPage::UpdateReason reason);
@@ -96,6 +97,9 @@ protected:
     int escapeMode = EscapeCloses;
 
 private:
+    bool holdsKeyboard() const;
+    void giveKeyboardBack(QWidget *owner, bool hadKeyboard);
+
     // Registration order, so that messages and identifier lookups do not depend on where
     // the pages happen to lie in memory.
     QList<CommonDialogPage *> m_registered;

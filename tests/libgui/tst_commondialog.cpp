@@ -246,6 +246,41 @@ private Q_SLOTS:
         }
     }
 
+    // The window a dialog came from has the keyboard again once the dialog is gone, whether it
+    // was closed or deleted while on screen (work that ended before its last report reached its
+    // progress dialog), with nothing else to activate it: no window manager here.
+    void ownerGetsTheKeyboardBack_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("closed") << false;
+        QTest::newRow("deleted while shown") << true;
+    }
+
+    void ownerGetsTheKeyboardBack()
+    {
+        QFETCH(bool, deleted);
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        auto *dialog = new TestDialog(&owner);
+        dialog->setContentWidget(new QLineEdit());
+        dialog->setModal(true);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // On screen for a moment, as a dialog the user sees.
+        QTest::qWait(100);
+        if (!deleted) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+        }
+        delete dialog;
+        // What the dialog's going queued has arrived: the owner must still be active after it.
+        QTest::qWait(100);
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+    }
+
     void sideWidget()
     {
         TestDialog dialog;
