@@ -1800,7 +1800,17 @@ for k, v in sorted((FLAC(sys.argv[1]).tags or [])):
                 QVERIFY2(stopped->exitStatus() == QProcess::CrashExit ? stopped->exitCode() == SIGTERM
                                                                       : stopped->exitCode() == 0,
                          said.constData());
-                QVERIFY2(journals.entryList(QDir::Files).isEmpty(), said.constData());
+                // What is left, with its size and age, and what the tool said.
+                QStringList left;
+                for (const QFileInfo &info : journals.entryInfoList(QDir::Files))
+                    left.append(QStringLiteral("%1 (%2 bytes, %3 ms old)")
+                                    .arg(info.fileName())
+                                    .arg(info.size())
+                                    .arg(info.lastModified().msecsTo(QDateTime::currentDateTime())));
+                QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("left after %1 ms: %2; said: %3")
+                                                        .arg(delay)
+                                                        .arg(left.join(QStringLiteral(", ")),
+                                                             QString::fromLocal8Bit(said))));
             }
             // The next run puts back what the stop left.
             const auto next = asUser({"read", path});
