@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -829,13 +830,26 @@ std::optional<std::pair<quint64, quint64>> FilePictureRewrite::heldDigests(const
     const void *buffer = const_cast<QByteArray &>(bytes).data_ptr().d;
     if (!buffer || bytes.isEmpty())
         return std::nullopt;
-    FilePictureRegistry &registry = FilePictureRegistry::instance();
-    std::lock_guard lock(registry.mutex);
-    for (const auto &picture : m_old) {
-        const QByteArray &held = picture->m_held;
-        if (picture->m_digest && const_cast<QByteArray &>(held).data_ptr().d == buffer
-            && held.constData() == bytes.constData() && held.size() == bytes.size())
-            return std::pair(*picture->m_digest, picture->m_properties.headDigest);
+    // Bytes equal to a held picture's have its digests: the new content read back from another
+    // array than the one held (the file's edits hold it apart) is compared, which costs a
+    // fraction of digesting it.
+    std::vector<std::pair<QByteArray, std::pair<quint64, quint64>>> sameSize;
+    {
+        FilePictureRegistry &registry = FilePictureRegistry::instance();
+        std::lock_guard lock(registry.mutex);
+        for (const auto &picture : m_old) {
+            const QByteArray &held = picture->m_held;
+            if (!picture->m_digest || held.size() != bytes.size())
+                continue;
+            const std::pair digests(*picture->m_digest, picture->m_properties.headDigest);
+            if (const_cast<QByteArray &>(held).data_ptr().d == buffer && held.constData() == bytes.constData())
+                return digests;
+            sameSize.emplace_back(held, digests);
+        }
+    }
+    for (const auto &[held, digests] : sameSize) {
+        if (held == bytes)
+            return digests;
     }
     return std::nullopt;
 }

@@ -217,8 +217,8 @@ public:
     std::shared_ptr<FilePicture> newPicture(qint64 size, quint64 digest) const;
     // The new content of a whole image file (one picture of these bytes), written.
     void addWholeFile(const QByteArray &bytes);
-    // The digest and head digest of a picture the rewrite holds in that very array (the same
-    // memory, not an equal copy), or nothing.
+    // The digest and head digest of a picture the rewrite holds with these bytes (in that very
+    // array, or in another with equal bytes), or nothing.
     std::optional<std::pair<quint64, quint64>> heldDigests(const QByteArray &bytes) const;
     // The old picture of that size and digest read at that offset, where the caller knows that
     // the file holds those bytes there whatever becomes of the save: it is a picture of the new
@@ -258,7 +258,8 @@ public:
     // large pictures are best read each on its own, which shares the bytes the save holds.
     static bool readsBack(const IoStream *stream);
     // The digest and head digest of bytes that the save reading back holds already, as the
-    // picture it took from the file before writing shares that very array; nothing otherwise.
+    // picture it took from the file before writing (that very array, or equal bytes); nothing
+    // otherwise.
     static std::optional<std::pair<quint64, quint64>> heldDigests(const QByteArray &bytes);
     // The picture of size bytes at the offset of the stream's file, of which its reader read
     // the head (the first CodedImage::HeadSize bytes, or all) and, as `before`, the bytes just
