@@ -116,6 +116,15 @@ QString Id3v2FrameCursor::readString(TextCodec *codec)
             length = static_cast<const char *>(zero) - start;
             consumed = length + 1;
         }
+    } else if (stop == 2 && unit == 2 && terminator.at(0) == 0 && terminator.at(1) == 0) {
+        // UTF-16, the encoding of long texts such as lyrics: a zero unit.
+        for (qsizetype i = 0; i + 2 <= available; i += 2) {
+            if (start[i] == 0 && start[i + 1] == 0) {
+                length = i;
+                consumed = i + 2;
+                break;
+            }
+        }
     } else if (stop > 0) {
         const char *t = terminator.constData();
         const auto stopsAt = [&](qsizetype i) {
