@@ -412,10 +412,13 @@ QList<FlacMetadataBlock> FlacStreamIo::readBlocks(IoStream *stream, BlockData re
                     || block.type == FlacMetadataBlock::Picture))
             || (read == BlockData::Kept && block.type != FlacMetadataBlock::Picture
                 && block.type != FlacMetadataBlock::Padding);
-        FilePictureCapture *capture = read == BlockData::Tags && block.type == FlacMetadataBlock::Picture
-            ? FilePictureCapture::unreadFrom(stream, length)
-            : nullptr;
-        if (capture) {
+        const bool picture = read == BlockData::Tags && block.type == FlacMetadataBlock::Picture;
+        FilePictureCapture *capture = picture ? FilePictureCapture::unreadFrom(stream, length) : nullptr;
+        // A save's read-back takes a large image on its own, which shares the bytes the save holds
+        // instead of copying them with the block.
+        const bool apart = picture && !capture && length >= IoStreamReadObserver::MinimumSize
+            && FilePictureCapture::readsBack(stream);
+        if (capture || apart) {
             readPictureLeavingImage(stream, capture, block, length);
         } else if (wanted) {
             block.data = stream->readBytes(length);
@@ -461,12 +464,16 @@ void FlacStreamIo::readPictureLeavingImage(IoStream *stream, FilePictureCapture 
     const qint64 imageLength = descriptionLength < 0 ? -1 : field(at += 4 + descriptionLength + 16);
     const qint64 imageAt = at + 4;
     if (!linked && imageLength > 0 && imageAt <= block.data.size() && imageAt + imageLength <= length) {
-        const qint64 head = imageAt + std::min<qint64>(imageLength, CodedImage::HeadSize);
-        if (head > block.data.size())
-            block.data += stream->readBytes(head - block.data.size());
-        block.image =
-            capture->pictureAt(bodyAt + imageAt, imageLength, QByteArrayView(block.data).sliced(imageAt),
-                               QByteArrayView(block.data).first(imageAt).last(std::min<qint64>(imageAt, 64)));
+        if (capture) {
+            const qint64 head = imageAt + std::min<qint64>(imageLength, CodedImage::HeadSize);
+            if (head > block.data.size())
+                block.data += stream->readBytes(head - block.data.size());
+            block.image = capture->pictureAt(
+                bodyAt + imageAt, imageLength, QByteArrayView(block.data).sliced(imageAt),
+                QByteArrayView(block.data).first(imageAt).last(std::min<qint64>(imageAt, 64)));
+        } else {
+            block.image = CodedImage(stream->readBytesAt(bodyAt + imageAt, imageLength));
+        }
     }
     if (block.image.isEmpty()) {
         block.data += stream->readBytes(length - block.data.size());

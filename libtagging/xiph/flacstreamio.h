@@ -80,7 +80,8 @@ public:
     // of the pictures and the padding, which it writes anew.
     enum class BlockData { All, StreamInfo, Tags, Kept };
     // The picture block's body of that length at the stream's position, its image left in the
-    // file where the capture takes it (block.image); read whole where it does not.
+    // file where the capture takes it (block.image), or without a capture read on its own into
+    // block.image; read whole where neither can be.
     static void readPictureLeavingImage(IoStream *stream, FilePictureCapture *capture,
                                         FlacMetadataBlock &block, qint64 length);
     // The blocks after "fLaC"; the stream is left where the audio begins. A block that runs
