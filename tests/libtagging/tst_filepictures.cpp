@@ -59,15 +59,6 @@ else:
     f.save()
 )";
 
-QByteArray png(int side, quint32 seed)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    noiseImage(side, seed).save(&buffer, "PNG");
-    return bytes;
-}
-
 // An encoded file of the suffix with the pictures (type, bytes) stored by mutagen; empty when a
 // tool is missing.
 QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version,
@@ -203,8 +194,8 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray front = png(160, 1); // a slice of the tag's bytes
-        const QByteArray back = png(12, 2);   // copied out of it
+        const QByteArray front = noisePng(160, 1); // a slice of the tag's bytes
+        const QByteArray back = noisePng(12, 2);   // copied out of it
         QVERIFY(front.size() > 20000 && back.size() < 4000);
         const bool m4a = name.endsWith(u"m4a");
         const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
@@ -269,8 +260,8 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray front = png(160, 1);
-        const QByteArray back = png(160, 3);
+        const QByteArray front = noisePng(160, 1);
+        const QByteArray back = noisePng(160, 3);
         const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
@@ -300,8 +291,8 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray front = png(160, 1);
-        const QByteArray other = png(160, 5);
+        const QByteArray front = noisePng(160, 1);
+        const QByteArray other = noisePng(160, 5);
         QVERIFY(front.size() > 3 * 4096);
         // The back cover is the same picture, as collections often have it.
         QString path = makeFile(dir, name, id3Version, {{3, front}, {4, front}});
@@ -396,8 +387,8 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray front = png(160, 1);
-        const QByteArray back = png(150, 2);
+        const QByteArray front = noisePng(160, 1);
+        const QByteArray back = noisePng(150, 2);
         const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
@@ -411,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(at > 0);
         if (change == u"picture replaced") {
             QVERIFY(QFile::remove(path));
-            QVERIFY(!makeFile(dir, name, id3Version, {{3, front}, {4, png(150, 5)}}).isEmpty());
+            QVERIFY(!makeFile(dir, name, id3Version, {{3, front}, {4, noisePng(150, 5)}}).isEmpty());
         } else if (change == u"bytes changed, time put back") {
             QVERIFY(overwriteKeepingTime(path, at + back.size() - 100, QByteArray(50, 'x')));
         }
@@ -459,8 +450,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         // The front cover is most of the file, which a save then holds whole and shares; the
         // other picture starts as the front does and is as long.
-        const QByteArray front = png(170, 1);
-        const QByteArray back = png(40, 2);
+        const QByteArray front = noisePng(170, 1);
+        const QByteArray back = noisePng(40, 2);
         QByteArray other = front;
         other[front.size() / 2] = char(other.at(front.size() / 2) ^ 0x5a);
         const QString path = makeFile(dir, name, id3Version, {{3, front}, {4, back}});
@@ -522,7 +513,7 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray front = png(170, 1);
+        const QByteArray front = noisePng(170, 1);
         const QString path = makeFile(dir, name, id3Version, {{3, front}});
         if (path.isEmpty())
             MELO_SKIP_TOOL("an encoder is not installed (scripts/setup installs them)");
@@ -568,7 +559,7 @@ private Q_SLOTS:
         if (!run(python, {"-c", "import mutagen"}))
             MELO_SKIP_TOOL("python3-mutagen is not installed (scripts/setup installs it)");
         QTemporaryDir dir;
-        const QByteArray cover = png(100, 3);
+        const QByteArray cover = noisePng(100, 3);
         const QString source = makeFile(dir, "source.mp3", 3, {{3, cover}});
         const QString target = makeFile(dir, "target.flac", 0, {});
         if (source.isEmpty() || target.isEmpty())
@@ -582,7 +573,7 @@ private Q_SLOTS:
         to.readTags();
         to.tag(0)->addItem(from.tag(0)->item(TagItemType::Artwork)->clone());
         const QByteArray untouched = fileBytes(target);
-        QVERIFY(!makeFile(dir, "source.mp3", 3, {{3, png(100, 4)}}).isEmpty());
+        QVERIFY(!makeFile(dir, "source.mp3", 3, {{3, noisePng(100, 4)}}).isEmpty());
 
         QCOMPARE(codeOf([&] { to.writeTags(); }), quint32(FilePictureChangedTextId));
         QCOMPARE(fileBytes(target), untouched);
@@ -595,7 +586,7 @@ private Q_SLOTS:
         AudioFile saved(target);
         saved.readTags();
         QCOMPARE(static_cast<ArtworkTagItem *>(saved.tag(0)->item(TagItemType::Artwork))->image().bytes(),
-                 png(100, 4));
+                 noisePng(100, 4));
     }
 };
 

@@ -5,7 +5,6 @@
 
 #include <QtTest>
 
-#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -66,18 +65,8 @@ else:
     f.save()
 )PY";
 
-// Noise: a side of 96 makes an image past the size a read takes apart from its tag (27 KiB),
-// one of 40 an image read with it.
-QByteArray png(int side, quint32 seed)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    noiseImage(side, seed).save(&buffer, "PNG");
-    return bytes;
-}
-
-// The encoded file with its tags; empty when a tool is missing.
+// The encoded file with its tags, its cover an image of 27 KiB (past the size a read takes
+// apart from its tag); empty when a tool is missing.
 QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version, bool beside)
 {
     const QString wave = dir.filePath(name + ".wav");
@@ -95,7 +84,7 @@ QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version, 
                                 path,
                                 QString::number(id3Version),
                                 beside ? "1" : "0",
-                                QString::fromLatin1(png(96, 7).toBase64())};
+                                QString::fromLatin1(noisePng(96, 7).toBase64())};
     return run(python, arguments) ? path : QString();
 }
 
@@ -106,23 +95,25 @@ QStringList facts(const AudioTag *tag)
 {
     QStringList lines;
     for (const TagItem *item : tag->itemList()) {
-        lines.append(QStringLiteral("%1: %2").arg(item->type()).arg(item->toString(QStringLiteral("[data]"))));
+        lines.append(
+            QStringLiteral("%1: %2").arg(item->type()).arg(item->toString(QStringLiteral("[data]"))));
         if (item->type() != TagItemType::Artwork)
             continue;
         const auto *artwork = static_cast<const ArtworkTagItem *>(item);
         const CodedImage &image = artwork->image();
-        lines.append(QStringLiteral("  picture %1 '%2' %3 bytes, read as %4 %5x%6x%7/%8 (%9) %10, read now %11")
-                         .arg(artwork->pictureType)
-                         .arg(artwork->description)
-                         .arg(image.size())
-                         .arg(artwork->readMimeType)
-                         .arg(artwork->readSize.width)
-                         .arg(artwork->readSize.height)
-                         .arg(artwork->readSize.depth)
-                         .arg(artwork->readSize.colours)
-                         .arg(artwork->readSize.read)
-                         .arg(artwork->readFormatCode)
-                         .arg(QString::number(qHashBits(image.bytes().constData(), size_t(image.size())), 16)));
+        lines.append(
+            QStringLiteral("  picture %1 '%2' %3 bytes, read as %4 %5x%6x%7/%8 (%9) %10, read now %11")
+                .arg(artwork->pictureType)
+                .arg(artwork->description)
+                .arg(image.size())
+                .arg(artwork->readMimeType)
+                .arg(artwork->readSize.width)
+                .arg(artwork->readSize.height)
+                .arg(artwork->readSize.depth)
+                .arg(artwork->readSize.colours)
+                .arg(artwork->readSize.read)
+                .arg(artwork->readFormatCode)
+                .arg(QString::number(qHashBits(image.bytes().constData(), size_t(image.size())), 16)));
     }
     if (const TagInfo *info = tag->tagInfo()) {
         for (auto it = info->values.cbegin(); it != info->values.cend(); ++it) {
@@ -179,7 +170,8 @@ private Q_SLOTS:
         // The APE tag goes at the first save, its values into the ID3 tags.
         QTest::newRow("MP3 with ID3v1 and APE, APE removed") << "apegone.mp3" << 3 << true << remove;
         // The APE tag stays beside the tags written, with the value they have no field for.
-        QTest::newRow("MP3 with ID3v1 and APE, APE kept") << "apekept.mp3" << 4 << true << int(TagTypeMode::Keep);
+        QTest::newRow("MP3 with ID3v1 and APE, APE kept")
+            << "apekept.mp3" << 4 << true << int(TagTypeMode::Keep);
         QTest::newRow("FLAC") << "a.flac" << 3 << false << remove;
         QTest::newRow("Ogg Vorbis") << "a.ogg" << 3 << false << remove;
     }
@@ -239,11 +231,13 @@ private Q_SLOTS:
         save([](AudioTag *tag) {
             tag->setItemValue(TagItemType::Album, QStringLiteral("A longer album name than before"));
             tag->removeItems(TagItemType::Comment);
-            tag->addItem(new ArtworkTagItem(CodedImage(png(40, 11)), 4, QStringLiteral("back")));
+            tag->addItem(new ArtworkTagItem(CodedImage(noisePng(40, 11)), 4, QStringLiteral("back")));
         });
         if (QTest::currentTestFailed())
             return;
-        save([](AudioTag *tag) { tag->setItemValue(TagItemType::Album, QStringLiteral("A longer album name than after")); });
+        save([](AudioTag *tag) {
+            tag->setItemValue(TagItemType::Album, QStringLiteral("A longer album name than after"));
+        });
     }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
@@ -100,6 +101,16 @@ inline QImage noiseImage(int side, quint32 seed)
             image.setPixel(x, y, random.generate() | 0xFF000000u);
     }
     return image;
+}
+
+// The noise picture as PNG bytes.
+inline QByteArray noisePng(int side, quint32 seed)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    noiseImage(side, seed).save(&buffer, "PNG");
+    return bytes;
 }
 
 // Writes one second of a 22,050 Hz mono sine tone as a WAV file, the source the encoders turn
