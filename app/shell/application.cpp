@@ -140,11 +140,6 @@ void Application::initResources()
     // The same mounting as the tools, benchmarks and tests: a missing package or an empty
     // data table ends the start here.
     registerApplicationResources();
-    QStringList &roots = iconRootDirectories();
-    for (const QString &root : {QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")}) {
-        if (!roots.contains(root))
-            roots.append(root);
-    }
     static const QIcon appIcon = loadIcon(QStringLiteral("appIcon"));
     setWindowIcon(appIcon);
 }

@@ -516,7 +516,7 @@ Times headlessTimes(const QList<AudioFile *> &loaded, const QList<ModelDataType>
     files.reserve(loaded.size());
     for (AudioFile *file : loaded) {
         auto *copy = new AudioFile(file->filePath());
-        const QMap<int, AudioTag *> &tags = file->tags();
+        const TagsByType &tags = file->tags();
         for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
             if (it.value())
                 copy->setTag(it.value()->clone(copy), it.key());
@@ -853,7 +853,6 @@ int main(int argc, char *argv[])
     } catch (const Exception &e) {
         return Bench::fail(e.message());
     }
-    iconRootDirectories().append({QStringLiteral(":/libgui/icons"), QStringLiteral(":/app/icons")});
     SettingsStore::loadDefaultsFile(QStringLiteral(":/app/settings/defaults.xml"));
     // The hint after a load would wait for the user.
     SettingsStore::setValue(QStringLiteral("showHints/showAutoTaggerHint"), QStringLiteral("false"));
