@@ -117,7 +117,7 @@ int commonPrefixLength(const QList<QStringList> &lists, FolderCaseRules &rules)
 AudioFile *cloneAt(AudioFile *file, const QString &path)
 {
     auto *copy = new AudioFile(path);
-    const QMap<int, AudioTag *> &tags = file->tags();
+    const TagsByType &tags = file->tags();
     for (auto it = tags.cbegin(); it != tags.cend(); ++it) {
         if (it.value())
             copy->setTag(it.value()->clone(copy), it.key());

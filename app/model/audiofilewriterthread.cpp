@@ -54,8 +54,8 @@ std::optional<FileState> readAgainAsLoaded(const AudioFile *file)
     }
     if (!again.isReadWhole() || !again.diskState() || *again.diskState() != *now)
         return std::nullopt;
-    const QMap<int, AudioTag *> &before = file->tags();
-    const QMap<int, AudioTag *> &after = again.tags();
+    const TagsByType &before = file->tags();
+    const TagsByType &after = again.tags();
     if (before.keys() != after.keys())
         return std::nullopt;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {

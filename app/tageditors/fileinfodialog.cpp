@@ -105,7 +105,7 @@ FileInfoDialog::FileInfoDialog(const AudioFileSelection &selection, QWidget *par
               [](AudioFile *a, AudioFile *b) { return a->filePath() < b->filePath(); });
     for (AudioFile *file : std::as_const(files)) {
         // The combined tag is the files' merged view, not a stored tag.
-        const QMap<int, AudioTag *> &tags = file->tags();
+        const TagsByType &tags = file->tags();
         for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
             const int type = it.value() ? it.value()->tagType() : TagType::Combined;
             if (it.key() != TagType::Combined && type != TagType::Combined)

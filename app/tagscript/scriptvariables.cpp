@@ -351,7 +351,7 @@ QVariant specialVariableValue(int index, AudioFile *context)
     case Tag: {
         QStringList names;
         if (context) {
-            const QMap<int, AudioTag *> &tags = context->tags();
+            const TagsByType &tags = context->tags();
             for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
                 if (it.key() != TagType::Combined && it.value())
                     names.append(upperCaseFirst(AudioTag::tagTypeName(it.key()), true));

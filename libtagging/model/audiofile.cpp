@@ -112,7 +112,7 @@ void AudioFile::adoptSave(AudioFile *copy, QList<EarlierTexts::Texts> *released)
     // The stored tags of each format take what the file holds now in place, as the combined
     // tag does: replaced whole, their memory would leave holes among what the file keeps.
     const AudioTag *copyCombined = copy->combinedTag();
-    QMap<int, AudioTag *> now;
+    TagsByType now;
     for (auto it = copy->m_tags.cbegin(); it != copy->m_tags.cend(); ++it) {
         if (it.key() != 0 && it.value() && it.value() != copyCombined)
             now.insert(it.key(), it.value());

@@ -123,7 +123,7 @@ void referencePictures(const QList<AudioTag *> &tags, FilePictureCapture &captur
     }
 }
 
-QList<AudioTag *> uniqueTags(const QMap<int, AudioTag *> &tags)
+QList<AudioTag *> uniqueTags(const TagsByType &tags)
 {
     QList<AudioTag *> unique;
     for (AudioTag *tag : tags) {

@@ -13,6 +13,7 @@
 #include "libtagging/model/audioproperties.h"
 #include "libtagging/model/earliertexts.h"
 #include "libtagging/model/sharedtaggingsettings.h"
+#include "libtagging/model/storedtags.h"
 
 class AudioTag;
 class FilePictureCapture;
@@ -122,7 +123,7 @@ public:
     // many files in a row holds a FolderListingCache::Scope, so a folder is listed once.
     void addFolderArtwork(AudioTag *tag);
 
-    const QMap<int, AudioTag *> &tags() const { return m_tags; }
+    const TagsByType &tags() const { return m_tags; }
     // The same as tags().value(0) without the map lookup: the table asks for it for every
     // cell of every file.
     AudioTag *combinedTag() const { return m_combinedTag; }
@@ -156,7 +157,7 @@ protected:
 
     IoStream *m_stream = nullptr;
     const FileType *m_typeRecord = nullptr;
-    QMap<int, AudioTag *> m_tags;
+    TagsByType m_tags;
     QStringList m_id3v2Descriptions;
     // The span since the last save of this stream (EarlierTexts), which every tag that becomes
     // the combined tag holds; a working copy takes it over from its original.

@@ -1,6 +1,6 @@
 #include "libtagging/model/storedtags.h"
 
-QList<AudioTag *> takeStoredTags(QMap<int, AudioTag *> &tags)
+QList<AudioTag *> takeStoredTags(TagsByType &tags)
 {
     AudioTag *combined = tags.value(0);
     QList<AudioTag *> taken;

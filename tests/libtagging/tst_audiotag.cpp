@@ -6,6 +6,7 @@
 #include "libtagging/model/lyricstagitem.h"
 #include "libtagging/model/musicbrainzidentifier.h"
 #include "libtagging/model/plaintagitems.h"
+#include "libtagging/model/storedtags.h"
 
 #include "libtagging/support_tags.h"
 
@@ -129,6 +130,34 @@ private Q_SLOTS:
             it = it.key() == TagInfo::SizeKey ? values.erase(it) : std::next(it);
         QCOMPARE(values.keys(), QList<int>({TagInfo::TagTypeKey, TagInfo::VersionKey}));
         QCOMPARE(values, TagInfoValues({{TagInfo::VersionKey, 4}, {TagInfo::TagTypeKey, 3}}));
+    }
+
+    // A stream's tags by type: more types than fit inside the map keep their order, and taking
+    // the stored tags leaves the combined tag alone, with each format's tag given back once even
+    // where it stands under two types or is the combined tag itself under another.
+    void storedTagsByType()
+    {
+        QObject owner;
+        auto *combined = new AudioTag(&owner);
+        auto *id3v2 = new AudioTag(&owner);
+        auto *ape = new AudioTag(&owner);
+        TagsByType tags;
+        for (int type : {TagType::Mp4, TagType::Ape, TagType::Id3v1, TagType::Id3v2, TagType::Lyrics3})
+            tags.insert(type, type == TagType::Ape || type == TagType::Lyrics3 ? ape : id3v2);
+        tags.insert(TagType::Combined, combined);
+        tags.insert(TagType::Id3v1, combined);
+        QCOMPARE(tags.keys(), QList<int>({TagType::Combined, TagType::Id3v1, TagType::Id3v2, TagType::Lyrics3,
+                                          TagType::Ape, TagType::Mp4}));
+        QCOMPARE(tags.value(TagType::Asf), nullptr);
+        QVERIFY(std::find(tags.cbegin(), tags.cend(), ape) != tags.cend());
+
+        const TagsByType before = tags;
+        const QList<AudioTag *> taken = takeStoredTags(tags);
+        QCOMPARE(taken, QList<AudioTag *>({id3v2, ape}));
+        QCOMPARE(tags.keys(), QList<int>{TagType::Combined});
+        QCOMPARE(tags.value(TagType::Combined), combined);
+        QCOMPARE(before.size(), qsizetype(6));
+        QCOMPARE(before.value(TagType::Mp4), id3v2);
     }
 
     void tagTypeNames()
