@@ -1,5 +1,6 @@
 #include "libcore/log/bufferedlogger.h"
 
+#include <QHash>
 #include <QThread>
 
 #include <algorithm>
@@ -42,14 +43,50 @@ bool sameArguments(const QVariantList &a, const QVariantList &b)
     return true;
 }
 
-// Past twice its size after the last sweep, a pool lets go of what only it holds.
-template<typename Pool, typename OnlyHere>
-void sweep(Pool &pool, qsizetype &sweptAt, OnlyHere onlyHere)
+// The argument lists kept by the loggers of one thread, by a hash of what they hold; one of two
+// lists that meet under a hash is simply not shared. Past twice its size after the last sweep,
+// the pool lets go of what only it holds.
+struct ArgumentPool {
+    QHash<size_t, QVariantList> lists;
+    qsizetype sweptAt = 64;
+
+    void sweep(bool always = false)
+    {
+        if (!always && lists.size() <= 2 * sweptAt)
+            return;
+        lists.removeIf([](QHash<size_t, QVariantList>::iterator entry) { return entry.value().isDetached(); });
+        sweptAt = std::max<qsizetype>(64, lists.size());
+    }
+};
+
+ArgumentPool &argumentPool()
 {
-    if (pool.size() <= 2 * sweptAt)
-        return;
-    pool.removeIf([&](typename Pool::iterator entry) { return onlyHere(entry.value()); });
-    sweptAt = std::max<qsizetype>(64, pool.size());
+    thread_local ArgumentPool pool;
+    return pool;
+}
+
+// The list as kept: the pool's equal one, or the list itself (a copy of its texts, with
+// `ownCopy`), which the pool then offers to the next message that names the same.
+QVariantList sharedArguments(const QVariantList &arguments, bool ownCopy)
+{
+    const std::optional<size_t> hash = argumentsHash(arguments);
+    ArgumentPool &pool = argumentPool();
+    if (hash) {
+        if (const auto found = pool.lists.constFind(*hash);
+            found != pool.lists.cend() && sameArguments(*found, arguments))
+            return *found;
+    }
+    QVariantList kept = arguments;
+    if (ownCopy) {
+        LogMessage copy;
+        copy.arguments = arguments;
+        kept = copy.detached().arguments;
+    }
+    if (hash) {
+        pool.sweep();
+        pool.lists.insert(*hash, kept);
+    }
+    return kept;
 }
 } // namespace
 
@@ -82,46 +119,14 @@ void BufferedLogger::keep(const LogMessage &message, bool ownCopy)
 {
     Kept kept;
     kept.time = message.time;
-    const std::optional<size_t> arguments =
-        message.code == 0 ? std::nullopt : argumentsHash(message.arguments);
-    const size_t hash = arguments ? qHashMulti(*arguments, message.code, int(message.level))
-                                  : qHashMulti(qHash(message.m_text), message.code, int(message.level));
-    const bool shareable = message.code == 0 || arguments;
-    if (shareable) {
-        if (const auto found = m_contents.constFind(hash); found != m_contents.cend()) {
-            const Content &content = **found;
-            if (content.code == message.code && content.level == message.level
-                && content.text == message.m_text && sameArguments(content.arguments, message.arguments)) {
-                kept.content = *found;
-            }
-        }
-    }
-    if (!kept.content) {
-        kept.content = new Content;
-        kept.content->code = message.code;
-        kept.content->level = message.level;
-        // What another thread logged gets texts of this thread's memory, so that nothing kept
-        // here holds on to the other thread's.
-        if (!message.m_text.isNull())
-            kept.content->text =
-                ownCopy ? QString(message.m_text.constData(), message.m_text.size()) : message.m_text;
-        if (const auto list = arguments ? m_argumentLists.constFind(*arguments) : m_argumentLists.cend();
-            list != m_argumentLists.cend() && sameArguments(*list, message.arguments)) {
-            kept.content->arguments = *list;
-        } else {
-            kept.content->arguments = ownCopy ? message.detached().arguments : message.arguments;
-            if (arguments) {
-                sweep(m_argumentLists, m_listsSweptAt,
-                      [](const QVariantList &held) { return held.isDetached(); });
-                m_argumentLists.insert(*arguments, kept.content->arguments);
-            }
-        }
-        if (shareable) {
-            sweep(m_contents, m_contentsSweptAt, [](const QExplicitlySharedDataPointer<Content> &held) {
-                return held->ref.loadRelaxed() == 1;
-            });
-            m_contents.insert(hash, kept.content);
-        }
+    kept.code = message.code;
+    kept.level = message.level;
+    if (message.code == 0) {
+        QVariantList withText = message.arguments;
+        withText.append(message.m_text);
+        kept.arguments = sharedArguments(withText, ownCopy);
+    } else {
+        kept.arguments = sharedArguments(message.arguments, ownCopy);
     }
     m_kept.push_back(std::move(kept));
 }
@@ -148,10 +153,14 @@ LogMessage BufferedLogger::messageAt(qsizetype index) const
     const Kept &kept = m_kept[index];
     LogMessage message;
     message.time = kept.time;
-    message.code = kept.content->code;
-    message.level = kept.content->level;
-    message.m_text = kept.content->text;
-    message.arguments = kept.content->arguments;
+    message.code = kept.code;
+    message.level = kept.level;
+    if (kept.code == 0 && !kept.arguments.isEmpty()) {
+        message.m_text = kept.arguments.constLast().toString();
+        message.arguments = kept.arguments.first(kept.arguments.size() - 1);
+    } else {
+        message.arguments = kept.arguments;
+    }
     return message;
 }
 
@@ -179,7 +188,7 @@ LogMessage BufferedLogger::lastMessageOfLevels(const QList<LogLevel> &levels) co
             return *it;
     }
     for (qsizetype i = qsizetype(m_kept.size()) - 1; i >= 0; --i) {
-        if (levels.contains(m_kept[i].content->level))
+        if (levels.contains(m_kept[i].level))
             return messageAt(i);
     }
     return LogMessage();
@@ -204,7 +213,7 @@ bool BufferedLogger::containsCode(quint32 code) const
 {
     QMutexLocker lock(&m_mutex);
     return std::any_of(m_kept.cbegin(), m_kept.cend(),
-                       [code](const Kept &m) { return m.content->code == code; })
+                       [code](const Kept &m) { return m.code == code; })
         || std::any_of(m_foreign.cbegin(), m_foreign.cend(),
                        [code](const LogMessage &m) { return m.code == code; });
 }
@@ -213,7 +222,7 @@ bool BufferedLogger::containsLevel(LogLevel level) const
 {
     QMutexLocker lock(&m_mutex);
     return std::any_of(m_kept.cbegin(), m_kept.cend(),
-                       [level](const Kept &m) { return m.content->level == level; })
+                       [level](const Kept &m) { return m.level == level; })
         || std::any_of(m_foreign.cbegin(), m_foreign.cend(),
                        [level](const LogMessage &m) { return m.level == level; });
 }
@@ -223,9 +232,8 @@ void BufferedLogger::clear()
     QMutexLocker lock(&m_mutex);
     m_kept = QList<Kept>();
     m_foreign = QList<LogMessage>();
-    m_contents.clear();
-    m_argumentLists.clear();
-    m_contentsSweptAt = m_listsSweptAt = 64;
+    // What only this log held goes now, not at the pool's next sweep.
+    argumentPool().sweep(true);
     Q_EMIT changed();
 }
 

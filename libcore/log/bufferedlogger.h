@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QExplicitlySharedDataPointer>
-#include <QHash>
 #include <QList>
-#include <QSharedData>
 
 #include "libcore/log/logger.h"
 
@@ -39,19 +36,15 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // What a kept message says, shared by the messages that say the same: a file's name comes
-    // back in every read and save of the file.
-    struct Content : QSharedData {
-        quint32 code = 0;
-        LogLevel level = NoLevel;
-        QString text;
-        QVariantList arguments;
-    };
-    // A message as kept: its time besides the shared content, so that a long run's log grows
-    // by little with each file it reads or saves.
+    // A message as kept: its arguments shared with the other messages and logs of this thread
+    // that name the same (a file's name comes back in every read and save of the file, and in
+    // the run's log and the window's alike), so that a long run's log grows by little with each
+    // file it reads or saves. A message without a code keeps its free text as its last argument.
     struct Kept {
         qint64 time = 0;
-        QExplicitlySharedDataPointer<Content> content;
+        quint32 code = 0;
+        LogLevel level = NoLevel;
+        QVariantList arguments;
     };
 
     void keep(const LogMessage &message, bool ownCopy);
@@ -66,11 +59,5 @@ private:
     // Messages logged by other threads since takeOverMessages() last ran, as they came: their
     // texts are in those threads' memory until this thread copies them.
     QList<LogMessage> m_foreign;
-    // Contents and argument lists by a hash of what they hold; one of two that meet under a
-    // hash is simply not shared.
-    QHash<size_t, QExplicitlySharedDataPointer<Content>> m_contents;
-    QHash<size_t, QVariantList> m_argumentLists;
-    qsizetype m_contentsSweptAt = 64;
-    qsizetype m_listsSweptAt = 64;
     int m_maxCount = -1;
 };

@@ -439,9 +439,10 @@ private Q_SLOTS:
 
     // A long run logs the same names again and again (each read and save of a file): the
     // messages that say the same share one copy of what they say, in arrival order whichever
-    // thread logged them.
+    // thread logged them, and so do two logs of one thread (the run's and the window's).
     void equalMessagesShareTheirTexts()
     {
+        BufferedLogger runLog;
         BufferedLogger logger;
         const auto name = [](int n) { return QStringLiteral("/music/%1.mp3").arg(n); };
         Logger::info(5, {name(1)});
@@ -473,6 +474,19 @@ private Q_SLOTS:
         QCOMPARE(logger.messages().at(1).arguments.at(0).toString(), name(2));
         QVERIFY(!logger.containsCode(6));
         QVERIFY(logger.containsCode(5));
+
+        const QList<LogMessage> run = runLog.messages();
+        QCOMPARE(run.size(), 6);
+        QCOMPARE(run.at(1).arguments.at(0).toString().constData(), text(1));
+        QCOMPARE(run.at(2).code, 6u);
+        // A message without a code keeps its text, and no argument besides.
+        Logger::logToAll(LogMessage(QStringLiteral("free %1").arg(1), Warning));
+        Logger::logToAll(LogMessage(3, Warning, {QStringLiteral("free 1")}));
+        QCOMPARE(runLog.messages().at(6).text(), QStringLiteral("free 1"));
+        QCOMPARE(runLog.messages().at(6).code, 0u);
+        QVERIFY(runLog.messages().at(6).arguments.isEmpty());
+        QCOMPARE(runLog.messages().at(7).arguments, QVariantList{QStringLiteral("free 1")});
+        QCOMPARE(runLog.lastWarning().code, 3u);
     }
 
     // --- buffered logger queries
