@@ -64,16 +64,8 @@ else:
 QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version,
                  const QList<std::pair<int, QByteArray>> &pictures)
 {
-    const QString wave = dir.filePath(name + ".wav");
-    if (!writeToneWav(wave))
-        return QString();
     const QString path = dir.filePath(name);
-    const QString suffix = QFileInfo(name).suffix();
-    const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
-        : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
-        : suffix == u"mp3"                        ? QStringList{"lame", "--quiet", "-b", "64", wave, path}
-                           : QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "aac", path};
-    if (!hasTool(encoder.first()) || !run(encoder.first(), encoder.mid(1)))
+    if (!encodeTone(path))
         return QString();
     QStringList arguments{"-c", QString::fromLatin1(mutagenPictures), path, QString::number(id3Version)};
     for (const auto &[type, bytes] : pictures)

@@ -69,15 +69,8 @@ else:
 // apart from its tag); empty when a tool is missing.
 QString makeFile(const QTemporaryDir &dir, const QString &name, int id3Version, bool beside)
 {
-    const QString wave = dir.filePath(name + ".wav");
-    if (!writeToneWav(wave))
-        return QString();
     const QString path = dir.filePath(name);
-    const QString suffix = QFileInfo(name).suffix();
-    const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
-        : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
-                                                  : QStringList{"lame", "--quiet", "-b", "64", wave, path};
-    if (!hasTool(encoder.first()) || !run(encoder.first(), encoder.mid(1)))
+    if (!encodeTone(path))
         return QString();
     const QStringList arguments{"-c",
                                 QString::fromLatin1(tagScript),

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -124,4 +125,19 @@ inline bool writeToneWav(const QString &path)
                     "w.setframerate(22050)\nw.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/8))) "
                     "for i in range(22050)))\nw.close()")
                     .arg(path)});
+}
+
+// The tone encoded at `path` by the encoder its suffix names (flac, oggenc, lame, else ffmpeg's
+// AAC), made beside it as a WAV first; false when a tool is missing or fails.
+inline bool encodeTone(const QString &path)
+{
+    const QString wave = path + QStringLiteral(".wav");
+    if (!writeToneWav(wave))
+        return false;
+    const QString suffix = QFileInfo(path).suffix();
+    const QStringList encoder = suffix == u"flac" ? QStringList{"flac", "-s", "-o", path, wave}
+        : suffix == u"ogg"                        ? QStringList{"oggenc", "-Q", "-o", path, wave}
+        : suffix == u"mp3"                        ? QStringList{"lame", "--quiet", "-b", "64", wave, path}
+                           : QStringList{"ffmpeg", "-v", "error", "-i", wave, "-c:a", "aac", path};
+    return hasTool(encoder.first()) && run(encoder.first(), encoder.mid(1));
 }
