@@ -496,6 +496,10 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
     QStringList removed;
     QStringList kept;
     for (const QByteArray &name : std::as_const(names)) {
+        // A save of this process between creating the file and locking it: left alone before
+        // a lock of the clean-up's own would make it give the name up.
+        if (isBeingCreated(name))
+            continue;
         const int fd =
             ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
@@ -514,11 +518,9 @@ int removeSaveLeftovers(const QString &folder, int folderFd)
             otherLock = errno == EWOULDBLOCK ? 0 : -1;
         if (saveLock == 0 || otherLock == 0)
             continue;
-        // A save of this process between creating the file and locking it.
-        if (isBeingCreated(name))
-            continue;
         // The name must still be this file's: a save that let go of its file has just renamed
-        // it into place or removed it.
+        // it into place or removed it. (One that was being created when looked for above has
+        // been locked since, and holds its lock until then.)
         const std::optional<FileState> there = fileStateAt(folderFd, name);
         if (!there || there->identity != fileStateFrom(info).identity)
             continue;
