@@ -519,9 +519,10 @@ void EditOverlay::replaceRange(qint64 at, const char *data, qint64 n, QByteArray
     // Writes one after the other make one piece, unless this one shares its bytes.
     if (first > 0 && shared.isNull()) {
         Piece &before = m_pieces[first - 1];
-        // Only where its bytes end: a piece split from a write shares them with its tail.
+        // Only where its bytes end (a piece split from a write shares them with its tail) and
+        // nothing else holds them: a snapshot's or a shared write's array would be copied whole.
         if (before.source == NewBytes && before.start + before.length == at
-            && before.offset + before.length == before.bytes.size()) {
+            && before.offset + before.length == before.bytes.size() && before.bytes.isDetached()) {
             before.bytes.append(data, n);
             before.length += n;
             changed();
