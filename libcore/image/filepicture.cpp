@@ -416,13 +416,19 @@ std::optional<quint64> FilePicture::digestIfReadable() const
     return knownDigest();
 }
 
-void FilePicture::noteDigest(const QByteArray &bytes) const
+void FilePicture::noteDigest(const QByteArray &bytes, const std::optional<quint64> &made) const
 {
     // Under the registry's lock.
     if (m_digest)
         return;
-    m_digest = fastDigest(bytes);
+    m_digest = made ? *made : fastDigest(bytes);
     ++FilePictureRegistry::instance().live[keyOf(size(), *m_digest)];
+}
+
+std::optional<quint64> FilePicture::digestBeforeNoting(const QByteArray &bytes, const std::optional<quint64> &known)
+{
+    // Made outside the registry's lock, which the other writer threads wait for meanwhile.
+    return known ? std::nullopt : std::optional<quint64>(fastDigest(bytes));
 }
 
 QByteArray FilePicture::bytes() const
@@ -448,8 +454,9 @@ QByteArray FilePicture::bytes() const
         witness = m_witness;
     }
     const QByteArray bytes = read(path, kind, offset, digest, witness);
+    const std::optional<quint64> made = digestBeforeNoting(bytes, digest);
     std::lock_guard lock(registry.mutex);
-    noteDigest(bytes);
+    noteDigest(bytes, made);
     registry.cache.insert(keyOf(size(), *m_digest), bytes);
     return bytes;
 }
@@ -628,8 +635,9 @@ void FilePicture::holdFrom(const Opened *opened) const
             ? readOpened(*opened, offset, digest, witness)
             : read(path, kind, offset, digest, witness);
     }
+    const std::optional<quint64> made = digestBeforeNoting(bytes, digest);
     std::lock_guard lock(registry.mutex);
-    noteDigest(bytes);
+    noteDigest(bytes, made);
     if (m_held.isNull())
         m_held = bytes;
     ++m_holds;

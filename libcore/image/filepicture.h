@@ -122,8 +122,10 @@ private:
     // whether the bytes read with those around them are the ones left.
     bool stateMatches(const FileState &state, qint64 offset, const Witness &witness) const;
     bool readAsLeft(const char *around, QByteArrayView bytes, const Witness &witness) const;
-    // Bytes read: their digest is known from now on.
-    void noteDigest(const QByteArray &bytes) const;
+    // Bytes read: their digest is known from now on; `made` where it was made already.
+    void noteDigest(const QByteArray &bytes, const std::optional<quint64> &made = std::nullopt) const;
+    // The digest of bytes read, where the picture's is not known yet.
+    static std::optional<quint64> digestBeforeNoting(const QByteArray &bytes, const std::optional<quint64> &known);
     // The file no longer holds the picture its reader left there: told once.
     void lost(const QString &path) const;
 
