@@ -734,7 +734,7 @@ void noteWrittenInPlace(QFileDevice *file, const ReplaceableFile *place, const Q
     }
     batch->makeRoomForFile();
     batch->add({-1, ReplacementBatch::pathOf(file->fileName()), batch->shared(std::move(folder)), name, {},
-                displayName, *written, *written, {}, std::nullopt, 0});
+                displayName, *written, *written, {}, std::nullopt, 0, {}, -1});
 }
 
 namespace {
@@ -855,7 +855,7 @@ bool replaceFileWith(EditOverlay &overlay, qint64 blockSize, const QString &disp
         if (!written)
             throw fail(errno);
         batch->add({fd, path, old.folder, old.name, temporaryName, displayName, old.opened, *written,
-                    notGiven.names, notGiven.group, old.group});
+                    notGiven.names, notGiven.group, old.group, {}, -1});
         fd = -1;
         removeTemporary.dismiss();
         return false;
