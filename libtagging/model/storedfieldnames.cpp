@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 void StoredFieldNames::add(int itemType, const QString &name, const QString &value)
 {
@@ -185,20 +186,39 @@ QList<std::pair<QString, QString>> StoredFieldNames::withBlankValues(const QList
 
 void StoredFieldNames::keepOrderWithinGroups(QList<double> &places, const QList<int> &groups)
 {
-    QHash<int, QList<qsizetype>> members;
-    for (qsizetype i = 0; i < groups.size() && i < places.size(); ++i)
-        members[groups.at(i)].append(i);
-    for (const QList<qsizetype> &indexes : std::as_const(members)) {
-        if (indexes.size() < 2)
-            continue;
-        QList<double> sorted;
-        sorted.reserve(indexes.size());
-        for (const qsizetype i : indexes)
-            sorted.append(places.at(i));
-        std::sort(sorted.begin(), sorted.end());
-        for (qsizetype n = 0; n < indexes.size(); ++n)
-            places[indexes.at(n)] = sorted.at(n);
+    // The values by group, each group's in their order, then each group's places sorted.
+    const qsizetype count = qMin(groups.size(), places.size());
+    QList<qsizetype> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) { return groups[a] < groups[b]; });
+    QList<double> sorted;
+    for (qsizetype start = 0; start < count;) {
+        qsizetype end = start + 1;
+        while (end < count && groups[order[end]] == groups[order[start]])
+            ++end;
+        if (end - start > 1) {
+            sorted.clear();
+            for (qsizetype n = start; n < end; ++n)
+                sorted.append(places.at(order[n]));
+            std::sort(sorted.begin(), sorted.end());
+            for (qsizetype n = start; n < end; ++n)
+                places[order[n]] = sorted.at(n - start);
+        }
+        start = end;
     }
+}
+
+QString StoredFieldNames::foldedName(QStringView name)
+{
+    QString folded(name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(folded.data());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toString().toCaseFolded();
+        *out++ = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return folded;
 }
 
 QList<std::pair<QString, QString>>

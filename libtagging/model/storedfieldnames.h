@@ -57,6 +57,9 @@ public:
     // holds them (a name's new first value stays first, before one kept from the file).
     static void keepOrderWithinGroups(QList<double> &places, const QList<int> &groups);
 
+    // The name case-folded (QString::toCaseFolded), plain ASCII without Unicode's tables.
+    static QString foldedName(QStringView name);
+
     // Stored bytes (name and data) as the texts a save hands on (TaggingSettings::replacedTexts),
     // byte for byte in Latin-1; and back.
     // Writers hand on no value above maximumHandedOnSize bytes but where its blank neighbours need

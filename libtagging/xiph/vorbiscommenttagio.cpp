@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -229,6 +230,76 @@ bool skipPictureField(IoStream *stream, quint32 length, std::pair<QString, QStri
     }
     stream->seek(start);
     return false;
+}
+
+// A field's bytes as text, as a stream reads it (IoStream::decodeText in line feeds).
+QString fieldText(const QByteArray &bytes)
+{
+    const QString text = Utf8TextCodec::instance()->decodeOrNull(bytes);
+    if (!text.isNull() && !text.contains(u'\r'))
+        return text;
+    return convertLineEndings(text, LineEnding::Lf);
+}
+
+// The fields of a comment whose lengths all fit its bytes, read as storedFields reads them;
+// nothing for one that does not.
+std::optional<QList<std::pair<QString, QString>>> wholeStoredFields(const QByteArray &comment)
+{
+    const char *const data = comment.constData();
+    const qsizetype size = comment.size();
+    qsizetype at = 0;
+    const auto length = [&](quint32 *value) {
+        if (size - at < 4)
+            return false;
+        *value = qFromLittleEndian<quint32>(data + at);
+        at += 4;
+        return qint64(*value) <= size - at;
+    };
+    quint32 vendorLength = 0;
+    quint32 count = 0;
+    if (!length(&vendorLength))
+        return std::nullopt;
+    at += vendorLength;
+    if (size - at < 4)
+        return std::nullopt;
+    count = qFromLittleEndian<quint32>(data + at);
+    at += 4;
+    QList<std::pair<QString, QString>> fields;
+    fields.reserve(qMin<qsizetype>(count, (size - at) / 4));
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 fieldLength = 0;
+        if (!length(&fieldLength))
+            return std::nullopt;
+        const char *const field = data + at;
+        at += fieldLength;
+        // A picture's Base64 is passed over (see skipPictureField).
+        constexpr quint32 minPictureLength = 1024;
+        constexpr qsizetype maxName = 64;
+        if (fieldLength >= minPictureLength) {
+            const QByteArrayView head(field, maxName);
+            const qsizetype equals = head.indexOf('=');
+            if (equals > 0 && isPlainAscii(field, equals)) {
+                const QString key = alphanumericKey(QString::fromLatin1(field, equals));
+                const VorbisCommentFieldRow *row = VorbisCommentFieldTable::rowForKey(key);
+                if (row && row->conversion == Artwork && key != QLatin1String("coverartfile")) {
+                    fields.append({QString::fromLatin1(field, equals), QString::fromLatin1(head.sliced(equals + 1))});
+                    continue;
+                }
+            }
+        }
+        // Plain ASCII without carriage returns, most fields, is its own text.
+        if (isPlainAscii(field, fieldLength) && !memchr(field, '\r', fieldLength)) {
+            if (const char *equals = static_cast<const char *>(memchr(field, '=', fieldLength)))
+                fields.append({QString::fromLatin1(field, equals - field),
+                               QString::fromLatin1(equals + 1, field + fieldLength - equals - 1)});
+            continue;
+        }
+        const QString text = fieldText(QByteArray::fromRawData(field, fieldLength));
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        if (equals >= 0)
+            fields.append({text.left(equals), text.mid(equals + 1)});
+    }
+    return fields;
 }
 
 // Puts the items of one field into the tag or the collectors; throws when the value does
@@ -637,8 +708,8 @@ QString ownText(const QString &name, const QString &value, IoStream *out)
     return written.first().mid(written.first().indexOf(QLatin1Char('=')) + 1);
 }
 
-// What ownText gave for the stored fields of the comment a write replaces where it gave a text,
-// found by takeStoredFields and asked again by the write's render on this thread, which lets
+// What ownText gave for the stored fields of the comment a write replaces (null where it gave
+// none), found by takeStoredFields and asked again by the write's render on this thread, which lets
 // them go.
 struct OwnText {
     QString name;
@@ -646,16 +717,23 @@ struct OwnText {
     QString own;
 };
 thread_local QList<OwnText> storedOwnTexts;
+// Where the next look-up starts: the fields are asked for in the order they were found.
+thread_local qsizetype nextOwnText = 0;
 
 // The text ownText gave before for these very strings (shared with the field it was found for,
 // which the list keeps alive, so no other string can stand at their place), else null: no hash
 // of a long value is needed to find it.
 const QString *knownOwnText(const QString &name, const QString &value)
 {
-    for (const OwnText &entry : std::as_const(storedOwnTexts)) {
+    const qsizetype count = storedOwnTexts.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype at = (nextOwnText + k) % count;
+        const OwnText &entry = storedOwnTexts.at(at);
         if (entry.name.constData() == name.constData() && entry.name.size() == name.size()
-            && entry.value.constData() == value.constData() && entry.value.size() == value.size())
+            && entry.value.constData() == value.constData() && entry.value.size() == value.size()) {
+            nextOwnText = at + 1;
             return &entry.own;
+        }
     }
     return nullptr;
 }
@@ -701,22 +779,27 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
 {
     if (storedFields.isEmpty() || texts.size() + pictures.size() < 2)
         return;
-    const auto nameOf = [](const QString &text) {
-        return text.left(text.indexOf(QLatin1Char('='))).toCaseFolded();
-    };
+    // Every name folded once: the compares below run over every pair of fields.
+    QList<QString> names;
+    QList<QStringView> values;
+    names.reserve(texts.size());
+    values.reserve(texts.size());
+    for (const QString &text : std::as_const(texts)) {
+        const qsizetype equals = text.indexOf(QLatin1Char('='));
+        names.append(StoredFieldNames::foldedName(QStringView(text).left(equals)));
+        values.append(QStringView(text).mid(equals + 1));
+    }
     QList<QString> storedNames;
     storedNames.reserve(storedFields.size());
     for (const auto &[name, value] : storedFields)
-        storedNames.append(name.toCaseFolded());
+        storedNames.append(StoredFieldNames::foldedName(name));
     QList<bool> taken(storedFields.size(), false);
     constexpr double unplaced = -1.0;
     QList<double> places(texts.size(), unplaced);
     // The same field first, then the free fields of the same name.
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const QString name = nameOf(texts.at(i));
-        const QString value = texts.at(i).mid(texts.at(i).indexOf(QLatin1Char('=')) + 1);
         for (qsizetype f = 0; f < storedFields.size(); ++f) {
-            if (!taken[f] && storedNames.at(f) == name && storedFields.at(f).second == value) {
+            if (!taken[f] && storedNames.at(f) == names.at(i) && storedFields.at(f).second == values.at(i)) {
                 taken[f] = true;
                 places[i] = double(f);
                 break;
@@ -741,7 +824,7 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (places[i] != unplaced)
             continue;
-        places[i] = placeOfName(nameOf(texts.at(i)));
+        places[i] = placeOfName(names.at(i));
         if (places[i] == unplaced)
             places[i] = double(storedFields.size() + i);
     }
@@ -749,7 +832,7 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
     // the places they take.
     QList<int> runs(texts.size(), 0);
     for (qsizetype i = 1; i < texts.size(); ++i)
-        runs[i] = runs[i - 1] + (nameOf(texts.at(i)) == nameOf(texts.at(i - 1)) ? 0 : 1);
+        runs[i] = runs[i - 1] + (names.at(i) == names.at(i - 1) ? 0 : 1);
     StoredFieldNames::keepOrderWithinGroups(places, runs);
     // Pictures of names the comment did not hold go in front of the text they were made in
     // front of: a quarter before its place, which lies between the places of the texts around
@@ -757,7 +840,7 @@ void keepStoredOrder(QStringList &texts, QList<PictureText> &pictures,
     QList<double> picturePlaces;
     picturePlaces.reserve(pictures.size());
     for (const PictureText &picture : std::as_const(pictures)) {
-        double place = placeOfName(QString::fromLatin1(picture.name.chopped(1)).toCaseFolded());
+        double place = placeOfName(StoredFieldNames::foldedName(QString::fromLatin1(picture.name.chopped(1))));
         if (place == unplaced)
             place = picture.before < texts.size() ? places[picture.before] - 0.25
                                                   : std::numeric_limits<double>::infinity();
@@ -1149,12 +1232,11 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
             comment.storedFields,
             [&scratch](const QString &name, const QString &value) {
                 if (const QString *found = knownOwnText(name, value))
-                    return *found != value;
+                    return !found->isNull() && *found != value;
                 const QString own = ownText(name, value, &scratch);
-                if (own.isNull())
-                    return false;
+                // Null ones too: the render asks again for every field.
                 storedOwnTexts.append({name, value, own});
-                return own != value;
+                return !own.isNull() && own != value;
             },
             Qt::CaseInsensitive);
     }
@@ -1162,6 +1244,9 @@ void VorbisCommentTagIo::takeStoredFields(VorbisCommentSettings &comment, const 
 
 QList<std::pair<QString, QString>> VorbisCommentTagIo::storedFields(const QByteArray &comment)
 {
+    // Straight from the bytes; damaged ones are read through a stream, which names the damage.
+    if (std::optional<QList<std::pair<QString, QString>>> fields = wholeStoredFields(comment))
+        return *std::move(fields);
     QList<std::pair<QString, QString>> fields;
     IoStream stream(comment, QIODevice::ReadOnly);
     try {

@@ -91,6 +91,40 @@ private Q_SLOTS:
             actual.append(name + u'=' + value);
         QCOMPARE(actual, expected);
     }
+
+    // Each group's places handed out again in ascending order, in the group's order of values.
+    void keepOrderWithinGroups_data()
+    {
+        QTest::addColumn<QList<double>>("places");
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<QList<double>>("expected");
+
+        QTest::newRow("one group sorted") << QList<double>{3, 1, 2} << QList<int>{0, 0, 0}
+                                          << QList<double>{1, 2, 3};
+        QTest::newRow("groups interleaved, each on its own")
+            << QList<double>{5, 0.5, 4, 0, 7} << QList<int>{2, 1, 2, 1, 0} << QList<double>{4, 0, 5, 0.5, 7};
+        QTest::newRow("values without a group keep their places")
+            << QList<double>{2, 1, 0} << QList<int>{0, 0} << QList<double>{1, 2, 0};
+        QTest::newRow("single members and ties stay") << QList<double>{9, 1, 1} << QList<int>{4, 3, 3}
+                                                       << QList<double>{9, 1, 1};
+    }
+    void keepOrderWithinGroups()
+    {
+        QFETCH(QList<double>, places);
+        QFETCH(QList<int>, groups);
+        QFETCH(QList<double>, expected);
+        StoredFieldNames::keepOrderWithinGroups(places, groups);
+        QCOMPARE(places, expected);
+    }
+
+    // The same as Qt's case folding, plain ASCII or not.
+    void foldedName()
+    {
+        for (const QString &name : {QStringLiteral("TITLE"), QStringLiteral("Album_Artist 2"), QString(),
+                                    QStringLiteral("\u00C4RTIST\u00DF"), QStringLiteral("\u01C5x"),
+                                    QStringLiteral("A\U0001D400Z"), QStringLiteral("[@`{~]")})
+            QCOMPARE(StoredFieldNames::foldedName(name), name.toCaseFolded());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStoredFieldNames)

@@ -277,6 +277,40 @@ private Q_SLOTS:
         QCOMPARE(describe(back.get()), describe(tag.get()));
     }
 
+    // The replaced fields a save takes its names, forms and order from: as the reading gives
+    // their texts, a picture's by its name and the start of its Base64, those before damage.
+    void storedFields_data()
+    {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::addColumn<QStringList>("fields"); // "name=value"
+        const QByteArray longText(1100, 'x');
+        const QByteArray base64(1100, 'A');
+        const QList<QByteArray> plain{"TITLE=a", "Artist=b=c", "NOEQUALS", "=v", "GENRE="};
+        QTest::newRow("plain") << commentPacket("v", plain)
+                               << QStringList{"TITLE=a", "Artist=b=c", "=v", "GENRE="};
+        QTest::newRow("UTF-8, line ends, zero bytes")
+            << commentPacket("v", {"T\xC3\x8DTLE=\xE2\x82\xAC", "LYRICS=a\r\nb\rc", QByteArray("X=a\0b", 5)})
+            << QStringList{QStringLiteral("T\u00CDTLE=\u20AC"), "LYRICS=a\nb\nc", QString::fromLatin1("X=a\0b", 5)};
+        QTest::newRow("long picture and text")
+            << commentPacket("v", {"METADATA_BLOCK_PICTURE=" + base64, "COMMENT=" + longText, "COVERART=" + base64})
+            << QStringList{"METADATA_BLOCK_PICTURE=" + QString(41, u'A'), "COMMENT=" + QString(1100, u'x'),
+                           "COVERART=" + QString(55, u'A')};
+        QTest::newRow("field past the end")
+            << (le32(1) + "v" + le32(2) + le32(3) + "A=1" + le32(9) + "B=2") << QStringList{"A=1"};
+        QTest::newRow("count past the fields") << (le32(1) + "v" + le32(5) + le32(3) + "A=1") << QStringList{"A=1"};
+        QTest::newRow("no count") << (le32(1) + "v" + "\x01") << QStringList();
+        QTest::newRow("vendor past the end") << (le32(9) + "v" + le32(1) + le32(3) + "A=1") << QStringList();
+    }
+    void storedFields()
+    {
+        QFETCH(QByteArray, comment);
+        QFETCH(QStringList, fields);
+        QStringList actual;
+        for (const auto &[name, value] : VorbisCommentTagIo::storedFields(comment))
+            actual.append(name + u'=' + value);
+        QCOMPARE(actual, fields);
+    }
+
     void readItems()
     {
         const auto tag = readPacket(commentPacket(
