@@ -97,8 +97,34 @@ QList<std::pair<QString, QStringList>> StoredFieldNames::valuesByName(int itemTy
                                                                       const QStringList &ownNames,
                                                                       bool writeEveryName) const
 {
-    const QList<QStringList> names = namesFor(itemType, values, ownNames, writeEveryName);
     QList<std::pair<QString, QStringList>> groups;
+    const auto it = m_fields.constFind(itemType);
+    if (values.isEmpty())
+        return groups;
+    if (it == m_fields.constEnd() || it->isEmpty()) {
+        // Every value under every own name (namesFor), without a list of names per value.
+        for (qsizetype n = 0; n < ownNames.size(); ++n) {
+            const QString &name = ownNames.at(n);
+            if (ownNames.indexOf(name) != n)
+                continue;
+            const qsizetype times = ownNames.count(name);
+            QStringList named;
+            if (times == 1) {
+                named = values;
+            } else {
+                named.reserve(values.size() * times);
+                for (const QString &value : values)
+                    named.append(QStringList(times, value));
+            }
+            groups.append({name, named});
+        }
+        return groups;
+    }
+    const QList<QStringList> names = namesFor(itemType, values, ownNames, writeEveryName);
+    qsizetype most = 0;
+    for (const QStringList &valueNames : names)
+        most += valueNames.size();
+    groups.reserve(most);
     for (qsizetype v = 0; v < values.size(); ++v) {
         for (const QString &name : names[v]) {
             auto group =

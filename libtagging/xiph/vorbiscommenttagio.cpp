@@ -423,6 +423,15 @@ void readField(const QString &key, const QString &value, IoStream *stream, Audio
     }
 }
 
+// "name=value" in one allocation.
+QString joinedField(const QString &name, const QString &value)
+{
+    QString text;
+    text.reserve(name.size() + 1 + value.size());
+    text.append(name).append(QLatin1Char('=')).append(value);
+    return text;
+}
+
 // A field's text in UTF-8. Text without surrogates has one UTF-8 form, which Qt's encoder
 // gives faster (lyrics of a few kilobytes); our codec decides what a lone surrogate becomes.
 QByteArray commentUtf8(const QString &text)
@@ -638,7 +647,7 @@ void appendTypeTexts(QStringList &texts, QList<PictureText> &pictures, int itemT
              stored.valuesByName(itemType, values, row->writtenNames, row->writtenNames.size() > 1)) {
             for (const QString &value : nameValues) {
                 if (!value.trimmed().isEmpty())
-                    texts.append(name + QLatin1Char('=') + value);
+                    texts.append(joinedField(name, value));
             }
         }
         break;
@@ -1080,7 +1089,9 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
     QList<QList<std::pair<QString, QString>>> versions{settings.storedFields};
     versions += settings.earlierFields;
     for (const QList<std::pair<QString, QString>> &version : std::as_const(versions)) {
-        if (version.isEmpty())
+        // Without a blank value there is nothing to put back.
+        if (std::none_of(version.cbegin(), version.cend(),
+                         [](const auto &field) { return QStringView(field.second).trimmed().isEmpty(); }))
             continue;
         QList<std::pair<QString, QString>> fields;
         for (const QString &text : std::as_const(texts)) {
@@ -1104,7 +1115,7 @@ QByteArray VorbisCommentTagIo::renderComment(const QString &name, const QByteArr
                 picture.before = newIndex.value(picture.before, withBlanks.size());
             texts.clear();
             for (const auto &[fieldName, value] : withBlanks)
-                texts.append(fieldName + QLatin1Char('=') + value);
+                texts.append(joinedField(fieldName, value));
         }
     }
 
@@ -1192,7 +1203,7 @@ void VorbisCommentTagIo::appendFieldTexts(QStringList &texts, const QString &nam
     for (const TagItem *item : items) {
         const QString value = fieldValue(item);
         if (!value.trimmed().isEmpty())
-            texts.append(name + QLatin1Char('=') + value);
+            texts.append(joinedField(name, value));
     }
 }
 

@@ -56,6 +56,36 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // The values grouped under their names, names in the order they first come.
+    void valuesByName_data()
+    {
+        QTest::addColumn<QStringList>("stored"); // "name=value" of type 1
+        QTest::addColumn<QStringList>("own");
+        QTest::addColumn<QStringList>("expected"); // "name=value+value"
+
+        QTest::newRow("nothing stored: under each own name")
+            << QStringList() << QStringList{"DISCTOTAL", "TOTALDISCS"}
+            << QStringList{"DISCTOTAL=1+2", "TOTALDISCS=1+2"};
+        QTest::newRow("nothing stored, an own name twice")
+            << QStringList() << QStringList{"A", "B", "A"} << QStringList{"A=1+1+2+2", "B=1+2"};
+        QTest::newRow("stored names") << QStringList{"COMMENT=2", "DESCRIPTION=1"} << QStringList{"COMMENT"}
+                                      << QStringList{"DESCRIPTION=1", "COMMENT=2"};
+    }
+    void valuesByName()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, expected);
+        StoredFieldNames names;
+        for (const QString &field : stored)
+            names.add(1, field.section(u'=', 0, 0), field.section(u'=', 1));
+        QStringList actual;
+        for (const auto &[name, values] : names.valuesByName(1, {"1", "2"}, own, false))
+            actual.append(name + u'=' + values.join(u'+'));
+        QCOMPARE(actual, expected);
+        QVERIFY(names.valuesByName(1, {}, own, false).isEmpty());
+    }
+
     // Blank values go back where their field's other values are written as they stood.
     void withBlankValues_data()
     {
