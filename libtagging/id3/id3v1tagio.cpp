@@ -63,15 +63,16 @@ TagInfo *Id3v1TagIo::detect(IoStream *stream, bool atStart, QObject *parent)
         stream->seek(end);
         return nullptr;
     }
-    // "TAG" is also the end of an APE header's or footer's preamble.
-    if (start >= 3) {
-        stream->seek(start - 3);
-        stream->read(marker, 8);
-        if (std::memcmp(marker, "APETAGEX", 8) == 0)
-            return nullptr;
-    }
     stream->seek(start);
     const QByteArray bytes = stream->readBytes(TagSize);
+    // "TAG" is also the middle of an APE header's or footer's preamble; the bytes before it
+    // are only read where "EX" follows.
+    if (start >= 3 && bytes.at(3) == 'E' && bytes.at(4) == 'X') {
+        stream->seek(start - 3);
+        stream->read(marker, 3);
+        if (std::memcmp(marker, "APE", 3) == 0)
+            return nullptr;
+    }
     const bool v11 = bytes.at(125) == 0 && bytes.at(126) != 0;
     auto *info = new TagInfo(parent);
     TagInfoValues &values = info->values;

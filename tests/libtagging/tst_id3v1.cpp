@@ -69,6 +69,11 @@ private Q_SLOTS:
         QVERIFY(!genres.contains(148));
         // No two names share a comparison key.
         QCOMPARE(Id3v1TagIo::genreNumbers().size(), 148);
+        // Each name finds its own number, and so does its key.
+        for (int number = 0; number < 148; ++number) {
+            QCOMPARE(Id3v1GenreTable::genreNumber(genres.value(number)), number);
+            QCOMPARE(Id3v1GenreTable::genreNumber(Id3v1TagIo::genreNumbers().key(number)), number);
+        }
         const QStringList &sorted = Id3v1TagIo::sortedGenreNames();
         QCOMPARE(sorted.size(), 148);
         QCOMPARE(sorted.first(), QStringLiteral("A capella"));
@@ -83,6 +88,11 @@ private Q_SLOTS:
         QTest::newRow("exact") << "Hip-Hop" << 7;
         QTest::newRow("unknown") << "Jazzrock" << -1;
         QTest::newRow("empty") << "" << -1;
+        QTest::newRow("other than ASCII between") << QStringLiteral(u"Rock \u2013 Roll") << 78;
+        // The Kelvin sign lower-cases to "k".
+        QTest::newRow("letter that lower-cases to ASCII") << QStringLiteral(u"Fol\u212A") << 80;
+        QTest::newRow("letter other than ASCII") << QStringLiteral(u"Folk\u00E9") << -1;
+        QTest::newRow("longer than any name") << QString(200, u'a') << -1;
     }
     void genreNumber()
     {
